@@ -1,0 +1,61 @@
+# Helpers shared by every folder of the project.
+
+# aldane_library(NAME [DEPS lib...] [SOURCES extra...])
+# One static library from every .cpp file of the calling folder.
+function(aldane_library name)
+  cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs} ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(A_DEPS)
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  endif()
+endfunction()
+
+# aldane_test(NAME [DEPS lib...] [LABELS label...] [SOURCES ...])
+# One GoogleTest executable, its cases discovered by ctest. Tests run headless.
+function(aldane_test name)
+  cmake_parse_arguments(A "" "" "DEPS;LABELS;SOURCES" ${ARGN})
+  if(NOT A_SOURCES)
+    file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  set(labels unit ${A_LABELS})
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      LABELS "${labels}"
+      ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALDANE_DATA_DIR=${ALDANE_DATA_DIR};ALDANE_BIN_DIR=${CMAKE_BINARY_DIR}/bin;ALDANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+      TIMEOUT 300)
+endfunction()
+
+# aldane_bench(NAME SOURCES ... DEPS ...)
+function(aldane_bench name)
+  cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
+endfunction()
+
+# aldane_fuzz(NAME SOURCES ... DEPS ... [SEEDS dir])
+# With the fuzz preset a libFuzzer program; otherwise the same entry driven by a small
+# main that runs each file given on the command line, so that every target keeps building
+# and its seeds run as a test.
+function(aldane_fuzz name)
+  cmake_parse_arguments(A "" "SEEDS" "DEPS;SOURCES" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  if(ALDANE_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/driver.cpp)
+    if(ALDANE_TESTS AND A_SEEDS)
+      add_test(NAME fuzz-seeds-${name} COMMAND ${name} ${A_SEEDS})
+      set_tests_properties(fuzz-seeds-${name} PROPERTIES LABELS "fuzz;unit" TIMEOUT 300)
+    endif()
+  endif()
+endfunction()

@@ -1,0 +1,18 @@
+// The program's own path, the process's command line, environment and exit.
+#pragma once
+#include <string>
+
+// Records the arguments main received; GetCommandLineA rebuilds one line from them.
+void SetProcessArguments(int argc, const char* const* argv);
+// The command line as one text: arguments joined by blanks, those holding blanks or tabs
+// (or empty ones) enclosed in double quotes.
+const char* GetCommandLineA();
+
+// Full native path of the running program. Tests may place the program elsewhere.
+std::string GetModuleFileNameA();
+void SetProgramPath(const std::string& path); // empty restores the real path
+// The folder of the program, ending with '/'.
+std::string GetProgramFolder();
+
+// Ends the process with the code. Does not return.
+[[noreturn]] void ExitProcess(int code);

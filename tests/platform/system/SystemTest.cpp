@@ -1,0 +1,176 @@
+#include "platform/system/Clock.h"
+#include "platform/system/CodePage.h"
+#include "platform/system/Debug.h"
+#include "platform/system/Ini.h"
+#include "platform/system/Process.h"
+#include "platform/system/Random.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+std::string Get(const std::string& section, const std::string& key, const std::string& file,
+                const char* def = "dflt")
+{
+    char buffer[256];
+    GetPrivateProfileStringA(section.c_str(), key.c_str(), def, buffer, sizeof(buffer), file.c_str());
+    return buffer;
+}
+} // namespace
+
+TEST(Ini, ReadsWithWindowsRules)
+{
+    test::TempDir dir;
+    std::string file = dir / "config.ini";
+    test::WriteFile(file, "; comment\r\n[OPTION]\r\n  LOG = 1  \r\nbFullScreen=\"0\"\r\nmalformed line\r\n"
+                          "=nokey\r\nDEVMODE=\r\n[Install]\nPATH=C:\\Game\\\n");
+    struct Case
+    {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"OPTION", "LOG", "1"},          {"option", "log", "1"},           {"OPTION", "bFullScreen", "0"},
+        {"OPTION", "DEVMODE", ""},       {"OPTION", "missing", "dflt"},    {"INSTALL", "PATH", "C:\\Game\\"},
+        {"NOSECTION", "LOG", "dflt"},    {"OPTION", "malformed line", "dflt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Get(c.section, c.key, file), c.expected) << c.section << "/" << c.key;
+    EXPECT_EQ(GetPrivateProfileIntA("OPTION", "LOG", 7, file.c_str()), 1u);
+    EXPECT_EQ(GetPrivateProfileIntA("OPTION", "none", 7, file.c_str()), 7u);
+}
+
+TEST(Ini, MissingFileOrFolderGivesDefaults)
+{
+    EXPECT_EQ(Get("OPTION", "LOG", "/nonexistent/folder/config.ini"), "dflt");
+    EXPECT_EQ(GetPrivateProfileIntA("OPTION", "LOG", -3, "/nonexistent/config.ini"), static_cast<uint32_t>(-3));
+    // The default loses trailing blanks.
+    EXPECT_EQ(Get("OPTION", "LOG", "/nonexistent/config.ini", "abc  "), "abc");
+}
+
+TEST(Ini, TruncatesToBuffer)
+{
+    test::TempDir dir;
+    std::string file = dir / "a.ini";
+    test::WriteFile(file, "[S]\r\nK=abcdefgh\r\n");
+    char buffer[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(GetPrivateProfileStringA("S", "K", "", buffer, sizeof(buffer), file.c_str()), 3u);
+    EXPECT_STREQ(buffer, "abc");
+}
+
+TEST(Ini, WritingKeepsOtherLinesAndUsesCrlf)
+{
+    test::TempDir dir;
+    std::string file = dir / "config.ini";
+    test::WriteFile(file, "; keep me\n[OPTION]\nLOG=0\nOther=x\n\n[INSTALL]\nPATH=p\n");
+    ASSERT_TRUE(WritePrivateProfileStringA("option", "log", "1", file.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA("OPTION", "New", "v", file.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA("FRESH", "K", "w", file.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA("INSTALL", "PATH", nullptr, file.c_str()));
+    EXPECT_EQ(test::ReadFile(file),
+              "; keep me\r\n[OPTION]\r\nLOG=1\r\nOther=x\r\nNew=v\r\n\r\n[INSTALL]\r\n\r\n[FRESH]\r\nK=w\r\n");
+    ASSERT_TRUE(WritePrivateProfileStringA("OPTION", nullptr, nullptr, file.c_str()));
+    EXPECT_EQ(Get("OPTION", "Other", file), "dflt");
+    EXPECT_EQ(Get("FRESH", "K", file), "w");
+}
+
+TEST(Ini, WriteToUnwritableFolderFails)
+{
+    EXPECT_FALSE(WritePrivateProfileStringA("S", "K", "v", "/nonexistent/folder/x.ini"));
+}
+
+TEST(Ini, ListsSectionsAndKeys)
+{
+    test::TempDir dir;
+    std::string file = dir / "a.ini";
+    test::WriteFile(file, "[One]\nA=1\nB=2\n[Two]\n");
+    char buffer[64];
+    uint32_t n = GetPrivateProfileStringA(nullptr, nullptr, "", buffer, sizeof(buffer), file.c_str());
+    EXPECT_EQ(std::string(buffer, n), std::string("One\0Two\0", 8));
+    n = GetPrivateProfileStringA("one", nullptr, "", buffer, sizeof(buffer), file.c_str());
+    EXPECT_EQ(std::string(buffer, n), std::string("A\0B\0", 4));
+    EXPECT_EQ(buffer[n], 0);
+}
+
+TEST(Random, IsTheOriginalGenerator)
+{
+    CrtSrand(1);
+    EXPECT_EQ(CrtRand(), 41);
+    EXPECT_EQ(CrtRand(), 18467);
+    EXPECT_EQ(CrtRand(), 6334);
+    CrtSrand(12345);
+    uint32_t x = 12345;
+    for (int i = 0; i < 100; ++i)
+    {
+        x = x * 214013u + 2531011u;
+        ASSERT_EQ(CrtRand(), static_cast<int>((x >> 16) & 0x7FFF));
+    }
+}
+
+TEST(Clock, OverrideDrivesCounterAndMilliseconds)
+{
+    test::ManualClock clock(5.0);
+    uint64_t freq = 0, count = 0;
+    ASSERT_TRUE(QueryPerformanceFrequency(&freq));
+    ASSERT_TRUE(QueryPerformanceCounter(&count));
+    EXPECT_DOUBLE_EQ(static_cast<double>(count) / static_cast<double>(freq), 5.0);
+    EXPECT_EQ(timeGetTime(), 5000u);
+    clock.Advance(0.25);
+    EXPECT_EQ(timeGetTime(), 5250u);
+    // The millisecond timer wraps at 32 bits.
+    clock.Set(4294967.296 + 1.0);
+    EXPECT_EQ(timeGetTime(), 1000u);
+}
+
+TEST(CodePage, LeadBytesAndCase)
+{
+    EXPECT_TRUE(IsDBCSLeadByteEx(932, 0x82));
+    EXPECT_TRUE(IsDBCSLeadByteEx(932, 0xE0));
+    EXPECT_FALSE(IsDBCSLeadByteEx(932, 0xA0));
+    EXPECT_FALSE(IsDBCSLeadByteEx(1252, 0x82));
+    EXPECT_EQ(UpperCase("caf\xe9 \x9c", 1252), "CAF\xc9 \x8c");
+    EXPECT_EQ(LowerCase("\xc0\xc9", 1252), "\xe0\xe9");
+    EXPECT_EQ(UpperCase("\xe0\xff", 1251), "\xc0\xdf"); // Cyrillic a, ya
+    EXPECT_EQ(UpperCase("\xb9\x9a", 1250), "\xa5\x8a"); // Polish a-ogonek, s-caron
+    // The trail byte of a two-byte character is not folded, a lone lead byte at the end is.
+    EXPECT_EQ(UpperCase("a\x82\x61z", 932), "A\x82\x61Z");
+    EXPECT_EQ(CharLength(932, "\x82", 1), 1u);
+}
+
+TEST(CodePage, ConvertsToUtf8AndBack)
+{
+    EXPECT_EQ(ToUtf8("caf\xe9", 1252), "caf\xc3\xa9");
+    EXPECT_EQ(FromUtf8("caf\xc3\xa9", 1252), "caf\xe9");
+    EXPECT_EQ(ToUtf8("\x82\xa0", 932), "\xe3\x81\x82"); // hiragana a
+    std::u32string u = ToUnicode("\x82", 932);       // truncated two-byte character
+    ASSERT_EQ(u.size(), 1u);
+    EXPECT_EQ(u[0], 0xFFFDu);
+    EXPECT_TRUE(SetACP(932));
+    EXPECT_EQ(GetACP(), 932u);
+    EXPECT_FALSE(SetACP(12345));
+    EXPECT_EQ(GetACP(), 932u);
+    SetACP(1252);
+}
+
+TEST(Debug, MessageBoxNeverBlocksAndIsLogged)
+{
+    test::DebugCapture capture;
+    EXPECT_EQ(MessageBoxA(nullptr, "Disque absent", "Aldane", MB_RETRYCANCEL), IDRETRY);
+    EXPECT_NE(capture.Text().find("Disque absent"), std::string::npos);
+    SetMessageBoxHandler([](const std::string&, const std::string&, unsigned) { return IDCANCEL; });
+    EXPECT_EQ(MessageBoxA(nullptr, "x", "y", MB_RETRYCANCEL), IDCANCEL);
+    SetMessageBoxHandler(nullptr);
+}
+
+TEST(Process, CommandLineQuotesArgumentsWithBlanks)
+{
+    const char* argv[] = {"/bin/game", "a b", "", "c"};
+    SetProcessArguments(4, argv);
+    EXPECT_STREQ(GetCommandLineA(), "/bin/game \"a b\" \"\" c");
+    SetProgramPath("/x/y/game");
+    EXPECT_EQ(GetProgramFolder(), "/x/y/");
+    SetProgramPath("");
+}

@@ -1,0 +1,104 @@
+#include "support/TestSupport.h"
+
+#include "platform/system/Clock.h"
+#include "platform/system/Debug.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+
+namespace test
+{
+TempDir::TempDir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/aldane-test-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back(0);
+    if (!mkdtemp(buffer.data()))
+        throw std::runtime_error("mkdtemp failed");
+    m_Path = buffer.data();
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(m_Path, ec);
+}
+
+ManualClock::ManualClock(double startSeconds) : m_Nanoseconds(static_cast<uint64_t>(startSeconds * 1e9))
+{
+    SetClockSource([this] { return m_Nanoseconds.load(); });
+}
+
+ManualClock::~ManualClock() { SetClockSource(nullptr); }
+
+void ManualClock::Advance(double seconds) { m_Nanoseconds += static_cast<uint64_t>(seconds * 1e9 + 0.5); }
+
+void ManualClock::Set(double seconds) { m_Nanoseconds = static_cast<uint64_t>(seconds * 1e9 + 0.5); }
+
+double ManualClock::Seconds() const { return static_cast<double>(m_Nanoseconds.load()) / 1e9; }
+
+namespace
+{
+std::mutex g_captureLock;
+std::vector<std::string> g_pieces;
+} // namespace
+
+DebugCapture::DebugCapture()
+{
+    Clear();
+    SetDebugOutputHook([](const char* text) {
+        std::lock_guard<std::mutex> guard(g_captureLock);
+        g_pieces.emplace_back(text);
+    });
+}
+
+DebugCapture::~DebugCapture() { SetDebugOutputHook(nullptr); }
+
+std::string DebugCapture::Text() const
+{
+    std::lock_guard<std::mutex> guard(g_captureLock);
+    std::string all;
+    for (const std::string& p : g_pieces)
+        all += p;
+    return all;
+}
+
+std::vector<std::string> DebugCapture::Pieces() const
+{
+    std::lock_guard<std::mutex> guard(g_captureLock);
+    return g_pieces;
+}
+
+void DebugCapture::Clear()
+{
+    std::lock_guard<std::mutex> guard(g_captureLock);
+    g_pieces.clear();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::filesystem::path p(path);
+    if (p.has_parent_path())
+        std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+void MakeDirs(const std::string& path) { std::filesystem::create_directories(path); }
+} // namespace test

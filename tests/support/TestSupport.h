@@ -1,0 +1,55 @@
+// Helpers shared by the test suites.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace test
+{
+// A fresh folder under the system's temporary folder, removed with its content at the end.
+class TempDir
+{
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return m_Path; }
+    // Path of a name inside the folder.
+    std::string operator/(const std::string& name) const { return m_Path + "/" + name; }
+
+private:
+    std::string m_Path;
+};
+
+// Replaces the performance counter while alive: time stands still until advanced.
+class ManualClock
+{
+public:
+    explicit ManualClock(double startSeconds = 1000.0);
+    ~ManualClock();
+    void Advance(double seconds);
+    void Set(double seconds);
+    double Seconds() const;
+
+private:
+    std::atomic<uint64_t> m_Nanoseconds;
+};
+
+// Collects the debugger output while alive.
+class DebugCapture
+{
+public:
+    DebugCapture();
+    ~DebugCapture();
+    std::string Text() const;
+    std::vector<std::string> Pieces() const;
+    void Clear();
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+void MakeDirs(const std::string& path);
+} // namespace test
