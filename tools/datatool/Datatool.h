@@ -1,0 +1,32 @@
+// The subcommand registry of datatool.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace datatool
+{
+// A subcommand answers the process's exit code; it writes a clear message on stderr when it
+// fails (bad argument, unreadable or malformed file).
+using Handler = int (*)(const std::vector<std::string>& args);
+
+struct Command
+{
+    const char* name;
+    const char* usage; // arguments, as shown by "datatool help"
+    Handler handler;
+};
+
+// Registers a subcommand; used by static objects of the subcommand files.
+struct Register
+{
+    Register(const char* name, const char* usage, Handler handler);
+};
+
+// Prints "datatool NAME: message" on stderr and answers 1.
+int Fail(const std::string& command, const std::string& message);
+// Prints the usage line of the subcommand on stderr and answers 2.
+int Usage(const std::string& command);
+
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes);
+bool WriteWholeFile(const std::string& path, const void* data, size_t size);
+} // namespace datatool

@@ -1,0 +1,81 @@
+#include "tools/datatool/Datatool.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace datatool
+{
+namespace
+{
+std::map<std::string, Command>& Registry()
+{
+    static std::map<std::string, Command> commands;
+    return commands;
+}
+
+void PrintHelp(FILE* out)
+{
+    std::fprintf(out, "usage: datatool COMMAND ARGS...\n\ncommands:\n");
+    for (auto& [name, command] : Registry())
+        std::fprintf(out, "  %s %s\n", name.c_str(), command.usage);
+}
+} // namespace
+
+Register::Register(const char* name, const char* usage, Handler handler)
+{
+    Registry()[name] = Command{name, usage, handler};
+}
+
+int Fail(const std::string& command, const std::string& message)
+{
+    std::fprintf(stderr, "datatool %s: %s\n", command.c_str(), message.c_str());
+    return 1;
+}
+
+int Usage(const std::string& command)
+{
+    auto it = Registry().find(command);
+    std::fprintf(stderr, "usage: datatool %s %s\n", command.c_str(), it != Registry().end() ? it->second.usage : "");
+    return 2;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool WriteWholeFile(const std::string& path, const void* data, size_t size)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return static_cast<bool>(out);
+}
+} // namespace datatool
+
+int main(int argc, char** argv)
+{
+    using namespace datatool;
+    if (argc < 2 || std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0)
+    {
+        PrintHelp(argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    auto it = Registry().find(argv[1]);
+    if (it == Registry().end())
+    {
+        std::fprintf(stderr, "datatool: unknown command '%s'\n", argv[1]);
+        PrintHelp(stderr);
+        return 2;
+    }
+    std::vector<std::string> args(argv + 2, argv + argc);
+    return it->second.handler(args);
+}
