@@ -57,8 +57,9 @@ TEST_F(BitmapFontTest, BuiltInTableInCodePage437Order)
     EXPECT_TRUE(blank(0xFF));
     for (int code = 1; code < 255; ++code)
     {
-        if (code != 0x20)
-            EXPECT_FALSE(blank(code)) << std::hex << code;
+        if (code == 0x20)
+            continue;
+        EXPECT_FALSE(blank(code)) << std::hex << code;
     }
     // Box drawing: the full block is all rows set, the light horizontal line one row; the
     // vertical line keeps one column in every row.
