@@ -331,6 +331,7 @@ bool CTextManager::RestoreDCState()
 bool CTextManager::SplitParagraphs()
 {
     SetError(0, 0);
+    FreeParagraphs();
     const char* text = m_Text.text;
     if (!text || m_Text.length == 0)
     {
@@ -530,7 +531,10 @@ bool CTextManager::BreakLines(Lines& lines)
                 if (!f || f <= b)
                     f = Next(b, end);
                 MeasureRange(b, Prev(b, f), x0, xEnd, height);
-                AddLineFragment(lineIndex++, height, x0, xEnd, b, Prev(b, f), lines, paragraph->source, s, false);
+                AddLineFragment(lineIndex++, height, x0, xEnd, b, Prev(b, f), lines, paragraph->source, s,
+                                AtEnd(f));
+                if (AtEnd(f))
+                    break;
                 next = f;
             }
             else
