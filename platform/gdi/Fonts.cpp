@@ -654,3 +654,10 @@ DWORD GetFontLanguageInfo(HDC dc)
         return 0;
     }
 }
+
+// fontconfig loses a few bytes while it parses the system's configuration (once per process);
+// the leak checker of the sanitizer builds is told so.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
