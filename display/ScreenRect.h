@@ -1,8 +1,10 @@
-// Screen rectangles with inclusive bounds, and the result of a rectangle clip.
+// Screen rectangles and integer points of the 2D drawing code.
 #pragma once
 #include <cstdint>
 
-// Four inclusive bounds in pixels, stored top, bottom, right, left (width = right - left + 1).
+// Four signed bounds stored in the order top, bottom, right, left; every bound is inclusive
+// (width = right - left + 1). The constructor takes them as left, top, right, bottom. No bound
+// is tested or reordered.
 struct CScreenRect
 {
     int32_t top = 0;
@@ -11,23 +13,23 @@ struct CScreenRect
     int32_t left = 0;
 
     CScreenRect() = default;
-    // Arguments in the order left, top, right, bottom; nothing is tested or reordered.
     CScreenRect(int32_t l, int32_t t, int32_t r, int32_t b) : top(t), bottom(b), right(r), left(l) {}
+
+    int32_t Width() const { return right - left + 1; }
+    int32_t Height() const { return bottom - top + 1; }
 };
-static_assert(sizeof(CScreenRect) == 16, "CScreenRect is four 32-bit bounds");
 
-// A clipped rectangle and whether anything of it is left (when not, the rectangle is all zero).
-struct CClippedRect
+// A point in pixels.
+struct CIntPoint
 {
-    CScreenRect rect;
-    uint8_t visible = 0;
+    int32_t x = 0;
+    int32_t y = 0;
 
-    CClippedRect() = default;
-    CClippedRect(const CScreenRect& r, uint8_t isVisible) : rect(r), visible(isVisible) {}
-    // Copies the four bounds and leaves the visible flag alone.
-    CClippedRect& SetRect(const CScreenRect& r)
+    CIntPoint() = default;
+    CIntPoint(int32_t px, int32_t py) : x(px), y(py) {}
+    void Set(int32_t px, int32_t py)
     {
-        rect = r;
-        return *this;
+        x = px;
+        y = py;
     }
 };

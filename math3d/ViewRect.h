@@ -1,6 +1,6 @@
 // Screen rectangles carried from one camera's screen into another's.
 #pragma once
-#include "display/ScreenRect.h"
+#include "display/ClippedRect.h"
 #include "math3d/Camera.h"
 
 // The rectangle of camera A's screen that covers rect of camera B's screen (seen at depth 10000 in B's view
