@@ -59,6 +59,7 @@ bool g_capture = false;
 int g_cursorCount = 0;
 HCURSOR g_cursor = nullptr;
 int g_testDesktopWidth = 0, g_testDesktopHeight = 0;
+int g_modeWidth = 0, g_modeHeight = 0, g_modeBits = 0;
 void (*g_observers[8])(bool) = {};
 
 char g_arrowCursor, g_appIcon;
@@ -183,6 +184,13 @@ void HandleSdlWindowEvent(const SDL_WindowEvent& e)
         Post(window, WM_PAINT, 0, 0);
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        if (w->fullScreen)
+        {
+            // The desktop-sized window keeps the size of the display mode.
+            w->needsPaint = true;
+            Post(window, WM_PAINT, 0, 0);
+            break;
+        }
         int cx = e.data1, cy = e.data2;
         ApplyMinMax(window, w, cx, cy);
         if (Find(window) != w)
@@ -908,6 +916,8 @@ int GetSystemMetrics(int index)
 {
     if (index != SM_CXSCREEN && index != SM_CYSCREEN)
         return 0;
+    if (g_modeWidth > 0)
+        return index == SM_CXSCREEN ? g_modeWidth : g_modeHeight;
     if (g_testDesktopWidth > 0)
         return index == SM_CXSCREEN ? g_testDesktopWidth : g_testDesktopHeight;
     if (!EnsureVideo())
@@ -935,6 +945,8 @@ BOOL SystemParametersInfoA(UINT action, UINT, void* data, UINT)
 
 int GetDesktopBitsPerPixel()
 {
+    if (g_modeBits > 0)
+        return g_modeBits;
     if (g_testDesktopWidth > 0 || !EnsureVideo())
         return 32;
     SDL_DisplayMode mode;
@@ -1027,25 +1039,38 @@ bool PresentPixels(HWND window, const void* pixels, int width, int height, int p
     int outW = 0, outH = 0;
     if (SDL_GetRendererOutputSize(w->renderer, &outW, &outH) != 0 || outW <= 0 || outH <= 0)
         return false;
-    SDL_Rect target;
-    if (dest)
-        target = {dest->left, dest->top, dest->right - dest->left, dest->bottom - dest->top};
-    else
+    // The logical client area (what the program knows) on the window's pixels: the same in a
+    // window, scaled with the aspect kept in full screen.
+    int logicalW = std::max(1, w->width), logicalH = std::max(1, w->height);
+    SDL_Rect area{0, 0, outW, outH};
+    if (w->fullScreen || !dest)
     {
-        // Scaled to the client area with the aspect kept.
+        int contentW = dest ? logicalW : width, contentH = dest ? logicalH : height;
         int64_t sw = outW, sh = outH;
-        if (sw * height <= sh * width)
+        if (sw * contentH <= sh * contentW)
         {
-            target.w = outW;
-            target.h = static_cast<int>(sw * height / width);
+            area.w = outW;
+            area.h = static_cast<int>(sw * contentH / contentW);
         }
         else
         {
-            target.h = outH;
-            target.w = static_cast<int>(sh * width / height);
+            area.h = outH;
+            area.w = static_cast<int>(sh * contentW / contentH);
         }
-        target.x = (outW - target.w) / 2;
-        target.y = (outH - target.h) / 2;
+        area.x = (outW - area.w) / 2;
+        area.y = (outH - area.h) / 2;
+    }
+    SDL_Rect target = area;
+    if (dest)
+    {
+        double sx = double(area.w) / (w->fullScreen ? logicalW : outW);
+        double sy = double(area.h) / (w->fullScreen ? logicalH : outH);
+        if (!w->fullScreen)
+            sx = sy = 1.0;
+        target.x = area.x + static_cast<int>(dest->left * sx);
+        target.y = area.y + static_cast<int>(dest->top * sy);
+        target.w = static_cast<int>(dest->right * sx) - static_cast<int>(dest->left * sx);
+        target.h = static_cast<int>(dest->bottom * sy) - static_cast<int>(dest->top * sy);
     }
     SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
     SDL_RenderClear(w->renderer);
@@ -1081,6 +1106,31 @@ void SetWindowFullScreen(HWND window, bool fullScreen)
     }
     if (fullScreen)
         SetWindowPos(window, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), SWP_NOZORDER);
+}
+
+void SetVirtualDisplayMode(int width, int height, int bitsPerPixel)
+{
+    std::vector<HWND> fullScreen, all;
+    {
+        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        bool on = width > 0 && height > 0;
+        if (on == (g_modeWidth > 0) && width == g_modeWidth && height == g_modeHeight && bitsPerPixel == g_modeBits)
+            return;
+        g_modeWidth = on ? width : 0;
+        g_modeHeight = on ? height : 0;
+        g_modeBits = on ? bitsPerPixel : 0;
+        for (auto& w : g_windows)
+        {
+            all.push_back(w.get());
+            if (w->fullScreen)
+                fullScreen.push_back(w.get());
+        }
+    }
+    int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    for (HWND window : fullScreen)
+        SetWindowPos(window, nullptr, 0, 0, cx, cy, SWP_NOZORDER);
+    for (HWND window : all)
+        Post(window, WM_DISPLAYCHANGE, static_cast<WPARAM>(GetDesktopBitsPerPixel()), MAKELPARAM(cx, cy));
 }
 
 void SetPresentCapture(bool on)
@@ -1135,6 +1185,7 @@ void ResetWindowsForTest()
     g_appActive = false;
     g_cursorCount = 0;
     g_cursor = nullptr;
+    g_modeWidth = g_modeHeight = g_modeBits = 0;
     if (g_videoReady)
     {
         SDL_Event e;

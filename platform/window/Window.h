@@ -259,8 +259,14 @@ void PumpSystemEvents();
 // bars). Answers false when the window cannot show them. Nothing is shown while minimised.
 bool PresentPixels(HWND window, const void* pixels, int width, int height, int pitchBytes, int bitsPerPixel,
                    uint32_t redMask, uint32_t greenMask, uint32_t blueMask, const RECT* dest);
-// Full screen: a borderless window covering the desktop; false restores the window.
+// Full screen: a borderless window covering the desktop; false restores the window. A
+// full-screen window keeps its own (logical) client size, the size of the display mode, and
+// what is presented into it is scaled to the desktop with the aspect kept.
 void SetWindowFullScreen(HWND window, bool fullScreen);
+// The display mode of a full-screen program: the screen metrics become the mode's, and every
+// full-screen window takes its size. 0 x 0 goes back to the desktop. Every window then gets
+// WM_DISPLAYCHANGE.
+void SetVirtualDisplayMode(int width, int height, int bitsPerPixel);
 // Test support: keep a copy of each presented frame (0x00RRGGBB at the client size).
 void SetPresentCapture(bool on);
 bool GetPresentedFrame(HWND window, std::vector<uint32_t>& pixels, int& width, int& height);
