@@ -1,6 +1,7 @@
 #include "display/Direct3D.h"
 
 #include "display/DDPixelFormat.h"
+#include "display/DirectXErrors.h"
 #include "display/DirectXException.h"
 
 namespace

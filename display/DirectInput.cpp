@@ -1,6 +1,7 @@
 #include "display/DirectInput.h"
 
 #include "core/Entry.h"
+#include "display/DirectXErrors.h"
 #include "display/DirectXException.h"
 #include "display/Input.h"
 #include "display/Window.h"

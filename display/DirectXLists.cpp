@@ -2,6 +2,7 @@
 
 #include "display/DDPixelFormat.h"
 #include "display/Direct3D.h"
+#include "display/DirectXErrors.h"
 #include "display/DirectXException.h"
 #include "display/Window.h"
 

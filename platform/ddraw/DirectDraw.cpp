@@ -2,6 +2,7 @@
 
 #include "display/DirectXErrors.h"
 #include "platform/ddraw/Direct3D.h"
+#include "platform/gdi/SurfaceDC.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,8 +25,6 @@ bool g_textureLockUnsupported = false;
 int g_maxFlipBackBuffers = 2;
 bool g_canRenderWindowed = true;
 int g_presentCount = 0;
-SurfaceDCCreate g_dcCreate = nullptr;
-SurfaceDCRelease g_dcRelease = nullptr;
 Direct3DFactory g_d3dFactory = nullptr;
 
 struct Mode
@@ -450,9 +449,9 @@ public:
             return DDERR_DCALREADYCREATED;
         if (m_Locked)
             return DDERR_SURFACEBUSY;
-        if (!g_dcCreate || !m_Pitch)
+        if (!m_Pitch)
             return DDERR_NODC;
-        HDC created = g_dcCreate(m_Memory.get(), int(m_Pitch), int(m_Width), int(m_Height), int(m_Bits),
+        HDC created = CreateSurfaceDC(m_Memory.get(), int(m_Pitch), int(m_Width), int(m_Height), int(m_Bits),
                                  m_Format.dwRBitMask, m_Format.dwGBitMask, m_Format.dwBBitMask);
         if (!created)
             return DDERR_CANTCREATEDC;
@@ -464,8 +463,7 @@ public:
     {
         if (!m_DC || dc != m_DC)
             return DDERR_NODC;
-        if (g_dcRelease)
-            g_dcRelease(m_DC);
+        ReleaseSurfaceDC(m_DC);
         m_DC = nullptr;
         return DD_OK;
     }
@@ -513,8 +511,8 @@ public:
 
     void Destroy()
     {
-        if (m_DC && g_dcRelease)
-            g_dcRelease(m_DC);
+        if (m_DC)
+            ReleaseSurfaceDC(m_DC);
         m_DC = nullptr;
         if (m_pPalette)
             m_pPalette->Release();
@@ -648,7 +646,7 @@ HRESULT CSurfaceImpl::Blt(RECT* dest, IDirectDrawSurface4* sourceInterface, RECT
     LONG dw = d.right - d.left, dh = d.bottom - d.top, sw = s.right - s.left, sh = s.bottom - s.top;
     DWORD db = m_Bits / 8, sb = source->m_Bits / 8;
     // Copy through a temporary row so that a surface may blit onto itself.
-    std::vector<uint32_t> row(size_t(dw));
+    std::vector<uint32_t> row(static_cast<size_t>(dw));
     std::vector<uint32_t> rows;
     bool self = source == this;
     if (self)
@@ -1153,11 +1151,6 @@ HRESULT DirectDrawCreateClipper(DWORD, IDirectDrawClipper** out, void*)
     return *out ? DD_OK : DDERR_OUTOFMEMORY;
 }
 
-void SetSurfaceDCFunctions(SurfaceDCCreate create, SurfaceDCRelease release)
-{
-    g_dcCreate = create;
-    g_dcRelease = release;
-}
 
 void SetDirect3DFactory(Direct3DFactory factory) { g_d3dFactory = factory; }
 

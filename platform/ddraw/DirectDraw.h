@@ -16,7 +16,6 @@
 
 #include <cstdint>
 
-using HDC = void*;
 using LPVOID = void*;
 
 // Description flags.
@@ -259,12 +258,6 @@ HRESULT DirectDrawEnumerateA(LPDDENUMCALLBACKA callback, LPVOID context);
 HRESULT DirectDrawCreate(GUID* guid, IDirectDraw** out, void* outer);
 HRESULT DirectDrawCreateClipper(DWORD flags, IDirectDrawClipper** out, void* outer);
 
-// The device context of a surface is made by the text layer over the surface's pixels. Until
-// one is installed, GetDC answers DDERR_NODC.
-using SurfaceDCCreate = HDC (*)(void* pixels, int pitchBytes, int width, int height, int bitsPerPixel,
-                                uint32_t redMask, uint32_t greenMask, uint32_t blueMask);
-using SurfaceDCRelease = void (*)(HDC dc);
-void SetSurfaceDCFunctions(SurfaceDCCreate create, SurfaceDCRelease release);
 
 // Test control.
 // Whether the display can be opened; false makes the driver enumeration report nothing and

@@ -11,19 +11,17 @@
 // size. Full screen is a desktop-sized window without border; what is presented into it is
 // scaled with its aspect kept.
 #pragma once
+#include "platform/gdi/GdiTypes.h"
 #include "platform/system/Types.h"
 
 #include <cstdint>
 #include <vector>
 
-using UINT = uint32_t;
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
-using LONG = int32_t;
 using LONG_PTR = intptr_t;
 using ATOM = uint16_t;
-using BOOL = int;
 using HICON = void*;
 using HCURSOR = void*;
 using HBRUSH = void*;
@@ -31,14 +29,6 @@ using HMENU = void*;
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
-struct RECT
-{
-    LONG left, top, right, bottom;
-};
-struct POINT
-{
-    LONG x, y;
-};
 struct MSG
 {
     HWND hwnd;
