@@ -145,6 +145,21 @@ void Resized(HWND window, WindowRecord* w, int cx, int cy)
     }
 }
 
+// A size the user dragged: the procedure's limits apply.
+void UserResized(HWND window, WindowRecord* w, int width, int height)
+{
+    int cx = width, cy = height;
+    ApplyMinMax(window, w, cx, cy);
+    if (Find(window) != w)
+        return;
+    if ((cx != width || cy != height) && w->sdl && !w->fullScreen)
+        SDL_SetWindowSize(w->sdl, cx, cy);
+    w->width = cx;
+    w->height = cy;
+    w->needsPaint = true;
+    Post(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cx, cy));
+}
+
 void ApplyStyle(WindowRecord* w)
 {
     if (!w->sdl)
@@ -191,16 +206,7 @@ void HandleSdlWindowEvent(const SDL_WindowEvent& e)
             Post(window, WM_PAINT, 0, 0);
             break;
         }
-        int cx = e.data1, cy = e.data2;
-        ApplyMinMax(window, w, cx, cy);
-        if (Find(window) != w)
-            break;
-        if ((cx != e.data1 || cy != e.data2) && w->sdl && !w->fullScreen)
-            SDL_SetWindowSize(w->sdl, cx, cy);
-        w->width = cx;
-        w->height = cy;
-        w->needsPaint = true;
-        Post(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cx, cy));
+        UserResized(window, w, e.data1, e.data2);
         break;
     }
     case SDL_WINDOWEVENT_MOVED:
@@ -485,11 +491,10 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int cx, int cy, UINT flags)
         if (moved)
             SendMessageA(window, WM_MOVE, 0, MAKELPARAM(x, y));
     }
+    // Sizes set by the program are taken as they are; the procedure's limits apply to sizes
+    // the user drags.
     if (!(flags & SWP_NOSIZE) && Find(window) == w)
     {
-        ApplyMinMax(window, w, cx, cy);
-        if (Find(window) != w)
-            return 1;
         if (w->sdl && !w->fullScreen)
             SDL_SetWindowSize(w->sdl, cx, cy);
         Resized(window, w, cx, cy);
@@ -1102,7 +1107,19 @@ void SetWindowFullScreen(HWND window, bool fullScreen)
             return;
         w->fullScreen = fullScreen;
         if (w->sdl)
-            SDL_SetWindowFullscreen(w->sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        {
+            if (g_testDesktopWidth > 0)
+            {
+                // A pretended desktop: the window takes its size without a mode change.
+                SDL_SetWindowBordered(w->sdl, fullScreen ? SDL_FALSE : SDL_TRUE);
+                SDL_SetWindowSize(w->sdl, fullScreen ? g_testDesktopWidth : w->width,
+                                  fullScreen ? g_testDesktopHeight : w->height);
+            }
+            else
+                SDL_SetWindowFullscreen(w->sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            if (!fullScreen)
+                SDL_SetWindowSize(w->sdl, w->width, w->height);
+        }
     }
     if (fullScreen)
         SetWindowPos(window, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), SWP_NOZORDER);
@@ -1156,6 +1173,17 @@ int GetPresentCount(HWND window)
     std::lock_guard<std::recursive_mutex> guard(g_lock);
     WindowRecord* w = Find(window);
     return w ? w->presentCount : 0;
+}
+
+void InjectUserResize(HWND window, int width, int height)
+{
+    WindowRecord* w;
+    {
+        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        w = Find(window);
+    }
+    if (w && width > 0 && height > 0)
+        UserResized(window, w, width, height);
 }
 
 void SetDesktopSizeForTest(int width, int height)

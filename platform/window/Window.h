@@ -263,6 +263,9 @@ bool GetPresentedFrame(HWND window, std::vector<uint32_t>& pixels, int& width, i
 // Number of frames presented into the window since it was created.
 int GetPresentCount(HWND window);
 
+// The user drags the window to a new size (the procedure's WM_GETMINMAXINFO limits apply;
+// WM_SIZE is posted).
+void InjectUserResize(HWND window, int width, int height);
 // Test support: pretend the desktop has this size (0, 0 goes back to the system's).
 void SetDesktopSizeForTest(int width, int height);
 // Destroys every window, empties the queue, forgets the classes and the activation.
