@@ -1108,16 +1108,21 @@ void SetWindowFullScreen(HWND window, bool fullScreen)
         w->fullScreen = fullScreen;
         if (w->sdl)
         {
-            if (g_testDesktopWidth > 0)
+            // A borderless window covering the desktop (no mode change of the real screen).
+            int desktopW = g_testDesktopWidth, desktopH = g_testDesktopHeight;
+            SDL_DisplayMode mode;
+            if (desktopW <= 0 && SDL_GetDesktopDisplayMode(0, &mode) == 0)
             {
-                // A pretended desktop: the window takes its size without a mode change.
-                SDL_SetWindowBordered(w->sdl, fullScreen ? SDL_FALSE : SDL_TRUE);
-                SDL_SetWindowSize(w->sdl, fullScreen ? g_testDesktopWidth : w->width,
-                                  fullScreen ? g_testDesktopHeight : w->height);
+                desktopW = mode.w;
+                desktopH = mode.h;
             }
-            else
-                SDL_SetWindowFullscreen(w->sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-            if (!fullScreen)
+            SDL_SetWindowBordered(w->sdl, fullScreen ? SDL_FALSE : SDL_TRUE);
+            if (fullScreen && desktopW > 0)
+            {
+                SDL_SetWindowPosition(w->sdl, 0, 0);
+                SDL_SetWindowSize(w->sdl, desktopW, desktopH);
+            }
+            else if (!fullScreen)
                 SDL_SetWindowSize(w->sdl, w->width, w->height);
         }
     }
