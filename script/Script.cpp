@@ -249,10 +249,10 @@ bool CScript::Create(CScriptObject* owner, const char* path, const char* rootBuf
         CCore* core = CCore::GetCore();
         if (core && core->m_bDevMode)
         {
-            m_Path = BuildCommonScriptPath(upper);
+            bool safe = BuildCommonScriptPath(upper, m_Path);
             DebugBracket bracket(m_Path);
             int top = lua_gettop(L);
-            status = lua40::DoFile(L, m_Path.c_str());
+            status = safe ? lua40::DoFile(L, m_Path.c_str()) : lua40::STATUS_FILE;
             lua_settop(L, top);
         }
         else

@@ -1,25 +1,31 @@
 #include "script/ScriptFiles.h"
 
-#include "platform/files/Files.h"
+#include "core/Core.h"
+#include "resources/FileManager.h"
 
-#include <cstdio>
+#include <vector>
 
-std::string GetScriptDataFolder() { return std::string(); }
+std::string GetScriptDataFolder()
+{
+    CCore* core = CCore::GetCore();
+    return core ? core->GetFileManager()->GetRootPath() : std::string();
+}
 
-std::string BuildCommonScriptPath(const std::string& name) { return GetScriptDataFolder() + "CMN\\CMN\\" + name; }
+bool BuildCommonScriptPath(const std::string& name, std::string& path)
+{
+    path = GetScriptDataFolder() + "CMN\\CMN\\" + name;
+    return IsSafeDataFileName(name.c_str());
+}
 
 bool ReadScriptData(const char* name, std::string& content)
 {
     content.clear();
-    if (!name)
+    CCore* core = CCore::GetCore();
+    if (!name || !core)
         return false;
-    FILE* file = OpenFile(name, "rb");
-    if (!file)
+    std::vector<unsigned char> bytes;
+    if (!core->GetFileManager()->ReadWholeFile(name, bytes))
         return false;
-    char block[8192];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof(block), file)) > 0)
-        content.append(block, got);
-    std::fclose(file);
+    content.assign(bytes.begin(), bytes.end());
     return true;
 }

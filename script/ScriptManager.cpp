@@ -249,11 +249,12 @@ bool CScriptManager::RunRootScript(const char* file, bool reinit)
     int top = lua_gettop(L);
     if (core && core->m_bDevMode)
     {
-        std::string path = BuildCommonScriptPath(file);
+        std::string path;
+        bool safe = BuildCommonScriptPath(file, path);
         int status;
         {
             DebugBracket bracket(path.c_str());
-            status = lua40::DoFile(L, path.c_str());
+            status = safe ? lua40::DoFile(L, path.c_str()) : lua40::STATUS_FILE;
         }
         lua_settop(L, top);
         if (status != lua40::STATUS_OK)
