@@ -80,30 +80,43 @@ int Alert(lua_State* L)
     return 0;
 }
 
+// The default _ERRORMESSAGE: "error: " and the message, then the stack of the Lua functions,
+// handed to _ALERT.
 int DefaultErrorMessage(lua_State* L)
 {
     luaL_checktype(L, 1, LUA_TSTRING);
     lua_getglobal(L, "_ALERT");
-    if (lua_isfunction(L, -1))
+    if (!lua_isfunction(L, -1))
+        return 0;
+    luaL_Buffer buffer;
+    luaL_buffinit(L, &buffer);
+    luaL_addstring(&buffer, "error: ");
+    lua_pushvalue(L, 1);
+    luaL_addvalue(&buffer);
+    luaL_addstring(&buffer, "\n");
+    lua_Debug ar;
+    int shown = 0;
+    for (int level = 1; lua_getstack(L, level, &ar) && shown < 12; ++level)
     {
-        lua_Debug ar;
-        lua_pushstring(L, "error: ");
-        lua_pushvalue(L, 1);
-        if (lua_getstack(L, 1, &ar))
-        {
-            lua_getinfo(L, "Sl", &ar);
-            if (ar.currentline > 0)
-            {
-                char buffer[100];
-                std::snprintf(buffer, sizeof(buffer), "\n  <%.70s: line %d>", ar.short_src, ar.currentline);
-                lua_pushstring(L, buffer);
-                lua_concat(L, 2);
-            }
-        }
-        lua_pushstring(L, "\n");
-        lua_concat(L, 3);
-        lua_call(L, 1, 0);
+        lua_getinfo(L, "Snl", &ar);
+        if (std::strcmp(ar.what, "C") == 0 || ar.source[0] == '=')
+            continue;
+        if (shown++ == 0)
+            luaL_addstring(&buffer, "stack traceback:\n");
+        char line[200];
+        if (ar.name)
+            std::snprintf(line, sizeof(line), "   %d:  function `%.50s' at line %d [%.70s]\n", shown, ar.name,
+                          ar.currentline, ar.short_src);
+        else if (std::strcmp(ar.what, "main") == 0)
+            std::snprintf(line, sizeof(line), "   %d:  main of %.70s at line %d\n", shown, ar.short_src,
+                          ar.currentline);
+        else
+            std::snprintf(line, sizeof(line), "   %d:  function <%d:%.70s> at line %d\n", shown, ar.linedefined,
+                          ar.short_src, ar.currentline);
+        luaL_addstring(&buffer, line);
     }
+    luaL_pushresult(&buffer);
+    lua_call(L, 1, 0);
     return 0;
 }
 
@@ -120,7 +133,11 @@ int Assert(lua_State* L)
 {
     luaL_checkany(L, 1);
     if (lua_isnil(L, 1) || (lua_isboolean(L, 1) && !lua_toboolean(L, 1)))
-        return luaL_error(L, "assertion failed!  %.90s", luaL_optstring(L, 2, ""));
+    {
+        char message[120];
+        std::snprintf(message, sizeof(message), "assertion failed!  %.90s", luaL_optstring(L, 2, ""));
+        return luaL_error(L, "%s", message);
+    }
     return 0;
 }
 
@@ -849,7 +866,12 @@ function setlocale(locale, category) return os.setlocale(locale, category) end
 const char* const DEBUG_PRELUDE = R"lua(
 local sethook = debug.sethook
 local callhook, linehook
+local getinfo = debug.getinfo
+local library = {["=base"] = true, ["=io"] = true, ["=string"] = true, ["=debug"] = true}
 local function hook(event, line)
+    -- The library's own Lua functions are not seen by the hooks.
+    local info = getinfo(2, "S")
+    if info and library[info.source] then return end
     if event == "line" then
         if linehook then linehook(line) end
     elseif callhook then

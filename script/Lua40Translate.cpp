@@ -83,6 +83,7 @@ private:
 
     void Remember(TokenKind kind, std::string text)
     {
+        m_LastTokenEnd = m_Out.size();
         m_History.push_back({kind, std::move(text)});
         if (m_History.size() > 5)
             m_History.erase(m_History.begin());
@@ -232,7 +233,7 @@ private:
             if (!m_PendingForIn.empty() && m_PendingForIn.back() == m_BlockDepth)
             {
                 m_PendingForIn.pop_back();
-                m_Out += ") ";
+                m_Out.insert(m_LastTokenEnd, ")");
             }
             ++m_BlockDepth;
         }
@@ -277,6 +278,7 @@ private:
     std::vector<Token> m_History;
     std::vector<int> m_PendingForIn;
     int m_BlockDepth = 0;
+    size_t m_LastTokenEnd = 0; // output position after the last token (not comment or blank)
 };
 } // namespace
 
