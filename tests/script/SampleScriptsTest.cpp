@@ -3,21 +3,41 @@
 
 #include "script/Script.h"
 
+#include <cstdlib>
+
 
 using scripttest::ScriptFixture;
 
 namespace
 {
-class SampleScriptsTest : public ScriptFixture, public ::testing::WithParamInterface<bool>
+enum class Source
+{
+    LooseSources,      // the sample's sources, read through the file manager
+    DevelopmentMode,   // the sample's sources, run from their development-mode paths
+    BuiltDataFolder    // the data folder made by the build, read from its archives
+};
+
+class SampleScriptsTest : public ScriptFixture, public ::testing::WithParamInterface<Source>
 {
 protected:
     void SetUp() override
     {
         ScriptFixture::SetUp();
-        const char* source = ALDANE_SOURCE_TREE;
+        CFileManager* files = core->GetFileManager();
+        if (GetParam() == Source::BuiltDataFolder)
+        {
+            const char* data = std::getenv("ALDANE_DATA_DIR");
+            ASSERT_NE(data, nullptr);
+            files->SetDevMode(false);
+            files->SetDataFolder("datas");
+            files->SetDiscCallback([](int, void*) { return false; }, nullptr);
+            files->SetRootPath(data);
+            ASSERT_TRUE(files->ReadFileList("INS\\Install.ins"));
+            return;
+        }
         // The sample's data sources are laid out as the data folder.
-        core->GetFileManager()->SetRootPath((std::string(source) + "/sample/data").c_str());
-        core->m_bDevMode = GetParam();
+        files->SetRootPath((std::string(ALDANE_SOURCE_TREE) + "/sample/data").c_str());
+        core->m_bDevMode = GetParam() == Source::DevelopmentMode;
     }
 
     int Load(const char* file)
@@ -87,8 +107,17 @@ TEST_P(SampleScriptsTest, LoadAndReceiveTheirNotifications)
     EXPECT_EQ(LogText().find("LUA ERROR"), std::string::npos) << LogText();
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SampleScriptsTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "DevelopmentMode" : "ThroughTheFileManager";
+INSTANTIATE_TEST_SUITE_P(Modes, SampleScriptsTest,
+                         ::testing::Values(Source::LooseSources, Source::DevelopmentMode, Source::BuiltDataFolder),
+                         [](const ::testing::TestParamInfo<Source>& info) {
+                             switch (info.param)
+                             {
+                             case Source::LooseSources:
+                                 return "LooseSources";
+                             case Source::DevelopmentMode:
+                                 return "DevelopmentMode";
+                             default:
+                                 return "BuiltDataFolder";
+                             }
                          });
 } // namespace
