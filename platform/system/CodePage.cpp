@@ -23,6 +23,12 @@ const char* IconvName(unsigned codePage)
         return "CP1251";
     case 932:
         return "CP932";
+    case 936:
+        return "CP936";
+    case 949:
+        return "CP949";
+    case 950:
+        return "CP950";
     default:
         return nullptr;
     }
@@ -128,7 +134,7 @@ const CaseTables& TablesFor(unsigned codePage)
         t.lower[i] = static_cast<char>(i);
     }
     const char* name = IconvName(codePage);
-    bool dbcs = codePage == 932;
+    bool dbcs = codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
     for (int i = 0; i < 256; ++i)
     {
         if (i < 128)
@@ -173,9 +179,17 @@ bool SetACP(unsigned codePage)
 
 bool IsDBCSLeadByteEx(unsigned codePage, uint8_t byte)
 {
-    if (codePage == 932)
+    switch (codePage)
+    {
+    case 932:
         return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-    return false;
+    case 936:
+    case 949:
+    case 950:
+        return byte >= 0x81 && byte <= 0xFE;
+    default:
+        return false;
+    }
 }
 
 bool IsDBCSLeadByte(uint8_t byte) { return IsDBCSLeadByteEx(GetACP(), byte); }

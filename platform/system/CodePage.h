@@ -1,5 +1,7 @@
 // ANSI code pages of the game's languages: 1252 (Western), 1250 (Central European),
-// 1251 (Cyrillic) and 932 (Japanese, double-byte). Texts of the game are bytes in the
+// 1251 (Cyrillic) and 932 (Japanese, double-byte), and the double-byte pages of the text
+// library's Chinese and Korean line breaking: 936 (Simplified Chinese), 949 (Korean) and 950
+// (Traditional Chinese). Texts of the game are bytes in the
 // process's code page; conversion to Unicode goes through iconv.
 #pragma once
 #include <cstdint>
@@ -10,7 +12,7 @@ unsigned GetACP();
 // Sets the process's code page; answers false (and keeps the old one) for an unknown page.
 bool SetACP(unsigned codePage);
 
-// True when the byte starts a two-byte character in the code page (only 932 has such bytes).
+// True when the byte starts a two-byte character in the code page (only the double-byte pages have such bytes).
 bool IsDBCSLeadByteEx(unsigned codePage, uint8_t byte);
 bool IsDBCSLeadByte(uint8_t byte);
 

@@ -131,6 +131,9 @@ TEST(CodePage, LeadBytesAndCase)
     EXPECT_TRUE(IsDBCSLeadByteEx(932, 0xE0));
     EXPECT_FALSE(IsDBCSLeadByteEx(932, 0xA0));
     EXPECT_FALSE(IsDBCSLeadByteEx(1252, 0x82));
+    EXPECT_TRUE(IsDBCSLeadByteEx(936, 0xB0));
+    EXPECT_TRUE(IsDBCSLeadByteEx(949, 0xFE));
+    EXPECT_FALSE(IsDBCSLeadByteEx(950, 0x80));
     EXPECT_EQ(UpperCase("caf\xe9 \x9c", 1252), "CAF\xc9 \x8c");
     EXPECT_EQ(LowerCase("\xc0\xc9", 1252), "\xe0\xe9");
     EXPECT_EQ(UpperCase("\xe0\xff", 1251), "\xc0\xdf"); // Cyrillic a, ya
@@ -145,6 +148,7 @@ TEST(CodePage, ConvertsToUtf8AndBack)
     EXPECT_EQ(ToUtf8("caf\xe9", 1252), "caf\xc3\xa9");
     EXPECT_EQ(FromUtf8("caf\xc3\xa9", 1252), "caf\xe9");
     EXPECT_EQ(ToUtf8("\x82\xa0", 932), "\xe3\x81\x82"); // hiragana a
+    EXPECT_EQ(ToUtf8("\xb0\xa1", 936), "\xe5\x95\x8a"); // GB2312 first hanzi
     std::u32string u = ToUnicode("\x82", 932);       // truncated two-byte character
     ASSERT_EQ(u.size(), 1u);
     EXPECT_EQ(u[0], 0xFFFDu);
