@@ -49,6 +49,8 @@ struct Sink
     static unsigned char* Fill(int size, void* user, int*)
     {
         auto* s = static_cast<Sink*>(user);
+        if (size <= 0)
+            return s->buffer;
         if (s->offset + static_cast<size_t>(size) > s->data.size())
             s->data.resize(s->offset + static_cast<size_t>(size));
         std::memcpy(s->data.data() + s->offset, s->buffer, static_cast<size_t>(size));
