@@ -26,7 +26,8 @@ struct Source
         if (s->failNext)
             return nullptr;
         size_t n = std::min(static_cast<size_t>(size), s->data.size() - s->offset);
-        std::memcpy(s->buffer, s->data.data() + s->offset, n);
+        if (n)
+            std::memcpy(s->buffer, s->data.data() + s->offset, n);
         s->offset += n;
         *got = static_cast<int>(n);
         return s->buffer;
