@@ -47,6 +47,8 @@ unsigned char* SinkFill(int size, void* user, int*)
 {
     auto* s = static_cast<MemorySink*>(user);
     size_t n = static_cast<size_t>(size < 0 ? 0 : size);
+    if (n == 0)
+        return s->buffer;
     if (s->offset + n > s->data.size())
         s->data.resize(s->offset + n);
     std::memcpy(s->data.data() + s->offset, s->buffer, n);
