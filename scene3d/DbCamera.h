@@ -11,7 +11,7 @@ struct CDbCamera
     std::string m_TargetName;   // kept, not interpreted
     CQuaternion m_Orientation;  // relative to the root frame
     C3DVector m_Position;       // relative to the root frame
-    float m_Fov = 0.0f;         // radians
+    float m_FieldOfView = 0.0f; // radians
     float m_Near = 0.0f;
     float m_Far = 0.0f;
     uint32_t m_Word = 1;        // kept, not interpreted

@@ -448,7 +448,7 @@ void ReadDbCamera(std::istream& in, CDbCamera& camera)
     ReadDbString(in, camera.m_TargetName);
     camera.m_Orientation = ReadQuaternion(in);
     camera.m_Position = ReadVector(in);
-    camera.m_Fov = ReadF32(in);
+    camera.m_FieldOfView = ReadF32(in);
     camera.m_Near = ReadF32(in);
     camera.m_Far = ReadF32(in);
     camera.m_Word = ReadU32(in);

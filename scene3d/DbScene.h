@@ -82,7 +82,7 @@ struct CDbNode
     std::string m_String2;
     std::string m_MeshName;
     std::string m_ParentName;
-    CQuaternion m_Rotation{0.0f, 0.0f, 0.0f, 1.0f};
+    CQuaternion m_Rotation; // identity
     C3DVector m_Position;
     float m_Scale = 1.0f;
     uint32_t m_Flags = 0; // bit 0: printed " (s) " by the report
@@ -198,7 +198,7 @@ struct CDbLight
 {
     std::string m_Name;
     std::string m_TargetName;
-    CQuaternion m_Orientation{0.0f, 0.0f, 0.0f, 0.0f};
+    CQuaternion m_Orientation;
     C3DVector m_Position;
     uint32_t m_Ambient = 0;  // 0xAARRGGBB
     uint32_t m_Diffuse = 0;

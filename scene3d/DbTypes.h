@@ -3,12 +3,29 @@
 #include <cstdint>
 
 // Until the maths library lands, the records carry plain vectors and quaternions of the same layout.
-struct C3DVector
+class C3DVector
 {
-    float x = 0.0f, y = 0.0f, z = 0.0f;
+public:
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    C3DVector() = default;
+    C3DVector(float vx, float vy, float vz) : x(vx), y(vy), z(vz) {}
 };
 
-struct CQuaternion
+class CQuaternion
 {
-    float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
+public:
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float w = 1.0f;
+    CQuaternion& Set(float qx, float qy, float qz, float qw)
+    {
+        x = qx;
+        y = qy;
+        z = qz;
+        w = qw;
+        return *this;
+    }
 };

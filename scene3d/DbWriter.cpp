@@ -218,7 +218,7 @@ void WriteCamera(std::ostream& out, const CDbCamera& c)
     WriteString(out, c.m_TargetName);
     WriteQuaternion(out, c.m_Orientation);
     WriteVector(out, c.m_Position);
-    WriteF32(out, c.m_Fov);
+    WriteF32(out, c.m_FieldOfView);
     WriteF32(out, c.m_Near);
     WriteF32(out, c.m_Far);
     WriteU32(out, c.m_Word);

@@ -9,6 +9,8 @@
 
 namespace
 {
+CQuaternion Q(float x, float y, float z, float w) { return CQuaternion().Set(x, y, z, w); }
+
 std::string Write(const CDbScene& scene)
 {
     std::ostringstream out(std::ios::binary);
@@ -92,7 +94,7 @@ CDbScene FullScene()
     n.m_String2 = "joint";
     n.m_MeshName = "Box";
     n.m_ParentName = "Body";
-    n.m_Rotation = {0, 0.7071f, 0, 0.7071f};
+    n.m_Rotation = Q(0, 0.7071f, 0, 0.7071f);
     n.m_Position = {1, 2, 3};
     n.m_Scale = 2;
     n.m_Flags = 1;
@@ -121,9 +123,9 @@ CDbScene FullScene()
     a.m_FrameCount = 30;
     CDbRotationKey rk;
     rk.m_Time = 10;
-    rk.m_Rotation = {0, 0, 0, 1};
-    rk.m_InTangent = {1, 2, 3, 4};
-    rk.m_OutTangent = {5, 6, 7, 8};
+    rk.m_Rotation = Q(0, 0, 0, 1);
+    rk.m_InTangent = Q(1, 2, 3, 4);
+    rk.m_OutTangent = Q(5, 6, 7, 8);
     rk.m_Word = 99;
     rk.m_Params = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f};
     a.m_RotationKeys = {rk, rk};
@@ -144,16 +146,16 @@ CDbScene FullScene()
     mk.m_Positions = {{1, 2, 3}, {4, 5, 6}};
     a.m_MorphKeys = {mk};
     a.m_EventKeys = {{12, "Step"}, {24, ""}};
-    a.m_PlainRotationKeys = {{1, {0, 0, 1, 0}}};
+    a.m_PlainRotationKeys = {{1, Q(0, 0, 1, 0)}};
     a.m_PlainScaleKeys = {{2, {1, 1, 1}}};
     a.m_PlainPositionKeys = {{3, {7, 8, 9}}, {4, {1, 1, 1}}};
 
     CDbCamera& c = s.m_Cameras["warp001"];
     c.m_Name = "warp001";
     c.m_TargetName = "target";
-    c.m_Orientation = {0, 1, 0, 0};
+    c.m_Orientation = Q(0, 1, 0, 0);
     c.m_Position = {10, 20, 30};
-    c.m_Fov = 1.2f;
+    c.m_FieldOfView = 1.2f;
     c.m_Near = 1;
     c.m_Far = 1000;
     c.m_Word = 7;
@@ -161,7 +163,7 @@ CDbScene FullScene()
     CDbLight& l = s.m_Lights["Sun"];
     l.m_Name = "Sun";
     l.m_TargetName = "Box";
-    l.m_Orientation = {0, 0, 0, 1};
+    l.m_Orientation = Q(0, 0, 0, 1);
     l.m_Position = {0, 100, 0};
     l.m_Ambient = 0x80FF4020;
     l.m_Diffuse = 0xFFFFFFFF;

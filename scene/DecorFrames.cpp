@@ -1,0 +1,9 @@
+#include "scene/Decor.h"
+
+#include "scene/Level.h"
+
+void CDecor::LoadFrames()
+{
+    if (CLevel::IsRecordsOnly())
+        return;
+}
