@@ -7,7 +7,7 @@
 // name. The writer always writes version 11.
 #pragma once
 #include "scene3d/DbCamera.h"
-#include "scene3d/DbTypes.h"
+#include "math3d/Math3D.h"
 
 #include <cstdint>
 #include <istream>

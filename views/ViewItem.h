@@ -2,7 +2,7 @@
 // a panorama), as far as level files create them.
 #pragma once
 #include "scene/Item.h"
-#include "scene3d/DbTypes.h"
+#include "math3d/Math3D.h"
 
 #include <string>
 
