@@ -1,8 +1,11 @@
 // A decor of a level: named scenes, an ambience, and the camera frames and cameras of its .db file.
 #pragma once
+#include "math3d/Camera.h"
+#include "math3d/Frame.h"
 #include "views/SoundSet.h"
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <string>
 
@@ -24,6 +27,11 @@ public:
     bool AddScene(const std::string& name, CScene* scene);
     // Fills the camera frames and cameras from the decor's .db file.
     void LoadFrames();
+    // The camera frame of that name (without regard to case): true and the frame, or false and a
+    // default frame.
+    bool FindFrame(const std::string& name, CFrame& frame) const;
+    // The first camera of that name (byte for byte), or null.
+    CCamera* FindCamera(const std::string& name);
     // Keeps the decor's sounds going; nothing while the decor has no sound manager.
     void UpdateSound();
     // Deletes every scene.
@@ -46,4 +54,6 @@ public:
     CSceneSoundSet m_Ambience;
     bool m_bAmbiencePlaying = false;
     std::string m_SceneFile;
+    std::map<std::string, CFrame> m_CameraFrames; // keyed by the upper-cased node name
+    std::list<CCamera> m_Cameras;                 // in the order of the camera names
 };

@@ -268,3 +268,6 @@ void WriteDbBox(std::ostream& out, const CDbBox& box);
 std::ostream& DumpDbScene(std::ostream& out, const CDbScene& scene);
 
 
+// Loads "db\" + name + ".db" into the scene: false when the file cannot be opened (the scene is
+// then untouched). A bad file throws as CDbScene::Load.
+bool LoadDbFile(const char* name, CDbScene& scene);
