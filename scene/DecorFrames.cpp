@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "display/DirectXException.h"
 #include "scene/Level.h"
+#include "scene/LevelFile.h"
 #include "scene3d/DbScene.h"
 
 #include <cctype>
@@ -34,7 +35,7 @@ void CDecor::LoadFrames()
     bool loaded = false;
     try
     {
-        loaded = LoadDbFile(m_SceneFile.c_str(), model);
+        loaded = LoadDbFile(GetDataFileManager(), m_SceneFile.c_str(), model);
     }
     catch (const Aldane::CException&)
     {

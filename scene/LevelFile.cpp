@@ -1,7 +1,10 @@
 #include "scene/LevelFile.h"
 
 #include "platform/files/Files.h"
+#include "resources/FileManager.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -31,69 +34,96 @@ void NoteShortRead(int file)
         Overruns()[file] = true;
 }
 
-// ---- the file primitives ----
+// ---- the file primitives: through the data file manager, or host files without one ----
 
-std::map<int, FILE*>& Files()
+CFileManager* g_fileManager = nullptr;
+
+std::map<int, FILE*>& HostFiles()
 {
     static std::map<int, FILE*> files;
     return files;
 }
 
-FILE* FileOf(int file)
+FILE* HostFile(int file)
 {
-    auto it = Files().find(file);
-    return it == Files().end() ? nullptr : it->second;
+    auto it = HostFiles().find(file);
+    return it == HostFiles().end() ? nullptr : it->second;
 }
 
 int64_t FileTell(int file)
 {
-    FILE* f = FileOf(file);
-    return f ? int64_t(std::ftell(f)) : -1;
+    if (g_fileManager)
+        return g_fileManager->Tell(file);
+    FILE* f = HostFile(file);
+    return f ? int64_t(ftello(f)) : -1;
 }
 
 bool FileSeek(int file, int64_t position)
 {
-    FILE* f = FileOf(file);
-    return f && position >= 0 && std::fseek(f, long(position), SEEK_SET) == 0;
+    if (position < 0 || position > INT32_MAX)
+        return false;
+    if (g_fileManager)
+        return g_fileManager->Seek(file, long(position), 0);
+    FILE* f = HostFile(file);
+    return f && fseeko(f, off_t(position), SEEK_SET) == 0;
 }
 
 int64_t FileSize(int file)
 {
-    FILE* f = FileOf(file);
+    if (g_fileManager)
+        return g_fileManager->GetSize(file);
+    FILE* f = HostFile(file);
     if (!f)
         return -1;
-    long here = std::ftell(f);
-    std::fseek(f, 0, SEEK_END);
-    long size = std::ftell(f);
-    std::fseek(f, here, SEEK_SET);
+    off_t here = ftello(f);
+    fseeko(f, 0, SEEK_END);
+    off_t size = ftello(f);
+    fseeko(f, here, SEEK_SET);
     return size;
 }
 
 size_t FileRead(int file, void* buffer, size_t size)
 {
-    FILE* f = FileOf(file);
+    if (g_fileManager)
+        return g_fileManager->Read(file, buffer, size);
+    FILE* f = HostFile(file);
     return f ? std::fread(buffer, 1, size, f) : 0;
 }
 } // namespace
+
+void SetDataFileManager(CFileManager* manager) { g_fileManager = manager; }
+
+CFileManager* GetDataFileManager() { return g_fileManager; }
 
 int LevelOpen(const char* fileName)
 {
     if (!fileName)
         return 0;
+    if (g_fileManager)
+    {
+        int handle = 0;
+        if (g_fileManager->Open(&handle, fileName, "rb"))
+            return handle;
+        if (handle)
+            g_fileManager->Close(handle);
+        return 0;
+    }
     FILE* f = OpenFile(ResolvePath(fileName), "rb");
     if (!f)
         return 0;
     static int next = 1;
     int handle = next++;
-    Files()[handle] = f;
+    HostFiles()[handle] = f;
     return handle;
 }
 
 void LevelClose(int file)
 {
-    if (FILE* f = FileOf(file))
+    if (g_fileManager)
+        g_fileManager->Close(file);
+    else if (FILE* f = HostFile(file))
         std::fclose(f);
-    Files().erase(file);
+    HostFiles().erase(file);
     Bounds().erase(file);
     Overruns().erase(file);
 }

@@ -13,7 +13,15 @@
 #include <cstdint>
 #include <string>
 
-// Opens a data file for reading ("rb"): its handle, 0 when it cannot be opened.
+class CFileManager;
+
+// The file manager that level files (and the .db files of their decors) are read through: the
+// core's. Without one, file names are paths of the host (as the tools read them).
+void SetDataFileManager(CFileManager* manager);
+CFileManager* GetDataFileManager();
+
+// Opens a data file for reading ("rb"): its handle, 0 when it cannot be opened. Handles of the
+// data file manager may be used with every function here as well.
 int LevelOpen(const char* fileName);
 void LevelClose(int file);
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+class CFileManager;
+
 // Texture coordinate pair.
 struct CDbPair
 {
@@ -268,6 +270,7 @@ void WriteDbBox(std::ostream& out, const CDbBox& box);
 std::ostream& DumpDbScene(std::ostream& out, const CDbScene& scene);
 
 
-// Loads "db\" + name + ".db" into the scene: false when the file cannot be opened (the scene is
-// then untouched). A bad file throws as CDbScene::Load.
-bool LoadDbFile(const char* name, CDbScene& scene);
+// Loads the data file "db\" + name + ".db" through the file manager (without one, from the host's
+// files) into the scene: false when the file cannot be opened (the scene is then untouched). A bad
+// file throws as CDbScene::Load.
+bool LoadDbFile(CFileManager* files, const char* name, CDbScene& scene);

@@ -12,6 +12,8 @@
 #include "views/ZoneItem.h"
 
 #include "core/Core.h"
+#include "resources/FileManager.h"
+#include "scene3d/DbScene.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,21 +26,46 @@ namespace
 class LevelTest : public ::testing::Test
 {
 protected:
+    // Level and .db files are read through a file manager in development mode: loose files under
+    // the data folder's "CMN\CMN\".
     void SetUp() override
     {
         ASSERT_TRUE(RegisterItemLoaders());
         CCore::GetCore()->m_bLog = true;
+        core.m_bDevMode = true;
+        files.SetRootPath(root.c_str());
+        ASSERT_TRUE(files.ReadFileList(nullptr));
+        SetDataFileManager(&files);
+        // Every decor of these tests has a .db file of its own name.
+        PutDb("D", CDbScene());
+        PutDb("Hall", CDbScene());
     }
-    void TearDown() override { CCore::GetCore()->m_bLog = false; }
+    void TearDown() override
+    {
+        SetDataFileManager(nullptr);
+        CCore::GetCore()->m_bLog = false;
+    }
 
-    // Writes the bytes to a file and loads it.
+    void Put(const std::string& relative, const std::string& bytes)
+    {
+        std::string path = root + "/CMN/CMN/" + relative;
+        test::MakeDirs(path.substr(0, path.find_last_of('/')));
+        test::WriteFile(path, bytes);
+    }
+    void PutDb(const std::string& name, const CDbScene& scene)
+    {
+        std::ostringstream out(std::ios::binary);
+        WriteDbScene(out, scene);
+        Put("db/" + name + ".db", out.str());
+    }
+
+    // Writes the bytes to a level file and loads it.
     bool Load(const std::string& bytes, std::unique_ptr<CLevel>& level, std::string* name = nullptr)
     {
-        std::string path = dir / "level.lvl";
-        test::WriteFile(path, bytes);
+        Put("lvl/level.lvl", bytes);
         std::string levelName;
         CLevel* raw = nullptr;
-        bool ok = CLevel::Load(path.c_str(), levelName, raw);
+        bool ok = CLevel::Load("lvl\\level.lvl", levelName, raw);
         level.reset(raw);
         if (name)
             *name = levelName;
@@ -53,6 +80,9 @@ protected:
     }
 
     test::TempDir dir;
+    std::string root = dir / "Datas";
+    CCore core;
+    CFileManager files{&core};
     test::DebugCapture capture;
 };
 
@@ -183,7 +213,7 @@ TEST_F(LevelTest, ReadsEveryRecordOfALevel)
     ASSERT_TRUE(Load(WriteLevel(FullLevel()), level, &name));
     EXPECT_EQ(name, "Level1");
     EXPECT_EQ(level->GetName(), "Level1");
-    EXPECT_EQ(level->GetFileName(), dir / "level.lvl");
+    EXPECT_EQ(level->GetFileName(), "lvl\\level.lvl");
     ASSERT_EQ(level->GetDecors().size(), 1u);
     const CDecor& decor = *level->GetDecors().at("Hall");
     EXPECT_EQ(decor.GetName(), "Hall");
@@ -403,7 +433,7 @@ TEST_F(LevelTest, MissingFileFailsWithAnEmptyLevel)
 {
     std::string name;
     CLevel* raw = nullptr;
-    EXPECT_FALSE(CLevel::Load((dir / "none.lvl").c_str(), name, raw));
+    EXPECT_FALSE(CLevel::Load("lvl\\none.lvl", name, raw));
     std::unique_ptr<CLevel> level(raw);
     ASSERT_TRUE(level);
     EXPECT_TRUE(level->GetDecors().empty());
@@ -565,4 +595,99 @@ TEST_F(LevelTest, LongTypeNamesAreCutToTheMessageLine)
     CItem::Destroyer(longName.c_str(), nullptr, nullptr);
     std::string text = capture.Text();
     EXPECT_EQ(text.size(), 259u + 1u); // 259 characters and the line feed added by the log
+}
+
+namespace
+{
+CDbScene DecorDb()
+{
+    CDbScene db;
+    CDbNode& a = db.m_Nodes["warp001"];
+    a.m_Position = {1, 2, 3};
+    a.m_Rotation.Set(0, 1, 0, 0);
+    a.m_Scale = 2;
+    db.m_Nodes["Warp002"].m_Position = {0, 0, 400};
+    CDbCamera& c = db.m_Cameras["Warp_1"];
+    c.m_Name = "Warp_1";
+    c.m_FieldOfView = 1.0f;
+    c.m_Near = 1;
+    c.m_Far = 100;
+    c.m_Position = {5, 6, 7};
+    db.m_Cameras["Warp_2"].m_Name = "Warp_2";
+    return db;
+}
+} // namespace
+
+TEST_F(LevelTest, DecorTakesItsCameraFramesAndCamerasFromItsDbFile)
+{
+    PutDb("D", DecorDb());
+    std::unique_ptr<CLevel> level;
+    ASSERT_TRUE(Load(WriteLevel(OneScene(Scene("Warp_1"))), level));
+    EXPECT_EQ(capture.Text(), "");
+    CDecor& decor = *level->GetDecors().at("D");
+
+    CFrame frame;
+    ASSERT_TRUE(decor.FindFrame("WARP001", frame));
+    C3DVector position;
+    frame.GetPosition(position, RootFrame);
+    EXPECT_FLOAT_EQ(position.y, 2.0f);
+    float scale = 0;
+    EXPECT_FLOAT_EQ(frame.GetScale(scale, RootFrame), 2.0f);
+    ASSERT_TRUE(decor.FindFrame("warp002", frame));
+    EXPECT_FALSE(decor.FindFrame("warp003", frame));
+
+    ASSERT_EQ(decor.m_Cameras.size(), 2u);
+    CCamera* camera = decor.FindCamera("Warp_1");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(decor.FindCamera("warp_1"), nullptr);
+    EXPECT_FLOAT_EQ(camera->m_FieldOfView, 1.0f);
+    EXPECT_FLOAT_EQ(camera->m_Near, 50.0f);
+    EXPECT_FLOAT_EQ(camera->m_FarDistance, 50000.0f);
+    EXPECT_FLOAT_EQ(camera->m_CenterX, 320.0f);
+    EXPECT_EQ(camera->m_Viewport.right, 639);
+    EXPECT_EQ(camera->m_Viewport.bottom, 479);
+    camera->m_Frame.GetPosition(position, RootFrame);
+    EXPECT_FLOAT_EQ(position.z, 7.0f);
+    EXPECT_EQ(decor.m_Cameras.back().m_Name, "Warp_2");
+}
+
+TEST_F(LevelTest, DecorWithoutAUsableDbFileHasNoFramesButLoads)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes; // empty: no file
+    };
+    std::ostringstream good(std::ios::binary);
+    WriteDbScene(good, DecorDb());
+    std::string twelve = good.str();
+    twelve[4] = 12;
+    for (const Case& c : {Case{"missing", ""}, Case{"cut short", good.str().substr(0, 50)}, Case{"version 12", twelve}})
+    {
+        SCOPED_TRACE(c.what);
+        LevelDescription desc = OneScene(Scene("Warp_1"));
+        desc.decors[0].dbName = "Other";
+        if (!c.bytes.empty())
+            Put("db/Other.db", c.bytes);
+        capture.Clear();
+        std::unique_ptr<CLevel> level;
+        ASSERT_TRUE(Load(WriteLevel(desc), level));
+        EXPECT_EQ(capture.Text(), "Erreur( CDecor \\ LoadFrames ) : probleme de chargement de db !\n");
+        CDecor& decor = *level->GetDecors().at("D");
+        CFrame frame;
+        EXPECT_FALSE(decor.FindFrame("warp001", frame));
+        EXPECT_TRUE(decor.m_Cameras.empty());
+    }
+}
+
+TEST_F(LevelTest, RecordsOnlyReadsNoDbFile)
+{
+    CLevel::SetRecordsOnly(true);
+    LevelDescription desc = OneScene(Scene("Warp_1"));
+    desc.decors[0].dbName = "Missing";
+    std::unique_ptr<CLevel> level;
+    bool ok = Load(WriteLevel(desc), level);
+    CLevel::SetRecordsOnly(false);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(capture.Text(), "");
 }
