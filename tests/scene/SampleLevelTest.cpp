@@ -21,15 +21,17 @@ TEST(SampleLevel, LoadsFromTheDataFolderWithItsCameraFrames)
     ASSERT_TRUE(RegisterItemLoaders());
     for (bool devMode : {false, true})
     {
+        // Archives through the core's own file manager, loose files through another one.
         SCOPED_TRACE(devMode ? "loose files" : "archives");
         CCore core;
         core.m_bDevMode = devMode;
-        CFileManager fm(&core);
+        CFileManager local(&core);
+        CFileManager& fm = devMode ? local : *CCore::GetCore()->GetFileManager();
         fm.SetDataFolder("datas");
         fm.SetDiscCallback([](int, void*) { return false; }, nullptr);
         fm.SetRootPath(data);
         ASSERT_TRUE(fm.ReadFileList(devMode ? nullptr : "INS\\Install.ins"));
-        SetDataFileManager(&fm);
+        SetDataFileManager(devMode ? &local : nullptr);
         test::DebugCapture capture;
         CCore::GetCore()->m_bLog = true;
 
