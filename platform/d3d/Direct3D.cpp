@@ -1,0 +1,821 @@
+// The Direct3D objects over the rasterizer.
+#include "platform/d3d/Direct3D.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace d3d;
+
+namespace
+{
+D3DPRIMCAPS TriangleCaps()
+{
+    D3DPRIMCAPS c = {};
+    c.dwSize = sizeof(D3DPRIMCAPS);
+    c.dwMiscCaps = D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW | D3DPMISCCAPS_CULLCCW;
+    c.dwRasterCaps = D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_SUBPIXEL;
+    c.dwZCmpCaps = D3DPCMPCAPS_ALL;
+    c.dwSrcBlendCaps = D3DPBLENDCAPS_ALL;
+    c.dwDestBlendCaps = D3DPBLENDCAPS_ALL;
+    c.dwAlphaCmpCaps = D3DPCMPCAPS_ALL;
+    c.dwShadeCaps = D3DPSHADECAPS_COLORFLATRGB | D3DPSHADECAPS_COLORGOURAUDRGB | D3DPSHADECAPS_SPECULARFLATRGB |
+                    D3DPSHADECAPS_SPECULARGOURAUDRGB | D3DPSHADECAPS_ALPHAFLATBLEND |
+                    D3DPSHADECAPS_ALPHAGOURAUDBLEND;
+    c.dwTextureCaps = D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_ALPHA;
+    c.dwTextureFilterCaps = D3DPTFILTERCAPS_NEAREST | D3DPTFILTERCAPS_LINEAR | D3DPTFILTERCAPS_MINFPOINT |
+                            D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
+    c.dwTextureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP;
+    return c;
+}
+
+DDPIXELFORMAT RgbFormat(DWORD bits, DWORD r, DWORD g, DWORD b, DWORD a)
+{
+    DDPIXELFORMAT f = {};
+    f.dwSize = sizeof(DDPIXELFORMAT);
+    f.dwFlags = DDPF_RGB | (a ? DDPF_ALPHAPIXELS : 0);
+    f.dwRGBBitCount = bits;
+    f.dwRBitMask = r;
+    f.dwGBitMask = g;
+    f.dwBBitMask = b;
+    f.dwRGBAlphaBitMask = a;
+    return f;
+}
+
+DDPIXELFORMAT DepthFormat(DWORD bits, DWORD mask)
+{
+    DDPIXELFORMAT f = {};
+    f.dwSize = sizeof(DDPIXELFORMAT);
+    f.dwFlags = DDPF_ZBUFFER;
+    f.dwZBufferBitDepth = bits;
+    f.dwZBitMask = mask;
+    return f;
+}
+
+// Texture formats in the order they are reported.
+std::vector<DDPIXELFORMAT> TextureFormats()
+{
+    return {
+        RgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u), // a8r8g8b8
+        RgbFormat(16, 0x0F00, 0x00F0, 0x000F, 0xF000),      // a4r4g4b4
+        RgbFormat(16, 0xF800, 0x07E0, 0x001F, 0),           // r5g6b5
+        RgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0),           // x8r8g8b8
+        RgbFormat(16, 0x7C00, 0x03E0, 0x001F, 0),           // r5g5b5
+        RgbFormat(16, 0x7C00, 0x03E0, 0x001F, 0x8000),      // a1r5g5b5
+    };
+}
+
+// Reads one vertex of a pre-transformed format.
+struct VertexLayout
+{
+    uint32_t stride;
+    int32_t diffuse;  // offset or -1
+    int32_t specular; // offset or -1
+    int32_t tex;      // offset of the first pair or -1
+    uint32_t texCount;
+
+    void Read(const uint8_t* p, Vertex& v) const
+    {
+        std::memcpy(&v.x, p, 16);
+        v.diffuse = 0xFFFFFFFFu;
+        v.specular = 0;
+        if (diffuse >= 0)
+            std::memcpy(&v.diffuse, p + diffuse, 4);
+        if (specular >= 0)
+            std::memcpy(&v.specular, p + specular, 4);
+        for (uint32_t k = 0; k < 2; ++k)
+        {
+            if (k < texCount)
+            {
+                std::memcpy(&v.tu[k], p + tex + 8 * k, 4);
+                std::memcpy(&v.tv[k], p + tex + 8 * k + 4, 4);
+            }
+            else
+            {
+                v.tu[k] = 0.0f;
+                v.tv[k] = 0.0f;
+            }
+        }
+    }
+};
+
+bool MakeLayout(DWORD fvf, VertexLayout& layout)
+{
+    if ((fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZRHW)
+        return false;
+    if (fvf & ~(D3DFVF_POSITION_MASK | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEXCOUNT_MASK))
+        return false;
+    uint32_t texCount = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+    if (texCount > 8)
+        return false;
+    uint32_t offset = 16;
+    layout.diffuse = -1;
+    layout.specular = -1;
+    layout.tex = -1;
+    if (fvf & D3DFVF_DIFFUSE)
+    {
+        layout.diffuse = static_cast<int32_t>(offset);
+        offset += 4;
+    }
+    if (fvf & D3DFVF_SPECULAR)
+    {
+        layout.specular = static_cast<int32_t>(offset);
+        offset += 4;
+    }
+    if (texCount)
+        layout.tex = static_cast<int32_t>(offset);
+    layout.texCount = texCount;
+    layout.stride = offset + 8 * texCount;
+    return true;
+}
+
+// Holds a surface's memory for the length of a call.
+class Access
+{
+public:
+    Access() = default;
+    Access(const Access&) = delete;
+    Access& operator=(const Access&) = delete;
+    ~Access()
+    {
+        if (m_Surface)
+            m_Surface->EndDeviceAccess();
+    }
+    HRESULT Begin(IDirect3DSurfaceMemory* surface)
+    {
+        HRESULT hr = surface->BeginDeviceAccess(m_View);
+        if (SUCCEEDED(hr))
+            m_Surface = surface;
+        else
+            m_View = SurfaceView();
+        return hr;
+    }
+    const SurfaceView& View() const { return m_View; }
+
+private:
+    IDirect3DSurfaceMemory* m_Surface = nullptr;
+    SurfaceView m_View;
+};
+} // namespace
+
+D3DDEVICEDESC GetD3DHalDescription()
+{
+    D3DDEVICEDESC d = {};
+    d.dwSize = sizeof(D3DDEVICEDESC);
+    d.dwFlags = D3DDD_COLORMODEL | D3DDD_DEVCAPS | D3DDD_TRANSFORMCAPS | D3DDD_LIGHTINGCAPS | D3DDD_BCLIPPING |
+                D3DDD_LINECAPS | D3DDD_TRICAPS | D3DDD_DEVICERENDERBITDEPTH | D3DDD_DEVICEZBUFFERBITDEPTH |
+                D3DDD_MAXBUFFERSIZE | D3DDD_MAXVERTEXCOUNT;
+    d.dcmColorModel = D3DCOLOR_RGB;
+    d.dwDevCaps = D3DDEVCAPS_FLOATTLVERTEX | D3DDEVCAPS_TLVERTEXSYSTEMMEMORY | D3DDEVCAPS_TEXTURESYSTEMMEMORY |
+                  D3DDEVCAPS_TEXTUREVIDEOMEMORY | D3DDEVCAPS_DRAWPRIMTLVERTEX | D3DDEVCAPS_CANRENDERAFTERFLIP |
+                  D3DDEVCAPS_HWRASTERIZATION;
+    d.dtcTransformCaps.dwSize = sizeof(D3DTRANSFORMCAPS);
+    d.bClipping = 1;
+    d.dlcLightingCaps.dwSize = sizeof(D3DLIGHTINGCAPS);
+    d.dpcLineCaps.dwSize = sizeof(D3DPRIMCAPS);
+    d.dpcTriCaps = TriangleCaps();
+    d.dwDeviceRenderBitDepth = DDBD_16 | DDBD_32;
+    d.dwDeviceZBufferBitDepth = DDBD_16 | DDBD_32;
+    d.dwMaxVertexCount = D3DMAXNUMVERTICES;
+    d.dwMinTextureWidth = 1;
+    d.dwMinTextureHeight = 1;
+    d.dwMaxTextureWidth = 4096;
+    d.dwMaxTextureHeight = 4096;
+    d.dwMaxTextureRepeat = 32768;
+    d.dwMaxAnisotropy = 1;
+    d.dwFVFCaps = 2; // texture coordinate sets
+    d.dwTextureOpCaps = D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2 |
+                        D3DTEXOPCAPS_MODULATE | D3DTEXOPCAPS_MODULATE2X | D3DTEXOPCAPS_MODULATE4X | D3DTEXOPCAPS_ADD;
+    d.wMaxTextureBlendStages = kStageCount;
+    d.wMaxSimultaneousTextures = 1;
+    return d;
+}
+
+D3DDEVICEDESC GetD3DEmulationDescription()
+{
+    D3DDEVICEDESC d = {};
+    d.dwSize = sizeof(D3DDEVICEDESC);
+    return d;
+}
+
+HRESULT Direct3DCreate(IDirect3D3** out)
+{
+    if (!out)
+        return DDERR_INVALIDPARAMS;
+    *out = new IDirect3D3();
+    return D3D_OK;
+}
+
+HRESULT CreateDirect3DTexture(IDirect3DSurfaceMemory* surface, IDirect3DTexture2** out)
+{
+    if (!out)
+        return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    if (!surface)
+        return DDERR_INVALIDPARAMS;
+    *out = new IDirect3DTexture2(surface);
+    return D3D_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// IDirect3D3
+
+ULONG IDirect3D3::AddRef()
+{
+    return ++m_Refs;
+}
+
+ULONG IDirect3D3::Release()
+{
+    ULONG refs = --m_Refs;
+    if (refs == 0)
+        delete this;
+    return refs;
+}
+
+HRESULT IDirect3D3::EnumDevices(LPD3DENUMDEVICESCALLBACK callback, void* context)
+{
+    if (!callback)
+        return DDERR_INVALIDPARAMS;
+    GUID guid = IID_IDirect3DHALDevice;
+    char description[64];
+    char name[32];
+    std::strncpy(description, kD3DHalDeviceDescription, sizeof(description) - 1);
+    description[sizeof(description) - 1] = 0;
+    std::strncpy(name, kD3DHalDeviceName, sizeof(name) - 1);
+    name[sizeof(name) - 1] = 0;
+    D3DDEVICEDESC hardware = GetD3DHalDescription();
+    D3DDEVICEDESC software = GetD3DEmulationDescription();
+    callback(&guid, description, name, &hardware, &software, context);
+    return D3D_OK;
+}
+
+HRESULT IDirect3D3::EnumZBufferFormats(REFCLSID device, LPD3DENUMPIXELFORMATSCALLBACK callback, void* context)
+{
+    if (!callback || device != IID_IDirect3DHALDevice)
+        return DDERR_INVALIDPARAMS;
+    DDPIXELFORMAT formats[] = {DepthFormat(16, 0xFFFF), DepthFormat(32, 0xFFFFFFFFu)};
+    for (DDPIXELFORMAT& f : formats)
+        if (callback(&f, context) == D3DENUMRET_CANCEL)
+            break;
+    return D3D_OK;
+}
+
+HRESULT IDirect3D3::CreateDevice(REFCLSID device, IDirect3DSurfaceMemory* target, IDirect3DDevice3** out, void* outer)
+{
+    if (!out)
+        return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    if (outer || !target || device != IID_IDirect3DHALDevice)
+        return DDERR_INVALIDPARAMS;
+    {
+        Access access;
+        HRESULT hr = access.Begin(target);
+        if (FAILED(hr))
+            return hr;
+        if (!access.View().Valid() || !IsTargetKind(access.View().kind))
+            return DDERR_INVALIDPIXELFORMAT;
+    }
+    IDirect3DSurfaceMemory* depth = target->GetAttachedDepth();
+    if (depth)
+    {
+        Access access;
+        HRESULT hr = access.Begin(depth);
+        if (FAILED(hr))
+            return hr;
+        if (!access.View().Valid() || !IsDepthKind(access.View().kind))
+            return DDERR_INVALIDPIXELFORMAT;
+    }
+    *out = new IDirect3DDevice3(this, target, depth);
+    return D3D_OK;
+}
+
+HRESULT IDirect3D3::CreateViewport(IDirect3DViewport3** out, void* outer)
+{
+    if (!out)
+        return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    if (outer)
+        return DDERR_INVALIDPARAMS;
+    *out = new IDirect3DViewport3();
+    return D3D_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// IDirect3DTexture2
+
+IDirect3DTexture2::IDirect3DTexture2(IDirect3DSurfaceMemory* surface) : m_Surface(surface)
+{
+    m_Surface->AddRef();
+}
+
+IDirect3DTexture2::~IDirect3DTexture2()
+{
+    m_Surface->Release();
+}
+
+ULONG IDirect3DTexture2::AddRef()
+{
+    return ++m_Refs;
+}
+
+ULONG IDirect3DTexture2::Release()
+{
+    ULONG refs = --m_Refs;
+    if (refs == 0)
+        delete this;
+    return refs;
+}
+
+HRESULT IDirect3DTexture2::Load(IDirect3DTexture2* source)
+{
+    if (!source)
+        return DDERR_INVALIDPARAMS;
+    if (source == this || source->m_Surface == m_Surface)
+        return D3D_OK;
+    Access to, from;
+    HRESULT hr = to.Begin(m_Surface);
+    if (FAILED(hr))
+        return hr;
+    hr = from.Begin(source->m_Surface);
+    if (FAILED(hr))
+        return hr;
+    const SurfaceView& d = to.View();
+    const SurfaceView& s = from.View();
+    if (!d.Valid() || !s.Valid())
+        return DDERR_INVALIDOBJECT;
+    if (d.kind != s.kind || d.width != s.width || d.height != s.height)
+        return DDERR_INVALIDPARAMS;
+    const size_t rowBytes = static_cast<size_t>(d.width) * BytesPerPixel(d.kind);
+    for (uint32_t y = 0; y < d.height; ++y)
+        std::memmove(d.bits + static_cast<std::ptrdiff_t>(y) * d.pitch,
+                     s.bits + static_cast<std::ptrdiff_t>(y) * s.pitch, rowBytes);
+    return D3D_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// IDirect3DViewport3
+
+ULONG IDirect3DViewport3::AddRef()
+{
+    return ++m_Refs;
+}
+
+ULONG IDirect3DViewport3::Release()
+{
+    ULONG refs = --m_Refs;
+    if (refs == 0)
+        delete this;
+    return refs;
+}
+
+HRESULT IDirect3DViewport3::SetViewport2(D3DVIEWPORT2* data)
+{
+    if (!data || data->dwSize != sizeof(D3DVIEWPORT2))
+        return DDERR_INVALIDPARAMS;
+    m_Data = *data;
+    m_Set = true;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DViewport3::GetViewport2(D3DVIEWPORT2* data)
+{
+    if (!data)
+        return DDERR_INVALIDPARAMS;
+    if (!m_Set)
+        return D3DERR_VIEWPORTDATANOTSET;
+    *data = m_Data;
+    return D3D_OK;
+}
+
+PixelRect IDirect3DViewport3::Rect() const
+{
+    auto clamp = [](int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX)); };
+    PixelRect r;
+    r.left = clamp(m_Data.dwX);
+    r.top = clamp(m_Data.dwY);
+    r.right = clamp(static_cast<int64_t>(m_Data.dwX) + m_Data.dwWidth);
+    r.bottom = clamp(static_cast<int64_t>(m_Data.dwY) + m_Data.dwHeight);
+    return r;
+}
+
+HRESULT IDirect3DViewport3::Clear2(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR color, D3DVALUE z, DWORD)
+{
+    if (!m_Device)
+        return D3DERR_VIEWPORTHASNODEVICE;
+    if (!m_Set)
+        return D3DERR_VIEWPORTDATANOTSET;
+    if (count && !rects)
+        return DDERR_INVALIDPARAMS;
+    return m_Device->Clear(Rect(), count, rects, flags, color, z);
+}
+
+// ---------------------------------------------------------------------------------------------
+// IDirect3DDevice3
+
+IDirect3DDevice3::IDirect3DDevice3(IDirect3D3* owner, IDirect3DSurfaceMemory* target, IDirect3DSurfaceMemory* depth)
+    : m_Owner(owner), m_Target(target), m_Depth(depth)
+{
+    m_Owner->AddRef();
+    m_Target->AddRef();
+    if (m_Depth)
+        m_Depth->AddRef();
+
+    // The documented defaults of a Direct3D 6 device.
+    DWORD* rs = m_RenderStates;
+    rs[D3DRENDERSTATE_TEXTUREPERSPECTIVE] = 1;
+    rs[D3DRENDERSTATE_ZENABLE] = depth ? D3DZB_TRUE : D3DZB_FALSE;
+    rs[D3DRENDERSTATE_FILLMODE] = D3DFILL_SOLID;
+    rs[D3DRENDERSTATE_SHADEMODE] = D3DSHADE_GOURAUD;
+    rs[D3DRENDERSTATE_ZWRITEENABLE] = 1;
+    rs[D3DRENDERSTATE_ALPHATESTENABLE] = 0;
+    rs[D3DRENDERSTATE_LASTPIXEL] = 1;
+    rs[D3DRENDERSTATE_SRCBLEND] = D3DBLEND_ONE;
+    rs[D3DRENDERSTATE_DESTBLEND] = D3DBLEND_ZERO;
+    rs[D3DRENDERSTATE_CULLMODE] = D3DCULL_CCW;
+    rs[D3DRENDERSTATE_ZFUNC] = D3DCMP_LESSEQUAL;
+    rs[D3DRENDERSTATE_ALPHAREF] = 0;
+    rs[D3DRENDERSTATE_ALPHAFUNC] = D3DCMP_ALWAYS;
+    rs[D3DRENDERSTATE_DITHERENABLE] = 0;
+    rs[D3DRENDERSTATE_ALPHABLENDENABLE] = 0;
+    rs[D3DRENDERSTATE_FOGENABLE] = 0;
+    rs[D3DRENDERSTATE_SPECULARENABLE] = 1;
+    rs[D3DRENDERSTATE_STENCILFUNC] = D3DCMP_ALWAYS;
+    rs[D3DRENDERSTATE_STENCILMASK] = 0xFFFFFFFFu;
+    rs[D3DRENDERSTATE_STENCILWRITEMASK] = 0xFFFFFFFFu;
+    rs[D3DRENDERSTATE_TEXTUREFACTOR] = 0xFFFFFFFFu;
+    for (DWORD s = 0; s < D3DMAXTEXTURESTAGES; ++s)
+    {
+        DWORD* ts = m_StageStates[s];
+        ts[D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+        ts[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+        ts[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+        ts[D3DTSS_ALPHAOP] = s == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+        ts[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+        ts[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+        ts[D3DTSS_TEXCOORDINDEX] = s;
+        ts[D3DTSS_ADDRESS] = D3DTADDRESS_WRAP;
+        ts[D3DTSS_ADDRESSU] = D3DTADDRESS_WRAP;
+        ts[D3DTSS_ADDRESSV] = D3DTADDRESS_WRAP;
+        ts[D3DTSS_MAGFILTER] = D3DTFG_POINT;
+        ts[D3DTSS_MINFILTER] = D3DTFN_POINT;
+        ts[D3DTSS_MIPFILTER] = D3DTFP_NONE;
+        ts[D3DTSS_MAXANISOTROPY] = 1;
+    }
+    for (D3DMATRIX& m : m_Transforms)
+        m._11 = m._22 = m._33 = m._44 = 1.0f;
+}
+
+IDirect3DDevice3::~IDirect3DDevice3()
+{
+    for (IDirect3DViewport3* v : m_Viewports)
+    {
+        v->m_Device = nullptr;
+        v->Release();
+    }
+    for (IDirect3DTexture2*& t : m_Textures)
+        if (t)
+            t->Release();
+    if (m_Depth)
+        m_Depth->Release();
+    m_Target->Release();
+    m_Owner->Release();
+}
+
+ULONG IDirect3DDevice3::AddRef()
+{
+    return ++m_Refs;
+}
+
+ULONG IDirect3DDevice3::Release()
+{
+    ULONG refs = --m_Refs;
+    if (refs == 0)
+        delete this;
+    return refs;
+}
+
+HRESULT IDirect3DDevice3::GetCaps(D3DDEVICEDESC* hardware, D3DDEVICEDESC* software)
+{
+    if (!hardware && !software)
+        return DDERR_INVALIDPARAMS;
+    if (hardware)
+        *hardware = GetD3DHalDescription();
+    if (software)
+        *software = GetD3DEmulationDescription();
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice3::EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void* context)
+{
+    if (!callback)
+        return DDERR_INVALIDPARAMS;
+    for (DDPIXELFORMAT& f : TextureFormats())
+        if (callback(&f, context) == D3DENUMRET_CANCEL)
+            break;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice3::GetDirect3D(IDirect3D3** out)
+{
+    if (!out)
+        return DDERR_INVALIDPARAMS;
+    m_Owner->AddRef();
+    *out = m_Owner;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice3::GetRenderTarget(IDirect3DSurfaceMemory** out)
+{
+    if (!out)
+        return DDERR_INVALIDPARAMS;
+    m_Target->AddRef();
+    *out = m_Target;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice3::AddViewport(IDirect3DViewport3* viewport)
+{
+    if (!viewport || viewport->m_Device)
+        return DDERR_INVALIDPARAMS;
+    viewport->AddRef();
+    viewport->m_Device = this;
+    m_Viewports.push_back(viewport);
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice3::DeleteViewport(IDirect3DViewport3* viewport)
+{
+    auto it = std::find(m_Viewports.begin(), m_Viewports.end(), viewport);
+    if (!viewport || it == m_Viewports.end())
+        return DDERR_INVALIDPARAMS;
+    m_Viewports.erase(it);
+    if (m_Current == viewport)
+        m_Current = nullptr;
+    viewport->m_Device = nullptr;
+    viewport->Release();
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice3::SetCurrentViewport(IDirect3DViewport3* viewport)
+{
+    if (!viewport || viewport->m_Device != this)
+        return DDERR_INVALIDPARAMS;
+    m_Current = viewport;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice3::GetCurrentViewport(IDirect3DViewport3** out)
+{
+    if (!out)
+        return DDERR_INVALIDPARAMS;
+    *out = m_Current;
+    if (!m_Current)
+        return D3DERR_NOCURRENTVIEWPORT;
+    m_Current->AddRef();
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice3::BeginScene()
+{
+    if (m_InScene)
+        return D3DERR_SCENE_IN_SCENE;
+    m_InScene = true;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice3::EndScene()
+{
+    if (!m_InScene)
+        return D3DERR_SCENE_NOT_IN_SCENE;
+    m_InScene = false;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice3::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
+{
+    if (state == 0 || state >= D3DRENDERSTATE_COUNT)
+        return DDERR_INVALIDPARAMS;
+    m_RenderStates[state] = value;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice3::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
+{
+    if (!value || state == 0 || state >= D3DRENDERSTATE_COUNT)
+        return DDERR_INVALIDPARAMS;
+    *value = m_RenderStates[state];
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice3::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value)
+{
+    if (stage >= D3DMAXTEXTURESTAGES || state == 0 || state >= D3DTSS_COUNT)
+        return DDERR_INVALIDPARAMS;
+    m_StageStates[stage][state] = value;
+    if (state == D3DTSS_ADDRESS)
+    {
+        m_StageStates[stage][D3DTSS_ADDRESSU] = value;
+        m_StageStates[stage][D3DTSS_ADDRESSV] = value;
+    }
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice3::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD* value)
+{
+    if (!value || stage >= D3DMAXTEXTURESTAGES || state == 0 || state >= D3DTSS_COUNT)
+        return DDERR_INVALIDPARAMS;
+    *value = m_StageStates[stage][state];
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice3::SetTexture(DWORD stage, IDirect3DTexture2* texture)
+{
+    if (stage >= D3DMAXTEXTURESTAGES || (stage != 0 && texture))
+        return DDERR_INVALIDPARAMS;
+    if (texture)
+        texture->AddRef();
+    if (m_Textures[stage])
+        m_Textures[stage]->Release();
+    m_Textures[stage] = texture;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice3::GetTexture(DWORD stage, IDirect3DTexture2** out)
+{
+    if (!out || stage >= D3DMAXTEXTURESTAGES)
+        return DDERR_INVALIDPARAMS;
+    *out = m_Textures[stage];
+    if (*out)
+        (*out)->AddRef();
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice3::SetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
+{
+    if (!matrix || state < D3DTRANSFORMSTATE_WORLD || state > D3DTRANSFORMSTATE_PROJECTION)
+        return DDERR_INVALIDPARAMS;
+    m_Transforms[state - 1] = *matrix;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice3::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
+{
+    if (!matrix || state < D3DTRANSFORMSTATE_WORLD || state > D3DTRANSFORMSTATE_PROJECTION)
+        return DDERR_INVALIDPARAMS;
+    *matrix = m_Transforms[state - 1];
+    return D3D_OK;
+}
+
+void IDirect3DDevice3::BuildRasterState(RasterState& out) const
+{
+    const DWORD* rs = m_RenderStates;
+    out.zEnable = rs[D3DRENDERSTATE_ZENABLE] != D3DZB_FALSE;
+    out.zWrite = rs[D3DRENDERSTATE_ZWRITEENABLE] != 0;
+    out.zFunc = rs[D3DRENDERSTATE_ZFUNC];
+    out.alphaBlend = rs[D3DRENDERSTATE_ALPHABLENDENABLE] != 0;
+    out.srcBlend = rs[D3DRENDERSTATE_SRCBLEND];
+    out.destBlend = rs[D3DRENDERSTATE_DESTBLEND];
+    out.alphaTest = rs[D3DRENDERSTATE_ALPHATESTENABLE] != 0;
+    out.alphaFunc = rs[D3DRENDERSTATE_ALPHAFUNC];
+    out.alphaRef = rs[D3DRENDERSTATE_ALPHAREF];
+    out.textureFactor = rs[D3DRENDERSTATE_TEXTUREFACTOR];
+    out.perspective = rs[D3DRENDERSTATE_TEXTUREPERSPECTIVE] != 0;
+    out.specular = rs[D3DRENDERSTATE_SPECULARENABLE] != 0;
+    out.flatShade = rs[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT;
+    out.cullMode = rs[D3DRENDERSTATE_CULLMODE];
+    for (int s = 0; s < kStageCount; ++s)
+    {
+        const DWORD* ts = m_StageStates[s];
+        StageSetup& st = out.stages[s];
+        st.colorOp = ts[D3DTSS_COLOROP];
+        st.colorArg1 = ts[D3DTSS_COLORARG1];
+        st.colorArg2 = ts[D3DTSS_COLORARG2];
+        st.alphaOp = ts[D3DTSS_ALPHAOP];
+        st.alphaArg1 = ts[D3DTSS_ALPHAARG1];
+        st.alphaArg2 = ts[D3DTSS_ALPHAARG2];
+        st.texCoordIndex = ts[D3DTSS_TEXCOORDINDEX];
+        st.addressU = ts[D3DTSS_ADDRESSU];
+        st.addressV = ts[D3DTSS_ADDRESSV];
+        st.magFilter = ts[D3DTSS_MAGFILTER];
+        st.minFilter = ts[D3DTSS_MINFILTER];
+    }
+}
+
+HRESULT IDirect3DDevice3::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, void* vertices, DWORD count,
+                                        DWORD)
+{
+    if (count > D3DMAXNUMVERTICES || (count && !vertices))
+        return DDERR_INVALIDPARAMS;
+    if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN)
+        return D3DERR_INVALIDPRIMITIVETYPE;
+    VertexLayout layout;
+    if (!MakeLayout(vertexFormat, layout))
+        return D3DERR_INVALIDVERTEXTYPE;
+    if (!m_InScene)
+        return D3DERR_SCENE_NOT_IN_SCENE;
+    if (!m_Current)
+        return D3DERR_NOCURRENTVIEWPORT;
+    if (!m_Current->m_Set)
+        return D3DERR_VIEWPORTDATANOTSET;
+
+    // A list draws its whole triangles; a vertex left over is ignored.
+    const DWORD triangles = type == D3DPT_TRIANGLELIST ? count / 3 : (count >= 3 ? count - 2 : 0);
+    if (triangles == 0)
+        return D3D_OK;
+
+    Access target, depth, texture;
+    HRESULT hr = target.Begin(m_Target);
+    if (FAILED(hr))
+        return hr;
+    DrawTarget draw;
+    draw.color = target.View();
+    draw.clip = m_Current->Rect();
+    if (m_Depth)
+    {
+        hr = depth.Begin(m_Depth);
+        if (FAILED(hr))
+            return hr;
+        draw.depth = depth.View();
+    }
+    // A texture whose memory cannot be had reads as no texture (opaque white).
+    if (m_Textures[0] && SUCCEEDED(texture.Begin(m_Textures[0]->GetSurface())))
+        draw.texture = texture.View();
+
+    RasterState state;
+    BuildRasterState(state);
+    Pipeline pipeline;
+    if (!pipeline.Prepare(draw, state))
+        return D3D_OK;
+
+    const uint8_t* base = static_cast<const uint8_t*>(vertices);
+    const uint32_t stride = layout.stride;
+    Vertex v[3];
+    for (DWORD i = 0; i < triangles; ++i)
+    {
+        DWORD a, b, c;
+        switch (type)
+        {
+        case D3DPT_TRIANGLELIST:
+            a = 3 * i;
+            b = a + 1;
+            c = a + 2;
+            break;
+        case D3DPT_TRIANGLESTRIP:
+            // Every other triangle is read backwards so that all keep one winding.
+            a = (i & 1) ? i + 1 : i;
+            b = (i & 1) ? i : i + 1;
+            c = i + 2;
+            break;
+        default:
+            a = 0;
+            b = i + 1;
+            c = i + 2;
+            break;
+        }
+        layout.Read(base + static_cast<size_t>(a) * stride, v[0]);
+        layout.Read(base + static_cast<size_t>(b) * stride, v[1]);
+        layout.Read(base + static_cast<size_t>(c) * stride, v[2]);
+        pipeline.DrawTriangle(v[0], v[1], v[2]);
+    }
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice3::Clear(const PixelRect& viewport, DWORD count, const D3DRECT* rects, DWORD flags,
+                                D3DCOLOR color, D3DVALUE z)
+{
+    if ((flags & D3DCLEAR_ZBUFFER) && !m_Depth)
+        return D3DERR_ZBUFFER_NOTPRESENT;
+    if (flags & D3DCLEAR_STENCIL)
+        return DDERR_INVALIDPARAMS; // the z-buffers have no stencil bits
+    Access target, depth;
+    if (flags & D3DCLEAR_TARGET)
+    {
+        HRESULT hr = target.Begin(m_Target);
+        if (FAILED(hr))
+            return hr;
+    }
+    if (flags & D3DCLEAR_ZBUFFER)
+    {
+        HRESULT hr = depth.Begin(m_Depth);
+        if (FAILED(hr))
+            return hr;
+    }
+    const D3DRECT whole = {viewport.left, viewport.top, viewport.right, viewport.bottom};
+    const DWORD n = count ? count : 1;
+    for (DWORD i = 0; i < n; ++i)
+    {
+        const D3DRECT& r = count ? rects[i] : whole;
+        PixelRect pr;
+        pr.left = std::max(r.x1, viewport.left);
+        pr.top = std::max(r.y1, viewport.top);
+        pr.right = std::min(r.x2, viewport.right);
+        pr.bottom = std::min(r.y2, viewport.bottom);
+        if (pr.left >= pr.right || pr.top >= pr.bottom)
+            continue;
+        if (flags & D3DCLEAR_TARGET)
+            FillColor(target.View(), pr, color);
+        if (flags & D3DCLEAR_ZBUFFER)
+            FillDepth(depth.View(), pr, z);
+    }
+    return D3D_OK;
+}
