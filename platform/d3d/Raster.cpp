@@ -15,6 +15,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace d3d
 {
 using namespace raster;
@@ -153,6 +157,44 @@ inline bool Compare(uint32_t func, uint32_t value, uint32_t reference)
     }
 }
 
+// live[i] stays set where value(i) compares with the reference as func asks.
+template <typename Value>
+void CompareLoop(uint32_t func, Value value, uint32_t reference, uint8_t* live, int n)
+{
+    switch (func)
+    {
+    case D3DCMP_NEVER:
+        std::memset(live, 0, static_cast<size_t>(n));
+        break;
+    case D3DCMP_LESS:
+        for (int i = 0; i < n; ++i)
+            live[i] &= value(i) < reference;
+        break;
+    case D3DCMP_EQUAL:
+        for (int i = 0; i < n; ++i)
+            live[i] &= value(i) == reference;
+        break;
+    case D3DCMP_LESSEQUAL:
+        for (int i = 0; i < n; ++i)
+            live[i] &= value(i) <= reference;
+        break;
+    case D3DCMP_GREATER:
+        for (int i = 0; i < n; ++i)
+            live[i] &= value(i) > reference;
+        break;
+    case D3DCMP_NOTEQUAL:
+        for (int i = 0; i < n; ++i)
+            live[i] &= value(i) != reference;
+        break;
+    case D3DCMP_GREATEREQUAL:
+        for (int i = 0; i < n; ++i)
+            live[i] &= value(i) >= reference;
+        break;
+    default:
+        break;
+    }
+}
+
 inline int32_t CeilClamp(double v, int32_t lo, int32_t hi)
 {
     if (!(v > lo))
@@ -274,7 +316,8 @@ const uint32_t* ApplyOp(uint8_t op, const uint32_t* a, const uint32_t* b, uint32
     }
 }
 
-// Reading and writing the colour target.
+// Reading and writing the colour target. A 32-bit target keeps the unused top byte of each
+// pixel as it was.
 template <PixelKind K>
 inline uint32_t ReadTarget(const uint8_t* p)
 {
@@ -297,7 +340,9 @@ inline void WriteTarget(uint8_t* p, uint32_t c)
 {
     if constexpr (K == PixelKind::X8R8G8B8)
     {
-        uint32_t v = c & 0xFFFFFF;
+        uint32_t old;
+        std::memcpy(&old, p, 4);
+        uint32_t v = (c & 0xFFFFFF) | (old & 0xFF000000u);
         std::memcpy(p, &v, 4);
     }
     else
@@ -338,83 +383,139 @@ inline uint32_t Factor(uint32_t code, uint32_t sc, uint32_t sa, uint32_t dc)
     }
 }
 
+#if defined(__SSE2__)
+// x / 255 for 16-bit lanes up to 65534.
+inline __m128i Div255(__m128i x)
+{
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+
+// Each lane's alpha (lane 3 of each pixel) in all four lanes of that pixel.
+inline __m128i SpreadAlpha(__m128i c16)
+{
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(c16, 0xFF), 0xFF);
+}
+#endif
+
+// The blend of n source colours over n destination colours.
+void BlendArrays(uint8_t mode, uint32_t srcCode, uint32_t destCode, const uint32_t* src, const uint32_t* dst, int n,
+                 uint32_t* out)
+{
+    int done = 0;
+    switch (mode)
+    {
+#if defined(__SSE2__)
+    case kBlendLerp:
+    case kBlendPremultiplied:
+    {
+        // Lerp: (s * a + d * (255 - a) + 127) / 255; premultiplied: s + (d * (255 - a) + 127) / 255.
+        const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), c127 = _mm_set1_epi16(127);
+        const bool lerp = mode == kBlendLerp;
+        for (int i = 0; i + 4 <= n; i += 4)
+        {
+            __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+            __m128i r[2];
+            for (int h = 0; h < 2; ++h)
+            {
+                __m128i s16 = h ? _mm_unpackhi_epi8(s, zero) : _mm_unpacklo_epi8(s, zero);
+                __m128i d16 = h ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
+                __m128i a = SpreadAlpha(s16);
+                __m128i x = _mm_add_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(c255, a)), c127);
+                if (lerp)
+                    r[h] = Div255(_mm_add_epi16(x, _mm_mullo_epi16(s16, a)));
+                else
+                    r[h] = Div255(x);
+            }
+            __m128i v = _mm_packus_epi16(r[0], r[1]);
+            if (!lerp)
+                v = _mm_adds_epu8(v, s);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+        }
+        done = n & ~3;
+        break;
+    }
+    case kBlendAdd:
+        for (int i = 0; i + 4 <= n; i += 4)
+        {
+            __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_adds_epu8(s, d));
+        }
+        done = n & ~3;
+        break;
+#endif
+    default:
+        break;
+    }
+    {
+        for (int i = done; i < n; ++i)
+        {
+            uint32_t s = src[i], sa = s >> 24, d = dst[i], r = 0;
+            for (int shift = 0; shift < 24; shift += 8)
+            {
+                uint32_t sc = Channel(s, shift), dc = Channel(d, shift);
+                uint32_t fs, fd;
+                switch (mode)
+                {
+                case kBlendLerp:
+                    fs = sa;
+                    fd = 255 - sa;
+                    break;
+                case kBlendAdd:
+                    fs = fd = 255;
+                    break;
+                case kBlendPremultiplied:
+                    fs = 255;
+                    fd = 255 - sa;
+                    break;
+                default:
+                    fs = Factor(srcCode, sc, sa, dc);
+                    fd = Factor(destCode, sc, sa, dc);
+                    break;
+                }
+                r |= Sat((sc * fs + dc * fd + 127) / 255) << shift;
+            }
+            out[i] = r;
+        }
+    }
+}
+
 template <PixelKind K>
 void WriteColours(uint8_t mode, uint32_t srcCode, uint32_t destCode, const uint32_t* src, const uint8_t* live, int n,
                   uint8_t* row)
 {
     constexpr int bpp = K == PixelKind::X8R8G8B8 ? 4 : 2;
-    switch (mode)
+    if (mode == kBlendCopy)
     {
-    case kBlendCopy:
         for (int i = 0; i < n; ++i)
             if (live[i])
                 WriteTarget<K>(row + i * bpp, src[i]);
-        break;
-    case kBlendLerp:
-        for (int i = 0; i < n; ++i)
-        {
-            if (!live[i])
-                continue;
-            uint32_t s = src[i];
-            uint32_t a = s >> 24;
-            if (a == 0)
-                continue;
-            if (a != 255)
-            {
-                uint32_t d = ReadTarget<K>(row + i * bpp);
-                uint32_t ia = 255 - a, r = 0;
-                for (int shift = 0; shift < 24; shift += 8)
-                    r |= ((Channel(s, shift) * a + Channel(d, shift) * ia + 127) / 255) << shift;
-                s = r;
-            }
-            WriteTarget<K>(row + i * bpp, s);
-        }
-        break;
-    case kBlendAdd:
-        for (int i = 0; i < n; ++i)
-        {
-            if (!live[i])
-                continue;
-            uint32_t s = src[i], d = ReadTarget<K>(row + i * bpp), r = 0;
-            for (int shift = 0; shift < 24; shift += 8)
-                r |= Sat(Channel(s, shift) + Channel(d, shift)) << shift;
-            WriteTarget<K>(row + i * bpp, r);
-        }
-        break;
-    case kBlendPremultiplied:
-        for (int i = 0; i < n; ++i)
-        {
-            if (!live[i])
-                continue;
-            uint32_t s = src[i], ia = 255 - (s >> 24);
-            uint32_t d = ReadTarget<K>(row + i * bpp), r = 0;
-            for (int shift = 0; shift < 24; shift += 8)
-                r |= Sat((Channel(s, shift) * 255 + Channel(d, shift) * ia + 127) / 255) << shift;
-            WriteTarget<K>(row + i * bpp, r);
-        }
-        break;
-    default:
-        for (int i = 0; i < n; ++i)
-        {
-            if (!live[i])
-                continue;
-            uint32_t s = src[i], sa = s >> 24;
-            uint32_t d = ReadTarget<K>(row + i * bpp), r = 0;
-            for (int shift = 0; shift < 24; shift += 8)
-            {
-                uint32_t sc = Channel(s, shift), dc = Channel(d, shift);
-                uint32_t fs = Factor(srcCode, sc, sa, dc), fd = Factor(destCode, sc, sa, dc);
-                r |= Sat((sc * fs + dc * fd + 127) / 255) << shift;
-            }
-            WriteTarget<K>(row + i * bpp, r);
-        }
-        break;
+        return;
     }
+    alignas(16) uint32_t dst[kChunk] = {};
+    alignas(16) uint32_t out[kChunk];
+    for (int i = 0; i < n; ++i)
+        dst[i] = ReadTarget<K>(row + i * bpp);
+    BlendArrays(mode, srcCode, destCode, src, dst, n, out);
+    for (int i = 0; i < n; ++i)
+        if (live[i])
+            WriteTarget<K>(row + i * bpp, out[i]);
 }
 
 template <typename T>
 void DepthTest(uint32_t func, const uint8_t* row, const uint32_t* z, uint8_t* live, int n)
 {
+    if (func == D3DCMP_LESSEQUAL)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            T stored;
+            std::memcpy(&stored, row + i * sizeof(T), sizeof(T));
+            live[i] &= z[i] <= stored;
+        }
+        return;
+    }
     for (int i = 0; i < n; ++i)
     {
         T stored;
@@ -784,10 +885,11 @@ void Pipeline::ShadeChunk(const void* setup, int32_t y, int32_t x, int n) const
         const float off = t.linear ? 0.5f : 0.0f;
         const float s0 = static_cast<float>(t.s.At(fx, fy)), ds = static_cast<float>(t.s.dx);
         const float t0 = static_cast<float>(t.t.At(fx, fy)), dt = static_cast<float>(t.t.dx);
+        const int n4 = (n + 3) & ~3;
         if (t.perspective)
         {
             const float w0 = static_cast<float>(t.w.At(fx, fy)), dw = static_cast<float>(t.w.dx);
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < n4; ++i)
             {
                 const float fi = static_cast<float>(i);
                 const float rw = 1.0f / (w0 + fi * dw);
@@ -797,14 +899,18 @@ void Pipeline::ShadeChunk(const void* setup, int32_t y, int32_t x, int n) const
         }
         else
         {
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < n4; ++i)
             {
                 const float fi = static_cast<float>(i);
                 s[i] = s0 + fi * ds - off;
                 tt[i] = t0 + fi * dt - off;
             }
         }
-        SampleTexture(m_Texture, t.linear, s, tt, n, tex);
+        alignas(16) int32_t fs[kChunk];
+        alignas(16) int32_t ft[kChunk];
+        ToFixed(s, n4, fs);
+        ToFixed(tt, n4, ft);
+        SampleTexture(m_Texture, t.linear, fs, ft, n, tex);
     }
 
     alignas(16) uint32_t dif[kChunk];
@@ -916,11 +1022,8 @@ void Pipeline::ShadeChunk(const void* setup, int32_t y, int32_t x, int n) const
     }
 
     if (m_State.alphaTest)
-    {
-        const uint32_t func = m_State.alphaFunc, ref = m_State.alphaRef & 0xFF;
-        for (int i = 0; i < n; ++i)
-            live[i] = live[i] && Compare(func, current[i] >> 24, ref);
-    }
+        CompareLoop(
+            m_State.alphaFunc, [current](int i) { return current[i] >> 24; }, m_State.alphaRef & 0xFF, live, n);
 
     const SurfaceView& color = m_Target.color;
     uint8_t* row = color.bits + y * color.pitch + static_cast<std::ptrdiff_t>(x) * BytesPerPixel(color.kind);

@@ -48,9 +48,13 @@ inline uint32_t To555(uint32_t c)
     return ((c >> 9) & 0x7C00) | ((c >> 6) & 0x03E0) | ((c >> 3) & 0x001F);
 }
 
-// Samples n texels at texel-space coordinates s, t (already offset by half a texel for the
-// linear filter) into 0xAARRGGBB colours. Any float, NaN included, gives a texel inside the
-// texture.
-void SampleTexture(const TextureInfo& tex, bool linear, const float* s, const float* t, int n, uint32_t* out);
+// Texel-space coordinates (already offset by half a texel for the linear filter) as 24.8
+// fixed-point numbers: floor(v * 256), kept within +-2^30; NaN gives the lower bound. Fills
+// n entries rounded up to a multiple of 4 (the arrays hold kChunk).
+void ToFixed(const float* v, int n, int32_t* out);
+
+// Samples n texels at 24.8 fixed-point texel coordinates into 0xAARRGGBB colours. Every
+// coordinate gives a texel inside the texture.
+void SampleTexture(const TextureInfo& tex, bool linear, const int32_t* s, const int32_t* t, int n, uint32_t* out);
 } // namespace raster
 } // namespace d3d

@@ -32,42 +32,44 @@ TEST(D3DShade, BlendModes)
         // Source times the destination: r (192*96 + 127) / 255 = 72; g 24; b 8.
         {"destcolor zero", 1, D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, 0x00481808},
     };
+    // Rows of 1 to 9 pixels; the top byte of a 32-bit pixel is kept.
     for (const Case& c : cases)
-    {
-        Rig rig(2, 1);
-        rig.target->Fill(0x00604080);
-        rig.State(D3DRENDERSTATE_ALPHABLENDENABLE, c.enable);
-        rig.State(D3DRENDERSTATE_SRCBLEND, c.src);
-        rig.State(D3DRENDERSTATE_DESTBLEND, c.dest);
-        EXPECT_EQ(rig.Quad(0, 0, 2, 1, 0x80C06010), d3d::D3D_OK);
-        EXPECT_EQ(rig.Px(0, 0), c.expected) << c.name;
-        EXPECT_EQ(rig.Px(1, 0), c.expected) << c.name;
-    }
+        for (uint32_t width = 1; width <= 9; ++width)
+        {
+            Rig rig(width, 1);
+            rig.target->Fill(0x7F604080);
+            rig.State(D3DRENDERSTATE_ALPHABLENDENABLE, c.enable);
+            rig.State(D3DRENDERSTATE_SRCBLEND, c.src);
+            rig.State(D3DRENDERSTATE_DESTBLEND, c.dest);
+            EXPECT_EQ(rig.Quad(0, 0, static_cast<float>(width), 1, 0x80C06010), d3d::D3D_OK);
+            EXPECT_EQ(rig.target->Pixels(), std::vector<uint32_t>(width, 0x7F000000 | c.expected))
+                << c.name << " " << width;
+        }
 }
 
 TEST(D3DShade, SixteenBitTargetsWidenAndNarrowEachChannel)
 {
     // Additive red over r5g6b5 0x8410 (r 16 g 32 b 16, widened to 132, 130, 132): red
     // saturates, green and blue come back unchanged: 0xFC10. Over black: 0xF800.
-    Rig rig(2, 1, PixelKind::R5G6B5);
-    rig.target->Set(0, 0, 0x8410);
+    Rig rig(6, 1, PixelKind::R5G6B5);
+    for (uint32_t x : {0, 2, 3, 5})
+        rig.target->Set(x, 0, 0x8410);
     rig.State(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
     rig.State(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
     rig.State(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
-    rig.Quad(0, 0, 2, 1, 0xFFFF0000);
-    EXPECT_EQ(rig.Px(0, 0), 0xFC10u);
-    EXPECT_EQ(rig.Px(1, 0), 0xF800u);
+    rig.Quad(0, 0, 6, 1, 0xFFFF0000);
+    EXPECT_EQ(rig.target->Pixels(), (std::vector<uint32_t>{0xFC10, 0xF800, 0xFC10, 0xFC10, 0xF800, 0xFC10}));
 
     // r5g5b5 keeps the top 5 bits of each channel and leaves the top bit clear; half-way
     // blending of white over black gives 128 per channel.
-    Rig rig15(2, 1, PixelKind::X1R5G5B5);
+    Rig rig15(6, 1, PixelKind::X1R5G5B5);
     rig15.Quad(0, 0, 1, 1, 0xFFFF8040);
     EXPECT_EQ(rig15.Px(0, 0), 0x7E08u);
     rig15.State(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
     rig15.State(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
     rig15.State(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    rig15.Quad(1, 0, 2, 1, 0x80FFFFFF);
-    EXPECT_EQ(rig15.Px(1, 0), (16u << 10) | (16u << 5) | 16u);
+    rig15.Quad(1, 0, 6, 1, 0x80FFFFFF);
+    EXPECT_EQ(rig15.target->Pixels(), (std::vector<uint32_t>{0x7E08, 0x4210, 0x4210, 0x4210, 0x4210, 0x4210}));
 }
 
 TEST(D3DShade, AlphaTest)
