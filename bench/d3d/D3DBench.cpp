@@ -1,7 +1,8 @@
 // A 1024 x 768 frame drawn the way the panorama draws it: six large textured quads in
 // perspective, bilinear, alpha-tested and alpha-blended, against a plain copy of the frame.
 // The counter "x_copy" is the frame's time over the copy's, measured in the same run.
-#include "platform/d3d/MemorySurface.h"
+#include "platform/d3d/Direct3D.h"
+#include "platform/d3d/Raster.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,22 +38,72 @@ double CopySeconds(size_t bytes)
     return best;
 }
 
+DDPIXELFORMAT Rgb(DWORD bits, DWORD alpha)
+{
+    DDPIXELFORMAT f = {};
+    f.dwSize = sizeof(f);
+    f.dwFlags = DDPF_RGB | (alpha ? DWORD(DDPF_ALPHAPIXELS) : 0u);
+    f.dwRGBBitCount = bits;
+    f.dwRBitMask = bits == 16 ? 0xF800 : 0xFF0000;
+    f.dwGBitMask = bits == 16 ? 0x07E0 : 0xFF00;
+    f.dwBBitMask = bits == 16 ? 0x001F : 0xFF;
+    f.dwRGBAlphaBitMask = alpha;
+    return f;
+}
+
+IDirectDrawSurface4* MakeSurface(IDirectDraw4* dd, DWORD width, DWORD height, const DDPIXELFORMAT& format, DWORD caps,
+                                 DWORD caps2)
+{
+    DDSURFACEDESC2 desc = {};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    desc.dwWidth = width;
+    desc.dwHeight = height;
+    desc.ddpfPixelFormat = format;
+    desc.ddsCaps.dwCaps = caps;
+    desc.ddsCaps.dwCaps2 = caps2;
+    IDirectDrawSurface4* s = nullptr;
+    dd->CreateSurface(&desc, &s, nullptr);
+    return s;
+}
+
+// Writes a 32-bit texel through a lock of the surface.
+struct Locked
+{
+    IDirectDrawSurface4* surface;
+    DDSURFACEDESC2 desc = {};
+    explicit Locked(IDirectDrawSurface4* s) : surface(s)
+    {
+        desc.dwSize = sizeof(desc);
+        surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr);
+    }
+    ~Locked() { surface->Unlock(nullptr); }
+    void Set(uint32_t x, uint32_t y, uint32_t v)
+    {
+        std::memcpy(static_cast<uint8_t*>(desc.lpSurface) + y * desc.lPitch + x * 4, &v, 4);
+    }
+};
+
 struct Scene
 {
+    IDirectDraw4* dd = nullptr;
     IDirect3D3* d3d = nullptr;
     IDirect3DDevice3* device = nullptr;
     IDirect3DViewport3* viewport = nullptr;
-    CD3DMemorySurface* target = nullptr;
-    std::vector<CD3DMemorySurface*> faces;
+    IDirectDrawSurface4* target = nullptr;
+    std::vector<IDirectDrawSurface4*> faces;
     std::vector<IDirect3DTexture2*> textures;
     std::vector<TLVertex> quads[6];
 
     Scene(d3d::PixelKind targetKind, bool translucent)
     {
-        target = CD3DMemorySurface::Create(kWidth, kHeight, targetKind);
-        Direct3DCreate(&d3d);
-        d3d->CreateDevice(IID_IDirect3DHALDevice, target, &device);
-        d3d->CreateViewport(&viewport);
+        InstallDirect3DDevice();
+        DirectDrawCreate(nullptr, &dd, nullptr);
+        dd->QueryInterface(IID_IDirect3D3, reinterpret_cast<void**>(&d3d));
+        target = MakeSurface(dd, kWidth, kHeight, Rgb(targetKind == d3d::PixelKind::R5G6B5 ? 16 : 32, 0),
+                             DDSCAPS_3DDEVICE | DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY, 0);
+        d3d->CreateDevice(IID_IDirect3DHALDevice, target, &device, nullptr);
+        d3d->CreateViewport(&viewport, nullptr);
         device->AddViewport(viewport);
         device->SetCurrentViewport(viewport);
         D3DVIEWPORT2 vp = {sizeof(D3DVIEWPORT2), 0, 0, kWidth, kHeight, -1, 1, 2, 2, 0, 1};
@@ -74,20 +125,25 @@ struct Scene
         device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
 
         // Six 1024 x 1024 face textures; a 768 picture in the top-left corner of each.
+        // Managed textures, filled through a lock.
         for (int f = 0; f < 6; ++f)
         {
-            CD3DMemorySurface* s = CD3DMemorySurface::Create(1024, 1024, d3d::PixelKind::A8R8G8B8);
-            uint32_t seed = 0x12345u + static_cast<uint32_t>(f);
-            for (uint32_t y = 0; y < 1024; ++y)
-                for (uint32_t x = 0; x < 1024; ++x)
-                {
-                    seed = seed * 1103515245u + 12345u;
-                    uint32_t alpha = translucent ? 0x80 + ((seed >> 24) & 0x7F) : 0xFF;
-                    s->SetPixel<uint32_t>(x, y, (alpha << 24) | ((x * 7 + y * 3 + f * 40) & 0xFF) << 16 |
-                                                    ((x ^ y) & 0xFF) << 8 | ((seed >> 8) & 0xFF));
-                }
+            IDirectDrawSurface4* s =
+                MakeSurface(dd, 1024, 1024, Rgb(32, 0xFF000000u), DDSCAPS_TEXTURE, DDSCAPS2_TEXTUREMANAGE);
+            {
+                Locked lock(s);
+                uint32_t seed = 0x12345u + static_cast<uint32_t>(f);
+                for (uint32_t y = 0; y < 1024; ++y)
+                    for (uint32_t x = 0; x < 1024; ++x)
+                    {
+                        seed = seed * 1103515245u + 12345u;
+                        uint32_t alpha = translucent ? 0x80 + ((seed >> 24) & 0x7F) : 0xFF;
+                        lock.Set(x, y, (alpha << 24) | ((x * 7 + y * 3 + f * 40) & 0xFF) << 16 |
+                                           ((x ^ y) & 0xFF) << 8 | ((seed >> 8) & 0xFF));
+                    }
+            }
             IDirect3DTexture2* t = nullptr;
-            CreateDirect3DTexture(s, &t);
+            s->QueryInterface(IID_IDirect3DTexture2, reinterpret_cast<void**>(&t));
             faces.push_back(s);
             textures.push_back(t);
         }
@@ -123,12 +179,13 @@ struct Scene
         device->SetTexture(0, nullptr);
         for (IDirect3DTexture2* t : textures)
             t->Release();
-        for (CD3DMemorySurface* s : faces)
+        for (IDirectDrawSurface4* s : faces)
             s->Release();
         viewport->Release();
         device->Release();
         d3d->Release();
         target->Release();
+        dd->Release();
     }
 };
 

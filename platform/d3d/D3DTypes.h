@@ -1,15 +1,15 @@
 // Direct3D 6 names and records: render states, texture stage states, their values, vertex
-// formats, the viewport and device description records, with their documented numbers.
+// formats, the viewport and device description records, with their documented numbers. The
+// interfaces are declared with DirectDraw's (platform/ddraw/Direct3D.h), which includes this.
 #pragma once
-#include "platform/d3d/DDrawShared.h"
+#include "platform/ddraw/DDrawTypes.h"
+#include "platform/system/Guid.h"
 #include "platform/system/Types.h"
 
 #include <cstdint>
 
 using D3DVALUE = float;
 using D3DCOLOR = DWORD;
-using ULONG = uint32_t;
-using BOOL = int32_t;
 
 // Result codes that the device returns. They carry the numbers of the DirectX codes of the
 // same names (display/DirectXErrors.h names them for the engine); they live in a namespace
@@ -342,7 +342,7 @@ struct D3DDEVICEDESC
     DWORD dcmColorModel;
     DWORD dwDevCaps;
     D3DTRANSFORMCAPS dtcTransformCaps;
-    BOOL bClipping;
+    int32_t bClipping;
     D3DLIGHTINGCAPS dlcLightingCaps;
     D3DPRIMCAPS dpcLineCaps;
     D3DPRIMCAPS dpcTriCaps;
@@ -430,8 +430,11 @@ constexpr DWORD D3DTEXOPCAPS_MODULATE2X = 0x10;
 constexpr DWORD D3DTEXOPCAPS_MODULATE4X = 0x20;
 constexpr DWORD D3DTEXOPCAPS_ADD = 0x40;
 
-// Device identifiers.
-constexpr GUID IID_IDirect3D3 = {0xBB223240, 0xE72B, 0x11D0, {0xA9, 0xB4, 0x00, 0xAA, 0x00, 0xC0, 0x99, 0x3E}};
-constexpr GUID IID_IDirect3DTexture2 = {0x93281502, 0x8CF8, 0x11D0, {0x89, 0xAB, 0x00, 0xA0, 0xC9, 0x05, 0x41, 0x29}};
+// Bit depths of the capability words.
+constexpr DWORD DDBD_8 = 0x800;
+constexpr DWORD DDBD_16 = 0x400;
+constexpr DWORD DDBD_24 = 0x200;
+constexpr DWORD DDBD_32 = 0x100;
+
+// The hardware device's identifier.
 constexpr GUID IID_IDirect3DHALDevice = {0x84E63DE0, 0x46AA, 0x11CF, {0x81, 0x6F, 0x00, 0x00, 0xC0, 0x20, 0x15, 0x6E}};
-constexpr GUID IID_IDirect3DNullDevice = {0x8767DF22, 0xBACC, 0x11D1, {0x89, 0x69, 0x00, 0xA0, 0xC9, 0x06, 0x29, 0xA8}};

@@ -1,8 +1,11 @@
 // The Direct3D objects over the rasterizer.
 #include "platform/d3d/Direct3D.h"
 
+#include "platform/d3d/Raster.h"
+
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 using namespace d3d;
 
@@ -32,7 +35,7 @@ DDPIXELFORMAT RgbFormat(DWORD bits, DWORD r, DWORD g, DWORD b, DWORD a)
 {
     DDPIXELFORMAT f = {};
     f.dwSize = sizeof(DDPIXELFORMAT);
-    f.dwFlags = DDPF_RGB | (a ? DDPF_ALPHAPIXELS : 0);
+    f.dwFlags = DDPF_RGB | (a ? DWORD(DDPF_ALPHAPIXELS) : 0u);
     f.dwRGBBitCount = bits;
     f.dwRBitMask = r;
     f.dwGBitMask = g;
@@ -128,32 +131,142 @@ bool MakeLayout(DWORD fvf, VertexLayout& layout)
     return true;
 }
 
-// Holds a surface's memory for the length of a call.
-class Access
+// The memory of a surface as the rasterizer sees it.
+HRESULT ViewOf(IDirect3DSurfaceMemory* memory, SurfaceView& view)
+{
+    view = SurfaceView();
+    DDSURFACEDESC2 desc = {};
+    desc.dwSize = sizeof(desc);
+    HRESULT hr = memory->GetDeviceMemory(&desc);
+    if (FAILED(hr))
+        return hr;
+    const DDPIXELFORMAT& f = desc.ddpfPixelFormat;
+    view.bits = static_cast<uint8_t*>(desc.lpSurface);
+    view.pitch = desc.lPitch;
+    view.width = desc.dwWidth;
+    view.height = desc.dwHeight;
+    view.kind = PixelKindFromMasks(f.dwFlags, f.dwRGBBitCount, f.dwRBitMask, f.dwGBitMask, f.dwBBitMask,
+                                   f.dwRGBAlphaBitMask);
+    // The memory must hold the rows it claims.
+    if (!view.bits || view.width > 0x10000 || view.height > 0x10000 ||
+        (view.kind != PixelKind::Unknown &&
+         static_cast<std::ptrdiff_t>(view.width * BytesPerPixel(view.kind)) > (view.pitch < 0 ? -view.pitch : view.pitch)))
+        view.kind = PixelKind::Unknown;
+    return D3D_OK;
+}
+
+// The device-memory interface of a surface, or null.
+IDirect3DSurfaceMemory* MemoryOf(IDirectDrawSurface4* surface)
+{
+    void* memory = nullptr;
+    if (!surface || FAILED(surface->QueryInterface(IID_IDirect3DSurfaceMemory, &memory)))
+        return nullptr;
+    return static_cast<IDirect3DSurfaceMemory*>(memory);
+}
+
+class CDeviceImpl;
+
+class CViewportImpl final : public IDirect3DViewport3
 {
 public:
-    Access() = default;
-    Access(const Access&) = delete;
-    Access& operator=(const Access&) = delete;
-    ~Access()
+    uint32_t AddRef() override { return ++m_Refs; }
+    uint32_t Release() override
     {
-        if (m_Surface)
-            m_Surface->EndDeviceAccess();
+        uint32_t refs = --m_Refs;
+        if (refs == 0)
+            delete this;
+        return refs;
     }
-    HRESULT Begin(IDirect3DSurfaceMemory* surface)
-    {
-        HRESULT hr = surface->BeginDeviceAccess(m_View);
-        if (SUCCEEDED(hr))
-            m_Surface = surface;
-        else
-            m_View = SurfaceView();
-        return hr;
-    }
-    const SurfaceView& View() const { return m_View; }
+    HRESULT SetViewport2(D3DVIEWPORT2* data) override;
+    HRESULT GetViewport2(D3DVIEWPORT2* data) override;
+    HRESULT Clear2(DWORD count, D3DRECT* rects, DWORD flags, DWORD colour, D3DVALUE z, DWORD stencil) override;
+
+    PixelRect Rect() const;
+    uint32_t m_Refs = 1;
+    CDeviceImpl* m_Device = nullptr;
+    bool m_Set = false;
+    D3DVIEWPORT2 m_Data = {};
 
 private:
-    IDirect3DSurfaceMemory* m_Surface = nullptr;
-    SurfaceView m_View;
+    ~CViewportImpl() override = default;
+};
+
+class CDeviceImpl final : public IDirect3DDevice3
+{
+public:
+    CDeviceImpl(IDirect3D3* owner, IDirectDrawSurface4* target, IDirect3DSurfaceMemory* targetMemory,
+                IDirectDrawSurface4* depth, IDirect3DSurfaceMemory* depthMemory);
+
+    uint32_t AddRef() override { return ++m_Refs; }
+    uint32_t Release() override
+    {
+        uint32_t refs = --m_Refs;
+        if (refs == 0)
+            delete this;
+        return refs;
+    }
+    HRESULT AddViewport(IDirect3DViewport3* viewport) override;
+    HRESULT SetCurrentViewport(IDirect3DViewport3* viewport) override;
+    HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, LPVOID context) override;
+    HRESULT GetCaps(D3DDEVICEDESC* hardware, D3DDEVICEDESC* software) override;
+    HRESULT GetDirect3D(IDirect3D3** out) override;
+    HRESULT GetRenderTarget(IDirectDrawSurface4** out) override;
+    HRESULT DeleteViewport(IDirect3DViewport3* viewport) override;
+    HRESULT GetCurrentViewport(IDirect3DViewport3** out) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) override;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD* value) override;
+    HRESULT SetTexture(DWORD stage, IDirect3DTexture2* texture) override;
+    HRESULT GetTexture(DWORD stage, IDirect3DTexture2** out) override;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, LPVOID vertices, DWORD count,
+                          DWORD flags) override;
+
+    HRESULT Clear(const PixelRect& viewport, DWORD count, const D3DRECT* rects, DWORD flags, DWORD colour,
+                  D3DVALUE z);
+
+private:
+    ~CDeviceImpl() override;
+    void BuildRasterState(RasterState& out) const;
+
+    uint32_t m_Refs = 1;
+    IDirect3D3* m_Owner;
+    IDirectDrawSurface4* m_Target;
+    IDirect3DSurfaceMemory* m_TargetMemory;
+    IDirectDrawSurface4* m_Depth;
+    IDirect3DSurfaceMemory* m_DepthMemory;
+    std::vector<CViewportImpl*> m_Viewports;
+    CViewportImpl* m_Current = nullptr;
+    bool m_InScene = false;
+    DWORD m_RenderStates[D3DRENDERSTATE_COUNT] = {};
+    DWORD m_StageStates[D3DMAXTEXTURESTAGES][D3DTSS_COUNT] = {};
+    IDirect3DTexture2* m_Textures[D3DMAXTEXTURESTAGES] = {};
+    D3DMATRIX m_Transforms[3] = {};
+};
+
+class CDirect3DImpl final : public IDirect3D3
+{
+public:
+    uint32_t AddRef() override { return ++m_Refs; }
+    uint32_t Release() override
+    {
+        uint32_t refs = --m_Refs;
+        if (refs == 0)
+            delete this;
+        return refs;
+    }
+    HRESULT EnumDevices(LPD3DENUMDEVICESCALLBACK callback, LPVOID context) override;
+    HRESULT EnumZBufferFormats(REFGUID device, LPD3DENUMPIXELFORMATSCALLBACK callback, LPVOID context) override;
+    HRESULT CreateDevice(REFGUID device, IDirectDrawSurface4* target, IDirect3DDevice3** out, void* outer) override;
+    HRESULT CreateViewport(IDirect3DViewport3** out, void* outer) override;
+
+private:
+    ~CDirect3DImpl() override = default;
+    uint32_t m_Refs = 1;
 };
 } // namespace
 
@@ -197,42 +310,24 @@ D3DDEVICEDESC GetD3DEmulationDescription()
     return d;
 }
 
-HRESULT Direct3DCreate(IDirect3D3** out)
+
+HRESULT CreateDirect3D(IDirectDraw4*, IDirect3D3** out)
 {
     if (!out)
         return DDERR_INVALIDPARAMS;
-    *out = new IDirect3D3();
+    *out = new CDirect3DImpl();
     return D3D_OK;
 }
 
-HRESULT CreateDirect3DTexture(IDirect3DSurfaceMemory* surface, IDirect3DTexture2** out)
+void InstallDirect3DDevice()
 {
-    if (!out)
-        return DDERR_INVALIDPARAMS;
-    *out = nullptr;
-    if (!surface)
-        return DDERR_INVALIDPARAMS;
-    *out = new IDirect3DTexture2(surface);
-    return D3D_OK;
+    SetDirect3DFactory(&CreateDirect3D);
 }
 
 // ---------------------------------------------------------------------------------------------
 // IDirect3D3
 
-ULONG IDirect3D3::AddRef()
-{
-    return ++m_Refs;
-}
-
-ULONG IDirect3D3::Release()
-{
-    ULONG refs = --m_Refs;
-    if (refs == 0)
-        delete this;
-    return refs;
-}
-
-HRESULT IDirect3D3::EnumDevices(LPD3DENUMDEVICESCALLBACK callback, void* context)
+HRESULT CDirect3DImpl::EnumDevices(LPD3DENUMDEVICESCALLBACK callback, LPVOID context)
 {
     if (!callback)
         return DDERR_INVALIDPARAMS;
@@ -249,7 +344,7 @@ HRESULT IDirect3D3::EnumDevices(LPD3DENUMDEVICESCALLBACK callback, void* context
     return D3D_OK;
 }
 
-HRESULT IDirect3D3::EnumZBufferFormats(REFCLSID device, LPD3DENUMPIXELFORMATSCALLBACK callback, void* context)
+HRESULT CDirect3DImpl::EnumZBufferFormats(REFGUID device, LPD3DENUMPIXELFORMATSCALLBACK callback, LPVOID context)
 {
     if (!callback || device != IID_IDirect3DHALDevice)
         return DDERR_INVALIDPARAMS;
@@ -260,115 +355,63 @@ HRESULT IDirect3D3::EnumZBufferFormats(REFCLSID device, LPD3DENUMPIXELFORMATSCAL
     return D3D_OK;
 }
 
-HRESULT IDirect3D3::CreateDevice(REFCLSID device, IDirect3DSurfaceMemory* target, IDirect3DDevice3** out, void* outer)
+HRESULT CDirect3DImpl::CreateDevice(REFGUID device, IDirectDrawSurface4* target, IDirect3DDevice3** out, void* outer)
 {
     if (!out)
         return DDERR_INVALIDPARAMS;
     *out = nullptr;
     if (outer || !target || device != IID_IDirect3DHALDevice)
         return DDERR_INVALIDPARAMS;
+    IDirect3DSurfaceMemory* targetMemory = MemoryOf(target);
+    if (!targetMemory)
+        return DDERR_INVALIDPARAMS;
+    SurfaceView view;
+    HRESULT hr = ViewOf(targetMemory, view);
+    if (SUCCEEDED(hr) && !IsTargetKind(view.kind))
+        hr = DDERR_INVALIDPIXELFORMAT;
+    if (FAILED(hr))
     {
-        Access access;
-        HRESULT hr = access.Begin(target);
-        if (FAILED(hr))
-            return hr;
-        if (!access.View().Valid() || !IsTargetKind(access.View().kind))
-            return DDERR_INVALIDPIXELFORMAT;
+        targetMemory->Release();
+        return hr;
     }
-    IDirect3DSurfaceMemory* depth = target->GetAttachedDepth();
-    if (depth)
+    // The z-buffer attached to the target, if any.
+    IDirectDrawSurface4* depth = nullptr;
+    IDirect3DSurfaceMemory* depthMemory = nullptr;
+    DDSCAPS2 caps = {DDSCAPS_ZBUFFER, 0, 0, 0};
+    if (SUCCEEDED(target->GetAttachedSurface(&caps, &depth)) && depth)
     {
-        Access access;
-        HRESULT hr = access.Begin(depth);
+        depthMemory = MemoryOf(depth);
+        hr = depthMemory ? ViewOf(depthMemory, view) : DDERR_INVALIDPIXELFORMAT;
+        if (SUCCEEDED(hr) && !IsDepthKind(view.kind))
+            hr = DDERR_INVALIDPIXELFORMAT;
         if (FAILED(hr))
+        {
+            if (depthMemory)
+                depthMemory->Release();
+            depth->Release();
+            targetMemory->Release();
             return hr;
-        if (!access.View().Valid() || !IsDepthKind(access.View().kind))
-            return DDERR_INVALIDPIXELFORMAT;
+        }
     }
-    *out = new IDirect3DDevice3(this, target, depth);
+    *out = new CDeviceImpl(this, target, targetMemory, depth, depthMemory);
     return D3D_OK;
 }
 
-HRESULT IDirect3D3::CreateViewport(IDirect3DViewport3** out, void* outer)
+HRESULT CDirect3DImpl::CreateViewport(IDirect3DViewport3** out, void* outer)
 {
     if (!out)
         return DDERR_INVALIDPARAMS;
     *out = nullptr;
     if (outer)
         return DDERR_INVALIDPARAMS;
-    *out = new IDirect3DViewport3();
-    return D3D_OK;
-}
-
-// ---------------------------------------------------------------------------------------------
-// IDirect3DTexture2
-
-IDirect3DTexture2::IDirect3DTexture2(IDirect3DSurfaceMemory* surface) : m_Surface(surface)
-{
-    m_Surface->AddRef();
-}
-
-IDirect3DTexture2::~IDirect3DTexture2()
-{
-    m_Surface->Release();
-}
-
-ULONG IDirect3DTexture2::AddRef()
-{
-    return ++m_Refs;
-}
-
-ULONG IDirect3DTexture2::Release()
-{
-    ULONG refs = --m_Refs;
-    if (refs == 0)
-        delete this;
-    return refs;
-}
-
-HRESULT IDirect3DTexture2::Load(IDirect3DTexture2* source)
-{
-    if (!source)
-        return DDERR_INVALIDPARAMS;
-    if (source == this || source->m_Surface == m_Surface)
-        return D3D_OK;
-    Access to, from;
-    HRESULT hr = to.Begin(m_Surface);
-    if (FAILED(hr))
-        return hr;
-    hr = from.Begin(source->m_Surface);
-    if (FAILED(hr))
-        return hr;
-    const SurfaceView& d = to.View();
-    const SurfaceView& s = from.View();
-    if (!d.Valid() || !s.Valid())
-        return DDERR_INVALIDOBJECT;
-    if (d.kind != s.kind || d.width != s.width || d.height != s.height)
-        return DDERR_INVALIDPARAMS;
-    const size_t rowBytes = static_cast<size_t>(d.width) * BytesPerPixel(d.kind);
-    for (uint32_t y = 0; y < d.height; ++y)
-        std::memmove(d.bits + static_cast<std::ptrdiff_t>(y) * d.pitch,
-                     s.bits + static_cast<std::ptrdiff_t>(y) * s.pitch, rowBytes);
+    *out = new CViewportImpl();
     return D3D_OK;
 }
 
 // ---------------------------------------------------------------------------------------------
 // IDirect3DViewport3
 
-ULONG IDirect3DViewport3::AddRef()
-{
-    return ++m_Refs;
-}
-
-ULONG IDirect3DViewport3::Release()
-{
-    ULONG refs = --m_Refs;
-    if (refs == 0)
-        delete this;
-    return refs;
-}
-
-HRESULT IDirect3DViewport3::SetViewport2(D3DVIEWPORT2* data)
+HRESULT CViewportImpl::SetViewport2(D3DVIEWPORT2* data)
 {
     if (!data || data->dwSize != sizeof(D3DVIEWPORT2))
         return DDERR_INVALIDPARAMS;
@@ -377,7 +420,7 @@ HRESULT IDirect3DViewport3::SetViewport2(D3DVIEWPORT2* data)
     return D3D_OK;
 }
 
-HRESULT IDirect3DViewport3::GetViewport2(D3DVIEWPORT2* data)
+HRESULT CViewportImpl::GetViewport2(D3DVIEWPORT2* data)
 {
     if (!data)
         return DDERR_INVALIDPARAMS;
@@ -387,7 +430,7 @@ HRESULT IDirect3DViewport3::GetViewport2(D3DVIEWPORT2* data)
     return D3D_OK;
 }
 
-PixelRect IDirect3DViewport3::Rect() const
+PixelRect CViewportImpl::Rect() const
 {
     auto clamp = [](int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX)); };
     PixelRect r;
@@ -398,7 +441,7 @@ PixelRect IDirect3DViewport3::Rect() const
     return r;
 }
 
-HRESULT IDirect3DViewport3::Clear2(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR color, D3DVALUE z, DWORD)
+HRESULT CViewportImpl::Clear2(DWORD count, D3DRECT* rects, DWORD flags, DWORD colour, D3DVALUE z, DWORD)
 {
     if (!m_Device)
         return D3DERR_VIEWPORTHASNODEVICE;
@@ -406,19 +449,18 @@ HRESULT IDirect3DViewport3::Clear2(DWORD count, D3DRECT* rects, DWORD flags, D3D
         return D3DERR_VIEWPORTDATANOTSET;
     if (count && !rects)
         return DDERR_INVALIDPARAMS;
-    return m_Device->Clear(Rect(), count, rects, flags, color, z);
+    return m_Device->Clear(Rect(), count, rects, flags, colour, z);
 }
 
 // ---------------------------------------------------------------------------------------------
 // IDirect3DDevice3
 
-IDirect3DDevice3::IDirect3DDevice3(IDirect3D3* owner, IDirect3DSurfaceMemory* target, IDirect3DSurfaceMemory* depth)
-    : m_Owner(owner), m_Target(target), m_Depth(depth)
+CDeviceImpl::CDeviceImpl(IDirect3D3* owner, IDirectDrawSurface4* target, IDirect3DSurfaceMemory* targetMemory,
+                         IDirectDrawSurface4* depth, IDirect3DSurfaceMemory* depthMemory)
+    : m_Owner(owner), m_Target(target), m_TargetMemory(targetMemory), m_Depth(depth), m_DepthMemory(depthMemory)
 {
     m_Owner->AddRef();
     m_Target->AddRef();
-    if (m_Depth)
-        m_Depth->AddRef();
 
     // The documented defaults of a Direct3D 6 device.
     DWORD* rs = m_RenderStates;
@@ -465,9 +507,9 @@ IDirect3DDevice3::IDirect3DDevice3(IDirect3D3* owner, IDirect3DSurfaceMemory* ta
         m._11 = m._22 = m._33 = m._44 = 1.0f;
 }
 
-IDirect3DDevice3::~IDirect3DDevice3()
+CDeviceImpl::~CDeviceImpl()
 {
-    for (IDirect3DViewport3* v : m_Viewports)
+    for (CViewportImpl* v : m_Viewports)
     {
         v->m_Device = nullptr;
         v->Release();
@@ -475,26 +517,16 @@ IDirect3DDevice3::~IDirect3DDevice3()
     for (IDirect3DTexture2*& t : m_Textures)
         if (t)
             t->Release();
+    if (m_DepthMemory)
+        m_DepthMemory->Release();
     if (m_Depth)
         m_Depth->Release();
+    m_TargetMemory->Release();
     m_Target->Release();
     m_Owner->Release();
 }
 
-ULONG IDirect3DDevice3::AddRef()
-{
-    return ++m_Refs;
-}
-
-ULONG IDirect3DDevice3::Release()
-{
-    ULONG refs = --m_Refs;
-    if (refs == 0)
-        delete this;
-    return refs;
-}
-
-HRESULT IDirect3DDevice3::GetCaps(D3DDEVICEDESC* hardware, D3DDEVICEDESC* software)
+HRESULT CDeviceImpl::GetCaps(D3DDEVICEDESC* hardware, D3DDEVICEDESC* software)
 {
     if (!hardware && !software)
         return DDERR_INVALIDPARAMS;
@@ -505,7 +537,7 @@ HRESULT IDirect3DDevice3::GetCaps(D3DDEVICEDESC* hardware, D3DDEVICEDESC* softwa
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice3::EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void* context)
+HRESULT CDeviceImpl::EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, LPVOID context)
 {
     if (!callback)
         return DDERR_INVALIDPARAMS;
@@ -515,7 +547,7 @@ HRESULT IDirect3DDevice3::EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callb
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice3::GetDirect3D(IDirect3D3** out)
+HRESULT CDeviceImpl::GetDirect3D(IDirect3D3** out)
 {
     if (!out)
         return DDERR_INVALIDPARAMS;
@@ -524,7 +556,7 @@ HRESULT IDirect3DDevice3::GetDirect3D(IDirect3D3** out)
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice3::GetRenderTarget(IDirect3DSurfaceMemory** out)
+HRESULT CDeviceImpl::GetRenderTarget(IDirectDrawSurface4** out)
 {
     if (!out)
         return DDERR_INVALIDPARAMS;
@@ -533,38 +565,42 @@ HRESULT IDirect3DDevice3::GetRenderTarget(IDirect3DSurfaceMemory** out)
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice3::AddViewport(IDirect3DViewport3* viewport)
+HRESULT CDeviceImpl::AddViewport(IDirect3DViewport3* viewport)
 {
-    if (!viewport || viewport->m_Device)
+    // Only viewports of this Direct3D layer can be added.
+    auto* v = static_cast<CViewportImpl*>(viewport);
+    if (!v || v->m_Device)
         return DDERR_INVALIDPARAMS;
-    viewport->AddRef();
-    viewport->m_Device = this;
-    m_Viewports.push_back(viewport);
+    v->AddRef();
+    v->m_Device = this;
+    m_Viewports.push_back(v);
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice3::DeleteViewport(IDirect3DViewport3* viewport)
+HRESULT CDeviceImpl::DeleteViewport(IDirect3DViewport3* viewport)
 {
     auto it = std::find(m_Viewports.begin(), m_Viewports.end(), viewport);
     if (!viewport || it == m_Viewports.end())
         return DDERR_INVALIDPARAMS;
+    CViewportImpl* v = *it;
     m_Viewports.erase(it);
-    if (m_Current == viewport)
+    if (m_Current == v)
         m_Current = nullptr;
-    viewport->m_Device = nullptr;
-    viewport->Release();
+    v->m_Device = nullptr;
+    v->Release();
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice3::SetCurrentViewport(IDirect3DViewport3* viewport)
+HRESULT CDeviceImpl::SetCurrentViewport(IDirect3DViewport3* viewport)
 {
-    if (!viewport || viewport->m_Device != this)
+    auto it = std::find(m_Viewports.begin(), m_Viewports.end(), viewport);
+    if (!viewport || it == m_Viewports.end())
         return DDERR_INVALIDPARAMS;
-    m_Current = viewport;
+    m_Current = *it;
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice3::GetCurrentViewport(IDirect3DViewport3** out)
+HRESULT CDeviceImpl::GetCurrentViewport(IDirect3DViewport3** out)
 {
     if (!out)
         return DDERR_INVALIDPARAMS;
@@ -575,7 +611,7 @@ HRESULT IDirect3DDevice3::GetCurrentViewport(IDirect3DViewport3** out)
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice3::BeginScene()
+HRESULT CDeviceImpl::BeginScene()
 {
     if (m_InScene)
         return D3DERR_SCENE_IN_SCENE;
@@ -583,7 +619,7 @@ HRESULT IDirect3DDevice3::BeginScene()
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice3::EndScene()
+HRESULT CDeviceImpl::EndScene()
 {
     if (!m_InScene)
         return D3DERR_SCENE_NOT_IN_SCENE;
@@ -591,7 +627,7 @@ HRESULT IDirect3DDevice3::EndScene()
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice3::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
+HRESULT CDeviceImpl::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
     if (state == 0 || state >= D3DRENDERSTATE_COUNT)
         return DDERR_INVALIDPARAMS;
@@ -599,7 +635,7 @@ HRESULT IDirect3DDevice3::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice3::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
+HRESULT CDeviceImpl::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 {
     if (!value || state == 0 || state >= D3DRENDERSTATE_COUNT)
         return DDERR_INVALIDPARAMS;
@@ -607,7 +643,7 @@ HRESULT IDirect3DDevice3::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice3::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value)
+HRESULT CDeviceImpl::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value)
 {
     if (stage >= D3DMAXTEXTURESTAGES || state == 0 || state >= D3DTSS_COUNT)
         return DDERR_INVALIDPARAMS;
@@ -620,7 +656,7 @@ HRESULT IDirect3DDevice3::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATE
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice3::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD* value)
+HRESULT CDeviceImpl::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD* value)
 {
     if (!value || stage >= D3DMAXTEXTURESTAGES || state == 0 || state >= D3DTSS_COUNT)
         return DDERR_INVALIDPARAMS;
@@ -628,7 +664,7 @@ HRESULT IDirect3DDevice3::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATE
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice3::SetTexture(DWORD stage, IDirect3DTexture2* texture)
+HRESULT CDeviceImpl::SetTexture(DWORD stage, IDirect3DTexture2* texture)
 {
     if (stage >= D3DMAXTEXTURESTAGES || (stage != 0 && texture))
         return DDERR_INVALIDPARAMS;
@@ -640,7 +676,7 @@ HRESULT IDirect3DDevice3::SetTexture(DWORD stage, IDirect3DTexture2* texture)
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice3::GetTexture(DWORD stage, IDirect3DTexture2** out)
+HRESULT CDeviceImpl::GetTexture(DWORD stage, IDirect3DTexture2** out)
 {
     if (!out || stage >= D3DMAXTEXTURESTAGES)
         return DDERR_INVALIDPARAMS;
@@ -650,7 +686,7 @@ HRESULT IDirect3DDevice3::GetTexture(DWORD stage, IDirect3DTexture2** out)
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice3::SetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
+HRESULT CDeviceImpl::SetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
 {
     if (!matrix || state < D3DTRANSFORMSTATE_WORLD || state > D3DTRANSFORMSTATE_PROJECTION)
         return DDERR_INVALIDPARAMS;
@@ -658,7 +694,7 @@ HRESULT IDirect3DDevice3::SetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* m
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice3::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
+HRESULT CDeviceImpl::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
 {
     if (!matrix || state < D3DTRANSFORMSTATE_WORLD || state > D3DTRANSFORMSTATE_PROJECTION)
         return DDERR_INVALIDPARAMS;
@@ -666,7 +702,7 @@ HRESULT IDirect3DDevice3::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* m
     return D3D_OK;
 }
 
-void IDirect3DDevice3::BuildRasterState(RasterState& out) const
+void CDeviceImpl::BuildRasterState(RasterState& out) const
 {
     const DWORD* rs = m_RenderStates;
     out.zEnable = rs[D3DRENDERSTATE_ZENABLE] != D3DZB_FALSE;
@@ -701,8 +737,7 @@ void IDirect3DDevice3::BuildRasterState(RasterState& out) const
     }
 }
 
-HRESULT IDirect3DDevice3::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, void* vertices, DWORD count,
-                                        DWORD)
+HRESULT CDeviceImpl::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, LPVOID vertices, DWORD count, DWORD)
 {
     if (count > D3DMAXNUMVERTICES || (count && !vertices))
         return DDERR_INVALIDPARAMS;
@@ -718,28 +753,30 @@ HRESULT IDirect3DDevice3::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexForma
     if (!m_Current->m_Set)
         return D3DERR_VIEWPORTDATANOTSET;
 
-    // A list draws its whole triangles; a vertex left over is ignored.
+    // A list draws its whole triangles; vertices left over are ignored.
     const DWORD triangles = type == D3DPT_TRIANGLELIST ? count / 3 : (count >= 3 ? count - 2 : 0);
     if (triangles == 0)
         return D3D_OK;
 
-    Access target, depth, texture;
-    HRESULT hr = target.Begin(m_Target);
+    DrawTarget draw;
+    HRESULT hr = ViewOf(m_TargetMemory, draw.color);
     if (FAILED(hr))
         return hr;
-    DrawTarget draw;
-    draw.color = target.View();
     draw.clip = m_Current->Rect();
-    if (m_Depth)
+    if (m_DepthMemory)
     {
-        hr = depth.Begin(m_Depth);
+        hr = ViewOf(m_DepthMemory, draw.depth);
         if (FAILED(hr))
             return hr;
-        draw.depth = depth.View();
     }
     // A texture whose memory cannot be had reads as no texture (opaque white).
-    if (m_Textures[0] && SUCCEEDED(texture.Begin(m_Textures[0]->GetSurface())))
-        draw.texture = texture.View();
+    if (m_Textures[0])
+        if (IDirect3DSurfaceMemory* memory = MemoryOf(m_Textures[0]->GetSurface()))
+        {
+            if (FAILED(ViewOf(memory, draw.texture)))
+                draw.texture = SurfaceView();
+            memory->Release();
+        }
 
     RasterState state;
     BuildRasterState(state);
@@ -780,23 +817,23 @@ HRESULT IDirect3DDevice3::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexForma
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice3::Clear(const PixelRect& viewport, DWORD count, const D3DRECT* rects, DWORD flags,
-                                D3DCOLOR color, D3DVALUE z)
+HRESULT CDeviceImpl::Clear(const PixelRect& viewport, DWORD count, const D3DRECT* rects, DWORD flags, DWORD colour,
+                           D3DVALUE z)
 {
-    if ((flags & D3DCLEAR_ZBUFFER) && !m_Depth)
+    if ((flags & D3DCLEAR_ZBUFFER) && !m_DepthMemory)
         return D3DERR_ZBUFFER_NOTPRESENT;
     if (flags & D3DCLEAR_STENCIL)
         return DDERR_INVALIDPARAMS; // the z-buffers have no stencil bits
-    Access target, depth;
+    SurfaceView target, depth;
     if (flags & D3DCLEAR_TARGET)
     {
-        HRESULT hr = target.Begin(m_Target);
+        HRESULT hr = ViewOf(m_TargetMemory, target);
         if (FAILED(hr))
             return hr;
     }
     if (flags & D3DCLEAR_ZBUFFER)
     {
-        HRESULT hr = depth.Begin(m_Depth);
+        HRESULT hr = ViewOf(m_DepthMemory, depth);
         if (FAILED(hr))
             return hr;
     }
@@ -813,9 +850,9 @@ HRESULT IDirect3DDevice3::Clear(const PixelRect& viewport, DWORD count, const D3
         if (pr.left >= pr.right || pr.top >= pr.bottom)
             continue;
         if (flags & D3DCLEAR_TARGET)
-            FillColor(target.View(), pr, color);
+            FillColor(target, pr, colour);
         if (flags & D3DCLEAR_ZBUFFER)
-            FillDepth(depth.View(), pr, z);
+            FillDepth(depth, pr, z);
     }
     return D3D_OK;
 }

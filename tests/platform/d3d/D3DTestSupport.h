@@ -3,6 +3,7 @@
 // quads and triangles of 40-byte pre-transformed vertices.
 #pragma once
 #include "platform/d3d/Direct3D.h"
+#include "platform/d3d/Raster.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,45 @@ constexpr DWORD kFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3D
 static_assert(kFormat == 0x2C4, "vertex format 0x2C4");
 constexpr DWORD kFlags = 0x18;
 
-// A memory surface with guard bytes on every side of every row.
-class GuardedSurface final : public IDirect3DSurfaceMemory
+// The DirectDraw pixel format record of a layout.
+inline DDPIXELFORMAT FormatOf(PixelKind kind)
+{
+    DDPIXELFORMAT f = {};
+    f.dwSize = sizeof(f);
+    auto rgb = [&f](DWORD bits, DWORD r, DWORD g, DWORD b, DWORD a) {
+        f.dwFlags = DDPF_RGB | (a ? DWORD(DDPF_ALPHAPIXELS) : 0u);
+        f.dwRGBBitCount = bits;
+        f.dwRBitMask = r;
+        f.dwGBitMask = g;
+        f.dwBBitMask = b;
+        f.dwRGBAlphaBitMask = a;
+    };
+    switch (kind)
+    {
+    case PixelKind::R5G6B5: rgb(16, 0xF800, 0x07E0, 0x001F, 0); break;
+    case PixelKind::X1R5G5B5: rgb(16, 0x7C00, 0x03E0, 0x001F, 0); break;
+    case PixelKind::A1R5G5B5: rgb(16, 0x7C00, 0x03E0, 0x001F, 0x8000); break;
+    case PixelKind::A4R4G4B4: rgb(16, 0x0F00, 0x00F0, 0x000F, 0xF000); break;
+    case PixelKind::X8R8G8B8: rgb(32, 0xFF0000, 0xFF00, 0xFF, 0); break;
+    case PixelKind::A8R8G8B8: rgb(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u); break;
+    case PixelKind::Z16:
+        f.dwFlags = DDPF_ZBUFFER;
+        f.dwZBufferBitDepth = 16;
+        f.dwZBitMask = 0xFFFF;
+        break;
+    case PixelKind::Z32:
+        f.dwFlags = DDPF_ZBUFFER;
+        f.dwZBufferBitDepth = 32;
+        f.dwZBitMask = 0xFFFFFFFFu;
+        break;
+    default: break;
+    }
+    return f;
+}
+
+// A DirectDraw surface in memory with guard bytes on every side of every row, with the texture
+// and device-memory interfaces of a DirectDraw surface.
+class GuardedSurface final : public IDirectDrawSurface4
 {
 public:
     static constexpr size_t kPad = 16;
@@ -47,29 +85,73 @@ public:
         return s;
     }
 
-    ULONG AddRef() override { return ++m_Refs; }
-    ULONG Release() override
+    HRESULT QueryInterface(REFIID iid, void** out) override
     {
-        ULONG refs = --m_Refs;
+        *out = nullptr;
+        if (iid == IID_IDirectDrawSurface4)
+            *out = static_cast<IDirectDrawSurface4*>(this);
+        else if (iid == IID_IDirect3DTexture2)
+            *out = static_cast<IDirect3DTexture2*>(&m_Texture);
+        else if (iid == IID_IDirect3DSurfaceMemory && !m_NoDeviceMemory)
+            *out = static_cast<IDirect3DSurfaceMemory*>(&m_Memory);
+        if (!*out)
+            return d3d::DDERR_UNSUPPORTED;
+        AddRef();
+        return d3d::D3D_OK;
+    }
+    uint32_t AddRef() override { return ++m_Refs; }
+    uint32_t Release() override
+    {
+        uint32_t refs = --m_Refs;
         if (refs == 0)
             delete this;
         return refs;
     }
-    HRESULT BeginDeviceAccess(d3d::SurfaceView& view) override
+    HRESULT Lock(RECT*, DDSURFACEDESC2* desc, DWORD, HANDLE) override
     {
         if (m_Lost)
             return d3d::DDERR_SURFACELOST;
-        view = View();
-        ++m_Accesses;
+        Describe(desc);
         return d3d::D3D_OK;
     }
-    void EndDeviceAccess() override { --m_Accesses; }
-    IDirect3DSurfaceMemory* GetAttachedDepth() override { return m_Depth; }
+    HRESULT Unlock(RECT*) override { return d3d::D3D_OK; }
+    HRESULT GetSurfaceDesc(DDSURFACEDESC2* desc) override
+    {
+        Describe(desc);
+        desc->lpSurface = nullptr;
+        return d3d::D3D_OK;
+    }
+    HRESULT Blt(RECT*, IDirectDrawSurface4*, RECT*, DWORD, DDBLTFX*) override { return d3d::DDERR_UNSUPPORTED; }
+    HRESULT Flip(IDirectDrawSurface4*, DWORD) override { return d3d::DDERR_UNSUPPORTED; }
+    HRESULT GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface4** out) override
+    {
+        *out = nullptr;
+        if (!(caps->dwCaps & DDSCAPS_ZBUFFER) || !m_Depth)
+            return d3d::DDERR_NOTFOUND;
+        m_Depth->AddRef();
+        *out = m_Depth;
+        return d3d::D3D_OK;
+    }
+    HRESULT AddAttachedSurface(IDirectDrawSurface4*) override { return d3d::DDERR_UNSUPPORTED; }
+    HRESULT SetPalette(IDirectDrawPalette*) override { return d3d::DDERR_UNSUPPORTED; }
+    HRESULT GetPalette(IDirectDrawPalette**) override { return d3d::DDERR_UNSUPPORTED; }
+    HRESULT SetClipper(IDirectDrawClipper*) override { return d3d::DDERR_UNSUPPORTED; }
+    HRESULT GetDC(HDC*) override { return d3d::DDERR_UNSUPPORTED; }
+    HRESULT ReleaseDC(HDC) override { return d3d::DDERR_UNSUPPORTED; }
+    HRESULT IsLost() override { return m_Lost ? d3d::DDERR_SURFACELOST : d3d::D3D_OK; }
+    HRESULT Restore() override
+    {
+        m_Lost = false;
+        return d3d::D3D_OK;
+    }
 
+    // The surface keeps no reference on its z-buffer: the test owns both.
     void AttachDepth(GuardedSurface* depth) { m_Depth = depth; }
     void SetLost(bool lost) { m_Lost = lost; }
-    int Accesses() const { return m_Accesses; }
-    ULONG Refs() const { return m_Refs; }
+    // The surface answers no device-memory interface (a surface of another DirectDraw).
+    void SetNoDeviceMemory(bool on) { m_NoDeviceMemory = on; }
+    uint32_t Refs() const { return m_Refs; }
+    IDirect3DTexture2* Texture() { return &m_Texture; }
 
     d3d::SurfaceView View()
     {
@@ -100,7 +182,10 @@ public:
         std::memcpy(&v, Row(y) + x * d3d::BytesPerPixel(m_Kind), d3d::BytesPerPixel(m_Kind));
         return v;
     }
-    void Set(uint32_t x, uint32_t y, uint32_t v) { std::memcpy(Row(y) + x * d3d::BytesPerPixel(m_Kind), &v, d3d::BytesPerPixel(m_Kind)); }
+    void Set(uint32_t x, uint32_t y, uint32_t v)
+    {
+        std::memcpy(Row(y) + x * d3d::BytesPerPixel(m_Kind), &v, d3d::BytesPerPixel(m_Kind));
+    }
     void Fill(uint32_t v)
     {
         for (uint32_t y = 0; y < m_Height; ++y)
@@ -118,7 +203,26 @@ public:
     }
 
 private:
-    GuardedSurface() = default;
+    struct TextureFace final : IDirect3DTexture2
+    {
+        GuardedSurface* s;
+        explicit TextureFace(GuardedSurface* surface) : s(surface) {}
+        HRESULT QueryInterface(REFIID iid, void** out) override { return s->QueryInterface(iid, out); }
+        uint32_t AddRef() override { return s->AddRef(); }
+        uint32_t Release() override { return s->Release(); }
+        HRESULT Load(IDirect3DTexture2*) override { return d3d::DDERR_UNSUPPORTED; }
+        IDirectDrawSurface4* GetSurface() override { return s; }
+    };
+    struct MemoryFace final : IDirect3DSurfaceMemory
+    {
+        GuardedSurface* s;
+        explicit MemoryFace(GuardedSurface* surface) : s(surface) {}
+        uint32_t AddRef() override { return s->AddRef(); }
+        uint32_t Release() override { return s->Release(); }
+        HRESULT GetDeviceMemory(DDSURFACEDESC2* desc) override { return s->Lock(nullptr, desc, 0, nullptr); }
+    };
+
+    GuardedSurface() : m_Texture(this), m_Memory(this) {}
     ~GuardedSurface() override = default;
     uint8_t* Row(uint32_t y)
     {
@@ -126,8 +230,21 @@ private:
         return m_Bytes.data() + r * m_Stride + kPad;
     }
     const uint8_t* Row(uint32_t y) const { return const_cast<GuardedSurface*>(this)->Row(y); }
+    void Describe(DDSURFACEDESC2* desc)
+    {
+        std::memset(desc, 0, sizeof(*desc));
+        desc->dwSize = sizeof(*desc);
+        desc->dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT | DDSD_LPSURFACE;
+        desc->dwWidth = m_Width;
+        desc->dwHeight = m_Height;
+        desc->lPitch = static_cast<LONG>(View().pitch);
+        desc->lpSurface = Row(0);
+        desc->ddpfPixelFormat = FormatOf(m_Kind);
+    }
 
-    ULONG m_Refs = 1;
+    TextureFace m_Texture;
+    MemoryFace m_Memory;
+    uint32_t m_Refs = 1;
     uint32_t m_Width = 0, m_Height = 0;
     PixelKind m_Kind = PixelKind::Unknown;
     bool m_BottomUp = false;
@@ -135,7 +252,7 @@ private:
     std::vector<uint8_t> m_Bytes;
     GuardedSurface* m_Depth = nullptr;
     bool m_Lost = false;
-    int m_Accesses = 0;
+    bool m_NoDeviceMemory = false;
 };
 
 // A device on a target (with an optional z-buffer) and a viewport over the whole target,
@@ -152,9 +269,9 @@ public:
             depth = GuardedSurface::Create(width, height, depthKind);
             target->AttachDepth(depth);
         }
-        EXPECT_EQ(Direct3DCreate(&d3d), d3d::D3D_OK);
-        EXPECT_EQ(d3d->CreateDevice(IID_IDirect3DHALDevice, target, &device), d3d::D3D_OK);
-        EXPECT_EQ(d3d->CreateViewport(&viewport), d3d::D3D_OK);
+        EXPECT_EQ(CreateDirect3D(nullptr, &d3d), d3d::D3D_OK);
+        EXPECT_EQ(d3d->CreateDevice(IID_IDirect3DHALDevice, target, &device, nullptr), d3d::D3D_OK);
+        EXPECT_EQ(d3d->CreateViewport(&viewport, nullptr), d3d::D3D_OK);
         EXPECT_EQ(device->AddViewport(viewport), d3d::D3D_OK);
         EXPECT_EQ(device->SetCurrentViewport(viewport), d3d::D3D_OK);
         SetViewport(0, 0, width, height);
@@ -178,8 +295,6 @@ public:
             EXPECT_TRUE(t->GuardsIntact()) << "a write outside a texture";
             t->Release();
         }
-        for (IDirect3DTexture2* t : textureInterfaces)
-            t->Release();
         viewport->Release();
         device->Release();
         d3d->Release();
@@ -207,11 +322,8 @@ public:
         GuardedSurface* s = GuardedSurface::Create(width, height, kind);
         for (uint32_t i = 0; i < texels.size() && i < width * height; ++i)
             s->Set(i % width, i / width, texels[i]);
-        IDirect3DTexture2* t = nullptr;
-        EXPECT_EQ(CreateDirect3DTexture(s, &t), d3d::D3D_OK);
-        EXPECT_EQ(device->SetTexture(0, t), d3d::D3D_OK);
+        EXPECT_EQ(device->SetTexture(0, s->Texture()), d3d::D3D_OK);
         textures.push_back(s);
-        textureInterfaces.push_back(t);
         return s;
     }
 
@@ -249,6 +361,5 @@ public:
     GuardedSurface* target = nullptr;
     GuardedSurface* depth = nullptr;
     std::vector<GuardedSurface*> textures;
-    std::vector<IDirect3DTexture2*> textureInterfaces;
 };
 } // namespace d3dtest
