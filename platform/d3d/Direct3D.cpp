@@ -165,10 +165,20 @@ IDirect3DSurfaceMemory* MemoryOf(IDirectDrawSurface4* surface)
 }
 
 class CDeviceImpl;
+class CViewportImpl;
+
+// The viewports of this layer alive now: a device takes no other.
+std::vector<CViewportImpl*>& LiveViewports()
+{
+    static std::vector<CViewportImpl*> live;
+    return live;
+}
 
 class CViewportImpl final : public IDirect3DViewport3
 {
 public:
+    CViewportImpl() { LiveViewports().push_back(this); }
+
     uint32_t AddRef() override { return ++m_Refs; }
     uint32_t Release() override
     {
@@ -188,7 +198,11 @@ public:
     D3DVIEWPORT2 m_Data = {};
 
 private:
-    ~CViewportImpl() override = default;
+    ~CViewportImpl() override
+    {
+        auto& live = LiveViewports();
+        live.erase(std::find(live.begin(), live.end(), this));
+    }
 };
 
 class CDeviceImpl final : public IDirect3DDevice3
@@ -568,9 +582,11 @@ HRESULT CDeviceImpl::GetRenderTarget(IDirectDrawSurface4** out)
 HRESULT CDeviceImpl::AddViewport(IDirect3DViewport3* viewport)
 {
     // Only viewports of this Direct3D layer can be added.
-    auto* v = static_cast<CViewportImpl*>(viewport);
-    if (!v || v->m_Device)
+    const auto& live = LiveViewports();
+    auto found = std::find(live.begin(), live.end(), viewport);
+    if (!viewport || found == live.end() || (*found)->m_Device)
         return DDERR_INVALIDPARAMS;
+    CViewportImpl* v = *found;
     v->AddRef();
     v->m_Device = this;
     m_Viewports.push_back(v);

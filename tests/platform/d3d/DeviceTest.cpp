@@ -270,6 +270,16 @@ TEST(D3DDevice, ViewportRefusals)
     Rig rig(2, 2);
     EXPECT_EQ(rig.viewport->Clear2(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1, 0), d3d::D3DERR_ZBUFFER_NOTPRESENT);
     EXPECT_EQ(rig.device->AddViewport(rig.viewport), d3d::DDERR_INVALIDPARAMS) << "already added";
+    struct Foreign final : IDirect3DViewport3
+    {
+        uint32_t AddRef() override { return 1; }
+        uint32_t Release() override { return 1; }
+        HRESULT SetViewport2(D3DVIEWPORT2*) override { return d3d::D3D_OK; }
+        HRESULT GetViewport2(D3DVIEWPORT2*) override { return d3d::D3D_OK; }
+        HRESULT Clear2(DWORD, D3DRECT*, DWORD, DWORD, D3DVALUE, DWORD) override { return d3d::D3D_OK; }
+    } foreign;
+    EXPECT_EQ(rig.device->AddViewport(&foreign), d3d::DDERR_INVALIDPARAMS) << "not one of this layer";
+    EXPECT_EQ(rig.device->SetCurrentViewport(&foreign), d3d::DDERR_INVALIDPARAMS);
     IDirect3DViewport3* current = nullptr;
     EXPECT_EQ(rig.device->GetCurrentViewport(&current), d3d::D3D_OK);
     EXPECT_EQ(current, rig.viewport);
