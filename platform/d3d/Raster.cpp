@@ -395,6 +395,28 @@ inline __m128i SpreadAlpha(__m128i c16)
 {
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(c16, 0xFF), 0xFF);
 }
+
+// Four pixels of the lerp, premultiplied or additive blend:
+// lerp (s * a + d * (255 - a) + 127) / 255, premultiplied s + (d * (255 - a) + 127) / 255,
+// additive s + d, each saturated.
+inline __m128i Blend4(uint8_t mode, __m128i s, __m128i d)
+{
+    if (mode == kBlendAdd)
+        return _mm_adds_epu8(s, d);
+    const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), c127 = _mm_set1_epi16(127);
+    const bool lerp = mode == kBlendLerp;
+    __m128i r[2];
+    for (int h = 0; h < 2; ++h)
+    {
+        __m128i s16 = h ? _mm_unpackhi_epi8(s, zero) : _mm_unpacklo_epi8(s, zero);
+        __m128i d16 = h ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
+        __m128i a = SpreadAlpha(s16);
+        __m128i x = _mm_add_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(c255, a)), c127);
+        r[h] = Div255(lerp ? _mm_add_epi16(x, _mm_mullo_epi16(s16, a)) : x);
+    }
+    __m128i v = _mm_packus_epi16(r[0], r[1]);
+    return lerp ? v : _mm_adds_epu8(v, s);
+}
 #endif
 
 // The blend of n source colours over n destination colours.
@@ -402,52 +424,18 @@ void BlendArrays(uint8_t mode, uint32_t srcCode, uint32_t destCode, const uint32
                  uint32_t* out)
 {
     int done = 0;
-    switch (mode)
-    {
 #if defined(__SSE2__)
-    case kBlendLerp:
-    case kBlendPremultiplied:
+    if (mode == kBlendLerp || mode == kBlendPremultiplied || mode == kBlendAdd)
     {
-        // Lerp: (s * a + d * (255 - a) + 127) / 255; premultiplied: s + (d * (255 - a) + 127) / 255.
-        const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), c127 = _mm_set1_epi16(127);
-        const bool lerp = mode == kBlendLerp;
         for (int i = 0; i + 4 <= n; i += 4)
         {
             __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
             __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-            __m128i r[2];
-            for (int h = 0; h < 2; ++h)
-            {
-                __m128i s16 = h ? _mm_unpackhi_epi8(s, zero) : _mm_unpacklo_epi8(s, zero);
-                __m128i d16 = h ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
-                __m128i a = SpreadAlpha(s16);
-                __m128i x = _mm_add_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(c255, a)), c127);
-                if (lerp)
-                    r[h] = Div255(_mm_add_epi16(x, _mm_mullo_epi16(s16, a)));
-                else
-                    r[h] = Div255(x);
-            }
-            __m128i v = _mm_packus_epi16(r[0], r[1]);
-            if (!lerp)
-                v = _mm_adds_epu8(v, s);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Blend4(mode, s, d));
         }
         done = n & ~3;
-        break;
     }
-    case kBlendAdd:
-        for (int i = 0; i + 4 <= n; i += 4)
-        {
-            __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-            __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_adds_epu8(s, d));
-        }
-        done = n & ~3;
-        break;
 #endif
-    default:
-        break;
-    }
     {
         for (int i = done; i < n; ++i)
         {
@@ -493,6 +481,37 @@ void WriteColours(uint8_t mode, uint32_t srcCode, uint32_t destCode, const uint3
                 WriteTarget<K>(row + i * bpp, src[i]);
         return;
     }
+    int i0 = 0;
+#if defined(__SSE2__)
+    if constexpr (K == PixelKind::X8R8G8B8)
+    {
+        if (mode != kBlendGeneric)
+        {
+            // Four pixels at a time in place; the top byte and the pixels not drawn stay.
+            const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF000000u)), zero = _mm_setzero_si128();
+            for (; i0 + 4 <= n; i0 += 4)
+            {
+                int32_t flags;
+                std::memcpy(&flags, live + i0, 4);
+                if (!flags)
+                    continue;
+                __m128i* p = reinterpret_cast<__m128i*>(row + i0 * 4);
+                __m128i d = _mm_loadu_si128(p);
+                __m128i r = Blend4(mode, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i0)), d);
+                __m128i m = _mm_cvtsi32_si128(flags);
+                m = _mm_unpacklo_epi16(_mm_unpacklo_epi8(m, m), _mm_unpacklo_epi8(m, m));
+                m = _mm_andnot_si128(_mm_cmpeq_epi32(m, zero), _mm_andnot_si128(keep, _mm_set1_epi32(-1)));
+                _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(m, r), _mm_andnot_si128(m, d)));
+            }
+        }
+    }
+#endif
+    if (i0 == n)
+        return;
+    row += i0 * bpp;
+    src += i0;
+    live += i0;
+    n -= i0;
     alignas(16) uint32_t dst[kChunk] = {};
     alignas(16) uint32_t out[kChunk];
     for (int i = 0; i < n; ++i)

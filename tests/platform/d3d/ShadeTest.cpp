@@ -491,3 +491,38 @@ TEST(D3DShade, PanoramaFaceStates)
     EXPECT_EQ(rig.target->Pixels(), (std::vector<uint32_t>{0xFF0000, 0x102030, 0x081098, 0xFFFFFF}));
     EXPECT_EQ(rig.depth->Get(0, 0), 0u);
 }
+
+TEST(D3DShade, AlphaTestedBlendingLeavesRejectedPixelsAlone)
+{
+    // Nine texels across nine pixels (point sampling, texel i at pixel i), alpha tested >= 1 and
+    // blended by alpha over 0x7F102030 on 16- and 32-bit targets: texels of alpha 0 leave
+    // their pixel (and the top byte of a 32-bit pixel) as it was.
+    const std::vector<uint32_t> texels = {0xFFFF0000, 0x0000FF00, 0x800000FF, 0xFFFFFFFF, 0x00FF0000,
+                                          0x00FF0000, 0x800000FF, 0xFFFF0000, 0x800000FF};
+    const uint32_t R = 0x7FFF0000, D = 0x7F102030, B = 0x7F081098, W = 0x7FFFFFFF;
+    for (PixelKind kind : {PixelKind::X8R8G8B8, PixelKind::R5G6B5})
+    {
+        Rig rig(9, 1, kind);
+        const bool wide = kind == PixelKind::X8R8G8B8;
+        rig.target->Fill(wide ? 0x7F102030 : 0x1106);
+        rig.Texture(9, 1, PixelKind::A8R8G8B8, texels);
+        rig.Stage(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        rig.Stage(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        rig.State(D3DRENDERSTATE_ALPHATESTENABLE, 1);
+        rig.State(D3DRENDERSTATE_ALPHAREF, 1);
+        rig.State(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+        rig.State(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+        rig.State(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+        rig.State(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        rig.Quad(0, 0, 9, 1, 0);
+        if (wide)
+            EXPECT_EQ(rig.target->Pixels(), (std::vector<uint32_t>{R, D, B, W, D, D, B, R, B}));
+        else
+        {
+            // 0x1106 widens to r 16, g 32, b 49; blue at alpha 128 gives r 8, g 16, b 152.
+            const uint32_t b16 = (1u << 11) | (4u << 5) | 19u;
+            EXPECT_EQ(rig.target->Pixels(),
+                      (std::vector<uint32_t>{0xF800, 0x1106, b16, 0xFFFF, 0x1106, 0x1106, b16, 0xF800, b16}));
+        }
+    }
+}
