@@ -12,5 +12,17 @@ public:
     // Deletes the present singleton and installs the object.
     static void SetCore(CCore* core);
 
-    bool m_bLog = false; // option "LOG" is "1"
+    // The data's version (major, minor, build), written by the file list and a script command.
+    void SetGameVersion(int major, int minor, int build)
+    {
+        m_nGameVersion[0] = major;
+        m_nGameVersion[1] = minor;
+        m_nGameVersion[2] = build;
+    }
+    const int* GetGameVersion() const { return m_nGameVersion; }
+    bool IsDevMode() const { return m_bDevMode; }
+
+    bool m_bLog = false;     // option "LOG" is "1"
+    bool m_bDevMode = false; // option "DEVMODE" is "1": loose data files, development keys, no disc prompt
+    int m_nGameVersion[3] = {0, 0, 0};
 };
