@@ -1,0 +1,48 @@
+// The input state written by the message pump every pass and read by everyone, the listener
+// slots it calls, and the pump itself.
+#pragma once
+#include "core/Callback.h"
+#include "display/ScreenRect.h"
+
+#include <cstdint>
+
+// The record a listener is called with; it carries nothing: listeners read the globals below,
+// which are up to date when they run.
+struct CInputEvent
+{
+};
+using CInputListener = CCallback<CInputEvent*>;
+using CInputListenerFunction = CFunctionCallback<CInputEvent*>;
+using CInputListenerLambda = CLambdaCallback<CInputEvent*>;
+
+extern uint8_t KeyState[256];       // 1 while the key of that scan code is down
+extern uint32_t LastScanCode;       // code of the last key event processed
+extern int32_t MouseDeltaX, MouseDeltaY, MouseDeltaZ; // movement of this pass
+extern int32_t MouseX, MouseY;      // position in pixels, within MouseClampRect
+extern int32_t MouseWheel;          // sum of MouseDeltaZ since start
+extern uint32_t MouseButtons;       // bit n while button n (0 to 3) is down
+extern uint32_t MousePreviousButtons;
+extern uint32_t MouseLastButton;    // the bit of the last button that changed
+extern float MouseSensitivityX, MouseSensitivityY;
+extern CScreenRect MouseClampRect;  // inclusive bounds
+
+// Listener slots: each holds one function object (owned) or null. A slot is read again after
+// every call, so a listener may replace or clear a slot.
+extern CInputListener* KeyDownListener;
+extern CInputListener* KeyUpListener;
+extern CInputListener* MouseMoveListener;
+extern CInputListener* MousePressListener;
+extern CInputListener* MouseReleaseListener;
+// Puts a copy of the listener into the slot (null empties it) and deletes the previous one.
+void SetInputListener(CInputListener*& slot, const CInputListener* listener);
+
+// One pass of the message pump: reads the keyboard and the mouse into the globals above while
+// the window is open, active and not being opened, then dispatches every queued window
+// message. WM_QUIT ends the program through the quit handler.
+void DXDispatch();
+
+// What WM_QUIT does: ExitApplication by default. Tests install their own; null restores it.
+void SetQuitHandler(void (*handler)(int code));
+
+// Test support: every input global back to its start value, the slots emptied.
+void ResetInputStateForTest();

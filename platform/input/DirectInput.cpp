@@ -1,0 +1,441 @@
+#include "platform/input/DirectInput.h"
+
+#include "platform/input/InputEvents.h"
+#include "platform/system/Clock.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
+
+void UpdateSystemKeyState(uint8_t scanCode, bool down);
+void ResetSystemKeyState();
+
+const GUID GUID_SysKeyboard = {0x6F1D2B61, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+const GUID GUID_SysMouse = {0x6F1D2B60, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+const IID IID_IDirectInputDevice2A = {0x5944E682, 0xC92E, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+const IID IID_IDirectInputDeviceA = {0x5944E680, 0xC92E, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+namespace
+{
+const GUID kBufferSizeProperty = {1, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+}
+const GUID* const DIPROP_BUFFERSIZE = &kBufferSizeProperty;
+
+const DIDATAFORMAT c_dfDIKeyboard = {sizeof(DIDATAFORMAT), 256, 1};
+const DIDATAFORMAT c_dfDIMouse = {sizeof(DIDATAFORMAT), sizeof(DIMOUSESTATE), 2};
+
+constexpr HRESULT kInputLost = static_cast<HRESULT>(0x8007001Eu);
+constexpr HRESULT kNotAcquired = static_cast<HRESULT>(0x8007000Cu);
+constexpr HRESULT kInvalidParam = static_cast<HRESULT>(0x80070057u);
+constexpr HRESULT kNoInterface = static_cast<HRESULT>(0x80004002u);
+constexpr HRESULT kNotFound = static_cast<HRESULT>(0x80070002u);
+constexpr HRESULT kOtherHasPriority = static_cast<HRESULT>(0x80070005u);
+
+namespace
+{
+// The state of the two system devices, shared by every device object made on them.
+struct KeyboardState
+{
+    bool attached = true;
+    bool acquired = false;
+    size_t capacity = DEFAULT_KEYBOARD_BUFFER;
+    std::deque<DIDEVICEOBJECTDATA> events;
+    bool overflow = false;
+    uint32_t sequence = 0;
+    uint8_t keys[256] = {};
+    int lostReads = 0;
+};
+struct MouseState
+{
+    bool attached = true;
+    bool acquired = false;
+    int32_t dx = 0, dy = 0, dz = 0;
+    uint8_t buttons[4] = {};
+    int lostReads = 0;
+    uint32_t cooperativeLevel = 0;
+};
+
+std::recursive_mutex g_lock;
+KeyboardState g_keyboard;
+MouseState g_mouse;
+std::atomic<void (*)()> g_pollHook{nullptr};
+
+void Poll()
+{
+    if (void (*poll)() = g_pollHook.load())
+        poll();
+}
+
+void SetRelativeMouse(bool on)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+}
+
+class CDevice final : public IDirectInputDevice2A
+{
+public:
+    explicit CDevice(int kind) : m_Kind(kind) {}
+
+    HRESULT QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out)
+            return kInvalidParam;
+        if (iid == IID_IDirectInputDevice2A || iid == IID_IDirectInputDeviceA)
+        {
+            AddRef();
+            *out = static_cast<IDirectInputDevice2A*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return kNoInterface;
+    }
+    uint32_t AddRef() override { return ++m_Refs; }
+    uint32_t Release() override
+    {
+        uint32_t left = --m_Refs;
+        if (left == 0)
+        {
+            Unacquire();
+            delete this;
+        }
+        return left;
+    }
+    HRESULT SetDataFormat(const DIDATAFORMAT* format) override
+    {
+        if (!format || format->kind != m_Kind)
+            return kInvalidParam;
+        m_FormatSet = true;
+        return S_OK;
+    }
+    HRESULT SetCooperativeLevel(HWND, DWORD flags) override
+    {
+        bool exclusive = flags & DISCL_EXCLUSIVE, shared = flags & DISCL_NONEXCLUSIVE;
+        bool fore = flags & DISCL_FOREGROUND, back = flags & DISCL_BACKGROUND;
+        if (exclusive == shared || fore == back)
+            return kInvalidParam;
+        m_Level = flags;
+        if (m_Kind == 2)
+        {
+            std::lock_guard<std::recursive_mutex> guard(g_lock);
+            g_mouse.cooperativeLevel = flags;
+        }
+        return S_OK;
+    }
+    HRESULT SetProperty(REFGUIDPROP property, const DIPROPHEADER* header) override
+    {
+        if (property != DIPROP_BUFFERSIZE || !header || header->dwSize < sizeof(DIPROPDWORD))
+            return kInvalidParam;
+        if (m_Kind != 1)
+            return S_OK;
+        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        g_keyboard.capacity = reinterpret_cast<const DIPROPDWORD*>(header)->dwData;
+        while (g_keyboard.events.size() > g_keyboard.capacity)
+            g_keyboard.events.pop_front();
+        return S_OK;
+    }
+    HRESULT Acquire() override
+    {
+        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        if (!m_FormatSet)
+            return kInvalidParam;
+        m_Acquired = true;
+        if (m_Kind == 1)
+        {
+            if (g_keyboard.acquired)
+                return DI_NOEFFECT;
+            g_keyboard.acquired = true;
+        }
+        else
+        {
+            if (g_mouse.acquired)
+                return DI_NOEFFECT;
+            g_mouse.acquired = true;
+            g_mouse.dx = g_mouse.dy = g_mouse.dz = 0;
+            SetRelativeMouse(m_Level & DISCL_EXCLUSIVE);
+        }
+        return S_OK;
+    }
+    HRESULT Unacquire() override
+    {
+        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        if (!m_Acquired)
+            return DI_NOEFFECT;
+        m_Acquired = false;
+        if (m_Kind == 1)
+        {
+            g_keyboard.acquired = false;
+            g_keyboard.events.clear();
+            g_keyboard.overflow = false;
+        }
+        else
+        {
+            g_mouse.acquired = false;
+            if (m_Level & DISCL_EXCLUSIVE)
+                SetRelativeMouse(false);
+        }
+        return S_OK;
+    }
+    HRESULT GetDeviceData(DWORD objectSize, DIDEVICEOBJECTDATA* data, DWORD* count, DWORD) override
+    {
+        if (!count || objectSize != sizeof(DIDEVICEOBJECTDATA) || m_Kind != 1)
+            return kInvalidParam;
+        Poll();
+        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        if (g_keyboard.lostReads > 0)
+        {
+            --g_keyboard.lostReads;
+            g_keyboard.acquired = m_Acquired = false;
+            *count = 0;
+            return kInputLost;
+        }
+        if (!m_Acquired || !g_keyboard.acquired)
+        {
+            *count = 0;
+            return kNotAcquired;
+        }
+        DWORD n = 0;
+        while (n < *count && !g_keyboard.events.empty())
+        {
+            if (data)
+                data[n] = g_keyboard.events.front();
+            g_keyboard.events.pop_front();
+            ++n;
+        }
+        *count = n;
+        HRESULT result = g_keyboard.overflow ? DI_BUFFEROVERFLOW : S_OK;
+        g_keyboard.overflow = false;
+        return result;
+    }
+    HRESULT GetDeviceState(DWORD size, void* state) override
+    {
+        if (!state)
+            return kInvalidParam;
+        Poll();
+        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        if (m_Kind == 1)
+        {
+            if (size != 256)
+                return kInvalidParam;
+            if (!m_Acquired || !g_keyboard.acquired)
+                return kNotAcquired;
+            for (int i = 0; i < 256; ++i)
+                static_cast<uint8_t*>(state)[i] = g_keyboard.keys[i] ? 0x80 : 0;
+            return S_OK;
+        }
+        if (size != sizeof(DIMOUSESTATE))
+            return kInvalidParam;
+        if (g_mouse.lostReads > 0)
+        {
+            --g_mouse.lostReads;
+            g_mouse.acquired = m_Acquired = false;
+            return kInputLost;
+        }
+        if (!m_Acquired || !g_mouse.acquired)
+            return kNotAcquired;
+        DIMOUSESTATE s{};
+        s.lX = g_mouse.dx;
+        s.lY = g_mouse.dy;
+        s.lZ = g_mouse.dz;
+        for (int i = 0; i < 4; ++i)
+            s.rgbButtons[i] = g_mouse.buttons[i] ? 0x80 : 0;
+        g_mouse.dx = g_mouse.dy = g_mouse.dz = 0;
+        std::memcpy(state, &s, sizeof(s));
+        return S_OK;
+    }
+
+private:
+    ~CDevice() override = default;
+    int m_Kind;
+    uint32_t m_Refs = 1;
+    bool m_FormatSet = false;
+    bool m_Acquired = false;
+    DWORD m_Level = DISCL_NONEXCLUSIVE | DISCL_FOREGROUND;
+};
+
+void FillInstance(DIDEVICEINSTANCEA& d, bool keyboard)
+{
+    std::memset(&d, 0, sizeof(d));
+    d.dwSize = sizeof(d);
+    d.guidInstance = keyboard ? GUID_SysKeyboard : GUID_SysMouse;
+    d.guidProduct = d.guidInstance;
+    // Type in the low byte, subtype in the next (DirectInput 7 numbering).
+    d.dwDevType = keyboard ? (DIDEVTYPE_KEYBOARD | (4 << 8)) : (DIDEVTYPE_MOUSE | (2 << 8));
+    std::strcpy(d.tszInstanceName, keyboard ? "Keyboard" : "Mouse");
+    std::strcpy(d.tszProductName, keyboard ? "Keyboard" : "Mouse");
+    d.wUsagePage = 1;
+    d.wUsage = keyboard ? 6 : 2;
+}
+
+class CDirectInput final : public IDirectInput7
+{
+public:
+    uint32_t AddRef() override { return ++m_Refs; }
+    uint32_t Release() override
+    {
+        uint32_t left = --m_Refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT EnumDevices(DWORD devType, LPDIENUMDEVICESCALLBACKA callback, LPVOID context, DWORD) override
+    {
+        if (!callback)
+            return kInvalidParam;
+        bool keyboard, mouse;
+        {
+            std::lock_guard<std::recursive_mutex> guard(g_lock);
+            keyboard = g_keyboard.attached;
+            mouse = g_mouse.attached;
+        }
+        DIDEVICEINSTANCEA instance;
+        if (mouse && (devType == 0 || devType == DIDEVTYPE_MOUSE))
+        {
+            FillInstance(instance, false);
+            if (callback(&instance, context) == DIENUM_STOP)
+                return S_OK;
+        }
+        if (keyboard && (devType == 0 || devType == DIDEVTYPE_KEYBOARD))
+        {
+            FillInstance(instance, true);
+            callback(&instance, context);
+        }
+        return S_OK;
+    }
+    HRESULT CreateDevice(REFGUID instance, IDirectInputDeviceA** device, void*) override
+    {
+        if (!device)
+            return kInvalidParam;
+        *device = nullptr;
+        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        int kind = 0;
+        if (instance == GUID_SysKeyboard && g_keyboard.attached)
+            kind = 1;
+        else if (instance == GUID_SysMouse && g_mouse.attached)
+            kind = 2;
+        if (!kind)
+            return kNotFound;
+        CDevice* created = new (std::nothrow) CDevice(kind);
+        if (!created)
+            return static_cast<HRESULT>(0x8007000Eu);
+        *device = created;
+        return S_OK;
+    }
+
+private:
+    ~CDirectInput() override = default;
+    uint32_t m_Refs = 1;
+};
+} // namespace
+
+HRESULT DirectInputCreateA(HINSTANCE, DWORD version, IDirectInputA** out, void*)
+{
+    if (!out)
+        return kInvalidParam;
+    *out = nullptr;
+    if (version < 0x0300 || version > DIRECTINPUT_VERSION)
+        return static_cast<HRESULT>(0x8007047Eu); // old version
+    CDirectInput* created = new (std::nothrow) CDirectInput();
+    if (!created)
+        return static_cast<HRESULT>(0x8007000Eu);
+    *out = created;
+    return S_OK;
+}
+
+void InjectKeyEvent(uint8_t scanCode, bool down)
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    UpdateSystemKeyState(scanCode, down);
+    if (!g_keyboard.acquired)
+        return;
+    g_keyboard.keys[scanCode] = down ? 1 : 0;
+    if (g_keyboard.events.size() >= g_keyboard.capacity)
+    {
+        // The buffer keeps the oldest events; later ones are lost and the next read says so.
+        g_keyboard.overflow = true;
+        return;
+    }
+    DIDEVICEOBJECTDATA e;
+    e.dwOfs = scanCode;
+    e.dwData = down ? 0x80 : 0;
+    e.dwTimeStamp = timeGetTime();
+    e.dwSequence = ++g_keyboard.sequence;
+    g_keyboard.events.push_back(e);
+}
+
+void InjectMouseMotion(int dx, int dy)
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    if (!g_mouse.acquired)
+        return;
+    g_mouse.dx += dx;
+    g_mouse.dy += dy;
+}
+
+void InjectMouseButton(int button, bool down)
+{
+    if (button < 0 || button > 3)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    if (!g_mouse.acquired)
+        return;
+    g_mouse.buttons[button] = down ? 1 : 0;
+}
+
+void InjectMouseWheel(int dz)
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    if (!g_mouse.acquired)
+        return;
+    g_mouse.dz += dz;
+}
+
+void SetInputPollHook(void (*poll)()) { g_pollHook.store(poll); }
+
+void SetInputLostForTest(bool keyboard, int count)
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    (keyboard ? g_keyboard.lostReads : g_mouse.lostReads) = count;
+}
+
+void SetInputDevicesAttached(bool keyboard, bool mouse)
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    g_keyboard.attached = keyboard;
+    g_mouse.attached = mouse;
+}
+
+void ResetInputForTest()
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    bool keyboardAcquired = g_keyboard.acquired, mouseAcquired = g_mouse.acquired;
+    size_t capacity = g_keyboard.capacity;
+    g_keyboard = KeyboardState();
+    g_mouse = MouseState();
+    // Device objects that live on keep their acquisition.
+    g_keyboard.acquired = keyboardAcquired;
+    g_keyboard.capacity = capacity;
+    g_mouse.acquired = mouseAcquired;
+    ResetSystemKeyState();
+}
+
+bool IsKeyboardAcquired()
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    return g_keyboard.acquired;
+}
+
+bool IsMouseAcquired()
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    return g_mouse.acquired;
+}
+
+uint32_t GetMouseCooperativeLevel()
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    return g_mouse.cooperativeLevel;
+}

@@ -1,0 +1,94 @@
+// A clean display for each test: no window, no DirectDraw, no input devices, the input state
+// at its start values, and the quit message recorded instead of ending the process.
+#pragma once
+#include "core/Core.h"
+#include "display/DeviceSelection.h"
+#include "display/DDPixelFormat.h"
+#include "display/Direct3D.h"
+#include "display/DirectDrawSurface.h"
+#include "display/DirectInput.h"
+#include "display/DirectXErrors.h"
+#include "display/DirectXException.h"
+#include "display/DirectXLists.h"
+#include "display/Input.h"
+#include "display/Window.h"
+#include "platform/ddraw/DirectDraw.h"
+#include "platform/input/InputEvents.h"
+#include "platform/window/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace test
+{
+inline int g_quitCount = 0;
+inline void RecordQuit(int) { ++g_quitCount; }
+
+class DisplayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetAll();
+        SetDesktopSizeForTest(1024, 768);
+        SetPresentCapture(true);
+        SetQuitHandler(&RecordQuit);
+        g_quitCount = 0;
+    }
+    void TearDown() override
+    {
+        m_Window.reset();
+        ResetAll();
+        SetQuitHandler(nullptr);
+        SetPresentCapture(false);
+        SetDesktopSizeForTest(0, 0);
+    }
+    static void ResetAll()
+    {
+        ShutdownDirectX();
+        ResetWindowsForTest();
+        ResetDirectDrawForTest();
+        ResetDirectInputForTest();
+        ResetInputForTest();
+        ResetInputStateForTest();
+        ForgetDirectDrawDriversForTest();
+        SetDirectXVersionForTest(0);
+        SetDirect3DFactory(nullptr);
+        SetWindowListener(ActivationListener, nullptr);
+        SetWindowListener(DisplayChangeListener, nullptr);
+        WindowMessageHook = nullptr;
+    }
+
+    // Selects the "display" driver and opens the window.
+    CDirectDrawWindow& Open(uint32_t flags, uint32_t width = 640, uint32_t height = 480, uint32_t formatId = PF_R5G6B5,
+                            uint32_t zFormatId = PF_UNKNOWN)
+    {
+        if (!GetDirectDraw())
+        {
+            auto driver = EnumerateDirectDrawDrivers();
+            EXPECT_NE(driver, GetDriverListEnd());
+            CDirectDraw::Driver(*driver);
+        }
+        if (!m_Window)
+            m_Window = std::make_unique<CDirectDrawWindow>();
+        m_Window->Open(width, height, CPixelFormat::FromId(formatId), flags, CPixelFormat::FromId(zFormatId),
+                       "Aldane test");
+        return *m_Window;
+    }
+    HWND Hwnd() const { return static_cast<HWND>(m_Window->window); }
+
+    // The last presented frame's pixel at (x, y) of the window, 0x00RRGGBB.
+    uint32_t Presented(int x, int y)
+    {
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        if (!GetPresentedFrame(Hwnd(), pixels, w, h) || x < 0 || y < 0 || x >= w || y >= h)
+            return 0xDEADBEEF;
+        return pixels[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF;
+    }
+
+    std::unique_ptr<CDirectDrawWindow> m_Window;
+};
+} // namespace test

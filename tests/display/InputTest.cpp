@@ -1,0 +1,210 @@
+#include "DisplayFixture.h"
+
+#include "display/DirectXErrors.h"
+
+#include <string>
+
+using test::DisplayTest;
+
+namespace
+{
+std::string g_calls;
+void Listen(CInputListener*& slot, char tag)
+{
+    CInputListenerLambda listener([tag](CInputEvent*) {
+        g_calls += tag;
+        g_calls += std::to_string(tag == 'd' || tag == 'u' ? LastScanCode : MouseLastButton);
+        g_calls += ' ';
+    });
+    SetInputListener(slot, &listener);
+}
+} // namespace
+
+TEST_F(DisplayTest, KeysPressedAndReleasedBetweenTwoPassesArriveInOrder)
+{
+    Open(0);
+    g_calls.clear();
+    Listen(KeyDownListener, 'd');
+    Listen(KeyUpListener, 'u');
+    InjectKeyboardKey(0x1E, true); // a
+    InjectKeyboardKey(0x1E, false);
+    InjectKeyboardKey(0x2A, true); // left shift, held
+    DXDispatch();
+    EXPECT_EQ(g_calls, "d30 u30 d42 ");
+    EXPECT_EQ(KeyState[0x1E], 0);
+    EXPECT_EQ(KeyState[0x2A], 1);
+    EXPECT_EQ(LastScanCode, 0x2Au);
+    // Through the current (scan-code) tables: "leftShift" and "shift" are down, "a" is not.
+    EXPECT_TRUE(IsKeyDown(GetKeyIndex("leftShift")));
+    EXPECT_TRUE(IsKeyDown(GetKeyIndex("shift")));
+    EXPECT_FALSE(IsKeyDown(GetKeyIndex("a")));
+}
+
+TEST_F(DisplayTest, AListenerMayReplaceItsSlot)
+{
+    Open(0);
+    g_calls.clear();
+    CInputListenerLambda first([](CInputEvent*) {
+        g_calls += "first ";
+        Listen(KeyDownListener, 'd');
+    });
+    SetInputListener(KeyDownListener, &first);
+    InjectKeyboardKey(0x10, true);
+    InjectKeyboardKey(0x11, true);
+    DXDispatch();
+    EXPECT_EQ(g_calls, "first d17 ");
+}
+
+TEST_F(DisplayTest, TheKeyboardBufferHolds256EventsAndReportsNoLoss)
+{
+    Open(0);
+    int downs = 0;
+    CInputListenerLambda count([&downs](CInputEvent*) { ++downs; });
+    SetInputListener(KeyDownListener, &count);
+    for (int i = 0; i < 300; ++i)
+        InjectKeyboardKey(uint8_t(0x10 + i % 10), true);
+    DXDispatch(); // an overflow is taken like success: the 256 buffered events are read
+    EXPECT_EQ(downs, 256);
+    DXDispatch();
+    EXPECT_EQ(downs, 256);
+}
+
+TEST_F(DisplayTest, MouseMotionSensitivityAndClamp)
+{
+    Open(0);
+    MouseX = 100;
+    MouseY = 100;
+    int moves = 0;
+    CInputListenerLambda move([&moves](CInputEvent*) { ++moves; });
+    SetInputListener(MouseMoveListener, &move);
+    InjectMouseMotion(3, -2);
+    DXDispatch();
+    EXPECT_EQ(MouseX, 103);
+    EXPECT_EQ(MouseY, 98);
+    EXPECT_EQ(MouseDeltaX, 3);
+    EXPECT_EQ(MouseDeltaY, -2);
+    EXPECT_EQ(moves, 1);
+    DXDispatch(); // no movement: no call, deltas back to 0
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(MouseDeltaX, 0);
+
+    MouseSensitivityX = MouseSensitivityY = 0.5f;
+    InjectMouseMotion(3, -3);
+    DXDispatch();
+    EXPECT_EQ(MouseX, 104);
+    EXPECT_EQ(MouseY, 97);
+
+    MouseSensitivityX = MouseSensitivityY = 1.0f;
+    InjectMouseMotion(-5000, 5000);
+    DXDispatch();
+    EXPECT_EQ(MouseX, 0);
+    EXPECT_EQ(MouseY, 479);
+    InjectMouseMotion(5000, -5000);
+    DXDispatch();
+    EXPECT_EQ(MouseX, 639);
+    EXPECT_EQ(MouseY, 0);
+
+    InjectMouseWheel(120);
+    DXDispatch();
+    InjectMouseWheel(-240);
+    DXDispatch();
+    EXPECT_EQ(MouseDeltaZ, -240);
+    EXPECT_EQ(MouseWheel, -120);
+}
+
+TEST_F(DisplayTest, MouseButtonsCallTheirListenersInButtonOrder)
+{
+    Open(0);
+    g_calls.clear();
+    Listen(MousePressListener, 'p');
+    Listen(MouseReleaseListener, 'r');
+    InjectMouseButton(1, true);
+    InjectMouseButton(0, true);
+    DXDispatch();
+    EXPECT_EQ(g_calls, "p1 p2 ");
+    EXPECT_EQ(MouseButtons, 3u);
+    EXPECT_EQ(MouseLastButton, 2u);
+    g_calls.clear();
+    InjectMouseButton(0, false);
+    InjectMouseButton(3, true);
+    DXDispatch();
+    EXPECT_EQ(g_calls, "r1 p8 ");
+    EXPECT_EQ(MouseButtons, 10u);
+}
+
+TEST_F(DisplayTest, LostInputIsAcquiredAgainAndReadAtOnce)
+{
+    Open(0);
+    InjectKeyboardKey(0x01, true);
+    InjectMouseMotion(7, 0);
+    MouseX = 0;
+    SetInputLostForTest(true, 2);
+    SetInputLostForTest(false, 1);
+    DXDispatch();
+    // The lost reads were retried in the same pass (the buffered events of a lost device are
+    // gone, as DirectInput drops them).
+    EXPECT_TRUE(IsKeyboardAcquired());
+    EXPECT_TRUE(IsMouseAcquired());
+    InjectKeyboardKey(0x02, true);
+    InjectMouseMotion(4, 0);
+    DXDispatch();
+    EXPECT_EQ(KeyState[0x02], 1);
+    EXPECT_EQ(MouseX, 4);
+}
+
+TEST_F(DisplayTest, InputThatStaysLostDoesNotHoldThePass)
+{
+    Open(0);
+    SetInputLostForTest(true, 1000000);
+    InjectKeyboardKey(0x02, true);
+    DXDispatch(); // bounded retries, then the pass goes on
+    EXPECT_EQ(KeyState[0x02], 0);
+    SetInputLostForTest(true, 0);
+}
+
+TEST_F(DisplayTest, NoInputIsReadWhileInactiveOrOpening)
+{
+    CDirectDrawWindow& w = Open(0);
+    w.opening = true;
+    InjectMouseMotion(5, 5);
+    DXDispatch();
+    EXPECT_EQ(MouseX, 0);
+    w.opening = false;
+    SetApplicationActive(false);
+    InjectKeyboardKey(0x03, true); // the unacquired keyboard does not keep it
+    InjectMouseMotion(5, 5);
+    DXDispatch();
+    EXPECT_EQ(KeyState[0x03], 0);
+    EXPECT_EQ(MouseX, 0);
+    SetApplicationActive(true);
+    InjectMouseMotion(2, 2);
+    DXDispatch();
+    EXPECT_EQ(MouseX, 2);
+}
+
+TEST_F(DisplayTest, TheMouseIsExclusiveUnlessShared)
+{
+    Open(0);
+    EXPECT_EQ(GetMouseCooperativeLevel(), uint32_t(DISCL_EXCLUSIVE | DISCL_FOREGROUND));
+    m_Window.reset();
+    ResetAll();
+    Open(WINDOW_SHARED_MOUSE);
+    EXPECT_EQ(GetMouseCooperativeLevel(), uint32_t(DISCL_NONEXCLUSIVE | DISCL_FOREGROUND));
+}
+
+TEST_F(DisplayTest, AMissingKeyboardOrMouseFailsTheOpeningWithItsText)
+{
+    SetInputDevicesAttached(false, true);
+    try
+    {
+        Open(0);
+        FAIL() << "no exception";
+    }
+    catch (const Aldane::CDirectInputException& e)
+    {
+        EXPECT_STREQ(e.what(), "Direct Input (DIERR_OBJECTNOTFOUND) : CDirectDrawWindow::CreateKeyboard\n");
+    }
+    ResetDirectInputForTest();
+    SetInputDevicesAttached(true, false);
+    EXPECT_THROW(Open(0), Aldane::CDirectInputException);
+}
