@@ -20,8 +20,20 @@ CCore::CCore() = default;
 
 CCore::~CCore()
 {
+    // The scripts go first: their UnInitialize may still log through the core.
+    m_ScriptManager.Destroy();
     if (g_core == this)
         g_core = nullptr;
+}
+
+void CCore::OnCommand(int32_t script, const char* item, const char* action, void* userData, int32_t value)
+{
+    // The cursor slots belong to the core's cursor code; nothing else answers an action here.
+    (void)script;
+    (void)item;
+    (void)action;
+    (void)userData;
+    (void)value;
 }
 
 CCore* CCore::GetCore()

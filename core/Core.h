@@ -1,5 +1,9 @@
 // The engine core singleton.
 #pragma once
+#include "resources/FileManager.h"
+#include "script/ScriptManager.h"
+
+#include <cstdint>
 
 class CCore
 {
@@ -22,7 +26,18 @@ public:
     const int* GetGameVersion() const { return m_nGameVersion; }
     bool IsDevMode() const { return m_bDevMode; }
 
-    bool m_bLog = false;     // option "LOG" is "1"
-    bool m_bDevMode = false; // option "DEVMODE" is "1": loose data files, development keys, no disc prompt
+    // Action hook, called by the script manager for every queued action before the action
+    // reaches its script; the action "SetCursor" selects the cursor slot of the value.
+    virtual void OnCommand(int32_t script, const char* item, const char* action, void* userData, int32_t value);
+
+    CScriptManager* GetScriptManager() { return &m_ScriptManager; }
+    CFileManager* GetFileManager() { return &m_FileManager; }
+
+    bool m_bLog = false;      // option "LOG" is "1"
+    bool m_bDebugger = false; // option "DEBUGGER": the Lua debugger link is wanted
+    bool m_bDevMode = false;  // option "DEVMODE" is "1": loose data files, development keys, no disc prompt
     int m_nGameVersion[3] = {0, 0, 0};
+
+    CScriptManager m_ScriptManager;
+    CFileManager m_FileManager{this};
 };

@@ -1,0 +1,398 @@
+// Core commands: the text-command relay, log, numbers, message boxes, option variables, time,
+// paths, cursors, menu queries, display settings, input recording, version, ignored items, focus.
+// Commands whose engine parts are not there yet answer as for a missing target.
+#include "script/ScriptFunction.h"
+
+#include "core/Core.h"
+#include "core/Log.h"
+#include "script/Lua40.h"
+#include "script/ScriptManager.h"
+
+extern "C" {
+#include <lua.h>
+}
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+// The layer's common result buffer (tostring, BuildCmnPath, GetGameVersion).
+char g_commonBuffer[32];
+
+struct GlobalAccess
+{
+    const char* name;
+    bool write;
+    int kind; // 0 number, 1 string, 2 nil
+    double number;
+    std::string* text;
+    const char* newText;
+};
+
+int AccessGlobal(lua_State* L)
+{
+    GlobalAccess* access = static_cast<GlobalAccess*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    if (access->write)
+    {
+        if (access->kind == 0)
+            lua_pushnumber(L, access->number);
+        else if (access->kind == 1 && access->newText)
+            lua_pushstring(L, access->newText);
+        else
+            lua_pushnil(L);
+        lua_setglobal(L, access->name);
+        return 0;
+    }
+    lua_getglobal(L, access->name);
+    access->number = lua40::ToNumber(L, 1);
+    if (access->text)
+    {
+        const char* value = lua_isnil(L, 1) ? "" : lua_tostring(L, 1);
+        access->text->assign(value ? value : "");
+    }
+    return 0;
+}
+
+bool RunGlobalAccess(GlobalAccess& access)
+{
+    CCore* core = CCore::GetCore();
+    lua_State* L = core ? core->GetScriptManager()->GetLuaState() : nullptr;
+    if (!L || !access.name)
+        return true;
+    int top = lua_gettop(L);
+    lua40::CProtectedCall(L, AccessGlobal, &access);
+    lua_settop(L, top);
+    return true;
+}
+} // namespace
+
+const char* CScriptFunction::SendCommand(const char* name, const char* arguments)
+{
+    (void)name;
+    (void)arguments;
+    return nullptr;
+}
+
+void CScriptFunction::ExitGame()
+{
+}
+
+int CScriptFunction::SetMousePos(int x, int y)
+{
+    (void)x;
+    (void)y;
+    return -1;
+}
+
+void CScriptFunction::Log(const char* text)
+{
+    // The script's text is written as it stands, never read as a format.
+    if (text)
+        LogPrintf("%s", text);
+}
+
+unsigned CScriptFunction::Random(int n)
+{
+    (void)n;
+    return 0;
+}
+
+int CScriptFunction::SeedRandom(int seed)
+{
+    (void)seed;
+    return -1;
+}
+
+int CScriptFunction::ShowMessageHBox(int handle, const char* text, int textId, int flagA, int flagB)
+{
+    (void)handle;
+    (void)text;
+    (void)textId;
+    (void)flagA;
+    (void)flagB;
+    return -1;
+}
+
+int CScriptFunction::ShowMessageTBox(int handle, const char* text, const char* text2, int flagA, int flagB)
+{
+    (void)handle;
+    (void)text;
+    (void)text2;
+    (void)flagA;
+    (void)flagB;
+    return -1;
+}
+
+int CScriptFunction::CloseMessageBox()
+{
+    return -1;
+}
+
+void CScriptFunction::CreateMask(const char* file)
+{
+    (void)file;
+}
+
+void CScriptFunction::DestroyMask()
+{
+}
+
+int CScriptFunction::SetSectionMemoVar(const char* section, const char* key, const char* value)
+{
+    (void)section;
+    (void)key;
+    (void)value;
+    return -1;
+}
+
+const char* CScriptFunction::GetSectionMemoVar(const char* section, const char* key)
+{
+    (void)section;
+    (void)key;
+    return nullptr;
+}
+
+int CScriptFunction::SetMemoVar(const char* key, const char* value)
+{
+    (void)key;
+    (void)value;
+    return -1;
+}
+
+const char* CScriptFunction::GetMemoVar(const char* key)
+{
+    (void)key;
+    return nullptr;
+}
+
+unsigned CScriptFunction::GetTime()
+{
+    return 0;
+}
+
+const char* CScriptFunction::BuildCmnPath(const char* path)
+{
+    (void)path;
+    return nullptr;
+}
+
+int CScriptFunction::ReInitGame()
+{
+    return -1;
+}
+
+int CScriptFunction::SetCursor(int slot, const char* file)
+{
+    (void)slot;
+    (void)file;
+    return -1;
+}
+
+void CScriptFunction::ReleaseCursor()
+{
+}
+
+int CScriptFunction::ChangeCursor(int slot)
+{
+    (void)slot;
+    return -1;
+}
+
+int CScriptFunction::ShowCursor(int flag)
+{
+    (void)flag;
+    return -1;
+}
+
+int CScriptFunction::CenterMouse()
+{
+    return -1;
+}
+
+void CScriptFunction::CenterView(int mode)
+{
+    (void)mode;
+}
+
+CMenu* CScriptFunction::GetMenuPtr()
+{
+    return nullptr;
+}
+
+int CScriptFunction::GetCurScript()
+{
+    return -1;
+}
+
+int CScriptFunction::DisplayMenu(int mode)
+{
+    (void)mode;
+    return -1;
+}
+
+int CScriptFunction::IsFileExist(const char* name)
+{
+    (void)name;
+    return -1;
+}
+
+const char* CScriptFunction::GetString(int id)
+{
+    (void)id;
+    return nullptr;
+}
+
+int CScriptFunction::tonumber(const char* text)
+{
+    if (!text)
+        return 0;
+    double value = std::atof(text);
+    if (!(value > -2147483649.0 && value < 2147483648.0))
+        return INT32_MIN;
+    return static_cast<int>(value);
+}
+
+const char* CScriptFunction::tostring(float value)
+{
+    int number = (value > -2147483649.0f && value < 2147483648.0f) ? static_cast<int>(value) : INT32_MIN;
+    std::snprintf(g_commonBuffer, sizeof(g_commonBuffer), "%d", number);
+    return g_commonBuffer;
+}
+
+void CScriptFunction::ClearInputEvent()
+{
+}
+
+int CScriptFunction::GfxEngineUpdate(int hardware, int sprites32, int screen32, int resolution, int fifth)
+{
+    (void)hardware;
+    (void)sprites32;
+    (void)screen32;
+    (void)resolution;
+    (void)fifth;
+    return -1;
+}
+
+int CScriptFunction::ExecuteScript(const char* file)
+{
+    CCore* core = CCore::GetCore();
+    if (!core)
+        return -1;
+    CScriptManager* manager = core->GetScriptManager();
+    int32_t handle = GetNewScriptHandle();
+    if (!manager->CreateScript(nullptr, handle, file))
+        return -1;
+    manager->InitializeScript(handle);
+    return 0;
+}
+
+int CScriptFunction::IsRenderHardware()
+{
+    return -1;
+}
+
+void CScriptFunction::PlaySequence(const char* file)
+{
+    (void)file;
+}
+
+int CScriptFunction::IsSequenceRunning()
+{
+    return -1;
+}
+
+void CScriptFunction::SetGameVersion(int major, int minor, int build)
+{
+    (void)major;
+    (void)minor;
+    (void)build;
+}
+
+const char* CScriptFunction::GetGameVersion()
+{
+    return nullptr;
+}
+
+void CScriptFunction::SkipFlips(int count)
+{
+    (void)count;
+}
+
+int CScriptFunction::IsDevMode()
+{
+    CCore* core = CCore::GetCore();
+    return core && core->m_bDevMode ? 1 : 0;
+}
+
+void CScriptFunction::ResetIgnoredItemsList()
+{
+}
+
+void CScriptFunction::AddIgnoredItem(const char* name)
+{
+    (void)name;
+}
+
+void CScriptFunction::RemoveIgnoredItem(const char* name)
+{
+    (void)name;
+}
+
+int CScriptFunction::IsIgnoredItem(const char* name)
+{
+    (void)name;
+    return -1;
+}
+
+void CScriptFunction::ResetFocus()
+{
+}
+
+int CScriptFunction::And(int a, int b) { return a & b; }
+
+int CScriptFunction::Or(int a, int b) { return a | b; }
+
+bool CScriptFunction::GetGlobalBool(const char* name, bool& out)
+{
+    GlobalAccess access{name, false, 0, 0.0, nullptr, nullptr};
+    RunGlobalAccess(access);
+    out = access.number == 1.0;
+    return true;
+}
+
+bool CScriptFunction::GetGlobalNumber(const char* name, float& out)
+{
+    GlobalAccess access{name, false, 0, 0.0, nullptr, nullptr};
+    RunGlobalAccess(access);
+    out = static_cast<float>(access.number);
+    return true;
+}
+
+bool CScriptFunction::GetGlobalString(const char* name, std::string& out)
+{
+    GlobalAccess access{name, false, 1, 0.0, &out, nullptr};
+    out.clear();
+    RunGlobalAccess(access);
+    return true;
+}
+
+bool CScriptFunction::SetGlobalBool(const char* name, bool flag)
+{
+    GlobalAccess access{name, true, 0, flag ? 1.0 : 0.0, nullptr, nullptr};
+    return RunGlobalAccess(access);
+}
+
+bool CScriptFunction::SetGlobalNumber(const char* name, float value)
+{
+    GlobalAccess access{name, true, 0, value, nullptr, nullptr};
+    return RunGlobalAccess(access);
+}
+
+bool CScriptFunction::SetGlobalString(const char* name, const char* text)
+{
+    GlobalAccess access{name, true, 1, 0.0, nullptr, text};
+    return RunGlobalAccess(access);
+}

@@ -1,0 +1,100 @@
+// The one owner of the Lua state and of every loaded script, addressed by script handles.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct lua_State;
+class CScript;
+class CScriptObject;
+class CLuaDebugServer;
+
+// One queued item action; it owns its texts.
+struct CPendingAction
+{
+    int32_t m_nScript;    // script to notify, -1 for the core's command hook only
+    std::string m_Item;   // item or object that raised the action
+    std::string m_Action; // action name
+    void* m_pUserData;    // handed to Lua as an untagged user datum
+    int32_t m_nValue;     // handed to Lua as an unsigned 32-bit number
+};
+
+// A global read by GetValueWithName: kind 1 gives the number, kind 2 the text.
+union CScriptValue
+{
+    float m_fNumber;
+    const char* m_pText;
+};
+
+// The next script handle: 0, 1, 2, ... never reused, never reset.
+int32_t GetNewScriptHandle();
+
+// The debugger link, null unless the option "DEBUGGER" is on.
+extern CLuaDebugServer* g_pLuaDebugServer;
+
+class CScriptManager
+{
+public:
+    CScriptManager();
+    virtual ~CScriptManager();
+
+    bool Create(const char* rootScript);
+    bool ReInit();
+    void Destroy();
+    void SetRootPath(const char* path);
+
+    bool CreateScript(CScriptObject* owner, int32_t handle, const char* file);
+    bool DestroyScript(int32_t handle);
+    bool InitializeScript(int32_t handle);
+    bool UnInitializeScript(int32_t handle);
+    bool ScriptUpdate(int32_t handle, uint32_t elapsedMs);
+    bool ZoneClicNotifyScript(int32_t handle, const char* zone, bool inside, bool click);
+    void SpriteNotifyScript(int32_t handle, const char* sprite, bool inside, bool click);
+    void SpriteAnimNotifyScript(int32_t handle, const char* sprite, const char* animation, bool start, bool loop,
+                                bool end);
+    void SoundNotifyScript(int32_t handle, const char* sound, bool first, bool second, uint8_t number);
+    bool ActionNotifyScript(int32_t handle, const char* item, const char* action, void* userData, int32_t value);
+    // itemName: the name of the event's item, null without an item.
+    void WidgetNotifyScript(int32_t handle, const char* widget, const char* event, const char* itemName,
+                            const char* argument);
+
+    void PostActionNotify(int32_t handle, const char* item, const char* action, void* userData, int32_t value);
+    void FlushActionNotify();
+
+    // Calls a function of the handle's table (or a global function) with arguments after the
+    // format: "d" double, "f" float, "i" 32-bit integer, "s" text; true when it answers a
+    // number other than 0.
+    bool Notify(int32_t handle, const char* function, const char* format, ...);
+    bool Notify(const char* function, const char* format, ...);
+
+    // Kinds: 0 nil, 1 number, 2 string.
+    bool GetValueWithName(const char* name, int* kind, CScriptValue* value);
+    // value: a float for kind 1, the text itself for kind 2, ignored for kind 0.
+    bool SetValueWithName(const char* name, int kind, const void* value);
+    // Runs a Lua chunk; the Lua status (0 = success).
+    int ExecuteString(const char* text);
+
+    // Saved-game record of a script table: the script's LoadGlobalArray and SaveGlobalArray
+    // functions read and write it on the open file with the save-stream commands.
+    bool LoadGlobalArray(FILE* stream);
+    bool SaveGlobalArray(FILE* stream, const char* tableName);
+
+    lua_State* GetLuaState() const { return m_pLuaState; }
+    // The script of a handle, null when there is none.
+    CScript* GetScript(int32_t handle) const;
+    const std::vector<CPendingAction>& GetPendingActions() const { return m_PendingActions; }
+
+private:
+    bool RunRootScript(const char* file, bool reinit);
+    CScript* FindScript(int32_t handle, const char* operation);
+    bool CallArray(FILE* stream, const char* function, const char* tableName);
+
+    std::string m_RootPath;
+    std::map<int32_t, std::unique_ptr<CScript>> m_Scripts;
+    lua_State* m_pLuaState = nullptr;
+    std::vector<CPendingAction> m_PendingActions;
+    std::string m_RootScript;
+};
