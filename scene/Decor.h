@@ -1,0 +1,59 @@
+// A decor of a level: named scenes, an ambience, and the camera frames and cameras of its .db file.
+#pragma once
+#include "math3d/Camera.h"
+#include "math3d/Frame.h"
+#include "views/SoundSet.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+
+class CLevel;
+class CScene;
+class CSoundManagerEx;
+
+class CDecor
+{
+public:
+    CDecor();
+    virtual ~CDecor();
+
+    // Reads one decor record of a level file: makes the decor in *decor (the caller owns it, also on
+    // failure) and its name in name.
+    static bool Create(int file, std::string& name, CDecor*& decor, CLevel* level);
+
+    bool Init(CLevel* level, const char* name);
+    bool AddScene(const std::string& name, CScene* scene);
+    // Fills the camera frames and cameras from the decor's .db file.
+    void LoadFrames();
+    // The camera frame of that name (without regard to case): true and the frame, or false and a
+    // default frame.
+    bool FindFrame(const std::string& name, CFrame& frame) const;
+    // The first camera of that name (byte for byte), or null.
+    CCamera* FindCamera(const std::string& name);
+    // Keeps the decor's sounds going; nothing while the decor has no sound manager.
+    void UpdateSound();
+    // Deletes every scene.
+    void DestroyScenes();
+
+    const std::string& GetName() const { return m_Name; }
+    const std::string& GetSceneFile() const { return m_SceneFile; }
+    CLevel* GetLevel() const { return m_pLevel; }
+    const std::map<std::string, CScene*>& GetScenes() const { return m_Scenes; }
+    CSceneSoundSet& GetAmbience() { return m_Ambience; }
+    const CSceneSoundSet& GetAmbience() const { return m_Ambience; }
+
+    std::map<std::string, std::string> m_DecorSoundNames;
+    CLevel* m_pLevel = nullptr;
+    std::map<std::string, CScene*> m_Scenes; // owned
+    std::map<std::string, CScene*>::iterator m_CurScene;
+    bool m_bHasCurScene = false;
+    CSoundManagerEx* m_pSoundManager = nullptr;
+    std::string m_Name;
+    CSceneSoundSet m_Ambience;
+    bool m_bAmbiencePlaying = false;
+    std::string m_SceneFile;
+    std::map<std::string, CFrame> m_CameraFrames; // keyed by the upper-cased node name
+    std::list<CCamera> m_Cameras;                 // in the order of the camera names
+};

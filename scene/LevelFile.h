@@ -1,0 +1,60 @@
+// Reading level files through the core's file manager.
+//
+// All numbers are little-endian. A string is an int32 byte count followed by that many bytes
+// without terminator; a count of 0 or below is the empty string, and the text ends at its first
+// zero byte when it holds one. Strings pass through the file manager's scratch buffer, so a count
+// of 65536 or more cannot be read.
+//
+// No read goes past the end of the file, nor past the end of the item record being read (see
+// CLevelRecordBound): a read that would is short, delivers zero or the empty string, answers false
+// and leaves the file at that end, so that every later read fails as well.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class CFileManager;
+
+// The file manager that level files (and the .db files of their decors) are read through: the
+// core's. Without one, file names are paths of the host (as the tools read them).
+void SetDataFileManager(CFileManager* manager);
+CFileManager* GetDataFileManager();
+
+// Opens a data file for reading ("rb"): its handle, 0 when it cannot be opened. Handles of the
+// data file manager may be used with every function here as well.
+int LevelOpen(const char* fileName);
+void LevelClose(int file);
+
+bool LevelRead(int file, void* buffer, size_t size);
+bool LevelReadInt32(int file, int32_t& value);
+bool LevelReadFloat(int file, float& value);
+bool LevelReadByte(int file, uint8_t& value);
+bool LevelReadString(int file, std::string& text);
+
+// Whether a read outside every record bound ran short since the file was opened: the file ended
+// before the records it announced.
+bool LevelOverran(int file);
+
+// Position from the start of the file, -1 for a handle that is not open.
+int64_t LevelTell(int file);
+// Moves to a position from the start; false when it cannot.
+bool LevelSeek(int file, int64_t position);
+// The end of what may be read: the end of the file or of the record being read, whichever is first.
+int64_t LevelEnd(int file);
+// Bytes left before that end (0 for a handle that is not open).
+int64_t LevelRemaining(int file);
+
+// While alive, reads of the file stop at the given position (nested bounds keep the nearest).
+class CLevelRecordBound
+{
+public:
+    CLevelRecordBound(int file, int64_t end);
+    ~CLevelRecordBound();
+    CLevelRecordBound(const CLevelRecordBound&) = delete;
+    CLevelRecordBound& operator=(const CLevelRecordBound&) = delete;
+
+private:
+    int m_File;
+    int64_t m_Previous;
+    bool m_HadPrevious;
+};

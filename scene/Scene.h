@@ -1,0 +1,72 @@
+// A scene of a decor: its item records read from the level file, and the items built from them
+// while the scene is active.
+#pragma once
+#include "scene/Item.h"
+#include "views/SoundSet.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+class CCamera;
+class CDecor;
+class CSoundManagerEx;
+
+class CScene
+{
+public:
+    CScene();
+    virtual ~CScene();
+
+    // Reads one scene record of a level file: makes the scene of the record's type in *scene (the
+    // caller owns it, also on failure) and its name in name.
+    static bool Create(int file, std::string& name, CScene*& scene, CDecor* decor);
+
+    virtual void Release();
+    virtual bool Init(CDecor* decor, const char* name, const char* scriptFile, float volume);
+    bool AddItem(ITEM* item);
+
+    const std::string& GetName() const { return m_ObjectName; }
+    const std::string& GetScriptFile() const { return m_ScriptFile; }
+    float GetValue() const { return m_Value; }
+    int32_t GetType() const { return m_Type; }
+    CDecor* GetDecor() const { return m_pDecor; }
+    const std::list<ITEM*>& GetItemRecords() const { return m_Items; }
+    CSceneSoundSet& GetAmbience() { return m_Ambience; }
+    const CSceneSoundSet& GetAmbience() const { return m_Ambience; }
+
+    // The script-object part: object name, script file and handle, value (the ambience volume).
+    std::string m_ObjectName;
+    std::string m_ScriptFile;
+    int32_t m_Script = -1;
+    float m_Value = 100.0f;
+    CSoundManagerEx* m_pSoundManager = nullptr;
+
+    int32_t m_SpriteTime = 0;
+    int32_t m_SceneTime = 0;
+    std::list<ITEM*> m_Items;            // owned, file order
+    std::vector<CItem*> m_SpriteWarps;   // created items of kind 11
+    std::vector<CItem*> m_OtherItems;    // created items of the other kinds but 16, 17 and 19
+    std::map<std::string, CItem*> m_Views;
+    std::map<std::string, std::string> m_SpriteSoundNames;
+    int32_t m_Type = 0;
+    CDecor* m_pDecor = nullptr;
+    CItem* m_pViewItem = nullptr;        // the panorama or fixed view
+    CCamera* m_pCamera = nullptr;
+    bool m_bCameraLookedUp = false;
+    int32_t m_LastScriptUpdate = -1;
+    bool m_bActive = false;
+    CSceneSoundSet m_Ambience;
+};
+
+// Scenes of types 0 and 1: a panorama (or nothing) with its sprite warps and items.
+class CViewScene : public CScene
+{
+};
+
+// Scenes of type 2: a still picture with sprite warps and items.
+class CFixedViewScene : public CScene
+{
+};

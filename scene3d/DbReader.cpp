@@ -1,0 +1,538 @@
+#include "scene3d/DbScene.h"
+
+#include "display/DirectXException.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+const char* const DB_INVALID_FILE = "Load, invalid .db file";
+
+namespace
+{
+// Arrays and strings are read in pieces of at most this many bytes, so that what is allocated
+// never runs ahead of what the file really holds.
+constexpr size_t READ_PIECE = 1 << 16;
+
+[[noreturn]] void Invalid() { throw Aldane::CException(DB_INVALID_FILE); }
+
+void ReadBytes(std::istream& in, void* buffer, size_t size)
+{
+    if (size == 0)
+        return;
+    in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(size));
+    if (static_cast<size_t>(in.gcount()) != size)
+        Invalid();
+}
+
+uint32_t U32At(const unsigned char* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+float F32At(const unsigned char* p)
+{
+    uint32_t bits = U32At(p);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+uint32_t ReadU32(std::istream& in)
+{
+    unsigned char b[4];
+    ReadBytes(in, b, 4);
+    return U32At(b);
+}
+
+float ReadF32(std::istream& in)
+{
+    unsigned char b[4];
+    ReadBytes(in, b, 4);
+    return F32At(b);
+}
+
+void DecodeVector(const unsigned char* p, C3DVector& v)
+{
+    v.x = F32At(p);
+    v.y = F32At(p + 4);
+    v.z = F32At(p + 8);
+}
+
+void DecodeQuaternion(const unsigned char* p, CQuaternion& q)
+{
+    q.x = F32At(p);
+    q.y = F32At(p + 4);
+    q.z = F32At(p + 8);
+    q.w = F32At(p + 12);
+}
+
+C3DVector ReadVector(std::istream& in)
+{
+    unsigned char b[12];
+    ReadBytes(in, b, sizeof b);
+    C3DVector v;
+    DecodeVector(b, v);
+    return v;
+}
+
+CQuaternion ReadQuaternion(std::istream& in)
+{
+    unsigned char b[16];
+    ReadBytes(in, b, sizeof b);
+    CQuaternion q;
+    DecodeQuaternion(b, q);
+    return q;
+}
+
+// An array: count, then count elements of a fixed size decoded one by one.
+template <typename T, size_t Size, typename Decode>
+void ReadArray(std::istream& in, std::vector<T>& values, Decode decode)
+{
+    uint32_t count = ReadU32(in);
+    std::vector<T> result;
+    unsigned char piece[READ_PIECE];
+    constexpr size_t perPiece = READ_PIECE / Size;
+    size_t left = count;
+    while (left > 0)
+    {
+        size_t n = std::min(left, perPiece);
+        ReadBytes(in, piece, n * Size);
+        size_t base = result.size();
+        result.resize(base + n);
+        for (size_t i = 0; i < n; ++i)
+            decode(piece + i * Size, result[base + i]);
+        left -= n;
+    }
+    values.swap(result);
+}
+
+// The key records of an animation; each reader takes the animation's record version.
+void ReadKeyParams(std::istream& in, CDbKeyParams& p)
+{
+    unsigned char b[20];
+    ReadBytes(in, b, sizeof b);
+    p.m_Continuity = F32At(b);
+    p.m_Bias = F32At(b + 4);
+    p.m_Tension = F32At(b + 8);
+    p.m_EaseTo = F32At(b + 12);
+    p.m_EaseFrom = F32At(b + 16);
+}
+
+void ReadDbRotationKey(std::istream& in, CDbRotationKey& key, uint32_t rv)
+{
+    key.m_Time = ReadU32(in);
+    key.m_Rotation = ReadQuaternion(in);
+    if (rv < 9)
+        ReadQuaternion(in);
+    key.m_InTangent = ReadQuaternion(in);
+    key.m_OutTangent = ReadQuaternion(in);
+    key.m_Word = ReadU32(in);
+    ReadKeyParams(in, key.m_Params);
+}
+
+void ReadDbScaleKey(std::istream& in, CDbScaleKey& key, uint32_t rv)
+{
+    key.m_Time = ReadU32(in);
+    key.m_Scale = ReadVector(in);
+    if (rv < 9)
+        ReadVector(in);
+    ReadKeyParams(in, key.m_Params);
+}
+
+void ReadDbPositionKey(std::istream& in, CDbPositionKey& key, uint32_t rv)
+{
+    key.m_Time = ReadU32(in);
+    key.m_Position = ReadVector(in);
+    if (rv < 9)
+        ReadVector(in);
+    key.m_InTangent = ReadVector(in);
+    key.m_OutTangent = ReadVector(in);
+    ReadKeyParams(in, key.m_Params);
+}
+
+void ReadDbMorphKey(std::istream& in, CDbMorphKey& key, uint32_t)
+{
+    ReadDbString(in, key.m_Target);
+    key.m_Time = ReadU32(in);
+    ReadDbVec3Array(in, key.m_Positions);
+    ReadKeyParams(in, key.m_Params);
+}
+
+void ReadDbEventKey(std::istream& in, CDbEventKey& key, uint32_t)
+{
+    key.m_Time = ReadU32(in);
+    ReadDbString(in, key.m_Text);
+}
+
+void ReadDbPlainRotationKey(std::istream& in, CDbPlainRotationKey& key, uint32_t)
+{
+    key.m_Time = ReadU32(in);
+    key.m_Rotation = ReadQuaternion(in);
+}
+
+void ReadDbPlainVectorKey(std::istream& in, CDbPlainVectorKey& key, uint32_t)
+{
+    key.m_Time = ReadU32(in);
+    key.m_Value = ReadVector(in);
+}
+
+// A key array: count, then the keys one by one. Every key takes at least a few bytes of the file,
+// so the vector only grows as far as the file holds keys.
+template <typename Key, typename ReadKey>
+void ReadKeys(std::istream& in, std::vector<Key>& keys, uint32_t rv, ReadKey readKey)
+{
+    uint32_t count = ReadU32(in);
+    std::vector<Key> result;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        result.emplace_back();
+        readKey(in, result.back(), rv);
+    }
+    keys.swap(result);
+}
+
+// A section: count, then (name, record) entries read into the map's entry of that name.
+template <typename Record, typename ReadRecord>
+void ReadSection(std::istream& in, std::map<std::string, Record>& map, ReadRecord readRecord)
+{
+    uint32_t count = ReadU32(in);
+    std::string name;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        ReadDbString(in, name);
+        readRecord(in, map[name]);
+    }
+}
+} // namespace
+
+void ReadDbString(std::istream& in, std::string& text)
+{
+    uint32_t length = ReadU32(in);
+    std::string bytes;
+    char piece[READ_PIECE];
+    size_t left = length;
+    while (left > 0)
+    {
+        size_t n = std::min(left, READ_PIECE);
+        ReadBytes(in, piece, n);
+        bytes.append(piece, n);
+        left -= n;
+    }
+    size_t nul = bytes.find('\0');
+    if (nul != std::string::npos)
+        bytes.resize(nul);
+    text.swap(bytes);
+}
+
+void ReadDbStringArray(std::istream& in, std::vector<std::string>& texts)
+{
+    uint32_t count = ReadU32(in);
+    std::vector<std::string> result;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        result.emplace_back();
+        ReadDbString(in, result.back());
+    }
+    texts.swap(result);
+}
+
+void ReadDbU8Array(std::istream& in, std::vector<uint8_t>& values)
+{
+    ReadArray<uint8_t, 1>(in, values, [](const unsigned char* p, uint8_t& v) { v = p[0]; });
+}
+
+void ReadDbU16Array(std::istream& in, std::vector<uint16_t>& values)
+{
+    ReadArray<uint16_t, 2>(in, values, [](const unsigned char* p, uint16_t& v) { v = uint16_t(p[0] | p[1] << 8); });
+}
+
+void ReadDbU32Array(std::istream& in, std::vector<uint32_t>& values)
+{
+    ReadArray<uint32_t, 4>(in, values, [](const unsigned char* p, uint32_t& v) { v = U32At(p); });
+}
+
+void ReadDbPairArray(std::istream& in, std::vector<CDbPair>& values)
+{
+    ReadArray<CDbPair, 8>(in, values, [](const unsigned char* p, CDbPair& v) {
+        v.u = F32At(p);
+        v.v = F32At(p + 4);
+    });
+}
+
+void ReadDbVec3Array(std::istream& in, std::vector<C3DVector>& values)
+{
+    ReadArray<C3DVector, 12>(in, values, DecodeVector);
+}
+
+void ReadDbPlaneArray(std::istream& in, std::vector<CDbPlane>& values)
+{
+    ReadArray<CDbPlane, 16>(in, values, [](const unsigned char* p, CDbPlane& v) {
+        v.x = F32At(p);
+        v.y = F32At(p + 4);
+        v.z = F32At(p + 8);
+        v.d = F32At(p + 12);
+    });
+}
+
+void ReadDbBox(std::istream& in, CDbBox& box)
+{
+    box.m_Min = ReadVector(in);
+    box.m_Max = ReadVector(in);
+}
+
+void ReadDbOrientedBox(std::istream& in, CDbOrientedBox& box)
+{
+    box.m_Center = ReadVector(in);
+    for (int i = 0; i < 3; ++i)
+    {
+        box.m_Axis[i] = ReadVector(in);
+        box.m_HalfLength[i] = ReadF32(in);
+    }
+    float sum = 0.0f;
+    for (float h : box.m_HalfLength)
+        sum += h * h;
+    box.m_Radius = std::sqrt(sum);
+}
+
+void ReadDbMesh(std::istream& in, CDbMesh& mesh)
+{
+    uint32_t rv = ReadU32(in);
+    std::vector<C3DVector> faceNormals; // records before version 6 only
+    if (rv >= 1)
+    {
+        std::vector<uint16_t> droppedU16;
+        std::vector<C3DVector> droppedVectors;
+        ReadDbString(in, mesh.m_Name);
+        ReadDbString(in, mesh.m_String2);
+        ReadDbOrientedBox(in, mesh.m_Box);
+        mesh.m_VertexCount = ReadU32(in);
+        mesh.m_FaceCount = ReadU32(in);
+        mesh.m_CornerCount = ReadU32(in);
+        ReadDbStringArray(in, mesh.m_MaterialNames);
+        ReadDbVec3Array(in, mesh.m_Vertices);
+        ReadDbU32Array(in, mesh.m_ArrayA);
+        if (rv < 8)
+            ReadDbU16Array(in, droppedU16);
+        ReadDbU8Array(in, mesh.m_FaceMaterials);
+        if (rv < 6)
+            ReadDbVec3Array(in, faceNormals);
+        ReadDbU32Array(in, mesh.m_ArrayB);
+        ReadDbU16Array(in, mesh.m_FaceIndices);
+        ReadDbU32Array(in, mesh.m_CornerColors);
+        ReadDbVec3Array(in, mesh.m_CornerNormals);
+        ReadDbPairArray(in, mesh.m_TexCoords1);
+        ReadDbPairArray(in, mesh.m_TexCoords2);
+        ReadDbPairArray(in, mesh.m_TexCoords3);
+        ReadDbU32Array(in, mesh.m_ArrayC);
+        if (rv < 6)
+            ReadDbVec3Array(in, droppedVectors);
+    }
+    if (rv >= 4)
+    {
+        ReadDbU16Array(in, mesh.m_ArrayD);
+        ReadDbU16Array(in, mesh.m_FacesPerMaterial);
+        if (rv < 6)
+        {
+            std::vector<uint32_t> dropped;
+            ReadDbU32Array(in, dropped);
+        }
+        ReadDbStringArray(in, mesh.m_FrameNames);
+        ReadDbU8Array(in, mesh.m_FrameSlots);
+        ReadDbU16Array(in, mesh.m_CornerRenderVertices);
+        ReadDbU16Array(in, mesh.m_RenderVerticesPerMaterial);
+        ReadDbU16Array(in, mesh.m_RenderVertexPositions);
+        ReadDbU16Array(in, mesh.m_RenderVertexNormals);
+        ReadDbVec3Array(in, mesh.m_NormalTable);
+    }
+    if (rv == 5)
+    {
+        std::vector<uint16_t> dropped;
+        ReadDbU16Array(in, dropped);
+    }
+    if (rv >= 6)
+    {
+        ReadDbPlaneArray(in, mesh.m_FacePlanes);
+        ReadDbPlaneArray(in, mesh.m_EdgePlanes);
+        return;
+    }
+    // Older records: one plane per face from the stored face normals and the face's first
+    // vertex. A face that has neither a normal nor indices is more than the file holds.
+    size_t faces = mesh.m_FaceCount;
+    if (faces > std::max(faceNormals.size(), mesh.m_FaceIndices.size() / 3))
+        Invalid();
+    std::vector<CDbPlane> planes(faces);
+    for (size_t i = 0; i < faces; ++i)
+    {
+        if (i >= faceNormals.size() || 3 * i >= mesh.m_FaceIndices.size())
+            continue;
+        size_t vertex = mesh.m_FaceIndices[3 * i];
+        if (vertex >= mesh.m_Vertices.size())
+            continue;
+        const C3DVector& n = faceNormals[i];
+        const C3DVector& v = mesh.m_Vertices[vertex];
+        planes[i] = CDbPlane{n.x, n.y, n.z, n.x * v.x + n.y * v.y + n.z * v.z};
+    }
+    mesh.m_FacePlanes.swap(planes);
+}
+
+void ReadDbNode(std::istream& in, CDbNode& node)
+{
+    uint32_t rv = ReadU32(in);
+    if (rv >= 1)
+    {
+        ReadDbString(in, node.m_Name);
+        ReadDbString(in, node.m_String2);
+        ReadDbString(in, node.m_MeshName);
+        ReadDbString(in, node.m_ParentName);
+        node.m_Rotation = ReadQuaternion(in);
+        node.m_Position = ReadVector(in);
+        node.m_Scale = ReadF32(in);
+    }
+    node.m_Flags = rv >= 7 ? ReadU32(in) : 0;
+    if (rv >= 9)
+        ReadDbU32Array(in, node.m_U32List);
+    if (rv >= 10)
+    {
+        ReadDbPairArray(in, node.m_PairList);
+        ReadDbStringArray(in, node.m_NameList);
+        ReadDbU16Array(in, node.m_U16List);
+    }
+}
+
+void ReadDbMaterial(std::istream& in, CDbMaterial& material)
+{
+    uint32_t rv = ReadU32(in);
+    if (rv >= 1)
+    {
+        ReadDbString(in, material.m_Name);
+        ReadDbString(in, material.m_String1);
+        ReadDbString(in, material.m_TextureName);
+        for (std::string& s : material.m_Strings)
+            ReadDbString(in, s);
+        for (uint32_t& c : material.m_Colors)
+            c = ReadU32(in);
+        material.m_FactorA = ReadF32(in);
+        material.m_Transparency = ReadF32(in);
+        material.m_Flags = ReadU32(in);
+    }
+    material.m_FactorB = rv >= 4 ? ReadF32(in) : 1.0f;
+}
+
+void ReadDbAnimation(std::istream& in, CDbAnimation& animation)
+{
+    uint32_t rv = ReadU32(in);
+    if (rv >= 1)
+    {
+        ReadDbString(in, animation.m_Name);
+        ReadDbString(in, animation.m_String2);
+        animation.m_FrameCount = ReadU32(in);
+        ReadKeys(in, animation.m_RotationKeys, rv, ReadDbRotationKey);
+        ReadKeys(in, animation.m_ScaleKeys, rv, ReadDbScaleKey);
+        ReadKeys(in, animation.m_PositionKeys, rv, ReadDbPositionKey);
+        ReadKeys(in, animation.m_MorphKeys, rv, ReadDbMorphKey);
+    }
+    if (rv >= 4)
+        ReadKeys(in, animation.m_EventKeys, rv, ReadDbEventKey);
+    if (rv >= 11)
+    {
+        ReadKeys(in, animation.m_PlainRotationKeys, rv, ReadDbPlainRotationKey);
+        ReadKeys(in, animation.m_PlainScaleKeys, rv, ReadDbPlainVectorKey);
+        ReadKeys(in, animation.m_PlainPositionKeys, rv, ReadDbPlainVectorKey);
+    }
+}
+
+void ReadDbCamera(std::istream& in, CDbCamera& camera)
+{
+    ReadDbString(in, camera.m_Name);
+    ReadDbString(in, camera.m_TargetName);
+    camera.m_Orientation = ReadQuaternion(in);
+    camera.m_Position = ReadVector(in);
+    camera.m_FieldOfView = ReadF32(in);
+    camera.m_Near = ReadF32(in);
+    camera.m_Far = ReadF32(in);
+    camera.m_Word = ReadU32(in);
+}
+
+void ReadDbLight(std::istream& in, CDbLight& light)
+{
+    ReadDbString(in, light.m_Name);
+    ReadDbString(in, light.m_TargetName);
+    light.m_Orientation = ReadQuaternion(in);
+    light.m_Position = ReadVector(in);
+    light.m_Ambient = ReadU32(in);
+    light.m_Diffuse = ReadU32(in);
+    light.m_Specular = ReadU32(in);
+    light.m_Range = ReadF32(in);
+    light.m_Attenuation1 = ReadF32(in);
+    light.m_Attenuation2 = ReadF32(in);
+    light.m_ConeAngle = ReadF32(in);
+    light.m_Intensity = ReadF32(in);
+    light.m_Flags = ReadU32(in);
+}
+
+void ReadDbAnimations(std::istream& in, std::map<std::string, CDbAnimation>& animations)
+{
+    ReadSection(in, animations, ReadDbAnimation);
+}
+
+void ReadDbCameras(std::istream& in, std::map<std::string, CDbCamera>& cameras)
+{
+    ReadSection(in, cameras, ReadDbCamera);
+}
+
+void ReadDbLights(std::istream& in, std::map<std::string, CDbLight>& lights)
+{
+    ReadSection(in, lights, ReadDbLight);
+}
+
+void ReadDbObsolete(std::istream& in)
+{
+    std::map<std::string, std::vector<uint32_t>> dropped;
+    ReadSection(in, dropped, ReadDbU32Array);
+}
+
+void ReadDbScene(std::istream& in, CDbScene& scene)
+{
+    ReadU32(in); // magic
+    scene.m_Version = ReadU32(in);
+    if (scene.m_Version > DB_VERSION)
+        Invalid();
+    if (scene.m_Version == 0)
+        return;
+    uint32_t count = ReadU32(in);
+    std::string key;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        ReadDbString(in, key);
+        ReadDbString(in, scene.m_Environment[key]);
+    }
+    ReadSection(in, scene.m_Meshes, ReadDbMesh);
+    ReadSection(in, scene.m_Nodes, ReadDbNode);
+    ReadSection(in, scene.m_Materials, ReadDbMaterial);
+    ReadDbAnimations(in, scene.m_Animations);
+    if (scene.m_Version >= 2)
+    {
+        ReadDbCameras(in, scene.m_Cameras);
+        ReadDbLights(in, scene.m_Lights);
+    }
+    if (scene.m_Version >= 3 && scene.m_Version <= 8)
+        ReadDbObsolete(in);
+}
+
+void CDbScene::Clear()
+{
+    m_Environment.clear();
+    m_Meshes.clear();
+    m_Materials.clear();
+    m_Animations.clear();
+    m_Nodes.clear();
+    m_Cameras.clear();
+    m_Lights.clear();
+}
+
+void CDbScene::Load(std::istream& in)
+{
+    Clear();
+    ReadDbScene(in, *this);
+}
