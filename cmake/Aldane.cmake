@@ -22,13 +22,21 @@ function(aldane_test name)
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
-  set(labels unit ${A_LABELS})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      LABELS "${labels}"
-      ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALDANE_DATA_DIR=${ALDANE_DATA_DIR};ALDANE_BIN_DIR=${CMAKE_BINARY_DIR}/bin;ALDANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-      TIMEOUT 300)
+    TEST_LIST ${name}_TESTS
+    PROPERTIES TIMEOUT 300)
+  # List-valued properties do not survive gtest_discover_tests' own PROPERTIES: a file that ctest
+  # reads after the discovered tests sets them on each test.
+  set(labels unit ${A_LABELS})
+  set(environment SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALDANE_DATA_DIR=${ALDANE_DATA_DIR}
+      ALDANE_BIN_DIR=${CMAKE_BINARY_DIR}/bin ALDANE_SOURCE_DIR=${CMAKE_SOURCE_DIR})
+  set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(WRITE ${properties_file}
+    "foreach(test IN LISTS ${name}_TESTS)\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES LABELS [==[${labels}]==] ENVIRONMENT [==[${environment}]==])\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()
 
 # aldane_bench(NAME SOURCES ... DEPS ...)

@@ -679,7 +679,8 @@ int64_t CLzCodec::Write(const void* data, size_t count)
             return LZ_ERROR_FILL;
         m_nOutUsed = 0;
     }
-    const unsigned char* input = static_cast<const unsigned char*>(data);
+    static const unsigned char nothing = 0;
+    const unsigned char* input = data ? static_cast<const unsigned char*>(data) : &nothing;
     size_t remaining = count;
     if (!m_bStarted)
     {

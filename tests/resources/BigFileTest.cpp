@@ -1,5 +1,6 @@
 #include "LzTestData.h"
 #include "resources/BigFile.h"
+#include "resources/BigFileStream.h"
 #include "resources/BigFileWriter.h"
 #include "resources/LzCodec.h"
 #include "support/TestSupport.h"
@@ -622,4 +623,46 @@ TEST(BigFile, ConcurrentReadersOfOneArchive)
     t2.join();
     EXPECT_EQ(ra, Str(a));
     EXPECT_EQ(rb, Str(b));
+}
+
+TEST(BigFileStream, WritesAStreamInPlaceAndReadsItBack)
+{
+    test::TempDir dir;
+    std::string path = dir / "entries.bin";
+    FILE* f = std::fopen(path.c_str(), "w+b");
+    ASSERT_NE(f, nullptr);
+    std::fwrite("HEAD", 1, 4, f);
+    std::vector<unsigned char> data = lztest::Text(40000, 6);
+    CBigFileStream writer;
+    ASSERT_EQ(writer.Attach(f, 0), 1);
+    for (size_t at = 0; at < data.size(); at += 1000)
+        ASSERT_EQ(writer.Write(data.data() + at, std::min<size_t>(1000, data.size() - at)), 1);
+    int64_t size = writer.Close();
+    std::vector<unsigned char> expected = CLzCodec::Encode(data.data(), data.size());
+    EXPECT_EQ(size, static_cast<int64_t>(expected.size()));
+    EXPECT_EQ(ftello(f), 4 + size) << "the archive stands after the stream";
+    std::fwrite("TAIL", 1, 4, f);
+    std::fflush(f);
+    std::string whole = test::ReadFile(path);
+    EXPECT_EQ(whole.substr(0, 4), "HEAD");
+    EXPECT_EQ(whole.substr(4, expected.size()), Str(expected)) << "the header landed at the stream's start";
+    EXPECT_EQ(whole.substr(4 + expected.size()), "TAIL");
+
+    fseeko(f, 4, SEEK_SET);
+    CBigFileStream reader;
+    ASSERT_EQ(reader.Attach(f, 1), 1);
+    EXPECT_EQ(reader.GetTotal(), static_cast<int64_t>(data.size()));
+    std::vector<unsigned char> back(data.size());
+    size_t got = 0;
+    EXPECT_EQ(reader.Read(back.data(), back.size(), &got), 1);
+    EXPECT_EQ(got, data.size());
+    EXPECT_EQ(back, data);
+    EXPECT_EQ(reader.Tell(), static_cast<int64_t>(data.size()));
+    EXPECT_EQ(reader.Seek(100, 0), 100);
+    EXPECT_EQ(reader.Read(back.data(), 10, &got), 1);
+    EXPECT_EQ(std::memcmp(back.data(), data.data() + 100, 10), 0);
+    EXPECT_EQ(reader.Close(), 0);
+    EXPECT_EQ(reader.Tell(), LZ_ERROR_NOT_OPEN);
+    EXPECT_EQ(reader.Attach(f, 7), 0);
+    std::fclose(f);
 }

@@ -26,7 +26,8 @@ struct Source
         if (s->failNext)
             return nullptr;
         size_t n = std::min(static_cast<size_t>(size), s->data.size() - s->offset);
-        std::memcpy(s->buffer, s->data.data() + s->offset, n);
+        if (n)
+            std::memcpy(s->buffer, s->data.data() + s->offset, n);
         s->offset += n;
         *got = static_cast<int>(n);
         return s->buffer;
@@ -49,6 +50,8 @@ struct Sink
     static unsigned char* Fill(int size, void* user, int*)
     {
         auto* s = static_cast<Sink*>(user);
+        if (size <= 0)
+            return s->buffer;
         if (s->offset + static_cast<size_t>(size) > s->data.size())
             s->data.resize(s->offset + static_cast<size_t>(size));
         std::memcpy(s->data.data() + s->offset, s->buffer, static_cast<size_t>(size));
