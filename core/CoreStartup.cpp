@@ -516,8 +516,10 @@ void CCore::OnKey()
 
 void CCore::OnDisplayLost(CDirectDrawWindow* window)
 {
+    // Full screen in software keeps only the blit-mode flag in the window: the core's own
+    // full-screen option tells.
     CDirectDrawWindow* display = window ? window : &m_Window;
-    if (!display->active && (display->flags & WINDOW_FULLSCREEN))
+    if (!display->active && m_bFullScreen)
     {
         g_displayCreated = false;
         PostRecreateDisplay();
@@ -619,7 +621,9 @@ int32_t CCore::RunDiscPrompt(int32_t disc)
     if (!drive)
         return 0;
     m_FileManager.SetDiscDrive(found, drive);
-    return 1;
+    // A nested request may have made another disc the awaited one: this request has its disc
+    // only when that is the one found.
+    return found == disc ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------------------------
