@@ -9,9 +9,11 @@ float g_cameraScreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 float g_deadScreen[4] = {0.1f, 0.9f, 0.1f, 0.9f};
 float g_savedDeadScreen[4] = {0.1f, 0.9f, 0.1f, 0.9f};
 
+// Process-wide and never destroyed: the core releases them at its shut-down, which may come
+// from the release of the core at process end.
 CPanoramaFace& Faces(int i)
 {
-    static CPanoramaFace faces[6];
+    static CPanoramaFace* faces = new CPanoramaFace[6];
     return faces[i];
 }
 } // namespace
