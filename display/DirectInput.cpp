@@ -111,11 +111,11 @@ BOOL EnumDeviceCallback(const DIDEVICEINSTANCEA* instance, LPVOID)
 
 DirectInputDeviceList& DeviceList()
 {
-    static DirectInputDeviceList empty;
+    static auto* empty = new DirectInputDeviceList();
     if (g_devices)
         return *g_devices;
-    empty.clear();
-    return empty;
+    empty->clear();
+    return *empty;
 }
 
 struct KeyTablesInit

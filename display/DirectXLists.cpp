@@ -58,11 +58,11 @@ HRESULT EnumModeCallback(DDSURFACEDESC2* desc, LPVOID)
 template <class T> T& ListOrEmpty(T* list)
 {
     // Before the first acquire or after the last release, callers see an empty list.
-    static T empty;
+    static T* empty = new T();
     if (list)
         return *list;
-    empty.clear();
-    return empty;
+    empty->clear();
+    return *empty;
 }
 } // namespace
 
@@ -102,14 +102,7 @@ DirectDrawDriverList& GetDriverList() { return ListOrEmpty(g_drivers); }
 DisplayModeList& GetDisplayModeList() { return ListOrEmpty(g_modes); }
 Direct3DDeviceList& GetD3DDeviceList() { return ListOrEmpty(g_devices); }
 PixelFormatList& GetTextureFormatList() { return ListOrEmpty(g_textureFormats); }
-PixelFormatList& GetZBufferFormatList()
-{
-    static PixelFormatList empty;
-    if (g_zBufferFormats)
-        return *g_zBufferFormats;
-    empty.clear();
-    return empty;
-}
+PixelFormatList& GetZBufferFormatList() { return ListOrEmpty(g_zBufferFormats); }
 
 void ShutdownDirectX()
 {

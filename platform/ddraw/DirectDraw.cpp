@@ -230,7 +230,11 @@ struct DirectDrawState
     std::vector<CSurfaceImpl*> surfaces;
 };
 
-std::vector<DirectDrawState*> g_states;
+std::vector<DirectDrawState*>& StateList()
+{
+    static auto* states = new std::vector<DirectDrawState*>();
+    return *states;
+}
 
 class CTextureImpl final : public IDirect3DTexture2
 {
@@ -728,7 +732,7 @@ void OnActivation(bool active)
     if (active)
         return;
     // An exclusive display loses its surfaces when the application goes to the background.
-    for (DirectDrawState* state : g_states)
+    for (DirectDrawState* state : StateList())
         if (state->alive && state->exclusive)
             for (CSurfaceImpl* s : state->surfaces)
                 s->m_Lost = true;
@@ -739,7 +743,7 @@ class CDirectDrawImpl final : public IDirectDraw4
 public:
     CDirectDrawImpl() : m_State(std::make_shared<DirectDrawState>())
     {
-        g_states.push_back(m_State.get());
+        StateList().push_back(m_State.get());
         AddActivationObserver(&OnActivation);
     }
 
@@ -781,7 +785,7 @@ public:
             if (m_State->exclusive)
                 LeaveExclusive();
             m_State->alive = false;
-            g_states.erase(std::remove(g_states.begin(), g_states.end(), m_State.get()), g_states.end());
+            StateList().erase(std::remove(StateList().begin(), StateList().end(), m_State.get()), StateList().end());
             delete this;
         }
         return left;

@@ -58,9 +58,21 @@ struct MouseState
     uint32_t cooperativeLevel = 0;
 };
 
-std::recursive_mutex g_lock;
-KeyboardState g_keyboard;
-MouseState g_mouse;
+std::recursive_mutex& LockObject()
+{
+    static auto* lock = new std::recursive_mutex();
+    return *lock;
+}
+KeyboardState& KeyboardObject()
+{
+    static auto* keyboard = new KeyboardState();
+    return *keyboard;
+}
+MouseState& MouseObject()
+{
+    static auto* mouse = new MouseState();
+    return *mouse;
+}
 std::atomic<void (*)()> g_pollHook{nullptr};
 
 void Poll()
@@ -120,8 +132,8 @@ public:
         m_Level = flags;
         if (m_Kind == 2)
         {
-            std::lock_guard<std::recursive_mutex> guard(g_lock);
-            g_mouse.cooperativeLevel = flags;
+            std::lock_guard<std::recursive_mutex> guard(LockObject());
+            MouseObject().cooperativeLevel = flags;
         }
         return S_OK;
     }
@@ -131,49 +143,49 @@ public:
             return kInvalidParam;
         if (m_Kind != 1)
             return S_OK;
-        std::lock_guard<std::recursive_mutex> guard(g_lock);
-        g_keyboard.capacity = reinterpret_cast<const DIPROPDWORD*>(header)->dwData;
-        while (g_keyboard.events.size() > g_keyboard.capacity)
-            g_keyboard.events.pop_front();
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
+        KeyboardObject().capacity = reinterpret_cast<const DIPROPDWORD*>(header)->dwData;
+        while (KeyboardObject().events.size() > KeyboardObject().capacity)
+            KeyboardObject().events.pop_front();
         return S_OK;
     }
     HRESULT Acquire() override
     {
-        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
         if (!m_FormatSet)
             return kInvalidParam;
         m_Acquired = true;
         if (m_Kind == 1)
         {
-            if (g_keyboard.acquired)
+            if (KeyboardObject().acquired)
                 return DI_NOEFFECT;
-            g_keyboard.acquired = true;
+            KeyboardObject().acquired = true;
         }
         else
         {
-            if (g_mouse.acquired)
+            if (MouseObject().acquired)
                 return DI_NOEFFECT;
-            g_mouse.acquired = true;
-            g_mouse.dx = g_mouse.dy = g_mouse.dz = 0;
+            MouseObject().acquired = true;
+            MouseObject().dx = MouseObject().dy = MouseObject().dz = 0;
             SetRelativeMouse(m_Level & DISCL_EXCLUSIVE);
         }
         return S_OK;
     }
     HRESULT Unacquire() override
     {
-        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
         if (!m_Acquired)
             return DI_NOEFFECT;
         m_Acquired = false;
         if (m_Kind == 1)
         {
-            g_keyboard.acquired = false;
-            g_keyboard.events.clear();
-            g_keyboard.overflow = false;
+            KeyboardObject().acquired = false;
+            KeyboardObject().events.clear();
+            KeyboardObject().overflow = false;
         }
         else
         {
-            g_mouse.acquired = false;
+            MouseObject().acquired = false;
             if (m_Level & DISCL_EXCLUSIVE)
                 SetRelativeMouse(false);
         }
@@ -184,30 +196,30 @@ public:
         if (!count || objectSize != sizeof(DIDEVICEOBJECTDATA) || m_Kind != 1)
             return kInvalidParam;
         Poll();
-        std::lock_guard<std::recursive_mutex> guard(g_lock);
-        if (g_keyboard.lostReads > 0)
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
+        if (KeyboardObject().lostReads > 0)
         {
-            --g_keyboard.lostReads;
-            g_keyboard.acquired = m_Acquired = false;
+            --KeyboardObject().lostReads;
+            KeyboardObject().acquired = m_Acquired = false;
             *count = 0;
             return kInputLost;
         }
-        if (!m_Acquired || !g_keyboard.acquired)
+        if (!m_Acquired || !KeyboardObject().acquired)
         {
             *count = 0;
             return kNotAcquired;
         }
         DWORD n = 0;
-        while (n < *count && !g_keyboard.events.empty())
+        while (n < *count && !KeyboardObject().events.empty())
         {
             if (data)
-                data[n] = g_keyboard.events.front();
-            g_keyboard.events.pop_front();
+                data[n] = KeyboardObject().events.front();
+            KeyboardObject().events.pop_front();
             ++n;
         }
         *count = n;
-        HRESULT result = g_keyboard.overflow ? DI_BUFFEROVERFLOW : S_OK;
-        g_keyboard.overflow = false;
+        HRESULT result = KeyboardObject().overflow ? DI_BUFFEROVERFLOW : S_OK;
+        KeyboardObject().overflow = false;
         return result;
     }
     HRESULT GetDeviceState(DWORD size, void* state) override
@@ -215,34 +227,34 @@ public:
         if (!state)
             return kInvalidParam;
         Poll();
-        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
         if (m_Kind == 1)
         {
             if (size != 256)
                 return kInvalidParam;
-            if (!m_Acquired || !g_keyboard.acquired)
+            if (!m_Acquired || !KeyboardObject().acquired)
                 return kNotAcquired;
             for (int i = 0; i < 256; ++i)
-                static_cast<uint8_t*>(state)[i] = g_keyboard.keys[i] ? 0x80 : 0;
+                static_cast<uint8_t*>(state)[i] = KeyboardObject().keys[i] ? 0x80 : 0;
             return S_OK;
         }
         if (size != sizeof(DIMOUSESTATE))
             return kInvalidParam;
-        if (g_mouse.lostReads > 0)
+        if (MouseObject().lostReads > 0)
         {
-            --g_mouse.lostReads;
-            g_mouse.acquired = m_Acquired = false;
+            --MouseObject().lostReads;
+            MouseObject().acquired = m_Acquired = false;
             return kInputLost;
         }
-        if (!m_Acquired || !g_mouse.acquired)
+        if (!m_Acquired || !MouseObject().acquired)
             return kNotAcquired;
         DIMOUSESTATE s{};
-        s.lX = g_mouse.dx;
-        s.lY = g_mouse.dy;
-        s.lZ = g_mouse.dz;
+        s.lX = MouseObject().dx;
+        s.lY = MouseObject().dy;
+        s.lZ = MouseObject().dz;
         for (int i = 0; i < 4; ++i)
-            s.rgbButtons[i] = g_mouse.buttons[i] ? 0x80 : 0;
-        g_mouse.dx = g_mouse.dy = g_mouse.dz = 0;
+            s.rgbButtons[i] = MouseObject().buttons[i] ? 0x80 : 0;
+        MouseObject().dx = MouseObject().dy = MouseObject().dz = 0;
         std::memcpy(state, &s, sizeof(s));
         return S_OK;
     }
@@ -287,9 +299,9 @@ public:
             return kInvalidParam;
         bool keyboard, mouse;
         {
-            std::lock_guard<std::recursive_mutex> guard(g_lock);
-            keyboard = g_keyboard.attached;
-            mouse = g_mouse.attached;
+            std::lock_guard<std::recursive_mutex> guard(LockObject());
+            keyboard = KeyboardObject().attached;
+            mouse = MouseObject().attached;
         }
         DIDEVICEINSTANCEA instance;
         if (mouse && (devType == 0 || devType == DIDEVTYPE_MOUSE))
@@ -310,11 +322,11 @@ public:
         if (!device)
             return kInvalidParam;
         *device = nullptr;
-        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
         int kind = 0;
-        if (instance == GUID_SysKeyboard && g_keyboard.attached)
+        if (instance == GUID_SysKeyboard && KeyboardObject().attached)
             kind = 1;
-        else if (instance == GUID_SysMouse && g_mouse.attached)
+        else if (instance == GUID_SysMouse && MouseObject().attached)
             kind = 2;
         if (!kind)
             return kNotFound;
@@ -347,95 +359,95 @@ HRESULT DirectInputCreateA(HINSTANCE, DWORD version, IDirectInputA** out, void*)
 
 void InjectKeyEvent(uint8_t scanCode, bool down)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     UpdateSystemKeyState(scanCode, down);
-    if (!g_keyboard.acquired)
+    if (!KeyboardObject().acquired)
         return;
-    g_keyboard.keys[scanCode] = down ? 1 : 0;
-    if (g_keyboard.events.size() >= g_keyboard.capacity)
+    KeyboardObject().keys[scanCode] = down ? 1 : 0;
+    if (KeyboardObject().events.size() >= KeyboardObject().capacity)
     {
         // The buffer keeps the oldest events; later ones are lost and the next read says so.
-        g_keyboard.overflow = true;
+        KeyboardObject().overflow = true;
         return;
     }
     DIDEVICEOBJECTDATA e;
     e.dwOfs = scanCode;
     e.dwData = down ? 0x80 : 0;
     e.dwTimeStamp = timeGetTime();
-    e.dwSequence = ++g_keyboard.sequence;
-    g_keyboard.events.push_back(e);
+    e.dwSequence = ++KeyboardObject().sequence;
+    KeyboardObject().events.push_back(e);
 }
 
 void InjectMouseMotion(int dx, int dy)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
-    if (!g_mouse.acquired)
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    if (!MouseObject().acquired)
         return;
-    g_mouse.dx += dx;
-    g_mouse.dy += dy;
+    MouseObject().dx += dx;
+    MouseObject().dy += dy;
 }
 
 void InjectMouseButton(int button, bool down)
 {
     if (button < 0 || button > 3)
         return;
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
-    if (!g_mouse.acquired)
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    if (!MouseObject().acquired)
         return;
-    g_mouse.buttons[button] = down ? 1 : 0;
+    MouseObject().buttons[button] = down ? 1 : 0;
 }
 
 void InjectMouseWheel(int dz)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
-    if (!g_mouse.acquired)
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    if (!MouseObject().acquired)
         return;
-    g_mouse.dz += dz;
+    MouseObject().dz += dz;
 }
 
 void SetInputPollHook(void (*poll)()) { g_pollHook.store(poll); }
 
 void SetInputLostForTest(bool keyboard, int count)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
-    (keyboard ? g_keyboard.lostReads : g_mouse.lostReads) = count;
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    (keyboard ? KeyboardObject().lostReads : MouseObject().lostReads) = count;
 }
 
 void SetInputDevicesAttached(bool keyboard, bool mouse)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
-    g_keyboard.attached = keyboard;
-    g_mouse.attached = mouse;
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    KeyboardObject().attached = keyboard;
+    MouseObject().attached = mouse;
 }
 
 void ResetInputForTest()
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
-    bool keyboardAcquired = g_keyboard.acquired, mouseAcquired = g_mouse.acquired;
-    size_t capacity = g_keyboard.capacity;
-    g_keyboard = KeyboardState();
-    g_mouse = MouseState();
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    bool keyboardAcquired = KeyboardObject().acquired, mouseAcquired = MouseObject().acquired;
+    size_t capacity = KeyboardObject().capacity;
+    KeyboardObject() = KeyboardState();
+    MouseObject() = MouseState();
     // Device objects that live on keep their acquisition.
-    g_keyboard.acquired = keyboardAcquired;
-    g_keyboard.capacity = capacity;
-    g_mouse.acquired = mouseAcquired;
+    KeyboardObject().acquired = keyboardAcquired;
+    KeyboardObject().capacity = capacity;
+    MouseObject().acquired = mouseAcquired;
     ResetSystemKeyState();
 }
 
 bool IsKeyboardAcquired()
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
-    return g_keyboard.acquired;
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    return KeyboardObject().acquired;
 }
 
 bool IsMouseAcquired()
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
-    return g_mouse.acquired;
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    return MouseObject().acquired;
 }
 
 uint32_t GetMouseCooperativeLevel()
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
-    return g_mouse.cooperativeLevel;
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    return MouseObject().cooperativeLevel;
 }

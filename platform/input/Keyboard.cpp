@@ -83,7 +83,11 @@ uint8_t SidedVirtualKey(uint8_t scan)
     }
 }
 
-std::mutex g_lock;
+std::mutex& LockObject()
+{
+    static auto* lock = new std::mutex();
+    return *lock;
+}
 std::array<BYTE, 256> g_vkState{};
 KeyboardLayoutFunction g_layout = nullptr;
 } // namespace
@@ -91,7 +95,7 @@ KeyboardLayoutFunction g_layout = nullptr;
 // Called by the input layer for every key event, acquired or not: the system keyboard state.
 void UpdateSystemKeyState(uint8_t scanCode, bool down)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(LockObject());
     const KeyRow* row = FindScan(scanCode);
     if (!row || !row->vk)
         return;
@@ -120,7 +124,7 @@ void UpdateSystemKeyState(uint8_t scanCode, bool down)
 
 void ResetSystemKeyState()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(LockObject());
     g_vkState.fill(0);
 }
 
@@ -128,7 +132,7 @@ bool GetKeyboardState(BYTE* state)
 {
     if (!state)
         return false;
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(LockObject());
     std::memcpy(state, g_vkState.data(), 256);
     return true;
 }
@@ -168,7 +172,7 @@ uint32_t UsKeyboardLayout(uint8_t scanCode, bool shifted)
 
 void SetKeyboardLayout(KeyboardLayoutFunction layout)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(LockObject());
     g_layout = layout;
 }
 
@@ -200,7 +204,7 @@ int ToAscii(UINT virtualKey, UINT scanCode, const BYTE* keyState, WORD* result, 
     }
     KeyboardLayoutFunction layout;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(LockObject());
         layout = g_layout ? g_layout : UsKeyboardLayout;
     }
     uint32_t plain = layout(scan, false);

@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -48,10 +49,27 @@ struct ClassRecord
     std::string menuName;
 };
 
-std::recursive_mutex g_lock;
-std::vector<std::unique_ptr<WindowRecord>> g_windows;
-std::map<std::string, ClassRecord> g_classes;
-std::deque<MSG> g_queue;
+// The containers live as long as the process: windows may be destroyed from exit code.
+std::recursive_mutex& LockObject()
+{
+    static auto* lock = new std::recursive_mutex();
+    return *lock;
+}
+std::vector<std::unique_ptr<WindowRecord>>& WindowList()
+{
+    static auto* windows = new std::vector<std::unique_ptr<WindowRecord>>();
+    return *windows;
+}
+std::map<std::string, ClassRecord>& ClassMap()
+{
+    static auto* classes = new std::map<std::string, ClassRecord>();
+    return *classes;
+}
+std::deque<MSG>& MessageQueue()
+{
+    static auto* queue = new std::deque<MSG>();
+    return *queue;
+}
 HWND g_focus = nullptr;
 bool g_appActive = false;
 bool g_videoReady = false;
@@ -66,7 +84,7 @@ char g_arrowCursor, g_appIcon;
 
 WindowRecord* Find(HWND window)
 {
-    for (auto& w : g_windows)
+    for (auto& w : WindowList())
         if (w.get() == window)
             return w.get();
     return nullptr;
@@ -82,22 +100,62 @@ std::string Lower(const char* text)
 
 WindowRecord* FromSdl(Uint32 id)
 {
-    for (auto& w : g_windows)
+    for (auto& w : WindowList())
         if (w->sdl && SDL_GetWindowID(w->sdl) == id)
             return w.get();
     return nullptr;
+}
+
+bool g_exiting = false;
+
+// At process end the windows' system objects go first, then the video subsystem, so that the
+// libraries it loaded release what they hold; window records that remain keep no system object.
+void ShutdownVideoAtExit()
+{
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    g_exiting = true;
+    for (auto& w : WindowList())
+    {
+        if (w->texture)
+            SDL_DestroyTexture(w->texture);
+        if (w->renderer)
+            SDL_DestroyRenderer(w->renderer);
+        if (w->sdl)
+            SDL_DestroyWindow(w->sdl);
+        w->texture = nullptr;
+        w->renderer = nullptr;
+        w->sdl = nullptr;
+    }
+    if (g_videoReady)
+    {
+        g_videoReady = false;
+        SetInputPollHook(nullptr);
+        SDL_Quit();
+    }
 }
 
 bool EnsureVideo()
 {
     if (g_videoReady)
         return true;
+    if (g_exiting)
+        return false;
+    // Pixels are drawn in software and copied into the window's own framebuffer: no GPU
+    // library is loaded.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     g_videoReady = true;
     SetInputPollHook(&PumpSystemEvents);
+    static bool registered = false;
+    if (!registered)
+    {
+        registered = true;
+        std::atexit(&ShutdownVideoAtExit);
+    }
     return true;
 }
 
@@ -109,8 +167,8 @@ void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     m.wParam = wParam;
     m.lParam = lParam;
     m.time = timeGetTime();
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
-    g_queue.push_back(m);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    MessageQueue().push_back(m);
 }
 
 void ReadPosition(WindowRecord* w)
@@ -256,24 +314,24 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass)
 {
     if (!windowClass || !windowClass->lpszClassName || !windowClass->lpfnWndProc)
         return 0;
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     std::string key = Lower(windowClass->lpszClassName);
-    if (g_classes.count(key))
+    if (ClassMap().count(key))
         return 0;
-    ClassRecord& r = g_classes[key];
+    ClassRecord& r = ClassMap()[key];
     r.cls = *windowClass;
     r.name = windowClass->lpszClassName;
     r.menuName = windowClass->lpszMenuName ? windowClass->lpszMenuName : "";
     r.cls.lpszClassName = r.name.c_str();
     r.cls.lpszMenuName = windowClass->lpszMenuName ? r.menuName.c_str() : nullptr;
-    return static_cast<ATOM>(0xC000 + g_classes.size());
+    return static_cast<ATOM>(0xC000 + ClassMap().size());
 }
 
 BOOL GetClassInfoA(HINSTANCE, const char* className, WNDCLASSA* windowClass)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
-    auto it = g_classes.find(Lower(className));
-    if (it == g_classes.end())
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    auto it = ClassMap().find(Lower(className));
+    if (it == ClassMap().end())
         return 0;
     if (windowClass)
         *windowClass = it->second.cls;
@@ -282,18 +340,18 @@ BOOL GetClassInfoA(HINSTANCE, const char* className, WNDCLASSA* windowClass)
 
 BOOL UnregisterClassA(const char* className, HINSTANCE)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
-    return g_classes.erase(Lower(className)) ? 1 : 0;
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    return ClassMap().erase(Lower(className)) ? 1 : 0;
 }
 
 uintptr_t SetClassLongPtrA(HWND window, int index, uintptr_t value)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     WindowRecord* w = Find(window);
     if (!w)
         return 0;
-    auto it = g_classes.find(Lower(w->className.c_str()));
-    if (it == g_classes.end())
+    auto it = ClassMap().find(Lower(w->className.c_str()));
+    if (it == ClassMap().end())
         return 0;
     WNDCLASSA& c = it->second.cls;
     uintptr_t old = 0;
@@ -316,12 +374,12 @@ uintptr_t SetClassLongPtrA(HWND window, int index, uintptr_t value)
 
 uintptr_t GetClassLongPtrA(HWND window, int index)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     WindowRecord* w = Find(window);
     if (!w)
         return 0;
-    auto it = g_classes.find(Lower(w->className.c_str()));
-    if (it == g_classes.end())
+    auto it = ClassMap().find(Lower(w->className.c_str()));
+    if (it == ClassMap().end())
         return 0;
     if (index == GCLP_HCURSOR)
         return reinterpret_cast<uintptr_t>(it->second.cls.hCursor);
@@ -362,8 +420,8 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
     ApplyStyle(w);
     ReadPosition(w);
     {
-        std::lock_guard<std::recursive_mutex> guard(g_lock);
-        g_windows.push_back(std::move(record));
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
+        WindowList().push_back(std::move(record));
     }
     HWND window = w;
     if (SendMessageA(window, WM_CREATE, 0, 0) == -1)
@@ -378,13 +436,13 @@ BOOL DestroyWindow(HWND window)
 {
     WindowRecord* w;
     {
-        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
         w = Find(window);
     }
     if (!w)
         return 0;
     SendMessageA(window, WM_DESTROY, 0, 0);
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     w = Find(window);
     if (!w)
         return 1;
@@ -397,28 +455,28 @@ BOOL DestroyWindow(HWND window)
     if (g_focus == window)
         g_focus = nullptr;
     // Messages still queued for the window are dropped.
-    g_queue.erase(std::remove_if(g_queue.begin(), g_queue.end(), [&](const MSG& m) { return m.hwnd == window; }),
-                  g_queue.end());
-    g_windows.erase(std::find_if(g_windows.begin(), g_windows.end(), [&](auto& p) { return p.get() == w; }));
+    MessageQueue().erase(std::remove_if(MessageQueue().begin(), MessageQueue().end(), [&](const MSG& m) { return m.hwnd == window; }),
+                  MessageQueue().end());
+    WindowList().erase(std::find_if(WindowList().begin(), WindowList().end(), [&](auto& p) { return p.get() == w; }));
     return 1;
 }
 
 BOOL IsWindow(HWND window)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     return Find(window) ? 1 : 0;
 }
 
 BOOL IsIconic(HWND window)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     WindowRecord* w = Find(window);
     return w && w->minimised ? 1 : 0;
 }
 
 LONG_PTR GetWindowLongPtrA(HWND window, int index)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     WindowRecord* w = Find(window);
     if (!w)
         return 0;
@@ -439,7 +497,7 @@ LONG_PTR GetWindowLongPtrA(HWND window, int index)
 
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     WindowRecord* w = Find(window);
     if (!w)
         return 0;
@@ -476,7 +534,7 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int cx, int cy, UINT flags)
 {
     WindowRecord* w;
     {
-        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
         w = Find(window);
     }
     if (!w)
@@ -511,7 +569,7 @@ BOOL ShowWindow(HWND window, int command)
 {
     WindowRecord* w;
     {
-        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
         w = Find(window);
     }
     if (!w)
@@ -564,7 +622,7 @@ BOOL UpdateWindow(HWND window)
 {
     WindowRecord* w;
     {
-        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
         w = Find(window);
     }
     if (!w)
@@ -576,7 +634,7 @@ BOOL UpdateWindow(HWND window)
 
 BOOL InvalidateRect(HWND window, const RECT*, BOOL)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     WindowRecord* w = Find(window);
     if (!w)
         return 0;
@@ -588,7 +646,7 @@ BOOL InvalidateRect(HWND window, const RECT*, BOOL)
 
 BOOL ValidateRect(HWND window, const RECT*)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     WindowRecord* w = Find(window);
     if (!w)
         return 0;
@@ -598,7 +656,7 @@ BOOL ValidateRect(HWND window, const RECT*)
 
 HWND SetFocus(HWND window)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     HWND old = g_focus;
     if (!window || Find(window))
         g_focus = window;
@@ -607,7 +665,7 @@ HWND SetFocus(HWND window)
 
 HWND GetFocus()
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     return g_appActive ? g_focus : nullptr;
 }
 
@@ -615,14 +673,14 @@ HWND GetActiveWindow() { return GetFocus(); }
 
 HMENU GetMenu(HWND window)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     WindowRecord* w = Find(window);
     return w ? w->menu : nullptr;
 }
 
 BOOL GetClientRect(HWND window, RECT* rect)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     WindowRecord* w = Find(window);
     if (!w || !rect)
         return 0;
@@ -632,7 +690,7 @@ BOOL GetClientRect(HWND window, RECT* rect)
 
 BOOL GetWindowRect(HWND window, RECT* rect)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     WindowRecord* w = Find(window);
     if (!w || !rect)
         return 0;
@@ -642,7 +700,7 @@ BOOL GetWindowRect(HWND window, RECT* rect)
 
 BOOL ClientToScreen(HWND window, POINT* point)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     WindowRecord* w = Find(window);
     if (!w || !point)
         return 0;
@@ -653,7 +711,7 @@ BOOL ClientToScreen(HWND window, POINT* point)
 
 BOOL ScreenToClient(HWND window, POINT* point)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     WindowRecord* w = Find(window);
     if (!w || !point)
         return 0;
@@ -670,7 +728,7 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD)
 
 BOOL SetWindowTextA(HWND window, const char* text)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     WindowRecord* w = Find(window);
     if (!w)
         return 0;
@@ -682,7 +740,7 @@ BOOL SetWindowTextA(HWND window, const char* text)
 
 int GetWindowTextA(HWND window, char* text, int size)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     WindowRecord* w = Find(window);
     if (!w || !text || size <= 0)
         return 0;
@@ -694,8 +752,8 @@ int GetWindowTextA(HWND window, char* text, int size)
 
 HWND FindWindowA(const char* className, const char* title)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
-    for (auto& w : g_windows)
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    for (auto& w : WindowList())
     {
         if (className && Lower(className) != Lower(w->className.c_str()))
             continue;
@@ -741,17 +799,17 @@ void PumpSystemEvents()
             break;
         }
         case SDL_DISPLAYEVENT: {
-            std::lock_guard<std::recursive_mutex> guard(g_lock);
-            for (auto& w : g_windows)
+            std::lock_guard<std::recursive_mutex> guard(LockObject());
+            for (auto& w : WindowList())
                 Post(w.get(), WM_DISPLAYCHANGE, static_cast<WPARAM>(GetDesktopBitsPerPixel()),
                      MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
             break;
         }
         case SDL_QUIT: {
             // The system asks the program to end: as a close of its first window.
-            std::lock_guard<std::recursive_mutex> guard(g_lock);
-            if (!g_windows.empty())
-                Post(g_windows.front().get(), WM_CLOSE, 0, 0);
+            std::lock_guard<std::recursive_mutex> guard(LockObject());
+            if (!WindowList().empty())
+                Post(WindowList().front().get(), WM_CLOSE, 0, 0);
             break;
         }
         default:
@@ -779,8 +837,8 @@ void InjectKeyboardKey(uint8_t scanCode, bool down)
 BOOL PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove)
 {
     PumpSystemEvents();
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
-    for (auto it = g_queue.begin(); it != g_queue.end(); ++it)
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    for (auto it = MessageQueue().begin(); it != MessageQueue().end(); ++it)
     {
         if (window && it->hwnd != window && it->message != WM_QUIT)
             continue;
@@ -789,7 +847,7 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove)
         if (msg)
             *msg = *it;
         if (remove & PM_REMOVE)
-            g_queue.erase(it);
+            MessageQueue().erase(it);
         return 1;
     }
     return 0;
@@ -829,7 +887,7 @@ LRESULT DispatchMessageA(const MSG* msg)
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     {
-        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
         if (window && !Find(window))
             return 0;
     }
@@ -841,7 +899,7 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     WNDPROC proc;
     {
-        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
         WindowRecord* w = Find(window);
         if (!w)
             return 0;
@@ -875,12 +933,12 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         default: return 0;
         }
     case WM_SETCURSOR: {
-        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
         WindowRecord* w = Find(window);
         if (w)
         {
-            auto it = g_classes.find(Lower(w->className.c_str()));
-            if (it != g_classes.end() && it->second.cls.hCursor)
+            auto it = ClassMap().find(Lower(w->className.c_str()));
+            if (it != ClassMap().end() && it->second.cls.hCursor)
                 SetCursor(it->second.cls.hCursor);
         }
         return 0;
@@ -963,7 +1021,7 @@ int GetDesktopBitsPerPixel()
 
 bool IsApplicationActive()
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     return g_appActive;
 }
 
@@ -972,11 +1030,11 @@ void SetApplicationActive(bool active)
     std::vector<HWND> windows;
     void (*observers[8])(bool);
     {
-        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
         if (g_appActive == active)
             return;
         g_appActive = active;
-        for (auto& w : g_windows)
+        for (auto& w : WindowList())
             windows.push_back(w.get());
         std::memcpy(observers, g_observers, sizeof(observers));
     }
@@ -989,7 +1047,7 @@ void SetApplicationActive(bool active)
 
 bool AddActivationObserver(void (*observer)(bool active))
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     for (auto*& slot : g_observers)
         if (slot == observer)
             return true;
@@ -1004,7 +1062,7 @@ bool AddActivationObserver(void (*observer)(bool active))
 
 void RemoveActivationObserver(void (*observer)(bool active))
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     for (auto*& slot : g_observers)
         if (slot == observer)
             slot = nullptr;
@@ -1013,7 +1071,7 @@ void RemoveActivationObserver(void (*observer)(bool active))
 bool PresentPixels(HWND window, const void* pixels, int width, int height, int pitchBytes, int bitsPerPixel,
                    uint32_t redMask, uint32_t greenMask, uint32_t blueMask, const RECT* dest)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     WindowRecord* w = Find(window);
     if (!w || !w->sdl || !pixels || width <= 0 || height <= 0)
         return false;
@@ -1101,7 +1159,7 @@ void SetWindowFullScreen(HWND window, bool fullScreen)
 {
     WindowRecord* w;
     {
-        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
         w = Find(window);
         if (!w || w->fullScreen == fullScreen)
             return;
@@ -1134,14 +1192,14 @@ void SetVirtualDisplayMode(int width, int height, int bitsPerPixel)
 {
     std::vector<HWND> fullScreen, all;
     {
-        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
         bool on = width > 0 && height > 0;
         if (on == (g_modeWidth > 0) && width == g_modeWidth && height == g_modeHeight && bitsPerPixel == g_modeBits)
             return;
         g_modeWidth = on ? width : 0;
         g_modeHeight = on ? height : 0;
         g_modeBits = on ? bitsPerPixel : 0;
-        for (auto& w : g_windows)
+        for (auto& w : WindowList())
         {
             all.push_back(w.get());
             if (w->fullScreen)
@@ -1157,13 +1215,13 @@ void SetVirtualDisplayMode(int width, int height, int bitsPerPixel)
 
 void SetPresentCapture(bool on)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     g_capture = on;
 }
 
 bool GetPresentedFrame(HWND window, std::vector<uint32_t>& pixels, int& width, int& height)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     WindowRecord* w = Find(window);
     if (!w || w->frameWidth <= 0)
         return false;
@@ -1175,7 +1233,7 @@ bool GetPresentedFrame(HWND window, std::vector<uint32_t>& pixels, int& width, i
 
 int GetPresentCount(HWND window)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     WindowRecord* w = Find(window);
     return w ? w->presentCount : 0;
 }
@@ -1184,7 +1242,7 @@ void InjectUserResize(HWND window, int width, int height)
 {
     WindowRecord* w;
     {
-        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
         w = Find(window);
     }
     if (w && width > 0 && height > 0)
@@ -1193,7 +1251,7 @@ void InjectUserResize(HWND window, int width, int height)
 
 void SetDesktopSizeForTest(int width, int height)
 {
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     g_testDesktopWidth = width;
     g_testDesktopHeight = height;
 }
@@ -1204,16 +1262,16 @@ void ResetWindowsForTest()
     {
         HWND w;
         {
-            std::lock_guard<std::recursive_mutex> guard(g_lock);
-            if (g_windows.empty())
+            std::lock_guard<std::recursive_mutex> guard(LockObject());
+            if (WindowList().empty())
                 break;
-            w = g_windows.back().get();
+            w = WindowList().back().get();
         }
         DestroyWindow(w);
     }
-    std::lock_guard<std::recursive_mutex> guard(g_lock);
-    g_queue.clear();
-    g_classes.clear();
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    MessageQueue().clear();
+    ClassMap().clear();
     g_focus = nullptr;
     g_appActive = false;
     g_cursorCount = 0;

@@ -2,6 +2,10 @@
 
 #include "display/DirectXErrors.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 
 using test::DisplayTest;
 
@@ -166,7 +170,7 @@ TEST_F(SurfaceTest, EmptyWrappedAndPalettedSurfaces)
 TEST_F(SurfaceTest, BusySurfacesAreRetriedABoundedNumberOfTimes)
 {
     CDirectDrawSurface s(8, 8, CPixelFormat::FromId(PF_R5G6B5), 0);
-    SetSurfaceBusyForTest(5, 0, 3);
+    SetSurfaceBusyForTest(5, 0, 0);
     s.LockWithFlags(SURFACE_LOCK_WRITE, 0); // busy five times, then locked
     EXPECT_NE(s.pixels, nullptr);
     // A second lock of a locked surface stays busy: the retries end with the exception.
@@ -184,8 +188,20 @@ TEST_F(SurfaceTest, BusySurfacesAreRetriedABoundedNumberOfTimes)
     s.flags &= SURFACE_UNLOCK_MASK;
     s.Unlock();
 
-    // The device context is retried while still drawing, and text can be drawn through it.
+}
+
+TEST_F(SurfaceTest, DeviceContextsAreRetriedWhileStillDrawing)
+{
+    CDirectDrawSurface s(8, 8, CPixelFormat::FromId(PF_R5G6B5), 0);
+    SetSurfaceBusyForTest(0, 0, 3);
+#if defined(__SANITIZE_ADDRESS__)
+    // The font library's first use keeps a few blocks for the whole process.
+    __lsan_disable();
+#endif
     HDC dc = s.GetDC();
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
     ASSERT_NE(dc, nullptr);
     EXPECT_THROW(s.GetDC(), Aldane::CDirectDrawException); // already created
     s.ReleaseDC(dc);
