@@ -1,9 +1,12 @@
 // The program's entry on Linux: hands the process's command line to the Win32-shaped entry.
 #include "core/Entry.h"
+#include "platform/d3d/Direct3D.h"
 #include "platform/system/Process.h"
 
 int main(int argc, char** argv)
 {
     SetProcessArguments(argc, argv);
+    // DirectDraw offers the CPU Direct3D device as "Direct3D HAL".
+    InstallDirect3DDevice();
     return WinMain(nullptr, nullptr, GetCommandLineA(), SW_SHOWNORMAL);
 }

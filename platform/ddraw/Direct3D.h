@@ -1,78 +1,17 @@
 // The Direct3D objects reached from a DirectDraw object: IDirect3D3 with its device and
-// z-buffer enumerations, and the few device, viewport and texture calls of the display layer.
+// z-buffer enumerations, the device that draws pre-transformed triangles, its viewport, and
+// the texture interface of texture surfaces. Names, records and values are in
+// platform/d3d/D3DTypes.h.
 //
-// The Direct3D device is drawn on the CPU by the 3D layer, which installs its factory with
-// SetDirect3DFactory. Without one, IDirectDraw4::QueryInterface(IID_IDirect3D3) gives an
-// IDirect3D3 that reports no device, so callers take their software path.
+// The Direct3D device is drawn on the CPU by platform/d3d, which installs its factory with
+// SetDirect3DFactory (InstallDirect3DDevice). Without one, IDirectDraw4::QueryInterface
+// (IID_IDirect3D3) gives an IDirect3D3 that reports no device, so callers take their software
+// path.
 #pragma once
+#include "platform/d3d/D3DTypes.h"
 #include "platform/ddraw/DirectDraw.h"
 
 #include <cstdint>
-
-using D3DVALUE = float;
-
-// The device description (DirectX 6 layout, the fields the display layer reads).
-struct D3DPRIMCAPS
-{
-    DWORD dwSize;
-    DWORD dwMiscCaps;
-    DWORD dwRasterCaps;
-    DWORD dwZCmpCaps;
-    DWORD dwSrcBlendCaps;
-    DWORD dwDestBlendCaps;
-    DWORD dwAlphaCmpCaps;
-    DWORD dwShadeCaps;
-    DWORD dwTextureCaps;
-    DWORD dwTextureFilterCaps;
-    DWORD dwTextureBlendCaps;
-    DWORD dwTextureAddressCaps;
-    DWORD dwStippleWidth;
-    DWORD dwStippleHeight;
-};
-
-struct D3DDEVICEDESC
-{
-    DWORD dwSize;
-    DWORD dwFlags;
-    DWORD dwColorModel;
-    DWORD dwDevCaps;
-    D3DPRIMCAPS dpcLineCaps;
-    D3DPRIMCAPS dpcTriCaps;
-    DWORD dwDeviceRenderBitDepth;
-    DWORD dwDeviceZBufferBitDepth;
-    DWORD dwMaxBufferSize;
-    DWORD dwMaxVertexCount;
-    DWORD dwMinTextureWidth, dwMinTextureHeight;
-    DWORD dwMaxTextureWidth, dwMaxTextureHeight;
-};
-
-constexpr DWORD D3DDEVCAPS_TEXTUREVIDEOMEMORY = 0x200;
-constexpr DWORD D3DDEVCAPS_TEXTURENONLOCALVIDMEM = 0x1000;
-constexpr DWORD D3DPRASTERCAPS_ZBUFFERLESSHSR = 0x8000;
-
-struct D3DVIEWPORT2
-{
-    DWORD dwSize;
-    DWORD dwX;
-    DWORD dwY;
-    DWORD dwWidth;
-    DWORD dwHeight;
-    D3DVALUE dvClipX;
-    D3DVALUE dvClipY;
-    D3DVALUE dvClipWidth;
-    D3DVALUE dvClipHeight;
-    D3DVALUE dvMinZ;
-    D3DVALUE dvMaxZ;
-};
-
-struct D3DRECT
-{
-    LONG x1, y1, x2, y2;
-};
-
-constexpr DWORD D3DCLEAR_TARGET = 0x1;
-constexpr DWORD D3DCLEAR_ZBUFFER = 0x2;
-constexpr DWORD D3DCLEAR_STENCIL = 0x4;
 
 class IDirect3DTexture2
 {
@@ -89,6 +28,22 @@ protected:
     virtual ~IDirect3DTexture2() = default;
 };
 
+// What the Direct3D device reads of a surface: the memory of its top level while it draws into
+// it or samples it, taken without the application's lock. Surfaces answer QueryInterface with
+// IID_IDirect3DSurfaceMemory.
+class IDirect3DSurfaceMemory
+{
+public:
+    virtual uint32_t AddRef() = 0;
+    virtual uint32_t Release() = 0;
+    // Width, height, pitch, pixel format and lpSurface of the surface as it is now (a flip moves
+    // the memory); DDERR_SURFACELOST while it is lost.
+    virtual HRESULT GetDeviceMemory(DDSURFACEDESC2* desc) = 0;
+
+protected:
+    virtual ~IDirect3DSurfaceMemory() = default;
+};
+
 class IDirect3DViewport3
 {
 public:
@@ -96,6 +51,7 @@ public:
     virtual uint32_t Release() = 0;
     virtual HRESULT SetViewport2(D3DVIEWPORT2* viewport) = 0;
     virtual HRESULT GetViewport2(D3DVIEWPORT2* viewport) = 0;
+    // Clears the rectangles (none: the whole viewport), each clipped to the viewport.
     virtual HRESULT Clear2(DWORD count, D3DRECT* rects, DWORD flags, DWORD colour, D3DVALUE z, DWORD stencil) = 0;
 
 protected:
@@ -104,6 +60,9 @@ protected:
 
 using LPD3DENUMPIXELFORMATSCALLBACK = HRESULT (*)(DDPIXELFORMAT* format, LPVOID context);
 
+class IDirect3D3;
+
+// The device. Operations that an implementation does not offer answer DDERR_UNSUPPORTED.
 class IDirect3DDevice3
 {
 public:
@@ -113,8 +72,26 @@ public:
     virtual HRESULT SetCurrentViewport(IDirect3DViewport3* viewport) = 0;
     virtual HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, LPVOID context) = 0;
 
+    virtual HRESULT GetCaps(D3DDEVICEDESC*, D3DDEVICEDESC*) { return kUnsupported; }
+    virtual HRESULT GetDirect3D(IDirect3D3**) { return kUnsupported; }
+    virtual HRESULT GetRenderTarget(IDirectDrawSurface4**) { return kUnsupported; }
+    virtual HRESULT DeleteViewport(IDirect3DViewport3*) { return kUnsupported; }
+    virtual HRESULT GetCurrentViewport(IDirect3DViewport3**) { return kUnsupported; }
+    virtual HRESULT BeginScene() { return kUnsupported; }
+    virtual HRESULT EndScene() { return kUnsupported; }
+    virtual HRESULT SetRenderState(D3DRENDERSTATETYPE, DWORD) { return kUnsupported; }
+    virtual HRESULT GetRenderState(D3DRENDERSTATETYPE, DWORD*) { return kUnsupported; }
+    virtual HRESULT SetTextureStageState(DWORD, D3DTEXTURESTAGESTATETYPE, DWORD) { return kUnsupported; }
+    virtual HRESULT GetTextureStageState(DWORD, D3DTEXTURESTAGESTATETYPE, DWORD*) { return kUnsupported; }
+    virtual HRESULT SetTexture(DWORD, IDirect3DTexture2*) { return kUnsupported; }
+    virtual HRESULT GetTexture(DWORD, IDirect3DTexture2**) { return kUnsupported; }
+    virtual HRESULT SetTransform(D3DTRANSFORMSTATETYPE, D3DMATRIX*) { return kUnsupported; }
+    virtual HRESULT GetTransform(D3DTRANSFORMSTATETYPE, D3DMATRIX*) { return kUnsupported; }
+    virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE, DWORD, LPVOID, DWORD, DWORD) { return kUnsupported; }
+
 protected:
     virtual ~IDirect3DDevice3() = default;
+    static constexpr HRESULT kUnsupported = d3d::DDERR_UNSUPPORTED;
 };
 
 using LPD3DENUMDEVICESCALLBACK = HRESULT (*)(GUID* guid, char* description, char* name, D3DDEVICEDESC* hardware,
@@ -136,6 +113,7 @@ protected:
 
 // The identifier of the null device, which the engine never lists.
 extern const GUID IID_IDirect3DNullDevice;
+extern const IID IID_IDirect3DSurfaceMemory;
 
 // Makes the IDirect3D3 of a DirectDraw object. Installed by the 3D layer; null removes it.
 using Direct3DFactory = HRESULT (*)(IDirectDraw4* directDraw, IDirect3D3** out);

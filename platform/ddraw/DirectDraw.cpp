@@ -15,6 +15,7 @@ const IID IID_IDirectDrawSurface4 = {0x0B2B8630, 0xAD35, 0x11D0, {0x8E, 0xA6, 0x
 const IID IID_IDirect3D3 = {0xBB223240, 0xE72B, 0x11D0, {0xA9, 0xB4, 0x00, 0xAA, 0x00, 0xC0, 0x99, 0x3E}};
 const IID IID_IDirect3DTexture2 = {0x93281502, 0x8CF8, 0x11D0, {0x89, 0xAB, 0x00, 0xA0, 0xC9, 0x05, 0x41, 0x29}};
 const GUID IID_IDirect3DNullDevice = {0x8767DF22, 0xBACC, 0x11D1, {0x89, 0x69, 0x00, 0xA0, 0xC9, 0x06, 0x29, 0xA8}};
+const IID IID_IDirect3DSurfaceMemory = {0x5F0E4C21, 0x7D3A, 0x4B8E, {0x9A, 0x61, 0x2C, 0x48, 0xD1, 0x0B, 0x77, 0x3E}};
 
 namespace
 {
@@ -250,13 +251,25 @@ private:
     CSurfaceImpl* m_pSurface;
 };
 
+class CDeviceMemoryImpl final : public IDirect3DSurfaceMemory
+{
+public:
+    explicit CDeviceMemoryImpl(CSurfaceImpl* surface) : m_pSurface(surface) {}
+    uint32_t AddRef() override;
+    uint32_t Release() override;
+    HRESULT GetDeviceMemory(DDSURFACEDESC2* desc) override;
+
+private:
+    CSurfaceImpl* m_pSurface;
+};
+
 class CSurfaceImpl final : public IDirectDrawSurface4
 {
 public:
     CSurfaceImpl(std::shared_ptr<DirectDrawState> state, DWORD width, DWORD height, const DDPIXELFORMAT& format,
                  DWORD caps, DWORD caps2)
         : m_State(std::move(state)), m_Width(width), m_Height(height), m_Format(format), m_Caps(caps), m_Caps2(caps2),
-          m_Texture(this)
+          m_Texture(this), m_DeviceMemory(this)
     {
         m_Bits = FormatBits(format);
         if (format.dwFlags & DDPF_FOURCC)
@@ -291,6 +304,12 @@ public:
         {
             AddRef();
             *out = static_cast<IDirect3DTexture2*>(&m_Texture);
+            return DD_OK;
+        }
+        if (iid == IID_IDirect3DSurfaceMemory)
+        {
+            AddRef();
+            *out = static_cast<IDirect3DSurfaceMemory*>(&m_DeviceMemory);
             return DD_OK;
         }
         *out = nullptr;
@@ -554,10 +573,27 @@ public:
     IDirectDrawPalette* m_pPalette = nullptr;
     IDirectDrawClipper* m_pClipper = nullptr;
     CTextureImpl m_Texture;
+    CDeviceMemoryImpl m_DeviceMemory;
 
 private:
     ~CSurfaceImpl() override = default;
 };
+
+uint32_t CDeviceMemoryImpl::AddRef() { return m_pSurface->AddRef(); }
+uint32_t CDeviceMemoryImpl::Release() { return m_pSurface->Release(); }
+HRESULT CDeviceMemoryImpl::GetDeviceMemory(DDSURFACEDESC2* desc)
+{
+    if (!desc)
+        return DDERR_INVALIDPARAMS;
+    if (m_pSurface->m_Lost)
+        return DDERR_SURFACELOST;
+    if (!m_pSurface->m_Pitch)
+        return DDERR_UNSUPPORTED; // block-compressed
+    m_pSurface->Describe(desc);
+    desc->dwFlags |= DDSD_LPSURFACE;
+    desc->lpSurface = m_pSurface->m_Memory.get();
+    return DD_OK;
+}
 
 HRESULT CTextureImpl::QueryInterface(REFIID iid, void** out) { return m_pSurface->QueryInterface(iid, out); }
 uint32_t CTextureImpl::AddRef() { return m_pSurface->AddRef(); }

@@ -1,0 +1,440 @@
+// Direct3D 6 names and records: render states, texture stage states, their values, vertex
+// formats, the viewport and device description records, with their documented numbers. The
+// interfaces are declared with DirectDraw's (platform/ddraw/Direct3D.h), which includes this.
+#pragma once
+#include "platform/ddraw/DDrawTypes.h"
+#include "platform/system/Guid.h"
+#include "platform/system/Types.h"
+
+#include <cstdint>
+
+using D3DVALUE = float;
+using D3DCOLOR = DWORD;
+
+// Result codes that the device returns. They carry the numbers of the DirectX codes of the
+// same names (display/DirectXErrors.h names them for the engine); they live in a namespace
+// so that both headers can be included together.
+namespace d3d
+{
+constexpr HRESULT D3D_OK = 0;
+constexpr HRESULT DDERR_INVALIDPARAMS = static_cast<HRESULT>(0x80070057u);
+constexpr HRESULT DDERR_INVALIDOBJECT = static_cast<HRESULT>(0x88760082u);
+constexpr HRESULT DDERR_INVALIDPIXELFORMAT = static_cast<HRESULT>(0x88760091u);
+constexpr HRESULT DDERR_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
+constexpr HRESULT DDERR_SURFACELOST = static_cast<HRESULT>(0x887601C2u);
+constexpr HRESULT DDERR_NOTFOUND = static_cast<HRESULT>(0x887600FFu);
+constexpr HRESULT DDERR_UNSUPPORTED = static_cast<HRESULT>(0x80004001u);
+constexpr HRESULT D3DERR_INVALID_DEVICE = static_cast<HRESULT>(0x887602C1u);
+constexpr HRESULT D3DERR_INVALIDPRIMITIVETYPE = static_cast<HRESULT>(0x887602E0u);
+constexpr HRESULT D3DERR_INVALIDVERTEXTYPE = static_cast<HRESULT>(0x887602E1u);
+constexpr HRESULT D3DERR_TEXTURE_BADSIZE = static_cast<HRESULT>(0x887602E2u);
+constexpr HRESULT D3DERR_SCENE_IN_SCENE = static_cast<HRESULT>(0x887602F8u);
+constexpr HRESULT D3DERR_SCENE_NOT_IN_SCENE = static_cast<HRESULT>(0x887602F9u);
+constexpr HRESULT D3DERR_VIEWPORTDATANOTSET = static_cast<HRESULT>(0x88760305u);
+constexpr HRESULT D3DERR_VIEWPORTHASNODEVICE = static_cast<HRESULT>(0x88760306u);
+constexpr HRESULT D3DERR_NOCURRENTVIEWPORT = static_cast<HRESULT>(0x88760307u);
+constexpr HRESULT D3DERR_ZBUFFER_NOTPRESENT = static_cast<HRESULT>(0x88760816u);
+} // namespace d3d
+
+// Answers of the enumeration callbacks.
+constexpr HRESULT D3DENUMRET_CANCEL = 0;
+constexpr HRESULT D3DENUMRET_OK = 1;
+
+// Most vertices one DrawPrimitive call accepts.
+constexpr DWORD D3DMAXNUMVERTICES = 0xFFFF;
+
+enum D3DPRIMITIVETYPE : uint32_t
+{
+    D3DPT_POINTLIST = 1,
+    D3DPT_LINELIST = 2,
+    D3DPT_LINESTRIP = 3,
+    D3DPT_TRIANGLELIST = 4,
+    D3DPT_TRIANGLESTRIP = 5,
+    D3DPT_TRIANGLEFAN = 6,
+};
+
+// Flexible vertex format bits.
+constexpr DWORD D3DFVF_RESERVED0 = 0x001;
+constexpr DWORD D3DFVF_POSITION_MASK = 0x00E;
+constexpr DWORD D3DFVF_XYZ = 0x002;
+constexpr DWORD D3DFVF_XYZRHW = 0x004;
+constexpr DWORD D3DFVF_NORMAL = 0x010;
+constexpr DWORD D3DFVF_RESERVED1 = 0x020;
+constexpr DWORD D3DFVF_DIFFUSE = 0x040;
+constexpr DWORD D3DFVF_SPECULAR = 0x080;
+constexpr DWORD D3DFVF_TEXCOUNT_MASK = 0xF00;
+constexpr DWORD D3DFVF_TEXCOUNT_SHIFT = 8;
+constexpr DWORD D3DFVF_TEX0 = 0x000;
+constexpr DWORD D3DFVF_TEX1 = 0x100;
+constexpr DWORD D3DFVF_TEX2 = 0x200;
+constexpr DWORD D3DFVF_TLVERTEX = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
+
+// DrawPrimitive flags.
+constexpr DWORD D3DDP_WAIT = 0x01;
+constexpr DWORD D3DDP_OUTOFORDER = 0x02;
+constexpr DWORD D3DDP_DONOTCLIP = 0x04;
+constexpr DWORD D3DDP_DONOTUPDATEEXTENTS = 0x08;
+constexpr DWORD D3DDP_DONOTLIGHT = 0x10;
+
+enum D3DRENDERSTATETYPE : uint32_t
+{
+    D3DRENDERSTATE_ANTIALIAS = 2,
+    D3DRENDERSTATE_TEXTUREPERSPECTIVE = 4,
+    D3DRENDERSTATE_ZENABLE = 7,
+    D3DRENDERSTATE_FILLMODE = 8,
+    D3DRENDERSTATE_SHADEMODE = 9,
+    D3DRENDERSTATE_LINEPATTERN = 10,
+    D3DRENDERSTATE_ZWRITEENABLE = 14,
+    D3DRENDERSTATE_ALPHATESTENABLE = 15,
+    D3DRENDERSTATE_LASTPIXEL = 16,
+    D3DRENDERSTATE_SRCBLEND = 19,
+    D3DRENDERSTATE_DESTBLEND = 20,
+    D3DRENDERSTATE_CULLMODE = 22,
+    D3DRENDERSTATE_ZFUNC = 23,
+    D3DRENDERSTATE_ALPHAREF = 24,
+    D3DRENDERSTATE_ALPHAFUNC = 25,
+    D3DRENDERSTATE_DITHERENABLE = 26,
+    D3DRENDERSTATE_ALPHABLENDENABLE = 27,
+    D3DRENDERSTATE_FOGENABLE = 28,
+    D3DRENDERSTATE_SPECULARENABLE = 29,
+    D3DRENDERSTATE_ZVISIBLE = 30,
+    D3DRENDERSTATE_STIPPLEDALPHA = 33,
+    D3DRENDERSTATE_FOGCOLOR = 34,
+    D3DRENDERSTATE_FOGTABLEMODE = 35,
+    D3DRENDERSTATE_FOGTABLESTART = 36,
+    D3DRENDERSTATE_FOGTABLEEND = 37,
+    D3DRENDERSTATE_FOGTABLEDENSITY = 38,
+    D3DRENDERSTATE_EDGEANTIALIAS = 40,
+    D3DRENDERSTATE_COLORKEYENABLE = 41,
+    D3DRENDERSTATE_ZBIAS = 47,
+    D3DRENDERSTATE_RANGEFOGENABLE = 48,
+    D3DRENDERSTATE_STENCILENABLE = 52,
+    D3DRENDERSTATE_STENCILFAIL = 53,
+    D3DRENDERSTATE_STENCILZFAIL = 54,
+    D3DRENDERSTATE_STENCILPASS = 55,
+    D3DRENDERSTATE_STENCILFUNC = 56,
+    D3DRENDERSTATE_STENCILREF = 57,
+    D3DRENDERSTATE_STENCILMASK = 58,
+    D3DRENDERSTATE_STENCILWRITEMASK = 59,
+    D3DRENDERSTATE_TEXTUREFACTOR = 60,
+    D3DRENDERSTATE_WRAP0 = 128,
+    D3DRENDERSTATE_WRAP7 = 135,
+};
+// Render states are numbered below this bound.
+constexpr DWORD D3DRENDERSTATE_COUNT = 256;
+
+enum D3DZBUFFERTYPE : uint32_t
+{
+    D3DZB_FALSE = 0,
+    D3DZB_TRUE = 1,
+    D3DZB_USEW = 2,
+};
+
+enum D3DFILLMODE : uint32_t
+{
+    D3DFILL_POINT = 1,
+    D3DFILL_WIREFRAME = 2,
+    D3DFILL_SOLID = 3,
+};
+
+enum D3DSHADEMODE : uint32_t
+{
+    D3DSHADE_FLAT = 1,
+    D3DSHADE_GOURAUD = 2,
+    D3DSHADE_PHONG = 3,
+};
+
+enum D3DCULL : uint32_t
+{
+    D3DCULL_NONE = 1,
+    D3DCULL_CW = 2,
+    D3DCULL_CCW = 3,
+};
+
+enum D3DCMPFUNC : uint32_t
+{
+    D3DCMP_NEVER = 1,
+    D3DCMP_LESS = 2,
+    D3DCMP_EQUAL = 3,
+    D3DCMP_LESSEQUAL = 4,
+    D3DCMP_GREATER = 5,
+    D3DCMP_NOTEQUAL = 6,
+    D3DCMP_GREATEREQUAL = 7,
+    D3DCMP_ALWAYS = 8,
+};
+
+enum D3DBLEND : uint32_t
+{
+    D3DBLEND_ZERO = 1,
+    D3DBLEND_ONE = 2,
+    D3DBLEND_SRCCOLOR = 3,
+    D3DBLEND_INVSRCCOLOR = 4,
+    D3DBLEND_SRCALPHA = 5,
+    D3DBLEND_INVSRCALPHA = 6,
+    D3DBLEND_DESTALPHA = 7,
+    D3DBLEND_INVDESTALPHA = 8,
+    D3DBLEND_DESTCOLOR = 9,
+    D3DBLEND_INVDESTCOLOR = 10,
+    D3DBLEND_SRCALPHASAT = 11,
+    D3DBLEND_BOTHSRCALPHA = 12,
+    D3DBLEND_BOTHINVSRCALPHA = 13,
+};
+
+enum D3DTEXTURESTAGESTATETYPE : uint32_t
+{
+    D3DTSS_COLOROP = 1,
+    D3DTSS_COLORARG1 = 2,
+    D3DTSS_COLORARG2 = 3,
+    D3DTSS_ALPHAOP = 4,
+    D3DTSS_ALPHAARG1 = 5,
+    D3DTSS_ALPHAARG2 = 6,
+    D3DTSS_BUMPENVMAT00 = 7,
+    D3DTSS_BUMPENVMAT01 = 8,
+    D3DTSS_BUMPENVMAT10 = 9,
+    D3DTSS_BUMPENVMAT11 = 10,
+    D3DTSS_TEXCOORDINDEX = 11,
+    D3DTSS_ADDRESS = 12,
+    D3DTSS_ADDRESSU = 13,
+    D3DTSS_ADDRESSV = 14,
+    D3DTSS_BORDERCOLOR = 15,
+    D3DTSS_MAGFILTER = 16,
+    D3DTSS_MINFILTER = 17,
+    D3DTSS_MIPFILTER = 18,
+    D3DTSS_MIPMAPLODBIAS = 19,
+    D3DTSS_MAXMIPLEVEL = 20,
+    D3DTSS_MAXANISOTROPY = 21,
+    D3DTSS_BUMPENVLSCALE = 22,
+    D3DTSS_BUMPENVLOFFSET = 23,
+};
+// Texture stage states are numbered below this bound; stages below D3DMAXTEXTURESTAGES.
+constexpr DWORD D3DTSS_COUNT = 24;
+constexpr DWORD D3DMAXTEXTURESTAGES = 8;
+
+enum D3DTEXTUREOP : uint32_t
+{
+    D3DTOP_DISABLE = 1,
+    D3DTOP_SELECTARG1 = 2,
+    D3DTOP_SELECTARG2 = 3,
+    D3DTOP_MODULATE = 4,
+    D3DTOP_MODULATE2X = 5,
+    D3DTOP_MODULATE4X = 6,
+    D3DTOP_ADD = 7,
+};
+
+// Texture stage arguments and their modifiers.
+constexpr DWORD D3DTA_SELECTMASK = 0x0F;
+constexpr DWORD D3DTA_DIFFUSE = 0x00;
+constexpr DWORD D3DTA_CURRENT = 0x01;
+constexpr DWORD D3DTA_TEXTURE = 0x02;
+constexpr DWORD D3DTA_TFACTOR = 0x03;
+constexpr DWORD D3DTA_SPECULAR = 0x04;
+constexpr DWORD D3DTA_COMPLEMENT = 0x10;
+constexpr DWORD D3DTA_ALPHAREPLICATE = 0x20;
+
+enum D3DTEXTUREADDRESS : uint32_t
+{
+    D3DTADDRESS_WRAP = 1,
+    D3DTADDRESS_MIRROR = 2,
+    D3DTADDRESS_CLAMP = 3,
+    D3DTADDRESS_BORDER = 4,
+};
+
+enum D3DTEXTUREMAGFILTER : uint32_t
+{
+    D3DTFG_POINT = 1,
+    D3DTFG_LINEAR = 2,
+};
+
+enum D3DTEXTUREMINFILTER : uint32_t
+{
+    D3DTFN_POINT = 1,
+    D3DTFN_LINEAR = 2,
+};
+
+enum D3DTEXTUREMIPFILTER : uint32_t
+{
+    D3DTFP_NONE = 1,
+    D3DTFP_POINT = 2,
+    D3DTFP_LINEAR = 3,
+};
+
+enum D3DTRANSFORMSTATETYPE : uint32_t
+{
+    D3DTRANSFORMSTATE_WORLD = 1,
+    D3DTRANSFORMSTATE_VIEW = 2,
+    D3DTRANSFORMSTATE_PROJECTION = 3,
+};
+
+struct D3DMATRIX
+{
+    D3DVALUE _11, _12, _13, _14;
+    D3DVALUE _21, _22, _23, _24;
+    D3DVALUE _31, _32, _33, _34;
+    D3DVALUE _41, _42, _43, _44;
+};
+
+// A rectangle of Clear2: x1, y1 inclusive, x2, y2 exclusive.
+struct D3DRECT
+{
+    int32_t x1, y1, x2, y2;
+};
+
+// Clear2 flags.
+constexpr DWORD D3DCLEAR_TARGET = 0x1;
+constexpr DWORD D3DCLEAR_ZBUFFER = 0x2;
+constexpr DWORD D3DCLEAR_STENCIL = 0x4;
+
+// The viewport description, second version (44 bytes).
+struct D3DVIEWPORT2
+{
+    DWORD dwSize;
+    DWORD dwX;
+    DWORD dwY;
+    DWORD dwWidth;
+    DWORD dwHeight;
+    D3DVALUE dvClipX;
+    D3DVALUE dvClipY;
+    D3DVALUE dvClipWidth;
+    D3DVALUE dvClipHeight;
+    D3DVALUE dvMinZ;
+    D3DVALUE dvMaxZ;
+};
+static_assert(sizeof(D3DVIEWPORT2) == 44, "viewport description");
+
+struct D3DTRANSFORMCAPS
+{
+    DWORD dwSize;
+    DWORD dwCaps;
+};
+
+struct D3DLIGHTINGCAPS
+{
+    DWORD dwSize;
+    DWORD dwCaps;
+    DWORD dwLightingModel;
+    DWORD dwNumLights;
+};
+
+struct D3DPRIMCAPS
+{
+    DWORD dwSize;
+    DWORD dwMiscCaps;
+    DWORD dwRasterCaps;
+    DWORD dwZCmpCaps;
+    DWORD dwSrcBlendCaps;
+    DWORD dwDestBlendCaps;
+    DWORD dwAlphaCmpCaps;
+    DWORD dwShadeCaps;
+    DWORD dwTextureCaps;
+    DWORD dwTextureFilterCaps;
+    DWORD dwTextureBlendCaps;
+    DWORD dwTextureAddressCaps;
+    DWORD dwStippleWidth;
+    DWORD dwStippleHeight;
+};
+static_assert(sizeof(D3DPRIMCAPS) == 56, "primitive capabilities");
+
+// The device description record in its DirectX 6 layout (252 bytes).
+struct D3DDEVICEDESC
+{
+    DWORD dwSize;
+    DWORD dwFlags;
+    DWORD dcmColorModel;
+    DWORD dwDevCaps;
+    D3DTRANSFORMCAPS dtcTransformCaps;
+    int32_t bClipping;
+    D3DLIGHTINGCAPS dlcLightingCaps;
+    D3DPRIMCAPS dpcLineCaps;
+    D3DPRIMCAPS dpcTriCaps;
+    DWORD dwDeviceRenderBitDepth;
+    DWORD dwDeviceZBufferBitDepth;
+    DWORD dwMaxBufferSize;
+    DWORD dwMaxVertexCount;
+    DWORD dwMinTextureWidth, dwMinTextureHeight;
+    DWORD dwMaxTextureWidth, dwMaxTextureHeight;
+    DWORD dwMinStippleWidth, dwMaxStippleWidth;
+    DWORD dwMinStippleHeight, dwMaxStippleHeight;
+    DWORD dwMaxTextureRepeat;
+    DWORD dwMaxTextureAspectRatio;
+    DWORD dwMaxAnisotropy;
+    D3DVALUE dvGuardBandLeft;
+    D3DVALUE dvGuardBandTop;
+    D3DVALUE dvGuardBandRight;
+    D3DVALUE dvGuardBandBottom;
+    D3DVALUE dvExtentsAdjust;
+    DWORD dwStencilCaps;
+    DWORD dwFVFCaps;
+    DWORD dwTextureOpCaps;
+    WORD wMaxTextureBlendStages;
+    WORD wMaxSimultaneousTextures;
+};
+static_assert(sizeof(D3DDEVICEDESC) == 252, "device description, DirectX 6 layout");
+
+// Description flags (which fields are valid).
+constexpr DWORD D3DDD_COLORMODEL = 0x001;
+constexpr DWORD D3DDD_DEVCAPS = 0x002;
+constexpr DWORD D3DDD_TRANSFORMCAPS = 0x004;
+constexpr DWORD D3DDD_LIGHTINGCAPS = 0x008;
+constexpr DWORD D3DDD_BCLIPPING = 0x010;
+constexpr DWORD D3DDD_LINECAPS = 0x020;
+constexpr DWORD D3DDD_TRICAPS = 0x040;
+constexpr DWORD D3DDD_DEVICERENDERBITDEPTH = 0x080;
+constexpr DWORD D3DDD_DEVICEZBUFFERBITDEPTH = 0x100;
+constexpr DWORD D3DDD_MAXBUFFERSIZE = 0x200;
+constexpr DWORD D3DDD_MAXVERTEXCOUNT = 0x400;
+
+constexpr DWORD D3DCOLOR_MONO = 1;
+constexpr DWORD D3DCOLOR_RGB = 2;
+
+// Device capabilities.
+constexpr DWORD D3DDEVCAPS_FLOATTLVERTEX = 0x00000001;
+constexpr DWORD D3DDEVCAPS_TLVERTEXSYSTEMMEMORY = 0x00000040;
+constexpr DWORD D3DDEVCAPS_TEXTURESYSTEMMEMORY = 0x00000100;
+constexpr DWORD D3DDEVCAPS_TEXTUREVIDEOMEMORY = 0x00000200;
+constexpr DWORD D3DDEVCAPS_DRAWPRIMTLVERTEX = 0x00000400;
+constexpr DWORD D3DDEVCAPS_CANRENDERAFTERFLIP = 0x00000800;
+constexpr DWORD D3DDEVCAPS_TEXTURENONLOCALVIDMEM = 0x00001000;
+constexpr DWORD D3DDEVCAPS_HWRASTERIZATION = 0x00080000;
+
+// Primitive capabilities.
+constexpr DWORD D3DPMISCCAPS_CULLNONE = 0x10;
+constexpr DWORD D3DPMISCCAPS_CULLCW = 0x20;
+constexpr DWORD D3DPMISCCAPS_CULLCCW = 0x40;
+constexpr DWORD D3DPRASTERCAPS_ZTEST = 0x10;
+constexpr DWORD D3DPRASTERCAPS_SUBPIXEL = 0x20;
+constexpr DWORD D3DPRASTERCAPS_ZBUFFERLESSHSR = 0x8000;
+constexpr DWORD D3DPCMPCAPS_ALL = 0xFF;
+constexpr DWORD D3DPBLENDCAPS_ALL = 0x1FFF;
+constexpr DWORD D3DPSHADECAPS_COLORFLATRGB = 0x2;
+constexpr DWORD D3DPSHADECAPS_COLORGOURAUDRGB = 0x8;
+constexpr DWORD D3DPSHADECAPS_SPECULARFLATRGB = 0x40;
+constexpr DWORD D3DPSHADECAPS_SPECULARGOURAUDRGB = 0x200;
+constexpr DWORD D3DPSHADECAPS_ALPHAFLATBLEND = 0x1000;
+constexpr DWORD D3DPSHADECAPS_ALPHAGOURAUDBLEND = 0x4000;
+constexpr DWORD D3DPTEXTURECAPS_PERSPECTIVE = 0x1;
+constexpr DWORD D3DPTEXTURECAPS_ALPHA = 0x4;
+constexpr DWORD D3DPTFILTERCAPS_NEAREST = 0x1;
+constexpr DWORD D3DPTFILTERCAPS_LINEAR = 0x2;
+constexpr DWORD D3DPTFILTERCAPS_MINFPOINT = 0x100;
+constexpr DWORD D3DPTFILTERCAPS_MINFLINEAR = 0x200;
+constexpr DWORD D3DPTFILTERCAPS_MAGFPOINT = 0x01000000;
+constexpr DWORD D3DPTFILTERCAPS_MAGFLINEAR = 0x02000000;
+constexpr DWORD D3DPTADDRESSCAPS_WRAP = 0x1;
+constexpr DWORD D3DPTADDRESSCAPS_MIRROR = 0x2;
+constexpr DWORD D3DPTADDRESSCAPS_CLAMP = 0x4;
+constexpr DWORD D3DTEXOPCAPS_DISABLE = 0x01;
+constexpr DWORD D3DTEXOPCAPS_SELECTARG1 = 0x02;
+constexpr DWORD D3DTEXOPCAPS_SELECTARG2 = 0x04;
+constexpr DWORD D3DTEXOPCAPS_MODULATE = 0x08;
+constexpr DWORD D3DTEXOPCAPS_MODULATE2X = 0x10;
+constexpr DWORD D3DTEXOPCAPS_MODULATE4X = 0x20;
+constexpr DWORD D3DTEXOPCAPS_ADD = 0x40;
+
+// Bit depths of the capability words.
+constexpr DWORD DDBD_8 = 0x800;
+constexpr DWORD DDBD_16 = 0x400;
+constexpr DWORD DDBD_24 = 0x200;
+constexpr DWORD DDBD_32 = 0x100;
+
+// The hardware device's identifier.
+constexpr GUID IID_IDirect3DHALDevice = {0x84E63DE0, 0x46AA, 0x11CF, {0x81, 0x6F, 0x00, 0x00, 0xC0, 0x20, 0x15, 0x6E}};
