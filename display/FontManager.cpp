@@ -1,5 +1,6 @@
 #include "display/FontManager.h"
 
+#include "display/DirectDrawSurface.h"
 #include "display/Surface.h"
 #include "display/TextBlock.h"
 #include "platform/gdi/SurfaceDC.h"
@@ -11,8 +12,9 @@
 
 namespace
 {
-// The device context of a surface for the time of one call, under the lock protocol: a surface
-// that is locked further up is drawn as it is.
+// The device context of a surface for the time of one call. A DirectDraw surface gives its
+// own; any other surface, or a DirectDraw surface that is locked further up, is drawn through
+// its pixels under the lock protocol.
 class CSurfaceDC
 {
 public:
@@ -20,6 +22,13 @@ public:
     {
         if (!surface)
             return;
+        auto* directDraw = dynamic_cast<CDirectDrawSurface*>(surface);
+        if (directDraw && directDraw->surface && !directDraw->IsLocked())
+        {
+            m_hDC = directDraw->GetDC();
+            m_pDirectDraw = directDraw;
+            return;
+        }
         if (!surface->IsLocked())
         {
             surface->flags |= SURFACE_LOCK_WRITE;
@@ -34,15 +43,32 @@ public:
                                     static_cast<int>(f.bitsPerPixel), f.redMask, f.greenMask, f.blueMask);
         }
     }
-    ~CSurfaceDC()
+    // Gives the device context back (a DirectDraw surface may throw here, so not in the
+    // destructor).
+    void Release()
     {
-        if (m_hDC)
-            ReleaseSurfaceDC(m_hDC);
+        HDC dc = m_hDC;
+        m_hDC = nullptr;
+        if (m_pDirectDraw)
+        {
+            if (dc)
+                m_pDirectDraw->ReleaseDC(dc);
+            m_pDirectDraw = nullptr;
+            return;
+        }
+        if (dc)
+            ReleaseSurfaceDC(dc);
         if (m_bLocked)
         {
+            m_bLocked = false;
             m_pSurface->flags &= SURFACE_UNLOCK_MASK;
             m_pSurface->Unlock();
         }
+    }
+    ~CSurfaceDC()
+    {
+        if (!m_pDirectDraw)
+            Release();
     }
     CSurfaceDC(const CSurfaceDC&) = delete;
     CSurfaceDC& operator=(const CSurfaceDC&) = delete;
@@ -50,6 +76,7 @@ public:
 
 private:
     CSurface* m_pSurface;
+    CDirectDrawSurface* m_pDirectDraw = nullptr;
     HDC m_hDC = nullptr;
     bool m_bLocked = false;
 };
@@ -171,6 +198,7 @@ template <typename Work> void CFontManager::WithDC(CSurface* surface, uint8_t fo
             m_TextManager.m_Font.Select(dc.Get(), m_Fonts[font]);
             work(dc.Get());
         }
+        dc.Release();
     }
     if (relock && surface)
     {

@@ -57,8 +57,10 @@ public:
     void DestroyFonts();
     HFONT GetFont(uint8_t index) const;
 
-    // The surface's lock is given up for the time of the call when relock is set (and taken
-    // back for writing afterwards). The colour is 0xAARRGGBB (alpha ignored).
+    // The surface is usually a CDirectDrawSurface, whose device context is used; other surfaces
+    // (and a DirectDraw surface locked further up) are drawn through their pixels under the lock
+    // protocol. The surface's lock is given up for the time of the call when relock is set (and
+    // taken back for writing afterwards). The colour is 0xAARRGGBB (alpha ignored).
     bool PaintText(CSurface* surface, const char* text, uint8_t font, const uint32_t& colour, int x, int y, int width,
                    int height, int hAlign, int vAlign, bool relock);
     // Height of the text laid out in the width (with no height limit); the list, when given,

@@ -21,6 +21,7 @@ extern "C" {
 #include <cstring>
 #include <exception>
 #include <new>
+#include <set>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -447,6 +448,13 @@ int SetField(lua_State* L)
     return 0;
 }
 
+// Objects made by the scripts with new: theirs to delete; what is left when the package closes
+// is deleted then.
+std::set<Vector3D*> g_newVectors;
+std::set<Quaternion3D*> g_newQuaternions;
+std::set<Vector3D*>& MadeByScripts(Vector3D*) { return g_newVectors; }
+std::set<Quaternion3D*>& MadeByScripts(Quaternion3D*) { return g_newQuaternions; }
+
 // Forgets the garbage collector's ownership of an object (deleted by the script).
 void ReleaseOwnership(lua_State* L, void* object)
 {
@@ -470,6 +478,7 @@ int NewObject(lua_State* L)
     T* object = new (std::nothrow) T();
     if (!object)
         return luaL_error(L, "not enough memory");
+    MadeByScripts(object).insert(object);
     tolua_pushusertype(L, object, UserTypeName<T>::name);
     return 1;
 }
@@ -484,6 +493,7 @@ int DeleteObject(lua_State* L)
     if (!self)
         tolua_error(L, "invalid 'self' in function 'delete'", nullptr);
     ReleaseOwnership(L, self);
+    MadeByScripts(self).erase(self);
     delete self;
     return 0;
 }
@@ -492,7 +502,10 @@ template <typename T>
 int CollectObject(lua_State* L)
 {
     if (T* self = LiveSelf<T>(L))
+    {
+        MadeByScripts(self).erase(self);
         delete self;
+    }
     return 0;
 }
 
@@ -572,6 +585,12 @@ void CloseScriptPackage(lua_State* L)
         lua_pushnil(L);
         lua_rawset(L, LUA_GLOBALSINDEX);
     }
+    for (Vector3D* vector : g_newVectors)
+        delete vector;
+    g_newVectors.clear();
+    for (Quaternion3D* quaternion : g_newQuaternions)
+        delete quaternion;
+    g_newQuaternions.clear();
 }
 
 const char* const* GetScriptCommandNames(int* count)

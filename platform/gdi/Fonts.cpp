@@ -515,6 +515,32 @@ const Glyph& HFONT__::GetGlyph(uint32_t index, bool needBitmap)
     return g;
 }
 
+ABC HFONT__::AbcOfCode(uint32_t code)
+{
+    if (code < 65536 && (code < 256 || table->doubleByte))
+    {
+        if (abcWidths.empty())
+        {
+            abcWidths.resize(table->doubleByte ? 65536 : 256);
+            abcKnown.assign(abcWidths.size(), false);
+        }
+        if (abcKnown[code])
+            return abcWidths[code];
+    }
+    const Glyph& g = GetGlyph(GlyphOfChar(table->DecodeCode(code)), false);
+    ABC abc;
+    if (g.width > 0)
+        abc = {g.left, g.width, g.advance - g.left - g.width};
+    else
+        abc = {0, g.advance, 0};
+    if (code < abcWidths.size())
+    {
+        abcWidths[code] = abc;
+        abcKnown[code] = true;
+    }
+    return abc;
+}
+
 HFONT CreateFontA(int height, int width, int /*escapement*/, int /*orientation*/, int weight, DWORD italic,
                   DWORD underline, DWORD strikeOut, DWORD charSet, DWORD /*outPrecision*/, DWORD /*clipPrecision*/,
                   DWORD quality, DWORD pitchAndFamily, const char* faceName)
@@ -609,20 +635,7 @@ BOOL GetCharABCWidthsA(HDC dc, UINT first, UINT last, ABC* widths)
         return FALSE;
     for (UINT code = first; code <= last; ++code)
     {
-        const Glyph& g = f->GetGlyph(f->GlyphOfChar(f->table->DecodeCode(code)), false);
-        ABC& abc = widths[code - first];
-        if (g.width > 0)
-        {
-            abc.abcA = g.left;
-            abc.abcB = g.width;
-            abc.abcC = g.advance - g.left - g.width;
-        }
-        else
-        {
-            abc.abcA = 0;
-            abc.abcB = g.advance;
-            abc.abcC = 0;
-        }
+        widths[code - first] = f->AbcOfCode(code);
         if (code == 0xFFFFFFFFu)
             break;
     }
@@ -653,4 +666,11 @@ DWORD GetFontLanguageInfo(HDC dc)
     default:
         return 0;
     }
+}
+
+// fontconfig loses a few bytes while it parses the system's configuration (once per process);
+// the leak checker of the sanitizer builds is told so.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
 }

@@ -89,11 +89,15 @@ struct HFONT__
     int strikeOutPosition = 0;  // pixels above the baseline
 
     std::unordered_map<uint32_t, gdi::Glyph> glyphs; // by glyph index
+    // ABC widths by code (single bytes and double-byte pairs), read once.
+    std::vector<ABC> abcWidths;
+    std::vector<bool> abcKnown;
 
     ~HFONT__();
     // The metrics (and with needBitmap the coverage) of a glyph index.
     const gdi::Glyph& GetGlyph(uint32_t index, bool needBitmap);
     uint32_t GlyphOfChar(char32_t c) const;
+    ABC AbcOfCode(uint32_t code);
 };
 
 namespace gdi

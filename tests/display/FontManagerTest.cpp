@@ -1,3 +1,4 @@
+#include "DisplayFixture.h"
 #include "display/FontInstall.h"
 #include "display/FontManager.h"
 #include "display/PixelFormat.h"
@@ -360,6 +361,71 @@ TEST_F(FontManagerTest, JapaneseFontsPaintShiftJis)
     const char text[] = "\x93\xfa\x96\x7b\x8c\xea\x82";
     EXPECT_TRUE(jp.PaintText(&pic.surface, text, 0, 0xFFFFFFFFu, 0, 0, 100, 30, 0, 0, false));
     EXPECT_GT(pic.Ink().size(), 30u);
+}
+
+namespace
+{
+class FontManagerOnDirectDraw : public test::DisplayTest
+{
+protected:
+    void SetUp() override
+    {
+        DisplayTest::SetUp();
+        auto driver = EnumerateDirectDrawDrivers();
+        ASSERT_NE(driver, GetDriverListEnd());
+        CDirectDraw::Driver(*driver);
+        ASSERT_TRUE(fm.CreateFonts(10, kGameFonts, ANSI_CHARSET));
+    }
+    CFontManager fm;
+};
+
+std::vector<uint32_t> ReadAll(CSurface& s)
+{
+    CSurfaceLock lock(s, SURFACE_LOCK_READ);
+    std::vector<uint32_t> out;
+    for (uint32_t y = 0; y < s.height; ++y)
+        for (uint32_t x = 0; x < s.width; ++x)
+        {
+            const uint8_t* p = s.PixelAddress(static_cast<int32_t>(x), static_cast<int32_t>(y));
+            out.push_back(s.BytesPerPixel() == 2 ? uint32_t(p[0] | (p[1] << 8))
+                                                 : uint32_t(p[0] | (p[1] << 8) | (p[2] << 16)));
+        }
+    return out;
+}
+} // namespace
+
+TEST_F(FontManagerOnDirectDraw, PaintsThroughTheSurfaceDeviceContext)
+{
+    for (uint32_t format : {PF_R5G6B5, PF_X8R8G8B8})
+    {
+        SCOPED_TRACE(format);
+        CDirectDrawSurface surface(96, 32, CPixelFormat::FromId(format), 0);
+        Clear(surface, 0xFF000000);
+        ASSERT_TRUE(fm.PaintText(&surface, "Wasp", 1, 0xFFFFFFFFu, 1, 1, 94, 30, 0, 0, false));
+        auto pixels = ReadAll(surface);
+        const uint32_t white = PackColor(surface.format, 0xFFFFFFFF);
+        int lit = 0;
+        for (uint32_t p : pixels)
+            lit += p == white;
+        EXPECT_GT(lit, 10);
+
+        // Locked by the caller: with relock the lock is given up for the call and taken back;
+        // without it the text is drawn into the locked pixels.
+        for (bool relock : {true, false})
+        {
+            Clear(surface, 0xFF000000);
+            surface.LockWithFlags(SURFACE_LOCK_WRITE, 0);
+            EXPECT_TRUE(fm.PaintText(&surface, "Wasp", 1, 0xFFFFFFFFu, 1, 1, 94, 30, 0, 0, relock));
+            EXPECT_TRUE(surface.IsLocked());
+            surface.flags &= SURFACE_UNLOCK_MASK;
+            surface.Unlock();
+            EXPECT_EQ(pixels, ReadAll(surface));
+        }
+        // Measuring gives the same lines on the surface as on a memory surface.
+        Picture memory(8, 8, format);
+        EXPECT_EQ(fm.MeasureText(60, &memory.surface, "Wasp and bee", 1, 0, 0, false, nullptr),
+                  fm.MeasureText(60, &surface, "Wasp and bee", 1, 0, 0, false, nullptr));
+    }
 }
 
 TEST(RectList, RecordsRectanglesWithTheirValues)
