@@ -1,5 +1,6 @@
 #include "scene/LevelFile.h"
 
+#include "core/Core.h"
 #include "platform/files/Files.h"
 #include "resources/FileManager.h"
 
@@ -36,7 +37,18 @@ void NoteShortRead(int file)
 
 // ---- the file primitives: through the data file manager, or host files without one ----
 
-CFileManager* g_fileManager = nullptr;
+CFileManager* g_override = nullptr;
+bool g_hostFiles = false;
+
+CFileManager* Manager()
+{
+    if (g_hostFiles)
+        return nullptr;
+    if (g_override)
+        return g_override;
+    CCore* core = CCore::GetCore();
+    return core ? core->GetFileManager() : nullptr;
+}
 
 std::map<int, FILE*>& HostFiles()
 {
@@ -52,8 +64,8 @@ FILE* HostFile(int file)
 
 int64_t FileTell(int file)
 {
-    if (g_fileManager)
-        return g_fileManager->Tell(file);
+    if (CFileManager* files = Manager())
+        return files->Tell(file);
     FILE* f = HostFile(file);
     return f ? int64_t(ftello(f)) : -1;
 }
@@ -62,16 +74,16 @@ bool FileSeek(int file, int64_t position)
 {
     if (position < 0 || position > INT32_MAX)
         return false;
-    if (g_fileManager)
-        return g_fileManager->Seek(file, long(position), 0);
+    if (CFileManager* files = Manager())
+        return files->Seek(file, long(position), 0);
     FILE* f = HostFile(file);
     return f && fseeko(f, off_t(position), SEEK_SET) == 0;
 }
 
 int64_t FileSize(int file)
 {
-    if (g_fileManager)
-        return g_fileManager->GetSize(file);
+    if (CFileManager* files = Manager())
+        return files->GetSize(file);
     FILE* f = HostFile(file);
     if (!f)
         return -1;
@@ -84,28 +96,30 @@ int64_t FileSize(int file)
 
 size_t FileRead(int file, void* buffer, size_t size)
 {
-    if (g_fileManager)
-        return g_fileManager->Read(file, buffer, size);
+    if (CFileManager* files = Manager())
+        return files->Read(file, buffer, size);
     FILE* f = HostFile(file);
     return f ? std::fread(buffer, 1, size, f) : 0;
 }
 } // namespace
 
-void SetDataFileManager(CFileManager* manager) { g_fileManager = manager; }
+void SetDataFileManager(CFileManager* manager) { g_override = manager; }
 
-CFileManager* GetDataFileManager() { return g_fileManager; }
+void SetHostFiles(bool host) { g_hostFiles = host; }
+
+CFileManager* GetDataFileManager() { return Manager(); }
 
 int LevelOpen(const char* fileName)
 {
     if (!fileName)
         return 0;
-    if (g_fileManager)
+    if (CFileManager* files = Manager())
     {
         int handle = 0;
-        if (g_fileManager->Open(&handle, fileName, "rb"))
+        if (files->Open(&handle, fileName, "rb"))
             return handle;
         if (handle)
-            g_fileManager->Close(handle);
+            files->Close(handle);
         return 0;
     }
     FILE* f = OpenFile(ResolvePath(fileName), "rb");
@@ -119,8 +133,8 @@ int LevelOpen(const char* fileName)
 
 void LevelClose(int file)
 {
-    if (g_fileManager)
-        g_fileManager->Close(file);
+    if (CFileManager* files = Manager())
+        files->Close(file);
     else if (FILE* f = HostFile(file))
         std::fclose(f);
     HostFiles().erase(file);

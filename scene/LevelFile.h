@@ -15,9 +15,12 @@
 
 class CFileManager;
 
-// The file manager that level files (and the .db files of their decors) are read through: the
-// core's. Without one, file names are paths of the host (as the tools read them).
+// Level files (and the .db files of their decors) are read through the core's file manager, or
+// through another one given here (null: the core's again). The tools read files of the host
+// instead: with host files on, file names are host paths.
 void SetDataFileManager(CFileManager* manager);
+void SetHostFiles(bool host);
+// The file manager reads go through; null while reading host files.
 CFileManager* GetDataFileManager();
 
 // Opens a data file for reading ("rb"): its handle, 0 when it cannot be opened. Handles of the

@@ -1,6 +1,7 @@
 // The level reader on arbitrary bytes, with the five item loaders registered.
 #include "scene/Level.h"
 #include "scene/LevelDump.h"
+#include "scene/LevelFile.h"
 #include "views/ItemLoaders.h"
 
 #include <cstdint>
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::string path = [] {
         RegisterItemLoaders();
         CLevel::SetRecordsOnly(true);
+        SetHostFiles(true);
         const char* shm = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         return std::string(shm) + "/aldane-level-fuzz-" + std::to_string(getpid()) + ".lvl";
     }();

@@ -1,6 +1,7 @@
 // The level subcommands of datatool, run as the sample build runs them.
 #include "scene/Decor.h"
 #include "scene/Level.h"
+#include "scene/LevelFile.h"
 #include "scene/Scene.h"
 #include "scene/RunDatatool.h"
 #include "support/TestSupport.h"
@@ -68,8 +69,11 @@ TEST(DatatoolLevel, DescribedRecordsReadBackAsWritten)
     ASSERT_TRUE(RegisterItemLoaders());
     std::string name;
     CLevel* raw = nullptr;
-    ASSERT_TRUE(CLevel::Load((dir / "level.lvl").c_str(), name, raw));
+    SetHostFiles(true);
+    bool ok = CLevel::Load((dir / "level.lvl").c_str(), name, raw);
+    SetHostFiles(false);
     std::unique_ptr<CLevel> level(raw);
+    ASSERT_TRUE(ok);
     const CScene& scene = *level->GetDecors().at("Hall")->GetScenes().at("Warp_1");
     auto it = scene.GetItemRecords().begin();
     ++it;

@@ -99,6 +99,7 @@ TEST(ItemRegistry, CreateWithoutAnyLoaderReadsNothing)
         GTEST_SKIP() << "loaders already registered in this process";
     test::TempDir dir;
     test::WriteFile(dir / "item", std::string("\4\0\0\0name\4\0\0\0type\0\0\0\0", 20));
+    SetHostFiles(true);
     int file = LevelOpen((dir / "item").c_str());
     ASSERT_NE(file, 0);
     CCore::GetCore()->m_bLog = true;
@@ -110,4 +111,5 @@ TEST(ItemRegistry, CreateWithoutAnyLoaderReadsNothing)
     EXPECT_EQ(item.m_Name, "");
     EXPECT_EQ(capture.Text(), "Erreur( CItem \\ Create ) : Aucun loader de disponible !\n");
     LevelClose(file);
+    SetHostFiles(false);
 }

@@ -608,3 +608,30 @@ TEST(DbDump, NodesNamedLikeTheRootOrTheirAncestorsPrintOnce)
     std::string tree = text.substr(text.find("Hierarchy :\n\n") + 13);
     EXPECT_EQ(tree, " :  :  \nA :  :  \n  B :  :  \n");
 }
+
+#include "math3d/Animation.h"
+
+TEST(DbRecords, AnAnimationRecordBecomesARuntimeAnimation)
+{
+    // The first animation of a sprite warp's file is turned into key tracks: from the plain keys
+    // when the rich arrays are empty, from the rich ones otherwise.
+    CDbAnimation plain;
+    plain.m_Name = "Walk";
+    plain.m_FrameCount = 12;
+    plain.m_PlainPositionKeys = {{0, {0, 0, 0}}, {10, {1, 2, 3}}};
+    plain.m_PlainScaleKeys = {{0, {0, 5, 5}}};
+    plain.m_EventKeys = {{5, "Step"}};
+    CAnimation fromPlain;
+    CAnimation::Create(plain, fromPlain);
+    EXPECT_EQ(fromPlain.m_Name, "Walk");
+    EXPECT_EQ(fromPlain.m_PositionTrack.size(), 2u);
+    EXPECT_EQ(fromPlain.m_ScaleTrack.size(), 1u);
+    EXPECT_EQ(fromPlain.m_Events.size(), 1u);
+
+    CDbAnimation rich = plain;
+    rich.m_RotationKeys.resize(3);
+    CAnimation fromRich;
+    CAnimation::Create(rich, fromRich);
+    EXPECT_EQ(fromRich.m_RotationTrack.size(), 3u);
+    EXPECT_TRUE(fromRich.m_PositionTrack.empty());
+}

@@ -29,6 +29,7 @@
 
 #include "scene/Level.h"
 #include "scene/LevelDump.h"
+#include "scene/LevelFile.h"
 #include "scene/LevelWriter.h"
 #include "views/ItemLoaders.h"
 #include "views/SpwItem.h"
@@ -304,6 +305,7 @@ int LevelDump(const std::vector<std::string>& args)
         return Usage("level-dump");
     RegisterItemLoaders();
     CLevel::SetRecordsOnly(true);
+    SetHostFiles(true);
     std::string name;
     CLevel* raw = nullptr;
     bool ok = CLevel::Load(args[0].c_str(), name, raw);
