@@ -8,6 +8,7 @@
 #include "core/InputRecorder.h"
 #include "core/Log.h"
 #include "display/DeviceSelection.h"
+#include "display/Direct3D.h"
 #include "display/DirectDrawSurface.h"
 #include "display/DirectInput.h"
 #include "display/DirectXException.h"
@@ -695,4 +696,17 @@ void CCore::Destroy()
     m_bCreated = false;
 }
 
-void CCore::SetDeviceStates() {}
+void CCore::SetDeviceStates()
+{
+    IDirect3DDevice3* device = GetD3DDevice();
+    if (!device)
+        return;
+    device->SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, 1);
+    device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_MIRROR);
+}

@@ -1,6 +1,7 @@
 #include "render3d/direct3d/RenderContext.h"
 
 #include "core/Core.h"
+#include "display/Direct3D.h"
 
 CRenderContext::CRenderContext() : m_Batch(BATCH_CAPACITY)
 {
@@ -70,6 +71,12 @@ void FlushVertexBatch()
     if (!context)
         return;
     if (context->m_pCursor > context->BatchStart())
+    {
+        // The device's answer is not looked at.
+        if (IDirect3DDevice3* device = GetD3DDevice())
+            device->DrawPrimitive(D3DPT_TRIANGLELIST, BATCH_VERTEX_FORMAT, context->BatchStart(),
+                                  static_cast<DWORD>(context->BatchCount()), D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT);
         context->m_pCursor = context->BatchStart();
+    }
     context->m_BatchFlags = 0;
 }
