@@ -639,3 +639,83 @@ TEST_F(CoreTest, AWindowRewritesTheScreenDepthFromTheDesktop)
         ResetDisplay();
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// The engine's test entry on the sample data folder
+
+namespace
+{
+std::string g_entryProgram, g_entryData;
+
+void EntryStart(void*)
+{
+    CCore* core = new CCore();
+    CCore::SetCore(core);
+    CCoreCreateInfo info;
+    info.m_DataFolder = g_entryData.c_str();
+    info.m_pInterface = new CInterface(640, 480);
+    info.m_pSaveManager = new CSaveManager();
+    info.m_StringFile = "Txt\\ZP3.bin";
+    info.m_nFontCount = 2;
+    info.m_pFonts = coretest::kFonts;
+    if (!core->Create(info))
+    {
+        std::fprintf(stderr, "create failed\n");
+        ExitApplication(2);
+    }
+    std::fprintf(stderr, "created %s\n", core->m_StringManager.GetString(1));
+    // The game ends at its first frame.
+    core->ExitGame();
+}
+
+void EntryEnd(void*)
+{
+    CCore::SetCore(nullptr);
+    std::fprintf(stderr, "destroyed\n");
+}
+
+void EntryChild()
+{
+    SetQuitHandler(nullptr); // WM_QUIT ends the program through the end hook
+    SetProgramPath(g_entryProgram);
+    CAppHookFunction start(&EntryStart), end(&EntryEnd);
+    SetStartHook(&start);
+    SetEndHook(&end);
+    EngineTestMain();
+}
+} // namespace
+
+TEST_F(CoreTest, TheTestEntryRunsTheCoreOnTheSampleData)
+{
+    const char* sample = std::getenv("ALDANE_DATA_DIR");
+    ASSERT_NE(sample, nullptr);
+    for (const char* devMode : {"0", "1"})
+    {
+        SCOPED_TRACE(devMode);
+        WriteConfig({{"DEVMODE", devMode}, {"LOC", "FR"}}, std::string(sample) + "/");
+        g_entryProgram = dir / "bin/game";
+        g_entryData = std::string(sample) + "/";
+        EXPECT_EXIT(EntryChild(), ::testing::ExitedWithCode(0), "created Aldane - exemple\n(.*\n)*destroyed\n");
+    }
+}
+
+TEST_F(CoreTest, APostedRecreationReopensTheDisplayWithNewKeys)
+{
+    BuildData();
+    WriteConfig({{"DEVMODE", "1"}});
+    CCore* core = MakeCore();
+    ASSERT_TRUE(CreateCore(core, Record()));
+    ASSERT_EQ(core->GetScreenWidth(), 640);
+    // What the script command GfxEngineUpdate does, then the re-creation it asks for.
+    core->SetOption("bScreenResolution", "1");
+    core->PostRecreateDisplay();
+    core->FrameTask(&core->m_FrameTask);
+    EXPECT_EQ(core->GetScreenWidth(), 800);
+    EXPECT_EQ(core->GetScreenHeight(), 600);
+    EXPECT_EQ(GetBackBuffer().width, 800u);
+    EXPECT_FLOAT_EQ(core->m_ScreenCamera.m_CenterX, 400.0f);
+    EXPECT_TRUE(core->m_bActive);
+    EXPECT_TRUE(core->m_bHighResolution);
+    EXPECT_EQ(core->GetSaveManager()->GetShownThumbnail()->width, 160u); // the stored size
+    core->FrameTask(&core->m_FrameTask);
+}
