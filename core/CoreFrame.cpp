@@ -29,6 +29,13 @@ bool g_frameRateStarted = false;
 std::string Decimal(long long value) { return std::to_string(value); }
 } // namespace
 
+void ResetFrameStateForTest()
+{
+    g_commandIndex = 0;
+    g_frameRate = CFrameRateRecord();
+    g_frameRateStarted = false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The frame
 
@@ -50,7 +57,6 @@ void CCore::FrameTask(CTimedTask* task)
             const int32_t kind = m_Commands[position].m_nKind;
             const size_t index = position;
             ++g_commandIndex;
-            bool endLoop = false;
             switch (kind)
             {
             case CORE_COMMAND_OPEN_PAGE: OpenPage(int32_t(index)); break;
@@ -84,8 +90,6 @@ void CCore::FrameTask(CTimedTask* task)
             case CORE_COMMAND_RECREATE_DISPLAY: RecreateDisplay(); break;
             default: break;
             }
-            if (endLoop)
-                break;
         }
         if (g_commandIndex == m_Commands.size())
         {

@@ -55,8 +55,11 @@ constexpr uint32_t ZBUFFER_FORMAT = PF_D16;
 double GetSavedEngineTime() { return g_savedEngineTime; }
 bool IsDisplayCreated() { return g_displayCreated; }
 
+void ResetFrameStateForTest();
+
 void ResetCoreProcessStateForTest()
 {
+    ResetFrameStateForTest();
     g_savedEngineTime = 0.0;
     g_displayCreated = false;
     g_discPromptRunning = false;
@@ -126,6 +129,9 @@ bool CCore::Create(const CCoreCreateInfo& info)
     }
     m_pCurInterface = info.m_pInterface;
     m_pMainInterface = info.m_pInterface;
+    // The save manager is the core's from here on, so that a start-up that fails part-way
+    // still releases it.
+    m_pSaveManager = info.m_pSaveManager;
     InitialisalizeLoader();
 
     std::string value;
@@ -205,7 +211,6 @@ bool CCore::Create(const CCoreCreateInfo& info)
     m_pSoundManager = new CSoundManagerEx();
     RegisterSoundManager(m_pSoundManager);
 
-    m_pSaveManager = info.m_pSaveManager;
     bool thumbnail = false;
     if (m_pSaveManager)
     {
