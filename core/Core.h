@@ -1,20 +1,259 @@
-// The engine core singleton.
+// The engine core: one object that owns the engine's services (window and display, files,
+// strings, scripts, fonts, database, the sound-manager registry, levels, pages, cursors,
+// items, the frame task and its command queue) and runs the frame. It is a singleton reached
+// through CCore::GetCore; the game's object derives from it and installs itself with
+// CCore::SetCore before CCore::Create. Every virtual operation has a working base behaviour,
+// so a plain CCore is a complete core.
 #pragma once
+#include "core/CoreCommand.h"
+#include "core/Scheduler.h"
+#include "display/FontManager.h"
+#include "display/PixelFormat.h"
+#include "display/Window.h"
+#include "game/inventory/DataBase.h"
+#include "math3d/Camera.h"
+#include "math3d/Math3D.h"
 #include "resources/FileManager.h"
+#include "resources/StringManager.h"
 #include "script/ScriptManager.h"
+#include "views/PanoramaFace.h"
 
 #include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
-class CCore
+class CCursorItem;
+class CInputRecorder;
+class CInterface;
+class CItem;
+class CLevel;
+class CMovieItem;
+class CPrintManager;
+class CRenderContext;
+class CSaveManager;
+class CScreen;
+class CScriptObject;
+class CSoundManagerEx;
+class CTgaItem;
+class CTransition;
+
+// The record the game gives to CCore::Create.
+struct CCoreCreateInfo
+{
+    const char* m_DataFolder = nullptr;     // root folder of the data in development mode
+    CInterface* m_pInterface = nullptr;     // the main interface page, owned by the core from then on
+    CSaveManager* m_pSaveManager = nullptr; // owned by the core from then on
+    const char* m_StringFile = nullptr;     // the localised string table
+    int32_t m_nFontCount = 0;
+    const FontRecord* m_pFonts = nullptr;
+    int32_t m_nThumbnailWidth = 0; // either 0: a quarter of the screen
+    int32_t m_nThumbnailHeight = 0;
+};
+
+// Flags of the cursor's state; the frame driver clears the changed mark every frame.
+class CCoreFlags
+{
+public:
+    virtual ~CCoreFlags() = default;
+    void Set(bool shown)
+    {
+        m_bChanged = 1;
+        m_bCursorShown = shown ? 1 : 0;
+    }
+    void SetInverse(bool inverse) { m_bInverse = inverse ? 1 : 0; }
+    void ClearChanged() { m_bChanged = 0; }
+
+    uint8_t m_bChanged = 0;
+    uint8_t m_bCursorShown = 1;
+    uint8_t m_bInverse = 0;
+};
+
+// A square texture buffer of the 3D path.
+struct CTextureBuffer
+{
+    std::string m_Name;
+    CPanoramaFace m_Surface;
+    int32_t m_nValue = 0;
+};
+
+// One slot of the cursor table.
+struct CCursorEntry
+{
+    CCursorItem* m_pSprite = nullptr; // not owned: the item lives in the core item list
+    std::string m_File;
+};
+
+// The frame-rate record: last clock reading, accumulated time, correction term.
+struct CFrameRateRecord
+{
+    double m_LastClock = 0.0;
+    double m_Accumulated = 0.0;
+    double m_Correction = 0.0;
+};
+
+// Keeps the singleton pointing at a core until every member of that core is gone, so that a
+// member that logs while it is destroyed finds the core it belongs to.
+class CCoreSingletonGuard
+{
+protected:
+    CCoreSingletonGuard() = default;
+    ~CCoreSingletonGuard();
+};
+
+class CCore : public CCoreSingletonGuard
 {
 public:
     CCore();
-    virtual ~CCore();
+    CCore(const CCore&) = delete;
+    CCore& operator=(const CCore&) = delete;
 
-    // The singleton; a plain core is built and installed when there is none yet.
+    // The singleton; a plain core is built and installed when there is none yet (null when the
+    // allocation fails, and once the process-wide release has run).
     static CCore* GetCore();
     // Deletes the present singleton and installs the object.
     static void SetCore(CCore* core);
+    // The singleton when there is one; never builds one.
+    static CCore* PeekCore();
+
+    // ---- The virtual operations, in their slot order.
+    virtual ~CCore();
+    virtual void OnFrameEnd(bool completed);
+    virtual void PreFrame();
+    virtual void OnVideoEnd();
+    virtual void OnVideoStart();
+    virtual void OnAfterSceneDraw();
+    virtual void OnBeforeSceneDraw();
+    virtual void OnAfterInterfaceDraw();
+    virtual void OnBeforeInterfaceDraw();
+    virtual void RefreshItems();
+    virtual void PreRefreshItems();
+    virtual bool Create(const CCoreCreateInfo& info);
+    virtual void Destroy();
+    virtual bool CanCreateWindow();
+    virtual void ResetGame();
+    virtual bool IsSkipRequested(const char* text, int32_t flag);
+    virtual std::string GetDiscPromptText(int32_t disc);
+    virtual std::string GetWindowTitle();
+    // The drive index (2 for C: to 25 for Z:) of the disc, 0 when not found.
+    virtual int32_t FindDiscDrive(int32_t disc);
+    virtual bool PostLoadLevel(const char* file);
+    virtual void PostSetCurLevel(const char* level, const char* decor, const char* scene, const char* camera);
+    virtual void SetPendingDecorScene(const char* decor, const char* scene, const char* camera);
+    virtual void PostOpenPage(CScriptObject* page);
+    virtual bool CreateScreen(const char* name);
+    virtual void PostClosePage();
+    virtual void SuspendPage();
+    virtual void ResumePage();
+    virtual void PushPage();
+    virtual void ClosePage();
+    virtual CTransition* CreateTransition(int32_t code);
+    virtual void ReleaseTransition(CTransition* transition);
+    virtual bool PresentFrame();
+    virtual void PostRecreateDisplay();
+    // Action hook, called by the script manager for every queued action before the action
+    // reaches its script; the action "SetCursor" selects the cursor slot of the value.
+    virtual void OnCommand(int32_t script, const char* item, const char* action, void* userData, int32_t value);
+    virtual const char* SendCommand(const char* name, const char* arguments);
+    virtual int32_t UpdateVideo();
+    virtual int32_t MainLoop();
+    virtual int32_t UpdatePage();
+    virtual int32_t UpdateDialog();
+    virtual int32_t UpdateLevel();
+    virtual int32_t UpdateCursor();
+    virtual int32_t DrawFps(CFrameRateRecord* record);
+    virtual int32_t UpdateTransition();
+    virtual int32_t UpdateSoundAndFlip();
+    virtual int32_t EndFrame();
+    virtual int32_t UpdateZoneTransition();
+    virtual int32_t Render();
+
+    // ---- Configuration: config.ini beside the program.
+    bool ReadIniString(const char* section, const char* key, std::string& value);
+    bool WriteIniString(const char* section, const char* key, const char* value);
+    bool GetOption(const char* key, std::string& value);
+    bool SetOption(const char* key, const char* value);
+    const std::string& GetConfigPath() const { return m_ConfigPath; }
+    const std::string& GetInstallPath() const { return m_InstallPath; }
+    // The character set of the fonts chosen by option "LOC".
+    int32_t GetCharSet() const { return m_nCharSet; }
+    int32_t GetLanguage() const { return m_nLanguage; }
+
+    // ---- Start-up and shut-down.
+    bool CreateWindow();
+    bool RecreateDisplay();
+    bool InitialisalizeLoader();
+    static LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // The key-up listener: Alt+F4 ends the program.
+    void OnKey();
+    // The display-lost listener: a full-screen display lost while inactive is re-created by
+    // the next frame.
+    void OnDisplayLost(CDirectDrawWindow* window);
+    // The file manager's disc callback (location 0 to 2); true once the disc can be read.
+    static bool OnDiscRequest(int location, void* core);
+    static char GetCdRomLetter();
+
+    // ---- Sound managers.
+    void RegisterSoundManager(CSoundManagerEx* manager);
+    bool UnRegisterSoundManager(CSoundManagerEx* manager);
+    void SetVolumeSfx(float volume);
+    void SetVolumeVoice(float volume);
+    void SetVolumeAmbient(float volume);
+    void SetVolumeSfx3d(float volume);
+    void StopAllSounds();
+    bool IsSoundManagerRegistered(CSoundManagerEx* manager) const { return m_SoundManagers.count(manager) != 0; }
+
+    // ---- Print manager and texture buffers.
+    bool BuildPrintManager();
+    void DestroyPrintManager();
+    // The buffer of 16, 32, 64 or 128 pixels for those sizes, the 256-pixel one otherwise.
+    CPanoramaFace* GetTextureBuffer(int32_t size);
+
+    // ---- Engine time: (clock - activation time + offset) x 1000, in whole ms.
+    int32_t ComputeTime();
+    int32_t GetTime() const { return m_nTime; }
+
+    // ---- Frame, commands, pages, levels, cursors, transitions (the frame driver's side).
+    void FrameTask(CTimedTask* task);
+    bool OpenPage(int32_t commandIndex);
+    void PostDestroyLevel(const char* name);
+    void PostDestroyAllLevel();
+    void DestroyPendingLevel();
+    bool StartVideo(const char* name, int32_t x, int32_t y, int32_t width, int32_t height, const char* subTitles);
+    void StopVideo();
+    void StartTransition(int32_t code);
+    void EndTransition();
+    bool SetStateTransition(bool state);
+    bool IsTransitionRunning() const { return m_pTransition != nullptr; }
+    bool AllocTabCursor();
+    void ReleaseTabCursor();
+    void DestroyMask();
+    void EnableCursor(bool on);
+    void SetCurrentInterface(CInterface* page);
+    bool ShowMessageHBox(const char* context, int32_t textId, int32_t flagA, int32_t flagB, int32_t script);
+    bool ShowMessageTBox(const char* context, const char* text, int32_t flagA, int32_t flagB, int32_t script);
+    void CloseMessageBox();
+    void ExitGame();
+    bool IsCurLevel() const { return m_bHasLevel && m_CurLevel != m_Levels.end(); }
+
+    // ---- Accessors used across the engine.
+    uint16_t GetScreenWidth() const { return m_nScreenWidth; }
+    uint16_t GetScreenHeight() const { return m_nScreenHeight; }
+    std::string GetFocusName() const { return m_FocusName; }
+    std::string GetPrevFocusName() const { return m_PrevFocusName; }
+    bool IsCreated() const { return m_bCreated; }
+    bool IsDevMode() const { return m_bDevMode; }
+    bool IsHardware() const { return m_b3D; }
+    CScriptManager* GetScriptManager() { return &m_ScriptManager; }
+    CFileManager* GetFileManager() { return &m_FileManager; }
+    CStringManager* GetStringManager() { return &m_StringManager; }
+    CFontManager* GetFontManager() { return &m_FontManager; }
+    CDirectDrawWindow* GetWindow() { return &m_Window; }
+    CInterface* GetCurrentInterface() const { return m_pCurInterface; }
+    CInterface* GetMainInterface() const { return m_pMainInterface; }
+    CRenderContext* GetRenderContext() const { return m_pRenderContext; }
+    CSaveManager* GetSaveManager() const { return m_pSaveManager; }
 
     // The data's version (major, minor, build), written by the file list and a script command.
     void SetGameVersion(int major, int minor, int build)
@@ -24,20 +263,144 @@ public:
         m_nGameVersion[2] = build;
     }
     const int* GetGameVersion() const { return m_nGameVersion; }
-    bool IsDevMode() const { return m_bDevMode; }
 
-    // Action hook, called by the script manager for every queued action before the action
-    // reaches its script; the action "SetCursor" selects the cursor slot of the value.
-    virtual void OnCommand(int32_t script, const char* item, const char* action, void* userData, int32_t value);
-
-    CScriptManager* GetScriptManager() { return &m_ScriptManager; }
-    CFileManager* GetFileManager() { return &m_FileManager; }
-
-    bool m_bLog = false;      // option "LOG" is "1"
+    // ---- Members, in declaration order.
+    CSoundManagerEx* m_pSoundManager = nullptr;            // the core's own, owned
+    std::map<CScriptObject*, uint8_t> m_PageCenterMouse;   // centre-mouse mode when each page was pushed
+    bool m_b3D = false;                                    // the display is driven through Direct3D
+    bool m_b32BitsSprites = false;
+    bool m_bSoftBilinear = false;
+    CCamera m_ScreenCamera;
+    CCamera m_PageCamera;
+    CPixelFormat m_ScreenFormat;
+    CPixelFormat m_TextureFormat;
+    CPixelFormat m_TextureFormat2;
+    CTextureBuffer m_TextureBuffers[5]; // 256, 128, 64, 32 and 16 pixels
+    double m_ActivationTime = 0.0;
+    double m_EngineTimeOffset = 0.0;
+    CDirectDrawWindow m_Window;
+    bool m_bLog = false; // option "LOG" is "1"
+    bool m_bAmbianceDuringVideo = true;
+    float m_fSubTitleBaseTime = 100.0f;
+    uint16_t m_nScreenWidth = 640;
+    uint16_t m_nScreenHeight = 480;
+    std::map<CSoundManagerEx*, int32_t> m_SoundManagers; // every live sound manager
+    bool m_bDiscPromptRunning = false;
+    bool m_bFullScreen = false;
+    bool m_bActive = false;
     bool m_bDebugger = false; // option "DEBUGGER": the Lua debugger link is wanted
     bool m_bDevMode = false;  // option "DEVMODE" is "1": loose data files, development keys, no disc prompt
-    int m_nGameVersion[3] = {0, 0, 0};
-
+    int32_t m_nTime = 0;
+    float m_fFrameRate = 60.0f;
+    CCoreFlags m_Flags;
+    bool m_bDestroying = false;
+    std::string m_LevelToDestroy;
+    bool m_bCreated = false;
+    bool m_bCursorReEnabled = false;
+    bool m_bLevelStateSaved = false;
+    bool m_bPageShown = false;
+    bool m_bPageSuspended = false;
+    bool m_bNoActionFlush = false;
+    int32_t m_nFoundDisc = -1;
+    int32_t m_nRequestedDisc = -1;
+    bool m_bVideoFinished = false;
+    bool m_bPageOpening = false;
+    CTimedTask m_FrameTask;
+    bool m_bHighResolution = false;
+    WNDPROC m_pOldWindowProc = nullptr;
+    HWND m_hWindow = nullptr;
+    HINSTANCE m_hInstance = nullptr;
+    HICON m_hIcon = nullptr;
+    bool m_bForcedCursor = false;
+    bool m_bForcedCursorAnimates = false;
+    int32_t m_nForcedCursor = 14;
+    bool m_bMusicPausedByVideo = false;
+    CFontManager m_FontManager;
+    CCursorEntry* m_pCursors = nullptr;
+    int32_t m_nCursorCount = 0;
+    int32_t m_nCurCursor = 8;
+    bool m_bCenterMouse = false;
+    bool m_bFocusTaken = false;
+    bool m_bCursorLockOpen = false;
+    CMovieItem* m_pVideo = nullptr;
+    bool m_bVideoPlaying = false;
+    CTransition* m_pTransition = nullptr; // not owned
+    CTgaItem* m_pMask = nullptr;
+    CInterface* m_pCurInterface = nullptr;
+    CInterface* m_pMainInterface = nullptr; // owned
+    CScriptObject* m_pPage = nullptr;       // owned
+    std::vector<CScriptObject*> m_PageStack;
+    CScreen* m_pDialog = nullptr;
+    bool m_bDialogMode = false;
+    CSaveManager* m_pSaveManager = nullptr;
+    CPrintManager* m_pPrintManager = nullptr;
+    CInputRecorder* m_pInputRecorder = nullptr;
+    std::map<std::string, CLevel*> m_Levels; // owned
+    std::map<std::string, CLevel*>::iterator m_CurLevel;
+    bool m_bHasLevel = false;
+    bool m_bZoneTransition = false;
+    std::string m_ZoneVideo, m_ZoneView, m_ZoneDecor, m_ZoneScene, m_ZoneCamera;
+    bool m_bLevelChangePending = false;
+    std::string m_PendingDecor, m_PendingScene, m_PendingCamera, m_PrevDecor, m_PrevScene;
+    bool m_bCameraPosePending = false;
+    bool m_bRestoreOrientation = false;
+    CQuaternion m_PendingOrientation;
+    C3DVector m_PendingPosition{0.0f, 0.0f, 0.0f};
+    float m_fPendingFov = 0.0f;
+    std::string m_InstallPath;
+    std::string m_ConfigPath;
     CScriptManager m_ScriptManager;
+    CDataBase m_DataBase;
+    CStringManager m_StringManager;
     CFileManager m_FileManager{this};
+    int32_t m_nLanguage = 0;
+    std::vector<CItem*> m_Items; // owned
+    CRenderContext* m_pRenderContext = nullptr;
+    float m_fCursorX = 0.0f, m_fCursorY = 0.0f;
+    uint8_t m_ClickLatches[6] = {};
+    CLevel* m_pLevelToDeactivate = nullptr;
+    CItem* m_pAttachedItem = nullptr;
+    float m_fAttachedOffsetX = 0.0f, m_fAttachedOffsetY = 0.0f;
+    bool m_bDrawCursorAfterItem = false;
+    bool m_bDrawItemWithoutCursor = false;
+    std::string m_PrevFocusName, m_FocusName;
+    bool m_bResetFocus = false;
+    bool m_bGameSpwFlag = false;
+    bool m_bDrawCursor = true;
+    std::set<std::string> m_IgnoredItems;
+    std::vector<CCoreCommand> m_Commands;
+    int m_nGameVersion[3] = {0, 0, 0};
+    int32_t m_nSkipFlips = 0;
+    bool m_bRebuildSceneItems = false;
+
+    // Kept beside the members above: the first CD-ROM drive, the fonts' character set, the
+    // measured processor speed and the window title the window keeps a pointer to.
+    char m_cCdRomLetter = 'C';
+    bool m_bCenterMouseOption = false; // option "bCenterMouse" is "1"
+    int32_t m_nCharSet = 0;
+    uint32_t m_nCpuSpeed = 0;
+    std::string m_WindowTitle;
+
+private:
+    void ReadConfiguration();
+    // The Direct3D device's states for drawing the display on the 3D path.
+    void SetDeviceStates();
+    void ApplyLanguage();
+    void SetCamera(CCamera& camera, float width, float height);
+    void ReleaseTextureBuffers();
+    bool CreateTextureBuffers();
+    int32_t RunDiscPrompt(int32_t disc);
 };
+
+// Process-wide state of the window procedure: the engine time saved at deactivation and the
+// display-created mark (cleared by the display-lost listener).
+double GetSavedEngineTime();
+bool IsDisplayCreated();
+// Test support: back to the start values.
+void ResetCoreProcessStateForTest();
+
+// Bounds of the disc prompt: how long the window form waits for the disc and how many times
+// the window-less form asks, before the request fails.
+constexpr uint32_t DISC_PROMPT_TIMEOUT_MS = 10u * 60u * 1000u;
+constexpr uint32_t DISC_PROMPT_PASS_MS = 10;
+constexpr int DISC_PROMPT_MAX_ASKS = 100;

@@ -22,4 +22,14 @@ public:
     static void Destroyer(void* data, CScene* scene);
     // The type data of a record, as the Loader reads it.
     static std::string WriteData(const WarpItemRecord& record);
+
+    // Process-wide panorama settings, rectangles as screen fractions x0, x1, y0, y1.
+    // The camera screen: the view is drawn and turned by the mouse only inside it.
+    static void SetCameraScreen(float x0, float x1, float y0, float y1);
+    static void GetCameraScreen(float rect[4]);
+    // The dead screen (and its saved copy): inside it the mouse does not turn the view.
+    static void SetCameraDeadScreen(float x0, float x1, float y0, float y1);
+    static void GetCameraDeadScreen(float rect[4]);
+    // Releases the six shared face buffers and the shared warp renderer.
+    static void ReleaseFaces();
 };

@@ -1,0 +1,46 @@
+#include "core/ScriptObject.h"
+
+#include "core/Core.h"
+#include "script/ScriptManager.h"
+
+CScriptObject::CScriptObject() = default;
+
+CScriptObject::~CScriptObject() { CScriptObject::Release(); }
+
+bool CScriptObject::Init() { return false; }
+
+bool CScriptObject::Create(const char* name, const char* scriptFile, float value)
+{
+    if (scriptFile)
+        m_ScriptFile = scriptFile;
+    m_Name = name ? name : "";
+    m_fValue = value;
+    CCore* core = CCore::GetCore();
+    if (core)
+    {
+        m_nScreenWidth = core->m_nScreenWidth;
+        m_nScreenHeight = core->m_nScreenHeight;
+        m_pScriptManager = core->GetScriptManager();
+    }
+    if (m_ScriptFile.empty())
+    {
+        m_nScript = -1;
+        return true;
+    }
+    m_nScript = GetNewScriptHandle();
+    return m_pScriptManager && m_pScriptManager->CreateScript(this, m_nScript, m_ScriptFile.c_str());
+}
+
+void CScriptObject::Release()
+{
+    if (m_pScriptManager && m_nScript != -1)
+    {
+        m_pScriptManager->DestroyScript(m_nScript);
+        m_pScriptManager = nullptr;
+    }
+    m_bCloseRequested = 0;
+}
+
+void CScriptObject::PreRefresh() {}
+
+bool CScriptObject::PlayAnimSpriteNoTimeReset(const char*, const char*, int32_t) { return false; }
