@@ -25,6 +25,8 @@
 #include <vector>
 
 class CCursorItem;
+class CDecor;
+class CDirectDrawSurface;
 class CInputRecorder;
 class CInterface;
 class CItem;
@@ -33,6 +35,8 @@ class CMovieItem;
 class CPrintManager;
 class CRenderContext;
 class CSaveManager;
+class CSurface;
+class CScene;
 class CScreen;
 class CScriptObject;
 class CSoundManagerEx;
@@ -214,28 +218,87 @@ public:
     int32_t ComputeTime();
     int32_t GetTime() const { return m_nTime; }
 
-    // ---- Frame, commands, pages, levels, cursors, transitions (the frame driver's side).
+    // ---- The frame and the command queue (CoreFrame.cpp, CoreCommands.cpp).
     void FrameTask(CTimedTask* task);
+    // Runs the page command at that position of the queue.
     bool OpenPage(int32_t commandIndex);
     void PostDestroyLevel(const char* name);
     void PostDestroyAllLevel();
+    // The in-game interface's one-line wrapper of the cursor phase.
+    int32_t DrawCursor() { return UpdateCursor(); }
+    // Halves the colours of the rectangle (right column and bottom row excluded) towards the
+    // colour: a translucent panel. On the 3D path one blended quad through the render context.
+    void DrawAlphaRect(CSurface& surface, const RECT& rect, uint32_t colour);
+    // Fills the rectangle (inclusive, clamped to the display) with the colour; unlockFirst
+    // ends the caller's lock around the fill and takes it again afterwards.
+    void FillScreenRect(const CScreenRect& rect, uint32_t colour, CDirectDrawSurface& surface, bool unlockFirst);
+
+    // ---- Levels, decors, scenes and the camera (CoreLevels.cpp).
     void DestroyPendingLevel();
+    bool SetCurLevel(const char* name);
+    bool SetCurDecor(const char* name);
+    bool SetCurScene(const char* name);
+    bool SetCameraView(const char* view, bool noTransition);
+    void SetCameraPose(const CQuaternion& orientation, const C3DVector& position, float fieldOfView);
+    const char* GetCurLevelName();
+    const char* GetCurLevelFileName();
+    const char* GetCurDecorName();
+    const char* GetCurSceneName();
+    CDecor* GetCurDecorPtr();
+    CScene* GetCurScenePtr();
+    bool IsCurLevel() const { return m_bHasLevel && m_CurLevel != m_Levels.end(); }
+    CLevel* GetCurLevel() const { return IsCurLevel() ? m_CurLevel->second : nullptr; }
+    // The current scene without a logged line when there is none.
+    CScene* PeekCurScene() const;
+
+    // ---- The staged zone transition, the transition effects and the videos
+    //      (CoreZoneTransition.cpp).
+    void SetZoneTransition(const char* decor, const char* scene, const char* camera, const char* video,
+                           const char* view);
     bool StartVideo(const char* name, int32_t x, int32_t y, int32_t width, int32_t height, const char* subTitles);
     void StopVideo();
     void StartTransition(int32_t code);
     void EndTransition();
     bool SetStateTransition(bool state);
     bool IsTransitionRunning() const { return m_pTransition != nullptr; }
-    bool AllocTabCursor();
-    void ReleaseTabCursor();
-    void DestroyMask();
-    void EnableCursor(bool on);
+    bool IsVideoPlaying() const { return m_bVideoPlaying; }
+
+    // ---- Pages, the menu dialogue and message boxes (CorePages.cpp).
     void SetCurrentInterface(CInterface* page);
+    bool BuildMenu();
+    void CloseMenu();
+    void SetDialog(CScreen* dialog) { m_pDialog = dialog; }
+    CScreen* GetDialog() const { return m_pDialog; }
+    CScriptObject* GetOpenPage() const { return m_pPage; }
     bool ShowMessageHBox(const char* context, int32_t textId, int32_t flagA, int32_t flagB, int32_t script);
     bool ShowMessageTBox(const char* context, const char* text, int32_t flagA, int32_t flagB, int32_t script);
     void CloseMessageBox();
     void ExitGame();
-    bool IsCurLevel() const { return m_bHasLevel && m_CurLevel != m_Levels.end(); }
+
+    // ---- Cursors, core items, ignored items and the mask (CoreCursors.cpp).
+    bool AllocTabCursor();
+    void ReleaseTabCursor();
+    bool Cursor(int32_t slot, const char* file);
+    bool SetCurCursor(int32_t slot);
+    void LockCursor() { m_bCursorLockOpen = true; }
+    void SetLockedCursor(CCursorItem* item);
+    CCursorItem* FindCursorItem(const char* name) const;
+    CCursorItem* GetCurCursorItem() const;
+    void EnableCursor(bool on);
+    void SetCenterMouse(bool on);
+    void AttachCursorItem(CItem* item, float offsetX, float offsetY);
+    void DetachCursorItem();
+    void AddItem(CItem* item);
+    bool RemoveItem(CItem* item);
+    bool DestroyItemByName(const char* name);
+    CItem* FindItem(const char* name) const;
+    CItem* FindItemAnywhere(const char* name) const;
+    bool IsIgnoredItem(const char* name) const;
+    void ResetIgnoredItems() { m_IgnoredItems.clear(); }
+    void AddIgnoredItem(const char* name);
+    void RemoveIgnoredItem(const char* name);
+    bool CreateMask(const char* file);
+    void DestroyMask();
 
     // ---- Accessors used across the engine.
     uint16_t GetScreenWidth() const { return m_nScreenWidth; }
@@ -376,12 +439,31 @@ public:
     // Kept beside the members above: the first CD-ROM drive, the fonts' character set, the
     // measured processor speed and the window title the window keeps a pointer to.
     char m_cCdRomLetter = 'C';
+    // The page of each posted open-page command, by the handle the command carries; a handle
+    // leaves the table when its command runs.
+    std::map<uint32_t, CScriptObject*> m_PostedPages;
+    uint32_t m_nLastPageHandle = 0;
+    // The current slot's sprite drawn by the previous cursor phase.
+    CCursorItem* m_pLastCursorSprite = nullptr;
     bool m_bCenterMouseOption = false; // option "bCenterMouse" is "1"
     int32_t m_nCharSet = 0;
     uint32_t m_nCpuSpeed = 0;
     std::string m_WindowTitle;
 
 private:
+    // The command loop of a frame.
+    void RunCommands();
+    // The queue: one command by its kind; true when it ends the command loop of this frame.
+    bool RunCommand(const CCoreCommand& command, size_t position);
+    bool PlayVideo(const CCoreCommand& command);
+    void EndVideo();
+    void LoadLevel(const CCoreCommand& command);
+    void SelectLevel(const CCoreCommand& command);
+    void DestroyLevels(const CCoreCommand& command);
+    // The development keys of the input recorder (Alt+F10, Alt+F11, Alt+F12).
+    void InputRecorderKeys();
+    // Forgets every reference of the cursor table and the attached item to an item that goes.
+    void ForgetItem(CItem* item);
     void ReadConfiguration();
     // The Direct3D device's states for drawing the display on the 3D path.
     void SetDeviceStates();
@@ -391,6 +473,10 @@ private:
     bool CreateTextureBuffers();
     int32_t RunDiscPrompt(int32_t disc);
 };
+
+// An integer from 0 to n - 1 drawn from the C library's generator: trunc(rand x c x n) with c
+// the float nearest to 1 / 32767.
+int32_t GetRandom(int32_t n);
 
 // Process-wide state of the window procedure: the engine time saved at deactivation and the
 // display-created mark (cleared by the display-lost listener).

@@ -1,37 +1,60 @@
-// The frame driver's side of the core: the frame and its phases, the command queue, pages,
-// levels, cursors, message boxes, videos and the transition effects.
+// The frame: the command loop, then the phases in their fixed order, any of which may end the
+// frame early (a phase answering 1); the video, render, page, dialogue, level and cursor phases,
+// the frame rate, the sound tick and flip, the end-of-frame tidying, and the translucent and
+// filled rectangles that pages draw.
 #include "core/Core.h"
 
 #include "core/InputRecorder.h"
 #include "core/Log.h"
+#include "display/BitmapFont.h"
+#include "display/Direct3D.h"
 #include "display/DirectDrawSurface.h"
+#include "display/DirectInput.h"
+#include "display/Draw.h"
+#include "display/Input.h"
 #include "display/Transition.h"
 #include "movie/MovieItem.h"
+#include "render3d/direct3d/RenderContext.h"
+#include "scene/Decor.h"
 #include "scene/Interface.h"
 #include "scene/Level.h"
 #include "scene/MsgBox.h"
+#include "scene/SaveManager.h"
+#include "scene/Scene.h"
 #include "scene/Screen.h"
+#include "scene/SprItem.h"
 #include "scene/TgaItem.h"
-#include "script/ScriptFunction.h"
 #include "sound/SoundManager.h"
+#include "views/SpwItem.h"
+#include "views/WarpItem.h"
+#include "views/ZoneItem.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
+#include <cstring>
 
 namespace
 {
-// The position of the next command to run; it survives from frame to frame.
-size_t g_commandIndex = 0;
 CFrameRateRecord g_frameRate;
 bool g_frameRateStarted = false;
 
-std::string Decimal(long long value) { return std::to_string(value); }
+// Engine keys of the development keys.
+constexpr int KEY_S = 31;
+constexpr int KEY_F10 = 68;
+constexpr int KEY_F11 = 84;
+constexpr int KEY_F12 = 85;
+constexpr int KEY_ALT = 122;
+
+int32_t Clamp(int32_t value, int32_t low, int32_t high) { return value < low ? low : value > high ? high : value; }
 } // namespace
+
+void ResetCommandStateForTest();
+void ResetZoneTransitionStateForTest();
 
 void ResetFrameStateForTest()
 {
-    g_commandIndex = 0;
+    ResetCommandStateForTest();
+    ResetZoneTransitionStateForTest();
     g_frameRate = CFrameRateRecord();
     g_frameRateStarted = false;
 }
@@ -50,53 +73,16 @@ void CCore::FrameTask(CTimedTask* task)
     if (!m_bCreated || !m_Window.IsActive() || !m_bActive)
         return;
 
+    // The disc prompt runs frames from inside a file request: no command, video, level or zone
+    // phase then.
     if (!m_bDiscPromptRunning)
     {
-        for (size_t position = g_commandIndex; !m_Commands.empty() && position < m_Commands.size(); ++position)
-        {
-            const int32_t kind = m_Commands[position].m_nKind;
-            const size_t index = position;
-            ++g_commandIndex;
-            switch (kind)
-            {
-            case CORE_COMMAND_OPEN_PAGE: OpenPage(int32_t(index)); break;
-            case CORE_COMMAND_CLOSE_PAGE: ClosePage(); break;
-            case CORE_COMMAND_STOP_VIDEO:
-                if (m_bVideoPlaying)
-                {
-                    m_bVideoPlaying = false;
-                    if (m_pVideo)
-                    {
-                        m_pVideo->Stop();
-                        m_ScriptManager.PostActionNotify(m_pVideo->GetScript(), m_pVideo->GetName().c_str(), "End",
-                                                         nullptr, 0);
-                        delete m_pVideo;
-                        m_pVideo = nullptr;
-                    }
-                }
-                m_bLevelStateSaved = false;
-                OnVideoEnd();
-                break;
-            case CORE_COMMAND_DESTROY_LEVEL:
-            case CORE_COMMAND_DESTROY_ALL_LEVELS:
-                m_LevelToDestroy = kind == CORE_COMMAND_DESTROY_LEVEL && !m_Commands[index].m_Arguments.empty()
-                                       ? m_Commands[index].m_Arguments[0]
-                                       : std::string();
-                m_bDestroying = true;
-                if (IsCurLevel())
-                    DestroyPendingLevel();
-                m_bDestroying = false;
-                break;
-            case CORE_COMMAND_RECREATE_DISPLAY: RecreateDisplay(); break;
-            default: break;
-            }
-        }
-        if (g_commandIndex == m_Commands.size())
-        {
-            m_Commands.clear();
-            g_commandIndex = 0;
-        }
+        RunCommands();
         PreFrame();
+        if (m_bZoneTransition)
+            if (CLevel* level = GetCurLevel())
+                if (CDecor* decor = level->GetCurDecorPtr())
+                    decor->UpdateSound();
         if (UpdateVideo() == 1 || MainLoop() == 1 || UpdateZoneTransition() == 1)
         {
             OnFrameEnd(false);
@@ -104,9 +90,10 @@ void CCore::FrameTask(CTimedTask* task)
         }
     }
 
+    InputRecorderKeys();
     m_Flags.ClearChanged();
     if (m_pInputRecorder)
-        m_pInputRecorder->Update(static_cast<int32_t>(m_nTime / 1000));
+        m_pInputRecorder->Update(static_cast<int32_t>(GetClockSeconds() - m_ActivationTime + m_EngineTimeOffset));
     if (m_pCurInterface && !m_bDialogMode)
         m_pCurInterface->Update(ComputeTime());
     if (Render() == 1)
@@ -127,7 +114,8 @@ void CCore::FrameTask(CTimedTask* task)
     const double now = GetClockSeconds();
     g_frameRate.m_Accumulated = now - g_frameRate.m_LastClock + g_frameRate.m_Accumulated;
     const double elapsed = g_frameRate.m_Accumulated + g_frameRate.m_Correction;
-    m_fFrameRate = elapsed > 0.0 ? static_cast<float>(1.0 / elapsed) : m_fFrameRate;
+    if (elapsed > 0.0)
+        m_fFrameRate = static_cast<float>(1.0 / elapsed);
     if (DrawFps(&g_frameRate) == 1)
     {
         OnFrameEnd(false);
@@ -146,18 +134,263 @@ void CCore::FrameTask(CTimedTask* task)
         EndFrame();
 }
 
-int32_t CCore::UpdateVideo() { return 0; }
-int32_t CCore::MainLoop() { return 0; }
-int32_t CCore::UpdatePage() { return 0; }
-int32_t CCore::UpdateDialog() { return 0; }
-int32_t CCore::UpdateLevel() { return 0; }
-int32_t CCore::UpdateCursor() { return 0; }
-int32_t CCore::UpdateZoneTransition() { return 0; }
-int32_t CCore::Render() { return 0; }
+void CCore::InputRecorderKeys()
+{
+    if (!m_bDevMode || !m_pInputRecorder || !IsKeyDown(KEY_ALT))
+        return;
+    if (IsKeyDown(KEY_F10))
+        m_pInputRecorder->StartRecording(1);
+    if (IsKeyDown(KEY_F12))
+        m_pInputRecorder->Load("scp/sequence.rec");
+    if (IsKeyDown(KEY_F11))
+    {
+        const std::string path = m_FileManager.GetRootPath() + "cmn/cmn/scp/sequence.rec";
+        m_pInputRecorder->Save(path.c_str());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Phases
+
+int32_t CCore::UpdateVideo()
+{
+    if (m_pVideo)
+    {
+        const int32_t state = m_pVideo->GetState();
+        if (state == MOVIE_PLAYING)
+            m_bVideoPlaying = true;
+        else if (state == MOVIE_ENDED)
+            m_bVideoFinished = true;
+    }
+    if (!m_bVideoPlaying)
+        return 0;
+    if (IsSkipRequested("", 1))
+        m_bVideoFinished = true;
+    if (m_bVideoFinished)
+    {
+        StopVideo();
+        return 1;
+    }
+    if (m_pVideo)
+    {
+        const int32_t time = ComputeTime();
+        if (m_bAmbianceDuringVideo)
+            if (CDecor* decor = GetCurDecorPtr())
+                decor->UpdateSound();
+        m_pVideo->Update(time);
+        m_pVideo->Draw();
+        UpdateSoundAndFlip();
+        return 1;
+    }
+    m_bVideoPlaying = false;
+    return 1;
+}
+
+int32_t CCore::Render()
+{
+    CMsgBox::Update(ComputeTime());
+    if (!m_bDiscPromptRunning)
+    {
+        if (m_bPageShown && m_pPage && !m_bPageSuspended)
+        {
+            if (UpdatePage() == 1)
+                return 1;
+        }
+        else if ((m_bDialogMode ? UpdateDialog() : UpdateLevel()) == 1)
+            return 1;
+    }
+    CMsgBox::Draw();
+    return 0;
+}
+
+int32_t CCore::UpdatePage()
+{
+    const int32_t time = ComputeTime();
+    m_pPage->Update(time);
+    m_pPage->Draw();
+    if (m_bLevelChangePending || m_bCameraPosePending || m_bVideoPlaying)
+    {
+        StartTransition(10);
+        return 1;
+    }
+    OnBeforeInterfaceDraw();
+    if (m_pCurInterface)
+        m_pCurInterface->Draw();
+    OnAfterInterfaceDraw();
+    return 0;
+}
+
+int32_t CCore::UpdateDialog()
+{
+    const int32_t time = ComputeTime();
+    if (m_pDialog && !(m_pCurInterface && m_pCurInterface->IsMessageBoxShown()))
+        m_pDialog->Update(time);
+    if (m_pDialog && !m_bVideoPlaying)
+    {
+        m_pDialog->Draw();
+        if (!m_bLevelChangePending && !m_bCameraPosePending)
+            return 0;
+    }
+    return 1;
+}
+
+int32_t CCore::UpdateLevel()
+{
+    CLevel* level = GetCurLevel();
+    if (level)
+    {
+        if (m_bPageShown)
+        {
+            // The page that hid the level is gone or suspended: keep the place and view, let
+            // the levels go; the level phase brings them back.
+            level->SaveWarpState();
+            if (m_pSaveManager)
+                m_pSaveManager->CaptureThumbnail();
+            DestroyPendingLevel();
+            m_bLevelStateSaved = true;
+            return 1;
+        }
+        if (!IsTransitionRunning())
+        {
+            const int32_t time = ComputeTime();
+            if (CDecor* decor = level->GetCurDecorPtr())
+                decor->Update(time);
+            if (m_bLevelChangePending || m_bCameraPosePending || m_bVideoPlaying)
+                return 1;
+        }
+        OnBeforeSceneDraw();
+        if (CDecor* decor = level->GetCurDecorPtr())
+            if (CScene* scene = decor->PeekCurScene())
+                if (scene->IsActive())
+                    scene->Draw();
+        OnAfterSceneDraw();
+        if (m_pMask)
+            m_pMask->Draw();
+    }
+    else
+    {
+        try
+        {
+            m_Window.Clear(0xFF000000u, 0);
+        }
+        catch (const std::exception& e)
+        {
+            LogPrintf("%s", e.what());
+        }
+    }
+    OnBeforeInterfaceDraw();
+    if (m_pCurInterface)
+        m_pCurInterface->Draw();
+    OnAfterInterfaceDraw();
+    return 0;
+}
+
+int32_t CCore::UpdateCursor()
+{
+    const bool haveTable = m_pCursors && m_nCursorCount > 0;
+    CCursorItem* forced = haveTable && m_bForcedCursor && m_nForcedCursor >= 0 && m_nForcedCursor < m_nCursorCount
+                              ? m_pCursors[m_nForcedCursor].m_pSprite
+                              : nullptr;
+    CCursorItem* current = haveTable && m_nCurCursor >= 0 && m_nCurCursor < m_nCursorCount
+                               ? m_pCursors[m_nCurCursor].m_pSprite
+                               : nullptr;
+
+    // 1. The forced cursor animates or stands; zones and sprite warps do not take the mouse
+    //    while it shows.
+    if (m_bForcedCursor && forced)
+    {
+        if (forced->GetFrameCount() > 1 && m_bForcedCursorAnimates)
+            forced->StartAnim();
+        else if (forced->GetFrameCount() > 0)
+            forced->StopAnim();
+    }
+    CZoneItem::EnableZones(!m_bForcedCursor);
+    CSpwItem::EnableSprites(!m_bForcedCursor);
+
+    // 2, 3. The cursor follows the mouse, or stays at the centre while the mouse is centred.
+    const float width = float(m_nScreenWidth ? m_nScreenWidth : 1);
+    const float height = float(m_nScreenHeight ? m_nScreenHeight : 1);
+    float x = float(MouseX) / width;
+    float y = float(MouseY) / height;
+    CScene* scene = PeekCurScene();
+    if (m_bCenterMouse && m_bCenterMouseOption && scene && scene->IsActive())
+    {
+        x = 0.5f;
+        y = 0.5f;
+        CWarpItem::SetMouseCentred(true);
+    }
+    else if (scene)
+        CWarpItem::SetMouseCentred(false);
+
+    CCursorItem* sprite = m_bForcedCursor ? forced : current;
+    // 4. The cursor stays inside the display.
+    if (m_bDrawCursor && sprite)
+    {
+        if (!m_bForcedCursor && sprite != m_pLastCursorSprite && sprite->IsAnimating())
+            sprite->RestartAnim();
+        sprite->SetPos(x, y);
+        const RECT zone = sprite->Paint(nullptr);
+        const float left = float(zone.left) / width, right = float(zone.right) / width;
+        const float top = float(zone.top) / height, bottom = float(zone.bottom) / height;
+        if (left < 0.0f)
+            x -= left;
+        else if (right > 1.0f)
+            x -= right - 1.0f;
+        if (top < 0.0f)
+            y -= top;
+        else if (bottom > 1.0f)
+            y -= bottom - 1.0f;
+    }
+    // 5.
+    m_fCursorX = x;
+    m_fCursorY = y;
+
+    // 6. The cursor, and the item it carries.
+    if (m_bDrawCursor && sprite)
+    {
+        sprite->SetPos(x, y);
+        const bool shown = m_Flags.m_bCursorShown && !(m_bForcedCursor && m_bCursorReEnabled);
+        if (shown)
+        {
+            sprite->Update(ComputeTime());
+            if (!m_bDrawCursorAfterItem)
+                sprite->Draw();
+        }
+        if (m_pAttachedItem && (m_Flags.m_bCursorShown || m_bDrawItemWithoutCursor))
+        {
+            m_pAttachedItem->SetPos(x + m_fAttachedOffsetX, y + m_fAttachedOffsetY);
+            m_pAttachedItem->Draw();
+        }
+        if (shown && m_bDrawCursorAfterItem)
+            sprite->Draw();
+    }
+
+    // 7.
+    m_bFocusTaken = false;
+    m_pLastCursorSprite = current;
+    return 0;
+}
 
 int32_t CCore::DrawFps(CFrameRateRecord* record)
 {
     (void)record;
+    if (!m_bDevMode || !IsKeyDown(KEY_S))
+        return 0;
+    CDirectDrawSurface& back = GetBackBuffer();
+    if (!back.surface)
+        return 0;
+    char text[64];
+    std::snprintf(text, sizeof text, "fps %6.2f", double(m_fFrameRate));
+    try
+    {
+        CSurfaceLock lock(back, SURFACE_LOCK_WRITE);
+        DrawBitmapText(back, CIntPoint(m_nScreenWidth * 10 / 1024, m_nScreenHeight * 10 / 768), text, 0xFF000000u);
+        DrawBitmapText(back, CIntPoint(m_nScreenWidth * 8 / 1024, m_nScreenHeight * 8 / 768), text, 0xFFFFFFFFu);
+    }
+    catch (const std::exception& e)
+    {
+        LogPrintf("%s", e.what());
+    }
     return 0;
 }
 
@@ -193,328 +426,150 @@ int32_t CCore::EndFrame()
     if (m_bDestroying && IsCurLevel())
         DestroyPendingLevel();
     if (m_bCursorReEnabled)
+    {
+        if (!m_pCurInterface)
+        {
+            CZoneItem::EnableZones(true);
+            CSpwItem::EnableSprites(true);
+        }
         m_bCursorReEnabled = false;
-    return 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Commands
-
-bool CCore::PostLoadLevel(const char* file)
-{
-    m_Commands.emplace_back(CORE_COMMAND_LOAD_LEVEL, std::initializer_list<const char*>{file ? file : ""});
-    return true;
-}
-
-void CCore::PostSetCurLevel(const char* level, const char* decor, const char* scene, const char* camera)
-{
-    m_Commands.emplace_back(CORE_COMMAND_SET_LEVEL, std::initializer_list<const char*>{
-                                                        level ? level : "", decor ? decor : "", scene ? scene : "",
-                                                        camera ? camera : ""});
-}
-
-void CCore::PostDestroyLevel(const char* name)
-{
-    m_Commands.emplace_back(CORE_COMMAND_DESTROY_LEVEL, std::initializer_list<const char*>{name ? name : ""});
-}
-
-void CCore::PostDestroyAllLevel() { m_Commands.emplace_back(CORE_COMMAND_DESTROY_ALL_LEVELS, std::initializer_list<const char*>{}); }
-
-void CCore::PostOpenPage(CScriptObject* page)
-{
-    const std::string address = Decimal(static_cast<long long>(reinterpret_cast<uintptr_t>(page)));
-    m_Commands.emplace_back(CORE_COMMAND_OPEN_PAGE, std::initializer_list<const char*>{address.c_str()});
-}
-
-void CCore::PostClosePage()
-{
-    if (m_pPage)
-        m_pPage->RequestClose();
-    m_Commands.emplace_back(CORE_COMMAND_CLOSE_PAGE, std::initializer_list<const char*>{});
-}
-
-void CCore::PostRecreateDisplay()
-{
-    m_Commands.emplace_back(CORE_COMMAND_RECREATE_DISPLAY, std::initializer_list<const char*>{});
-}
-
-bool CCore::StartVideo(const char* name, int32_t x, int32_t y, int32_t width, int32_t height, const char* subTitles)
-{
-    const std::string sx = Decimal(x), sy = Decimal(y), sw = Decimal(width), sh = Decimal(height);
-    m_Commands.emplace_back(CORE_COMMAND_PLAY_VIDEO,
-                            std::initializer_list<const char*>{name ? name : "", sx.c_str(), sy.c_str(), sw.c_str(),
-                                                               sh.c_str(), subTitles ? subTitles : ""});
-    return true;
-}
-
-void CCore::StopVideo() { m_Commands.emplace_back(CORE_COMMAND_STOP_VIDEO, std::initializer_list<const char*>{}); }
-
-// ---------------------------------------------------------------------------------------------
-// Pages
-
-bool CCore::OpenPage(int32_t commandIndex)
-{
-    if (commandIndex < 0 || size_t(commandIndex) >= m_Commands.size() || m_Commands[size_t(commandIndex)].m_Arguments.empty())
-        return false;
-    uintptr_t address = static_cast<uintptr_t>(std::strtoull(m_Commands[size_t(commandIndex)].m_Arguments[0].c_str(), nullptr, 10));
-    CScriptObject* page = reinterpret_cast<CScriptObject*>(address);
-    m_bCursorLockOpen = true;
-    m_bDialogMode = false;
-    m_bForcedCursor = false;
-    if (m_pPage)
-    {
-        m_PageStack.push_back(m_pPage);
-        m_PageStack.push_back(m_pCurInterface);
-        m_pPage = nullptr;
-    }
-    m_bPageOpening = true;
-    m_PageStack.push_back(page);
-    PushPage();
-    return true;
-}
-
-void CCore::PushPage()
-{
-    m_bPageOpening = false;
-    if (m_PageStack.empty())
-        return;
-    m_pPage = m_PageStack.back();
-    m_PageStack.pop_back();
-    if (!m_pPage)
-        return;
-    if (!m_pPage->Init())
-        PostClosePage();
-    else
-    {
-        ResumePage();
-        m_bPageShown = true;
-    }
-    m_PageCenterMouse[m_pPage] = m_bCenterMouse ? 1 : 0;
-    m_bCenterMouse = false;
-}
-
-void CCore::ClosePage()
-{
-    if (m_pPage && m_PageStack.size() >= 2)
-    {
-        auto mode = m_PageCenterMouse.find(m_pPage);
-        if (mode != m_PageCenterMouse.end())
-        {
-            m_bCenterMouse = mode->second && m_bCenterMouseOption;
-            m_PageCenterMouse.erase(mode);
-        }
-        delete m_pPage;
-        m_ClickLatches[0] = m_ClickLatches[1] = m_ClickLatches[2] = 0;
-        CScriptObject* top = m_PageStack.back();
-        m_PageStack.pop_back();
-        m_pPage = m_PageStack.back();
-        m_PageStack.pop_back();
-        SetCurrentInterface(static_cast<CInterface*>(top));
-        return;
-    }
-    if (IsCurLevel())
-        m_bLevelStateSaved = false;
-    if (m_bLevelStateSaved)
-    {
-        CScriptFunction::RestaureWarpState();
-        m_bLevelStateSaved = false;
-    }
-    if (m_pPage)
-    {
-        auto mode = m_PageCenterMouse.find(m_pPage);
-        if (mode != m_PageCenterMouse.end())
-        {
-            m_bCenterMouse = mode->second && m_bCenterMouseOption;
-            m_PageCenterMouse.erase(mode);
-        }
-        delete m_pPage;
-        m_ClickLatches[0] = m_ClickLatches[1] = m_ClickLatches[2] = 0;
-        m_pPage = nullptr;
-    }
-    m_bPageShown = false;
-    m_bPageSuspended = false;
-}
-
-void CCore::SuspendPage() { m_bPageSuspended = true; }
-void CCore::ResumePage() { m_bPageSuspended = false; }
-
-void CCore::SetCurrentInterface(CInterface* page)
-{
-    m_pCurInterface = page;
-    if (page)
-        page->SetDragEnabled(m_Flags.m_bCursorShown != 0);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Levels
-
-void CCore::SetPendingDecorScene(const char* decor, const char* scene, const char* camera)
-{
-    m_bLevelChangePending = true;
-    m_PrevDecor.clear();
-    m_PrevScene.clear();
-    m_PendingDecor = decor ? decor : "";
-    m_PendingScene = scene ? scene : "";
-    m_PendingCamera = camera ? camera : "";
-}
-
-void CCore::DestroyPendingLevel()
-{
-    if (!m_LevelToDestroy.empty())
-    {
-        auto found = m_Levels.find(m_LevelToDestroy);
-        if (found != m_Levels.end())
-        {
-            if (m_bHasLevel && m_CurLevel == found)
-            {
-                m_CurLevel = m_Levels.end();
-                m_bHasLevel = false;
-            }
-            if (CLevel* level = found->second)
-            {
-                if (level == m_pLevelToDeactivate)
-                    m_pLevelToDeactivate = nullptr;
-                level->DestroyDecors();
-                delete level;
-            }
-            m_Levels.erase(found);
-        }
-    }
-    else
-    {
-        for (auto& entry : m_Levels)
-        {
-            if (entry.second)
-                entry.second->DestroyDecors();
-            delete entry.second;
-        }
-        m_Levels.clear();
-        m_CurLevel = m_Levels.end();
-        m_bHasLevel = false;
-        m_pLevelToDeactivate = nullptr;
-    }
-    m_bDestroying = false;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Transition effects
-
-void CCore::StartTransition(int32_t code)
-{
-    m_pTransition = CreateTransition(code);
-    if (m_pTransition)
-        m_pTransition->Start();
-}
-
-void CCore::EndTransition()
-{
-    if (!m_pTransition)
-        return;
-    m_pTransition->Finish();
-    ReleaseTransition(m_pTransition);
-    m_pTransition = nullptr;
-}
-
-int32_t CCore::UpdateTransition()
-{
-    if (m_pTransition)
-    {
-        m_pTransition->Update(ComputeTime());
-        if (m_pTransition->Draw())
-            EndTransition();
     }
     return 0;
 }
 
-bool CCore::SetStateTransition(bool state)
-{
-    if (m_pTransition)
-        m_pTransition->SetActive(state);
-    return true;
-}
-
 // ---------------------------------------------------------------------------------------------
-// Cursors, message boxes, mask
+// Rectangles drawn by pages
 
-bool CCore::AllocTabCursor()
+void CCore::DrawAlphaRect(CSurface& surface, const RECT& rect, uint32_t colour)
 {
-    ReleaseTabCursor();
-    m_pCursors = new (std::nothrow) CCursorEntry[16];
-    if (!m_pCursors)
+    IDirect3DDevice3* device = m_b3D ? GetD3DDevice() : nullptr;
+    if (device && m_pRenderContext)
     {
-        LogPrintf("Erreur( CCore \\ AllocTabCursor ) : Erreur allocation tableau de curseur. !\n");
-        m_nCursorCount = 0;
-        return false;
+        CDirectDrawSurface texture;
+        try
+        {
+            texture.Initialize(2, 2, CPixelFormat::FromId(PF_A8R8G8B8), DDS_TEXTURE | DDS_MANAGED);
+            CSurfaceLock lock(texture, SURFACE_LOCK_WRITE);
+            Clear(texture, colour);
+        }
+        catch (const std::exception& e)
+        {
+            LogPrintf("%s", e.what());
+            return;
+        }
+        device->SetTexture(0, texture.texture);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 0);
+        device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+        device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+
+        CRenderContext* context = m_pRenderContext;
+        context->SetConstantColor(colour);
+        context->m_pCursor = context->BatchStart();
+        context->m_pPolygonStart = context->m_pCursor;
+        const float corners[4][4] = {{float(rect.left), float(rect.top), 0.0f, 0.0f},
+                                     {float(rect.right), float(rect.top), 1.0f, 0.0f},
+                                     {float(rect.right), float(rect.bottom), 1.0f, 1.0f},
+                                     {float(rect.left), float(rect.bottom), 0.0f, 1.0f}};
+        for (const auto& c : corners)
+        {
+            context->SetTexCoord0(c[2], c[3]);
+            context->AddVertex(c[0], c[1], 0.9f, 0.1f);
+        }
+        // The device draws inside a scene: one is opened here unless the caller has one open.
+        const bool ownScene = SUCCEEDED(device->BeginScene());
+        FlushVertexBatch();
+        if (ownScene)
+            device->EndScene();
+        device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
+        device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 1);
+        device->SetTexture(0, nullptr);
+        texture.Release();
+        return;
     }
-    m_nCursorCount = 16;
-    return true;
-}
 
-void CCore::ReleaseTabCursor()
-{
-    delete[] m_pCursors;
-    m_pCursors = nullptr;
-    m_nCursorCount = 0;
-}
-
-void CCore::OnCommand(int32_t script, const char* item, const char* action, void* userData, int32_t value)
-{
-    (void)script;
-    (void)item;
-    (void)userData;
-    if (!action || std::string(action) != "SetCursor")
+    // Software: every pixel becomes the average of itself and the colour. The rectangle is kept
+    // inside the surface.
+    const int32_t left = Clamp(int32_t(rect.left), 0, int32_t(surface.width));
+    const int32_t right = Clamp(int32_t(rect.right), 0, int32_t(surface.width));
+    const int32_t top = Clamp(int32_t(rect.top), 0, int32_t(surface.height));
+    const int32_t bottom = Clamp(int32_t(rect.bottom), 0, int32_t(surface.height));
+    if (left >= right || top >= bottom)
         return;
-    // A slot is taken only when it holds a cursor and the locked slot does not keep it.
-    if (value < 0 || value >= m_nCursorCount || value == m_nCurCursor || !m_pCursors || !m_pCursors[value].m_pSprite)
+    const uint32_t bits = surface.format.bitsPerPixel;
+    if (bits != 32 && !(bits == 16 && surface.format.greenMask == 0x7E0))
         return;
-    if (m_nCurCursor == 15 && !m_bCursorLockOpen)
-        return;
-    m_nCurCursor = value;
+    try
+    {
+        CSurfaceLock lock(surface, SURFACE_LOCK_WRITE);
+        if (!surface.pixels)
+            return;
+        if (bits == 32)
+        {
+            const uint32_t half = (colour >> 1) & 0x7F7F7Fu;
+            for (int32_t y = top; y < bottom; ++y)
+            {
+                uint8_t* row = surface.PixelAddress(left, y);
+                for (int32_t x = left; x < right; ++x, row += 4)
+                {
+                    uint32_t pixel;
+                    std::memcpy(&pixel, row, 4);
+                    pixel = half + ((pixel >> 1) & 0x7F7F7Fu);
+                    std::memcpy(row, &pixel, 4);
+                }
+            }
+        }
+        else
+        {
+            const uint32_t packed = PackColor(surface.format, colour);
+            const uint16_t half = uint16_t((packed >> 1) & 0x7BEFu);
+            for (int32_t y = top; y < bottom; ++y)
+            {
+                uint8_t* row = surface.PixelAddress(left, y);
+                for (int32_t x = left; x < right; ++x, row += 2)
+                {
+                    uint16_t pixel;
+                    std::memcpy(&pixel, row, 2);
+                    pixel = uint16_t(half + ((pixel >> 1) & 0x7BEFu));
+                    std::memcpy(row, &pixel, 2);
+                }
+            }
+        }
+    }
+    catch (const std::exception& e)
+    {
+        LogPrintf("%s", e.what());
+    }
 }
 
-void CCore::EnableCursor(bool on)
+void CCore::FillScreenRect(const CScreenRect& rect, uint32_t colour, CDirectDrawSurface& surface, bool unlockFirst)
 {
-    m_Flags.Set(on);
-    if (on)
-        m_bCursorReEnabled = true;
-    if (m_pCurInterface)
-        m_pCurInterface->SetDragEnabled(on);
-    if (m_pMainInterface && m_pMainInterface != m_pCurInterface)
-        m_pMainInterface->SetDragEnabled(on);
-    m_Flags.SetInverse(!on);
+    CScreenRect clamped = rect;
+    clamped.left = Clamp(rect.left, 0, int32_t(m_nScreenWidth) - 1);
+    clamped.right = Clamp(rect.right, 0, int32_t(m_nScreenWidth) - 1);
+    clamped.top = Clamp(rect.top, 0, int32_t(m_nScreenHeight) - 1);
+    clamped.bottom = Clamp(rect.bottom, 0, int32_t(m_nScreenHeight) - 1);
+    bool unlocked = false;
+    if (unlockFirst && surface.IsLocked())
+    {
+        surface.flags &= SURFACE_UNLOCK_MASK;
+        surface.Unlock();
+        unlocked = true;
+    }
+    try
+    {
+        FillRect(surface, clamped, colour);
+    }
+    catch (const std::exception& e)
+    {
+        LogPrintf("%s", e.what());
+    }
+    if (unlocked)
+        surface.LockWithFlags(SURFACE_LOCK_WRITE, 0);
 }
-
-bool CCore::ShowMessageHBox(const char* context, int32_t textId, int32_t flagA, int32_t flagB, int32_t script)
-{
-    if (context)
-        CMsgBox::SetContextName(context);
-    if (m_pCurInterface)
-        m_pCurInterface->ShowMessageBox(1, flagA && flagB ? 1 : 0, textId, 0.65f, 0.2f, nullptr, nullptr, script);
-    return true;
-}
-
-bool CCore::ShowMessageTBox(const char* context, const char* text, int32_t flagA, int32_t flagB, int32_t script)
-{
-    if (context)
-        CMsgBox::SetContextName(context);
-    if (m_pCurInterface)
-        m_pCurInterface->ShowMessageBoxText(1, flagA && flagB ? 1 : 0, text, 0.65f, 0.2f, nullptr, nullptr, script);
-    return true;
-}
-
-void CCore::CloseMessageBox()
-{
-    if (m_pCurInterface)
-        m_pCurInterface->CloseMessageBox();
-}
-
-void CCore::DestroyMask()
-{
-    if (!m_pMask)
-        return;
-    m_pMask->Release();
-    delete m_pMask;
-    m_pMask = nullptr;
-}
-
-void CCore::ExitGame() { PostQuitMessage(0); }

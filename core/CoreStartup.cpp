@@ -25,6 +25,7 @@
 #include "scene/Item.h"
 #include "scene/MsgBox.h"
 #include "scene/SaveManager.h"
+#include "scene/Scene.h"
 #include "scene/Screen.h"
 #include "scene/SprLib.h"
 #include "scene/TgaItem.h"
@@ -37,6 +38,7 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <set>
 
 namespace
 {
@@ -84,6 +86,14 @@ CCore::CCore()
 CCore::~CCore()
 {
     Destroy();
+    // Pages posted and never opened were handed to the core with their commands.
+    std::set<CScriptObject*> posted;
+    for (auto& entry : m_PostedPages)
+        if (entry.second && entry.second != m_pPage)
+            posted.insert(entry.second);
+    m_PostedPages.clear();
+    for (CScriptObject* page : posted)
+        delete page;
     // The listeners installed by Create must not outlive the core.
     SetInputListener(KeyUpListener, nullptr);
     SetWindowListener(ActivationListener, nullptr);
@@ -407,8 +417,8 @@ bool CCore::CreateWindow()
 
 bool CCore::RecreateDisplay()
 {
-    // The sprite items' shared map of loaded sprite files is emptied here once sprite items
-    // exist.
+    // (The sprite items' shared map of loaded sprite files is emptied here once the sprite
+    // library loads sheets.)
     PreRefreshItems();
     if (m_pTransition)
         m_pTransition->ReleaseSurfaces();
@@ -417,11 +427,14 @@ bool CCore::RecreateDisplay()
     if (m_b3D)
         ReleaseTextureBuffers();
 
+    CScene* scene = PeekCurScene();
     if (IsCurLevel())
     {
         if (m_pSaveManager)
             m_pSaveManager->Save(0, nullptr, 0);
         CWarpItem::ReleaseFaces();
+        if (scene)
+            scene->UnActivate();
     }
 
     if (m_pPage)
@@ -462,8 +475,13 @@ bool CCore::RecreateDisplay()
     if (m_pSaveManager)
         m_pSaveManager->RecreateThumbnail();
 
-    if (IsCurLevel() && m_pSaveManager)
-        m_pSaveManager->Load(-1, 0);
+    if (IsCurLevel())
+    {
+        if (scene && scene == PeekCurScene())
+            scene->Activate();
+        if (m_pSaveManager)
+            m_pSaveManager->Load(-1, 0);
+    }
 
     if (m_b3D)
         CreateTextureBuffers();
@@ -644,6 +662,7 @@ void CCore::Destroy()
         delete m_pVideo;
         m_pVideo = nullptr;
     }
+    m_bVideoPlaying = false;
 
     m_bLevelStateSaved = false;
     // Each close ends one page; the bound keeps a page that will not close from holding the
@@ -660,6 +679,11 @@ void CCore::Destroy()
     for (CItem* item : m_Items)
         delete item;
     m_Items.clear();
+    m_pAttachedItem = nullptr;
+    m_pLastCursorSprite = nullptr;
+    if (m_pCursors)
+        for (int32_t slot = 0; slot < m_nCursorCount; ++slot)
+            m_pCursors[slot].m_pSprite = nullptr;
 
     delete m_pDialog;
     m_pDialog = nullptr;

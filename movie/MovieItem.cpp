@@ -1,5 +1,16 @@
 #include "movie/MovieItem.h"
 
+#include <new>
+
+namespace
+{
+MovieItemFactory g_factory = nullptr;
+}
+
+CMovieItem* NewMovieItem() { return g_factory ? g_factory() : new (std::nothrow) CMovieItem(); }
+
+void SetMovieItemFactory(MovieItemFactory factory) { g_factory = factory; }
+
 CMovieItem::CMovieItem() : CItem(KIND_VIDEO) {}
 CMovieItem::~CMovieItem() = default;
 

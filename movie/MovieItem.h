@@ -41,3 +41,9 @@ public:
     int32_t m_nState = MOVIE_STOPPED;
     std::string m_File;
 };
+
+// A new movie item for the core's full-screen videos (null when the allocation fails). The
+// factory, when set, makes it instead: a stand-in player for tests.
+using MovieItemFactory = CMovieItem* (*)();
+CMovieItem* NewMovieItem();
+void SetMovieItemFactory(MovieItemFactory factory);

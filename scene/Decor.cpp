@@ -14,6 +14,7 @@ CDecor::~CDecor() { DestroyScenes(); }
 
 void CDecor::DestroyScenes()
 {
+    UnActivate();
     for (auto& [name, scene] : m_Scenes)
         delete scene;
     m_Scenes.clear();
@@ -41,12 +42,6 @@ bool CDecor::AddScene(const std::string& name, CScene* scene)
     return true;
 }
 
-void CDecor::UpdateSound()
-{
-    // The decor's sounds play only while it is active, with a sound manager of its own.
-    if (!m_pSoundManager)
-        return;
-}
 
 bool CDecor::Create(int file, std::string& name, CDecor*& decor, CLevel* level)
 {

@@ -2,6 +2,7 @@
 #pragma once
 #include "math3d/Camera.h"
 #include "math3d/Frame.h"
+#include "math3d/Math3D.h"
 #include "views/SoundSet.h"
 
 #include <cstdint>
@@ -34,8 +35,28 @@ public:
     CCamera* FindCamera(const std::string& name);
     // Keeps the decor's sounds going; nothing while the decor has no sound manager.
     void UpdateSound();
-    // Deletes every scene.
+    // Deactivates the decor, then deletes every scene.
     void DestroyScenes();
+
+    // ---- At run time, while the decor is its level's current one.
+    // Makes the decor's sound manager and registers it with the core.
+    void Activate();
+    // Deactivates the current scene and releases the sound manager.
+    void UnActivate();
+    // Deactivates the current scene (also when it is the one named) and activates the named one.
+    bool SetCurScene(const char* name);
+    // The current scene; null after a logged line when there is none.
+    CScene* GetCurScenePtr();
+    // The current scene, null when none (nothing logged).
+    CScene* PeekCurScene() const { return m_bHasCurScene && m_CurScene != m_Scenes.end() ? m_CurScene->second : nullptr; }
+    bool View(const char* viewName, bool smooth);
+    void SetCurCamera(const CQuaternion& orientation, const C3DVector& position, float fieldOfView);
+    // The current scene's update (when it is active), then the decor's sounds (time in ms).
+    void Update(int32_t time);
+    // The camera frame of a scene named "Warp_n": the frame "warpnnn" of the .db file; false and
+    // a default frame when the decor has none or the name has not that form.
+    bool GetWarpFrame(CFrame& frame, const CScene* scene) const;
+    CSoundManagerEx* GetSoundManager() const { return m_pSoundManager; }
 
     const std::string& GetName() const { return m_Name; }
     const std::string& GetSceneFile() const { return m_SceneFile; }

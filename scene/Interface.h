@@ -40,6 +40,8 @@ public:
     // The cursor was turned on or off: shows or hides what is dragged, forgets the hovered
     // widget.
     virtual void SetDragEnabled(bool on);
+    // The widget under the mouse is forgotten (a page opened over this one takes the mouse).
+    virtual void ForgetHoveredWidget() {}
 
     // Shows the message box with a string-table text (mode, second mode, text id, fades,
     // end callback, user value, script handle) or with a literal text; the view stops turning
@@ -56,6 +58,8 @@ public:
     const std::string& GetScriptPath() const { return m_ScriptPath; }
 
     bool m_bMessageBoxShown = false;
+    // Videos show their subtitles (read on the main interface page; the game's page sets it).
+    bool m_bSubTitles = false;
     bool m_bCursorShown = true;
     std::string m_ScriptPath;
     std::string m_MessageText;

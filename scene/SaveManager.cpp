@@ -107,3 +107,19 @@ void CSaveManager::DestroyThumbnails()
     delete m_pKept;
     m_pFileBuffer = m_pKept = nullptr;
 }
+
+void CSaveManager::CaptureThumbnail()
+{
+    if (!m_pCapture)
+        return;
+    CDirectDrawSurface& back = GetBackBuffer();
+    if (back.width == 0 || back.height == 0)
+        return;
+    try
+    {
+        Blit(*m_pCapture, back, 0x1000000);
+    }
+    catch (const std::exception&)
+    {
+    }
+}

@@ -31,6 +31,8 @@ public:
     // Afterwards: made again at the thumbnail size, the kept copy converted back into them.
     void RecreateThumbnail();
     void DestroyThumbnails();
+    // Copies the present screen (the back buffer) into the capture surface, scaled.
+    void CaptureThumbnail();
 
     int32_t GetThumbnailWidth() const { return m_nThumbnailWidth; }
     int32_t GetThumbnailHeight() const { return m_nThumbnailHeight; }

@@ -1,6 +1,8 @@
 // A scene of a decor: its item records read from the level file, and the items built from them
 // while the scene is active.
 #pragma once
+#include "math3d/Frame.h"
+#include "math3d/Math3D.h"
 #include "scene/Item.h"
 #include "views/SoundSet.h"
 
@@ -27,6 +29,39 @@ public:
     virtual void Release();
     virtual bool Init(CDecor* decor, const char* name, const char* scriptFile, float volume);
     bool AddItem(ITEM* item);
+
+    // ---- At run time, while the scene is its decor's current one.
+    // The per-frame update of the items and the script (time in ms).
+    virtual void Update(int32_t time);
+    virtual void Draw();
+    // Builds the items and runs the script's Initialize; nothing without the decor's sound
+    // manager (logged).
+    virtual void Activate();
+    // Runs the script's UnInitialize and deletes the items.
+    virtual void UnActivate();
+    // Shows a view item of the scene by name (smooth: the panorama turns to it); the camera
+    // frame moves to the scene's warp frame.
+    virtual bool View(const char* viewName, bool smooth);
+    // The frame of the camera the scene is seen through.
+    virtual CFrame& GetCameraFrame();
+    // False while the view still turns towards a view.
+    virtual bool IsViewReady();
+    virtual void SetCamera(const CQuaternion& orientation, const C3DVector& position, float fieldOfView);
+    // The view's orientation, position and field of view (left as they are without a view).
+    virtual void GetViewState(CQuaternion& orientation, C3DVector& position, float& fieldOfView);
+    // Creates the items of the records that have none, leaving out (and deleting) the ignored
+    // ones; always true.
+    bool BuildItems();
+    // Deletes every created item.
+    void DestroyItems();
+    // The item of that name among the sprite warps, the view item and the other items (byte for
+    // byte); null when none.
+    CItem* FindItem(const std::string& name) const;
+    CItem* GetWarpItem() const { return m_pViewItem; }
+    bool IsActive() const { return m_bActive; }
+    int32_t GetScript() const { return m_Script; }
+    // The number n of a scene named "Warp_n"; false when the name has not that form.
+    bool GetWarpIndex(int32_t& index) const;
 
     const std::string& GetName() const { return m_ObjectName; }
     const std::string& GetScriptFile() const { return m_ScriptFile; }
@@ -64,9 +99,18 @@ public:
 // Scenes of types 0 and 1: a panorama (or nothing) with its sprite warps and items.
 class CViewScene : public CScene
 {
+public:
+    // Type 1 is never drawn.
+    void Draw() override;
 };
 
-// Scenes of type 2: a still picture with sprite warps and items.
+// Scenes of type 2: a still picture with sprite warps and items; it has no view to turn.
 class CFixedViewScene : public CScene
 {
+public:
+    bool View(const char* viewName, bool smooth) override;
+    CFrame& GetCameraFrame() override;
+    bool IsViewReady() override { return true; }
+    void SetCamera(const CQuaternion&, const C3DVector&, float) override {}
+    void GetViewState(CQuaternion&, C3DVector&, float&) override {}
 };

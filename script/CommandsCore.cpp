@@ -4,7 +4,12 @@
 #include "script/ScriptFunction.h"
 
 #include "core/Core.h"
+#include "core/InputRecorder.h"
 #include "core/Log.h"
+#include "display/Input.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Random.h"
+#include "scene/Interface.h"
 #include "script/Lua40.h"
 #include "script/ScriptManager.h"
 
@@ -78,13 +83,15 @@ const char* CScriptFunction::SendCommand(const char* name, const char* arguments
 
 void CScriptFunction::ExitGame()
 {
+    if (CCore* core = CCore::GetCore())
+        core->ExitGame();
 }
 
 int CScriptFunction::SetMousePos(int x, int y)
 {
-    (void)x;
-    (void)y;
-    return -1;
+    MouseX = x;
+    MouseY = y;
+    return 0;
 }
 
 void CScriptFunction::Log(const char* text)
@@ -96,48 +103,54 @@ void CScriptFunction::Log(const char* text)
 
 unsigned CScriptFunction::Random(int n)
 {
-    (void)n;
-    return 0;
+    return static_cast<unsigned>(GetRandom(n));
 }
 
 int CScriptFunction::SeedRandom(int seed)
 {
-    (void)seed;
-    return -1;
+    if (seed == -1)
+        seed = static_cast<int>(timeGetTime());
+    CrtSrand(static_cast<unsigned>(seed));
+    return seed;
 }
 
 int CScriptFunction::ShowMessageHBox(int handle, const char* text, int textId, int flagA, int flagB)
 {
-    (void)handle;
-    (void)text;
-    (void)textId;
-    (void)flagA;
-    (void)flagB;
-    return -1;
+    CCore* core = CCore::GetCore();
+    if (handle == -1 || !core)
+        return -1;
+    core->ShowMessageHBox(text, textId, flagA != 0, flagB != 0, handle);
+    return 0;
 }
 
 int CScriptFunction::ShowMessageTBox(int handle, const char* text, const char* text2, int flagA, int flagB)
 {
-    (void)handle;
-    (void)text;
-    (void)text2;
-    (void)flagA;
-    (void)flagB;
-    return -1;
+    CCore* core = CCore::GetCore();
+    if (handle == -1 || !core)
+        return -1;
+    core->ShowMessageTBox(text, text2, flagA != 0, flagB != 0, handle);
+    return 0;
 }
 
 int CScriptFunction::CloseMessageBox()
 {
-    return -1;
+    CCore* core = CCore::GetCore();
+    if (!core || !core->GetCurrentInterface())
+        return -1;
+    core->CloseMessageBox();
+    return 0;
 }
 
 void CScriptFunction::CreateMask(const char* file)
 {
-    (void)file;
+    if (CCore* core = CCore::GetCore())
+        core->CreateMask(file);
 }
 
 void CScriptFunction::DestroyMask()
 {
+    if (CCore* core = CCore::GetCore())
+        core->DestroyMask();
 }
 
 int CScriptFunction::SetSectionMemoVar(const char* section, const char* key, const char* value)
@@ -170,7 +183,8 @@ const char* CScriptFunction::GetMemoVar(const char* key)
 
 unsigned CScriptFunction::GetTime()
 {
-    return 0;
+    CCore* core = CCore::GetCore();
+    return core ? static_cast<unsigned>(core->GetTime()) : 0u;
 }
 
 const char* CScriptFunction::BuildCmnPath(const char* path)
@@ -186,35 +200,47 @@ int CScriptFunction::ReInitGame()
 
 int CScriptFunction::SetCursor(int slot, const char* file)
 {
-    (void)slot;
-    (void)file;
-    return -1;
+    CCore* core = CCore::GetCore();
+    return core && core->Cursor(slot, file) ? 0 : -1;
 }
 
 void CScriptFunction::ReleaseCursor()
 {
+    if (CCore* core = CCore::GetCore())
+        core->LockCursor();
 }
 
 int CScriptFunction::ChangeCursor(int slot)
 {
-    (void)slot;
-    return -1;
+    CCore* core = CCore::GetCore();
+    if (!core || !core->GetCurrentInterface())
+        return -1;
+    CInterface* page = core->GetMainInterface();
+    core->GetScriptManager()->PostActionNotify(page ? page->GetScript() : -1, "dummy", "SetCursor", nullptr, slot);
+    return 0;
 }
 
 int CScriptFunction::ShowCursor(int flag)
 {
-    (void)flag;
-    return -1;
+    if (CCore* core = CCore::GetCore())
+        core->EnableCursor(flag != 0);
+    return 0;
 }
 
 int CScriptFunction::CenterMouse()
 {
-    return -1;
+    CCore* core = CCore::GetCore();
+    if (!core)
+        return 0;
+    MouseX = static_cast<int32_t>(float(core->GetScreenWidth()) * 0.5f);
+    MouseY = static_cast<int32_t>(float(core->GetScreenHeight()) * 0.5f);
+    return 0;
 }
 
 void CScriptFunction::CenterView(int mode)
 {
-    (void)mode;
+    if (CCore* core = CCore::GetCore())
+        core->SetCenterMouse(mode == 1);
 }
 
 CMenu* CScriptFunction::GetMenuPtr()
@@ -229,8 +255,15 @@ int CScriptFunction::GetCurScript()
 
 int CScriptFunction::DisplayMenu(int mode)
 {
-    (void)mode;
-    return -1;
+    CCore* core = CCore::GetCore();
+    if (!core)
+    {
+        LogPrintf("Erreur ( DisplayMenu ) : Erreur pointeur de jeu invalide !");
+        return -1;
+    }
+    core->m_bDialogMode = mode == 1;
+    core->m_bForcedCursor = mode == 1;
+    return 0;
 }
 
 int CScriptFunction::IsFileExist(const char* name)
@@ -296,29 +329,37 @@ int CScriptFunction::IsRenderHardware()
 
 void CScriptFunction::PlaySequence(const char* file)
 {
-    (void)file;
+    CCore* core = CCore::GetCore();
+    if (core && core->m_pInputRecorder)
+        core->m_pInputRecorder->Load(file);
 }
 
 int CScriptFunction::IsSequenceRunning()
 {
-    return -1;
+    CCore* core = CCore::GetCore();
+    return core && core->m_pInputRecorder && core->m_pInputRecorder->IsReplaying() ? 1 : 0;
 }
 
 void CScriptFunction::SetGameVersion(int major, int minor, int build)
 {
-    (void)major;
-    (void)minor;
-    (void)build;
+    if (CCore* core = CCore::GetCore())
+        core->SetGameVersion(major, minor, build);
 }
 
 const char* CScriptFunction::GetGameVersion()
 {
-    return nullptr;
+    CCore* core = CCore::GetCore();
+    if (!core)
+        return nullptr;
+    const int* version = core->GetGameVersion();
+    std::snprintf(g_commonBuffer, sizeof(g_commonBuffer), "%1d.%1d.%1d", version[0], version[1], version[2]);
+    return g_commonBuffer;
 }
 
 void CScriptFunction::SkipFlips(int count)
 {
-    (void)count;
+    if (CCore* core = CCore::GetCore())
+        core->m_nSkipFlips = count;
 }
 
 int CScriptFunction::IsDevMode()
@@ -329,26 +370,32 @@ int CScriptFunction::IsDevMode()
 
 void CScriptFunction::ResetIgnoredItemsList()
 {
+    if (CCore* core = CCore::GetCore())
+        core->ResetIgnoredItems();
 }
 
 void CScriptFunction::AddIgnoredItem(const char* name)
 {
-    (void)name;
+    if (CCore* core = CCore::GetCore())
+        core->AddIgnoredItem(name);
 }
 
 void CScriptFunction::RemoveIgnoredItem(const char* name)
 {
-    (void)name;
+    if (CCore* core = CCore::GetCore())
+        core->RemoveIgnoredItem(name);
 }
 
 int CScriptFunction::IsIgnoredItem(const char* name)
 {
-    (void)name;
-    return -1;
+    CCore* core = CCore::GetCore();
+    return core && core->IsIgnoredItem(name) ? 1 : 0;
 }
 
 void CScriptFunction::ResetFocus()
 {
+    if (CCore* core = CCore::GetCore())
+        core->m_bResetFocus = true;
 }
 
 int CScriptFunction::And(int a, int b) { return a & b; }

@@ -115,3 +115,11 @@ std::string CSpwItem::WriteData(const SpwItemData& data)
     out.String(data.defaultAnimation);
     return out.Bytes();
 }
+
+namespace
+{
+bool g_spritesEnabled = true;
+}
+
+void CSpwItem::EnableSprites(bool on) { g_spritesEnabled = on; }
+bool CSpwItem::IsSpritesEnabled() { return g_spritesEnabled; }

@@ -93,5 +93,8 @@ public:
     static bool Loader(int file, void** data);
     static CItem* Creater(void* data, CScene* scene);
     static void Destroyer(void* data, CScene* scene);
+    // Process-wide switch of the sprite warps' hover and click handling (on at start).
+    static void EnableSprites(bool on);
+    static bool IsSpritesEnabled();
     static std::string WriteData(const SpwItemData& data);
 };

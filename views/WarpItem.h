@@ -2,7 +2,12 @@
 #pragma once
 #include "scene/Item.h"
 
+#include <cstdint>
+
 #include <string>
+
+class CCamera;
+class CInputRecorder;
 
 // The record of a "CWarpItem" item: two strings in the level file.
 struct WarpItemRecord
@@ -32,4 +37,20 @@ public:
     static void GetCameraDeadScreen(float rect[4]);
     // Releases the six shared face buffers and the shared warp renderer.
     static void ReleaseFaces();
+
+    // The panorama's shared perspective camera; its frame is the camera frame.
+    static CCamera& GetWarpCamera();
+    // The cursor phase holds the mouse at the screen centre while this is set.
+    static void SetMouseCentred(bool on);
+    static bool IsMouseCentred();
+
+    // The mouse delay (mode 0: the mouse acts delay ms late) and echo (mode 1: the movement is
+    // repeated delay ms late) effects, on the panorama's own input recorder; a start while one
+    // runs does nothing.
+    static void StartMouseDelay(int32_t delay, uint8_t mode);
+    static void StopMouseDelay();
+    static bool IsMouseDelayRunning();
+    // The effect's frame: the recorder's update while it runs (the panorama's update calls it).
+    static void UpdateMouseDelay();
+    static CInputRecorder& GetMouseRecorder();
 };

@@ -56,3 +56,11 @@ std::string CZoneItem::WriteData(const ZoneItemRecord& record)
     }
     return out.Bytes();
 }
+
+namespace
+{
+bool g_zonesEnabled = true;
+}
+
+void CZoneItem::EnableZones(bool on) { g_zonesEnabled = on; }
+bool CZoneItem::IsZonesEnabled() { return g_zonesEnabled; }

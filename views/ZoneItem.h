@@ -28,5 +28,8 @@ public:
     static bool Loader(int file, void** data);
     static CItem* Creater(void* data, CScene* scene);
     static void Destroyer(void* data, CScene* scene);
+    // Process-wide switch of the zones' hover and click handling (on at start).
+    static void EnableZones(bool on);
+    static bool IsZonesEnabled();
     static std::string WriteData(const ZoneItemRecord& record);
 };

@@ -131,9 +131,10 @@ TEST_F(ScriptPackageTest, AcceptedArgumentKinds)
     };
     for (const char* call : calls)
         EXPECT_EQ(ErrorOf(call), "") << call;
-    // Commands whose engine parts are not there answer as for a missing target.
+    // Commands whose engine parts are not there answer as for a missing target; a level load is
+    // queued and no level is current until the next frame.
     Run("A = LoadLevel('x') B = GetCurLevelName() C = GetMenuPtr() D = CreateSprItem('a', 'b', 0, 0, 0, 1)");
-    EXPECT_EQ(Global("A"), "-1");
+    EXPECT_EQ(Global("A"), "0");
     EXPECT_EQ(Global("B"), "nil");
     EXPECT_EQ(Global("C"), "nil");
     EXPECT_EQ(Global("D"), "nil");
