@@ -177,13 +177,18 @@ bool CCore::PlayVideo(const CCoreCommand& command)
     if (height == -1)
         height = m_nScreenHeight;
 
+    // A video that does not start leaves the level as it was: the saved place is not restored
+    // (that would reload the level) and no item is kept.
+    auto fail = [this, levelSaved](const char* line) {
+        LogPrintf("%s", line);
+        m_bVideoPlaying = false;
+        if (levelSaved)
+            m_bLevelStateSaved = false;
+        return false;
+    };
     std::unique_ptr<CMovieItem> item(NewMovieItem());
     if (!item)
-    {
-        LogPrintf("Erreur( CCore \\ PlayVideo ) : Erreur allocation objet video. !\n");
-        m_bVideoPlaying = false;
-        return false;
-    }
+        return fail("Erreur( CCore \\ PlayVideo ) : Erreur allocation objet video. !\n");
     int32_t script = -1;
     if (levelSaved)
     {
@@ -196,11 +201,7 @@ bool CCore::PlayVideo(const CCoreCommand& command)
 
     EndTransition();
     if (!item->Create(name, &m_Window, name, float(x), float(y), float(width), float(height), true, true))
-    {
-        LogPrintf("Erreur( CCore \\ PlayVideo ) : Erreur creation objet video. !\n");
-        m_bVideoPlaying = false;
-        return false;
-    }
+        return fail("Erreur( CCore \\ PlayVideo ) : Erreur creation objet video. !\n");
     m_pVideo = item.release();
 
     if (!subTitles.empty() && m_pMainInterface && m_pMainInterface->m_bSubTitles)

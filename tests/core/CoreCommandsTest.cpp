@@ -1,0 +1,298 @@
+// The command queue and the frame driver: posting order, the early end of a video command,
+// videos, levels loaded, selected and destroyed, the level phase and the staged zone transition.
+#include "CoreFrameFixture.h"
+
+#include "math3d/Camera.h"
+#include "scene/Decor.h"
+#include "scene/Level.h"
+#include "scene/Scene.h"
+#include "script/ScriptFunction.h"
+#include "sound/SoundManager.h"
+#include "views/WarpItem.h"
+
+#include <algorithm>
+
+using namespace coretest;
+
+int32_t GetZoneTransitionStepForTest();
+
+namespace
+{
+C3DVector CameraPosition()
+{
+    C3DVector position;
+    CWarpItem::GetWarpCamera().m_Frame.GetPosition(position, RootFrame);
+    return position;
+}
+
+void MoveCamera(float z) { CWarpItem::GetWarpCamera().m_Frame.SetPosition(RootFrame, C3DVector(0.0f, 0.0f, z)); }
+} // namespace
+
+TEST_F(FrameTest, CommandsRunInPostingOrderBeforeThePhasesOfTheNextFrame)
+{
+    FrameCore* core = MakeSampleCore();
+    core->PostOpenPage(new FakePage("A"));
+    core->PostDestroyLevel("Nowhere");
+    core->PostClosePage();
+    EXPECT_TRUE(g_events.empty()); // nothing runs when posted
+    Frame(core);
+    const std::vector<std::string> expected = {"A init", "A deleted", "pre-frame"};
+    EXPECT_EQ(g_events, expected);
+    EXPECT_TRUE(Logged("Erreur( CCore \\ DestroyLevel ) : Erreur handle curseur invalide !\n"));
+    EXPECT_TRUE(core->m_Commands.empty());
+    EXPECT_EQ(core->GetOpenPage(), nullptr);
+
+    // An inactive application keeps its queue for the first frame after reactivation.
+    g_events.clear();
+    core->PostOpenPage(new FakePage("B"));
+    core->m_bActive = false;
+    Frame(core);
+    EXPECT_TRUE(g_events.empty());
+    core->m_bActive = true;
+    Frame(core);
+    ASSERT_FALSE(g_events.empty());
+    EXPECT_EQ(g_events[0], "B init");
+}
+
+TEST_F(FrameTest, CommandsPostedByAHandlerRunInTheSameLoop)
+{
+    FrameCore* core = MakeSampleCore();
+    // A page whose start-up fails posts its own close, which runs in the same command loop.
+    core->PostOpenPage(new FakePage("A", false));
+    Frame(core);
+    const std::vector<std::string> expected = {"A init", "A deleted", "pre-frame"};
+    EXPECT_EQ(g_events, expected);
+    EXPECT_EQ(core->GetOpenPage(), nullptr);
+}
+
+TEST_F(FrameTest, AVideoCommandEndsTheCommandLoopOfItsFrame)
+{
+    SetMovieItemFactory(&FakeMovie::Make);
+    FrameCore* core = MakeSampleCore();
+    const int presents = GetDirectDrawPresentCount();
+    core->StartVideo("intro.vmv", 0, 0, -1, -1, "");
+    core->PostLoadLevel("Lvl\\Missing.lvl");
+    Frame(core);
+    EXPECT_EQ(core->videoStarts, 1);
+    ASSERT_TRUE(core->IsVideoPlaying());
+    EXPECT_EQ(FakeMovie::live, 1);
+    EXPECT_EQ(FakeMovie::lastFile, "INTRO.VMV");
+    EXPECT_FLOAT_EQ(FakeMovie::lastWidth, 640.0f); // -1: the display's size
+    EXPECT_FLOAT_EQ(FakeMovie::lastHeight, 480.0f);
+    EXPECT_FALSE(Logged("LoadLevel"));
+    // The video phase draws and presents the frame itself, and ends it.
+    EXPECT_EQ(FakeMovie::draws, 1);
+    EXPECT_EQ(GetDirectDrawPresentCount(), presents + 1);
+    EXPECT_EQ(core->frameEnds, std::vector<bool>{false});
+
+    // The load waited for the next frame; a second video is refused while the first plays.
+    core->StartVideo("other.vmv", 0, 0, 10, 10, "");
+    Frame(core);
+    EXPECT_TRUE(Logged("Erreur( CCore \\ LoadLevel ) : Erreur lecture level Lvl\\Missing.lvl. !"));
+    EXPECT_TRUE(Logged("Erreur( CCore \\ PlayVideo ) : Erreur une video est déja en lecture. !\n"));
+    EXPECT_EQ(FakeMovie::lastFile, "INTRO.VMV");
+    EXPECT_EQ(FakeMovie::live, 1);
+    EXPECT_TRUE(core->m_Commands.empty());
+
+    // A skip ends it: the end command runs at the next frame.
+    core->skip = true;
+    Frame(core);
+    EXPECT_EQ(FakeMovie::live, 1);
+    MouseX = MouseY = 0;
+    core->skip = false;
+    Frame(core);
+    EXPECT_EQ(FakeMovie::live, 0);
+    EXPECT_EQ(FakeMovie::stops, 1);
+    EXPECT_FALSE(core->IsVideoPlaying());
+    EXPECT_EQ(core->videoEnds, 1);
+    EXPECT_EQ(MouseX, 320); // the mouse back at the centre
+    EXPECT_EQ(MouseY, 240);
+    // Its script hears of the end when the frame delivers the queued actions.
+    EXPECT_NE(std::find(g_events.begin(), g_events.end(), "action INTRO.VMV:End"), g_events.end());
+}
+
+TEST_F(FrameTest, AVideoThatCannotBeOpenedLetsTheLoopGoOn)
+{
+    SetMovieItemFactory(&FakeMovie::Make);
+    FakeMovie::createResult = false;
+    FrameCore* core = MakeSampleCore();
+    core->StartVideo("broken.vmv", -1, -1, -1, -1, nullptr);
+    core->PostOpenPage(new FakePage("A"));
+    Frame(core);
+    EXPECT_TRUE(Logged("Erreur( CCore \\ PlayVideo ) : Erreur creation objet video. !\n"));
+    EXPECT_FALSE(core->IsVideoPlaying());
+    EXPECT_EQ(FakeMovie::live, 0);
+    ASSERT_FALSE(g_events.empty());
+    EXPECT_EQ(g_events[0], "A init");
+}
+
+TEST_F(FrameTest, ALevelIsLoadedSelectedAndPlacedOnItsWarpFrame)
+{
+    FrameCore* core = MakeSampleCore();
+    MoveCamera(-5.0f);
+    core->PostLoadLevel("Lvl\\Level1.lvl");
+    core->PostSetCurLevel("Level1", "Level1", "Warp_2", "");
+    Frame(core);
+    ASSERT_TRUE(core->IsCurLevel()) << capture.Text();
+    EXPECT_STREQ(core->GetCurLevelName(), "Level1");
+    EXPECT_STREQ(core->GetCurLevelFileName(), "Lvl\\Level1.lvl");
+    EXPECT_STREQ(core->GetCurDecorName(), "Level1");
+    EXPECT_STREQ(core->GetCurSceneName(), "Warp_2");
+    // No camera name: no view change, only the transition of a decor and scene change; the
+    // camera stands on the frame "warp002" of the .db file.
+    EXPECT_EQ(core->transitions, std::vector<int32_t>{1});
+    EXPECT_EQ(CameraPosition(), C3DVector(0.0f, 0.0f, 400.0f));
+    CScene* scene = core->GetCurScenePtr();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_TRUE(scene->IsActive());
+    EXPECT_TRUE(core->IsSoundManagerRegistered(core->GetCurDecorPtr()->GetSoundManager()));
+    EXPECT_FALSE(core->m_bLevelChangePending);
+    EXPECT_EQ(core->frameEnds, std::vector<bool>{false}); // the level phase ended the frame
+
+    // Selecting the current level again: the next level phase deactivates it (it stays
+    // current), the one after activates the decor with the new scene and shows the view.
+    core->transitions.clear();
+    core->PostSetCurLevel("Level1", "Level1", "Warp_1", "Front");
+    Frame(core);
+    EXPECT_TRUE(core->IsCurLevel());
+    EXPECT_EQ(core->GetCurDecorPtr(), nullptr);
+    EXPECT_FALSE(scene->IsActive());
+    EXPECT_EQ(core->m_PrevDecor, "Level1");
+    EXPECT_EQ(core->m_PrevScene, "Warp_2");
+    Frame(core);
+    EXPECT_STREQ(core->GetCurSceneName(), "Warp_1");
+    EXPECT_EQ(core->transitions, (std::vector<int32_t>{20, 1}));
+    EXPECT_EQ(CameraPosition(), C3DVector(0.0f, 0.0f, 0.0f));
+    // The scene built its view items; they are views, not items that FindItem answers.
+    EXPECT_EQ(core->PeekCurScene()->m_Views.count("Front"), 1u);
+    EXPECT_EQ(core->PeekCurScene()->FindItem("Front"), nullptr);
+}
+
+TEST_F(FrameTest, LevelFailuresAndDestruction)
+{
+    FrameCore* core = MakeSampleCore();
+    core->PostSetCurLevel("Nope", "a", "b", "c");
+    Frame(core);
+    EXPECT_TRUE(Logged("Erreur( CCore \\ SetCurLevel ) : Erreur Level Nope introuvable !"));
+    EXPECT_FALSE(core->m_bLevelChangePending);
+    EXPECT_FALSE(core->IsCurLevel());
+
+    EnterSampleLevel(core, "Warp_1");
+    CLevel* first = core->GetCurLevel();
+    ASSERT_NE(first, nullptr);
+    // A level file whose level is loaded already replaces it (the old one, current, goes).
+    core->PostLoadLevel("Lvl\\Level1.lvl");
+    Frame(core);
+    EXPECT_EQ(core->m_Levels.size(), 1u);
+    EXPECT_NE(core->m_Levels.at("Level1"), first);
+    EXPECT_FALSE(core->IsCurLevel());
+    EXPECT_FALSE(core->SetCurScene("Warp_1"));
+    EXPECT_FALSE(core->SetCameraView("Front", true));
+    capture.Clear();
+    EXPECT_EQ(core->GetCurLevelName(), nullptr);
+    EXPECT_TRUE(Logged("Erreur( CCore \\ GetCurLevelName ) : Erreur curlevel invalide !\n"));
+
+    // Destroying every level while none is current destroys nothing.
+    core->PostDestroyAllLevel();
+    Frame(core);
+    EXPECT_EQ(core->m_Levels.size(), 1u);
+
+    // Destroying the current level by name leaves no current level.
+    core->PostSetCurLevel("Level1", "Level1", "Warp_1", "");
+    Frame(core);
+    ASSERT_TRUE(core->IsCurLevel());
+    core->PostDestroyLevel("Level1");
+    Frame(core);
+    EXPECT_FALSE(core->IsCurLevel());
+    EXPECT_TRUE(core->m_Levels.empty());
+    EXPECT_EQ(core->GetCurScenePtr(), nullptr);
+}
+
+TEST_F(FrameTest, RestoredOrientationReplacesTheCameraNameOnce)
+{
+    FrameCore* core = MakeSampleCore();
+    EnterSampleLevel(core, "Warp_1");
+    CScriptFunction::SetGlobalNumber("CurViewQuaternion3", 1.0f);
+    CScriptFunction::SetGlobalNumber("CurViewFOV", 1.25f);
+    core->m_bRestoreOrientation = true;
+    core->SetPendingDecorScene("Level1", "Warp_2", "Front");
+    EXPECT_EQ(core->m_PrevScene, "Warp_1");
+    Frame(core);
+    EXPECT_STREQ(core->GetCurSceneName(), "Warp_2");
+    EXPECT_EQ(core->transitions, std::vector<int32_t>{1});
+    EXPECT_FALSE(core->m_bRestoreOrientation);
+    EXPECT_FALSE(core->m_bCameraPosePending);
+    EXPECT_FLOAT_EQ(core->m_fPendingFov, 1.25f);
+
+    core->transitions.clear();
+    core->SetPendingDecorScene("Level1", "Warp_1", "Front");
+    Frame(core);
+    EXPECT_EQ(core->transitions, (std::vector<int32_t>{20, 1}));
+
+    // A camera pose alone: transition 5, and the frame ends at the level phase.
+    core->transitions.clear();
+    core->frameEnds.clear();
+    core->SetCameraPose(CQuaternion(), C3DVector(1.0f, 2.0f, 3.0f), 1.0f);
+    Frame(core);
+    EXPECT_EQ(core->transitions, std::vector<int32_t>{5});
+    EXPECT_EQ(core->frameEnds, std::vector<bool>{false});
+    // Without a level the pose is logged and dropped.
+    core->PostDestroyAllLevel();
+    Frame(core);
+    core->SetCameraPose(CQuaternion(), C3DVector(), 1.0f);
+    Frame(core);
+    EXPECT_TRUE(Logged("Erreur( CCore \\ MainLoop ) : Erreur pas de level courant.\n"));
+}
+
+TEST_F(FrameTest, AStagedZoneWhoseVideoCannotPlayStillChangesTheScene)
+{
+    FrameCore* core = MakeSampleCore();
+    EnterSampleLevel(core, "Warp_1");
+    core->SetZoneTransition("Level1", "Warp_2", "", "zone.vmv", "Back");
+    Frame(core); // the view turns
+    EXPECT_EQ(GetZoneTransitionStepForTest(), 5);
+    // A new request while it runs keeps the step and replaces the names.
+    core->SetZoneTransition("Level1", "Warp_2", "", "zone2.vmv", "Front");
+    EXPECT_EQ(GetZoneTransitionStepForTest(), 5);
+    Frame(core); // the view was reached
+    Frame(core); // the decor and scene change is recorded
+    EXPECT_TRUE(core->m_bLevelChangePending);
+    Frame(core); // applied by the level phase, which ends the frame
+    EXPECT_STREQ(core->GetCurSceneName(), "Warp_2");
+    EXPECT_EQ(GetZoneTransitionStepForTest(), 10);
+    Frame(core); // the video is asked for
+    EXPECT_EQ(GetZoneTransitionStepForTest(), 15);
+    Frame(core); // the video fails: no video plays
+    EXPECT_TRUE(Logged("Erreur( CCore \\ PlayVideo ) : Erreur creation objet video. !\n"));
+    EXPECT_EQ(GetZoneTransitionStepForTest(), 20);
+    EXPECT_FALSE(core->m_bLevelStateSaved); // the level is not reloaded for a video that did not start
+    EXPECT_TRUE(core->m_bZoneTransition);
+    Frame(core);
+    EXPECT_FALSE(core->m_bZoneTransition);
+    EXPECT_EQ(GetZoneTransitionStepForTest(), 0);
+}
+
+TEST_F(FrameTest, TransitionEffectsAreReplacedTickedAndEnded)
+{
+    FrameCore* core = MakeSampleCore();
+    FakeTransition first, second;
+    core->transitionToGive = &first;
+    core->StartTransition(10);
+    EXPECT_TRUE(core->IsTransitionRunning());
+    EXPECT_EQ(first.starts, 1);
+    core->transitionToGive = &second;
+    core->StartTransition(20);
+    EXPECT_EQ(first.finishes, 0); // replaced, not finished
+    Frame(core);
+    EXPECT_EQ(first.updates, 0);
+    EXPECT_EQ(second.updates, 1);
+    EXPECT_TRUE(core->IsTransitionRunning());
+    second.done = true;
+    Frame(core);
+    EXPECT_FALSE(core->IsTransitionRunning());
+    EXPECT_EQ(second.finishes, 1);
+    // A factory without an effect for a code: nothing runs.
+    core->transitionToGive = nullptr;
+    core->StartTransition(99);
+    EXPECT_FALSE(core->IsTransitionRunning());
+}
