@@ -185,3 +185,30 @@ TEST_F(Direct3DTest, CrossFadeOverADirect3DBackBuffer)
     EXPECT_TRUE(fade.Draw());
     EXPECT_EQ(Back(5, 5), 0xFEFEFEu);
 }
+
+TEST_F(Direct3DTest, AlphaRectBlendsOneTexturedQuad)
+{
+    CCore* core = MakeCreatedCore();
+    ASSERT_TRUE(core->m_b3D);
+    ASSERT_EQ(GetBackBuffer().format.bitsPerPixel, 32u);
+    Clear(GetBackBuffer(), 0xFF204060u);
+    core->DrawAlphaRect(GetBackBuffer(), RECT{10, 10, 20, 20}, 0x80FF0000u);
+    // Source one, destination inverse source alpha: the colour plus about half the pixel.
+    const uint32_t inside = Back(15, 15);
+    auto channel = [](uint32_t v, int shift) { return int((v >> shift) & 0xFF); };
+    EXPECT_EQ(channel(inside, 16), 0xFF);
+    EXPECT_NEAR(channel(inside, 8), 0x20, 1);
+    EXPECT_NEAR(channel(inside, 0), 0x30, 1);
+    EXPECT_EQ(Back(5, 5), 0x204060u);
+    EXPECT_EQ(Back(25, 25), 0x204060u);
+    // The device is left as the display draws: no blending, z writes on, no texture.
+    IDirect3DDevice3* device = GetD3DDevice();
+    DWORD value = 0;
+    device->GetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, &value);
+    EXPECT_EQ(value, 0u);
+    device->GetRenderState(D3DRENDERSTATE_ZWRITEENABLE, &value);
+    EXPECT_EQ(value, 1u);
+    IDirect3DTexture2* texture = reinterpret_cast<IDirect3DTexture2*>(1);
+    device->GetTexture(0, &texture);
+    EXPECT_EQ(texture, nullptr);
+}

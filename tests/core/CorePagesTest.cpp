@@ -1,0 +1,272 @@
+// Pages and the page stack, message boxes, the quit request, the cursor table, the core's items,
+// ignored items, the mask and GetRandom.
+#include "CoreFrameFixture.h"
+
+#include "platform/system/Random.h"
+#include "scene/Interface.h"
+#include "scene/MsgBox.h"
+#include "scene/Scene.h"
+#include "scene/SprItem.h"
+#include "scene/TgaItem.h"
+#include "script/ScriptFunction.h"
+
+#include <set>
+
+using namespace coretest;
+
+TEST_F(FrameTest, APageOpenedOverAnotherGivesItBackWhenItCloses)
+{
+    FrameCore* core = MakeSampleCore();
+    core->m_bCenterMouseOption = true;
+    CInterface* mainPage = core->GetCurrentInterface();
+    auto* a = new FakePage("A");
+    core->PostOpenPage(a);
+    Frame(core);
+    EXPECT_EQ(core->GetOpenPage(), a);
+    EXPECT_TRUE(core->m_bPageShown);
+
+    // B over A, with centring on when B is pushed; B's module makes its own interface current.
+    core->SetCenterMouse(true);
+    auto* b = new FakePage("B");
+    core->m_bDialogMode = true;
+    core->PostOpenPage(b);
+    Frame(core);
+    EXPECT_EQ(core->GetOpenPage(), b);
+    EXPECT_FALSE(core->m_bDialogMode);
+    EXPECT_FALSE(core->m_bCenterMouse);
+    EXPECT_EQ(core->m_PageStack, (std::vector<CScriptObject*>{a, mainPage}));
+    CInterface modulePage(640, 480);
+    core->SetCurrentInterface(&modulePage);
+    core->m_ClickLatches[0] = 1;
+
+    core->PostClosePage();
+    EXPECT_TRUE(b->IsCloseRequested());
+    Frame(core);
+    EXPECT_EQ(core->GetOpenPage(), a);
+    EXPECT_EQ(core->GetCurrentInterface(), mainPage);
+    EXPECT_TRUE(core->m_PageStack.empty());
+    EXPECT_TRUE(core->m_bCenterMouse); // B's recorded mode
+    EXPECT_EQ(core->m_ClickLatches[0], 0);
+    const std::vector<std::string> ends = {"B deleted"};
+    EXPECT_NE(std::find(g_events.begin(), g_events.end(), "B deleted"), g_events.end());
+    EXPECT_EQ(std::find(g_events.begin(), g_events.end(), "A deleted"), g_events.end());
+
+    core->PostClosePage();
+    Frame(core);
+    EXPECT_EQ(core->GetOpenPage(), nullptr);
+    EXPECT_FALSE(core->m_bPageShown);
+    EXPECT_NE(std::find(g_events.begin(), g_events.end(), "A deleted"), g_events.end());
+}
+
+TEST_F(FrameTest, APageThatWasPostedButNeverOpenedGoesWithTheCore)
+{
+    FrameCore* core = MakeSampleCore();
+    core->PostOpenPage(new FakePage("A"));
+    CCore::SetCore(nullptr);
+    EXPECT_EQ(g_events, std::vector<std::string>{"A deleted"});
+}
+
+TEST_F(FrameTest, MessageBoxesAndTheQuitRequest)
+{
+    FrameCore* core = MakeSampleCore();
+    CInterface* page = core->GetCurrentInterface();
+    EXPECT_TRUE(core->ShowMessageHBox("Disque", 1, 1, 1, 7));
+    EXPECT_EQ(CMsgBox::GetContextName(), "Disque");
+    EXPECT_TRUE(page->IsMessageBoxShown());
+    EXPECT_EQ(page->m_MessageText, "Aldane - exemple");
+    core->CloseMessageBox();
+    EXPECT_FALSE(page->IsMessageBoxShown());
+    EXPECT_TRUE(core->ShowMessageTBox(nullptr, "Bonjour", 0, 1, -1));
+    EXPECT_EQ(page->m_MessageText, "Bonjour");
+    EXPECT_EQ(CMsgBox::GetContextName(), "Disque"); // no context: the old one stays
+    // The script command refuses the handle -1.
+    EXPECT_EQ(CScriptFunction::ShowMessageHBox(-1, "x", 1, 0, 0), -1);
+    EXPECT_EQ(CScriptFunction::CloseMessageBox(), 0);
+    EXPECT_FALSE(page->IsMessageBoxShown());
+
+    // ExitGame posts the quit message: the pump's next pass ends the program.
+    CScriptFunction::ExitGame();
+    EXPECT_EQ(g_quitCount, 0);
+    DXDispatch();
+    EXPECT_EQ(g_quitCount, 1);
+}
+
+namespace
+{
+// A plain core installed as the singleton, its log to the capture.
+class PlainCoreTest : public ::testing::Test
+{
+protected:
+    PlainCoreTest() : core(*new CCore()) { CCore::SetCore(&core); }
+    void SetUp() override
+    {
+        core.m_bLog = true;
+        OpenLog(nullptr, false, true);
+        capture.Clear();
+    }
+    void TearDown() override { CCore::SetCore(nullptr); }
+
+    CCore& core;
+    test::DebugCapture capture;
+};
+} // namespace
+
+TEST_F(PlainCoreTest, CursorSlotsLockAndItems)
+{
+    ASSERT_TRUE(core.AllocTabCursor());
+    // No sprite library yet: a cursor file cannot be loaded.
+    EXPECT_FALSE(core.Cursor(3, "spr\\C_Arrow.SPR"));
+    // A bad slot, negative too, is refused with its line.
+    for (int32_t slot : {16, -1, -2147483647 - 1})
+    {
+        capture.Clear();
+        EXPECT_FALSE(core.Cursor(slot, "spr\\C_Arrow.SPR"));
+        EXPECT_NE(capture.Text().find("Erreur( CCore \\ Cursor ) : Erreur handle curseur invalide !\n"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(CScriptFunction::SetCursor(-5, "x"), -1);
+
+    // A sprite in the core item list is found without regard to case and shared by slots.
+    auto* arrow = new CCursorItem();
+    arrow->Init("SPR\\C_ARROW.SPR", 0, 0, 0, 0);
+    core.AddItem(arrow);
+    ASSERT_TRUE(core.Cursor(3, "spr\\C_Arrow.SPR"));
+    ASSERT_TRUE(core.Cursor(8, "spr\\c_arrow.spr"));
+    EXPECT_EQ(core.m_pCursors[3].m_pSprite, arrow);
+    EXPECT_EQ(core.m_pCursors[8].m_pSprite, arrow);
+    EXPECT_EQ(core.FindCursorItem("spr\\C_Arrow.SPR"), arrow);
+    EXPECT_EQ(core.FindCursorItem("SPR\\C_ARROW.SPR"), nullptr); // the file name exactly
+    EXPECT_EQ(core.m_Items.size(), 1u);
+    auto* zoom = new CCursorItem();
+    zoom->Init("spr\\C_ExitZoom.SPR", 0, 0, 0, 0);
+    core.AddItem(zoom);
+    ASSERT_TRUE(core.Cursor(5, "SPR\\c_exitzoom.spr"));
+    EXPECT_FALSE(zoom->m_bCenteredHotspot);
+    EXPECT_TRUE(arrow->m_bCenteredHotspot);
+
+    // Selecting slots: the current one, an empty one or one past the table are refused.
+    EXPECT_EQ(core.m_nCurCursor, 8);
+    EXPECT_FALSE(core.SetCurCursor(8));
+    EXPECT_FALSE(core.SetCurCursor(4));
+    EXPECT_FALSE(core.SetCurCursor(16));
+    EXPECT_FALSE(core.SetCurCursor(-1));
+    EXPECT_TRUE(core.SetCurCursor(3));
+    core.OnCommand(-1, "dummy", "SetCursor", nullptr, 5);
+    EXPECT_EQ(core.m_nCurCursor, 5);
+    EXPECT_EQ(core.GetCurCursorItem(), zoom);
+
+    // The locked cursor holds until the lock is opened.
+    core.SetLockedCursor(arrow);
+    EXPECT_EQ(core.m_nCurCursor, 15);
+    EXPECT_FALSE(core.SetCurCursor(3));
+    EXPECT_FALSE(core.SetCurCursor(5));
+    core.LockCursor();
+    EXPECT_TRUE(core.SetCurCursor(3));
+    core.SetLockedCursor(nullptr);
+    EXPECT_EQ(core.m_nCurCursor, 8);
+
+    // The forced cursor is the forced slot's.
+    core.m_bForcedCursor = true;
+    core.m_pCursors[14].m_pSprite = zoom;
+    EXPECT_EQ(core.GetCurCursorItem(), zoom);
+    core.m_bForcedCursor = false;
+
+    // An item that goes leaves no cursor slot pointing at it.
+    EXPECT_TRUE(core.RemoveItem(zoom));
+    EXPECT_EQ(core.m_pCursors[5].m_pSprite, nullptr);
+    EXPECT_EQ(core.m_pCursors[14].m_pSprite, nullptr);
+    EXPECT_FALSE(core.RemoveItem(zoom));
+}
+
+TEST_F(PlainCoreTest, ItemsFoundDestroyedAndIgnored)
+{
+    auto* item = new CItem(KIND_TEXT);
+    item->Init("Title", 0, 0, 0, 0);
+    core.AddItem(item);
+    EXPECT_EQ(core.FindItem("tITLE"), item);
+    EXPECT_EQ(core.FindItemAnywhere("TITLE"), item);
+    EXPECT_EQ(core.FindItem("Other"), nullptr);
+    EXPECT_FALSE(core.DestroyItemByName("TITLE")); // exactly
+    EXPECT_TRUE(core.DestroyItemByName("Title"));
+    EXPECT_TRUE(core.m_Items.empty());
+    EXPECT_FALSE(core.DestroyItemByName(nullptr));
+
+    core.AddIgnoredItem("Key");
+    core.AddIgnoredItem("Key");
+    EXPECT_TRUE(core.IsIgnoredItem("Key"));
+    EXPECT_FALSE(core.IsIgnoredItem("key"));
+    EXPECT_EQ(CScriptFunction::IsIgnoredItem("Key"), 1);
+    core.RemoveIgnoredItem("Key");
+    EXPECT_FALSE(core.IsIgnoredItem("Key"));
+    core.AddIgnoredItem("A");
+    core.ResetIgnoredItems();
+    EXPECT_FALSE(core.IsIgnoredItem("A"));
+    EXPECT_FALSE(core.m_bRebuildSceneItems); // no scene
+}
+
+TEST_F(FrameTest, IgnoredItemsRebuildTheScene)
+{
+    FrameCore* core = MakeSampleCore();
+    EnterSampleLevel(core, "Warp_1");
+    CScene* scene = core->PeekCurScene();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->m_Views.count("Back"), 1u);
+    // A name the scene lacks: nothing to rebuild when it is added, a rebuild when it goes.
+    core->AddIgnoredItem("Nothing");
+    EXPECT_FALSE(core->m_bRebuildSceneItems);
+    core->RemoveIgnoredItem("Nothing");
+    EXPECT_TRUE(core->m_bRebuildSceneItems);
+    // The scene's next draw leaves the ignored item out.
+    core->AddIgnoredItem("Back");
+    core->m_bRebuildSceneItems = true;
+    Frame(core);
+    EXPECT_FALSE(core->m_bRebuildSceneItems);
+    EXPECT_EQ(scene->m_Views.count("Back"), 0u);
+    EXPECT_EQ(scene->m_Views.count("Front"), 1u);
+}
+
+TEST_F(PlainCoreTest, TheMaskIsATgaItemNamedMask)
+{
+    ASSERT_TRUE(core.CreateMask("pic\\mask.tga"));
+    ASSERT_NE(core.m_pMask, nullptr);
+    EXPECT_EQ(core.m_pMask->GetName(), "Mask");
+    EXPECT_EQ(core.m_pMask->m_nKeyColour, 0xFFFF00FFu);
+    EXPECT_EQ(core.m_pMask->m_File, "pic\\mask.tga");
+    ASSERT_TRUE(core.CreateMask("pic\\other.tga"));
+    EXPECT_EQ(core.m_pMask->m_File, "pic\\other.tga");
+    core.DestroyMask();
+    EXPECT_EQ(core.m_pMask, nullptr);
+}
+
+TEST(CoreRandom, DrawsBelowN)
+{
+    CrtSrand(12345);
+    std::set<int32_t> seen;
+    bool sawTop = false;
+    for (int i = 0; i < 200000; ++i)
+    {
+        // The generator's top value gives n - 1, never n.
+        CrtSrand(unsigned(i) * 2654435761u);
+        const int32_t before = CrtRand();
+        CrtSrand(unsigned(i) * 2654435761u);
+        const int32_t value = GetRandom(10);
+        sawTop |= before == 32767;
+        if (before == 32767)
+        {
+            EXPECT_EQ(value, 9);
+        }
+        seen.insert(value);
+    }
+    EXPECT_TRUE(sawTop);
+    EXPECT_EQ(seen, (std::set<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    for (int i = 0; i < 100; ++i)
+    {
+        EXPECT_EQ(GetRandom(1), 0);
+        EXPECT_EQ(GetRandom(0), 0);
+    }
+    // The script command seeds the same generator.
+    EXPECT_EQ(CScriptFunction::SeedRandom(5), 5);
+    const unsigned first = CScriptFunction::Random(100);
+    CScriptFunction::SeedRandom(5);
+    EXPECT_EQ(CScriptFunction::Random(100), first);
+}
