@@ -1,0 +1,182 @@
+// The engine end to end: a process starts through the engine's entry with hooks bound as the
+// game binds them, creates the core on a copy of the sample data folder, runs frames through the
+// scheduler, loads and selects the sample's level from a script, replays a recorded input
+// sequence, and quits through the script command ExitGame: the quit message reaches the message
+// pump, which runs the end hook and ends the process with code 0.
+#include "core/Core.h"
+#include "core/Entry.h"
+#include "core/InputRecorder.h"
+#include "core/Scheduler.h"
+#include "display/DirectInput.h"
+#include "display/Input.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Process.h"
+#include "scene/Interface.h"
+#include "scene/SaveManager.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+// Engine key index of "a".
+constexpr int KEY_A = 30;
+// The driver gives up (and the process fails) after this long.
+constexpr double DRIVER_LIMIT_SECONDS = 30.0;
+
+const FontRecord kFonts[] = {{"Arial", -12, 400, 0}, {"Arial", -20, 700, 0}};
+
+std::string g_dataFolder;
+
+// A core that counts the frames that ran to their end.
+class GameCore : public CCore
+{
+public:
+    void OnFrameEnd(bool completed) override
+    {
+        frames += completed ? 1 : 0;
+        CCore::OnFrameEnd(completed);
+    }
+    int frames = 0;
+};
+
+GameCore* g_core = nullptr;
+CTimedTask* g_driver = nullptr;
+int g_step = 0;
+double g_started = 0.0;
+
+[[noreturn]] void Fail(const char* what)
+{
+    std::fprintf(stderr, "e2e failed at step %d: %s\n", g_step, what);
+    std::fflush(stderr);
+    ExitProcess(2);
+}
+
+bool Run(const char* script) { return g_core->GetScriptManager()->ExecuteString(script) == 0; }
+
+// One pass of the scheduler: the next step once the previous one has taken effect.
+void Drive(CTimedTask*)
+{
+    if (GetClockSeconds() - g_started > DRIVER_LIMIT_SECONDS)
+        Fail("time limit");
+    switch (g_step)
+    {
+    case 0:
+        // Frames run: the game asks for its level.
+        if (g_core->frames < 3)
+            return;
+        if (!Run("LoadLevel('Lvl\\\\Level1.lvl') SetStateLevel('Level1', 'Level1', 'Warp_1', '')"))
+            Fail("level script");
+        g_step = 1;
+        break;
+    case 1:
+    {
+        const char* scene = g_core->IsCurLevel() ? g_core->GetCurSceneName() : nullptr;
+        if (!scene)
+            return;
+        if (std::string(scene) != "Warp_1" || std::string(g_core->GetCurDecorName()) != "Level1")
+            Fail("wrong place");
+        std::fprintf(stderr, "scene %s of %s\n", scene, g_core->GetCurLevelName());
+        if (!Run("PlaySequence('Scp\\\\e2e.rec') Running = IsSequenceRunning()"))
+            Fail("sequence script");
+        g_step = 2;
+        break;
+    }
+    case 2:
+        if (g_core->m_pInputRecorder->IsReplaying())
+            return;
+        // The recorded mouse ran past the display's corner and stayed on it; the key stays down.
+        if (MouseX != g_core->GetScreenWidth() - 1 || MouseY != g_core->GetScreenHeight() - 1)
+            Fail("replayed mouse position");
+        if (!IsKeyDown(KEY_A))
+            Fail("replayed key");
+        std::fprintf(stderr, "replayed to %d %d\n", MouseX, MouseY);
+        if (!Run("ExitGame()"))
+            Fail("exit script");
+        g_step = 3;
+        break;
+    default: break;
+    }
+}
+
+void OnStart(void*)
+{
+    g_core = new GameCore();
+    CCore::SetCore(g_core);
+    CCoreCreateInfo info;
+    info.m_DataFolder = g_dataFolder.c_str();
+    info.m_pInterface = new CInterface(640, 480);
+    info.m_pSaveManager = new CSaveManager();
+    info.m_StringFile = "Txt\\ZP3.bin";
+    info.m_nFontCount = 2;
+    info.m_pFonts = kFonts;
+    if (!g_core->Create(info))
+        Fail("core creation");
+    g_started = GetClockSeconds();
+    g_driver = new CTimedTask();
+    CTaskLambda drive(&Drive);
+    g_driver->SetTickCallback(&drive);
+    g_driver->Start();
+}
+
+void OnEnd(void*)
+{
+    if (g_step != 3)
+        Fail("ended before its time");
+    std::fprintf(stderr, "end hook ran after %d frames\n", g_core->frames);
+    std::fflush(stderr);
+    g_driver->Stop();
+    CCore::SetCore(nullptr);
+}
+
+void OnException(const std::exception& e)
+{
+    std::fprintf(stderr, "exception: %s\n", e.what());
+    std::fflush(stderr);
+}
+
+[[noreturn]] void RunGame()
+{
+    CAppHookFunction start(&OnStart), end(&OnEnd);
+    CExceptionHookFunction exception(&OnException);
+    SetStartHook(&start);
+    SetEndHook(&end);
+    SetExceptionHook(&exception);
+    EngineTestMain();
+}
+} // namespace
+
+TEST(EndToEnd, PlaysTheSampleLevelReplaysInputAndQuits)
+{
+    const char* sample = std::getenv("ALDANE_DATA_DIR");
+    ASSERT_NE(sample, nullptr);
+    test::TempDir dir;
+    // A copy of the sample data folder, with the recorded sequence among its loose files.
+    std::filesystem::copy(sample, dir / "Datas", std::filesystem::copy_options::recursive);
+    g_dataFolder = dir / "Datas/";
+    const std::vector<InputRecord> records = {
+        {INPUT_RECORD_MOUSE, 0, 0, 100, 50, 0},
+        {INPUT_RECORD_KEY, KEY_A, 0, 1, 0, 10},
+        {INPUT_RECORD_MOUSE, 1, 0, 5000, 5000, 30},
+        {INPUT_RECORD_END, 0, 0, 0, 0, 40},
+    };
+    const std::vector<uint8_t> bytes = EncodeInputRecording(records);
+    test::WriteFile(dir / "Datas/CMN/CMN/Scp/e2e.rec", std::string(bytes.begin(), bytes.end()));
+    // The program's folder, with its config.ini: development mode reads the loose files.
+    test::MakeDirs(dir / "bin");
+    test::WriteFile(dir / "bin/config.ini",
+                    "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n[INSTALL]\r\nPATH=" + g_dataFolder +
+                        "\r\n");
+    SetProgramPath(dir / "bin/game");
+
+    EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
+                "scene Warp_1 of Level1\nreplayed to 639 479\nend hook ran after [0-9]+ frames");
+    SetProgramPath("");
+    // The run left its log beside the program.
+    EXPECT_NE(test::ReadFile(dir / "bin/report.log").find("// Debugging : "), std::string::npos);
+}
