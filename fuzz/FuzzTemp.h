@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,8 +22,9 @@ public:
     }
     ~TempFolder()
     {
-        std::string command = "rm -rf '" + m_Path + "'";
-        if (std::system(command.c_str()) != 0)
+        std::error_code ec;
+        std::filesystem::remove_all(m_Path, ec);
+        if (ec)
             std::fprintf(stderr, "cannot remove %s\n", m_Path.c_str());
     }
     const std::string& Path() const { return m_Path; }

@@ -1,4 +1,5 @@
 #include "resources/BigFile.h"
+#include "platform/system/ByteOrder.h"
 
 #include "platform/files/Files.h"
 #include "platform/system/Clock.h"
@@ -43,8 +44,7 @@ bool ReadU32(FILE* f, uint32_t& value)
     unsigned char b[4];
     if (std::fread(b, 1, 4, f) != 4)
         return false;
-    value = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
-            (static_cast<uint32_t>(b[3]) << 24);
+    value = LoadLE32(b);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "resources/BigFileWriter.h"
+#include "platform/system/ByteOrder.h"
 
 #include "resources/BigFile.h"
 #include "resources/LzCodec.h"
@@ -42,14 +43,6 @@ struct CBigFileWriter::Node
 
 namespace
 {
-void PutU32(std::vector<unsigned char>& out, uint32_t v)
-{
-    out.push_back(static_cast<unsigned char>(v));
-    out.push_back(static_cast<unsigned char>(v >> 8));
-    out.push_back(static_cast<unsigned char>(v >> 16));
-    out.push_back(static_cast<unsigned char>(v >> 24));
-}
-
 size_t TreeSize(const CBigFileWriter::Node& node)
 {
     size_t size = 4;
@@ -60,22 +53,22 @@ size_t TreeSize(const CBigFileWriter::Node& node)
 
 void WriteTree(const CBigFileWriter::Node& node, std::vector<unsigned char>& tree, std::vector<unsigned char>& data)
 {
-    PutU32(tree, static_cast<uint32_t>(node.entries.size()));
+    AppendLE32(tree, static_cast<uint32_t>(node.entries.size()));
     for (const auto& e : node.entries)
     {
-        PutU32(tree, static_cast<uint32_t>(e.name.size()));
+        AppendLE32(tree, static_cast<uint32_t>(e.name.size()));
         tree.insert(tree.end(), e.name.begin(), e.name.end());
         if (e.directory)
         {
-            PutU32(tree, BIGFILE_DIRECTORY);
+            AppendLE32(tree, BIGFILE_DIRECTORY);
             WriteTree(*e.node, tree, data);
         }
         else
         {
-            PutU32(tree, BIGFILE_OPENABLE);
-            PutU32(tree, e.size);
-            PutU32(tree, e.packed ? 1 : 0);
-            PutU32(tree, static_cast<uint32_t>(data.size()));
+            AppendLE32(tree, BIGFILE_OPENABLE);
+            AppendLE32(tree, e.size);
+            AppendLE32(tree, e.packed ? 1 : 0);
+            AppendLE32(tree, static_cast<uint32_t>(data.size()));
             data.insert(data.end(), e.data.begin(), e.data.end());
         }
     }
@@ -277,10 +270,10 @@ std::vector<unsigned char> CBigFileWriter::Build() const
     out.reserve(BIGFILE_HEADER_SIZE + tree.size() + data.size());
     out.insert(out.end(), BIGFILE_SIGNATURE, BIGFILE_SIGNATURE + std::strlen(BIGFILE_SIGNATURE));
     out.push_back(BIGFILE_SIGNATURE_END);
-    PutU32(out, static_cast<uint32_t>(m_nDirs));
-    PutU32(out, static_cast<uint32_t>(m_nFiles));
-    PutU32(out, BIGFILE_HEADER_SIZE);
-    PutU32(out, static_cast<uint32_t>(BIGFILE_HEADER_SIZE + tree.size()));
+    AppendLE32(out, static_cast<uint32_t>(m_nDirs));
+    AppendLE32(out, static_cast<uint32_t>(m_nFiles));
+    AppendLE32(out, BIGFILE_HEADER_SIZE);
+    AppendLE32(out, static_cast<uint32_t>(BIGFILE_HEADER_SIZE + tree.size()));
     out.insert(out.end(), tree.begin(), tree.end());
     out.insert(out.end(), data.begin(), data.end());
     return out;

@@ -1,4 +1,5 @@
 #include "resources/LzCodec.h"
+#include "platform/system/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,20 +12,6 @@ constexpr int ROOT = CLzCodec::RING_SIZE; // tree node of the root
 constexpr int PARENT = 0;
 constexpr int FIRST = 1;
 constexpr int SECOND = 2;
-
-inline uint32_t LoadLE32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-inline void StoreLE32(unsigned char* p, uint32_t v)
-{
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
 
 // Input held whole in memory: the fill callback hands out pieces of it without copying.
 struct MemoryInput

@@ -1,4 +1,5 @@
 #include "resources/StringManager.h"
+#include "platform/system/ByteOrder.h"
 
 #include "resources/BigFile.h"
 #include "resources/FileManager.h"
@@ -30,8 +31,7 @@ bool ReadU32(CFileEntry* entry, uint32_t& value)
     unsigned char b[4];
     if (ReadEntry(entry, b, 4) != 4)
         return false;
-    value = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
-            (static_cast<uint32_t>(b[3]) << 24);
+    value = LoadLE32(b);
     return true;
 }
 
@@ -86,9 +86,7 @@ bool CStringManager::Load(const char* fileName)
         if (ReadEntry(entry, bytes, sizeof bytes) != sizeof bytes)
             break;
         for (int v = 0; v < 4; ++v)
-            values[v] = static_cast<uint32_t>(bytes[v * 4]) | (static_cast<uint32_t>(bytes[v * 4 + 1]) << 8) |
-                        (static_cast<uint32_t>(bytes[v * 4 + 2]) << 16) |
-                        (static_cast<uint32_t>(bytes[v * 4 + 3]) << 24);
+            values[v] = LoadLE32(bytes + v * 4);
         CEntry& e = m_Table[values[0]];
         e.m_nNameLength = values[1];
         e.m_nTextLength = values[2];

@@ -1,4 +1,5 @@
 #include "resources/StringTable.h"
+#include "platform/system/ByteOrder.h"
 
 #include "resources/StringManager.h"
 
@@ -7,18 +8,6 @@
 
 namespace
 {
-void PutU32(std::vector<unsigned char>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<unsigned char>(v >> (8 * i)));
-}
-
-uint32_t GetU32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 bool CheckText(const std::string& text, uint32_t id, const char* what, std::string* error)
 {
     if (text.find('\0') != std::string::npos)
@@ -77,14 +66,14 @@ bool BuildStringFile(const std::vector<CStringRecord>& records, std::vector<unsi
         last[r.id] = &r;
     }
     out.insert(out.end(), STRING_FILE_SIGNATURE, STRING_FILE_SIGNATURE + STRING_FILE_SIGNATURE_SIZE);
-    PutU32(out, header);
-    PutU32(out, static_cast<uint32_t>(records.size()));
+    AppendLE32(out, header);
+    AppendLE32(out, static_cast<uint32_t>(records.size()));
     for (const CStringRecord& r : records)
     {
-        PutU32(out, r.id);
-        PutU32(out, static_cast<uint32_t>(r.name.size() + 1));
-        PutU32(out, static_cast<uint32_t>(r.text.size() + 1));
-        PutU32(out, r.value);
+        AppendLE32(out, r.id);
+        AppendLE32(out, static_cast<uint32_t>(r.name.size() + 1));
+        AppendLE32(out, static_cast<uint32_t>(r.text.size() + 1));
+        AppendLE32(out, r.value);
     }
     for (auto& [id, r] : last)
     {
@@ -112,8 +101,8 @@ bool ParseStringFile(const unsigned char* data, size_t size, std::vector<CString
     if (size - pos < 8)
         return fail("string file cut short in its header");
     if (header)
-        *header = GetU32(data + pos);
-    uint32_t count = GetU32(data + pos + 4);
+        *header = LoadLE32(data + pos);
+    uint32_t count = LoadLE32(data + pos + 4);
     pos += 8;
     if (static_cast<uint64_t>(count) * 16 > size - pos)
         return fail("string file announces " + std::to_string(count) + " records but is too short for them");
@@ -125,9 +114,9 @@ bool ParseStringFile(const unsigned char* data, size_t size, std::vector<CString
     for (uint32_t i = 0; i < count; ++i, pos += 16)
     {
         CStringRecord r;
-        r.id = GetU32(data + pos);
-        r.value = GetU32(data + pos + 12);
-        lengths[r.id] = Lengths{GetU32(data + pos + 4), GetU32(data + pos + 8)};
+        r.id = LoadLE32(data + pos);
+        r.value = LoadLE32(data + pos + 12);
+        lengths[r.id] = Lengths{LoadLE32(data + pos + 4), LoadLE32(data + pos + 8)};
         records.push_back(r);
     }
     std::map<uint32_t, std::pair<std::string, std::string>> texts;

@@ -1,4 +1,5 @@
 #include "scene/LevelFile.h"
+#include "platform/system/ByteOrder.h"
 
 #include "core/Core.h"
 #include "platform/files/Files.h"
@@ -195,7 +196,7 @@ bool LevelReadInt32(int file, int32_t& value)
 {
     unsigned char b[4];
     bool ok = LevelRead(file, b, sizeof b);
-    value = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    value = int32_t(LoadLE32(b));
     return ok;
 }
 

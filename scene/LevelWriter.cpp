@@ -1,12 +1,11 @@
 #include "scene/LevelWriter.h"
+#include "platform/system/ByteOrder.h"
 
 #include <cstring>
 
 void CLevelWriter::Int32(int32_t value)
 {
-    uint32_t v = uint32_t(value);
-    for (int i = 0; i < 4; ++i)
-        m_Bytes.push_back(char(v >> (8 * i)));
+    AppendLE32(m_Bytes, uint32_t(value));
 }
 
 void CLevelWriter::Float(float value)

@@ -1,4 +1,5 @@
 #include "scene3d/DbScene.h"
+#include "platform/system/ByteOrder.h"
 
 #include "display/DirectXException.h"
 
@@ -25,46 +26,33 @@ void ReadBytes(std::istream& in, void* buffer, size_t size)
         Invalid();
 }
 
-uint32_t U32At(const unsigned char* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-float F32At(const unsigned char* p)
-{
-    uint32_t bits = U32At(p);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 uint32_t ReadU32(std::istream& in)
 {
     unsigned char b[4];
     ReadBytes(in, b, 4);
-    return U32At(b);
+    return LoadLE32(b);
 }
 
 float ReadF32(std::istream& in)
 {
     unsigned char b[4];
     ReadBytes(in, b, 4);
-    return F32At(b);
+    return LoadLEFloat(b);
 }
 
 void DecodeVector(const unsigned char* p, C3DVector& v)
 {
-    v.x = F32At(p);
-    v.y = F32At(p + 4);
-    v.z = F32At(p + 8);
+    v.x = LoadLEFloat(p);
+    v.y = LoadLEFloat(p + 4);
+    v.z = LoadLEFloat(p + 8);
 }
 
 void DecodeQuaternion(const unsigned char* p, CQuaternion& q)
 {
-    q.x = F32At(p);
-    q.y = F32At(p + 4);
-    q.z = F32At(p + 8);
-    q.w = F32At(p + 12);
+    q.x = LoadLEFloat(p);
+    q.y = LoadLEFloat(p + 4);
+    q.z = LoadLEFloat(p + 8);
+    q.w = LoadLEFloat(p + 12);
 }
 
 C3DVector ReadVector(std::istream& in)
@@ -112,11 +100,11 @@ void ReadKeyParams(std::istream& in, CDbKeyParams& p)
 {
     unsigned char b[20];
     ReadBytes(in, b, sizeof b);
-    p.m_Continuity = F32At(b);
-    p.m_Bias = F32At(b + 4);
-    p.m_Tension = F32At(b + 8);
-    p.m_EaseTo = F32At(b + 12);
-    p.m_EaseFrom = F32At(b + 16);
+    p.m_Continuity = LoadLEFloat(b);
+    p.m_Bias = LoadLEFloat(b + 4);
+    p.m_Tension = LoadLEFloat(b + 8);
+    p.m_EaseTo = LoadLEFloat(b + 12);
+    p.m_EaseFrom = LoadLEFloat(b + 16);
 }
 
 void ReadDbRotationKey(std::istream& in, CDbRotationKey& key, uint32_t rv)
@@ -249,14 +237,14 @@ void ReadDbU16Array(std::istream& in, std::vector<uint16_t>& values)
 
 void ReadDbU32Array(std::istream& in, std::vector<uint32_t>& values)
 {
-    ReadArray<uint32_t, 4>(in, values, [](const unsigned char* p, uint32_t& v) { v = U32At(p); });
+    ReadArray<uint32_t, 4>(in, values, [](const unsigned char* p, uint32_t& v) { v = LoadLE32(p); });
 }
 
 void ReadDbPairArray(std::istream& in, std::vector<CDbPair>& values)
 {
     ReadArray<CDbPair, 8>(in, values, [](const unsigned char* p, CDbPair& v) {
-        v.u = F32At(p);
-        v.v = F32At(p + 4);
+        v.u = LoadLEFloat(p);
+        v.v = LoadLEFloat(p + 4);
     });
 }
 
@@ -268,10 +256,10 @@ void ReadDbVec3Array(std::istream& in, std::vector<C3DVector>& values)
 void ReadDbPlaneArray(std::istream& in, std::vector<CDbPlane>& values)
 {
     ReadArray<CDbPlane, 16>(in, values, [](const unsigned char* p, CDbPlane& v) {
-        v.x = F32At(p);
-        v.y = F32At(p + 4);
-        v.z = F32At(p + 8);
-        v.d = F32At(p + 12);
+        v.x = LoadLEFloat(p);
+        v.y = LoadLEFloat(p + 4);
+        v.z = LoadLEFloat(p + 8);
+        v.d = LoadLEFloat(p + 12);
     });
 }
 

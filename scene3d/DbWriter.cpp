@@ -1,4 +1,5 @@
 #include "scene3d/DbScene.h"
+#include "platform/system/ByteOrder.h"
 
 #include <cstring>
 
@@ -6,8 +7,9 @@ namespace
 {
 void WriteU32(std::ostream& out, uint32_t value)
 {
-    const char b[4] = {char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
-    out.write(b, 4);
+    unsigned char b[4];
+    StoreLE32(b, value);
+    out.write(reinterpret_cast<const char*>(b), 4);
 }
 
 void WriteU16(std::ostream& out, uint16_t value)

@@ -1,6 +1,7 @@
 // Saved-game commands and the save stream. Commands whose engine parts are not there yet answer as
 // for a missing target.
 #include "script/ScriptFunction.h"
+#include "platform/system/ByteOrder.h"
 
 #include "script/ScriptObjects.h"
 
@@ -16,8 +17,8 @@ FILE* LiveStream(void* stream) { return IsScriptObjectLive(stream, "SaveStream")
 
 void WriteLittle32(FILE* file, uint32_t value)
 {
-    unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                              static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+    unsigned char bytes[4];
+    StoreLE32(bytes, value);
     std::fwrite(bytes, 1, 4, file);
 }
 
@@ -26,8 +27,7 @@ bool ReadLittle32(FILE* file, uint32_t& value)
     unsigned char bytes[4];
     if (std::fread(bytes, 1, 4, file) != 4)
         return false;
-    value = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    value = LoadLE32(bytes);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/files/Files.h"
 
+#include "platform/system/Text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <dirent.h>
@@ -22,16 +24,6 @@ std::map<std::string, std::vector<std::string>> g_listings;
 std::map<char, Drive> g_drives;
 bool g_drivesSet = false;
 bool g_drivesDiscovered = false;
-
-bool SameText(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 std::vector<std::string> ReadFolder(const std::string& folder)
 {
@@ -66,7 +58,7 @@ bool FindEntry(const std::string& folder, const std::string& name, std::string& 
             return true;
         }
         for (const std::string& n : names)
-            if (SameText(n, name))
+            if (SameTextNoCase(n, name))
             {
                 found = n;
                 return true;

@@ -1,5 +1,7 @@
 #include "platform/system/Ini.h"
 
+#include "platform/system/Text.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -31,16 +33,6 @@ std::string Trim(const std::string& s)
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n'))
         --e;
     return s.substr(b, e - b);
-}
-
-bool SameText(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 std::vector<std::string> ReadLines(const std::string& path)
@@ -104,11 +96,11 @@ std::optional<std::string> FindValue(const std::vector<std::string>& lines, cons
     {
         if (auto name = SectionOf(line))
         {
-            inSection = SameText(*name, section);
+            inSection = SameTextNoCase(*name, section);
             continue;
         }
         std::string k, v;
-        if (inSection && KeyOf(line, k, v) && SameText(k, key))
+        if (inSection && KeyOf(line, k, v) && SameTextNoCase(k, key))
             return v;
     }
     return std::nullopt;
@@ -200,7 +192,7 @@ std::vector<std::string> KeyNames(const std::vector<std::string>& lines, const s
     {
         if (auto name = SectionOf(line))
         {
-            inSection = SameText(*name, section);
+            inSection = SameTextNoCase(*name, section);
             continue;
         }
         std::string k, v;
@@ -279,7 +271,7 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
                 sectionEnd = i;
                 break;
             }
-            if (SameText(*name, section))
+            if (SameTextNoCase(*name, section))
                 header = static_cast<long>(i);
         }
     }
@@ -310,7 +302,7 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
         if (!KeyOf(lines[i], k, v))
             continue;
         lastKey = i;
-        if (SameText(k, key))
+        if (SameTextNoCase(k, key))
         {
             if (value)
                 lines[i] = k + "=" + value;
