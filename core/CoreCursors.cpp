@@ -7,11 +7,11 @@
 #include "scene/Interface.h"
 #include "scene/Scene.h"
 #include "scene/SprItem.h"
+#include "platform/system/Text.h"
 #include "scene/TgaItem.h"
 
 #include <algorithm>
 #include <new>
-#include <strings.h>
 
 namespace
 {
@@ -68,7 +68,7 @@ bool CCore::Cursor(int32_t slot, const char* file)
         }
         AddItem(sprite);
     }
-    if (strcasecmp(name, "spr\\C_ExitZoom.SPR") == 0)
+    if (SameTextNoCase(name, "spr\\C_ExitZoom.SPR"))
         sprite->m_bCenteredHotspot = false;
     m_pCursors[slot].m_pSprite = sprite;
     m_pCursors[slot].m_File = name;
@@ -201,7 +201,7 @@ CItem* CCore::FindItem(const char* name) const
     if (!name)
         return nullptr;
     for (CItem* item : m_Items)
-        if (strcasecmp(item->GetName().c_str(), name) == 0)
+        if (SameTextNoCase(item->GetName(), name))
             return item;
     return nullptr;
 }

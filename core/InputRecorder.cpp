@@ -5,6 +5,7 @@
 #include "display/DirectInput.h"
 #include "display/Input.h"
 #include "platform/files/Files.h"
+#include "platform/system/ByteOrder.h"
 #include "platform/system/Clock.h"
 
 #include <cstdio>
@@ -12,16 +13,6 @@
 
 namespace
 {
-void PutU32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
-uint32_t GetU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
 // The state (0 or 1) of the key of an engine index in the current key tables. Indices past the
 // tables name no key.
 uint8_t KeyStateOf(int index) { return IsKeyDown(index) ? 1 : 0; }
@@ -46,11 +37,10 @@ void EncodeInputRecord(const InputRecord& record, uint8_t bytes[INPUT_RECORD_SIZ
 {
     bytes[0] = record.kind;
     bytes[1] = record.key;
-    bytes[2] = uint8_t(record.reserved);
-    bytes[3] = uint8_t(record.reserved >> 8);
-    PutU32(bytes + 4, uint32_t(record.a));
-    PutU32(bytes + 8, uint32_t(record.b));
-    PutU32(bytes + 12, record.time);
+    StoreLE16(bytes + 2, record.reserved);
+    StoreLE32(bytes + 4, uint32_t(record.a));
+    StoreLE32(bytes + 8, uint32_t(record.b));
+    StoreLE32(bytes + 12, record.time);
 }
 
 InputRecord DecodeInputRecord(const uint8_t bytes[INPUT_RECORD_SIZE])
@@ -58,10 +48,10 @@ InputRecord DecodeInputRecord(const uint8_t bytes[INPUT_RECORD_SIZE])
     InputRecord record{};
     record.kind = bytes[0];
     record.key = bytes[1];
-    record.reserved = uint16_t(bytes[2] | bytes[3] << 8);
-    record.a = int32_t(GetU32(bytes + 4));
-    record.b = int32_t(GetU32(bytes + 8));
-    record.time = GetU32(bytes + 12);
+    record.reserved = LoadLE16(bytes + 2);
+    record.a = int32_t(LoadLE32(bytes + 4));
+    record.b = int32_t(LoadLE32(bytes + 8));
+    record.time = LoadLE32(bytes + 12);
     return record;
 }
 

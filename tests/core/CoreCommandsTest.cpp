@@ -111,6 +111,26 @@ TEST_F(FrameTest, AVideoCommandEndsTheCommandLoopOfItsFrame)
     EXPECT_NE(std::find(g_events.begin(), g_events.end(), "action INTRO.VMV:End"), g_events.end());
 }
 
+TEST_F(FrameTest, NamesFromScriptsStayInsideTheirBuffers)
+{
+    SetMovieItemFactory(&FakeMovie::Make);
+    FrameCore* core = MakeSampleCore();
+    const std::string longName(2000, 'v');
+    core->StartVideo(longName.c_str(), 0, 0, 1, 1, "");
+    core->PostSetCurLevel(longName.c_str(), "d", "s", "c");
+    Frame(core); // the video ends the loop: the selection runs in the next frame
+    EXPECT_EQ(FakeMovie::lastFile, std::string(259, 'V'));
+    Frame(core);
+    const std::string line = "Erreur( CCore \\ SetCurLevel ) : Erreur Level " + std::string(200, 'v');
+    EXPECT_TRUE(Logged(line));
+    EXPECT_FALSE(Logged(std::string(300, 'v')));
+    core->PostLoadLevel(longName.c_str());
+    core->PostOpenPage(nullptr); // no page: the command does nothing
+    Frame(core);
+    EXPECT_TRUE(Logged("Erreur( CCore \\ LoadLevel ) : Erreur lecture level vvv"));
+    EXPECT_EQ(core->GetOpenPage(), nullptr);
+}
+
 TEST_F(FrameTest, AVideoThatCannotBeOpenedLetsTheLoopGoOn)
 {
     SetMovieItemFactory(&FakeMovie::Make);
