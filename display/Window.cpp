@@ -81,6 +81,8 @@ void SetWindowListener(CWindowListener*& slot, const CWindowListener* listener)
     slot = copy;
 }
 
+void StopMessagePumpForTest() { PumpTask().Stop(); }
+
 IDirectDrawSurface4* GetPrimarySurface() { return g_primary; }
 IDirectDrawSurface4* GetBackBufferSurface() { return g_backSurface; }
 IDirectDrawSurface4* GetZBufferSurface() { return g_zSurface; }

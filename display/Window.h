@@ -33,6 +33,8 @@ extern CWindowListener* DisplayChangeListener;
 // Messages the window procedure does not handle go here instead of DefWindowProcA when set.
 extern WNDPROC WindowMessageHook;
 void SetWindowListener(CWindowListener*& slot, const CWindowListener* listener);
+// Test support: takes the message pump off the scheduler (opening a window starts it again).
+void StopMessagePumpForTest();
 
 class CMSWindowRoot
 {

@@ -94,6 +94,7 @@ protected:
     {
         ShutdownDirectX();
         ResetWindowsForTest();
+        StopMessagePumpForTest();
         SetVirtualDisplayMode(0, 0, 0);
         ResetDirectDrawForTest();
         ResetDirectInputForTest();

@@ -49,6 +49,7 @@ protected:
     {
         ShutdownDirectX();
         ResetWindowsForTest();
+        StopMessagePumpForTest();
         ResetDirectDrawForTest();
         ResetDirectInputForTest();
         ResetInputForTest();
