@@ -74,12 +74,7 @@ bool RunGlobalAccess(GlobalAccess& access)
 }
 } // namespace
 
-const char* CScriptFunction::SendCommand(const char* name, const char* arguments)
-{
-    (void)name;
-    (void)arguments;
-    return nullptr;
-}
+const char* CScriptFunction::SendCommand(const char*, const char*) { return nullptr; }
 
 void CScriptFunction::ExitGame()
 {
@@ -153,33 +148,13 @@ void CScriptFunction::DestroyMask()
         core->DestroyMask();
 }
 
-int CScriptFunction::SetSectionMemoVar(const char* section, const char* key, const char* value)
-{
-    (void)section;
-    (void)key;
-    (void)value;
-    return -1;
-}
+int CScriptFunction::SetSectionMemoVar(const char*, const char*, const char*) { return -1; }
 
-const char* CScriptFunction::GetSectionMemoVar(const char* section, const char* key)
-{
-    (void)section;
-    (void)key;
-    return nullptr;
-}
+const char* CScriptFunction::GetSectionMemoVar(const char*, const char*) { return nullptr; }
 
-int CScriptFunction::SetMemoVar(const char* key, const char* value)
-{
-    (void)key;
-    (void)value;
-    return -1;
-}
+int CScriptFunction::SetMemoVar(const char*, const char*) { return -1; }
 
-const char* CScriptFunction::GetMemoVar(const char* key)
-{
-    (void)key;
-    return nullptr;
-}
+const char* CScriptFunction::GetMemoVar(const char*) { return nullptr; }
 
 unsigned CScriptFunction::GetTime()
 {
@@ -187,11 +162,7 @@ unsigned CScriptFunction::GetTime()
     return core ? static_cast<unsigned>(core->GetTime()) : 0u;
 }
 
-const char* CScriptFunction::BuildCmnPath(const char* path)
-{
-    (void)path;
-    return nullptr;
-}
+const char* CScriptFunction::BuildCmnPath(const char*) { return nullptr; }
 
 int CScriptFunction::ReInitGame()
 {
@@ -266,17 +237,9 @@ int CScriptFunction::DisplayMenu(int mode)
     return 0;
 }
 
-int CScriptFunction::IsFileExist(const char* name)
-{
-    (void)name;
-    return -1;
-}
+int CScriptFunction::IsFileExist(const char*) { return -1; }
 
-const char* CScriptFunction::GetString(int id)
-{
-    (void)id;
-    return nullptr;
-}
+const char* CScriptFunction::GetString(int) { return nullptr; }
 
 int CScriptFunction::tonumber(const char* text)
 {
@@ -299,15 +262,7 @@ void CScriptFunction::ClearInputEvent()
 {
 }
 
-int CScriptFunction::GfxEngineUpdate(int hardware, int sprites32, int screen32, int resolution, int fifth)
-{
-    (void)hardware;
-    (void)sprites32;
-    (void)screen32;
-    (void)resolution;
-    (void)fifth;
-    return -1;
-}
+int CScriptFunction::GfxEngineUpdate(int, int, int, int, int) { return -1; }
 
 int CScriptFunction::ExecuteScript(const char* file)
 {

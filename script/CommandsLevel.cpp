@@ -26,16 +26,9 @@ void WriteViewGlobals(const CQuaternion& orientation, const C3DVector& position,
 }
 } // namespace
 
-void CScriptFunction::SetPosPlayer(float x, float y)
-{
-    (void)x;
-    (void)y;
-}
+void CScriptFunction::SetPosPlayer(float, float) {}
 
-void CScriptFunction::SetSpeed(float speed)
-{
-    (void)speed;
-}
+void CScriptFunction::SetSpeed(float) {}
 
 int CScriptFunction::SetCurCamera(CScript* script, float qx, float qy, float qz, float qw, float px, float py, float pz, float fov)
 {
@@ -51,10 +44,7 @@ int CScriptFunction::SetCurCamera(CScript* script, float qx, float qy, float qz,
     return 0;
 }
 
-void CScriptFunction::LockCamera(int flag)
-{
-    (void)flag;
-}
+void CScriptFunction::LockCamera(int) {}
 
 void CScriptFunction::LockWarp()
 {
@@ -72,27 +62,11 @@ int CScriptFunction::SetCameraView(const char* view, int smooth)
     return core->SetCameraView(view, smooth != 0) ? 0 : -1;
 }
 
-int CScriptFunction::CenterCameraOn(const char* sprite)
-{
-    (void)sprite;
-    return -1;
-}
+int CScriptFunction::CenterCameraOn(const char*) { return -1; }
 
-void CScriptFunction::SetCameraScreen(float left, float top, float right, float bottom)
-{
-    (void)left;
-    (void)top;
-    (void)right;
-    (void)bottom;
-}
+void CScriptFunction::SetCameraScreen(float, float, float, float) {}
 
-void CScriptFunction::SetCameraDeadScreen(float left, float top, float right, float bottom)
-{
-    (void)left;
-    (void)top;
-    (void)right;
-    (void)bottom;
-}
+void CScriptFunction::SetCameraDeadScreen(float, float, float, float) {}
 
 const char* CScriptFunction::GetCurLevelName()
 {
@@ -220,27 +194,15 @@ int CScriptFunction::SetStateTransition(int state)
     return 0;
 }
 
-int CScriptFunction::SetTimeSmoothView(int time)
-{
-    (void)time;
-    return -1;
-}
+int CScriptFunction::SetTimeSmoothView(int) { return -1; }
 
-void CScriptFunction::StartShake(float amplitude, float period)
-{
-    (void)amplitude;
-    (void)period;
-}
+void CScriptFunction::StartShake(float, float) {}
 
 void CScriptFunction::StopShake()
 {
 }
 
-void CScriptFunction::StartRool(float amplitude, float period)
-{
-    (void)amplitude;
-    (void)period;
-}
+void CScriptFunction::StartRool(float, float) {}
 
 void CScriptFunction::StopRool()
 {
@@ -266,29 +228,20 @@ void CScriptFunction::StopMouseEcho()
     CWarpItem::StopMouseDelay();
 }
 
-void CScriptFunction::StartSpaceMovement(int value)
-{
-    (void)value;
-}
+void CScriptFunction::StartSpaceMovement(int) {}
 
 void CScriptFunction::StopSpaceMovement()
 {
 }
 
-void CScriptFunction::SetMouseVelocity(float velocity)
-{
-    (void)velocity;
-}
+void CScriptFunction::SetMouseVelocity(float) {}
 
 float CScriptFunction::GetMouseVelocity()
 {
     return -1.0f;
 }
 
-void CScriptFunction::SetFocale(float focal)
-{
-    (void)focal;
-}
+void CScriptFunction::SetFocale(float) {}
 
 int CScriptFunction::LoadLevel(const char* file)
 {

@@ -36,33 +36,13 @@ char g_typeBuffer[2];
 char g_streamBuffer[STREAM_TEXT_SIZE];
 } // namespace
 
-int CScriptFunction::SaveGameSav(int slot, const char* text)
-{
-    (void)slot;
-    (void)text;
-    return -1;
-}
+int CScriptFunction::SaveGameSav(int, const char*) { return -1; }
 
-int CScriptFunction::SaveGameSavUserdata(int slot, const char* text, int userdata)
-{
-    (void)slot;
-    (void)text;
-    (void)userdata;
-    return -1;
-}
+int CScriptFunction::SaveGameSavUserdata(int, const char*, int) { return -1; }
 
-int CScriptFunction::RestaureGameSav(int slot)
-{
-    (void)slot;
-    return -1;
-}
+int CScriptFunction::RestaureGameSav(int) { return -1; }
 
-int CScriptFunction::RestaureGameSavUserdata(int slot, int userdata)
-{
-    (void)slot;
-    (void)userdata;
-    return -1;
-}
+int CScriptFunction::RestaureGameSavUserdata(int, int) { return -1; }
 
 int CScriptFunction::QuickSaveSav()
 {
@@ -74,23 +54,11 @@ int CScriptFunction::QuickLoadSav()
     return -1;
 }
 
-int CScriptFunction::SelectGameSav(int slot)
-{
-    (void)slot;
-    return -1;
-}
+int CScriptFunction::SelectGameSav(int) { return -1; }
 
-int CScriptFunction::IsEmptySav(int slot)
-{
-    (void)slot;
-    return -1;
-}
+int CScriptFunction::IsEmptySav(int) { return -1; }
 
-const char* CScriptFunction::GetTextSav(int entry)
-{
-    (void)entry;
-    return nullptr;
-}
+const char* CScriptFunction::GetTextSav(int) { return nullptr; }
 
 int CScriptFunction::GetUserdataSav(int slot)
 {
@@ -109,17 +77,9 @@ int CScriptFunction::UpdateGameSav()
     return -1;
 }
 
-int CScriptFunction::UpdateTextSav(const char* profile)
-{
-    (void)profile;
-    return -1;
-}
+int CScriptFunction::UpdateTextSav(const char*) { return -1; }
 
-int CScriptFunction::AddVariableSav(const char* name)
-{
-    (void)name;
-    return -1;
-}
+int CScriptFunction::AddVariableSav(const char*) { return -1; }
 
 void CScriptFunction::WriteNumber(void* stream, float value)
 {

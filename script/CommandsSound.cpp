@@ -3,127 +3,39 @@
 #include "script/ScriptFunction.h"
 
 
-int CScriptFunction::CreateSnd(const char* name, const char* file, int autoDestroy, int category)
-{
-    (void)name;
-    (void)file;
-    (void)autoDestroy;
-    (void)category;
-    return -1;
-}
+int CScriptFunction::CreateSnd(const char*, const char*, int, int) { return -1; }
 
-int CScriptFunction::CreateStream(const char* name, const char* file, int autoDestroy, int category)
-{
-    (void)name;
-    (void)file;
-    (void)autoDestroy;
-    (void)category;
-    return -1;
-}
+int CScriptFunction::CreateStream(const char*, const char*, int, int) { return -1; }
 
-int CScriptFunction::DestroySnd(const char* name)
-{
-    (void)name;
-    return -1;
-}
+int CScriptFunction::DestroySnd(const char*) { return -1; }
 
-int CScriptFunction::PlaySnd(const char* name, int loops)
-{
-    (void)name;
-    (void)loops;
-    return -1;
-}
+int CScriptFunction::PlaySnd(const char*, int) { return -1; }
 
-int CScriptFunction::PlaySnd3dEntity(const char* name, int loops, const char* sprite, const char* entity)
-{
-    (void)name;
-    (void)loops;
-    (void)sprite;
-    (void)entity;
-    return -1;
-}
+int CScriptFunction::PlaySnd3dEntity(const char*, int, const char*, const char*) { return -1; }
 
-int CScriptFunction::StopSnd(const char* name)
-{
-    (void)name;
-    return -1;
-}
+int CScriptFunction::StopSnd(const char*) { return -1; }
 
-int CScriptFunction::PauseSound(const char* name)
-{
-    (void)name;
-    return -1;
-}
+int CScriptFunction::PauseSound(const char*) { return -1; }
 
-int CScriptFunction::ResumeSnd(const char* name)
-{
-    (void)name;
-    return -1;
-}
+int CScriptFunction::ResumeSnd(const char*) { return -1; }
 
-int CScriptFunction::FadeInSnd(const char* name, int duration, int from, int to, int loops)
-{
-    (void)name;
-    (void)duration;
-    (void)from;
-    (void)to;
-    (void)loops;
-    return -1;
-}
+int CScriptFunction::FadeInSnd(const char*, int, int, int, int) { return -1; }
 
-int CScriptFunction::FadeOutSnd(const char* name, int duration, int from, int to)
-{
-    (void)name;
-    (void)duration;
-    (void)from;
-    (void)to;
-    return -1;
-}
+int CScriptFunction::FadeOutSnd(const char*, int, int, int) { return -1; }
 
-int CScriptFunction::SetVolumeSnd(const char* name, int volume)
-{
-    (void)name;
-    (void)volume;
-    return -1;
-}
+int CScriptFunction::SetVolumeSnd(const char*, int) { return -1; }
 
-int CScriptFunction::SetFrequencySnd(const char* name, int frequency)
-{
-    (void)name;
-    (void)frequency;
-    return -1;
-}
+int CScriptFunction::SetFrequencySnd(const char*, int) { return -1; }
 
-int CScriptFunction::SetPanSnd(const char* name, int pan)
-{
-    (void)name;
-    (void)pan;
-    return -1;
-}
+int CScriptFunction::SetPanSnd(const char*, int) { return -1; }
 
-int CScriptFunction::SetVolumeSfx3d(int volume)
-{
-    (void)volume;
-    return -1;
-}
+int CScriptFunction::SetVolumeSfx3d(int) { return -1; }
 
-int CScriptFunction::SetVolumeSfx(int volume)
-{
-    (void)volume;
-    return -1;
-}
+int CScriptFunction::SetVolumeSfx(int) { return -1; }
 
-int CScriptFunction::SetVolumeVoice(int volume)
-{
-    (void)volume;
-    return -1;
-}
+int CScriptFunction::SetVolumeVoice(int) { return -1; }
 
-int CScriptFunction::SetVolumeAmbient(int volume)
-{
-    (void)volume;
-    return -1;
-}
+int CScriptFunction::SetVolumeAmbient(int) { return -1; }
 
 float CScriptFunction::GetVolumeSfx()
 {
@@ -145,14 +57,6 @@ float CScriptFunction::GetVolumeAmbient()
     return -1.0f;
 }
 
-int CScriptFunction::GetVolumeSnd(const char* name)
-{
-    (void)name;
-    return -1;
-}
+int CScriptFunction::GetVolumeSnd(const char*) { return -1; }
 
-int CScriptFunction::GetPanSnd(const char* name)
-{
-    (void)name;
-    return -1;
-}
+int CScriptFunction::GetPanSnd(const char*) { return -1; }
