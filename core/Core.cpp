@@ -90,38 +90,17 @@ void CCore::PreRefreshItems()
 bool CCore::CanCreateWindow() { return true; }
 void CCore::ResetGame() {}
 
-bool CCore::IsSkipRequested(const char* text, int32_t flag)
-{
-    (void)text;
-    (void)flag;
-    return false;
-}
+bool CCore::IsSkipRequested(const char*, int32_t) { return false; }
 
-std::string CCore::GetDiscPromptText(int32_t disc)
-{
-    (void)disc;
-    return std::string();
-}
+std::string CCore::GetDiscPromptText(int32_t) { return std::string(); }
 
 std::string CCore::GetWindowTitle() { return std::string(); }
 
-int32_t CCore::FindDiscDrive(int32_t disc)
-{
-    (void)disc;
-    return 0;
-}
+int32_t CCore::FindDiscDrive(int32_t) { return 0; }
 
-bool CCore::CreateScreen(const char* name)
-{
-    (void)name;
-    return false;
-}
+bool CCore::CreateScreen(const char*) { return false; }
 
-CTransition* CCore::CreateTransition(int32_t code)
-{
-    (void)code;
-    return nullptr;
-}
+CTransition* CCore::CreateTransition(int32_t) { return nullptr; }
 
 void CCore::ReleaseTransition(CTransition* transition) { (void)transition; }
 
@@ -131,12 +110,7 @@ bool CCore::PresentFrame()
     return true;
 }
 
-const char* CCore::SendCommand(const char* name, const char* arguments)
-{
-    (void)name;
-    (void)arguments;
-    return nullptr;
-}
+const char* CCore::SendCommand(const char*, const char*) { return nullptr; }
 
 // ---------------------------------------------------------------------------------------------
 // Engine time

@@ -41,10 +41,4 @@ void CMovieItem::Stop()
         m_nState = MOVIE_ENDED;
 }
 
-bool CMovieItem::SetSubTitles(const char* file, int32_t flag, void* reserved)
-{
-    (void)file;
-    (void)flag;
-    (void)reserved;
-    return false;
-}
+bool CMovieItem::SetSubTitles(const char*, int32_t, void*) { return false; }

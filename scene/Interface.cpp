@@ -34,11 +34,7 @@ void CInterface::Draw() {}
 void CInterface::PreRefresh() {}
 void CInterface::Refresh() {}
 
-bool CInterface::PreCreate(const char* scriptFile)
-{
-    (void)scriptFile;
-    return true;
-}
+bool CInterface::PreCreate(const char*) { return true; }
 
 bool CInterface::Create(const char* scriptFile)
 {

@@ -13,20 +13,9 @@ CSaveManager::CSaveManager() = default;
 
 CSaveManager::~CSaveManager() { DestroyThumbnails(); }
 
-bool CSaveManager::Save(int32_t slot, const char* name, int32_t user)
-{
-    (void)slot;
-    (void)name;
-    (void)user;
-    return false;
-}
+bool CSaveManager::Save(int32_t, const char*, int32_t) { return false; }
 
-bool CSaveManager::Load(int32_t slot, int32_t user)
-{
-    (void)slot;
-    (void)user;
-    return false;
-}
+bool CSaveManager::Load(int32_t, int32_t) { return false; }
 
 bool CSaveManager::CreateDisplaySurfaces()
 {
