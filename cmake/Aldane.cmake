@@ -47,13 +47,24 @@ function(aldane_bench name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
 endfunction()
 
-# aldane_fuzz(NAME SOURCES ... DEPS ... [SEEDS dir])
+# aldane_fuzz(NAME SOURCES ... DEPS ... [SEEDS dir | DATATOOL_SEEDS kind])
 # With the fuzz preset a libFuzzer program; otherwise the same entry driven by a small
 # main that runs each file given on the command line, so that every target keeps building
-# and its seeds run as a test.
+# and its seeds run as a test. DATATOOL_SEEDS writes the seeds at build time with
+# "datatool fuzz-seeds kind DIR", from the project's own writers.
 function(aldane_fuzz name)
-  cmake_parse_arguments(A "" "SEEDS" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "" "SEEDS;DATATOOL_SEEDS" "DEPS;SOURCES" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  if(A_DATATOOL_SEEDS)
+    set(A_SEEDS ${CMAKE_CURRENT_BINARY_DIR}/seeds)
+    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/seeds.stamp
+      COMMAND datatool fuzz-seeds ${A_DATATOOL_SEEDS} ${A_SEEDS}
+      COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_CURRENT_BINARY_DIR}/seeds.stamp
+      DEPENDS datatool
+      VERBATIM)
+    add_custom_target(${name}_seeds ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/seeds.stamp)
+    add_dependencies(${name} ${name}_seeds)
+  endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   if(ALDANE_FUZZ)
