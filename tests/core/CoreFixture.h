@@ -10,6 +10,7 @@
 #include "display/DirectXLists.h"
 #include "display/Input.h"
 #include "display/Window.h"
+#include "display/DisplayReset.h"
 #include "platform/cpu/Cpuid.h"
 #include "platform/ddraw/DirectDraw.h"
 #include "platform/input/InputEvents.h"
@@ -90,24 +91,7 @@ protected:
         ResetCoreProcessStateForTest();
     }
 
-    static void ResetDisplay()
-    {
-        ShutdownDirectX();
-        ResetWindowsForTest();
-        StopMessagePumpForTest();
-        SetVirtualDisplayMode(0, 0, 0);
-        ResetDirectDrawForTest();
-        ResetDirectInputForTest();
-        ResetInputForTest();
-        ResetInputStateForTest();
-        ForgetDirectDrawDriversForTest();
-        SetDirectXVersionForTest(0);
-        SetDirect3DFactory(nullptr);
-        SetWindowListener(ActivationListener, nullptr);
-        SetWindowListener(DisplayChangeListener, nullptr);
-        SetInputListener(KeyUpListener, nullptr);
-        WindowMessageHook = nullptr;
-    }
+    static void ResetDisplay() { test::ResetDisplayForTest(); }
 
     std::string ConfigPath() const { return dir / "bin/config.ini"; }
     std::string DataPath() const { return dir / "Datas/"; }

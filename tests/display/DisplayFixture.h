@@ -12,6 +12,7 @@
 #include "display/DirectXLists.h"
 #include "display/Input.h"
 #include "display/Window.h"
+#include "display/DisplayReset.h"
 #include "platform/ddraw/DirectDraw.h"
 #include "platform/input/InputEvents.h"
 #include "platform/window/Window.h"
@@ -45,22 +46,7 @@ protected:
         SetPresentCapture(false);
         SetDesktopSizeForTest(0, 0);
     }
-    static void ResetAll()
-    {
-        ShutdownDirectX();
-        ResetWindowsForTest();
-        StopMessagePumpForTest();
-        ResetDirectDrawForTest();
-        ResetDirectInputForTest();
-        ResetInputForTest();
-        ResetInputStateForTest();
-        ForgetDirectDrawDriversForTest();
-        SetDirectXVersionForTest(0);
-        SetDirect3DFactory(nullptr);
-        SetWindowListener(ActivationListener, nullptr);
-        SetWindowListener(DisplayChangeListener, nullptr);
-        WindowMessageHook = nullptr;
-    }
+    static void ResetAll() { ResetDisplayForTest(); }
 
     // Selects the "display" driver and opens the window.
     CDirectDrawWindow& Open(uint32_t flags, uint32_t width = 640, uint32_t height = 480, uint32_t formatId = PF_R5G6B5,
