@@ -112,30 +112,6 @@ void Forget(const std::string& nativePath)
     g_listings.erase(nativePath);
 }
 
-bool MatchPattern(const char* p, const char* s)
-{
-    while (*p)
-    {
-        if (*p == '*')
-        {
-            while (*p == '*')
-                ++p;
-            if (!*p)
-                return true;
-            for (; *s; ++s)
-                if (MatchPattern(p, s))
-                    return true;
-            return false;
-        }
-        if (!*s)
-            return false;
-        if (*p != '?' && std::tolower(static_cast<unsigned char>(*p)) != std::tolower(static_cast<unsigned char>(*s)))
-            return false;
-        ++p;
-        ++s;
-    }
-    return *s == 0;
-}
 } // namespace
 
 std::string NativeSeparators(const std::string& path)
@@ -277,7 +253,7 @@ std::vector<std::string> ListFolder(const std::string& folder, const std::string
 {
     std::vector<std::string> out;
     for (const std::string& name : ReadFolder(ResolvePath(folder)))
-        if (MatchPattern(pattern.c_str(), name.c_str()))
+        if (MatchFilePattern(pattern.c_str(), name.c_str()))
             out.push_back(name);
     return out;
 }
@@ -338,4 +314,30 @@ std::string GetMappedDrives()
     for (auto& d : g_drives)
         letters.push_back(d.first);
     return letters;
+}
+
+bool MatchFilePattern(const char* p, const char* s)
+{
+    while (*p)
+    {
+        if (*p == '*')
+        {
+            while (*p == '*')
+                ++p;
+            if (!*p)
+                return true;
+            for (; *s; ++s)
+                if (MatchFilePattern(p, s))
+                    return true;
+            return false;
+        }
+        if (!*s)
+            return false;
+        char a = *p == '\\' ? '/' : *p, b = *s == '\\' ? '/' : *s;
+        if (a != '?' && std::tolower(static_cast<unsigned char>(a)) != std::tolower(static_cast<unsigned char>(b)))
+            return false;
+        ++p;
+        ++s;
+    }
+    return *s == 0;
 }

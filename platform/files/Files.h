@@ -31,6 +31,9 @@ bool MoveFileReplace(const std::string& from, const std::string& to);
 // Names of the entries of a folder that match a pattern with '*' and '?' (case-insensitive),
 // without "." and "..", sorted byte-wise.
 std::vector<std::string> ListFolder(const std::string& folder, const std::string& pattern = "*");
+// Whether a name matches a pattern with '*' and '?', without regard to case; '\' and '/' are
+// the same character.
+bool MatchFilePattern(const char* pattern, const char* name);
 // Forgets the cached listings (after changes made behind the resolver's back).
 void FlushPathCache();
 

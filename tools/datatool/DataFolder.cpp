@@ -20,6 +20,7 @@
 //   devcopy 0|1                 also lay every file loose, for development mode (0 by default)
 #include "resources/BigFileWriter.h"
 #include "tools/datatool/Datatool.h"
+#include "platform/files/Files.h"
 
 #include <algorithm>
 #include <cctype>
@@ -53,32 +54,6 @@ std::string Lower(std::string s)
     for (char& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-bool Match(const char* p, const char* s)
-{
-    while (*p)
-    {
-        if (*p == '*')
-        {
-            while (*p == '*')
-                ++p;
-            if (!*p)
-                return true;
-            for (; *s; ++s)
-                if (Match(p, s))
-                    return true;
-            return false;
-        }
-        if (!*s)
-            return false;
-        char a = *p == '\\' ? '/' : *p, b = *s == '\\' ? '/' : *s;
-        if (a != '?' && std::tolower(static_cast<unsigned char>(a)) != std::tolower(static_cast<unsigned char>(b)))
-            return false;
-        ++p;
-        ++s;
-    }
-    return *s == 0;
 }
 
 struct Manifest
@@ -314,7 +289,7 @@ int DataBuild(const std::vector<std::string>& args)
     for (const Source& s : sources)
     {
         bool loose = std::any_of(manifest.loose.begin(), manifest.loose.end(),
-                                 [&](const std::string& p) { return Match(p.c_str(), s.inner.c_str()); });
+                                 [&](const std::string& p) { return MatchFilePattern(p.c_str(), s.inner.c_str()); });
         if (Upper(s.inner) == "INS\\INSTALL.INS")
             return Fail(COMMAND, "'" + s.relative + "': the file list is written by data-build");
         std::vector<unsigned char> bytes;
