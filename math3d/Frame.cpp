@@ -36,7 +36,9 @@ CFrame::CFrame()
 CFrame::CFrame(CFrame* parent, const C3DVector& position, const CQuaternion& orientation, const float& scale)
     : m_LocalOrientation(orientation), m_LocalPosition(position), m_LocalScale(scale)
 {
-    AttachTo(parent);
+    // A missing parent stands for the root, as everywhere else: an unlinked frame would leave its own
+    // children with a dangling parent when it is destroyed.
+    AttachTo(parent ? parent : RootFrame);
 }
 
 CFrame::CFrame(const CFrame& other)

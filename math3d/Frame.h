@@ -9,7 +9,7 @@ class CFrame
 public:
     // Identity local transform, attached under the root.
     CFrame();
-    // Local transform from the arguments, attached under parent.
+    // Local transform from the arguments, attached under parent (the root when null).
     CFrame(CFrame* parent, const C3DVector& position, const CQuaternion& orientation, const float& scale);
     // An unlinked identity frame, then assigned from other.
     CFrame(const CFrame& other);

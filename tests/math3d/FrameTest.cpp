@@ -100,6 +100,20 @@ TEST(Frame, QueriesRelativeToItself)
     EXPECT_EQ(a.frame.m_LocalPosition, C3DVector(4, 5, 6));
 }
 
+TEST(Frame, NullParentMeansTheRoot)
+{
+    auto* a = new CFrame(nullptr, C3DVector(1, 2, 3), CQuaternion(Z, 0.4f), 2.0f);
+    EXPECT_EQ(a->GetParent(), RootFrame);
+    EXPECT_TRUE(RootFrame->HasDescendant(a));
+    CFrame child(a, C3DVector(1, 0, 0), CQuaternion(), 1.0f);
+    const C3DVector before = WorldPos(child);
+    // Destroying it hands its child to the root, keeping the child's world transform.
+    delete a;
+    EXPECT_EQ(child.GetParent(), RootFrame);
+    EXPECT_TRUE(VecNear(WorldPos(child), before));
+    EXPECT_NEAR(WorldScale(child), 2.0f, 1e-6f);
+}
+
 TEST(Frame, WorldValuesComposeDownTheChain)
 {
     Placed a(RootFrame, C3DVector(10, 0, 0), Z, PI_F / 2, 2.0f);
