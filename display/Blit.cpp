@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
+
+#include "platform/window/Window.h"
 
 namespace
 {
@@ -327,13 +330,58 @@ uint16_t FloatDepth16(float f)
     return uint16_t(uint32_t(e) << 11 | m);
 }
 
-SurfaceToWindowProc g_SurfaceToWindow = nullptr;
+// Shows an uncompressed device-independent bitmap at the top left of the window's client
+// area: 16-bit pixels are 5:5:5, 24-bit ones blue, green and red bytes, 32-bit ones 0x00RRGGBB;
+// rows run top-down when the header's height is negative, bottom-up otherwise. Other layouts
+// (indexed pixels, compressed bitmaps) show nothing.
+void PresentBitmap(HWND window, const BitmapInfoHeader& header, const void* pixels, int32_t pitchInBytes)
+{
+    uint32_t red = 0xFF0000, green = 0xFF00, blue = 0xFF;
+    if (header.bitCount == 16)
+    {
+        red = 0x7C00;
+        green = 0x3E0;
+        blue = 0x1F;
+    }
+    else if (header.bitCount != 24 && header.bitCount != 32)
+        return;
+    const int64_t rows = header.height < 0 ? -int64_t(header.height) : int64_t(header.height);
+    if (header.compression != 0 || header.width <= 0 || rows == 0 || !pixels)
+        return;
+    // One tight top-down copy: the window layer takes rows in that order only.
+    const size_t rowBytes = size_t(header.width) * (header.bitCount / 8);
+    std::vector<uint8_t> picture(rowBytes * size_t(rows));
+    const uint8_t* first = static_cast<const uint8_t*>(pixels);
+    for (int64_t i = 0; i < rows; ++i)
+    {
+        const int64_t from = header.height < 0 ? i : rows - 1 - i;
+        std::memcpy(picture.data() + size_t(i) * rowBytes, first + from * pitchInBytes, rowBytes);
+    }
+    RECT dest{0, 0, header.width, int32_t(rows)};
+    PresentPixels(window, picture.data(), header.width, int(rows), int(rowBytes), header.bitCount, red, green,
+                  blue, &dest);
+}
 
-void ShowInWindow(HWND window, CSurface& surface, const BitmapInfoHeader& header)
+SurfaceToWindowProc g_SurfaceToWindow = PresentBitmap;
+
+void ShowInWindow(HWND window, CSurface& surface, const BitmapInfoHeader& requested)
 {
     CSurfaceLock lock(surface, SURFACE_LOCK_READ);
+    // The bitmap never reaches past the surface's rows and pixels.
+    BitmapInfoHeader header = requested;
+    const uint32_t headerBytes = header.bitCount / 8;
     if (g_SurfaceToWindow && surface.pixels)
+    {
+        const int64_t widthLimit = headerBytes ? int64_t(surface.width) * surface.BytesPerPixel() / headerBytes
+                                               : int64_t(header.width);
+        const int64_t heightLimit = surface.height;
+        header.width = int32_t(std::min<int64_t>(header.width, widthLimit));
+        if (header.height < 0)
+            header.height = int32_t(-std::min<int64_t>(-int64_t(header.height), heightLimit));
+        else
+            header.height = int32_t(std::min<int64_t>(header.height, heightLimit));
         g_SurfaceToWindow(window, header, surface.pixels, surface.pitch * int32_t(surface.BytesPerPixel()));
+    }
     lock.Release();
 }
 } // namespace

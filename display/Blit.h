@@ -70,7 +70,8 @@ struct CSurfaceWithHeader
 BitmapInfoHeader MakeBitmapHeader(const CSurface& surface);
 
 // What shows a locked surface's pixels in a window's client area (at 0, 0, width x height of
-// the header). The window layer installs it; without one the window blits show nothing.
+// the header). By default the window layer presents them; SetSurfaceToWindowProc replaces it
+// (null: the window blits show nothing) and answers the one it replaced.
 using SurfaceToWindowProc = void (*)(HWND window, const BitmapInfoHeader& header, const void* pixels,
                                      int32_t pitchInBytes);
 SurfaceToWindowProc SetSurfaceToWindowProc(SurfaceToWindowProc proc);

@@ -3,7 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#include "DisplayFixture.h"
 #include "display/Blit.h"
+
+using test::DisplayTest;
 
 namespace
 {
@@ -420,9 +423,57 @@ TEST(DrawSurfaceToWindow, BuildsTopDownHeaderAndLocksForReading)
     DrawSurfaceToWindowWithHeader(nullptr, record);
     EXPECT_EQ(seen.width, 3);
     SetSurfaceToWindowProc(old);
-    // Without a window layer nothing is shown and nothing breaks.
+    // Without a window nothing is shown and nothing breaks.
     DrawSurfaceToWindow(nullptr, s);
     EXPECT_EQ(calls, 2);
+}
+
+TEST_F(DisplayTest, DrawSurfaceToWindowShowsThePixelsAtTheTopLeftOfTheClientArea)
+{
+    Open(0);
+    // Uncompressed bitmaps: 32-bit pixels are 0x00RRGGBB, 24-bit ones r8g8b8, 16-bit ones 5:5:5.
+    struct Case
+    {
+        uint32_t id;
+        uint32_t a, b;
+    };
+    const Case cases[] = {{PF_X8R8G8B8, 0x00FF0000, 0x000000FF},
+                          {PF_R8G8B8, 0x0000FF00, 0x00FFFFFF},
+                          {PF_R5G5B5, 0x7C00, 0x001F}};
+    const uint32_t shownA[] = {0xFF0000, 0x00FF00, 0xFF0000};
+    const uint32_t shownB[] = {0x0000FF, 0xFFFFFF, 0x0000FF};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        // A bottom-up surface: row 0 is still shown on top.
+        CMemorySurface s(4, 2, Fmt(cases[i].id), -4);
+        for (int x = 0; x < 4; ++x)
+        {
+            Set(s, x, 0, cases[i].a);
+            Set(s, x, 1, cases[i].b);
+        }
+        DrawSurfaceToWindow(Hwnd(), s);
+        EXPECT_EQ(Presented(0, 0), shownA[i]) << i;
+        EXPECT_EQ(Presented(3, 0), shownA[i]) << i;
+        EXPECT_EQ(Presented(0, 1), shownB[i]) << i;
+        EXPECT_EQ(Presented(4, 0), 0u) << i; // outside the bitmap
+        EXPECT_EQ(s.flags, SURFACE_OWNS_MEMORY);
+    }
+
+    // A caller's header with a positive height reads its rows bottom-up; a header larger than
+    // the surface shows only the surface.
+    CMemorySurface s(2, 2, Fmt(PF_X8R8G8B8));
+    Set(s, 0, 0, 0x00112233);
+    Set(s, 0, 1, 0x00445566);
+    CSurfaceWithHeader record;
+    record.surface = &s;
+    record.header.width = 50;
+    record.header.height = 40;
+    record.header.bitCount = 32;
+    DrawSurfaceToWindowWithHeader(Hwnd(), record);
+    EXPECT_EQ(Presented(0, 0), 0x445566u);
+    EXPECT_EQ(Presented(0, 1), 0x112233u);
+    EXPECT_EQ(Presented(2, 0), 0u);
+    EXPECT_EQ(Presented(0, 2), 0u);
 }
 
 TEST(DarkenMaskedCells, HalvesBlocksUnderMaskedCells)
