@@ -1,7 +1,10 @@
 #include "scene/Item.h"
 
+#include "core/Core.h"
 #include "core/Log.h"
+#include "display/DirectDrawSurface.h"
 #include "scene/LevelFile.h"
+#include "script/ScriptManager.h"
 
 #include <cstdio>
 #include <map>
@@ -53,7 +56,7 @@ bool CItem::Init(const char* name, float x, float y, float width, float height)
     m_Y = y;
     m_Name = name ? name : "";
     SetBounds();
-    // The target becomes the display's back buffer once the display layer provides it.
+    m_pTarget = &GetBackBuffer();
     return true;
 }
 
@@ -103,10 +106,17 @@ void CItem::SetBounds()
     m_Bottom = m_Y + m_Height;
 }
 
-bool CItem::NotifyScript(const char*, uintptr_t, int32_t)
+bool CItem::NotifyScript(const char* event, uintptr_t data, int32_t value)
 {
-    // Events go to the core's script manager; without one nothing can be posted.
-    return false;
+    if (!m_bNotify)
+        return false;
+    // Delivered to the script's ActionNotify at the end of the frame.
+    CCore* core = CCore::GetCore();
+    CScriptManager* manager = core ? core->GetScriptManager() : nullptr;
+    if (!manager)
+        return false;
+    manager->PostActionNotify(m_Script, m_Name.c_str(), event, reinterpret_cast<void*>(data), value);
+    return true;
 }
 
 const char* CItem::NameOfKind(int32_t kind)

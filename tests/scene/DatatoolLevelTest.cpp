@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sys/wait.h>
 
 namespace
 {
@@ -108,4 +109,13 @@ TEST(DatatoolLevel, Failures)
     EXPECT_NE(test::ReadFile(dir / "stderr").find("level-dump"), std::string::npos);
     EXPECT_NE(Datatool(dir, "level-dump " + dir / "missing.lvl").status, 0);
     EXPECT_NE(Datatool(dir, "level-dump").status, 0);
+
+    // A folder is a file that cannot be read: a plain failure with its message, for both commands.
+    for (const std::string& args : {"level-build " + dir.Path() + " " + dir / "out.lvl", "level-dump " + dir.Path()})
+    {
+        SCOPED_TRACE(args);
+        int status = Datatool(dir, args).status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_NE(test::ReadFile(dir / "stderr").find("cannot read"), std::string::npos);
+    }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <sys/wait.h>
 
 namespace
 {
@@ -99,4 +100,13 @@ TEST(DatatoolDb, Failures)
     EXPECT_NE(test::ReadFile(dir / "stderr").find("line 1"), std::string::npos);
     test::WriteFile(dir / "bad.txt", "node N colour=1\n");
     EXPECT_NE(test::Datatool(dir, "db-build " + dir / "bad.txt" + " " + dir / "out.db").status, 0);
+
+    // A folder cannot be read: a plain failure with a message, for both commands.
+    for (const std::string& args : {"db-build " + dir.Path() + " " + dir / "out.db", "db-dump " + dir.Path()})
+    {
+        SCOPED_TRACE(args);
+        int status = test::Datatool(dir, args).status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_NE(test::ReadFile(dir / "stderr").find(dir.Path()), std::string::npos);
+    }
 }
