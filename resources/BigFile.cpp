@@ -93,11 +93,15 @@ int BigFileCompareNames(const char* a, const char* b)
     const unsigned codePage = GetACP();
     for (;; ++x, ++y)
     {
+        if (*x == *y)
+        {
+            if (*x == 0)
+                return 0;
+            continue; // equal bytes fold alike: no table needed
+        }
         int cx = Fold(*x, codePage), cy = Fold(*y, codePage);
         if (cx != cy)
             return cx - cy;
-        if (cx == 0)
-            return 0;
     }
 }
 
