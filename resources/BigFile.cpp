@@ -2,6 +2,7 @@
 #include "platform/system/ByteOrder.h"
 
 #include "platform/files/Files.h"
+#include "platform/system/CodePage.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Debug.h"
 #include "resources/BigFileStream.h"
@@ -48,9 +49,13 @@ bool ReadU32(FILE* f, uint32_t& value)
     return true;
 }
 
-inline int Fold(unsigned char c)
+// ASCII letters fold to lower case; other bytes as the process's code page folds them, the way
+// the language's locale folds them, so that a name upper-cased for that language finds its entry.
+inline int Fold(unsigned char c, unsigned codePage)
 {
-    return std::tolower(c) & 0xFF;
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+    return static_cast<unsigned char>(CharLowerCp(codePage, static_cast<char>(c)));
 }
 
 bool IsSeparator(char c)
@@ -85,13 +90,18 @@ int BigFileCompareNames(const char* a, const char* b)
 {
     const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
     const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
+    const unsigned codePage = GetACP();
     for (;; ++x, ++y)
     {
-        int cx = Fold(*x), cy = Fold(*y);
+        if (*x == *y)
+        {
+            if (*x == 0)
+                return 0;
+            continue; // equal bytes fold alike: no table needed
+        }
+        int cx = Fold(*x, codePage), cy = Fold(*y, codePage);
         if (cx != cy)
             return cx - cy;
-        if (cx == 0)
-            return 0;
     }
 }
 

@@ -53,8 +53,8 @@ constexpr int BIGFILE_ERROR_LOCK = -5560;
 constexpr int BIGFILE_ERROR_STREAM = -5570;
 constexpr int BIGFILE_ERROR_TEXT_MODE = -5580;
 
-// Compares entry names as the archive sorts them: bytes folded to lower case by the process's
-// C locale (ASCII letters always), compared as unsigned bytes.
+// Compares entry names as the archive sorts them: bytes folded to lower case (ASCII letters always,
+// other bytes by the process's code page), compared as unsigned bytes.
 int BigFileCompareNames(const char* a, const char* b);
 int BigFileCompareNames(const std::string& a, const std::string& b);
 

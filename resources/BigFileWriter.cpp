@@ -5,10 +5,10 @@
 #include "resources/LzCodec.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 
 struct CBigFileWriter::Node
@@ -76,11 +76,18 @@ void WriteTree(const CBigFileWriter::Node& node, std::vector<unsigned char>& tre
 
 bool ReadNative(const std::string& path, std::vector<unsigned char>& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
+    bytes.clear();
+    // A C stream reports a read error instead of throwing.
+    FILE* in = std::fopen(path.c_str(), "rb");
     if (!in)
         return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    unsigned char buffer[0x10000];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    bool ok = !std::ferror(in);
+    std::fclose(in);
+    return ok;
 }
 } // namespace
 

@@ -798,7 +798,8 @@ bool CFileManager::GetLooseFilePath(char* path, const char* name)
     };
     if (m_bDevMode)
         return tryFolders(m_RootPath);
-    auto it = m_Files.find(ListKey(name, true));
+    // Unlike Open, the key keeps the caller's separators.
+    auto it = m_Files.find(ListKey(name, false));
     if (it == m_Files.end() || it->second.m_Locations.empty())
         return false;
     const CFileRecord& record = it->second;

@@ -178,6 +178,7 @@ public:
     bool ReadWholeFile(const char* name, std::vector<unsigned char>& bytes);
 
     // The full path of a loose file that another component opens itself (at least 260 bytes).
+    // The name is looked up upper-cased with its separators as written (the list's are '\').
     bool GetLooseFilePath(char* path, const char* name);
     // An input stream of the file (mode bits as FILE_STREAM_*; the input bit is added), or null.
     std::istream* OpenStream(const char* name, int mode);

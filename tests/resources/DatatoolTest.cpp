@@ -68,6 +68,21 @@ TEST_F(DatatoolTest, LzEncodeAndDecode)
     EXPECT_EQ(Run("lz-encode onlyone").code, 2);
 }
 
+TEST_F(DatatoolTest, AFolderGivenAsAFileIsRefusedWithAMessage)
+{
+    test::MakeDirs(dir / "folder");
+    for (const char* command : {"lz-encode", "lz-decode", "str-dump", "str-build", "bf-list", "bf-cat"})
+    {
+        SCOPED_TRACE(command);
+        std::string arguments = std::string(command) + " " + Q("folder");
+        if (std::string(command) != "str-dump" && std::string(command) != "bf-list")
+            arguments += " " + Q("out");
+        Result r = Run(arguments);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(std::string("datatool ") + command + ": "), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(DatatoolTest, PackListAndCatArchives)
 {
     test::MakeDirs(dir / "tree/Scp/Levels");

@@ -289,8 +289,9 @@ TEST_F(FileManagerTest, LooseFilesOnTheHardDiskAndOnDiscs)
     char path[FILE_MAX_PATH];
     ASSERT_TRUE(fm.GetLooseFilePath(path, "Snd\\Hd.wav"));
     EXPECT_EQ(test::ReadFile(path), "hard disk");
-    ASSERT_TRUE(fm.GetLooseFilePath(path, "snd/both.wav"));
+    ASSERT_TRUE(fm.GetLooseFilePath(path, "snd\\both.wav"));
     EXPECT_EQ(test::ReadFile(path), "both on disc 1");
+    EXPECT_FALSE(fm.GetLooseFilePath(path, "Snd/Both.wav")) << "the list's key keeps the separators";
     EXPECT_FALSE(fm.GetLooseFilePath(path, "Snd\\Unlisted.wav"));
 }
 
@@ -388,6 +389,20 @@ TEST_F(FileManagerTest, ArchivedFilesCopiedOrOnDisc)
     EXPECT_TRUE(s->eof());
     EXPECT_EQ(std::string(buf, 6), "medium");
     fm.CloseStream(s);
+}
+
+// The manager upper-cases names with the language's code page before it asks the archive; the
+// archive must fold accented letters the same way to find the entry stored in lower case.
+TEST_F(FileManagerTest, ArchivedNamesWithAccentedLettersOpen)
+{
+    InstallCallback();
+    ASSERT_TRUE(List("AddBigFile(\"cmn_cmn.bf\",0,1)\n"
+                     "AddFile(\"Txt\\\xE9t\xE9.txt\",0,1)\n"));
+    test::MakeDirs(root + "/cd1");
+    std::vector<unsigned char> cmn = Archive({{"Txt\\\xE9t\xE9.txt", "summer"}});
+    test::WriteFile(root + "/cd1/cmn_cmn.bf", std::string(cmn.begin(), cmn.end()));
+    EXPECT_EQ(OpenAndRead("Txt\\\xE9t\xE9.txt"), "summer");
+    EXPECT_EQ(OpenAndRead("TXT/\xC9T\xC9.TXT"), "summer");
 }
 
 TEST_F(FileManagerTest, PatchArchive)

@@ -159,6 +159,16 @@ TEST(LzCodec, EncodesThreeLettersIntoTheKnownTwelveBytes)
     EXPECT_EQ(Decode(expected), abc);
 }
 
+TEST(LzCodec, EncodesACopyAsItsRingPositionThenItsLength)
+{
+    // "aaaa": the literal a (1 + 0x61), then a copy of 3 bytes from ring position 1
+    // (0, 0000000001, 0001): 24 bits, so the end marker takes a further zero word.
+    std::vector<unsigned char> aaaa = Bytes("aaaa");
+    std::vector<unsigned char> expected = {0x04, 0x00, 0x00, 0x00, 0x00, 0x11, 0x80, 0xB0, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(CLzCodec::Encode(aaaa.data(), aaaa.size()), expected);
+    EXPECT_EQ(Decode(expected), aaaa);
+}
+
 TEST(LzCodec, EndMarkerTakesAnExtraWordOnlyWhenItDoesNotFit)
 {
     // Two literals use 18 bits: 14 free, the marker fits in the first word.

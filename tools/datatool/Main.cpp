@@ -4,7 +4,6 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
-#include <iterator>
 #include <map>
 
 namespace datatool
@@ -45,19 +44,20 @@ int Usage(const std::string& command)
 
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
+    bytes.clear();
+    // A C stream reports a read error (a folder, a device) instead of throwing.
+    FILE* in = std::fopen(path.c_str(), "rb");
     if (!in)
         return false;
-    // A read error (a folder, a device) throws out of the stream buffer.
-    try
-    {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    catch (const std::exception&)
-    {
-        return false;
-    }
-    return !in.bad();
+    unsigned char buffer[0x10000];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    bool ok = !std::ferror(in);
+    std::fclose(in);
+    if (!ok)
+        bytes.clear();
+    return ok;
 }
 
 bool WriteWholeFile(const std::string& path, const void* data, size_t size)
