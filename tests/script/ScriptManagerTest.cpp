@@ -410,6 +410,28 @@ TEST_F(ScriptManagerTest, NotifyGetAndSetValues)
     EXPECT_EQ(manager->ExecuteString("OK = ="), 3);
 }
 
+// Truth values that scripts leave behind are read as Lua 4.0 had them: true as 1, false as nil.
+TEST_F(ScriptManagerTest, TruthValuesReadAsOneOrNil)
+{
+    int handle = Load("Truth.scp", "TRUTH = {} function TRUTH.Yes() return 1 == 1 end\n"
+                                   "function TRUTH.No() return 1 == 2 end");
+    EXPECT_TRUE(manager->Notify(handle, "Yes", ""));
+    EXPECT_FALSE(manager->Notify(handle, "No", ""));
+    Run("function GlobalYes() return 2 > 1 end");
+    EXPECT_TRUE(manager->Notify("GlobalYes", ""));
+
+    Run("T = 1 == 1 F = 1 == 2");
+    int kind = -1;
+    CScriptValue value{};
+    capture.Clear();
+    ASSERT_TRUE(manager->GetValueWithName("T", &kind, &value));
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(value.m_fNumber, 1.0f);
+    ASSERT_TRUE(manager->GetValueWithName("F", &kind, &value));
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(LogText().find("Type non supporté"), std::string::npos) << LogText();
+}
+
 class SaveStreamTest : public ScriptManagerTest
 {
 protected:
