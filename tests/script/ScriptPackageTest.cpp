@@ -2,10 +2,13 @@
 // number conversions, the script classes and closing.
 #include "ScriptFixture.h"
 
+#include "core/CoreCommand.h"
 #include "script/ScriptObjects.h"
 #include "script/ScriptPackage.h"
+#include "views/WarpItem.h"
 
 #include <set>
+#include <vector>
 
 using scripttest::ScriptFixture;
 
@@ -221,6 +224,72 @@ TEST_F(ScriptPackageTest, AcceptedArgumentKinds)
     EXPECT_EQ(Global("B"), "nil");
     EXPECT_EQ(Global("C"), "nil");
     EXPECT_EQ(Global("D"), "nil");
+}
+
+// Core commands on the options file, the data folder, the string table, the display settings
+// and the panorama's screen rectangles.
+TEST_F(ScriptPackageTest, CoreCommandsOnOptionsPathsAndDisplay)
+{
+    core->m_ConfigPath = dir / "config.ini";
+    ASSERT_EQ(Run("A = SetMemoVar('Volume', 80) B = GetMemoVar('Volume')\n"
+                  "C = SetSectionMemoVar('GAME', 'Last', 'Level1') D = GetSectionMemoVar('GAME', 'Last')\n"
+                  "E = GetSectionMemoVar('OPTION', 'Volume')"),
+              0)
+        << LogText();
+    EXPECT_EQ(Global("A"), "0");
+    EXPECT_EQ(Global("B"), "80");
+    EXPECT_EQ(Global("C"), "0");
+    EXPECT_EQ(Global("D"), "Level1");
+    EXPECT_EQ(Global("E"), "80");
+    // A missing or empty value gives nil, after the key and the message.
+    capture.Clear();
+    Run("SetMemoVar('Empty', '') F = GetMemoVar('Empty') G = GetSectionMemoVar('NONE', 'Key')");
+    EXPECT_EQ(Global("F"), "nil");
+    EXPECT_EQ(Global("G"), "nil");
+    EXPECT_NE(LogText().find("Empty\n\nErreur ( CScriptFunction \\ GetMemoVar ) : Erreur lecture variable mémo !\n"),
+              std::string::npos)
+        << LogText();
+    // Values longer than the memo buffer are cut to 63 characters.
+    Run("SetMemoVar('Long', strrep('x', 100)) H = strlen(GetMemoVar('Long'))");
+    EXPECT_EQ(Global("H"), "63");
+
+    // The display settings are written as options, then the display is recreated next frame.
+    core->m_Commands.clear();
+    ASSERT_EQ(Run("R = GfxEngineUpdate(1, 0, 1, 0, 99) HW = IsRenderHardware()"), 0) << LogText();
+    EXPECT_EQ(Global("R"), "1");
+    EXPECT_EQ(Global("HW"), "0");
+    std::string value;
+    const char* const keys[] = {"bUseHardware", "bUse32BitsSprites", "bUse32BitsScreen", "bScreenResolution"};
+    const char* const values[] = {"1", "0", "1", "0"};
+    for (int i = 0; i < 4; ++i)
+    {
+        core->GetOption(keys[i], value);
+        EXPECT_EQ(value, values[i]) << keys[i];
+    }
+    ASSERT_EQ(core->m_Commands.size(), 1u);
+    EXPECT_EQ(core->m_Commands[0].m_nKind, CORE_COMMAND_RECREATE_DISPLAY);
+    core->m_Commands.clear();
+
+    // Paths under the data folder, files on disk, texts of the string table.
+    WriteData("Scp\\Here.scp", "x = 1");
+    Run("P = BuildCmnPath('Scp\\\\Here.scp') E1 = IsFileExist('CMN\\\\CMN\\\\Scp\\\\Here.scp') "
+        "E2 = IsFileExist('CMN\\\\None.scp') S = GetString(0) .. '|' .. GetString(123456)");
+    EXPECT_EQ(Global("P"), core->GetFileManager()->GetRootPath() + "CMN\\CMN\\Scp\\Here.scp");
+    EXPECT_EQ(Global("E1"), "1");
+    EXPECT_EQ(Global("E2"), "0");
+    EXPECT_EQ(Global("S"), "|");
+
+    // Rectangles are given left, top, right, bottom; the panorama keeps left, right, top, bottom.
+    float screen[4], dead[4], keptScreen[4], keptDead[4];
+    CWarpItem::GetCameraScreen(keptScreen);
+    CWarpItem::GetCameraDeadScreen(keptDead);
+    ASSERT_EQ(Run("SetCameraScreen(0.1, 0.2, 0.9, 0.8) SetCameraDeadScreen(0.4, 0.3, 0.6, 0.7)"), 0) << LogText();
+    CWarpItem::GetCameraScreen(screen);
+    CWarpItem::GetCameraDeadScreen(dead);
+    CWarpItem::SetCameraScreen(keptScreen[0], keptScreen[1], keptScreen[2], keptScreen[3]);
+    CWarpItem::SetCameraDeadScreen(keptDead[0], keptDead[1], keptDead[2], keptDead[3]);
+    EXPECT_EQ(std::vector<float>(screen, screen + 4), (std::vector<float>{0.1f, 0.9f, 0.2f, 0.8f}));
+    EXPECT_EQ(std::vector<float>(dead, dead + 4), (std::vector<float>{0.4f, 0.6f, 0.3f, 0.7f}));
 }
 
 TEST_F(ScriptPackageTest, InertCommands)
