@@ -81,7 +81,10 @@ int AccessGlobal(lua_State* L)
     access->number = lua40::ToNumber(L, 1);
     if (access->text)
     {
-        const char* value = lua_isnil(L, 1) ? "" : lua_tostring(L, 1);
+        // A truth value reads as Lua 4.0 had it: true is the number 1, false is nil.
+        const char* value = lua_isboolean(L, 1) ? (lua_toboolean(L, 1) ? "1" : "")
+                            : lua_isnil(L, 1)   ? ""
+                                                : lua_tostring(L, 1);
         access->text->assign(value ? value : "");
     }
     return 0;
