@@ -236,7 +236,7 @@ bool CScriptManager::Create(const char* rootScript)
     CCore* core = CCore::GetCore();
     if (core && core->m_bDebugger)
     {
-        g_pLuaDebugServer = new (std::nothrow) CLuaDebugServer(nullptr);
+        g_pLuaDebugServer = new (std::nothrow) CLuaDebugServer(core->m_hWindow);
         if (g_pLuaDebugServer)
             g_pLuaDebugServer->Connect(L);
     }
