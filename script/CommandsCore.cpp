@@ -7,8 +7,11 @@
 #include "core/InputRecorder.h"
 #include "core/Log.h"
 #include "display/Input.h"
+#include "platform/files/Files.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Random.h"
+#include "resources/FileManager.h"
+#include "resources/StringManager.h"
 #include "scene/Interface.h"
 #include "script/Lua40.h"
 #include "script/ScriptManager.h"
@@ -20,11 +23,34 @@ extern "C" {
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
-// The layer's common result buffer (tostring, BuildCmnPath, GetGameVersion).
-char g_commonBuffer[32];
+// The layer's shared result buffers: the common one (tostring, BuildCmnPath, GetGameVersion),
+// long enough for a path, and the memo one (GetMemoVar, GetSectionMemoVar), 63 characters at
+// most. Longer texts are cut.
+char g_commonBuffer[1024];
+char g_memoBuffer[64];
+
+int WriteMemoFailed(const char* key)
+{
+    LogPrintf("%s", key ? key : "");
+    LogPrintf("\nErreur ( CScriptFunction \\ SetMemoVar ) : Erreur ecriture variable mémo !\n");
+    return -1;
+}
+
+const char* ReadMemoResult(const char* key, bool found, const std::string& value)
+{
+    if (!found || value.empty())
+    {
+        LogPrintf("%s", key ? key : "");
+        LogPrintf("\nErreur ( CScriptFunction \\ GetMemoVar ) : Erreur lecture variable mémo !\n");
+        return nullptr;
+    }
+    std::snprintf(g_memoBuffer, sizeof(g_memoBuffer), "%s", value.c_str());
+    return g_memoBuffer;
+}
 
 struct GlobalAccess
 {
@@ -55,7 +81,10 @@ int AccessGlobal(lua_State* L)
     access->number = lua40::ToNumber(L, 1);
     if (access->text)
     {
-        const char* value = lua_isnil(L, 1) ? "" : lua_tostring(L, 1);
+        // A truth value reads as Lua 4.0 had it: true is the number 1, false is nil.
+        const char* value = lua_isboolean(L, 1) ? (lua_toboolean(L, 1) ? "1" : "")
+                            : lua_isnil(L, 1)   ? ""
+                                                : lua_tostring(L, 1);
         access->text->assign(value ? value : "");
     }
     return 0;
@@ -148,13 +177,37 @@ void CScriptFunction::DestroyMask()
         core->DestroyMask();
 }
 
-int CScriptFunction::SetSectionMemoVar(const char*, const char*, const char*) { return -1; }
+int CScriptFunction::SetSectionMemoVar(const char* section, const char* key, const char* value)
+{
+    CCore* core = CCore::GetCore();
+    if (!core || !section || !key || !value || !core->WriteIniString(section, key, value))
+        return WriteMemoFailed(key);
+    return 0;
+}
 
-const char* CScriptFunction::GetSectionMemoVar(const char*, const char*) { return nullptr; }
+const char* CScriptFunction::GetSectionMemoVar(const char* section, const char* key)
+{
+    CCore* core = CCore::GetCore();
+    std::string value;
+    bool found = core && section && key && core->ReadIniString(section, key, value);
+    return ReadMemoResult(key, found, value);
+}
 
-int CScriptFunction::SetMemoVar(const char*, const char*) { return -1; }
+int CScriptFunction::SetMemoVar(const char* key, const char* value)
+{
+    CCore* core = CCore::GetCore();
+    if (!core || !key || !value || !core->SetOption(key, value))
+        return WriteMemoFailed(key);
+    return 0;
+}
 
-const char* CScriptFunction::GetMemoVar(const char*) { return nullptr; }
+const char* CScriptFunction::GetMemoVar(const char* key)
+{
+    CCore* core = CCore::GetCore();
+    std::string value;
+    bool found = core && key && core->GetOption(key, value);
+    return ReadMemoResult(key, found, value);
+}
 
 unsigned CScriptFunction::GetTime()
 {
@@ -162,7 +215,18 @@ unsigned CScriptFunction::GetTime()
     return core ? static_cast<unsigned>(core->GetTime()) : 0u;
 }
 
-const char* CScriptFunction::BuildCmnPath(const char*) { return nullptr; }
+const char* CScriptFunction::BuildCmnPath(const char* path)
+{
+    CCore* core = CCore::GetCore();
+    if (!core)
+    {
+        g_commonBuffer[0] = '\0';
+        return g_commonBuffer;
+    }
+    std::snprintf(g_commonBuffer, sizeof(g_commonBuffer), "%sCMN\\CMN\\%s",
+                  core->GetFileManager()->GetRootPath().c_str(), path ? path : "");
+    return g_commonBuffer;
+}
 
 int CScriptFunction::ReInitGame()
 {
@@ -237,9 +301,19 @@ int CScriptFunction::DisplayMenu(int mode)
     return 0;
 }
 
-int CScriptFunction::IsFileExist(const char*) { return -1; }
+int CScriptFunction::IsFileExist(const char* name)
+{
+    CCore* core = CCore::GetCore();
+    if (!core || !name)
+        return 0;
+    return FileExists(core->GetFileManager()->GetRootPath() + name) ? 1 : 0;
+}
 
-const char* CScriptFunction::GetString(int) { return nullptr; }
+const char* CScriptFunction::GetString(int id)
+{
+    CCore* core = CCore::GetCore();
+    return core ? core->GetStringManager()->GetString(static_cast<uint32_t>(id)) : nullptr;
+}
 
 int CScriptFunction::tonumber(const char* text)
 {
@@ -262,7 +336,18 @@ void CScriptFunction::ClearInputEvent()
 {
 }
 
-int CScriptFunction::GfxEngineUpdate(int, int, int, int, int) { return -1; }
+int CScriptFunction::GfxEngineUpdate(int hardware, int sprites32, int screen32, int resolution, int)
+{
+    CCore* core = CCore::GetCore();
+    if (!core)
+        return 1;
+    core->SetOption("bUseHardware", std::to_string(hardware).c_str());
+    core->SetOption("bUse32BitsSprites", std::to_string(sprites32).c_str());
+    core->SetOption("bUse32BitsScreen", std::to_string(screen32).c_str());
+    core->SetOption("bScreenResolution", std::to_string(resolution).c_str());
+    core->PostRecreateDisplay();
+    return 1;
+}
 
 int CScriptFunction::ExecuteScript(const char* file)
 {
@@ -279,7 +364,8 @@ int CScriptFunction::ExecuteScript(const char* file)
 
 int CScriptFunction::IsRenderHardware()
 {
-    return -1;
+    CCore* core = CCore::GetCore();
+    return core && core->IsHardware() ? 1 : 0;
 }
 
 void CScriptFunction::PlaySequence(const char* file)

@@ -64,9 +64,16 @@ int CScriptFunction::SetCameraView(const char* view, int smooth)
 
 int CScriptFunction::CenterCameraOn(const char*) { return -1; }
 
-void CScriptFunction::SetCameraScreen(float, float, float, float) {}
+// The panorama takes its rectangles as left, right, top, bottom.
+void CScriptFunction::SetCameraScreen(float left, float top, float right, float bottom)
+{
+    CWarpItem::SetCameraScreen(left, right, top, bottom);
+}
 
-void CScriptFunction::SetCameraDeadScreen(float, float, float, float) {}
+void CScriptFunction::SetCameraDeadScreen(float left, float top, float right, float bottom)
+{
+    CWarpItem::SetCameraDeadScreen(left, right, top, bottom);
+}
 
 const char* CScriptFunction::GetCurLevelName()
 {

@@ -85,8 +85,9 @@ int CallNotify(lua_State* L)
             lua_pushnumber(L, argument.number);
     }
     call->status = lua40::Call(L, static_cast<int>(call->arguments->size()), 1);
+    // A truth value counts as a number: true as 1, false as nil.
     if (call->status == lua40::STATUS_OK)
-        call->answer = lua_type(L, -1) == LUA_TNUMBER && lua_tonumber(L, -1) != 0.0;
+        call->answer = (lua_type(L, -1) == LUA_TNUMBER || lua_isboolean(L, -1)) && lua40::ToNumber(L, -1) != 0.0;
     return 0;
 }
 
@@ -155,7 +156,13 @@ int ReadGlobal(lua_State* L)
     lua_settop(L, 0);
     lua_getglobal(L, read->name);
     read->type = lua_type(L, -1);
-    if (read->type == LUA_TNUMBER)
+    // Truth values read as in Lua 4.0: true is the number 1, false is nil.
+    if (read->type == LUA_TBOOLEAN)
+    {
+        read->type = lua_toboolean(L, -1) ? LUA_TNUMBER : LUA_TNIL;
+        read->number = 1.0;
+    }
+    else if (read->type == LUA_TNUMBER)
         read->number = lua_tonumber(L, -1);
     else if (read->type == LUA_TSTRING)
         read->text = lua_tostring(L, -1); // lives while the global keeps its string
@@ -229,7 +236,7 @@ bool CScriptManager::Create(const char* rootScript)
     CCore* core = CCore::GetCore();
     if (core && core->m_bDebugger)
     {
-        g_pLuaDebugServer = new (std::nothrow) CLuaDebugServer(nullptr);
+        g_pLuaDebugServer = new (std::nothrow) CLuaDebugServer(core->m_hWindow);
         if (g_pLuaDebugServer)
             g_pLuaDebugServer->Connect(L);
     }

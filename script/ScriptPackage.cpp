@@ -22,6 +22,7 @@ extern "C" {
 #include <exception>
 #include <new>
 #include <set>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -112,6 +113,7 @@ struct Arg;
 template <>
 struct Arg<int>
 {
+    static constexpr const char* code = "n";
     static bool Check(lua_State* L, int i, tolua_Error* err) { return tolua_isnumber(L, i, 0, err); }
     static int Get(lua_State* L, int i) { return ToInt32(lua_tonumber(L, i)); }
 };
@@ -119,6 +121,7 @@ struct Arg<int>
 template <>
 struct Arg<BYTE>
 {
+    static constexpr const char* code = "b";
     static bool Check(lua_State* L, int i, tolua_Error* err) { return tolua_isnumber(L, i, 0, err); }
     static BYTE Get(lua_State* L, int i) { return static_cast<BYTE>(ToInt32(lua_tonumber(L, i)) & 0xFF); }
 };
@@ -126,6 +129,7 @@ struct Arg<BYTE>
 template <>
 struct Arg<float>
 {
+    static constexpr const char* code = "f";
     static bool Check(lua_State* L, int i, tolua_Error* err) { return tolua_isnumber(L, i, 0, err); }
     static float Get(lua_State* L, int i) { return static_cast<float>(lua_tonumber(L, i)); }
 };
@@ -134,6 +138,7 @@ struct Arg<float>
 template <>
 struct Arg<bool>
 {
+    static constexpr const char* code = "B";
     static bool Check(lua_State* L, int i, tolua_Error* err)
     {
         return (lua_gettop(L) >= i && lua_isnil(L, i)) || tolua_isnumber(L, i, 0, err);
@@ -144,6 +149,7 @@ struct Arg<bool>
 template <>
 struct Arg<const char*>
 {
+    static constexpr const char* code = "s";
     static bool Check(lua_State* L, int i, tolua_Error* err) { return tolua_isstring(L, i, 0, err); }
     static const char* Get(lua_State* L, int i) { return lua_isnil(L, i) ? nullptr : lua_tostring(L, i); }
 };
@@ -151,6 +157,7 @@ struct Arg<const char*>
 template <>
 struct Arg<void*>
 {
+    static constexpr const char* code = "u";
     static bool Check(lua_State* L, int i, tolua_Error* err) { return tolua_isuserdata(L, i, 0, err); }
     static void* Get(lua_State* L, int i) { return ToAnyUserdata(L, i); }
 };
@@ -158,6 +165,7 @@ struct Arg<void*>
 template <typename T>
 struct Arg<T*>
 {
+    static constexpr const char* code = UserTypeName<T>::name;
     static bool Check(lua_State* L, int i, tolua_Error* err)
     {
         return tolua_isusertype(L, i, UserTypeName<T>::name, 0, err);
@@ -175,26 +183,31 @@ struct Result;
 template <>
 struct Result<int>
 {
+    static constexpr const char* code = "n";
     static void Push(lua_State* L, int value) { lua_pushnumber(L, value); }
 };
 template <>
 struct Result<unsigned>
 {
+    static constexpr const char* code = "n";
     static void Push(lua_State* L, unsigned value) { lua_pushnumber(L, value); }
 };
 template <>
 struct Result<float>
 {
+    static constexpr const char* code = "f";
     static void Push(lua_State* L, float value) { lua_pushnumber(L, value); }
 };
 template <>
 struct Result<bool>
 {
+    static constexpr const char* code = "B";
     static void Push(lua_State* L, bool value) { lua40::PushTruth(L, value); }
 };
 template <>
 struct Result<const char*>
 {
+    static constexpr const char* code = "s";
     static void Push(lua_State* L, const char* value)
     {
         if (value)
@@ -207,6 +220,7 @@ struct Result<const char*>
 template <typename T>
 struct Result<T*>
 {
+    static constexpr const char* code = UserTypeName<T>::name;
     static void Push(lua_State* L, T* value)
     {
         if (!value)
@@ -256,6 +270,17 @@ struct Command<F>
         if (!CheckAll(L, &err))
             return ArgumentFailure(L, &err);
         return Invoke(L, std::index_sequence_for<A...>{});
+    }
+
+    // The argument kinds and the result kind, as "(s,n)f".
+    static std::string Signature()
+    {
+        std::string kinds;
+        ((kinds += (kinds.empty() ? "" : ","), kinds += Arg<A>::code), ...);
+        std::string result;
+        if constexpr (!std::is_void_v<R>)
+            result = Result<R>::code;
+        return "(" + kinds + ")" + result;
     }
 
     static bool CheckAll(lua_State* L, tolua_Error* err)
@@ -327,17 +352,19 @@ struct Registration
 {
     const char* name;
     lua_CFunction wrapper;
+    std::string (*signature)();
 };
 
-#define REG(name) {#name, &Command<&F::name>::Wrapper}
+#define REG(name) {#name, &Command<&F::name>::Wrapper, &Command<&F::name>::Signature}
+#define REG_AS(name, function) {name, &Command<function>::Wrapper, &Command<function>::Signature}
 
 const Registration REGISTRATIONS[] = {
     REG(SendCommand), REG(ExitGame), REG(SetMousePos), REG(Log), REG(SetPosPlayer), REG(SetSpeed),
     REG(SetCurCamera), REG(Random), REG(SeedRandom), REG(LockCamera), REG(LockWarp), REG(UnlockWarp),
     REG(SetCameraView), REG(CenterCameraOn), REG(SetCameraScreen), REG(SetCameraDeadScreen), REG(GetCurLevelName),
     REG(GetLevelName), REG(GetCurLevelFileName), REG(GetCurDecorName), REG(GetCurSceneName),
-    REG(GetLastDecorName), REG(GetLastSceneName), {"SaveWarpState", &Command<SaveWarpStateNone>::Wrapper},
-    {"SaveWarpState", &Command<SaveWarpStateSeven>::Wrapper}, REG(RestaureWarpState), REG(RestaureOrientation),
+    REG(GetLastDecorName), REG(GetLastSceneName), REG_AS("SaveWarpState", SaveWarpStateNone),
+    REG_AS("SaveWarpState", SaveWarpStateSeven), REG(RestaureWarpState), REG(RestaureOrientation),
     REG(ShowMessageHBox), REG(ShowMessageTBox), REG(CloseMessageBox), REG(CreateMask), REG(DestroyMask),
     REG(SetStateTransition), REG(SetTimeSmoothView), REG(CreateColorFilter), REG(DestroyColorFilter),
     REG(SetSpwFPS), REG(SetFPS), REG(StartShake), REG(StopShake), REG(StartRool), REG(StopRool),
@@ -373,7 +400,7 @@ const Registration REGISTRATIONS[] = {
     REG(SaveGameSav), REG(SaveGameSavUserdata), REG(RestaureGameSav), REG(RestaureGameSavUserdata),
     REG(SelectGameSav), REG(GetTextSav), REG(GetUserdataSav), REG(GetSaveTime), REG(UpdateGameSav),
     REG(AddVariableSav), REG(UpdateTextSav), REG(QuickLoadSav), REG(QuickSaveSav),
-    {"SaveWarpState", &Command<SaveWarpStateNone>::Wrapper}, REG(IsEmptySav), REG(tonumber), REG(tostring),
+    REG_AS("SaveWarpState", SaveWarpStateNone), REG(IsEmptySav), REG(tonumber), REG(tostring),
     REG(PrintScreenshot), REG(PrintDatabase), REG(PrintChapter), REG(PrintCard), REG(CreatePrintManager),
     REG(DestroyPrintManager), REG(SetGreyscale), REG(GetGreyscale), REG(SetQuality), REG(GetQuality),
     REG(SendCommandInterface), REG(ClearInputEvent), REG(GfxEngineUpdate), REG(ExecuteScript),
@@ -386,12 +413,13 @@ const Registration REGISTRATIONS[] = {
     REG(ReadType), REG(ReadNumber), REG(WriteNumber), REG(ReadString), REG(WriteString), REG(WriteTableHeader),
     REG(And), REG(Or), REG(IsSpwInScene), REG(MoveCharacter), REG(Distance), REG(GetClic3D), REG(GetPosition3D),
     REG(GetRotation3D), REG(GetAngle3D), REG(SetPosition3D), REG(SetRotation3D),
-    {"GotoPosition3D", &Command<GotoPosition3DFour>::Wrapper}, {"GotoPosition3D", &Command<GotoPosition3DFive>::Wrapper},
+    REG_AS("GotoPosition3D", GotoPosition3DFour), REG_AS("GotoPosition3D", GotoPosition3DFive),
     REG(PlayAnim3D), REG(StopAnim3D), REG(SetAnimSpeed3D), REG(GetAnimSpeed3D), REG(PauseAnim3D),
     REG(SetAnimEvent3D), REG(SetAnimBehavior3D), REG(GetAnim3D), REG(ClearPath3D), REG(ComputePathNextPosition3D),
     REG(GetPathNextPosition3D), REG(GetPathEndPosition3D), REG(SteerTowardsPosition3D),
     REG(FinalizeInterpolation3D), REG(TriggerSwitchView)};
 
+#undef REG_AS
 #undef REG
 
 constexpr int REGISTRATION_COUNT = static_cast<int>(sizeof(REGISTRATIONS) / sizeof(REGISTRATIONS[0]));
@@ -598,4 +626,11 @@ const char* const* GetScriptCommandNames(int* count)
     if (count)
         *count = REGISTRATION_COUNT;
     return CommandNames();
+}
+
+std::string GetScriptCommandSignature(int index)
+{
+    if (index < 0 || index >= REGISTRATION_COUNT)
+        return std::string();
+    return REGISTRATIONS[index].signature();
 }

@@ -228,11 +228,16 @@ TEST_F(ScriptManagerTest, ScriptWithoutItsTable)
     EXPECT_FALSE(manager->InitializeScript(handle));
     EXPECT_NE(LogText().find("/** LUA ERROR"), std::string::npos);
     capture.Clear();
+    Run("seen = '' _ERRORMESSAGE = function(m) seen = seen .. '[' .. m .. ']' end");
     EXPECT_TRUE(manager->ScriptUpdate(handle, 1));
     EXPECT_NE(LogText().find("Erreur dans CScript::Update() : l'exécution d'une fonction du script LONELY a "
                              "rencontré une erreur !"),
               std::string::npos)
         << LogText();
+    // The error cannot return to a script: _ERRORMESSAGE hears of it, then of the unrecoverable end.
+    std::string seen = Global("seen");
+    EXPECT_NE(seen.find("][\nthrow ( LUA \\ luaD_breakrun \\ ldo ) : Unable to recover !]"), std::string::npos)
+        << seen;
     EXPECT_TRUE(manager->ZoneClicNotifyScript(handle, "z", true, true));
 }
 
@@ -410,6 +415,28 @@ TEST_F(ScriptManagerTest, NotifyGetAndSetValues)
     EXPECT_EQ(manager->ExecuteString("OK = ="), 3);
 }
 
+// Truth values that scripts leave behind are read as Lua 4.0 had them: true as 1, false as nil.
+TEST_F(ScriptManagerTest, TruthValuesReadAsOneOrNil)
+{
+    int handle = Load("Truth.scp", "TRUTH = {} function TRUTH.Yes() return 1 == 1 end\n"
+                                   "function TRUTH.No() return 1 == 2 end");
+    EXPECT_TRUE(manager->Notify(handle, "Yes", ""));
+    EXPECT_FALSE(manager->Notify(handle, "No", ""));
+    Run("function GlobalYes() return 2 > 1 end");
+    EXPECT_TRUE(manager->Notify("GlobalYes", ""));
+
+    Run("T = 1 == 1 F = 1 == 2");
+    int kind = -1;
+    CScriptValue value{};
+    capture.Clear();
+    ASSERT_TRUE(manager->GetValueWithName("T", &kind, &value));
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(value.m_fNumber, 1.0f);
+    ASSERT_TRUE(manager->GetValueWithName("F", &kind, &value));
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(LogText().find("Type non supporté"), std::string::npos) << LogText();
+}
+
 class SaveStreamTest : public ScriptManagerTest
 {
 protected:
@@ -546,5 +573,17 @@ TEST_F(ScriptManagerTest, ExecuteScriptAndGlobalAccessors)
     Run("B = 2");
     CScriptFunction::GetGlobalBool("B", flag);
     EXPECT_FALSE(flag);
+    // Truth values left by a script: true reads as 1, false as nil.
+    Run("B = 1 == 1 F = 1 == 2");
+    CScriptFunction::GetGlobalBool("B", flag);
+    CScriptFunction::GetGlobalNumber("B", number);
+    CScriptFunction::GetGlobalString("B", text);
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(number, 1.0f);
+    EXPECT_EQ(text, "1");
+    CScriptFunction::GetGlobalNumber("F", number);
+    CScriptFunction::GetGlobalString("F", text);
+    EXPECT_EQ(number, 0.0f);
+    EXPECT_EQ(text, "");
 }
 } // namespace

@@ -2,10 +2,13 @@
 // number conversions, the script classes and closing.
 #include "ScriptFixture.h"
 
+#include "core/CoreCommand.h"
 #include "script/ScriptObjects.h"
 #include "script/ScriptPackage.h"
+#include "views/WarpItem.h"
 
 #include <set>
+#include <vector>
 
 using scripttest::ScriptFixture;
 
@@ -53,6 +56,89 @@ TEST_F(ScriptPackageTest, EveryCommandIsAGlobalFunction)
     // The database functions answer -1 alone without a database.
     Run("R = SetCurChapter(0)");
     EXPECT_EQ(Global("R"), "-1");
+}
+
+// The registrations in their order, each with the argument kinds its wrapper checks and the kind
+// of result it hands back: n number, f float, b byte, B the package's boolean, s string, u any
+// user datum, or a user type.
+TEST_F(ScriptPackageTest, RegistrationsKeepTheirOrderAndArgumentKinds)
+{
+    const char* const expected[] = {
+        "SendCommand(s,s)s", "ExitGame()", "SetMousePos(n,n)n", "Log(s)", "SetPosPlayer(f,f)", "SetSpeed(f)",
+        "SetCurCamera(CScript,f,f,f,f,f,f,f,f)n", "Random(n)n", "SeedRandom(n)n", "LockCamera(n)", "LockWarp()",
+        "UnlockWarp()", "SetCameraView(s,n)n", "CenterCameraOn(s)n", "SetCameraScreen(f,f,f,f)",
+        "SetCameraDeadScreen(f,f,f,f)", "GetCurLevelName()s", "GetLevelName()s", "GetCurLevelFileName()s",
+        "GetCurDecorName()s", "GetCurSceneName()s", "GetLastDecorName()s", "GetLastSceneName()s", "SaveWarpState()n",
+        "SaveWarpState(s,s,s,s,CQuaternion,C3DVector,f)n", "RestaureWarpState()n", "RestaureOrientation()n",
+        "ShowMessageHBox(n,s,n,n,n)n", "ShowMessageTBox(n,s,s,n,n)n", "CloseMessageBox()n", "CreateMask(s)",
+        "DestroyMask()", "SetStateTransition(n)n", "SetTimeSmoothView(n)n", "CreateColorFilter(n,n,n)",
+        "DestroyColorFilter()", "SetSpwFPS(b)", "SetFPS(CScript,s,b)n", "StartShake(f,f)", "StopShake()",
+        "StartRool(f,f)", "StopRool()", "StartMouseDelay(n)", "StopMouseDelay()", "StartMouseEcho(n)",
+        "StopMouseEcho()", "StartSpaceMovement(n)", "StopSpaceMovement()", "SetMouseVelocity(f)",
+        "GetMouseVelocity()f", "SetFocale(f)", "SetSectionMemoVar(s,s,s)n", "GetSectionMemoVar(s,s)s",
+        "SetMemoVar(s,s)n", "GetMemoVar(s)s", "GetTime()n", "BuildCmnPath(s)s", "ReInitGame()n",
+        "CreateSnd(s,s,n,n)n", "CreateStream(s,s,n,n)n", "DestroySnd(s)n", "PlaySnd(s,n)n",
+        "PlaySnd3dEntity(s,n,s,s)n", "StopSnd(s)n", "PauseSound(s)n", "ResumeSnd(s)n", "FadeInSnd(s,n,n,n,n)n",
+        "FadeOutSnd(s,n,n,n)n", "SetVolumeSnd(s,n)n", "SetFrequencySnd(s,n)n", "SetPanSnd(s,n)n",
+        "SetVolumeSfx3d(n)n", "SetVolumeSfx(n)n", "SetVolumeVoice(n)n", "SetVolumeAmbient(n)n", "GetVolumeSfx()f",
+        "GetVolumeSfx3d()f", "GetVolumeVoice()f", "GetVolumeAmbient()f", "GetVolumeSnd(s)n", "GetPanSnd(s)n",
+        "SetCursor(n,s)n", "ReleaseCursor()", "ChangeCursor(n)n", "ShowCursor(n)n", "CenterMouse()n", "CenterView(n)",
+        "LoadLevel(s)n", "SetStateLevel(s,s,s,s)n", "DestroyLevel(s)n", "DestroyAllLevel()n", "DestroyAllLevelIm()n",
+        "StartVideo(s,s)n", "PlayAnimSprite(CScript,s,s,n)n", "PlayAnimSpriteNoTimeReset(CScript,s,s,n)n",
+        "StopAnimSprite(CScript,s)n", "PauseAnimSprite(CScript,s,n)n", "AnimSprite(s,n)n", "AnimPos(s,n)n",
+        "GetAnimNbFrames(s)n", "GetEntityCurrentAnim(s)s", "GetEntityCurrentAnimFrame(s)n", "GetMenuPtr()CMenu",
+        "GetCurScript()n", "GetPuzzle()s", "DisplayMenu(n)n", "ActivatePage(u,s)n", "SetTxtTxtItem(s,s,s,s)n",
+        "SetLinkTextLevel(u,s,s,n)n", "GetSliderLevel(u,s,s)f", "SetSliderLevel(u,s,s,f)n",
+        "EnableItemMenu(s,s,s,n)n", "ShowItemMenu(s,s,s,n)n", "ShowItemGame()", "SetLinkTxtItem(s,s,s,s)n",
+        "ChangeScriptPage(u,s,s)n", "GetScriptPage(u,s)n", "ChangeImageItem(s,s,s,s,n)n", "PauseSoundMenu(s)n",
+        "ResumeSoundMenu(s)n", "AddItemMenu(CMenu,s,s)n", "DestroyItem(CItem)n", "DestroyItemByName(s)n",
+        "CreateLstBoxItem(s,s,n,f,f,f,f)CItem", "ClearLstLines(s)n", "GetLstPos(s)n", "AddLstLine(s,s)n",
+        "SetLstPos(s,n)n", "CreateButtonItem(s,s,n,n,f,f,f,f,n,n)CItem",
+        "CreateTextItem(s,n,n,f,f,f,f,b,b,b,s,s)CItem", "CreateVerticalSliderItem(s,s,f,f,f,f)CItem",
+        "CreateSaveItem(s,f,f)CItem", "CreateLinkTextItem(s,s,n,f,f,f,f)CItem", "CreateJpegItem(s,s,f,f,f,f)CItem",
+        "CreateTgaItem(s,s,f,f,b,b,b)CItem", "CreateSprItem(s,s,n,f,f,n)CItem",
+        "SetColorTxtButtonItem(s,b,b,b,b,b,b,b,b,b)n", "SetScriptItem(s,n)n", "SetNotifyItem(s,CMenu,n)n",
+        "SetNotifyZone(s,n)n", "PlayAnimStart(CScript,s,s)n", "PlayAnimLoop(CScript,s,s)n",
+        "PlayAnimEnd(CScript,s,s)n", "SetColorLinkTextItem(s,b,b,b,b,b,b,b,b,b)n", "SetVisibleItem(s,n)n",
+        "SetVisibleItemCond(s,n)n", "IsVisibleItem(s)n", "EnableItem(s,n)n", "SetMemoSelectionLinkTextItem(s,n)n",
+        "SetItemLocDescr(s,n,n)n", "SetItemLocDescr2(s,n,n,n)n", "GetItemLocDescr(s)n", "GetItemLocLongDescr(s)n",
+        "CreatePageMenu(u,s,s,s,s)CPage", "RefreshPage(u,s)n", "GetItemName(CItem)s", "StartPuzzle(s)n",
+        "StopPuzzle()n", "StopPuzzleIm()n", "PausePuzzle()", "ResumePuzzle()", "CreateDatabase(s)n",
+        "DestroyDatabase()n", "AddChapter(n,n)n", "AddSubChapter(n,n,n)n", "AddCard(n,n,n,n,n,s,n,n)n", "SetCard(n)n",
+        "GetNextCard()n", "GetPrevCard()n", "ShowBaseDoc(s,n)n", "CloseBaseDoc()n", "GetString(n)s",
+        "PlayDialog(s,n,n,b,b,b)n", "PlayMultipleChoiceDialog(s,n,n,n,n,n,b,b,b,b,b,b)n", "StopDialog()n",
+        "AddInventoryItem(s)n", "SupInventoryItem(s)n", "IsItemInInventory(s)n", "SetDraggedItem(s)n",
+        "RemDraggedItem(s)n", "IsDraggedItem(s)n", "HasDraggedItem()n", "GetDraggedItemName()s", "UndoDrag()",
+        "GetWidgetItem(s)s", "SetNotifyWidget(s,n)n", "IsFileExist(s)n", "SaveGameSav(n,s)n",
+        "SaveGameSavUserdata(n,s,n)n", "RestaureGameSav(n)n", "RestaureGameSavUserdata(n,n)n", "SelectGameSav(n)n",
+        "GetTextSav(n)s", "GetUserdataSav(n)n", "GetSaveTime()s", "UpdateGameSav()n", "AddVariableSav(s)n",
+        "UpdateTextSav(s)n", "QuickLoadSav()n", "QuickSaveSav()n", "SaveWarpState()n", "IsEmptySav(n)n",
+        "tonumber(s)n", "tostring(f)s", "PrintScreenshot()n", "PrintDatabase(n)n", "PrintChapter(n,n)n",
+        "PrintCard(n,n)n", "CreatePrintManager()n", "DestroyPrintManager()n", "SetGreyscale(n)n", "GetGreyscale()n",
+        "SetQuality(n)n", "GetQuality()n", "SendCommandInterface(s,s)s", "ClearInputEvent()",
+        "GfxEngineUpdate(n,n,n,n,n)n", "ExecuteScript(s)n", "SetNoBehaviour(s)n", "SetExaminable(s)n",
+        "SetActionable(s)n", "TalkableBehaviour(s,n)n", "TakableBehaviour(s,n)n", "ExaminableBehaviour(s,n)n",
+        "ActionableBehaviour(s,n)n", "SubTitleBaseTime(f)", "EnableAmbianceDuringVideo()",
+        "DisableAmbianceDuringVideo()", "IsVideoPlaying()n", "IsTransitionRunning()n", "IsRenderHardware()n",
+        "GetAnimPos(s)n", "IsSmoothChangingView()n", "PlaySequence(s)", "IsSequenceRunning()n",
+        "SetGameVersion(n,n,n)", "GetGameVersion()s", "IsMouseCollision(s)n", "StartTransition(n)", "SkipFlips(n)",
+        "IsDevMode()n", "ResetIgnoredItemsList()", "AddIgnoredItem(s)", "RemoveIgnoredItem(s)", "IsIgnoredItem(s)n",
+        "ResetFocus()", "ReadType(u)s", "ReadNumber(u)f", "WriteNumber(u,f)", "ReadString(u)s", "WriteString(u,s)",
+        "WriteTableHeader(u)", "And(n,n)n", "Or(n,n)n", "IsSpwInScene(s)n", "MoveCharacter(s,s)",
+        "Distance(Vector3D,Vector3D)f", "GetClic3D()Vector3D", "GetPosition3D(s)Vector3D",
+        "GetRotation3D(s)Quaternion3D", "GetAngle3D(s,Vector3D)f", "SetPosition3D(s,Vector3D)",
+        "SetRotation3D(s,Quaternion3D)", "GotoPosition3D(s,Vector3D,s,s)",
+        "GotoPosition3D(s,Vector3D,Quaternion3D,s,s)", "PlayAnim3D(s,s,n)", "StopAnim3D(s)", "SetAnimSpeed3D(s,f)",
+        "GetAnimSpeed3D(s)f", "PauseAnim3D(s,B)", "SetAnimEvent3D(s,s)", "SetAnimBehavior3D(s,s)", "GetAnim3D(s)s",
+        "ClearPath3D(s)", "ComputePathNextPosition3D(s,f)B", "GetPathNextPosition3D(s)Vector3D",
+        "GetPathEndPosition3D(s)Vector3D", "SteerTowardsPosition3D(s,Vector3D,f)", "FinalizeInterpolation3D(s,f,f)B",
+        "TriggerSwitchView(s)",
+    };
+    int count = 0;
+    const char* const* names = GetScriptCommandNames(&count);
+    ASSERT_EQ(count, static_cast<int>(sizeof(expected) / sizeof(expected[0])));
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(names[i] + GetScriptCommandSignature(i), expected[i]) << "registration " << i;
 }
 
 TEST_F(ScriptPackageTest, NumberConversionsReplaceTheLibraryOnes)
@@ -138,6 +224,72 @@ TEST_F(ScriptPackageTest, AcceptedArgumentKinds)
     EXPECT_EQ(Global("B"), "nil");
     EXPECT_EQ(Global("C"), "nil");
     EXPECT_EQ(Global("D"), "nil");
+}
+
+// Core commands on the options file, the data folder, the string table, the display settings
+// and the panorama's screen rectangles.
+TEST_F(ScriptPackageTest, CoreCommandsOnOptionsPathsAndDisplay)
+{
+    core->m_ConfigPath = dir / "config.ini";
+    ASSERT_EQ(Run("A = SetMemoVar('Volume', 80) B = GetMemoVar('Volume')\n"
+                  "C = SetSectionMemoVar('GAME', 'Last', 'Level1') D = GetSectionMemoVar('GAME', 'Last')\n"
+                  "E = GetSectionMemoVar('OPTION', 'Volume')"),
+              0)
+        << LogText();
+    EXPECT_EQ(Global("A"), "0");
+    EXPECT_EQ(Global("B"), "80");
+    EXPECT_EQ(Global("C"), "0");
+    EXPECT_EQ(Global("D"), "Level1");
+    EXPECT_EQ(Global("E"), "80");
+    // A missing or empty value gives nil, after the key and the message.
+    capture.Clear();
+    Run("SetMemoVar('Empty', '') F = GetMemoVar('Empty') G = GetSectionMemoVar('NONE', 'Key')");
+    EXPECT_EQ(Global("F"), "nil");
+    EXPECT_EQ(Global("G"), "nil");
+    EXPECT_NE(LogText().find("Empty\n\nErreur ( CScriptFunction \\ GetMemoVar ) : Erreur lecture variable mémo !\n"),
+              std::string::npos)
+        << LogText();
+    // Values longer than the memo buffer are cut to 63 characters.
+    Run("SetMemoVar('Long', strrep('x', 100)) H = strlen(GetMemoVar('Long'))");
+    EXPECT_EQ(Global("H"), "63");
+
+    // The display settings are written as options, then the display is recreated next frame.
+    core->m_Commands.clear();
+    ASSERT_EQ(Run("R = GfxEngineUpdate(1, 0, 1, 0, 99) HW = IsRenderHardware()"), 0) << LogText();
+    EXPECT_EQ(Global("R"), "1");
+    EXPECT_EQ(Global("HW"), "0");
+    std::string value;
+    const char* const keys[] = {"bUseHardware", "bUse32BitsSprites", "bUse32BitsScreen", "bScreenResolution"};
+    const char* const values[] = {"1", "0", "1", "0"};
+    for (int i = 0; i < 4; ++i)
+    {
+        core->GetOption(keys[i], value);
+        EXPECT_EQ(value, values[i]) << keys[i];
+    }
+    ASSERT_EQ(core->m_Commands.size(), 1u);
+    EXPECT_EQ(core->m_Commands[0].m_nKind, CORE_COMMAND_RECREATE_DISPLAY);
+    core->m_Commands.clear();
+
+    // Paths under the data folder, files on disk, texts of the string table.
+    WriteData("Scp\\Here.scp", "x = 1");
+    Run("P = BuildCmnPath('Scp\\\\Here.scp') E1 = IsFileExist('CMN\\\\CMN\\\\Scp\\\\Here.scp') "
+        "E2 = IsFileExist('CMN\\\\None.scp') S = GetString(0) .. '|' .. GetString(123456)");
+    EXPECT_EQ(Global("P"), core->GetFileManager()->GetRootPath() + "CMN\\CMN\\Scp\\Here.scp");
+    EXPECT_EQ(Global("E1"), "1");
+    EXPECT_EQ(Global("E2"), "0");
+    EXPECT_EQ(Global("S"), "|");
+
+    // Rectangles are given left, top, right, bottom; the panorama keeps left, right, top, bottom.
+    float screen[4], dead[4], keptScreen[4], keptDead[4];
+    CWarpItem::GetCameraScreen(keptScreen);
+    CWarpItem::GetCameraDeadScreen(keptDead);
+    ASSERT_EQ(Run("SetCameraScreen(0.1, 0.2, 0.9, 0.8) SetCameraDeadScreen(0.4, 0.3, 0.6, 0.7)"), 0) << LogText();
+    CWarpItem::GetCameraScreen(screen);
+    CWarpItem::GetCameraDeadScreen(dead);
+    CWarpItem::SetCameraScreen(keptScreen[0], keptScreen[1], keptScreen[2], keptScreen[3]);
+    CWarpItem::SetCameraDeadScreen(keptDead[0], keptDead[1], keptDead[2], keptDead[3]);
+    EXPECT_EQ(std::vector<float>(screen, screen + 4), (std::vector<float>{0.1f, 0.9f, 0.2f, 0.8f}));
+    EXPECT_EQ(std::vector<float>(dead, dead + 4), (std::vector<float>{0.4f, 0.6f, 0.3f, 0.7f}));
 }
 
 TEST_F(ScriptPackageTest, InertCommands)
