@@ -397,3 +397,24 @@ TEST_F(DisplayTest, BlitModeReleasesItsSeparateBackBuffer)
     // Only the reference taken here is left.
     EXPECT_EQ(back->Release(), 0u);
 }
+
+TEST_F(DisplayTest, AWindowThatCannotBeCreatedThrowsTheWindowBaseText)
+{
+    // A desktop larger than any window the system can make: creation fails.
+    SetDesktopSizeForTest(20000, 20000);
+    try
+    {
+        Open(0);
+        FAIL() << "no exception";
+    }
+    catch (const Aldane::CDirectXException&)
+    {
+        FAIL() << "a DirectX exception";
+    }
+    catch (const Aldane::CException& e)
+    {
+        EXPECT_STREQ(e.what(), "CMSWindowBase::Open, cannot create window");
+    }
+    EXPECT_FALSE(m_Window->open);
+    EXPECT_EQ(m_Window->window, nullptr);
+}
