@@ -173,7 +173,17 @@ TEST_F(DisplayTest, NoInputIsReadWhileInactiveOrOpening)
     SetApplicationActive(false);
     InjectKeyboardKey(0x03, true); // the unacquired keyboard does not keep it
     InjectMouseMotion(5, 5);
+    // The messages still reach the window while no input is read.
+    static int userMessages = 0;
+    userMessages = 0;
+    WindowMessageHook = [](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+        userMessages += message == WM_USER;
+        return 0;
+    };
+    PostMessageA(static_cast<HWND>(w.window), WM_USER, 0, 0);
     DXDispatch();
+    WindowMessageHook = nullptr;
+    EXPECT_EQ(userMessages, 1);
     EXPECT_EQ(KeyState[0x03], 0);
     EXPECT_EQ(MouseX, 0);
     SetApplicationActive(true);

@@ -353,3 +353,68 @@ TEST_F(DisplayTest, TheRealQuitEndsTheProcessThroughTheEndHook)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+TEST_F(DisplayTest, AWindowedWindowLeftOfOrAboveTheWorkAreaIsMovedToItsEdge)
+{
+    CDirectDrawWindow& w = Open(0);
+    auto driver = EnumerateDirectDrawDrivers();
+    struct Case
+    {
+        int x, y;
+        LONG left, top;
+    } cases[] = {
+        {-50, -30, 0, 0}, // above and to the left
+        {-5, 40, 0, 0},   // to the left only: both edges are taken
+        {30, -1, 0, 0},   // above only
+        {30, 40, 30, 40}, // inside: stays where it is
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        SetWindowPos(Hwnd(), nullptr, c.x, c.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        CDirectDraw::Driver(*driver);
+        Open(0);
+        RECT outer{};
+        ASSERT_TRUE(GetWindowRect(Hwnd(), &outer));
+        EXPECT_EQ(outer.left, c.left);
+        EXPECT_EQ(outer.top, c.top);
+        EXPECT_EQ(w.clientRect.left, c.left);
+        EXPECT_EQ(w.clientRect.top, c.top);
+    }
+}
+
+TEST_F(DisplayTest, BlitModeReleasesItsSeparateBackBuffer)
+{
+    CDirectDrawWindow& w = Open(WINDOW_FULLSCREEN | WINDOW_BLIT_MODE);
+    ASSERT_EQ(w.flags, WINDOW_BLIT_MODE);
+    IDirectDrawSurface4* back = GetBackBufferSurface();
+    ASSERT_NE(back, nullptr);
+    back->AddRef();
+    w.ReleaseSurfaces();
+    EXPECT_EQ(GetBackBufferSurface(), nullptr);
+    EXPECT_EQ(GetPrimarySurface(), nullptr);
+    EXPECT_EQ(GetBackBuffer().surface, nullptr);
+    // Only the reference taken here is left.
+    EXPECT_EQ(back->Release(), 0u);
+}
+
+TEST_F(DisplayTest, AWindowThatCannotBeCreatedThrowsTheWindowBaseText)
+{
+    // A desktop larger than any window the system can make: creation fails.
+    SetDesktopSizeForTest(20000, 20000);
+    try
+    {
+        Open(0);
+        FAIL() << "no exception";
+    }
+    catch (const Aldane::CDirectXException&)
+    {
+        FAIL() << "a DirectX exception";
+    }
+    catch (const Aldane::CException& e)
+    {
+        EXPECT_STREQ(e.what(), "CMSWindowBase::Open, cannot create window");
+    }
+    EXPECT_FALSE(m_Window->open);
+    EXPECT_EQ(m_Window->window, nullptr);
+}
