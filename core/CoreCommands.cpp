@@ -202,6 +202,12 @@ bool CCore::PlayVideo(const CCoreCommand& command)
     EndTransition();
     if (!item->Create(name, &m_Window, name, float(x), float(y), float(width), float(height), true, true))
         return fail("Erreur( CCore \\ PlayVideo ) : Erreur creation objet video. !\n");
+    // An item whose playing never started is still held: it gives way to the new one.
+    if (m_pVideo)
+    {
+        m_pVideo->Stop();
+        delete m_pVideo;
+    }
     m_pVideo = item.release();
 
     if (!subTitles.empty() && m_pMainInterface && m_pMainInterface->m_bSubTitles)
