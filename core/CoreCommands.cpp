@@ -55,9 +55,10 @@ void CCore::PostSetCurLevel(const char* level, const char* decor, const char* sc
                                                         camera ? camera : ""});
 }
 
-void CCore::PostDestroyLevel(const char* name)
+bool CCore::PostDestroyLevel(const char* name)
 {
     m_Commands.emplace_back(CORE_COMMAND_DESTROY_LEVEL, std::initializer_list<const char*>{name ? name : ""});
+    return true;
 }
 
 void CCore::PostDestroyAllLevel()

@@ -32,7 +32,7 @@ TEST_F(FrameTest, CommandsRunInPostingOrderBeforeThePhasesOfTheNextFrame)
 {
     FrameCore* core = MakeSampleCore();
     core->PostOpenPage(new FakePage("A"));
-    core->PostDestroyLevel("Nowhere");
+    EXPECT_TRUE(core->PostDestroyLevel("Nowhere"));
     core->PostClosePage();
     EXPECT_TRUE(g_events.empty()); // nothing runs when posted
     Frame(core);
