@@ -222,7 +222,7 @@ public:
     void FrameTask(CTimedTask* task);
     // Runs the page command at that position of the queue.
     bool OpenPage(int32_t commandIndex);
-    void PostDestroyLevel(const char* name);
+    bool PostDestroyLevel(const char* name);
     void PostDestroyAllLevel();
     // The in-game interface's one-line wrapper of the cursor phase.
     int32_t DrawCursor() { return UpdateCursor(); }

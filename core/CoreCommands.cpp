@@ -55,9 +55,10 @@ void CCore::PostSetCurLevel(const char* level, const char* decor, const char* sc
                                                         camera ? camera : ""});
 }
 
-void CCore::PostDestroyLevel(const char* name)
+bool CCore::PostDestroyLevel(const char* name)
 {
     m_Commands.emplace_back(CORE_COMMAND_DESTROY_LEVEL, std::initializer_list<const char*>{name ? name : ""});
+    return true;
 }
 
 void CCore::PostDestroyAllLevel()
@@ -202,6 +203,12 @@ bool CCore::PlayVideo(const CCoreCommand& command)
     EndTransition();
     if (!item->Create(name, &m_Window, name, float(x), float(y), float(width), float(height), true, true))
         return fail("Erreur( CCore \\ PlayVideo ) : Erreur creation objet video. !\n");
+    // An item whose playing never started is still held: it gives way to the new one.
+    if (m_pVideo)
+    {
+        m_pVideo->Stop();
+        delete m_pVideo;
+    }
     m_pVideo = item.release();
 
     if (!subTitles.empty() && m_pMainInterface && m_pMainInterface->m_bSubTitles)

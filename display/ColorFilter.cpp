@@ -111,7 +111,12 @@ void CColorFilter::Draw()
 void CColorFilter::DrawSoftware()
 {
     if (m_Surface.pitch == 0)
+    {
+        // Made here as SetColor makes it, with the add tables of the 5:6:5 layout: a colour
+        // given through SetColorValue alone is drawn the same.
         InitializeSurface();
+        BuildColorAddTables(16);
+    }
     if (m_Surface.pitch == 0)
         return;
     CDirectDrawSurface& back = GetBackBuffer();

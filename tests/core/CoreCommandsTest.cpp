@@ -32,7 +32,7 @@ TEST_F(FrameTest, CommandsRunInPostingOrderBeforeThePhasesOfTheNextFrame)
 {
     FrameCore* core = MakeSampleCore();
     core->PostOpenPage(new FakePage("A"));
-    core->PostDestroyLevel("Nowhere");
+    EXPECT_TRUE(core->PostDestroyLevel("Nowhere"));
     core->PostClosePage();
     EXPECT_TRUE(g_events.empty()); // nothing runs when posted
     Frame(core);
@@ -144,6 +144,26 @@ TEST_F(FrameTest, AVideoThatCannotBeOpenedLetsTheLoopGoOn)
     EXPECT_EQ(FakeMovie::live, 0);
     ASSERT_FALSE(g_events.empty());
     EXPECT_EQ(g_events[0], "A init");
+}
+
+TEST_F(FrameTest, AVideoThatDidNotStartGivesWayToTheNextOne)
+{
+    SetMovieItemFactory(&FakeMovie::Make);
+    FakeMovie::playResult = false;
+    FakeMovie::state = MOVIE_STOPPED;
+    FrameCore* core = MakeSampleCore();
+    core->StartVideo("stuck.vmv", 0, 0, -1, -1, "");
+    Frame(core);
+    EXPECT_FALSE(core->IsVideoPlaying());
+    EXPECT_EQ(FakeMovie::live, 1);
+    // The next video replaces the item that never played instead of losing it.
+    FakeMovie::playResult = true;
+    FakeMovie::state = MOVIE_PLAYING;
+    core->StartVideo("next.vmv", 0, 0, -1, -1, "");
+    Frame(core);
+    EXPECT_TRUE(core->IsVideoPlaying());
+    EXPECT_EQ(FakeMovie::live, 1);
+    EXPECT_EQ(FakeMovie::lastFile, "NEXT.VMV");
 }
 
 TEST_F(FrameTest, ALevelIsLoadedSelectedAndPlacedOnItsWarpFrame)

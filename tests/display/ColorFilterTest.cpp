@@ -144,7 +144,7 @@ TEST_F(ColorFilterTest, SoftwareFilterTintsTheBackBuffer)
 TEST_F(ColorFilterTest, AColourSetWithoutASurfaceIsStillDrawn)
 {
     Prepare(PF_R5G6B5);
-    BuildColorAddTables(16);
+    BuildColorAddTables(15); // tables left in another layout
     CColorFilter filter;
     EXPECT_EQ(filter.GetColor(), 0u);
     filter.SetColorValue(0x000000FF);
@@ -153,6 +153,12 @@ TEST_F(ColorFilterTest, AColourSetWithoutASurfaceIsStillDrawn)
     filter.Draw();
     EXPECT_NE(filter.m_Surface.pitch, 0);
     EXPECT_EQ(Back(3, 1), 0x001Fu);
+    // Green goes through the 5:6:5 table: 31 x 2 on six bits.
+    filter.Release();
+    filter.SetColorValue(0x0000FF00);
+    FillBack(0xFF000000);
+    filter.Draw();
+    EXPECT_EQ(Back(0, 0), 0x07C0u);
 }
 
 TEST_F(ColorFilterTest, HardwareRenderingKeepsNoSurface)
