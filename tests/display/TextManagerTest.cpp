@@ -568,6 +568,56 @@ TEST_F(TextLayout, TrackedRunsGiveOneRectanglePerLinePart)
     EXPECT_EQ(nullptr, block.GetFirstLine());
 }
 
+TEST_F(TextLayout, TrackedRunsOfRightToLeftAndHiddenBreakFonts)
+{
+    SetArea(10, 0, 310, 1000);
+    const char* text = "one two";
+    std::vector<LaidOutLine> lines;
+    std::vector<TextRunRect> rects;
+    auto collect = [&](CTextBlock& block) {
+        lines = Lay(text);
+        tm.Draw(dc, nullptr, &block);
+        rects.clear();
+        for (TextRunRect* r = block.GetFirstLine(); r; r = block.GetNextLine())
+            rects.push_back(*r);
+    };
+
+    // Right to left: the first word is read first, so it lies at the right end of the line.
+    tm.m_Font.m_nScriptOverride = 5;
+    tm.m_Font.Select(dc, font);
+    tm.m_Layout.hAlign = 4;
+    CTextBlock rtl;
+    ASSERT_TRUE(rtl.AddText(text, 3, 1));
+    ASSERT_TRUE(rtl.AddText(text + 4, 3, 2));
+    collect(rtl);
+    ASSERT_EQ(1u, lines.size());
+    ASSERT_EQ(2u, rects.size());
+    EXPECT_EQ(310, lines[0].rect.right);
+    EXPECT_EQ(lines[0].rect.right, rects[0].right);
+    EXPECT_LT(rects[0].left, rects[0].right);
+    EXPECT_EQ(lines[0].rect.left, rects[1].left);
+    EXPECT_LT(rects[1].right, rects[0].left); // the blank lies between them
+    EXPECT_EQ(text + 4, rects[1].source);
+
+    // Hidden breaks: the blanks are neither measured nor counted, but the sources and counts
+    // still cover them.
+    tm.m_Font.m_nScriptOverride = 7;
+    tm.m_Font.Select(dc, font);
+    tm.m_Layout.hAlign = 0;
+    text = "ab cd ea"; // letters without overhang, so extents and ABC widths agree
+    CTextBlock hidden;
+    ASSERT_TRUE(hidden.AddText(text + 3, 5, 3)); // "cd ea"
+    collect(hidden);
+    ASSERT_EQ(1u, rects.size());
+    SIZE ab{}, cdea{};
+    GetTextExtentPoint32A(dc, "ab", 2, &ab);
+    GetTextExtentPoint32A(dc, "cdea", 4, &cdea);
+    EXPECT_EQ(10 + ab.cx, rects[0].left);
+    EXPECT_EQ(10 + ab.cx + cdea.cx, rects[0].right);
+    EXPECT_EQ(text + 3, rects[0].source);
+    EXPECT_EQ(5, rects[0].count);
+}
+
 TEST(TextBlock, RefusesRunsThatOverlap)
 {
     const char* text = "abcdefghijkl";
