@@ -287,36 +287,19 @@ bool CScript::Create(CScriptObject* owner, const char* path, const char* rootBuf
     return true;
 }
 
-bool CScript::Initialize()
-{
-    lua_State* L = State();
-    if (!L)
-        return false;
-    try
-    {
-        FunctionCall call{m_TableName.c_str(), "Initialize", this};
-        DebugBracket bracket(m_Path);
-        int top = lua_gettop(L);
-        int status = lua40::CProtectedCall(L, CallTableFunction, &call);
-        lua_settop(L, top);
-        return status == lua40::STATUS_OK;
-    }
-    catch (const std::exception&)
-    {
-        LogPrintf("Erreur ( CScript \\ Destroy ) : L'execution d'une fonction du script %s a rencontrée une erreur !\n",
-                  m_TableName.c_str());
-        return false;
-    }
-}
+bool CScript::Initialize() { return CallLifecycle("Initialize", this); }
 
-bool CScript::UnInitialize()
+bool CScript::UnInitialize() { return CallLifecycle("UnInitialize", nullptr); }
+
+// Calls TABLE.name() (with the table's "this" set to the object, when one is given).
+bool CScript::CallLifecycle(const char* name, CScript* self)
 {
     lua_State* L = State();
     if (!L)
         return false;
     try
     {
-        FunctionCall call{m_TableName.c_str(), "UnInitialize", nullptr};
+        FunctionCall call{m_TableName.c_str(), name, self};
         DebugBracket bracket(m_Path);
         int top = lua_gettop(L);
         int status = lua40::CProtectedCall(L, CallTableFunction, &call);

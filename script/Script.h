@@ -34,6 +34,8 @@ public:
     const std::string& GetPath() const { return m_Path; }
 
 private:
+    bool CallLifecycle(const char* name, CScript* self);
+
     std::string m_TableName;
     std::string m_Path;
     bool m_bZoneClicNotify = false;
