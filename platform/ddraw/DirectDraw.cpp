@@ -1,4 +1,5 @@
 #include "platform/ddraw/DirectDraw.h"
+#include "platform/system/RefCounted.h"
 
 #include "display/DirectXErrors.h"
 #include "platform/ddraw/Direct3D.h"
@@ -152,18 +153,10 @@ bool ValidRect(const RECT& r, DWORD width, DWORD height)
 class CDirectDrawImpl;
 class CSurfaceImpl;
 
-class CPaletteImpl final : public IDirectDrawPalette
+class CPaletteImpl final : public TRefCounted<IDirectDrawPalette>
 {
 public:
     explicit CPaletteImpl(DWORD count) : m_Entries(count) {}
-    uint32_t AddRef() override { return ++m_Refs; }
-    uint32_t Release() override
-    {
-        uint32_t left = --m_Refs;
-        if (!left)
-            delete this;
-        return left;
-    }
     HRESULT SetEntries(DWORD, DWORD start, DWORD count, const PALETTEENTRY* entries) override
     {
         if (!entries || start > m_Entries.size() || count > m_Entries.size() - start)
@@ -182,20 +175,11 @@ public:
 
 private:
     ~CPaletteImpl() override = default;
-    uint32_t m_Refs = 1;
 };
 
-class CClipperImpl final : public IDirectDrawClipper
+class CClipperImpl final : public TRefCounted<IDirectDrawClipper>
 {
 public:
-    uint32_t AddRef() override { return ++m_Refs; }
-    uint32_t Release() override
-    {
-        uint32_t left = --m_Refs;
-        if (!left)
-            delete this;
-        return left;
-    }
     HRESULT SetHWnd(DWORD, HWND window) override
     {
         if (window && !IsWindow(window))
@@ -214,7 +198,6 @@ public:
 
 private:
     ~CClipperImpl() override = default;
-    uint32_t m_Refs = 1;
 };
 
 // What surfaces share with the DirectDraw object that made them; it outlives the object as
@@ -726,17 +709,9 @@ HRESULT CSurfaceImpl::Blt(RECT* dest, IDirectDrawSurface4* sourceInterface, RECT
     return DD_OK;
 }
 
-class CNullDirect3D final : public IDirect3D3
+class CNullDirect3D final : public TRefCounted<IDirect3D3>
 {
 public:
-    uint32_t AddRef() override { return ++m_Refs; }
-    uint32_t Release() override
-    {
-        uint32_t left = --m_Refs;
-        if (!left)
-            delete this;
-        return left;
-    }
     HRESULT EnumDevices(LPD3DENUMDEVICESCALLBACK callback, LPVOID) override
     {
         return callback ? DD_OK : DDERR_INVALIDPARAMS;
@@ -760,7 +735,6 @@ public:
 
 private:
     ~CNullDirect3D() override = default;
-    uint32_t m_Refs = 1;
 };
 
 void OnActivation(bool active)

@@ -1,4 +1,5 @@
 #include "platform/input/DirectInput.h"
+#include "platform/system/RefCounted.h"
 
 #include "platform/input/InputEvents.h"
 #include "platform/system/Clock.h"
@@ -282,17 +283,9 @@ void FillInstance(DIDEVICEINSTANCEA& d, bool keyboard)
     d.wUsage = keyboard ? 6 : 2;
 }
 
-class CDirectInput final : public IDirectInput7
+class CDirectInput final : public TRefCounted<IDirectInput7>
 {
 public:
-    uint32_t AddRef() override { return ++m_Refs; }
-    uint32_t Release() override
-    {
-        uint32_t left = --m_Refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT EnumDevices(DWORD devType, LPDIENUMDEVICESCALLBACKA callback, LPVOID context, DWORD) override
     {
         if (!callback)
@@ -339,7 +332,6 @@ public:
 
 private:
     ~CDirectInput() override = default;
-    uint32_t m_Refs = 1;
 };
 } // namespace
 
