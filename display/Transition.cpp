@@ -1,7 +1,7 @@
 #include "display/Transition.h"
 
 #include "core/Core.h"
-#include "movie/Blend.h"
+#include "display/Blend.h"
 #include "script/ScriptManager.h"
 
 CTransition::CTransition()

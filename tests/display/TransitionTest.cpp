@@ -1,8 +1,8 @@
 // Screen transitions and the picture blends on small back buffers.
 #include "DisplayFixture.h"
 
+#include "display/Blend.h"
 #include "display/Transition.h"
-#include "movie/Blend.h"
 #include "script/ScriptManager.h"
 
 #include <cstring>
