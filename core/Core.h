@@ -415,7 +415,9 @@ public:
     CScriptManager m_ScriptManager;
     CDataBase m_DataBase;
     CStringManager m_StringManager;
-    CFileManager m_FileManager{this};
+    CFileManager m_FileManager{[](int major, int minor, int build, void* core)
+                               { static_cast<CCore*>(core)->SetGameVersion(major, minor, build); },
+                               this};
     int32_t m_nLanguage = 0;
     std::vector<CItem*> m_Items; // owned
     CRenderContext* m_pRenderContext = nullptr;
