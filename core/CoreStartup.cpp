@@ -13,6 +13,7 @@
 #include "display/DirectInput.h"
 #include "display/DirectXException.h"
 #include "display/Input.h"
+#include "display/ScreenHooks.h"
 #include "display/Transition.h"
 #include "movie/MovieItem.h"
 #include "platform/system/Clock.h"
@@ -20,6 +21,7 @@
 #include "platform/system/Process.h"
 #include "platform/system/Random.h"
 #include "platform/files/Files.h"
+#include "render3d/direct3d/ColorFilterQuad.h"
 #include "render3d/direct3d/RenderContext.h"
 #include "scene/Interface.h"
 #include "scene/Item.h"
@@ -50,6 +52,26 @@ bool g_displayCreated = false;
 // A disc prompt is running frames.
 bool g_discPromptRunning = false;
 
+// The display's screen effects see the screen of the singleton as it stands and post their
+// notifications to its script manager.
+bool DescribeScreen(CScreenInfo& screen)
+{
+    CCore* core = CCore::GetCore();
+    if (!core)
+        return false;
+    screen.width = core->m_nScreenWidth;
+    screen.height = core->m_nScreenHeight;
+    screen.format = core->m_ScreenFormat;
+    screen.direct3D = core->m_b3D;
+    return true;
+}
+
+void NotifyScript(int32_t script, const char* item, const char* action)
+{
+    if (CCore* core = CCore::GetCore())
+        core->GetScriptManager()->PostActionNotify(script, item, action, nullptr, 0);
+}
+
 constexpr float CAMERA_FIELD_OF_VIEW = 3.14159265358979f * 0.42222222f;
 constexpr uint32_t ZBUFFER_FORMAT = PF_D16;
 } // namespace
@@ -72,6 +94,7 @@ void ResetCoreProcessStateForTest()
 
 CCore::CCore()
 {
+    SetScreenHooks({&DescribeScreen, &DrawColorFilterQuad, &NotifyScript});
     m_CurLevel = m_Levels.end();
     m_StringManager.SetFileManager(&m_FileManager);
     ReadConfiguration();
