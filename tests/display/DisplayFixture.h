@@ -2,12 +2,11 @@
 // at its start values, and the quit message recorded instead of ending the process.
 #pragma once
 #include "core/Core.h"
-#include "display/DeviceSelection.h"
 #include "display/DDPixelFormat.h"
+#include "display/DeviceSelection.h"
 #include "display/Direct3D.h"
 #include "display/DirectDrawSurface.h"
 #include "display/DirectInput.h"
-#include "display/DirectXErrors.h"
 #include "display/DirectXException.h"
 #include "display/DirectXLists.h"
 #include "display/DisplayReset.h"
@@ -16,6 +15,7 @@
 #include "display/Window.h"
 #include "platform/ddraw/DirectDraw.h"
 #include "platform/input/InputEvents.h"
+#include "platform/system/DirectXErrors.h"
 #include "platform/window/Window.h"
 
 #include <gtest/gtest.h>
