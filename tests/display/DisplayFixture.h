@@ -1,7 +1,7 @@
 // A clean display for each test: no window, no DirectDraw, no input devices, the input state
 // at its start values, and the quit message recorded instead of ending the process.
 #pragma once
-#include "core/Core.h"
+#include "core/Log.h"
 #include "display/DDPixelFormat.h"
 #include "display/DeviceSelection.h"
 #include "display/Direct3D.h"

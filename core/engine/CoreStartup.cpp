@@ -4,6 +4,7 @@
 #include "core/Core.h"
 
 #include "core/Cpu.h"
+#include "core/engine/CoreParts.h"
 #include "core/Entry.h"
 #include "core/InputRecorder.h"
 #include "core/Log.h"
@@ -93,6 +94,14 @@ void ResetCoreProcessStateForTest()
 // Construction and destruction
 
 CCore::CCore()
+    : m_pParts(new CCoreParts(this)), m_ScreenCamera(m_pParts->m_ScreenCamera),
+      m_PageCamera(m_pParts->m_PageCamera), m_ScreenFormat(m_pParts->m_ScreenFormat),
+      m_TextureFormat(m_pParts->m_TextureFormat), m_TextureFormat2(m_pParts->m_TextureFormat2),
+      m_TextureBuffers(m_pParts->m_TextureBuffers), m_Window(m_pParts->m_Window),
+      m_FontManager(m_pParts->m_FontManager), m_PendingOrientation(m_pParts->m_PendingOrientation),
+      m_PendingPosition(m_pParts->m_PendingPosition), m_ScriptManager(m_pParts->m_ScriptManager),
+      m_DataBase(m_pParts->m_DataBase), m_StringManager(m_pParts->m_StringManager),
+      m_FileManager(m_pParts->m_FileManager)
 {
     SetScreenHooks({&DescribeScreen, &DrawColorFilterQuad, &NotifyScript});
     m_CurLevel = m_Levels.end();

@@ -1,7 +1,7 @@
 // datatool's data-file subcommands, run as the program, and the sample data folder it builds.
-#include "LzTestData.h"
 #include "resources/FileManager.h"
 #include "resources/LzCodec.h"
+#include "resources/LzTestData.h"
 #include "resources/StringManager.h"
 #include "support/TestSupport.h"
 
