@@ -19,6 +19,7 @@
 #include <vector>
 
 class CBigFileStream;
+class CReader;
 
 // The version of the library that callers are built against.
 constexpr int BIGFILE_VERSION = 2070;
@@ -208,8 +209,8 @@ public:
     unsigned GetCapacity() const { return m_nCapacity; }
 
 private:
-    int ReadHeader();
-    int ReadDirectory(FILE* file, CBigFileNode* node, int depth);
+    int ReadHeader(CReader& in);
+    int ReadDirectory(CReader& in, CBigFileNode* node, int depth);
     void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
     int OpenPlain(const char* path, int* handle, int mode);
     int FreeSlot() const;
@@ -230,7 +231,6 @@ private:
     BigFileProgressCallback m_pProgress = nullptr;
     FILE* m_pLog = nullptr;
     uint32_t m_nStartTime;
-    int64_t m_nArchiveSize = 0;
 };
 
 // Flat interface for tools.

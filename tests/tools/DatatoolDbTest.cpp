@@ -1,4 +1,5 @@
 // The .db subcommands of datatool.
+#include "platform/files/Reader.h"
 #include "scene/RunDatatool.h"
 #include "scene3d/DbBytes.h"
 #include "scene3d/DbScene.h"
@@ -26,7 +27,8 @@ light Lamp ambient=0x80FF4020 diffuse=0xFF102030 range=100
 
 CDbScene LoadFile(const std::string& path)
 {
-    std::istringstream in(test::ReadFile(path), std::ios::binary);
+    std::string bytes = test::ReadFile(path);
+    CReader in(bytes.data(), bytes.size());
     CDbScene scene;
     scene.Load(in);
     return scene;
