@@ -1,10 +1,10 @@
 #include "platform/files/Reader.h"
 
+#include "platform/files/HostFile.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
 
 bool CMemorySource::ReadAt(uint64_t position, void* buffer, size_t size)
 {
@@ -46,18 +46,7 @@ bool CFileSource::ReadAt(uint64_t position, void* buffer, size_t size)
 
 bool CFileSource::ReadFile(uint64_t position, void* buffer, size_t size)
 {
-    int fd = fileno(m_File);
-    size_t done = 0;
-    while (done < size)
-    {
-        ssize_t n = pread(fd, static_cast<char*>(buffer) + done, size - done, static_cast<off_t>(position + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return ReadFileAt(m_File, position, buffer, size) == static_cast<int64_t>(size);
 }
 
 CStreamSource::CStreamSource(std::istream& stream) : m_Stream(stream)

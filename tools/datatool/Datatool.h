@@ -1,5 +1,7 @@
 // The subcommand registry of datatool.
 #pragma once
+#include "platform/files/HostFile.h"
+
 #include <string>
 #include <vector>
 
@@ -27,6 +29,10 @@ int Fail(const std::string& command, const std::string& message);
 // Prints the usage line of the subcommand on stderr and answers 2.
 int Usage(const std::string& command);
 
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes);
+// A whole host file (platform/files/HostFile.h).
+inline bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
+{
+    return ReadHostFile(path, bytes);
+}
 bool WriteWholeFile(const std::string& path, const void* data, size_t size);
 } // namespace datatool
