@@ -1,8 +1,8 @@
 // The .db subcommands of datatool.
 #include "platform/files/Reader.h"
-#include "scene/RunDatatool.h"
 #include "scene3d/DbBytes.h"
 #include "scene3d/DbScene.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
