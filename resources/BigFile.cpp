@@ -498,7 +498,7 @@ int CBigFile::Init(int callerVersion)
         SetError(BIGFILE_ERROR_MEMORY, 0);
         return 0;
     }
-    m_pKinds = new (std::nothrow) uint32_t[m_nCapacity];
+    m_pKinds = new (std::nothrow) BigFileHandleKind[m_nCapacity];
     if (!m_pKinds)
     {
         delete[] m_pHandles;
@@ -509,7 +509,7 @@ int CBigFile::Init(int callerVersion)
     for (unsigned i = 0; i < m_nCapacity; ++i)
     {
         m_pHandles[i] = nullptr;
-        m_pKinds[i] = 1;
+        m_pKinds[i] = BIGFILE_HANDLE_ARCHIVE;
     }
     return 1;
 }
@@ -774,14 +774,14 @@ int CBigFile::FreeSlot() const
 
 CBigFileHandle* CBigFile::ArchiveHandle(int handle) const
 {
-    if (!ValidSlot(handle) || m_pKinds[handle] != 1)
+    if (!ValidSlot(handle) || m_pKinds[handle] != BIGFILE_HANDLE_ARCHIVE)
         return nullptr;
     return static_cast<CBigFileHandle*>(m_pHandles[handle]);
 }
 
 FILE* CBigFile::PlainHandle(int handle) const
 {
-    if (!ValidSlot(handle) || m_pKinds[handle] != 0)
+    if (!ValidSlot(handle) || m_pKinds[handle] != BIGFILE_HANDLE_PLAIN)
         return nullptr;
     return static_cast<FILE*>(m_pHandles[handle]);
 }
@@ -801,7 +801,7 @@ int CBigFile::OpenPlain(const char* path, int* handle, int mode)
         return 0;
     }
     m_pHandles[slot] = f;
-    m_pKinds[slot] = 0;
+    m_pKinds[slot] = BIGFILE_HANDLE_PLAIN;
     *handle = slot;
     return 1;
 }
@@ -832,7 +832,7 @@ int CBigFile::Open(const char* path, int* handle, int mode)
             if (slot)
             {
                 m_pHandles[slot] = f;
-                m_pKinds[slot] = 0;
+                m_pKinds[slot] = BIGFILE_HANDLE_PLAIN;
                 *handle = slot;
                 return 1;
             }
@@ -876,7 +876,7 @@ int CBigFile::Open(const char* path, int* handle, int mode)
     h->mode = mode;
     h->stream = nullptr;
     m_pHandles[slot] = h;
-    m_pKinds[slot] = 1;
+    m_pKinds[slot] = BIGFILE_HANDLE_ARCHIVE;
     *handle = slot;
 
     if (record->packed)
@@ -891,7 +891,7 @@ int CBigFile::Open(const char* path, int* handle, int mode)
             }
             delete h;
             m_pHandles[slot] = nullptr;
-            m_pKinds[slot] = 1;
+            m_pKinds[slot] = BIGFILE_HANDLE_ARCHIVE;
             *handle = 0;
             PopDir();
             return 0;
@@ -1154,7 +1154,7 @@ int CBigFile::Close(int handle)
     {
         std::fclose(f);
         m_pHandles[handle] = nullptr;
-        m_pKinds[handle] = 1;
+        m_pKinds[handle] = BIGFILE_HANDLE_ARCHIVE;
         return 1;
     }
     if (!ArchiveHandle(handle))
@@ -1172,7 +1172,7 @@ int CBigFile::Close(int handle)
     }
     delete h;
     m_pHandles[handle] = nullptr;
-    m_pKinds[handle] = 1;
+    m_pKinds[handle] = BIGFILE_HANDLE_ARCHIVE;
     return 1;
 }
 

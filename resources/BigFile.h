@@ -32,6 +32,14 @@ constexpr int BIGFILE_DIRECTORY_STACK = 256;
 constexpr uint32_t BIGFILE_DIRECTORY = 1; // a directory: its block follows
 constexpr uint32_t BIGFILE_OPENABLE = 2;  // a file that can be opened and is enumerated with its record
 
+// What a handle slot holds: a plain file opened from the disk, or an archive entry (free slots
+// count as archive slots).
+enum BigFileHandleKind : uint32_t
+{
+    BIGFILE_HANDLE_PLAIN = 0,
+    BIGFILE_HANDLE_ARCHIVE = 1,
+};
+
 // Handle modes.
 constexpr int BIGFILE_MODE_BINARY = 0x8000;
 constexpr int BIGFILE_MODE_TEXT = 0x4000;
@@ -221,7 +229,7 @@ private:
 
     FILE* m_pArchive = nullptr;
     void** m_pHandles = nullptr;
-    uint32_t* m_pKinds = nullptr;
+    BigFileHandleKind* m_pKinds = nullptr;
     unsigned m_nCapacity;
     int m_nMode = BIGFILE_MODE_BINARY;
     int m_nUseArchive = 1;
