@@ -60,13 +60,15 @@ TEST_F(Direct3DTest, HardwareOptionOpensTheDirect3DDisplay)
     EXPECT_EQ(value, DWORD(D3DCULL_NONE));
     device->GetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, &value);
     EXPECT_EQ(value, 1u);
+    // The window's set-up, then the render context's preset, which Create applies after it: the
+    // vertex colour on stage 0 and wrapped texture addressing.
     struct StageCase
     {
         D3DTEXTURESTAGESTATETYPE state;
         DWORD value;
-    } stages[] = {{D3DTSS_COLOROP, D3DTOP_SELECTARG1}, {D3DTSS_COLORARG1, D3DTA_TEXTURE},
+    } stages[] = {{D3DTSS_COLOROP, D3DTOP_SELECTARG2}, {D3DTSS_COLORARG1, D3DTA_TEXTURE},
                   {D3DTSS_COLORARG2, D3DTA_DIFFUSE},   {D3DTSS_MAGFILTER, D3DTFG_LINEAR},
-                  {D3DTSS_MINFILTER, D3DTFN_LINEAR},   {D3DTSS_ADDRESSU, D3DTADDRESS_MIRROR}};
+                  {D3DTSS_MINFILTER, D3DTFN_LINEAR},   {D3DTSS_ADDRESSU, D3DTADDRESS_WRAP}};
     for (const StageCase& c : stages)
     {
         device->GetTextureStageState(0, c.state, &value);
