@@ -12,12 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CMemorySurface picture;
     if (!DecodeTexturePicture(in, picture))
     {
-        if (picture.pixels)
-            std::abort(); // a refused picture leaves nothing behind
+        if (picture.pixels) std::abort(); // a refused picture leaves nothing behind
         return 0;
     }
-    if (picture.width == 0 || picture.height == 0 || !picture.pixels)
-        std::abort();
+    if (picture.width == 0 || picture.height == 0 || !picture.pixels) std::abort();
     uint32_t sum = 0;
     const uint32_t bytes = picture.BytesPerPixel();
     for (uint32_t y = 0; y < picture.height; ++y)

@@ -9,8 +9,7 @@ namespace
 uint32_t ComponentByte(float value)
 {
     const float scaled = value * 255.0f;
-    if (!(scaled > -2147483648.0f && scaled < 2147483648.0f))
-        return 255;
+    if (!(scaled > -2147483648.0f && scaled < 2147483648.0f)) return 255;
     const uint32_t v = static_cast<uint32_t>(static_cast<int32_t>(scaled));
     return v > 255 ? 255 : v;
 }

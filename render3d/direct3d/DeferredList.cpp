@@ -20,10 +20,8 @@ void AddPolygon(CRenderContext& c, const CDeferredPolygon& p, const std::vector<
     {
         const CDeferredVertex& v = vertices[p.m_nFirstVertex + i];
         CBatchVertex& slot = *c.m_pCursor;
-        if (components & DEFERRED_DIFFUSE)
-            slot.diffuse = v.diffuse;
-        if (components & DEFERRED_SPECULAR)
-            slot.specular = v.specular;
+        if (components & DEFERRED_DIFFUSE) slot.diffuse = v.diffuse;
+        if (components & DEFERRED_SPECULAR) slot.specular = v.specular;
         if (components & DEFERRED_TEX0)
         {
             slot.u0 = v.u0;
@@ -41,15 +39,15 @@ void AddPolygon(CRenderContext& c, const CDeferredPolygon& p, const std::vector<
 
 void CMeshRenderer::DrawDeferredDirect3D()
 {
-    if (m_DeferredPolygons.empty() || !m_pContext || !m_pStates)
-        return;
+    if (m_DeferredPolygons.empty() || !m_pContext || !m_pStates) return;
     CRenderContext& context = *m_pContext;
 
     m_DeferredOrder.clear();
     for (const CDeferredPolygon& p : m_DeferredPolygons)
         m_DeferredOrder.push_back(&p);
     std::stable_sort(m_DeferredOrder.begin(), m_DeferredOrder.end(),
-                     [](const CDeferredPolygon* a, const CDeferredPolygon* b) { return a->m_fDepthKey < b->m_fDepthKey; });
+                     [](const CDeferredPolygon* a, const CDeferredPolygon* b)
+                     { return a->m_fDepthKey < b->m_fDepthKey; });
 
     m_DeferredBeginTime = GetClockSeconds();
     // The first polygon always binds, so that it never draws with states left by other drawing.
@@ -59,8 +57,7 @@ void CMeshRenderer::DrawDeferredDirect3D()
     for (const CDeferredPolygon* p : m_DeferredOrder)
     {
         // Fewer than three vertices make no triangle, and would shift the triangles after them.
-        if (p->m_nVertexCount < 3)
-            continue;
+        if (p->m_nVertexCount < 3) continue;
         if (!bound || p->m_pMaterial != lastMaterial || p->m_nStateKey != lastKey)
         {
             context.FlushVertexBatch();
@@ -86,8 +83,7 @@ void CMeshRenderer::BeginSpritePolygons(const CRelativeTransform& toCamera, cons
 
 bool CMeshRenderer::AddSpritePolygon(const C3DVector* corners, const CTexCoord* texCoords, size_t count)
 {
-    if (count < 3 || !corners || !texCoords)
-        return false;
+    if (count < 3 || !corners || !texCoords) return false;
     CDeferredPolygon record;
     record.m_nComponents = DEFERRED_ALL;
     record.m_pMaterial = m_pCurrentMaterial;
@@ -100,8 +96,7 @@ bool CMeshRenderer::AddSpritePolygon(const C3DVector* corners, const CTexCoord* 
     {
         scratch.u0 = texCoords[i].u;
         scratch.v0 = texCoords[i].v;
-        if (polygon.m_nVertexCount < 0)
-            continue;
+        if (polygon.m_nVertexCount < 0) continue;
         C3DVector view;
         m_Transform.Apply(view, corners[i]);
         const int flags = m_Camera.GetClipFlags(view);

@@ -13,19 +13,19 @@ class CTexture;
 // Material flag bits read by the bindings.
 enum : uint32_t
 {
-    MATERIAL_OPACITY = 0x1,            // alpha test: texels of alpha 0 are not drawn
-    MATERIAL_ADDITIVE = 0x2,           // added to the target
-    MATERIAL_SUBTRACTIVE = 0x4,        // taken off the target
-    MATERIAL_TEXTURE_FACTOR = 0x8000,  // colour and alpha from the texture factor (color2)
-    MATERIAL_OBJECT_COPY = 0x1000000,  // copied per object by the mesh path
-    MATERIAL_COLOR = 0x2000000,        // color2 is the constant diffuse colour
+    MATERIAL_OPACITY = 0x1,           // alpha test: texels of alpha 0 are not drawn
+    MATERIAL_ADDITIVE = 0x2,          // added to the target
+    MATERIAL_SUBTRACTIVE = 0x4,       // taken off the target
+    MATERIAL_TEXTURE_FACTOR = 0x8000, // colour and alpha from the texture factor (color2)
+    MATERIAL_OBJECT_COPY = 0x1000000, // copied per object by the mesh path
+    MATERIAL_COLOR = 0x2000000,       // color2 is the constant diffuse colour
 };
 
 // The runtime material, built from a .db material by the world loader or set up by the sprite
 // drawing. Of its colours the bindings read only color2.
 class CRenderMaterial
 {
-public:
+  public:
     // Empty name, colours, parameters and flags 0, opacity 127, no texture.
     CRenderMaterial() = default;
 
@@ -45,7 +45,7 @@ public:
 // The runtime light of the 3D world.
 class CLight
 {
-public:
+  public:
     // Kind 1, a new frame under the root frame, colours zero, range 1, no attenuation, cone angle
     // 0 with cosine 1, exponent 1.
     CLight() = default;
@@ -69,6 +69,6 @@ public:
 // The mesh itself comes with the mesh builder; only the material list is kept so far.
 class CRenderMesh
 {
-public:
+  public:
     std::vector<CRenderMaterial*> m_Materials;
 };

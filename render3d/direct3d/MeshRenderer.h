@@ -32,7 +32,7 @@ struct CSoftSettings
 
 class CMeshRenderer
 {
-public:
+  public:
     // Room for the given numbers of vertices and faces; the deferred lists have room for 2048
     // entries each.
     CMeshRenderer(uint32_t vertexCapacity, uint32_t faceCapacity, uint32_t thirdCapacity);
@@ -55,7 +55,8 @@ public:
     //   AddSpritePolygon for the sprite's corners; DrawDeferredDirect3D; a flush of the batch.
     // Empties the deferred lists and the material copies, takes the object-to-camera transform
     // and the camera, and the material the polygons will carry.
-    void BeginSpritePolygons(const CRelativeTransform& toCamera, const CCamera& camera, const CRenderMaterial* material);
+    void BeginSpritePolygons(const CRelativeTransform& toCamera, const CCamera& camera,
+                             const CRenderMaterial* material);
     // Adds one polygon of the corners (object space) with their first texture coordinates,
     // projected through the camera, its key the mean rhw of its vertices. False when a corner
     // lies nearer than the near plane: the polygon is dropped whole (the vertices added before

@@ -27,33 +27,30 @@ struct CapabilityLine
     const char* text;
 };
 constexpr CapabilityLine kBlendLines[] = {
-    {false, 0x800, "src D3DBLENDCAPS_BOTHSRCALPHA"},
-    {false, 0x1000, "src D3DPBLENDCAPS_BOTHINVSRCALPHA"},
-    {false, 0x10, "src D3DPBLENDCAPS_SRCALPHA"},
-    {false, 0x20, "src D3DPBLENDCAPS_INVSRCALPHA"},
-    {true, 0x10, "dest D3DPBLENDCAPS_SRCALPHA"},
-    {true, 0x20, "dest D3DPBLENDCAPS_INVSRCALPHA"},
+    {false, 0x800, "src D3DBLENDCAPS_BOTHSRCALPHA"}, {false, 0x1000, "src D3DPBLENDCAPS_BOTHINVSRCALPHA"},
+    {false, 0x10, "src D3DPBLENDCAPS_SRCALPHA"},     {false, 0x20, "src D3DPBLENDCAPS_INVSRCALPHA"},
+    {true, 0x10, "dest D3DPBLENDCAPS_SRCALPHA"},     {true, 0x20, "dest D3DPBLENDCAPS_INVSRCALPHA"},
 };
 constexpr DWORD kSortIndependent = 0x80000; // D3DPRASTERCAPS_TRANSLUCENTSORTINDEPENDENT
 constexpr DWORD kAlphaCompareNeverOrLess = 0x1 | 0x2;
 
-void TraceLine(const char* text) { DebugStream << text << std::endl; }
+void TraceLine(const char* text)
+{
+    DebugStream << text << std::endl;
+}
 
 void TraceCapabilities(const D3DPRIMCAPS& caps)
 {
     for (const CapabilityLine& line : kBlendLines)
-        if ((line.destination ? caps.dwDestBlendCaps : caps.dwSrcBlendCaps) & line.bit)
-            TraceLine(line.text);
-    if (caps.dwRasterCaps & kSortIndependent)
-        TraceLine("D3DPRASTERCAPS_TRANSLUCENTSORTINDEPENDENT");
+        if ((line.destination ? caps.dwDestBlendCaps : caps.dwSrcBlendCaps) & line.bit) TraceLine(line.text);
+    if (caps.dwRasterCaps & kSortIndependent) TraceLine("D3DPRASTERCAPS_TRANSLUCENTSORTINDEPENDENT");
 }
 
 DWORD AdapterVendor()
 {
     IDirectDraw4* directDraw = GetDirectDraw();
     DDDEVICEIDENTIFIER identifier{};
-    if (!directDraw || FAILED(directDraw->GetDeviceIdentifier(&identifier, 0)))
-        return 0;
+    if (!directDraw || FAILED(directDraw->GetDeviceIdentifier(&identifier, 0))) return 0;
     return identifier.dwVendorId;
 }
 
@@ -108,8 +105,7 @@ void CRenderContext::Init()
         device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
         device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
         m_States.m_bNvidia = AdapterVendor() == kNvidiaVendor ? 1 : 0;
-        if (m_States.m_bNvidia)
-            TraceLine("NVIDIA card");
+        if (m_States.m_bNvidia) TraceLine("NVIDIA card");
         m_States.Preset();
     }
 
@@ -144,8 +140,7 @@ CWorld3D* CRenderContext::CreateWorld(const char* name, const char* dbName)
 {
     const std::string key = name ? name : "";
     // A second world under a taken name would be entered nowhere and never deleted.
-    if (m_Worlds.count(key))
-        return nullptr;
+    if (m_Worlds.count(key)) return nullptr;
     CWorld3D* world = new CWorld3D(dbName, this);
     bool loaded = false;
     try
@@ -181,8 +176,7 @@ CRenderMaterial* CRenderContext::FindMaterialByName(const char* name)
 {
     const std::string wanted = name ? name : "";
     for (auto& [key, material] : m_Materials)
-        if (material.m_Name == wanted)
-            return &material;
+        if (material.m_Name == wanted) return &material;
     return nullptr;
 }
 
@@ -190,8 +184,7 @@ bool CRenderContext::LoadDb(const std::string& name, CDbScene& scene)
 {
     CCore* core = CCore::GetCore();
     CFileManager* files = core ? core->GetFileManager() : nullptr;
-    if (!files)
-        return false;
+    if (!files) return false;
     return LoadDbFile(files, name.c_str(), scene);
 }
 
@@ -225,7 +218,6 @@ void CRenderContext::SetGouraud(uint8_t on)
 
 CSurface* CRenderContext::GetZBuffer()
 {
-    if (IsHardwarePath())
-        return &::GetZBuffer();
+    if (IsHardwarePath()) return &::GetZBuffer();
     return &m_ZBuffer;
 }

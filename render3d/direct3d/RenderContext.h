@@ -32,7 +32,7 @@ class CWorld3D;
 
 class CRenderContext
 {
-public:
+  public:
     // An empty batch, the two mesh renderers, the rasterizer, empty maps and surfaces.
     CRenderContext();
     // Deletes every world of the map, then the surfaces, maps and renderers.
@@ -126,9 +126,9 @@ public:
     CBatchVertex* m_pPolygonStart = nullptr;
     uint32_t m_BatchFlags = 0;
     uint32_t m_nConstantColor = 0;
-    uint32_t m_nConstantAlpha = 0;    // bits 24-31 of the constant colour
-    uint8_t m_bUseConstantColor = 0;  // every vertex takes the constant colour
-    uint8_t m_bUseConstantAlpha = 0;  // every vertex keeps its RGB under the constant alpha
+    uint32_t m_nConstantAlpha = 0;   // bits 24-31 of the constant colour
+    uint8_t m_bUseConstantColor = 0; // every vertex takes the constant colour
+    uint8_t m_bUseConstantAlpha = 0; // every vertex keeps its RGB under the constant alpha
     CRenderStates m_States;
     CMeshRenderer m_MeshRendererDirect3D;
     CSoftRasterizer m_SoftRasterizer;
@@ -139,10 +139,10 @@ public:
     std::map<std::string, CTexture> m_Textures;
     std::map<std::string, CRenderMaterial> m_Materials;
     std::map<std::string, CWorld3D*> m_Worlds; // owned
-    CMemorySurface m_ZBuffer;    // the software path's depth buffer
-    CMemorySurface m_SoftTarget; // the software path's target, r5g6b5
+    CMemorySurface m_ZBuffer;                  // the software path's depth buffer
+    CMemorySurface m_SoftTarget;               // the software path's target, r5g6b5
 
-private:
+  private:
     // Flushes the full batch and carries the polygon being added, and the corner being added,
     // over to the emptied batch.
     void ContinueInEmptyBatch();

@@ -25,14 +25,10 @@ constexpr int kTracked = 8;
 BoundState TrackedStates(uint8_t zBuffer, int index)
 {
     const BoundState states[kTracked] = {
-        {false, D3DRENDERSTATE_ALPHABLENDENABLE, 0},
-        {false, D3DRENDERSTATE_ZWRITEENABLE, zBuffer ? 1u : 0u},
-        {false, D3DRENDERSTATE_ALPHATESTENABLE, 0},
-        {true, D3DTSS_COLORARG1, D3DTA_TEXTURE},
-        {true, D3DTSS_COLORARG2, D3DTA_DIFFUSE},
-        {true, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
-        {true, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
-        {true, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2},
+        {false, D3DRENDERSTATE_ALPHABLENDENABLE, 0}, {false, D3DRENDERSTATE_ZWRITEENABLE, zBuffer ? 1u : 0u},
+        {false, D3DRENDERSTATE_ALPHATESTENABLE, 0},  {true, D3DTSS_COLORARG1, D3DTA_TEXTURE},
+        {true, D3DTSS_COLORARG2, D3DTA_DIFFUSE},     {true, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+        {true, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},     {true, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2},
     };
     return states[index];
 }
@@ -41,26 +37,22 @@ BoundState TrackedStates(uint8_t zBuffer, int index)
 // context's fields change.
 class CBinding
 {
-public:
+  public:
     explicit CBinding(const CRenderStates& states) : m_Device(GetD3DDevice()), m_zBuffer(states.m_bZBuffer) {}
 
     void Render(D3DRENDERSTATETYPE state, DWORD value)
     {
         Mark(false, state);
-        if (m_Device)
-            m_Device->SetRenderState(state, value);
+        if (m_Device) m_Device->SetRenderState(state, value);
     }
     void Stage(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value)
     {
-        if (stage == 0)
-            Mark(true, state);
-        if (m_Device)
-            m_Device->SetTextureStageState(stage, state, value);
+        if (stage == 0) Mark(true, state);
+        if (m_Device) m_Device->SetTextureStageState(stage, state, value);
     }
     void Texture(IDirect3DTexture2* texture)
     {
-        if (m_Device)
-            m_Device->SetTexture(0, texture);
+        if (m_Device) m_Device->SetTexture(0, texture);
     }
     // The tracked states that the binding did not name get their preset values.
     void Complete()
@@ -68,8 +60,7 @@ public:
         for (int i = 0; i < kTracked; ++i)
         {
             const BoundState s = TrackedStates(m_zBuffer, i);
-            if (m_Named[i])
-                continue;
+            if (m_Named[i]) continue;
             if (s.stage)
                 Stage(0, D3DTEXTURESTAGESTATETYPE(s.type), s.value);
             else
@@ -77,14 +68,13 @@ public:
         }
     }
 
-private:
+  private:
     void Mark(bool stage, uint32_t type)
     {
         for (int i = 0; i < kTracked; ++i)
         {
             const BoundState s = TrackedStates(m_zBuffer, i);
-            if (s.stage == stage && s.type == type)
-                m_Named[i] = true;
+            if (s.stage == stage && s.type == type) m_Named[i] = true;
         }
     }
 
@@ -282,14 +272,16 @@ void CRenderStates::Preset()
     m_nFallbackColor = 0;
 }
 
-void CRenderStates::ApplyMaterial(CRenderContext& context, const CRenderMaterial* material, uint32_t, uint32_t)
+void CRenderStates::ApplyMaterial(CRenderContext& context, const CRenderMaterial* material, uint32_t,
+                                  uint32_t)
 {
     CBinding binding(*this);
     Bind(binding, *this, context, material);
     binding.Complete();
 }
 
-int CRenderStates::SelectMaterial(CRenderContext& context, const CRenderMaterial* material, uint32_t, uint32_t)
+int CRenderStates::SelectMaterial(CRenderContext& context, const CRenderMaterial* material, uint32_t,
+                                  uint32_t)
 {
     const bool defer = (m_nModeBits & RENDER_MODE_DEFER_TRANSLUCENT) != 0;
     CBinding b(*this);
@@ -302,8 +294,7 @@ int CRenderStates::SelectMaterial(CRenderContext& context, const CRenderMaterial
     const CRenderMaterial& m = *material;
     if ((m.m_nFlags & MATERIAL_COLOR) && !(m.m_nFlags & (MATERIAL_ADDITIVE | MATERIAL_SUBTRACTIVE)))
     {
-        if (defer)
-            return MATERIAL_DEFER;
+        if (defer) return MATERIAL_DEFER;
         Bind(b, *this, context, material);
     }
     if (!m.m_pTexture)
@@ -316,8 +307,7 @@ int CRenderStates::SelectMaterial(CRenderContext& context, const CRenderMaterial
     }
     if (TextureAlphaWidth(m) > 1)
     {
-        if (defer)
-            return MATERIAL_DEFER;
+        if (defer) return MATERIAL_DEFER;
         Bind(b, *this, context, material);
     }
     b.Texture(m.m_pTexture->m_Surface.texture);

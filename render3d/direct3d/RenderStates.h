@@ -28,7 +28,7 @@ enum MaterialSelection : int
 
 class CRenderStates
 {
-public:
+  public:
     // The texture addressing, blending, stage-0 and filtering states the path starts from
     // (also applied by each frame of the mesh path); the fallback colour goes back to 0.
     void Preset();
@@ -44,10 +44,10 @@ public:
 
     uint32_t m_nFallbackColor = 0; // advanced by 0x102030 at each binding without a material
     uint32_t m_nModeBits = 0;
-    uint8_t m_bGouraud = 0; // opaque textured polygons modulate the texture by the vertex colour
-    uint8_t m_bZBuffer = 0; // depth test and depth writes wanted
+    uint8_t m_bGouraud = 0;  // opaque textured polygons modulate the texture by the vertex colour
+    uint8_t m_bZBuffer = 0;  // depth test and depth writes wanted
     uint32_t m_nZEnable = 0; // the D3DRENDERSTATE_ZENABLE value when depth is wanted
-    uint8_t m_bNvidia = 0;  // the display adapter's vendor is 0x10DE
+    uint8_t m_bNvidia = 0;   // the display adapter's vendor is 0x10DE
 };
 
 // The number of contiguous alpha bits of the material's texture surface (0 without a texture).

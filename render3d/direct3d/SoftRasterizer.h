@@ -8,7 +8,7 @@
 
 class CSoftRasterizer
 {
-public:
+  public:
     // The depth format of the z mode: 0x86, 0x806 and 0x1006 give z16, 0x106 z32, 0x206 d16,
     // 0x406 d32, any other mode the unknown format. The output is also the result.
     CPixelFormat& GetZFormat(CPixelFormat& out) const;

@@ -18,11 +18,9 @@ bool ReadPicture(const std::string& name, CMemorySurface& picture)
 {
     CCore* core = CCore::GetCore();
     CFileManager* files = core ? core->GetFileManager() : nullptr;
-    if (!files || name.empty())
-        return false;
+    if (!files || name.empty()) return false;
     std::istream* in = files->OpenStream(("tga\\" + name).c_str(), kStreamMode);
-    if (!in)
-        return false;
+    if (!in) return false;
     const bool decoded = DecodeTexturePicture(*in, picture);
     files->CloseStream(in);
     return decoded;
@@ -35,8 +33,8 @@ void CTexture::Load(const CDbMaterial& material)
     LoadTextureSurface(m_Name, m_Surface);
 }
 
-CPixelFormat TextureSurfaceFormat(const CPixelFormat& pictureFormat, bool hardware, const CPixelFormat& displayFormat,
-                                  uint32_t& creationFlags)
+CPixelFormat TextureSurfaceFormat(const CPixelFormat& pictureFormat, bool hardware,
+                                  const CPixelFormat& displayFormat, uint32_t& creationFlags)
 {
     if (!hardware)
     {
@@ -58,16 +56,15 @@ void LoadTextureSurface(const std::string& name, CDirectDrawSurface& surface)
     {
         surface.Release();
         uint32_t flags = 0;
-        const CPixelFormat format = TextureSurfaceFormat(picture.format, hardware, GetBackBuffer().format, flags);
+        const CPixelFormat format =
+            TextureSurfaceFormat(picture.format, hardware, GetBackBuffer().format, flags);
         surface.Initialize(picture.width, picture.height, format, flags);
-        if (surface.surface)
-            BlitSurface(surface, picture);
+        if (surface.surface) BlitSurface(surface, picture);
         return;
     }
 
     surface.Initialize(kPlaceholderSize, kPlaceholderSize, textureFormat, DDS_TEXTURE | DDS_MANAGED);
-    if (!surface.surface)
-        return; // no DirectDraw: nothing to draw into
+    if (!surface.surface) return; // no DirectDraw: nothing to draw into
     CSurfaceLock lock(surface, SURFACE_LOCK_WRITE);
     DrawCheckerboard(surface, kPlaceholderSquare);
 }

@@ -12,7 +12,7 @@ struct CDbMaterial;
 
 class CTexture
 {
-public:
+  public:
     CTexture() = default;
     CTexture(const CTexture&) = delete;
     CTexture& operator=(const CTexture&) = delete;
@@ -36,8 +36,8 @@ void LoadTextureSurface(const std::string& name, CDirectDrawSurface& surface);
 // The surface format and creation flags of a texture whose picture is in pictureFormat: on the
 // Direct3D path the display format when the picture's alpha is narrower than 2 bits, else
 // a8r8g8b8, as a managed texture; on the software path r5g6b5 in system memory.
-CPixelFormat TextureSurfaceFormat(const CPixelFormat& pictureFormat, bool hardware, const CPixelFormat& displayFormat,
-                                  uint32_t& creationFlags);
+CPixelFormat TextureSurfaceFormat(const CPixelFormat& pictureFormat, bool hardware,
+                                  const CPixelFormat& displayFormat, uint32_t& creationFlags);
 
 // Decodes the TGA picture of the stream into picture, in the picture's own size and format.
 // False, with picture left empty, when the stream holds no picture that can be read.

@@ -24,7 +24,8 @@ constexpr uint32_t kMaxSide = 4096; // the largest texture the device takes
 
 bool DecodeTexturePicture(std::istream& in, CMemorySurface& picture)
 {
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
     CReader reader(bytes.data(), bytes.size());
     const uint8_t idLength = reader.U8();
     const uint8_t colourMapType = reader.U8();
@@ -41,8 +42,7 @@ bool DecodeTexturePicture(std::istream& in, CMemorySurface& picture)
 
     const uint32_t bytesPerPixel = depth / 8u;
     const uint64_t rowBytes = uint64_t(width) * bytesPerPixel;
-    if (!reader.Fits(height, rowBytes))
-        return false;
+    if (!reader.Fits(height, rowBytes)) return false;
     picture.Initialize(width, height, CPixelFormat::FromId(depth == 32 ? PF_A8R8G8B8 : PF_R8G8B8));
     for (uint32_t row = 0; row < height; ++row)
     {

@@ -13,8 +13,7 @@ constexpr ptrdiff_t kFanSlots = 3;
 void CRenderContext::AddVertex(float x, float y, float z, float rhw)
 {
     const bool fan = m_pCursor - m_pPolygonStart >= 3;
-    if (BatchStart() + BATCH_CAPACITY - m_pCursor < (fan ? kFanSlots : 1))
-        ContinueInEmptyBatch();
+    if (BatchStart() + BATCH_CAPACITY - m_pCursor < (fan ? kFanSlots : 1)) ContinueInEmptyBatch();
 
     CBatchVertex* s = m_pCursor;
     s->x = x;

@@ -15,7 +15,8 @@ struct CBatchVertex
     float u0, v0, u1, v1;
 };
 static_assert(sizeof(CBatchVertex) == 40, "vertex format 0x2C4");
-static_assert(offsetof(CBatchVertex, diffuse) == 16 && offsetof(CBatchVertex, u0) == 24, "vertex format 0x2C4");
+static_assert(offsetof(CBatchVertex, diffuse) == 16 && offsetof(CBatchVertex, u0) == 24,
+              "vertex format 0x2C4");
 
 constexpr uint32_t BATCH_VERTEX_FORMAT = 0x2C4;
 // Slots of the batch: the most vertices one DrawPrimitive takes, 21845 whole triangles.
@@ -60,12 +61,12 @@ enum : uint32_t
 // vertices from m_nFirstVertex on.
 struct CDeferredPolygon
 {
-    uint32_t m_nClipFlags = 0;   // OR of its corners' clip flags
-    uint32_t m_nComponents = 0;  // DEFERRED_* bits
-    int32_t m_nVertexCount = 0;  // -1: rejected while being built
-    float m_fDepthKey = 0.0f;    // the mean rhw of its vertices: larger is nearer
+    uint32_t m_nClipFlags = 0;  // OR of its corners' clip flags
+    uint32_t m_nComponents = 0; // DEFERRED_* bits
+    int32_t m_nVertexCount = 0; // -1: rejected while being built
+    float m_fDepthKey = 0.0f;   // the mean rhw of its vertices: larger is nearer
     const CRenderMaterial* m_pMaterial = nullptr;
-    uint32_t m_nStateKey = 0;    // a change of it starts a new binding
+    uint32_t m_nStateKey = 0; // a change of it starts a new binding
     uint32_t m_nFirstVertex = 0;
     uint32_t m_nObjectNumber = 0; // passed to the binding
 };

@@ -10,7 +10,7 @@ class CRenderContext;
 
 class CWorld3D
 {
-public:
+  public:
     CWorld3D(const char* fileName, CRenderContext* owner);
     CWorld3D(const CWorld3D&) = delete;
     CWorld3D& operator=(const CWorld3D&) = delete;

@@ -15,7 +15,7 @@ namespace
 {
 class BatchTest : public RecordingTest
 {
-protected:
+  protected:
     // One polygon of n corners; corner i has x = first + i and u0 = first + i.
     void Polygon(int n, float first = 0.0f)
     {
@@ -151,8 +151,7 @@ TEST_F(BatchTest, AFullBatchIsFlushedAndThePolygonGoesOn)
                 {
                     // Triangle (previous, first, new) of the fan, as a set of corners.
                     std::array<float, 3> t = {id - 1.0f, first, id};
-                    if (i == 2)
-                        t = {first, first + 1.0f, id};
+                    if (i == 2) t = {first, first + 1.0f, id};
                     std::sort(t.begin(), t.end());
                     expected.insert(t);
                 }

@@ -21,7 +21,7 @@ namespace
 // Lays out a development-mode data folder for the core's file manager.
 class DataFolder
 {
-public:
+  public:
     DataFolder()
     {
         CCore* core = CCore::GetCore();
@@ -31,7 +31,10 @@ public:
         files->SetRootPath((dir / "Datas").c_str());
         files->SetDataFolder("");
     }
-    void Put(const std::string& relative, const std::string& bytes) { test::WriteFile(dir / ("Datas/CMN/CMN/" + relative), bytes); }
+    void Put(const std::string& relative, const std::string& bytes)
+    {
+        test::WriteFile(dir / ("Datas/CMN/CMN/" + relative), bytes);
+    }
 
     test::TempDir dir;
 };
@@ -64,7 +67,8 @@ std::string BadDbBytes()
 }
 
 // An uncompressed true-colour TGA picture; pixels are 0xAARRGGBB, row by row from the top.
-std::string Tga(uint16_t width, uint16_t height, int bits, const std::vector<uint32_t>& pixels, bool topDown = true)
+std::string Tga(uint16_t width, uint16_t height, int bits, const std::vector<uint32_t>& pixels,
+                bool topDown = true)
 {
     std::string out(18, '\0');
     out[2] = 2;
@@ -89,7 +93,7 @@ std::string Tga(uint16_t width, uint16_t height, int bits, const std::vector<uin
 
 class ContextFilesTest : public RecordingTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         RecordingTest::SetUp();
@@ -196,7 +200,8 @@ TEST_F(ContextFilesTest, SwitchesFollowThePath)
         context->SetGouraud(1);
         EXPECT_EQ(context->m_States.m_bGouraud, hardware ? 1 : 0);
         EXPECT_EQ(context->m_SoftSettings.m_bSoftGouraud, hardware ? 0 : 1);
-        EXPECT_EQ(context->GetZBuffer(), hardware ? static_cast<CSurface*>(&GetZBuffer()) : &context->m_ZBuffer);
+        EXPECT_EQ(context->GetZBuffer(),
+                  hardware ? static_cast<CSurface*>(&GetZBuffer()) : &context->m_ZBuffer);
     }
 }
 
@@ -223,7 +228,7 @@ namespace
 {
 class TextureTest : public test::DisplayTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DisplayTest::SetUp();
@@ -258,8 +263,9 @@ protected:
     }
     static bool IsCheckerboard(CSurface& s)
     {
-        return s.width == 32 && s.height == 32 && Pixel(s, 0, 0) == 0xFFFFFFFFu && Pixel(s, 2, 0) == 0xFF000000u &&
-               Pixel(s, 2, 2) == 0xFFFFFFFFu && Pixel(s, 1, 3) == 0xFF000000u;
+        return s.width == 32 && s.height == 32 && Pixel(s, 0, 0) == 0xFFFFFFFFu &&
+               Pixel(s, 2, 0) == 0xFF000000u && Pixel(s, 2, 2) == 0xFFFFFFFFu &&
+               Pixel(s, 1, 3) == 0xFF000000u;
     }
 
     CCore* core = nullptr;
@@ -289,8 +295,8 @@ TEST_F(TextureTest, PicturesThatCannotBeReadGiveTheCheckerboard)
 
 TEST_F(TextureTest, PictureFormatsChooseTheTextureFormat)
 {
-    const std::vector<uint32_t> pixels = {0x80FF0000u, 0xFF00FF00u, 0x000000FFu, 0xFFFFFFFFu,
-                                          0x40102030u, 0xC0405060u};
+    const std::vector<uint32_t> pixels = {0x80FF0000u, 0xFF00FF00u, 0x000000FFu,
+                                          0xFFFFFFFFu, 0x40102030u, 0xC0405060u};
     data->Put("tga/alpha.tga", Tga(3, 2, 32, pixels));
     data->Put("tga/colour.tga", Tga(3, 2, 24, pixels, false));
     const uint32_t displayId = GetBackBuffer().format.GetId();
@@ -322,7 +328,8 @@ TEST_F(TextureTest, PictureFormatsChooseTheTextureFormat)
     // The choice itself: one bit of alpha keeps the display's format.
     uint32_t flags = 0;
     const CPixelFormat display = CPixelFormat::FromId(PF_R5G6B5);
-    EXPECT_EQ(TextureSurfaceFormat(CPixelFormat::FromId(PF_A1R5G5B5), true, display, flags).GetId(), uint32_t(PF_R5G6B5));
+    EXPECT_EQ(TextureSurfaceFormat(CPixelFormat::FromId(PF_A1R5G5B5), true, display, flags).GetId(),
+              uint32_t(PF_R5G6B5));
     EXPECT_EQ(flags, 0x11u);
     EXPECT_EQ(TextureSurfaceFormat(CPixelFormat::FromId(PF_A4R4G4B4), true, display, flags).GetId(),
               uint32_t(PF_A8R8G8B8));

@@ -12,7 +12,7 @@ namespace
 {
 class DeferredTest : public RecordingTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         RecordingTest::SetUp();
@@ -174,7 +174,10 @@ CCamera SpriteCamera()
     return camera;
 }
 
-CRelativeTransform Identity() { return CRelativeTransform(); }
+CRelativeTransform Identity()
+{
+    return CRelativeTransform();
+}
 } // namespace
 
 TEST_F(DeferredTest, ASpriteQuadIsProjectedKeyedAndDrawn)

@@ -33,7 +33,7 @@ const uint32_t kCornerColours[4] = {0xFFFF8040u, 0x80FFFFFFu, 0x4040C0FFu, 0xC0F
 
 class GoldenTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         test::ResetDisplayForTest();
@@ -321,7 +321,8 @@ TEST_F(GoldenTest, DeferredPolygonsAreDrawnFarToNear)
         p.m_pMaterial = q.material;
         p.m_nFirstVertex = uint32_t(r.m_DeferredVertices.size());
         r.m_DeferredPolygons.push_back(p);
-        const float corners[4][4] = {{q.x0, q.y0, 0, 0}, {q.x1, q.y0, 1, 0}, {q.x1, q.y1, 1, 1}, {q.x0, q.y1, 0, 1}};
+        const float corners[4][4] = {
+            {q.x0, q.y0, 0, 0}, {q.x1, q.y0, 1, 0}, {q.x1, q.y1, 1, 1}, {q.x0, q.y1, 0, 1}};
         for (int i = 0; i < 4; ++i)
         {
             CDeferredVertex v;

@@ -41,12 +41,22 @@ struct DeviceCall
         char text[64];
         switch (kind)
         {
-        case CallKind::RenderState: std::snprintf(text, sizeof text, "render %u=%u", type, value); break;
-        case CallKind::StageState: std::snprintf(text, sizeof text, "stage %u %u=%u", stage, type, value); break;
-        case CallKind::Texture: std::snprintf(text, sizeof text, "texture %u", stage); break;
-        case CallKind::Draw: std::snprintf(text, sizeof text, "draw %zu", vertices.size()); break;
-        case CallKind::BeginScene: return "begin";
-        case CallKind::EndScene: return "end";
+        case CallKind::RenderState:
+            std::snprintf(text, sizeof text, "render %u=%u", type, value);
+            break;
+        case CallKind::StageState:
+            std::snprintf(text, sizeof text, "stage %u %u=%u", stage, type, value);
+            break;
+        case CallKind::Texture:
+            std::snprintf(text, sizeof text, "texture %u", stage);
+            break;
+        case CallKind::Draw:
+            std::snprintf(text, sizeof text, "draw %zu", vertices.size());
+            break;
+        case CallKind::BeginScene:
+            return "begin";
+        case CallKind::EndScene:
+            return "end";
         }
         return text;
     }
@@ -54,7 +64,7 @@ struct DeviceCall
 
 class RecordingDevice final : public IDirect3DDevice3
 {
-public:
+  public:
     uint32_t AddRef() override { return ++m_Refs; }
     uint32_t Release() override { return m_Refs > 1 ? --m_Refs : 1; } // owned by the test
     HRESULT AddViewport(IDirect3DViewport3*) override { return d3d::D3D_OK; }
@@ -99,7 +109,8 @@ public:
         bound = texture;
         return d3d::D3D_OK;
     }
-    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD format, LPVOID vertices, DWORD count, DWORD flags) override
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD format, LPVOID vertices, DWORD count,
+                          DWORD flags) override
     {
         DeviceCall c(CallKind::Draw);
         c.primitive = type;
@@ -133,8 +144,7 @@ public:
     {
         std::vector<const DeviceCall*> out;
         for (const DeviceCall& c : calls)
-            if (c.kind == CallKind::Draw)
-                out.push_back(&c);
+            if (c.kind == CallKind::Draw) out.push_back(&c);
         return out;
     }
     void ClearCalls() { calls.clear(); }
@@ -144,7 +154,7 @@ public:
     std::map<std::pair<DWORD, DWORD>, DWORD> stages;
     IDirect3DTexture2* bound = nullptr;
 
-private:
+  private:
     uint32_t m_Refs = 1;
 };
 } // namespace render3dtest

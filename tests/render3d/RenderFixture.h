@@ -24,7 +24,7 @@ namespace render3dtest
 // A texture interface that is only an identity for SetTexture.
 class FakeTexture final : public IDirect3DTexture2
 {
-public:
+  public:
     HRESULT QueryInterface(REFIID, void**) override { return d3d::DDERR_UNSUPPORTED; }
     uint32_t AddRef() override { return 1; }
     uint32_t Release() override { return 1; }
@@ -34,7 +34,7 @@ public:
 
 class RecordingTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         test::ResetDisplayForTest();
@@ -73,7 +73,8 @@ protected:
         return &t;
     }
 
-    static CRenderMaterial Material(uint32_t flags, CTexture* texture, CColor colour2 = {1.0f, 0.5f, 0.25f, 0.5f})
+    static CRenderMaterial Material(uint32_t flags, CTexture* texture,
+                                    CColor colour2 = {1.0f, 0.5f, 0.25f, 0.5f})
     {
         CRenderMaterial m;
         m.m_nFlags = flags;

@@ -16,8 +16,9 @@ namespace
 using CallList = std::vector<std::string>;
 
 const CallList kPresetCalls = {
-    "stage 0 13=1", "stage 0 14=1", "render 27=0", "stage 0 2=2", "stage 0 3=0", "stage 0 1=3", "stage 0 5=2",
-    "stage 0 6=0",  "stage 0 4=3",  "render 19=2", "render 20=2", "stage 0 16=2", "stage 0 17=2",
+    "stage 0 13=1", "stage 0 14=1", "render 27=0",  "stage 0 2=2", "stage 0 3=0",
+    "stage 0 1=3",  "stage 0 5=2",  "stage 0 6=0",  "stage 0 4=3", "render 19=2",
+    "render 20=2",  "stage 0 16=2", "stage 0 17=2",
 };
 
 CallList Join(CallList a, const CallList& b)
@@ -53,8 +54,8 @@ TEST_F(StatesTest, InitOnTheCpuDeviceTracesItsBlendCapsAndSetsTheDevice)
                               "src D3DPBLENDCAPS_INVSRCALPHA\n"
                               "dest D3DPBLENDCAPS_SRCALPHA\n"
                               "dest D3DPBLENDCAPS_INVSRCALPHA\n");
-    EXPECT_EQ(Calls(), Join({"render 25=5", "render 24=63", "render 22=1", "render 7=1", "render 4=1", "render 23=4",
-                             "stage 1 1=1", "stage 0 16=2", "stage 0 17=2"},
+    EXPECT_EQ(Calls(), Join({"render 25=5", "render 24=63", "render 22=1", "render 7=1", "render 4=1",
+                             "render 23=4", "stage 1 1=1", "stage 0 16=2", "stage 0 17=2"},
                             kPresetCalls));
     const CRenderStates& s = context->m_States;
     EXPECT_EQ(s.m_nModeBits, 0x2u);
@@ -139,7 +140,8 @@ TEST_F(StatesTest, PresetSetsItsListInOrderAndResetsTheFallbackColour)
     context->m_States.Preset();
     EXPECT_EQ(Calls(), kPresetCalls);
     EXPECT_EQ(context->m_States.m_nFallbackColor, 0u);
-    EXPECT_EQ(device.Render(D3DRENDERSTATE_SPECULARENABLE), 0xDEADBEEFu) << "specular and fog are never touched";
+    EXPECT_EQ(device.Render(D3DRENDERSTATE_SPECULARENABLE), 0xDEADBEEFu)
+        << "specular and fog are never touched";
     EXPECT_EQ(device.Render(D3DRENDERSTATE_FOGENABLE), 0xDEADBEEFu);
 }
 
@@ -153,8 +155,9 @@ TEST_F(StatesTest, PolygonsWithoutMaterialTakeAdvancingFallbackColours)
         EXPECT_EQ(context->m_nConstantColor, expected);
         EXPECT_EQ(context->m_nConstantAlpha, 0u);
         EXPECT_EQ(context->m_bUseConstantColor, 1);
-        EXPECT_EQ(Calls(), (CallList{"stage 0 1=3", "render 15=0", "render 27=0", "render 14=1", "stage 0 2=2",
-                                  "stage 0 3=0", "stage 0 5=2", "stage 0 6=0", "stage 0 4=3"}));
+        EXPECT_EQ(Calls(),
+                  (CallList{"stage 0 1=3", "render 15=0", "render 27=0", "render 14=1", "stage 0 2=2",
+                            "stage 0 3=0", "stage 0 5=2", "stage 0 6=0", "stage 0 4=3"}));
     }
     context->m_States.m_nFallbackColor = 0xFFFFFFF0u;
     context->m_States.ApplyMaterial(*context, nullptr, 0, 0);
@@ -185,43 +188,52 @@ TEST_F(StatesTest, ApplyMaterialBindsEachCase)
          MATERIAL_ADDITIVE | MATERIAL_COLOR,
          a8,
          {"texture 0", "stage 0 1=5", "render 27=1", "render 19=2", "render 20=2", "render 14=0"},
-         1, 9, colour2},
+         1,
+         9,
+         colour2},
         {"additive",
          MATERIAL_ADDITIVE | MATERIAL_OPACITY,
          a1,
          {"texture 0", "stage 0 1=2", "render 27=1", "render 19=2", "render 20=2", "render 14=0"},
-         0, 9, 0},
-        {"texture factor",
-         MATERIAL_TEXTURE_FACTOR | MATERIAL_OPACITY | MATERIAL_COLOR,
-         a8,
+         0,
+         9,
+         0},
+        {"texture factor", MATERIAL_TEXTURE_FACTOR | MATERIAL_OPACITY | MATERIAL_COLOR, a8,
          Join(Join({"texture 0", "stage 0 2=2", "stage 0 1=4", "stage 0 3=3", "stage 0 5=2", "stage 0 4=4",
                     "stage 0 6=3"},
                    disable12),
-              {"render 60=2147450687", "render 27=1", "render 19=12", "render 20=6", "render 15=1", "render 24=1",
-               "render 25=7"}),
+              {"render 60=2147450687", "render 27=1", "render 19=12", "render 20=6", "render 15=1",
+               "render 24=1", "render 25=7"}),
          9, 9, 0},
-        {"alpha channel",
-         MATERIAL_OPACITY,
-         a8,
-         Join(Join({"texture 0", "stage 0 2=2", "stage 0 1=2", "stage 0 3=1", "stage 0 4=2", "stage 0 6=1"}, disable12),
+        {"alpha channel", MATERIAL_OPACITY, a8,
+         Join(Join({"texture 0", "stage 0 2=2", "stage 0 1=2", "stage 0 3=1", "stage 0 4=2", "stage 0 6=1"},
+                   disable12),
               {"render 27=1", "render 19=2", "render 20=6"}),
          0, 0, 0},
         {"colour key",
          MATERIAL_OPACITY,
          a1,
-         {"texture 0", "stage 0 1=4", "stage 0 4=3", "render 27=1", "render 19=5", "render 20=6", "render 15=1",
-          "render 24=1", "render 25=7"},
-         0, 1, colour2},
+         {"texture 0", "stage 0 1=4", "stage 0 4=3", "render 27=1", "render 19=5", "render 20=6",
+          "render 15=1", "render 24=1", "render 25=7"},
+         0,
+         1,
+         colour2},
         {"no alpha",
          0,
          opaque,
-         {"texture 0", "stage 0 1=4", "stage 0 4=3", "render 27=1", "render 19=5", "render 20=6", "render 15=0"},
-         0, 1, colour2},
+         {"texture 0", "stage 0 1=4", "stage 0 4=3", "render 27=1", "render 19=5", "render 20=6",
+          "render 15=0"},
+         0,
+         1,
+         colour2},
         {"subtractive binds by its other bits",
          MATERIAL_SUBTRACTIVE,
          opaque,
-         {"texture 0", "stage 0 1=4", "stage 0 4=3", "render 27=1", "render 19=5", "render 20=6", "render 15=0"},
-         0, 1, colour2},
+         {"texture 0", "stage 0 1=4", "stage 0 4=3", "render 27=1", "render 19=5", "render 20=6",
+          "render 15=0"},
+         0,
+         1,
+         colour2},
     };
     for (const Case& c : cases)
     {
@@ -308,19 +320,46 @@ TEST_F(StatesTest, SelectMaterialBindsWhatItDrawsNow)
         uint8_t gouraud, zBuffer;
         CallList calls;
     } cases[] = {
-        {"additive", MATERIAL_ADDITIVE, a1, 0, 1,
-         {"texture 0", "stage 0 1=2", "render 27=1", "render 19=2", "render 20=2", "render 14=0", "render 7=1"}},
-        {"additive colour", MATERIAL_ADDITIVE | MATERIAL_COLOR, opaque, 0, 1,
-         {"texture 0", "stage 0 1=5", "render 27=1", "render 19=2", "render 20=2", "render 14=0", "render 7=1"}},
-        {"subtractive", MATERIAL_SUBTRACTIVE, opaque, 0, 0,
-         {"texture 0", "stage 0 1=2", "render 27=1", "render 19=1", "render 20=4", "render 14=0", "render 7=0"}},
-        {"opaque", 0, opaque, 0, 1,
+        {"additive",
+         MATERIAL_ADDITIVE,
+         a1,
+         0,
+         1,
+         {"texture 0", "stage 0 1=2", "render 27=1", "render 19=2", "render 20=2", "render 14=0",
+          "render 7=1"}},
+        {"additive colour",
+         MATERIAL_ADDITIVE | MATERIAL_COLOR,
+         opaque,
+         0,
+         1,
+         {"texture 0", "stage 0 1=5", "render 27=1", "render 19=2", "render 20=2", "render 14=0",
+          "render 7=1"}},
+        {"subtractive",
+         MATERIAL_SUBTRACTIVE,
+         opaque,
+         0,
+         0,
+         {"texture 0", "stage 0 1=2", "render 27=1", "render 19=1", "render 20=4", "render 14=0",
+          "render 7=0"}},
+        {"opaque",
+         0,
+         opaque,
+         0,
+         1,
          {"texture 0", "render 27=0", "render 14=1", "render 7=1", "stage 0 1=2", "render 15=0"}},
-        {"opaque gouraud without z", 0, opaque, 1, 0,
+        {"opaque gouraud without z",
+         0,
+         opaque,
+         1,
+         0,
          {"texture 0", "render 27=0", "render 14=0", "render 7=0", "stage 0 1=4", "render 15=0"}},
-        {"opaque colour key", MATERIAL_OPACITY, a1, 0, 1,
-         {"texture 0", "render 27=0", "render 14=1", "render 7=1", "stage 0 1=2", "render 27=0", "stage 0 4=4",
-          "render 15=1", "render 24=1", "render 25=7"}},
+        {"opaque colour key",
+         MATERIAL_OPACITY,
+         a1,
+         0,
+         1,
+         {"texture 0", "render 27=0", "render 14=1", "render 7=1", "stage 0 1=2", "render 27=0",
+          "stage 0 4=4", "render 15=1", "render 24=1", "render 25=7"}},
         {"no texture", 0, nullptr, 0, 1, {"stage 0 1=3", "render 27=0"}},
     };
     for (const Case& c : cases)
@@ -410,7 +449,8 @@ TEST_F(StatesTest, BindingsDoNotInheritWhatEarlierBindingsLeft)
     const std::map<DWORD, DWORD> baseRender = device.render;
     const auto baseStages = device.stages;
 
-    auto bind = [&](const Binding& b) {
+    auto bind = [&](const Binding& b)
+    {
         const CRenderMaterial m = Material(b.flags, b.texture, {0.2f, 0.4f, 0.6f, 0.8f});
         const CRenderMaterial* material = b.null ? nullptr : &m;
         if (b.select)
@@ -421,17 +461,23 @@ TEST_F(StatesTest, BindingsDoNotInheritWhatEarlierBindingsLeft)
             context->m_States.ApplyMaterial(*context, material, 0, 0);
     };
     // What B's polygons see, as text.
-    auto seen = [&]() {
+    auto seen = [&]()
+    {
         auto rs = [&](DWORD s) { return device.Render(s, 0xDEADBEEF); };
-        auto ts = [&](DWORD stage, DWORD s) { return device.Stage(stage, s, stage == 0 ? 0xDEADBEEF : D3DTOP_DISABLE); };
+        auto ts = [&](DWORD stage, DWORD s)
+        { return device.Stage(stage, s, stage == 0 ? 0xDEADBEEF : D3DTOP_DISABLE); };
         std::string out;
-        auto add = [&](const char* what, DWORD v) { out += std::string(what) + "=" + std::to_string(v) + " "; };
+        auto add = [&](const char* what, DWORD v)
+        { out += std::string(what) + "=" + std::to_string(v) + " "; };
         bool readsDiffuse = false, readsFactor = false, readsTexture = false;
-        auto alphaBlend = [](DWORD factor) {
-            return factor == D3DBLEND_SRCALPHA || factor == D3DBLEND_INVSRCALPHA || factor == D3DBLEND_SRCALPHASAT ||
-                   factor == D3DBLEND_BOTHSRCALPHA || factor == D3DBLEND_BOTHINVSRCALPHA;
+        auto alphaBlend = [](DWORD factor)
+        {
+            return factor == D3DBLEND_SRCALPHA || factor == D3DBLEND_INVSRCALPHA ||
+                   factor == D3DBLEND_SRCALPHASAT || factor == D3DBLEND_BOTHSRCALPHA ||
+                   factor == D3DBLEND_BOTHINVSRCALPHA;
         };
-        auto args = [&](DWORD op, DWORD arg1, DWORD arg2) {
+        auto args = [&](DWORD op, DWORD arg1, DWORD arg2)
+        {
             std::vector<DWORD> used;
             if (op == D3DTOP_SELECTARG1)
                 used = {arg1};
@@ -454,7 +500,8 @@ TEST_F(StatesTest, BindingsDoNotInheritWhatEarlierBindingsLeft)
         const bool blend = rs(D3DRENDERSTATE_ALPHABLENDENABLE) != 0;
         const bool alphaTest = rs(D3DRENDERSTATE_ALPHATESTENABLE) != 0;
         const bool alphaMatters =
-            alphaTest || (blend && (alphaBlend(rs(D3DRENDERSTATE_SRCBLEND)) || alphaBlend(rs(D3DRENDERSTATE_DESTBLEND))));
+            alphaTest ||
+            (blend && (alphaBlend(rs(D3DRENDERSTATE_SRCBLEND)) || alphaBlend(rs(D3DRENDERSTATE_DESTBLEND))));
         if (alphaMatters)
         {
             add("alphaop", alphaOp);
@@ -476,10 +523,8 @@ TEST_F(StatesTest, BindingsDoNotInheritWhatEarlierBindingsLeft)
         }
         add("zwrite", rs(D3DRENDERSTATE_ZWRITEENABLE));
         add("zenable", rs(D3DRENDERSTATE_ZENABLE));
-        if (readsFactor)
-            add("factor", rs(D3DRENDERSTATE_TEXTUREFACTOR));
-        if (readsTexture)
-            add("texture", device.bound != nullptr);
+        if (readsFactor) add("factor", rs(D3DRENDERSTATE_TEXTUREFACTOR));
+        if (readsTexture) add("texture", device.bound != nullptr);
         if (readsDiffuse)
         {
             add("useColour", context->m_bUseConstantColor);
@@ -488,13 +533,13 @@ TEST_F(StatesTest, BindingsDoNotInheritWhatEarlierBindingsLeft)
             else if (alphaMatters)
             {
                 add("useAlpha", context->m_bUseConstantAlpha);
-                if (context->m_bUseConstantAlpha)
-                    add("alpha", context->m_nConstantAlpha);
+                if (context->m_bUseConstantAlpha) add("alpha", context->m_nConstantAlpha);
             }
         }
         return out;
     };
-    auto restart = [&]() {
+    auto restart = [&]()
+    {
         device.render = baseRender;
         device.stages = baseStages;
         device.bound = nullptr;
