@@ -67,19 +67,19 @@ class RecordingDevice final : public IDirect3DDevice3
   public:
     uint32_t AddRef() override { return ++m_Refs; }
     uint32_t Release() override { return m_Refs > 1 ? --m_Refs : 1; } // owned by the test
-    HRESULT AddViewport(IDirect3DViewport3*) override { return d3d::D3D_OK; }
-    HRESULT SetCurrentViewport(IDirect3DViewport3*) override { return d3d::D3D_OK; }
-    HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK, LPVOID) override { return d3d::D3D_OK; }
+    HRESULT AddViewport(IDirect3DViewport3*) override { return D3D_OK; }
+    HRESULT SetCurrentViewport(IDirect3DViewport3*) override { return D3D_OK; }
+    HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK, LPVOID) override { return D3D_OK; }
 
     HRESULT BeginScene() override
     {
         calls.emplace_back(CallKind::BeginScene);
-        return d3d::D3D_OK;
+        return D3D_OK;
     }
     HRESULT EndScene() override
     {
         calls.emplace_back(CallKind::EndScene);
-        return d3d::D3D_OK;
+        return D3D_OK;
     }
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override
     {
@@ -88,7 +88,7 @@ class RecordingDevice final : public IDirect3DDevice3
         c.value = value;
         calls.push_back(c);
         render[state] = value;
-        return d3d::D3D_OK;
+        return D3D_OK;
     }
     HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) override
     {
@@ -98,7 +98,7 @@ class RecordingDevice final : public IDirect3DDevice3
         c.value = value;
         calls.push_back(c);
         stages[{stage, state}] = value;
-        return d3d::D3D_OK;
+        return D3D_OK;
     }
     HRESULT SetTexture(DWORD stage, IDirect3DTexture2* texture) override
     {
@@ -107,7 +107,7 @@ class RecordingDevice final : public IDirect3DDevice3
         c.texture = texture;
         calls.push_back(c);
         bound = texture;
-        return d3d::D3D_OK;
+        return D3D_OK;
     }
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD format, LPVOID vertices, DWORD count,
                           DWORD flags) override
@@ -119,7 +119,7 @@ class RecordingDevice final : public IDirect3DDevice3
         const auto* v = static_cast<const CBatchVertex*>(vertices);
         c.vertices.assign(v, v + count);
         calls.push_back(std::move(c));
-        return d3d::D3D_OK;
+        return D3D_OK;
     }
 
     // The state last given, or `unset` when none was.

@@ -25,10 +25,10 @@ namespace render3dtest
 class FakeTexture final : public IDirect3DTexture2
 {
   public:
-    HRESULT QueryInterface(REFIID, void**) override { return d3d::DDERR_UNSUPPORTED; }
+    HRESULT QueryInterface(REFIID, void**) override { return DDERR_UNSUPPORTED; }
     uint32_t AddRef() override { return 1; }
     uint32_t Release() override { return 1; }
-    HRESULT Load(IDirect3DTexture2*) override { return d3d::DDERR_UNSUPPORTED; }
+    HRESULT Load(IDirect3DTexture2*) override { return DDERR_UNSUPPORTED; }
     IDirectDrawSurface4* GetSurface() override { return nullptr; }
 };
 
