@@ -29,10 +29,12 @@ namespace detail
 {
 void Raise(lua_State* L, const char* format, ...)
 {
+    char text[512];
     va_list arguments;
     va_start(arguments, format);
-    lua_pushvfstring(L, format, arguments);
+    std::vsnprintf(text, sizeof(text), format, arguments);
     va_end(arguments);
+    lua_pushstring(L, text);
     lua_error(L);
     __builtin_unreachable();
 }
@@ -495,7 +497,6 @@ int Sort(lua_State* L)
     lua_settop(L, 2);
     int n = GetN(L, 1);
     int raw = PushRaw(L, 1);
-    lua_pushvalue(L, lua_upvalueindex(1)); // table.sort
     lua_createtable(L, n > 0 ? n : 0, 0);
     int items = lua_gettop(L);
     for (int i = 1; i <= n; ++i)
@@ -503,6 +504,8 @@ int Sort(lua_State* L)
         lua_rawgeti(L, raw, i);
         lua_rawseti(L, items, i);
     }
+    lua_pushvalue(L, lua_upvalueindex(1)); // table.sort
+    lua_pushvalue(L, items);
     if (lua_isnil(L, 2))
         lua_call(L, 1, 0);
     else

@@ -13,7 +13,7 @@ namespace detail
 {
 // Raises an error whose message is the formatted text, without a position (Lua 4.0's errors
 // from the library carry none).
-[[noreturn]] void Raise(lua_State* L, const char* format, ...);
+[[noreturn]] void Raise(lua_State* L, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // "bad argument #N to `name' (extra)".
 [[noreturn]] void ArgError(lua_State* L, int arg, const char* extra);
 // "T expected, got U" as a bad argument.
