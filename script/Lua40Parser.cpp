@@ -131,7 +131,8 @@ public:
         FuncState fs{main.get(), nullptr, {}};
         m_Fs = &fs;
         ParseChunk(main->body);
-        Check(TK_EOS);
+        if (m_Token.type != TK_EOS)
+            Error("<eof> expected");
         main->endLine = m_Token.line;
         return main;
     }
@@ -198,7 +199,8 @@ private:
 
     std::string CheckName()
     {
-        Check(TK_NAME);
+        if (m_Token.type != TK_NAME)
+            Error("<name> expected");
         std::string name = m_Token.text;
         Next();
         return name;
