@@ -15,7 +15,6 @@ extern "C" {
 }
 
 #include <cstdio>
-#include <memory>
 
 namespace datatool
 {
@@ -55,8 +54,9 @@ int LuaRun(const std::vector<std::string>& args)
         lua_close(L);
         return result;
     }
-    auto core = std::make_unique<CCore>();
-    CCore::SetCore(core.get());
+    // The singleton owns the core: SetCore(nullptr) deletes it.
+    CCore* core = new CCore();
+    CCore::SetCore(core);
     CScriptManager* manager = core->GetScriptManager();
     int result;
     if (!manager->Create(nullptr) || !manager->GetLuaState())
