@@ -1,4 +1,4 @@
-// Lua 4.0 behaviour: the source translation, the 4.0 library, errors and truth values.
+// Lua 4.0 behaviour on the engine's state: the 4.0 library, errors and truth values.
 #include "ScriptFixture.h"
 
 #include "script/Lua40.h"
