@@ -747,9 +747,11 @@ int CBigFile::CheckArchiveFile(const char* path)
         return 0;
     }
     unsigned char header[BIGFILE_HEADER_SIZE];
-    size_t n = std::fread(header, 1, sizeof header, f);
+    CFileSource source(f);
+    CReader in(source);
+    bool whole = in.Read(header, sizeof header);
     std::fclose(f);
-    if (n != sizeof header)
+    if (!whole)
     {
         SetError(BIGFILE_ERROR_IO, 1);
         return 0;
