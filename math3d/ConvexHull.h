@@ -17,7 +17,10 @@
 // Three indices into the point set; the winding is not normalised.
 using CHullFace = std::vector<int32_t>;
 
-// Writes the hull's faces into out and returns it. Empty for fewer than four points that span a volume,
-// and whenever the insertion cannot go on: more than 451 faces around one point, a full tetrahedron table
-// or a degenerate (flat) tetrahedron whose sphere does not exist.
+// Writes the hull's faces into out and returns it. The far points are placed from the set's bounding box,
+// so a point just inside a large face (within about its circumradius squared over 80 times the set's extent)
+// can still come out as a hull vertex. A flat set gives a flat hull (faces on both sides) or none. Empty for
+// an empty set and whenever the insertion cannot go on: more than 451 faces around one point, a full
+// tetrahedron table, or a flat tetrahedron whose sphere does not exist (as for a set with no extent along
+// some axis, whose far points then coincide).
 std::vector<CHullFace>& ConvexHull(std::vector<CHullFace>& out, const std::vector<C3DVector>& points);
