@@ -385,6 +385,13 @@ TEST(IxDecoder, BadPayloadsFailAndTheTargetKeepsWholePixels)
     };
     // Seven unchanged macroblocks after the first.
     const std::pair<uint32_t, int> rest = {0b110110110110110110110, 21};
+    // A spiral source one row below the picture whose pixels, addressed row by row from a column
+    // left of the picture, would still lie inside the buffer: the rows decide.
+    IxDisplacementTables tables;
+    tables.Build(32);
+    uint32_t below = 0;
+    while (tables.spiral[below].dx != -8 || tables.spiral[below].dy != 1)
+        ++below;
     const struct
     {
         const char* name;
@@ -394,6 +401,7 @@ TEST(IxDecoder, BadPayloadsFailAndTheTargetKeepsWholePixels)
         {"code 1111", frame({{0b1111, 4}, rest}), 50},
         {"spiral above the picture", frame({{0b00, 2}, rest}, {}, {9}), 50},   // (-1, -1) at (0, 0)
         {"spiral before the buffer", frame({{0b00, 2}, rest}, {}, {10}), 50},  // (-1, 0): column -1 of row 0
+        {"spiral below the picture", frame({{0b110110110110, 12}, {0b00, 2}, {0b110110110, 9}}, {}, {below}), 50},
         {"long vector below the picture", frame({{0b010000, 6}, rest}, {uint16_t(0 | 128 << 7)}), 50},
         {"long vector into the new picture above it", frame({{0b010000, 6}, rest}, {uint16_t(1 | 128 << 7 | 1 << 15)}), 50},
         {"short vector above the picture",
