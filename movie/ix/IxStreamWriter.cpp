@@ -284,16 +284,30 @@ IxQuantisedBlocks IxQuantiseMacroblock(const IxRgb pixels[64], const IxQuantTabl
     IxQuantisedBlocks out{};
     for (int b = 0; b < 3; ++b)
     {
+        // F(u, v) = 1/4 C(u) C(v) sum f(x, y) cos cos: along the rows, then down the columns.
+        double rows[8][8], spectrum[8][8];
+        for (int y = 0; y < 8; ++y)
+            for (int fx = 0; fx < 8; ++fx)
+            {
+                double sum = 0;
+                for (int x = 0; x < 8; ++x)
+                    sum += planes[b][8 * y + x] * cosines.c[fx][x];
+                rows[y][fx] = sum;
+            }
+        for (int fy = 0; fy < 8; ++fy)
+            for (int fx = 0; fx < 8; ++fx)
+            {
+                double sum = 0;
+                for (int y = 0; y < 8; ++y)
+                    sum += rows[y][fx] * cosines.c[fy][y];
+                spectrum[fy][fx] = sum / 4.0;
+            }
         const int32_t* factors = b == 0 ? quant.luma : quant.chroma;
         for (int k = 0; k < 64; ++k)
         {
-            const int n = kIxZigzag[k], fy = n / 8, fx = n % 8;
-            double sum = 0;
-            for (int y = 0; y < 8; ++y)
-                for (int x = 0; x < 8; ++x)
-                    sum += planes[b][8 * y + x] * cosines.c[fy][y] * cosines.c[fx][x];
+            const int n = kIxZigzag[k];
             // The decoder's coefficient is F x A / 8192 for the transform to give 16 x the sample.
-            const double ideal = sum / 4.0 * aan[n] / 8192.0;
+            const double ideal = spectrum[n / 8][n % 8] * aan[n] / 8192.0;
             const double v = std::round(ideal / factors[k]);
             out[b][k] = static_cast<int16_t>(std::clamp(v, -128.0, 127.0));
         }
