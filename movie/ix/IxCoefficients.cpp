@@ -2,7 +2,7 @@
 
 #include "movie/ix/IxTables.h"
 
-#include <cstring>
+#include <emmintrin.h>
 
 namespace
 {
@@ -18,7 +18,12 @@ class CBlockFill
 public:
     CBlockFill(IxCoefficientBlock& block, const int32_t* factors) : m_Block(block), m_Factors(factors)
     {
-        std::memset(block.values, 0, sizeof block.values);
+        // Sixteen plain stores. The zero is hidden from the compiler, which would otherwise turn
+        // the loop into a string instruction that starts slowly for so few bytes.
+        __m128i zero = _mm_setzero_si128();
+        asm("" : "+x"(zero));
+        for (int i = 0; i < 64; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(block.values + i), zero);
         block.rowMask = block.columnMask = 0;
     }
 
@@ -47,7 +52,34 @@ private:
     int m_K = 0;
 };
 
-bool DecodeBlock(CIxNibbles& in, CBlockFill& fill)
+// The nibbles of a macroblock: checked one by one near the end of the stream, read straight
+// when the whole macroblock's worth remains.
+class CCheckedNibbles
+{
+public:
+    explicit CCheckedNibbles(CIxNibbles& in) : m_In(in) {}
+    bool Next(uint32_t& nibble) { return m_In.Next(nibble); }
+
+private:
+    CIxNibbles& m_In;
+};
+
+class CUncheckedNibbles
+{
+public:
+    explicit CUncheckedNibbles(CIxNibbles& in) : m_In(in) {}
+    bool Next(uint32_t& nibble)
+    {
+        nibble = m_In.NextUnchecked();
+        return true;
+    }
+
+private:
+    CIxNibbles& m_In;
+};
+
+template <typename Nibbles>
+bool DecodeBlock(Nibbles& in, CBlockFill& fill)
 {
     uint32_t a, b, c, d;
     if (!in.Next(a) || !in.Next(b) || !fill.Store(SignedByte(a, b)))
@@ -116,15 +148,23 @@ bool DecodeBlock(CIxNibbles& in, CBlockFill& fill)
             return true;
     }
 }
-} // namespace
 
-bool IxDecodeCoefficients(CIxNibbles& nibbles, const IxQuantTables& quant, IxCoefficientBlock blocks[3])
+template <typename Nibbles>
+bool DecodeBlocks(Nibbles in, const IxQuantTables& quant, IxCoefficientBlock blocks[3])
 {
     for (int i = 0; i < 3; ++i)
     {
         CBlockFill fill(blocks[i], i == 0 ? quant.luma : quant.chroma);
-        if (!DecodeBlock(nibbles, fill))
+        if (!DecodeBlock(in, fill))
             return false;
     }
     return true;
+}
+} // namespace
+
+bool IxDecodeCoefficients(CIxNibbles& nibbles, const IxQuantTables& quant, IxCoefficientBlock blocks[3])
+{
+    if (nibbles.Remaining() >= kIxMaxMacroblockNibbles)
+        return DecodeBlocks(CUncheckedNibbles(nibbles), quant, blocks);
+    return DecodeBlocks(CCheckedNibbles(nibbles), quant, blocks);
 }

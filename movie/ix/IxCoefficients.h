@@ -31,11 +31,24 @@ public:
         return true;
     }
     size_t Position() const { return m_At; }
+    size_t Remaining() const { return m_End - m_At; }
+    // The next nibble where the caller knows one remains.
+    uint32_t NextUnchecked()
+    {
+        const uint32_t nibble = (m_Data[m_At >> 1] >> ((m_At & 1) * 4)) & 15u;
+        ++m_At;
+        return nibble;
+    }
 
 private:
     const uint8_t* m_Data = nullptr;
     size_t m_At = 0, m_End = 0;
 };
+
+// The most nibbles the decoding of a macroblock can read, well formed or not: a token reads at
+// most 3 nibbles for each position it passes (its values and the zeros it skips), a block has 64
+// positions, and a block ends with an end token or a token that fails (5 nibbles at most).
+constexpr size_t kIxMaxMacroblockNibbles = 3 * (3 * 64 + 5);
 
 // Reads the three blocks of the next transform-coded macroblock (luma with the luma factors, the
 // colour differences with the chroma factors). False on malformed data: a read past the end, or a

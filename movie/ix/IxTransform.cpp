@@ -101,6 +101,32 @@ struct Block
 };
 } // namespace
 
+namespace
+{
+// When the first pass leaves a single line (only column 0, or only row 0, held values), the
+// second pass turns each line into copies of its first value: the block is that line repeated.
+bool SingleLine(int32_t* block, uint8_t rowMask, uint8_t columnMask, bool columnsFirst)
+{
+    if (columnsFirst && columnMask == 1)
+    {
+        TransformLine(block, 8);
+        for (int r = 0; r < 8; ++r)
+            for (int c = 1; c < 8; ++c)
+                block[8 * r + c] = block[8 * r];
+        return true;
+    }
+    if (!columnsFirst && rowMask == 1)
+    {
+        TransformLine(block, 1);
+        for (int r = 1; r < 8; ++r)
+            for (int c = 0; c < 8; ++c)
+                block[8 * r + c] = block[c];
+        return true;
+    }
+    return false;
+}
+} // namespace
+
 void IxInverseTransform(int32_t* block, uint8_t rowMask, uint8_t columnMask)
 {
     if (rowMask == 1 && columnMask == 1)
@@ -110,7 +136,10 @@ void IxInverseTransform(int32_t* block, uint8_t rowMask, uint8_t columnMask)
             block[i] = v;
         return;
     }
-    if (ColumnsFirst(rowMask, columnMask))
+    const bool columnsFirst = ColumnsFirst(rowMask, columnMask);
+    if (SingleLine(block, rowMask, columnMask, columnsFirst))
+        return;
+    if (columnsFirst)
     {
         for (int c = 0, used = LinesUsed(columnMask); c < used; ++c)
             TransformLine(block + c, 8);
@@ -135,24 +164,30 @@ void IxInverseTransformSse2(int32_t* block, uint8_t rowMask, uint8_t columnMask)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(block + i), v);
         return;
     }
+    const bool columnsFirst = ColumnsFirst(rowMask, columnMask);
+    if (SingleLine(block, rowMask, columnMask, columnsFirst))
+        return;
+    // The first pass skips the half of the lines (columns or rows 4-7) that holds only zeros.
     Block b;
     b.Load(block);
-    if (ColumnsFirst(rowMask, columnMask))
+    if (columnsFirst)
     {
-        b.TransformColumns();
+        TransformLanes(b.lo);
+        if (columnMask >= 16)
+            TransformLanes(b.hi);
         b.Transpose();
         b.TransformColumns();
+        b.Transpose();
     }
     else
     {
         b.Transpose();
-        b.TransformColumns();
+        TransformLanes(b.lo);
+        if (rowMask >= 16)
+            TransformLanes(b.hi);
         b.Transpose();
         b.TransformColumns();
-        b.Store(block);
-        return;
     }
-    b.Transpose();
     b.Store(block);
 }
 
