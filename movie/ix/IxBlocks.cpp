@@ -159,3 +159,9 @@ const IxTransferRoutine* IxTransferTable(int bytesPerPixel, IxVariant variant)
         return (sse2 ? kSse232 : kPortable32).data();
     return (sse2 ? kSse216 : kPortable16).data();
 }
+
+void IxBuildBlockTables(IxBlockTables& tables, int width, int bytesPerPixel, IxVariant variant)
+{
+    tables.displacements.Build(width);
+    tables.transfers = IxTransferTable(bytesPerPixel, variant);
+}

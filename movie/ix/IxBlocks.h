@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "movie/ix/IxTables.h"
 #include "movie/ix/IxTypes.h"
 
 using IxTransferRoutine = void (*)(uint8_t* destination, const uint8_t* source, ptrdiff_t pitch);
@@ -24,3 +25,13 @@ inline int IxTransferIndex(IxShape shape, IxOrientation orientation)
 
 // The 56 routines of a pixel size (2 or 4 bytes) and variant, at IxTransferIndex.
 const IxTransferRoutine* IxTransferTable(int bytesPerPixel, IxVariant variant);
+
+// Where blocks come from and how they are copied, for a picture width and pixel size: the
+// spiral, near, causal and column-wrap tables and the routine table of the variant.
+struct IxBlockTables
+{
+    IxDisplacementTables displacements;
+    const IxTransferRoutine* transfers = nullptr;
+};
+
+void IxBuildBlockTables(IxBlockTables& tables, int width, int bytesPerPixel, IxVariant variant);

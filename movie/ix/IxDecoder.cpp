@@ -61,7 +61,7 @@ class CIxFrameDecoder
 public:
     CIxFrameDecoder(const CIxDecoder& codec, const uint8_t* payload, const Span spans[STREAM_COUNT], bool key,
                     const uint8_t* reference, uint8_t* target)
-        : m_Codec(codec), m_Tables(codec.m_Tables), m_Key(key),
+        : m_Codec(codec), m_Tables(codec.m_Blocks.displacements), m_Key(key),
           m_ModeBits(payload + spans[STREAM_MODE_BITS].start, spans[STREAM_MODE_BITS].end - spans[STREAM_MODE_BITS].start),
           m_MotionWords(payload + spans[STREAM_MOTION_WORDS].start,
                         spans[STREAM_MOTION_WORDS].end - spans[STREAM_MOTION_WORDS].start),
@@ -154,7 +154,7 @@ private:
         if (first < 0 || last >= int64_t(m_Width) * m_Height)
             return false;
         uint8_t* destination = m_Target + (int64_t(m_Y + oy) * m_Width + m_X + ox) * m_BytesPerPixel;
-        m_Codec.m_Transfers[IxTransferIndex(shape, orientation)](destination, source + first * m_BytesPerPixel, m_Pitch);
+        m_Codec.m_Blocks.transfers[IxTransferIndex(shape, orientation)](destination, source + first * m_BytesPerPixel, m_Pitch);
         return true;
     }
 
@@ -448,8 +448,7 @@ bool CIxDecoder::Setup(IxFormat format, int32_t height, int32_t width, IxVariant
     m_Width = width;
     m_Height = height;
     m_Variant = variant;
-    m_Tables.Build(width);
-    m_Transfers = IxTransferTable(IxBytesPerPixel(format), variant);
+    IxBuildBlockTables(m_Blocks, width, IxBytesPerPixel(format), variant);
     m_Transform = IxTransformFor(variant);
     m_Colour = IxColourFor(format, variant);
     m_Ready = true;

@@ -53,9 +53,8 @@ private:
     IxFormat m_Format = IxFormat::Rgb555;
     int32_t m_Width = 0, m_Height = 0;
     IxVariant m_Variant = IxVariant::Portable;
-    IxDisplacementTables m_Tables{};
+    IxBlockTables m_Blocks{};
     IxQuantTables m_Quant{};
-    const IxTransferRoutine* m_Transfers = nullptr;
     IxTransformRoutine m_Transform = nullptr;
     IxColourRoutine m_Colour = nullptr;
 };

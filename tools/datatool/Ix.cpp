@@ -137,15 +137,18 @@ std::vector<unsigned char> Ppm(IxFormat format, int width, int height, const std
 {
     const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
     std::vector<unsigned char> out(header.begin(), header.end());
-    out.reserve(out.size() + size_t(width) * size_t(height) * 3);
+    const size_t count = size_t(width) * size_t(height);
+    out.resize(header.size() + 3 * count);
+    unsigned char* rgb = out.data() + header.size();
     const int bpp = IxBytesPerPixel(format);
-    for (size_t at = 0; at + size_t(bpp) <= pixels.size(); at += size_t(bpp))
+    for (size_t i = 0; i < count; ++i, rgb += 3)
     {
-        uint32_t p = pixels[at] | uint32_t(pixels[at + 1]) << 8;
+        const uint8_t* at = pixels.data() + i * size_t(bpp);
+        uint32_t p = at[0] | uint32_t(at[1]) << 8;
         if (bpp == 4)
-            p |= uint32_t(pixels[at + 2]) << 16 | uint32_t(pixels[at + 3]) << 24;
-        const IxRgb rgb = IxPixelToRgb(format, p);
-        out.insert(out.end(), {rgb.r, rgb.g, rgb.b});
+            p |= uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+        const IxRgb c = IxPixelToRgb(format, p);
+        rgb[0] = c.r, rgb[1] = c.g, rgb[2] = c.b;
     }
     return out;
 }
