@@ -240,8 +240,7 @@ class CPrimaryBuffer;
 class CDevice final : public TRefCounted<IDirectSound>
 {
 public:
-    CDevice() { AcquireSoundOutput(); }
-    ~CDevice() override { ReleaseSoundOutput(); }
+    CDevice() = default;
 
     HRESULT QueryInterface(REFIID iid, void** out) override
     {
@@ -416,6 +415,7 @@ class CPrimaryBuffer final : public TRefCounted<IDirectSoundBuffer>
 public:
     CPrimaryBuffer(CDevice* device, DWORD flags) : m_Device(device), m_Flags(flags)
     {
+        AcquireSoundOutput();
         m_Device->AddRef();
         m_Format.wFormatTag = WAVE_FORMAT_PCM;
         m_Format.nChannels = 2;
@@ -429,6 +429,7 @@ public:
         SetPrimaryGain(MIX_UNITY_GAIN);
         m_Device->PrimaryGone();
         m_Device->Release();
+        ReleaseSoundOutput();
     }
     void AddFlags(DWORD flags) { m_Flags |= flags; }
 
@@ -561,6 +562,7 @@ private:
 CSecondaryBuffer::CSecondaryBuffer(CDevice* device, std::shared_ptr<SampleStore> store, DWORD flags)
     : m_Device(device), m_Store(std::move(store)), m_Flags(flags)
 {
+    AcquireSoundOutput();
     m_Device->AddRef();
     m_Device->AddBuffer(this);
     UpdateGains();
@@ -572,6 +574,7 @@ CSecondaryBuffer::~CSecondaryBuffer()
     UnregisterMixSource(this);
     m_Device->RemoveBuffer(this);
     m_Device->Release();
+    ReleaseSoundOutput();
 }
 
 HRESULT CSecondaryBuffer::QueryInterface(REFIID iid, void** out)

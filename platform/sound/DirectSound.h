@@ -1,6 +1,7 @@
 // DirectSound-shaped devices, buffers, 3D buffers and listener over our own software mixer.
 //
-// One device: the default output ("Primary Sound Driver", null identifier). Its primary buffer
+// One device: the default output ("Primary Sound Driver", null identifier). The sound card is
+// opened while the device has buffers (see SoftMixer.h), not while it merely exists. Its primary buffer
 // is 22050 Hz, 16-bit stereo and loops; every secondary buffer (any 8 or 16-bit PCM format, one
 // or two channels) is a voice of the software mixer (SoftMixer.h), which resamples it to the
 // output rate with linear interpolation, applies its volume and pan and saturates the sum to 16

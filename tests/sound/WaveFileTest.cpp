@@ -36,10 +36,6 @@ std::string Riff(const std::string& chunks)
 {
     return "RIFF" + U32(static_cast<uint32_t>(chunks.size() + 4)) + "WAVE" + chunks;
 }
-std::string Bytes(const std::vector<uint8_t>& v)
-{
-    return std::string(v.begin(), v.end());
-}
 
 int OpenFileCount()
 {
