@@ -15,6 +15,7 @@
 // No property sets (reverb) are offered: QueryInterface for IID_IKsPropertySet fails.
 #pragma once
 #include "platform/sound/SoundTypes.h"
+#include "platform/system/DirectXErrors.h"
 #include "platform/system/Guid.h"
 #include "platform/system/Types.h"
 
@@ -25,26 +26,6 @@ class IDirectSound;
 using LPVOID = void*;
 using BOOL = int32_t;
 using D3DVALUE = float;
-
-// Results.
-constexpr HRESULT DS_OK = 0;
-constexpr HRESULT DS_NO_VIRTUALIZATION = 0x0878000A;
-constexpr HRESULT DSERR_ALLOCATED = static_cast<HRESULT>(0x8878000Au);
-constexpr HRESULT DSERR_CONTROLUNAVAIL = static_cast<HRESULT>(0x8878001Eu);
-constexpr HRESULT DSERR_INVALIDPARAM = E_INVALIDARG;
-constexpr HRESULT DSERR_INVALIDCALL = static_cast<HRESULT>(0x88780032u);
-constexpr HRESULT DSERR_GENERIC = E_FAIL;
-constexpr HRESULT DSERR_PRIOLEVELNEEDED = static_cast<HRESULT>(0x88780046u);
-constexpr HRESULT DSERR_OUTOFMEMORY = E_OUTOFMEMORY;
-constexpr HRESULT DSERR_BADFORMAT = static_cast<HRESULT>(0x88780064u);
-constexpr HRESULT DSERR_UNSUPPORTED = E_NOTIMPL;
-constexpr HRESULT DSERR_NODRIVER = static_cast<HRESULT>(0x88780078u);
-constexpr HRESULT DSERR_ALREADYINITIALIZED = static_cast<HRESULT>(0x88780082u);
-constexpr HRESULT DSERR_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
-constexpr HRESULT DSERR_BUFFERLOST = static_cast<HRESULT>(0x88780096u);
-constexpr HRESULT DSERR_OTHERAPPHASPRIO = static_cast<HRESULT>(0x887800A0u);
-constexpr HRESULT DSERR_UNINITIALIZED = static_cast<HRESULT>(0x887800AAu);
-constexpr HRESULT DSERR_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 
 // Buffer capabilities.
 constexpr DWORD DSBCAPS_PRIMARYBUFFER = 0x1;
