@@ -1,7 +1,8 @@
 // Mixing 32 voices of 22050 Hz 16-bit stereo, each with its volume, pan and a rate of its own
 // (so every voice is resampled), into the primary format through the DirectSound-shaped
 // buffers and the software mixer, against a plain saturated sum of the same samples in the same
-// run. Both report how many times faster than real time they run ("x_realtime").
+// run. Both report how many times faster than real time they run ("x_realtime"). The mixer runs
+// its fastest form for this processor (SoftMixer.h: portable, or SSE4.1 for 16-bit stereo).
 #include "platform/sound/DirectSound.h"
 #include "platform/sound/SoftMixer.h"
 
