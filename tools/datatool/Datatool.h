@@ -3,6 +3,7 @@
 #include "platform/files/HostFile.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace datatool
@@ -28,6 +29,16 @@ struct Register
 int Fail(const std::string& command, const std::string& message);
 // Prints the usage line of the subcommand on stderr and answers 2.
 int Usage(const std::string& command);
+
+// Starting inputs of a fuzz target: file names and their bytes, made by the project's writers.
+using Seeds = std::vector<std::pair<std::string, std::vector<unsigned char>>>;
+using SeedMaker = Seeds (*)();
+
+// Registers a kind of "fuzz-seeds"; used by static objects of the files that own the writers.
+struct RegisterSeeds
+{
+    RegisterSeeds(const char* kind, SeedMaker maker);
+};
 
 // A whole host file (platform/files/HostFile.h).
 inline bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)

@@ -1,10 +1,12 @@
 // datatool fuzz-seeds: writes starting inputs for the fuzz targets of the data-file readers,
 // made by the same writers as the game's data.
+#include "movie/ix/IxWriter.h"
 #include "resources/BigFileWriter.h"
 #include "resources/LzCodec.h"
 #include "resources/StringTable.h"
 #include "tools/datatool/Datatool.h"
 
+#include <map>
 #include <sys/stat.h>
 
 namespace datatool
@@ -44,7 +46,11 @@ std::vector<unsigned char> Noise(size_t size)
     return out;
 }
 
-using Seeds = std::vector<std::pair<std::string, std::vector<unsigned char>>>;
+std::map<std::string, SeedMaker>& SeedKinds()
+{
+    static std::map<std::string, SeedMaker> kinds;
+    return kinds;
+}
 
 Seeds BigFileSeeds()
 {
@@ -118,21 +124,43 @@ Seeds StringSeeds()
     return seeds;
 }
 
+// IX frames: a 4-byte prefix chooses the decoder's set-up (format 15, 16, 32 by index, width / 8 - 1,
+// height / 8 - 1, bit 0 of the last for the SSE2 routines); the rest is a payload of random plans.
+Seeds IxSeeds()
+{
+    Seeds seeds;
+    const IxFormat formats[] = {IxFormat::Rgb555, IxFormat::Rgb565, IxFormat::Rgb32};
+    uint32_t state = 1;
+    for (uint8_t f = 0; f < 3; ++f)
+    {
+        CIxWriter writer(formats[f], 24, 16);
+        for (uint8_t k = 0; k < 4; ++k)
+        {
+            writer.BeginFrame(k % 2 == 0, 20 + 25 * k);
+            while (!writer.FrameComplete())
+                writer.Code(IxRandomPlan(writer, state));
+            std::vector<unsigned char> seed = {f, 2, 1, uint8_t(k & 1)};
+            const std::vector<uint8_t> payload = writer.EndFrame();
+            seed.insert(seed.end(), payload.begin(), payload.end());
+            seeds.emplace_back("ix-" + std::to_string(int(formats[f])) + "-" + std::to_string(k), seed);
+        }
+    }
+    return seeds;
+}
+
 int FuzzSeeds(const std::vector<std::string>& args)
 {
     if (args.size() != 2)
         return Usage(COMMAND);
-    Seeds seeds;
-    if (args[0] == "bigfile")
-        seeds = BigFileSeeds();
-    else if (args[0] == "lz")
-        seeds = LzSeeds();
-    else if (args[0] == "filelist")
-        seeds = FileListSeeds();
-    else if (args[0] == "strings")
-        seeds = StringSeeds();
-    else
-        return Fail(COMMAND, "unknown kind '" + args[0] + "' (bigfile, lz, filelist, strings)");
+    auto kind = SeedKinds().find(args[0]);
+    if (kind == SeedKinds().end())
+    {
+        std::string known;
+        for (auto& [name, maker] : SeedKinds())
+            known += (known.empty() ? "" : ", ") + name;
+        return Fail(COMMAND, "unknown kind '" + args[0] + "' (" + known + ")");
+    }
+    Seeds seeds = kind->second();
     mkdir(args[1].c_str(), 0777);
     for (auto& [name, bytes] : seeds)
     {
@@ -143,6 +171,14 @@ int FuzzSeeds(const std::vector<std::string>& args)
     return 0;
 }
 
-Register fuzzSeeds("fuzz-seeds", "KIND DIR   write fuzz seeds for bigfile, lz, filelist or strings", FuzzSeeds);
+Register fuzzSeeds("fuzz-seeds", "KIND DIR   write the seeds of one fuzz target (datatool fuzz-seeds x / for the kinds)",
+                   FuzzSeeds);
+RegisterSeeds bigFileSeeds("bigfile", BigFileSeeds);
+RegisterSeeds lzSeeds("lz", LzSeeds);
+RegisterSeeds fileListSeeds("filelist", FileListSeeds);
+RegisterSeeds stringSeeds("strings", StringSeeds);
+RegisterSeeds ixSeeds("ix", IxSeeds);
 } // namespace
+
+RegisterSeeds::RegisterSeeds(const char* kind, SeedMaker maker) { SeedKinds()[kind] = maker; }
 } // namespace datatool
