@@ -69,7 +69,8 @@ int32_t CJpegStream::ReadParams()
                                                                                   ? m_pReader->Size() - m_Position
                                                                                   : 0);
         m_Data.assign(size_t(m_nDataSize), 0);
-        m_bShortRead = available < uint64_t(m_nDataSize) || !Read(m_Data.data(), int32_t(available));
+        const bool read = Read(m_Data.data(), int32_t(available));
+        m_bShortRead = !read || available < uint64_t(m_nDataSize);
     }
     m_Properties.jpegBuffer = m_Data.data();
     m_Properties.jpegSize = uint32_t(m_Data.size());
