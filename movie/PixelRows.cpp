@@ -134,9 +134,11 @@ const PixelRowForms& GetPortablePixelRows() { return kPortable; }
 
 const PixelRowForms& SelectPixelRows()
 {
-    const PixelRowForms* sse2 = GetSse2PixelRows();
-    const bool hasSse2 = (Cpuid(1).edx & (1u << 26)) != 0 && CpuOsSupportsSse();
-    const PixelRowForms* forms = hasSse2 && sse2 ? sse2 : &kPortable;
+    const CpuidRegisters features = Cpuid(1);
+    const bool sse = CpuOsSupportsSse();
+    const bool hasSse2 = sse && (features.edx & (1u << 26)) != 0;
+    const bool hasSsse3 = hasSse2 && (features.ecx & (1u << 9)) != 0;
+    const PixelRowForms* forms = hasSsse3 ? GetSsse3PixelRows() : hasSse2 ? GetSse2PixelRows() : &kPortable;
     g_Forms.store(forms, std::memory_order_release);
     return *forms;
 }

@@ -13,8 +13,8 @@
 // row when the pitch is negative, |pitch| apart, moving upwards; the others step by the pitch as
 // it is. None clips.
 //
-// Each row copy exists as portable code and as an SSE2 form with the same results; the forms are
-// chosen at run time from the processor's features (SelectPixelRows reads them again, so that
+// Each row copy exists as portable code and as an SSE2 form with the same results (the 24-bit
+// copies also as an SSSE3 form); the forms are chosen at run time from the processor's features (SelectPixelRows reads them again, so that
 // tests can present another processor through the platform's override).
 #pragma once
 #include <cstddef>
@@ -107,8 +107,9 @@ struct PixelRowForms
     PixelRowKernel rows32, rows16, rows32To555, rows32To565, rows565To32, rows24To32, rows24To555, rows24To565;
 };
 const PixelRowForms& GetPortablePixelRows();
-// Null when this build has no SSE2 form.
+// The SSE2 forms, and the SSSE3 ones (the 24-bit copies widened by a byte shuffle).
 const PixelRowForms* GetSse2PixelRows();
+const PixelRowForms* GetSsse3PixelRows();
 // Chooses the forms from the processor's features now; answers the chosen ones.
 const PixelRowForms& SelectPixelRows();
 const PixelRowForms& GetPixelRows();

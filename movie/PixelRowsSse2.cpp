@@ -3,6 +3,7 @@
 #include "movie/PixelRows.h"
 
 #include <emmintrin.h>
+#include <tmmintrin.h>
 
 #include <cstring>
 
@@ -128,6 +129,39 @@ void Rows24ToDither(const uint8_t* s, uint8_t* d, int32_t n, int32_t column, int
     (Green6 ? portable.rows24To565 : portable.rows24To555)(s + 3 * i, d + 2 * i, n - i, column + i, row);
 }
 
+// ---- SSSE3: one byte shuffle widens four 3-byte pixels.
+
+__attribute__((target("ssse3"))) inline __m128i Shuffle4x24(const uint8_t* p)
+{
+    const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), order);
+}
+
+__attribute__((target("ssse3"))) void Ssse3Rows24To32(const uint8_t* s, uint8_t* d, int32_t n, int32_t column,
+                                                      int32_t row)
+{
+    const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 6 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_or_si128(Shuffle4x24(s + 3 * i), alpha));
+    GetPortablePixelRows().rows24To32(s + 3 * i, d + 4 * i, n - i, column + i, row);
+}
+
+template <bool Green6>
+__attribute__((target("ssse3"))) void Ssse3Rows24ToDither(const uint8_t* s, uint8_t* d, int32_t n, int32_t column,
+                                                          int32_t row)
+{
+    int32_t i = 0;
+    if ((column & 3) == 0)
+    {
+        const __m128i offsets = DitherVector(row, Green6 ? 1 : 3);
+        for (; i + 6 <= n; i += 4)
+            Store4x16(d + 2 * i, Dither4<Green6>(Shuffle4x24(s + 3 * i), offsets));
+    }
+    const PixelRowForms& portable = GetPortablePixelRows();
+    (Green6 ? portable.rows24To565 : portable.rows24To555)(s + 3 * i, d + 2 * i, n - i, column + i, row);
+}
+
 const PixelRowForms kSse2 = {
     "sse2",
     Rows32,
@@ -139,6 +173,19 @@ const PixelRowForms kSse2 = {
     Rows24ToDither<false>,
     Rows24ToDither<true>,
 };
+
+const PixelRowForms kSsse3 = {
+    "ssse3",
+    Rows32,
+    Rows16,
+    Rows32ToDither<false>,
+    Rows32ToDither<true>,
+    Rows565To32,
+    Ssse3Rows24To32,
+    Ssse3Rows24ToDither<false>,
+    Ssse3Rows24ToDither<true>,
+};
 } // namespace
 
 const PixelRowForms* GetSse2PixelRows() { return &kSse2; }
+const PixelRowForms* GetSsse3PixelRows() { return &kSsse3; }

@@ -12,17 +12,25 @@
 
 namespace
 {
-// Presents a processor with or without SSE2 and chooses the forms again; the real processor
-// comes back at the end.
+enum Processor
+{
+    MMX_ONLY,
+    WITH_SSE2,
+    WITH_SSSE3,
+};
+
+// Presents a processor of that class and chooses the forms again; the real processor comes
+// back at the end.
 class ProcessorForms
 {
 public:
-    explicit ProcessorForms(bool sse2)
+    explicit ProcessorForms(int processor)
     {
         CpuOverride cpu;
         cpu.vendor = "GenuineIntel";
         cpu.signature = 0x6F6;
-        cpu.features = sse2 ? (1u << 23 | 1u << 25 | 1u << 26) : (1u << 23);
+        cpu.features = processor >= WITH_SSE2 ? (1u << 23 | 1u << 25 | 1u << 26) : (1u << 23);
+        cpu.features2 = processor >= WITH_SSSE3 ? (1u << 0 | 1u << 9) : 0;
         SetCpuOverride(&cpu);
         SelectPixelRows();
         SelectBlendForms();
@@ -68,9 +76,9 @@ std::vector<uint8_t> RunCopy(const CopyCase& c, const std::vector<uint8_t>& sour
 }
 } // namespace
 
-TEST(PixelRows, Sse2FormsGiveThePortableResultForEveryWidthRowCountAndPitch)
+TEST(PixelRows, ProcessorFormsGiveThePortableResultForEveryWidthRowCountAndPitch)
 {
-    ASSERT_NE(GetSse2PixelRows(), nullptr);
+    const char* names[] = {"portable", "sse2", "ssse3"};
     for (const CopyCase& c : kCopies)
         for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 33, 640})
             for (int rows : {1, 2, 3, 5})
@@ -78,21 +86,18 @@ TEST(PixelRows, Sse2FormsGiveThePortableResultForEveryWidthRowCountAndPitch)
                 {
                     SCOPED_TRACE(::testing::Message() << c.name << " width " << width << " rows " << rows);
                     const auto source = RandomBytes(size_t(width) * rows * c.sourceBytes, uint32_t(width * 131 + rows));
-                    std::vector<uint8_t> portable, sse2;
+                    std::vector<uint8_t> results[3];
+                    for (int processor : {MMX_ONLY, WITH_SSE2, WITH_SSSE3})
                     {
-                        ProcessorForms old(false);
-                        EXPECT_STREQ(GetPixelRows().name, "portable");
-                        portable = RunCopy(c, source, width, rows, width + extra);
+                        ProcessorForms forms(processor);
+                        EXPECT_STREQ(GetPixelRows().name, names[processor]);
+                        results[processor] = RunCopy(c, source, width, rows, width + extra);
                     }
-                    {
-                        ProcessorForms modern(true);
-                        EXPECT_STREQ(GetPixelRows().name, "sse2");
-                        sse2 = RunCopy(c, source, width, rows, width + extra);
-                    }
-                    EXPECT_EQ(portable, sse2);
+                    EXPECT_EQ(results[MMX_ONLY], results[WITH_SSE2]);
+                    EXPECT_EQ(results[MMX_ONLY], results[WITH_SSSE3]);
                     // The guard band and the pitch's extra pixels are never written.
-                    EXPECT_EQ(portable[31], 0xCD);
-                    EXPECT_EQ(portable[portable.size() - 32], 0xCD);
+                    EXPECT_EQ(results[MMX_ONLY][31], 0xCD);
+                    EXPECT_EQ(results[MMX_ONLY][results[MMX_ONLY].size() - 32], 0xCD);
                 }
 }
 
@@ -299,11 +304,11 @@ TEST(BlendImages, Sse2FormsGiveThePortableResult)
                 const auto start = RandomBytes(size_t(width + 2) * 3 * b.bytes, uint32_t(width * factor + 1));
                 auto portable = start, sse2 = start;
                 {
-                    ProcessorForms old(false);
+                    ProcessorForms old(MMX_ONLY);
                     b.blend(source.data(), portable.data(), factor, width, 3, width + 2);
                 }
                 {
-                    ProcessorForms modern(true);
+                    ProcessorForms modern(WITH_SSE2);
                     b.blend(source.data(), sse2.data(), factor, width, 3, width + 2);
                 }
                 EXPECT_EQ(portable, sse2) << width << " " << factor;
