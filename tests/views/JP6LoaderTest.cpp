@@ -303,6 +303,17 @@ TEST(JP6Loader, OpensThroughTheFileManager)
     loader.Close();
     EXPECT_FALSE(loader.IsOpen());
     EXPECT_FALSE(loader.ReadFace(picture));
+
+    // The writer's file-manager form writes the same bytes as the memory form.
+    lock.Release();
+    CJP6Loader writer(&files);
+    ASSERT_TRUE(writer.Init("v2.00.00"));
+    ASSERT_TRUE(writer.Create("pano\\Written.jp6", picture));
+    for (const auto& face : SixFaces(16, 8))
+        ASSERT_TRUE(writer.AddChunk(JP6_FACE_JPEG, face.data(), int32_t(face.size())));
+    ASSERT_TRUE(writer.Finish());
+    writer.Close();
+    EXPECT_EQ(test::ReadFile(dir / "CMN/CMN/Pano/Written.jp6"), std::string(bytes.begin(), bytes.end()));
 }
 
 TEST(JpegStream, ReadsParametersAndTheFrameHeader)
@@ -336,4 +347,25 @@ TEST(JpegStream, ReadsParametersAndTheFrameHeader)
     EXPECT_EQ(longer.ReadParams(), JPEG_ERROR_TRUNCATED);
     CMemorySurface again(24, 10, CPixelFormat::FromId(PF_R8G8B8));
     EXPECT_EQ(longer.ReadImage(again), JPEG_ERROR_TRUNCATED);
+}
+
+TEST(JpegStream, DecodesARealWorldPicture)
+{
+    // A photograph shipped by imagemagick-6-doc (installed by scripts/setup).
+    const std::string path = "/usr/share/doc/imagemagick-6-common/html/images/bluebells_clipped.jpg";
+    if (!test::Exists(path))
+        GTEST_SKIP() << path << " is not installed";
+    const std::string bytes = test::ReadFile(path);
+    CMemorySource source(bytes.data(), bytes.size());
+    CJpegStream stream(source);
+    ASSERT_EQ(stream.ReadParams(), JPEG_OK);
+    EXPECT_EQ(stream.GetWidth(), 384);
+    EXPECT_EQ(stream.GetHeight(), 288);
+    CMemorySurface picture(384, 288, CPixelFormat::FromId(PF_R8G8B8));
+    ASSERT_EQ(stream.ReadImage(picture), JPEG_OK);
+    CSurfaceLock lock(picture, SURFACE_LOCK_READ);
+    uint64_t sum = 0;
+    for (size_t i = 0; i < size_t(384) * 288 * 3; ++i)
+        sum += picture.pixels[i];
+    EXPECT_GT(sum, uint64_t(384) * 288 * 3 * 20); // a picture, not black
 }
