@@ -91,11 +91,15 @@ bool CJpegItem::LoadPicture(const char* file)
                 {
                     m_Picture.Initialize(m_nPixelWidth, m_nPixelHeight, displayFormat,
                                          core->IsHardware() ? DDS_VIDEO_MEMORY : DDS_SYSTEM_MEMORY);
-                    CSurfaceLock lock(m_Picture, SURFACE_LOCK_WRITE);
-                    if (RowCopy convert = ConverterFor(m_Picture.format); convert && m_Picture.pixels)
-                        convert(pixels.pixels, m_Picture.pixels, int32_t(m_nPixelWidth), int32_t(m_nPixelHeight),
-                                m_Picture.pitch);
-                    decoded = m_Picture.pixels != nullptr;
+                    // Without a display there is no surface to lock.
+                    if (m_Picture.surface)
+                    {
+                        CSurfaceLock lock(m_Picture, SURFACE_LOCK_WRITE);
+                        if (RowCopy convert = ConverterFor(m_Picture.format); convert && m_Picture.pixels)
+                            convert(pixels.pixels, m_Picture.pixels, int32_t(m_nPixelWidth), int32_t(m_nPixelHeight),
+                                    m_Picture.pitch);
+                        decoded = m_Picture.pixels != nullptr;
+                    }
                 }
             }
         }

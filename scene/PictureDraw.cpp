@@ -54,6 +54,8 @@ void MakeCheckerboardPicture(CDirectDrawSurface& picture, const CPixelFormat& fo
 {
     picture.Release();
     picture.Initialize(32, 32, format, creationFlags);
+    if (!picture.surface)
+        return; // no display to make it in
     CSurfaceLock lock(picture, SURFACE_LOCK_WRITE);
     DrawCheckerboard(picture, 2);
 }

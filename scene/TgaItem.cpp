@@ -49,6 +49,8 @@ bool DecodeInto(CReader& in, CDirectDrawSurface& picture)
         {
             CMemorySurface palette(header.colorMapLength, 1, TgaDecoder::GetPaletteFormat(header));
             picture.Initialize(header.width, header.height, CPixelFormat::FromId(PF_A1R5G5B5), DDS_TEXTURE | DDS_MANAGED);
+            if (!picture.surface)
+                return false;
             {
                 CSurfaceLock lock(palette, SURFACE_LOCK_WRITE);
                 TgaDecoder::ReadPalette(in, header, palette);
@@ -59,6 +61,8 @@ bool DecodeInto(CReader& in, CDirectDrawSurface& picture)
         else
         {
             picture.Initialize(header.width, header.height, CPixelFormat::FromId(PF_R5G6B5), 0);
+            if (!picture.surface)
+                return false;
             TgaDecoder::Decode(in, header, pixels);
             BlitSurface(picture, pixels);
         }
