@@ -1,5 +1,4 @@
 #include "math3d/Camera.h"
-#include "scene3d/DbCamera.h"
 
 #include <cmath>
 
@@ -469,12 +468,13 @@ int CCamera::ClassifyFrameBounds(CFrame& frame, const CBoundingBox& bounds)
 
 // ---- scene records ----
 
-void CCamera::Assign(const CDbCamera& record)
+void CCamera::Assign(const std::string& name, float fieldOfView, float nearPlane, float farPlane,
+                     const CQuaternion& orientation, const C3DVector& position)
 {
-    SetProjection(record.m_FieldOfView, -1, -1, 4, 3);
-    SetNear(record.m_Near);
-    SetFar(record.m_Far);
-    m_Frame.SetOrientation(RootFrame, record.m_Orientation);
-    m_Frame.SetPosition(RootFrame, record.m_Position);
-    m_Name = record.m_Name;
+    SetProjection(fieldOfView, -1, -1, 4, 3);
+    SetNear(nearPlane);
+    SetFar(farPlane);
+    m_Frame.SetOrientation(RootFrame, orientation);
+    m_Frame.SetPosition(RootFrame, position);
+    m_Name = name;
 }

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <string>
 
-struct CDbCamera;
 
 // Answers of the point and culling tests; 0 means entirely inside.
 enum ClipFlags : int
@@ -72,7 +71,8 @@ public:
 
     // Takes the set-up of a scene file's camera record: field of view, near, far, placement relative to
     // the root frame, name.
-    void Assign(const CDbCamera& record);
+    void Assign(const std::string& name, float fieldOfView, float nearPlane, float farPlane,
+                const CQuaternion& orientation, const C3DVector& position);
 
     float m_FocalX = 0.0f; // pixels per unit of x/z (perspective), units per unit (parallel)
     float m_FocalY = 0.0f;

@@ -4,6 +4,7 @@
 #include "display/DirectDrawSurface.h"
 #include "display/Draw.h"
 #include "display/Surface.h"
+#include "math3d/Camera.h"
 #include "platform/ddraw/DirectDraw.h"
 #include "scene/Item.h"
 

@@ -5,7 +5,7 @@
 //  - each row copy over a 768 x 768 face, portable, SSE2 and SSSE3, against a plain copy of the
 //    destination's bytes (compare with Memcpy*).
 #include "display/Surface.h"
-#include "movie/Blend.h"
+#include "display/Blend.h"
 #include "movie/PixelRows.h"
 #include "platform/cpu/Cpuid.h"
 #include "platform/files/Reader.h"

@@ -1,9 +1,9 @@
 #include "platform/ddraw/DirectDraw.h"
 #include "platform/system/RefCounted.h"
 
-#include "display/DirectXErrors.h"
 #include "platform/ddraw/Direct3D.h"
 #include "platform/gdi/SurfaceDC.h"
+#include "platform/system/DirectXErrors.h"
 
 #include <algorithm>
 #include <cstring>

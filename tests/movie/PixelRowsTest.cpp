@@ -1,6 +1,6 @@
 // The movie pixel routines: the values the dither, zoom and blend rules give, and every SSE2 form
 // against the portable one, chosen through the processor override as the program chooses them.
-#include "movie/Blend.h"
+#include "display/Blend.h"
 #include "movie/PixelRows.h"
 #include "platform/cpu/Cpuid.h"
 

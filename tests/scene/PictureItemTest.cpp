@@ -2,7 +2,9 @@
 // file manager from a folder laid out by the tests.
 #include "display/DisplayFixture.h"
 
+#include "core/Core.h"
 #include "display/Draw.h"
+#include "math3d/Camera.h"
 #include "platform/jpeg/Jpeg.h"
 #include "resources/FileManager.h"
 #include "scene/JpegItem.h"

@@ -1,8 +1,9 @@
-// The core singleton, the base behaviours of its virtual operations, the sound-manager
-// registry, the print manager, the texture buffers and the engine time.
+// The plain core of the singleton, the base behaviours of the core's virtual operations, the
+// sound-manager registry, the print manager, the texture buffers and the engine time.
 #include "core/Core.h"
 
 #include "core/Log.h"
+#include "core/engine/CoreParts.h"
 #include "display/Transition.h"
 #include "game/inventory/PrintManager.h"
 #include "scene/Interface.h"
@@ -11,51 +12,9 @@
 
 #include <new>
 
-namespace
-{
-CCore* g_core = nullptr;
-bool g_constructing = false;
-bool g_released = false;
-
-struct CoreRelease
-{
-    ~CoreRelease()
-    {
-        CCore* core = g_core;
-        delete core;
-        g_core = nullptr;
-        g_released = true;
-    }
-} g_coreRelease;
-} // namespace
-
-CCoreSingletonGuard::~CCoreSingletonGuard()
-{
-    // Every member of the core is gone by now.
-    if (g_core && static_cast<CCoreSingletonGuard*>(g_core) == this)
-        g_core = nullptr;
-}
-
 CCore* CCore::GetCore()
 {
-    if (!g_core && !g_constructing && !g_released)
-    {
-        g_constructing = true;
-        g_core = new (std::nothrow) CCore();
-        g_constructing = false;
-    }
-    return g_core;
-}
-
-CCore* CCore::PeekCore() { return g_core; }
-
-void CCore::SetCore(CCore* core)
-{
-    if (core == g_core)
-        return;
-    // The old core stays the singleton while it is destroyed.
-    delete g_core;
-    g_core = core;
+    return MakeSingleton([]() -> CCore* { return new (std::nothrow) CCore(); });
 }
 
 // ---------------------------------------------------------------------------------------------

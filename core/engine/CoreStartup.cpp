@@ -4,6 +4,7 @@
 #include "core/Core.h"
 
 #include "core/Cpu.h"
+#include "core/engine/CoreParts.h"
 #include "core/Entry.h"
 #include "core/InputRecorder.h"
 #include "core/Log.h"
@@ -13,6 +14,7 @@
 #include "display/DirectInput.h"
 #include "display/DirectXException.h"
 #include "display/Input.h"
+#include "display/ScreenHooks.h"
 #include "display/Transition.h"
 #include "movie/MovieItem.h"
 #include "platform/system/Clock.h"
@@ -20,6 +22,7 @@
 #include "platform/system/Process.h"
 #include "platform/system/Random.h"
 #include "platform/files/Files.h"
+#include "render3d/direct3d/ColorFilterQuad.h"
 #include "render3d/direct3d/RenderContext.h"
 #include "scene/Interface.h"
 #include "scene/Item.h"
@@ -50,6 +53,26 @@ bool g_displayCreated = false;
 // A disc prompt is running frames.
 bool g_discPromptRunning = false;
 
+// The display's screen effects see the screen of the singleton as it stands and post their
+// notifications to its script manager.
+bool DescribeScreen(CScreenInfo& screen)
+{
+    CCore* core = CCore::GetCore();
+    if (!core)
+        return false;
+    screen.width = core->m_nScreenWidth;
+    screen.height = core->m_nScreenHeight;
+    screen.format = core->m_ScreenFormat;
+    screen.direct3D = core->m_b3D;
+    return true;
+}
+
+void NotifyScript(int32_t script, const char* item, const char* action)
+{
+    if (CCore* core = CCore::GetCore())
+        core->GetScriptManager()->PostActionNotify(script, item, action, nullptr, 0);
+}
+
 constexpr float CAMERA_FIELD_OF_VIEW = 3.14159265358979f * 0.42222222f;
 constexpr uint32_t ZBUFFER_FORMAT = PF_D16;
 } // namespace
@@ -71,7 +94,16 @@ void ResetCoreProcessStateForTest()
 // Construction and destruction
 
 CCore::CCore()
+    : m_pParts(new CCoreParts(this)), m_ScreenCamera(m_pParts->m_ScreenCamera),
+      m_PageCamera(m_pParts->m_PageCamera), m_ScreenFormat(m_pParts->m_ScreenFormat),
+      m_TextureFormat(m_pParts->m_TextureFormat), m_TextureFormat2(m_pParts->m_TextureFormat2),
+      m_TextureBuffers(m_pParts->m_TextureBuffers), m_Window(m_pParts->m_Window),
+      m_FontManager(m_pParts->m_FontManager), m_PendingOrientation(m_pParts->m_PendingOrientation),
+      m_PendingPosition(m_pParts->m_PendingPosition), m_ScriptManager(m_pParts->m_ScriptManager),
+      m_DataBase(m_pParts->m_DataBase), m_StringManager(m_pParts->m_StringManager),
+      m_FileManager(m_pParts->m_FileManager)
 {
+    SetScreenHooks({&DescribeScreen, &DrawColorFilterQuad, &NotifyScript});
     m_CurLevel = m_Levels.end();
     m_StringManager.SetFileManager(&m_FileManager);
     ReadConfiguration();

@@ -1,8 +1,11 @@
-// Result codes and their names.
+// The DirectX result codes (DirectDraw, Direct3D, DirectInput) with their documented numbers,
+// shared by the platform's DirectX-shaped layers and the engine (display/DirectXException names
+// them).
 #pragma once
 #include <cstdint>
 
 constexpr int32_t DD_OK = static_cast<int32_t>(0x00000000u);
+constexpr int32_t D3D_OK = static_cast<int32_t>(0x00000000u);
 constexpr int32_t DDERR_ALREADYINITIALIZED = static_cast<int32_t>(0x88760005u);
 constexpr int32_t DDERR_BLTFASTCANTCLIP = static_cast<int32_t>(0x8876023Eu);
 constexpr int32_t DDERR_CANNOTATTACHSURFACE = static_cast<int32_t>(0x8876000Au);

@@ -1,4 +1,4 @@
-#include "movie/Blend.h"
+#include "display/Blend.h"
 
 #include "platform/cpu/Cpuid.h"
 

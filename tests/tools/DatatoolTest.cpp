@@ -1,8 +1,7 @@
 // datatool's data-file subcommands, run as the program, and the sample data folder it builds.
-#include "LzTestData.h"
-#include "core/Core.h"
 #include "resources/FileManager.h"
 #include "resources/LzCodec.h"
+#include "resources/LzTestData.h"
 #include "resources/StringManager.h"
 #include "support/TestSupport.h"
 
@@ -195,14 +194,14 @@ TEST_F(DatatoolTest, DataBuildLaysOutArchivesLooseFilesAndTheList)
     EXPECT_FALSE(test::Exists(dir / "out/LOC/FR/MED/Scp/A.scp")) << "no development copy asked for";
 
     // The game reads the result.
-    CCore core;
-    CFileManager fm(&core);
+    int minor = 0;
+    CFileManager fm([](int, int minorVersion, int, void* user) { *static_cast<int*>(user) = minorVersion; }, &minor);
     fm.SetRootPath((dir / "out").c_str());
     fm.SetLanguage(0);
     fm.SetQuality(2);
     fm.SetDiscCallback([](int, void*) { return false; }, nullptr);
     ASSERT_TRUE(fm.ReadFileList("INS\\Install.ins"));
-    EXPECT_EQ(core.GetGameVersion()[1], 5);
+    EXPECT_EQ(minor, 5);
     std::vector<unsigned char> bytes;
     ASSERT_TRUE(fm.ReadWholeFile("scp/a.scp", bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "-- a");
@@ -244,9 +243,8 @@ TEST(SampleData, TheBuildMakesADataFolderTheGameReads)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.hello);
-        CCore core;
-        core.m_bDevMode = c.devMode;
-        CFileManager fm(&core);
+        CFileManager fm;
+        fm.SetDevMode(c.devMode);
         fm.SetLanguage(c.language);
         fm.SetQuality(c.quality);
         fm.SetDataFolder("datas");

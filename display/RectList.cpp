@@ -1,4 +1,4 @@
-#include "scene/RectList.h"
+#include "display/RectList.h"
 
 CRectList::~CRectList() { Clear(); }
 
