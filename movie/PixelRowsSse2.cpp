@@ -37,10 +37,10 @@ inline __m128i DitherVector(int32_t row, int32_t columnMask)
     return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
 }
 
-// Four 32-bit lanes (B, G, R in the low bytes) dithered and packed into four 16-bit pixels in the
-// low half of the result.
+// Four 32-bit lanes (B, G, R in the low bytes) dithered into 16-bit pixels, one a lane,
+// sign-extended so that signed packing keeps them exact.
 template <bool Green6>
-inline __m128i Dither4(__m128i pixels, __m128i offsets)
+inline __m128i DitherLanes(__m128i pixels, __m128i offsets)
 {
     const __m128i v = _mm_subs_epu8(_mm_adds_epu8(pixels, offsets), _mm_set1_epi8(3));
     __m128i out;
@@ -52,8 +52,14 @@ inline __m128i Dither4(__m128i pixels, __m128i offsets)
         out = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 9), _mm_set1_epi32(0x7C00)),
                                         _mm_and_si128(_mm_srli_epi32(v, 6), _mm_set1_epi32(0x03E0))),
                            _mm_and_si128(_mm_srli_epi32(v, 3), _mm_set1_epi32(0x001F)));
-    // Signed packing is exact once each lane is sign-extended from 16 bits.
-    out = _mm_srai_epi32(_mm_slli_epi32(out, 16), 16);
+    return _mm_srai_epi32(_mm_slli_epi32(out, 16), 16);
+}
+
+// The same packed into four 16-bit pixels in the low half of the result.
+template <bool Green6>
+inline __m128i Dither4(__m128i pixels, __m128i offsets)
+{
+    const __m128i out = DitherLanes<Green6>(pixels, offsets);
     return _mm_packs_epi32(out, out);
 }
 
@@ -155,6 +161,13 @@ __attribute__((target("ssse3"))) void Ssse3Rows24ToDither(const uint8_t* s, uint
     if ((column & 3) == 0)
     {
         const __m128i offsets = DitherVector(row, Green6 ? 1 : 3);
+        // Eight pixels a step: two shuffles, one pack, one store.
+        for (; i + 10 <= n; i += 8)
+        {
+            const __m128i a = DitherLanes<Green6>(Shuffle4x24(s + 3 * i), offsets);
+            const __m128i b = DitherLanes<Green6>(Shuffle4x24(s + 3 * i + 12), offsets);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i), _mm_packs_epi32(a, b));
+        }
         for (; i + 6 <= n; i += 4)
             Store4x16(d + 2 * i, Dither4<Green6>(Shuffle4x24(s + 3 * i), offsets));
     }
