@@ -1,0 +1,163 @@
+// The AVX2 form of the fused span routines: eight pixels at a time.
+// Compiled for AVX2 with a target pragma and called only when the processor has it; the headers
+// it shares with the rest of the program are included above the pragma.
+#include "platform/d3d/RasterInternal.h"
+#include "platform/d3d/RasterSpan.h"
+
+#include <cstring>
+#include <immintrin.h>
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace d3d
+{
+namespace raster
+{
+namespace
+{
+struct Avx2Ops
+{
+    static constexpr int W = 8;
+    using I = __m256i;
+    using F = __m256;
+
+    SPAN_INLINE static I Set(int32_t v) { return _mm256_set1_epi32(v); }
+    SPAN_INLINE static I Add(I a, I b) { return _mm256_add_epi32(a, b); }
+    SPAN_INLINE static I Sub(I a, I b) { return _mm256_sub_epi32(a, b); }
+    SPAN_INLINE static I And(I a, I b) { return _mm256_and_si256(a, b); }
+    SPAN_INLINE static I Or(I a, I b) { return _mm256_or_si256(a, b); }
+    SPAN_INLINE static I Xor(I a, I b) { return _mm256_xor_si256(a, b); }
+    SPAN_INLINE static I AndNot(I a, I b) { return _mm256_andnot_si256(a, b); }
+    template <int n>
+    SPAN_INLINE static I Sll(I a)
+    {
+        return _mm256_slli_epi32(a, n);
+    }
+    template <int n>
+    SPAN_INLINE static I Srl(I a)
+    {
+        return _mm256_srli_epi32(a, n);
+    }
+    template <int n>
+    SPAN_INLINE static I Sra(I a)
+    {
+        return _mm256_srai_epi32(a, n);
+    }
+    SPAN_INLINE static I SllVar(I a, int32_t n) { return _mm256_sll_epi32(a, _mm_cvtsi32_si128(n)); }
+    SPAN_INLINE static I CmpGt(I a, I b) { return _mm256_cmpgt_epi32(a, b); }
+    SPAN_INLINE static I CmpEq(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
+    SPAN_INLINE static I Select(I mask, I a, I b) { return _mm256_blendv_epi8(b, a, mask); }
+    SPAN_INLINE static I Min(I a, I b) { return _mm256_min_epi32(a, b); }
+    SPAN_INLINE static I Max(I a, I b) { return _mm256_max_epi32(a, b); }
+    SPAN_INLINE static bool AllSet(I mask) { return _mm256_movemask_epi8(mask) == -1; }
+    SPAN_INLINE static bool NoneSet(I mask) { return _mm256_testz_si256(mask, mask) != 0; }
+    SPAN_INLINE static I MulPairs(I a, I b) { return _mm256_mullo_epi16(a, b); }
+    template <int n>
+    SPAN_INLINE static I Srl16(I a)
+    {
+        return _mm256_srli_epi16(a, n);
+    }
+    SPAN_INLINE static I AddsU8(I a, I b) { return _mm256_adds_epu8(a, b); }
+
+    SPAN_INLINE static F SetF(float v) { return _mm256_set1_ps(v); }
+    SPAN_INLINE static F IotaF() { return _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f); }
+    SPAN_INLINE static F AddF(F a, F b) { return _mm256_add_ps(a, b); }
+    SPAN_INLINE static F SubF(F a, F b) { return _mm256_sub_ps(a, b); }
+    SPAN_INLINE static F MulF(F a, F b) { return _mm256_mul_ps(a, b); }
+    SPAN_INLINE static F DivF(F a, F b) { return _mm256_div_ps(a, b); }
+    SPAN_INLINE static F MinF(F a, F b) { return _mm256_min_ps(a, b); }
+    SPAN_INLINE static F MaxF(F a, F b) { return _mm256_max_ps(a, b); }
+    SPAN_INLINE static I CvttF(F a) { return _mm256_cvttps_epi32(a); }
+    SPAN_INLINE static F CvtI(I a) { return _mm256_cvtepi32_ps(a); }
+    SPAN_INLINE static I CmpLtF(F a, F b) { return _mm256_castps_si256(_mm256_cmp_ps(a, b, _CMP_LT_OQ)); }
+
+    SPAN_INLINE static I Load32(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+    SPAN_INLINE static void Store32(void* p, I v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+    SPAN_INLINE static I Load16(const void* p) { return _mm256_cvtepu16_epi32(_mm_loadu_si128(static_cast<const __m128i*>(p))); }
+    // The low 16 bits of each lane (the lanes hold values below 0x10000).
+    SPAN_INLINE static void Store16(void* p, I v)
+    {
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0x08);
+        _mm_storeu_si128(static_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
+    }
+    // The texel addresses of the lanes, taken out two at a time.
+    struct Addresses
+    {
+        const uint8_t* p[8];
+    };
+    SPAN_INLINE static Addresses AddressesOf(const uint8_t* bits, I offsets)
+    {
+        const __m128i lo = _mm256_castsi256_si128(offsets), hi = _mm256_extracti128_si256(offsets, 1);
+        const int64_t q0 = _mm_cvtsi128_si64(lo), q1 = _mm_extract_epi64(lo, 1);
+        const int64_t q2 = _mm_cvtsi128_si64(hi), q3 = _mm_extract_epi64(hi, 1);
+        return {{bits + static_cast<int32_t>(q0), bits + (q0 >> 32), bits + static_cast<int32_t>(q1), bits + (q1 >> 32),
+                 bits + static_cast<int32_t>(q2), bits + (q2 >> 32), bits + static_cast<int32_t>(q3), bits + (q3 >> 32)}};
+    }
+    SPAN_INLINE static int32_t Load32At(const uint8_t* p)
+    {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    // Eight bytes at p, then eight at q.
+    SPAN_INLINE static __m128i LoadTwoPairs(const uint8_t* p, const uint8_t* q)
+    {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(v), reinterpret_cast<const double*>(q)));
+    }
+    // The 32-bit texel at bits + offset, for each lane (loads beat the gather instruction).
+    SPAN_INLINE static I TexelsAt(const uint8_t* bits, I offsets)
+    {
+        const Addresses a = AddressesOf(bits, offsets);
+        __m128i lo = _mm_cvtsi32_si128(Load32At(a.p[0]));
+        __m128i hi = _mm_cvtsi32_si128(Load32At(a.p[4]));
+        lo = _mm_insert_epi32(lo, Load32At(a.p[1]), 1);
+        hi = _mm_insert_epi32(hi, Load32At(a.p[5]), 1);
+        lo = _mm_insert_epi32(lo, Load32At(a.p[2]), 2);
+        hi = _mm_insert_epi32(hi, Load32At(a.p[6]), 2);
+        lo = _mm_insert_epi32(lo, Load32At(a.p[3]), 3);
+        hi = _mm_insert_epi32(hi, Load32At(a.p[7]), 3);
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    }
+    // Two neighbouring texels of four lanes, as [0 1 | 4 5] or [2 3 | 6 7] of a row.
+    SPAN_INLINE static __m256 Pairs(const Addresses& a, int first, std::ptrdiff_t row)
+    {
+        return _mm256_castsi256_ps(
+            _mm256_inserti128_si256(_mm256_castsi128_si256(LoadTwoPairs(a.p[first] + row, a.p[first + 1] + row)),
+                                    LoadTwoPairs(a.p[first + 4] + row, a.p[first + 5] + row), 1));
+    }
+    // For each lane, the texel at bits + offset and the one after it, then the same `below`
+    // bytes further. Pixels 0, 1, 4, 5 and 2, 3, 6, 7 share a register so that the even and
+    // odd texels come out in order.
+    SPAN_INLINE static void TexelPairsAt(const uint8_t* bits, I offsets, std::ptrdiff_t below, I& c00, I& c10, I& c01,
+                                         I& c11)
+    {
+        const Addresses a = AddressesOf(bits, offsets);
+        const __m256 top0 = Pairs(a, 0, 0), top1 = Pairs(a, 2, 0);
+        const __m256 bottom0 = Pairs(a, 0, below), bottom1 = Pairs(a, 2, below);
+        c00 = _mm256_castps_si256(_mm256_shuffle_ps(top0, top1, 0x88));
+        c10 = _mm256_castps_si256(_mm256_shuffle_ps(top0, top1, 0xDD));
+        c01 = _mm256_castps_si256(_mm256_shuffle_ps(bottom0, bottom1, 0x88));
+        c11 = _mm256_castps_si256(_mm256_shuffle_ps(bottom0, bottom1, 0xDD));
+    }
+    SPAN_INLINE static I Mul32(I a, I b) { return _mm256_mullo_epi32(a, b); }
+};
+} // namespace
+} // namespace raster
+} // namespace d3d
+
+#include "platform/d3d/RasterSpanKernel.h"
+
+namespace d3d
+{
+namespace raster
+{
+SpanProcs PickSpanProcsAvx2(SpanTarget target, SpanBlend blend, SpanTexels texels)
+{
+    return PickProcs<Avx2Ops>(target, blend, texels);
+}
+} // namespace raster
+} // namespace d3d
+
+#pragma GCC pop_options
