@@ -19,6 +19,7 @@ namespace
 struct Avx2Ops
 {
     static constexpr int W = 8;
+    static constexpr bool kMaskedLanes = true; // partial groups of 32-bit pixels under a lane mask
     using I = __m256i;
     using F = __m256;
 
@@ -68,31 +69,33 @@ struct Avx2Ops
     SPAN_INLINE static F DivF(F a, F b) { return _mm256_div_ps(a, b); }
     SPAN_INLINE static F MinF(F a, F b) { return _mm256_min_ps(a, b); }
     SPAN_INLINE static F MaxF(F a, F b) { return _mm256_max_ps(a, b); }
-    SPAN_INLINE static I CvttF(F a) { return _mm256_cvttps_epi32(a); }
-    SPAN_INLINE static F CvtI(I a) { return _mm256_cvtepi32_ps(a); }
-    SPAN_INLINE static I CmpLtF(F a, F b) { return _mm256_castps_si256(_mm256_cmp_ps(a, b, _CMP_LT_OQ)); }
+    // floor(a) for a within +-2^30.
+    SPAN_INLINE static I FloorToInt(F a)
+    {
+        return _mm256_cvttps_epi32(_mm256_round_ps(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    }
 
     SPAN_INLINE static I Load32(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
     SPAN_INLINE static void Store32(void* p, I v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+    // The first `lanes` 32-bit values at p; the other lanes read as 0 and are not written.
+    SPAN_INLINE static I LaneMask(int lanes)
+    {
+        return _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    }
+    SPAN_INLINE static I LoadLanes32(const void* p, int lanes)
+    {
+        return _mm256_maskload_epi32(static_cast<const int*>(p), LaneMask(lanes));
+    }
+    SPAN_INLINE static void StoreLanes32(void* p, I v, int lanes)
+    {
+        _mm256_maskstore_epi32(static_cast<int*>(p), LaneMask(lanes), v);
+    }
     SPAN_INLINE static I Load16(const void* p) { return _mm256_cvtepu16_epi32(_mm_loadu_si128(static_cast<const __m128i*>(p))); }
     // The low 16 bits of each lane (the lanes hold values below 0x10000).
     SPAN_INLINE static void Store16(void* p, I v)
     {
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0x08);
         _mm_storeu_si128(static_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
-    }
-    // The texel addresses of the lanes, taken out two at a time.
-    struct Addresses
-    {
-        const uint8_t* p[8];
-    };
-    SPAN_INLINE static Addresses AddressesOf(const uint8_t* bits, I offsets)
-    {
-        const __m128i lo = _mm256_castsi256_si128(offsets), hi = _mm256_extracti128_si256(offsets, 1);
-        const int64_t q0 = _mm_cvtsi128_si64(lo), q1 = _mm_extract_epi64(lo, 1);
-        const int64_t q2 = _mm_cvtsi128_si64(hi), q3 = _mm_extract_epi64(hi, 1);
-        return {{bits + static_cast<int32_t>(q0), bits + (q0 >> 32), bits + static_cast<int32_t>(q1), bits + (q1 >> 32),
-                 bits + static_cast<int32_t>(q2), bits + (q2 >> 32), bits + static_cast<int32_t>(q3), bits + (q3 >> 32)}};
     }
     SPAN_INLINE static int32_t Load32At(const uint8_t* p)
     {
@@ -106,36 +109,34 @@ struct Avx2Ops
         const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
         return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(v), reinterpret_cast<const double*>(q)));
     }
-    // The 32-bit texel at bits + offset, for each lane (loads beat the gather instruction).
-    SPAN_INLINE static I TexelsAt(const uint8_t* bits, I offsets)
+    // The 32-bit texels at bits + offsets[lane] (loads beat the gather instruction).
+    SPAN_INLINE static I TexelsAt(const uint8_t* bits, const int32_t* o)
     {
-        const Addresses a = AddressesOf(bits, offsets);
-        __m128i lo = _mm_cvtsi32_si128(Load32At(a.p[0]));
-        __m128i hi = _mm_cvtsi32_si128(Load32At(a.p[4]));
-        lo = _mm_insert_epi32(lo, Load32At(a.p[1]), 1);
-        hi = _mm_insert_epi32(hi, Load32At(a.p[5]), 1);
-        lo = _mm_insert_epi32(lo, Load32At(a.p[2]), 2);
-        hi = _mm_insert_epi32(hi, Load32At(a.p[6]), 2);
-        lo = _mm_insert_epi32(lo, Load32At(a.p[3]), 3);
-        hi = _mm_insert_epi32(hi, Load32At(a.p[7]), 3);
+        __m128i lo = _mm_cvtsi32_si128(Load32At(bits + o[0]));
+        __m128i hi = _mm_cvtsi32_si128(Load32At(bits + o[4]));
+        lo = _mm_insert_epi32(lo, Load32At(bits + o[1]), 1);
+        hi = _mm_insert_epi32(hi, Load32At(bits + o[5]), 1);
+        lo = _mm_insert_epi32(lo, Load32At(bits + o[2]), 2);
+        hi = _mm_insert_epi32(hi, Load32At(bits + o[6]), 2);
+        lo = _mm_insert_epi32(lo, Load32At(bits + o[3]), 3);
+        hi = _mm_insert_epi32(hi, Load32At(bits + o[7]), 3);
         return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
     }
-    // Two neighbouring texels of four lanes, as [0 1 | 4 5] or [2 3 | 6 7] of a row.
-    SPAN_INLINE static __m256 Pairs(const Addresses& a, int first, std::ptrdiff_t row)
+    // Two neighbouring texels of lanes first, first + 1, first + 4 and first + 5 of a row.
+    SPAN_INLINE static __m256 Pairs(const uint8_t* bits, const int32_t* o, int first)
     {
-        return _mm256_castsi256_ps(
-            _mm256_inserti128_si256(_mm256_castsi128_si256(LoadTwoPairs(a.p[first] + row, a.p[first + 1] + row)),
-                                    LoadTwoPairs(a.p[first + 4] + row, a.p[first + 5] + row), 1));
+        return _mm256_castsi256_ps(_mm256_inserti128_si256(
+            _mm256_castsi128_si256(LoadTwoPairs(bits + o[first], bits + o[first + 1])),
+            LoadTwoPairs(bits + o[first + 4], bits + o[first + 5]), 1));
     }
-    // For each lane, the texel at bits + offset and the one after it, then the same `below`
-    // bytes further. Pixels 0, 1, 4, 5 and 2, 3, 6, 7 share a register so that the even and
-    // odd texels come out in order.
-    SPAN_INLINE static void TexelPairsAt(const uint8_t* bits, I offsets, std::ptrdiff_t below, I& c00, I& c10, I& c01,
-                                         I& c11)
+    // For each lane, the texel at bits + offsets[lane] and the one after it, then the same
+    // `below` bytes further. Pixels 0, 1, 4, 5 and 2, 3, 6, 7 share a register so that the
+    // even and odd texels come out in order.
+    SPAN_INLINE static void TexelPairsAt(const uint8_t* bits, const int32_t* o, std::ptrdiff_t below, I& c00, I& c10,
+                                         I& c01, I& c11)
     {
-        const Addresses a = AddressesOf(bits, offsets);
-        const __m256 top0 = Pairs(a, 0, 0), top1 = Pairs(a, 2, 0);
-        const __m256 bottom0 = Pairs(a, 0, below), bottom1 = Pairs(a, 2, below);
+        const __m256 top0 = Pairs(bits, o, 0), top1 = Pairs(bits, o, 2);
+        const __m256 bottom0 = Pairs(bits + below, o, 0), bottom1 = Pairs(bits + below, o, 2);
         c00 = _mm256_castps_si256(_mm256_shuffle_ps(top0, top1, 0x88));
         c10 = _mm256_castps_si256(_mm256_shuffle_ps(top0, top1, 0xDD));
         c01 = _mm256_castps_si256(_mm256_shuffle_ps(bottom0, bottom1, 0x88));

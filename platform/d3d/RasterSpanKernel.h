@@ -44,8 +44,7 @@ SPAN_INLINE typename V::I Fixed(typename V::F v)
     using F = typename V::F;
     F x = V::MulF(v, V::SetF(256.0f));
     x = V::MinF(V::MaxF(x, V::SetF(-1073741824.0f)), V::SetF(1073741824.0f));
-    const typename V::I t = V::CvttF(x);
-    return V::Add(t, V::CmpLtF(x, V::CvtI(t))); // one less where truncation went up
+    return V::FloorToInt(x);
 }
 
 // A texel index along one axis: mirrored, wrapped or clamped.
@@ -77,30 +76,6 @@ SPAN_INLINE typename V::I AddressV(typename V::I i, const SpanConstants<V>& c)
         return Address<V>(i, c.vMask, c.vMirror, c.vShift, c.vLast);
 }
 
-// One texel per lane, read lane by lane.
-template <PixelKind K>
-SPAN_INLINE void ReadTexels(const SpanDraw& d, const int32_t* ys, const int32_t* xs, int lanes, int32_t* out)
-{
-    for (int k = 0; k < lanes; ++k)
-        out[k] = static_cast<int32_t>(Texel<K>(d.bits + static_cast<std::ptrdiff_t>(ys[k]) * d.pitch, xs[k]));
-}
-
-template <class V, SpanTexels X>
-SPAN_INLINE typename V::I FetchByLane(const SpanDraw& d, typename V::I y, typename V::I x)
-{
-    alignas(32) int32_t ys[V::W], xs[V::W], texels[V::W];
-    V::Store32(ys, y);
-    V::Store32(xs, x);
-    switch (d.kind)
-        {
-        case PixelKind::R5G6B5: ReadTexels<PixelKind::R5G6B5>(d, ys, xs, V::W, texels); break;
-        case PixelKind::X1R5G5B5: ReadTexels<PixelKind::X1R5G5B5>(d, ys, xs, V::W, texels); break;
-        case PixelKind::A1R5G5B5: ReadTexels<PixelKind::A1R5G5B5>(d, ys, xs, V::W, texels); break;
-        default: ReadTexels<PixelKind::A4R4G4B4>(d, ys, xs, V::W, texels); break;
-        }
-    return V::Load32(texels);
-}
-
 // Byte offsets of the addressed texels (y, x) of a 32-bit texture.
 template <class V>
 SPAN_INLINE typename V::I Offsets(const SpanConstants<V>& c, typename V::I y, typename V::I x)
@@ -108,14 +83,84 @@ SPAN_INLINE typename V::I Offsets(const SpanConstants<V>& c, typename V::I y, ty
     return V::Add(V::Mul32(y, c.pitch), V::template Sll<2>(x));
 }
 
-// The texels at addressed (y, x) as 0xAARRGGBB, before texelOr.
-template <class V, SpanTexels X>
-SPAN_INLINE typename V::I Fetch(const SpanDraw& d, const SpanConstants<V>& c, typename V::I y, typename V::I x)
+// 16-bit texels, one per lane, at addressed rows ys and columns xs.
+template <PixelKind K>
+SPAN_INLINE void ReadTexels(const SpanDraw& d, const int32_t* ys, const int32_t* xs, int lanes, int32_t* out)
 {
-    if constexpr (X != SpanTexels::Texel16)
-        return V::TexelsAt(d.bits, Offsets<V>(c, y, x));
+    for (int k = 0; k < lanes; ++k)
+        out[k] = static_cast<int32_t>(Texel<K>(d.bits + static_cast<std::ptrdiff_t>(ys[k]) * d.pitch, xs[k]));
+}
+
+template <class V>
+SPAN_INLINE typename V::I Texels16(const SpanDraw& d, const int32_t* ys, const int32_t* xs)
+{
+    alignas(32) int32_t texels[V::W];
+    switch (d.kind)
+    {
+    case PixelKind::R5G6B5: ReadTexels<PixelKind::R5G6B5>(d, ys, xs, V::W, texels); break;
+    case PixelKind::X1R5G5B5: ReadTexels<PixelKind::X1R5G5B5>(d, ys, xs, V::W, texels); break;
+    case PixelKind::A1R5G5B5: ReadTexels<PixelKind::A1R5G5B5>(d, ys, xs, V::W, texels); break;
+    default: ReadTexels<PixelKind::A4R4G4B4>(d, ys, xs, V::W, texels); break;
+    }
+    return V::Load32(texels);
+}
+
+// Where the texels of a chunk's groups lie, worked out for the whole chunk before any is read,
+// so that the loads of one group overlap the arithmetic of the next. For 32-bit texels, at[k]
+// holds byte offsets of the texels (ya, xa), (ya, xb), (yb, xa), (yb, xb) (only the first when
+// every lane's second column and row follow its first: pairs); for 16-bit texels, the columns
+// xa, xb and rows ya, yb.
+template <class V>
+struct ChunkTexels
+{
+    alignas(32) int32_t at[4][kChunk];
+    typename V::I fx[kChunk / V::W], fy[kChunk / V::W];
+    bool pairs[kChunk / V::W];
+};
+
+template <class V, SpanTexels X, bool Linear>
+SPAN_INLINE void Locate(const SpanConstants<V>& c, typename V::I s, typename V::I t, int g, ChunkTexels<V>& where)
+{
+    using I = typename V::I;
+    constexpr int W = V::W;
+    const I x0 = V::template Sra<8>(s), y0 = V::template Sra<8>(t);
+    const I xa = AddressU<V, X>(x0, c), ya = AddressV<V, X>(y0, c);
+    if constexpr (!Linear)
+    {
+        if constexpr (X != SpanTexels::Texel16)
+            V::Store32(where.at[0] + g * W, Offsets<V>(c, ya, xa));
+        else
+        {
+            V::Store32(where.at[0] + g * W, xa);
+            V::Store32(where.at[2] + g * W, ya);
+        }
+    }
     else
-        return FetchByLane<V, X>(d, y, x);
+    {
+        const I one = V::Set(1), low = V::Set(255);
+        const I xb = AddressU<V, X>(V::Add(x0, one), c), yb = AddressV<V, X>(V::Add(y0, one), c);
+        where.fx[g] = V::And(s, low);
+        where.fy[g] = V::And(t, low);
+        if constexpr (X != SpanTexels::Texel16)
+        {
+            const bool pairs = V::AllSet(V::And(V::CmpEq(V::Add(xa, one), xb), V::CmpEq(V::Add(ya, one), yb)));
+            where.pairs[g] = pairs;
+            V::Store32(where.at[0] + g * W, Offsets<V>(c, ya, xa));
+            if (!pairs)
+            {
+                V::Store32(where.at[1] + g * W, Offsets<V>(c, ya, xb));
+                V::Store32(where.at[2] + g * W, Offsets<V>(c, yb, xa));
+                V::Store32(where.at[3] + g * W, Offsets<V>(c, yb, xb));
+            }
+        }
+        else
+        {
+            V::Store32(where.at[0] + g * W, xa);
+            V::Store32(where.at[1] + g * W, xb);
+            V::Store32(where.at[2] + g * W, ya);
+            V::Store32(where.at[3] + g * W, yb);
+        }
+    }
 }
 
 // a + (b - a) * f / 256 truncated, per channel of a pair vector: (a * (256 - f) + b * f) >> 8.
@@ -135,43 +180,49 @@ SPAN_INLINE typename V::I Bilinear(typename V::I c00, typename V::I c10, typenam
     const I fx2 = V::Or(fx, V::template Sll<16>(fx)), gx2 = V::Sub(full, fx2);
     const I fy2 = V::Or(fy, V::template Sll<16>(fy)), gy2 = V::Sub(full, fy2);
     const I rbTop = LerpPairs<V>(V::And(c00, m), V::And(c10, m), gx2, fx2);
-    const I agTop = LerpPairs<V>(V::And(V::template Srl<8>(c00), m), V::And(V::template Srl<8>(c10), m), gx2, fx2);
+    const I agTop = LerpPairs<V>(V::template Srl16<8>(c00), V::template Srl16<8>(c10), gx2, fx2);
     const I rbBottom = LerpPairs<V>(V::And(c01, m), V::And(c11, m), gx2, fx2);
-    const I agBottom =
-        LerpPairs<V>(V::And(V::template Srl<8>(c01), m), V::And(V::template Srl<8>(c11), m), gx2, fx2);
+    const I agBottom = LerpPairs<V>(V::template Srl16<8>(c01), V::template Srl16<8>(c11), gx2, fx2);
     const I rb = LerpPairs<V>(rbTop, rbBottom, gy2, fy2);
     const I ag = LerpPairs<V>(agTop, agBottom, gy2, fy2);
     return V::Or(rb, V::template Sll<8>(ag));
 }
 
+// The located texels of group g, filtered, as 0xAARRGGBB.
 template <class V, SpanTexels X, bool Linear>
-SPAN_INLINE typename V::I Sample(const SpanDraw& d, const SpanConstants<V>& c, typename V::I s, typename V::I t)
+SPAN_INLINE typename V::I Filter(const SpanDraw& d, const SpanConstants<V>& c, const ChunkTexels<V>& where, int g)
 {
     using I = typename V::I;
-    const I x0 = V::template Sra<8>(s), y0 = V::template Sra<8>(t);
-    if constexpr (!Linear)
-        return V::Or(Fetch<V, X>(d, c, AddressV<V, X>(y0, c), AddressU<V, X>(x0, c)), c.texelOr);
+    const int k = g * V::W;
+    if constexpr (X == SpanTexels::Texel16)
+    {
+        if constexpr (!Linear)
+            return Texels16<V>(d, where.at[2] + k, where.at[0] + k);
+        else
+            return Bilinear<V>(Texels16<V>(d, where.at[2] + k, where.at[0] + k),
+                               Texels16<V>(d, where.at[2] + k, where.at[1] + k),
+                               Texels16<V>(d, where.at[3] + k, where.at[0] + k),
+                               Texels16<V>(d, where.at[3] + k, where.at[1] + k), where.fx[g], where.fy[g]);
+    }
     else
     {
-        const I one = V::Set(1), low = V::Set(255);
-        const I xa = AddressU<V, X>(x0, c), xb = AddressU<V, X>(V::Add(x0, one), c);
-        const I ya = AddressV<V, X>(y0, c), yb = AddressV<V, X>(V::Add(y0, one), c);
-        const I fx = V::And(s, low), fy = V::And(t, low);
-        if constexpr (X != SpanTexels::Texel16)
+        // texelOr sets the alpha bits of X8R8G8B8 texels, whatever was interpolated there.
+        if constexpr (!Linear)
+            return V::Or(V::TexelsAt(d.bits, where.at[0] + k), c.texelOr);
+        else
         {
-            // No lane wraps or clamps between its two columns and rows: each row's two texels
-            // side by side.
-            if (V::AllSet(V::And(V::CmpEq(V::Add(xa, one), xb), V::CmpEq(V::Add(ya, one), yb))))
+            I c00, c10, c01, c11;
+            if (where.pairs[g])
+                V::TexelPairsAt(d.bits, where.at[0] + k, d.pitch, c00, c10, c01, c11);
+            else
             {
-                I c00, c10, c01, c11;
-                V::TexelPairsAt(d.bits, Offsets<V>(c, ya, xa), d.pitch, c00, c10, c01, c11);
-                return V::Or(Bilinear<V>(c00, c10, c01, c11, fx, fy), c.texelOr);
+                c00 = V::TexelsAt(d.bits, where.at[0] + k);
+                c10 = V::TexelsAt(d.bits, where.at[1] + k);
+                c01 = V::TexelsAt(d.bits, where.at[2] + k);
+                c11 = V::TexelsAt(d.bits, where.at[3] + k);
             }
+            return V::Or(Bilinear<V>(c00, c10, c01, c11, where.fx[g], where.fy[g]), c.texelOr);
         }
-        // texelOr sets the alpha bits whatever was interpolated there.
-        return V::Or(Bilinear<V>(Fetch<V, X>(d, c, ya, xa), Fetch<V, X>(d, c, ya, xb), Fetch<V, X>(d, c, yb, xa),
-                                 Fetch<V, X>(d, c, yb, xb), fx, fy),
-                     c.texelOr);
     }
 }
 
@@ -195,19 +246,15 @@ SPAN_INLINE typename V::I Blend(typename V::I s, typename V::I d)
     else
     {
         const I m = V::Set(kPairMask), round = V::Set(0x007F007F);
-        // All opaque: the source comes out as it is.
-        const I opaque = V::Set(static_cast<int32_t>(0xFF000000u));
-        if (V::AllSet(V::CmpEq(V::And(s, opaque), opaque)))
-            return s;
         const I a = V::template Srl<24>(s);
         const I a2 = V::Or(a, V::template Sll<16>(a));
         const I ia2 = V::Sub(m, a2);
-        const I rbD = V::MulPairs(V::And(d, m), ia2), agD = V::MulPairs(V::And(V::template Srl<8>(d), m), ia2);
+        const I rbD = V::MulPairs(V::And(d, m), ia2), agD = V::MulPairs(V::template Srl16<8>(d), ia2);
         if constexpr (B == SpanBlend::Lerp)
         {
             // (s * a + d * (255 - a) + 127) / 255
             const I rb = Div255Pairs<V>(V::Add(V::Add(rbD, round), V::MulPairs(V::And(s, m), a2)));
-            const I ag = Div255Pairs<V>(V::Add(V::Add(agD, round), V::MulPairs(V::And(V::template Srl<8>(s), m), a2)));
+            const I ag = Div255Pairs<V>(V::Add(V::Add(agD, round), V::MulPairs(V::template Srl16<8>(s), a2)));
             return V::Or(rb, V::template Sll<8>(ag));
         }
         else
@@ -216,6 +263,22 @@ SPAN_INLINE typename V::I Blend(typename V::I s, typename V::I d)
             const I rb = Div255Pairs<V>(V::Add(rbD, round)), ag = Div255Pairs<V>(V::Add(agD, round));
             return V::AddsU8(V::Or(rb, V::template Sll<8>(ag)), s);
         }
+    }
+}
+
+// True when the blend gives the source itself: every source opaque under the blends by source
+// alpha (s * 255 + d * 0 rounds back to s).
+template <class V, SpanBlend B>
+SPAN_INLINE bool SourceOnly(typename V::I s)
+{
+    if constexpr (B == SpanBlend::Copy)
+        return true;
+    else if constexpr (B == SpanBlend::Add)
+        return false;
+    else
+    {
+        const typename V::I opaque = V::Set(static_cast<int32_t>(0xFF000000u));
+        return V::AllSet(V::CmpEq(V::And(s, opaque), opaque));
     }
 }
 
@@ -253,10 +316,12 @@ SPAN_INLINE void WriteGroup(uint8_t* p, typename V::I colour, typename V::I live
 {
     using I = typename V::I;
     constexpr int kBytes = T == SpanTarget::X8R8G8B8 ? 4 : 2;
-    // A group past the row's end goes through a copy of the pixels it has.
+    // A group past the row's end works on a copy of the pixels it has (32-bit pixels of the
+    // vector forms are read and written under a lane mask instead).
     alignas(32) uint8_t spare[V::W * 4];
     uint8_t* q = p;
-    if (lanes < V::W)
+    const bool partial = lanes < V::W && !(kBytes == 4 && V::kMaskedLanes);
+    if (partial)
     {
         std::memset(spare, 0, sizeof spare);
         std::memcpy(spare, p, static_cast<size_t>(lanes) * kBytes);
@@ -265,20 +330,30 @@ SPAN_INLINE void WriteGroup(uint8_t* p, typename V::I colour, typename V::I live
     if constexpr (T == SpanTarget::X8R8G8B8)
     {
         // The top byte of each pixel stays.
-        const I old = V::Load32(q);
+        const bool masked = lanes < V::W && !partial;
+        const I old = masked ? V::LoadLanes32(q, lanes) : V::Load32(q);
         const I top = V::Set(static_cast<int32_t>(0xFF000000u));
-        const I made = V::Or(V::AndNot(top, Blend<V, B>(colour, old)), V::And(old, top));
-        V::Store32(q, allLive ? made : V::Select(live, made, old));
+        const I made = V::Or(V::AndNot(top, SourceOnly<V, B>(colour) ? colour : Blend<V, B>(colour, old)),
+                             V::And(old, top));
+        const I out = allLive ? made : V::Select(live, made, old);
+        if (masked)
+            V::StoreLanes32(q, out, lanes);
+        else
+            V::Store32(q, out);
     }
-    else if (B == SpanBlend::Copy && allLive)
-        V::Store16(q, Narrow16<V, T>(colour)); // nothing of the old pixels is needed
     else
     {
-        const I old = V::Load16(q);
-        const I made = Narrow16<V, T>(Blend<V, B>(colour, Widen16<V, T>(old)));
-        V::Store16(q, allLive ? made : V::Select(live, made, old));
+        const bool sourceOnly = SourceOnly<V, B>(colour);
+        if (sourceOnly && allLive)
+            V::Store16(q, Narrow16<V, T>(colour)); // nothing of the old pixels is needed
+        else
+        {
+            const I old = V::Load16(q);
+            const I made = Narrow16<V, T>(sourceOnly ? colour : Blend<V, B>(colour, Widen16<V, T>(old)));
+            V::Store16(q, allLive ? made : V::Select(live, made, old));
+        }
     }
-    if (lanes < V::W)
+    if (partial)
         std::memcpy(p, spare, static_cast<size_t>(lanes) * kBytes);
 }
 
@@ -301,9 +376,16 @@ void Span(const SpanDraw& d, const SpanTriangle& tri, int32_t y, int32_t left, i
         const F t0 = V::SetF(static_cast<float>(tri.t.At(fx, fy))), dt = V::SetF(static_cast<float>(tri.t.dx));
         const F w0 = V::SetF(static_cast<float>(tri.w.At(fx, fy))), dw = V::SetF(static_cast<float>(tri.w.dx));
         uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * kBytes;
-        for (int i = 0; i < n; i += W)
+        const int groups = (n + W - 1) / W;
+
+        // Four passes over the chunk's groups, each a short loop over a few registers' worth:
+        // texture coordinates, where the texels are, the filtered texels, then the alpha test,
+        // blend and write. Each pass's divisions, loads and long arithmetic overlap between
+        // groups, where one pass per group would wait on them one after the other.
+        I fs[kChunk / W], ft[kChunk / W];
+        F fi = lanes; // i + lane, exactly
+        for (int g = 0; g < groups; ++g, fi = V::AddF(fi, V::SetF(static_cast<float>(W))))
         {
-            const F fi = V::AddF(V::SetF(static_cast<float>(i)), lanes);
             F s = V::AddF(s0, V::MulF(fi, ds));
             F t = V::AddF(t0, V::MulF(fi, dt));
             if (tri.perspective)
@@ -312,9 +394,18 @@ void Span(const SpanDraw& d, const SpanTriangle& tri, int32_t y, int32_t left, i
                 s = V::MulF(s, rw);
                 t = V::MulF(t, rw);
             }
-            s = V::SubF(s, offset);
-            t = V::SubF(t, offset);
-            const I colour = Sample<V, X, Linear>(d, c, Fixed<V>(s), Fixed<V>(t));
+            fs[g] = Fixed<V>(V::SubF(s, offset));
+            ft[g] = Fixed<V>(V::SubF(t, offset));
+        }
+        ChunkTexels<V> where;
+        for (int g = 0; g < groups; ++g)
+            Locate<V, X, Linear>(c, fs[g], ft[g], g, where);
+        I colours[kChunk / W];
+        for (int g = 0; g < groups; ++g)
+            colours[g] = Filter<V, X, Linear>(d, c, where, g);
+        for (int g = 0; g < groups; ++g)
+        {
+            const I colour = colours[g];
             I live = V::Set(-1);
             bool allLive = true;
             if (d.alphaTest)
@@ -325,6 +416,7 @@ void Span(const SpanDraw& d, const SpanTriangle& tri, int32_t y, int32_t left, i
                 if (!allLive && V::NoneSet(live))
                     continue;
             }
+            const int i = g * W;
             WriteGroup<V, T, B>(p + i * kBytes, colour, live, allLive, n - i < W ? n - i : W);
         }
     }

@@ -14,6 +14,7 @@ namespace
 struct PortableOps
 {
     static constexpr int W = 1;
+    static constexpr bool kMaskedLanes = false;
     using I = int32_t;
     using F = float;
 
@@ -84,9 +85,12 @@ struct PortableOps
     // As the vector instructions: the second operand when either is not a number.
     SPAN_INLINE static F MinF(F a, F b) { return a < b ? a : b; }
     SPAN_INLINE static F MaxF(F a, F b) { return a > b ? a : b; }
-    SPAN_INLINE static I CvttF(F a) { return static_cast<I>(a); }
-    SPAN_INLINE static F CvtI(I a) { return static_cast<F>(a); }
-    SPAN_INLINE static I CmpLtF(F a, F b) { return a < b ? -1 : 0; }
+    // floor(a) for a within +-2^30.
+    SPAN_INLINE static I FloorToInt(F a)
+    {
+        const I t = static_cast<I>(a);
+        return a < static_cast<F>(t) ? t - 1 : t;
+    }
 
     SPAN_INLINE static I Load32(const void* p)
     {
@@ -101,18 +105,21 @@ struct PortableOps
         std::memcpy(&v, p, 2);
         return v;
     }
+    SPAN_INLINE static I LoadLanes32(const void* p, int) { return Load32(p); }
+    SPAN_INLINE static void StoreLanes32(void* p, I v, int) { Store32(p, v); }
     SPAN_INLINE static void Store16(void* p, I v)
     {
         const uint16_t w = static_cast<uint16_t>(v);
         std::memcpy(p, &w, 2);
     }
     SPAN_INLINE static I Mul32(I a, I b) { return S(U(a) * U(b)); }
-    // The 32-bit texel at bits + offset.
-    SPAN_INLINE static I TexelsAt(const uint8_t* bits, I offset) { return Load32(bits + offset); }
-    // The texel at bits + offset and the one after it, then the same `below` bytes further.
-    SPAN_INLINE static void TexelPairsAt(const uint8_t* bits, I offset, std::ptrdiff_t below, I& c00, I& c10, I& c01, I& c11)
+    // The 32-bit texel at bits + offsets[0].
+    SPAN_INLINE static I TexelsAt(const uint8_t* bits, const int32_t* offsets) { return Load32(bits + offsets[0]); }
+    // The texel at bits + offsets[0] and the one after it, then the same `below` bytes further.
+    SPAN_INLINE static void TexelPairsAt(const uint8_t* bits, const int32_t* offsets, std::ptrdiff_t below, I& c00,
+                                         I& c10, I& c01, I& c11)
     {
-        const uint8_t* p = bits + offset;
+        const uint8_t* p = bits + offsets[0];
         c00 = Load32(p);
         c10 = Load32(p + 4);
         c01 = Load32(p + below);

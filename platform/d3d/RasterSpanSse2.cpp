@@ -14,6 +14,7 @@ namespace
 struct Sse2Ops
 {
     static constexpr int W = 4;
+    static constexpr bool kMaskedLanes = false;
     using I = __m128i;
     using F = __m128;
 
@@ -63,12 +64,17 @@ struct Sse2Ops
     SPAN_INLINE static F DivF(F a, F b) { return _mm_div_ps(a, b); }
     SPAN_INLINE static F MinF(F a, F b) { return _mm_min_ps(a, b); }
     SPAN_INLINE static F MaxF(F a, F b) { return _mm_max_ps(a, b); }
-    SPAN_INLINE static I CvttF(F a) { return _mm_cvttps_epi32(a); }
-    SPAN_INLINE static F CvtI(I a) { return _mm_cvtepi32_ps(a); }
-    SPAN_INLINE static I CmpLtF(F a, F b) { return _mm_castps_si128(_mm_cmplt_ps(a, b)); }
+    // floor(a) for a within +-2^30: truncated, one less where truncation went up.
+    SPAN_INLINE static I FloorToInt(F a)
+    {
+        const __m128i t = _mm_cvttps_epi32(a);
+        return _mm_add_epi32(t, _mm_castps_si128(_mm_cmplt_ps(a, _mm_cvtepi32_ps(t))));
+    }
 
     SPAN_INLINE static I Load32(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
     SPAN_INLINE static void Store32(void* p, I v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+    SPAN_INLINE static I LoadLanes32(const void* p, int) { return Load32(p); }
+    SPAN_INLINE static void StoreLanes32(void* p, I v, int) { Store32(p, v); }
     SPAN_INLINE static I Load16(const void* p)
     {
         return _mm_unpacklo_epi16(_mm_loadl_epi64(static_cast<const __m128i*>(p)), _mm_setzero_si128());
@@ -87,16 +93,6 @@ struct Sse2Ops
         return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
     }
 
-    // The texel addresses of the lanes.
-    struct Addresses
-    {
-        const uint8_t* p[4];
-    };
-    SPAN_INLINE static Addresses AddressesOf(const uint8_t* bits, I offsets)
-    {
-        const int64_t q0 = _mm_cvtsi128_si64(offsets), q1 = _mm_cvtsi128_si64(_mm_unpackhi_epi64(offsets, offsets));
-        return {{bits + static_cast<int32_t>(q0), bits + (q0 >> 32), bits + static_cast<int32_t>(q1), bits + (q1 >> 32)}};
-    }
     SPAN_INLINE static __m128i Load32At(const uint8_t* p)
     {
         int32_t v;
@@ -109,23 +105,21 @@ struct Sse2Ops
         const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
         return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(v), reinterpret_cast<const double*>(q)));
     }
-    // The 32-bit texel at bits + offset, for each lane.
-    SPAN_INLINE static I TexelsAt(const uint8_t* bits, I offsets)
+    // The 32-bit texels at bits + offsets[lane].
+    SPAN_INLINE static I TexelsAt(const uint8_t* bits, const int32_t* o)
     {
-        const Addresses a = AddressesOf(bits, offsets);
-        return _mm_unpacklo_epi64(_mm_unpacklo_epi32(Load32At(a.p[0]), Load32At(a.p[1])),
-                                  _mm_unpacklo_epi32(Load32At(a.p[2]), Load32At(a.p[3])));
+        return _mm_unpacklo_epi64(_mm_unpacklo_epi32(Load32At(bits + o[0]), Load32At(bits + o[1])),
+                                  _mm_unpacklo_epi32(Load32At(bits + o[2]), Load32At(bits + o[3])));
     }
-    // For each lane, the texel at bits + offset and the one after it, then the same `below`
-    // bytes further.
-    SPAN_INLINE static void TexelPairsAt(const uint8_t* bits, I offsets, std::ptrdiff_t below, I& c00, I& c10, I& c01,
-                                         I& c11)
+    // For each lane, the texel at bits + offsets[lane] and the one after it, then the same
+    // `below` bytes further.
+    SPAN_INLINE static void TexelPairsAt(const uint8_t* bits, const int32_t* o, std::ptrdiff_t below, I& c00, I& c10,
+                                         I& c01, I& c11)
     {
-        const Addresses a = AddressesOf(bits, offsets);
-        const __m128 top0 = _mm_castsi128_ps(LoadTwoPairs(a.p[0], a.p[1]));
-        const __m128 top1 = _mm_castsi128_ps(LoadTwoPairs(a.p[2], a.p[3]));
-        const __m128 bottom0 = _mm_castsi128_ps(LoadTwoPairs(a.p[0] + below, a.p[1] + below));
-        const __m128 bottom1 = _mm_castsi128_ps(LoadTwoPairs(a.p[2] + below, a.p[3] + below));
+        const __m128 top0 = _mm_castsi128_ps(LoadTwoPairs(bits + o[0], bits + o[1]));
+        const __m128 top1 = _mm_castsi128_ps(LoadTwoPairs(bits + o[2], bits + o[3]));
+        const __m128 bottom0 = _mm_castsi128_ps(LoadTwoPairs(bits + o[0] + below, bits + o[1] + below));
+        const __m128 bottom1 = _mm_castsi128_ps(LoadTwoPairs(bits + o[2] + below, bits + o[3] + below));
         c00 = _mm_castps_si128(_mm_shuffle_ps(top0, top1, 0x88));
         c10 = _mm_castps_si128(_mm_shuffle_ps(top0, top1, 0xDD));
         c01 = _mm_castps_si128(_mm_shuffle_ps(bottom0, bottom1, 0x88));
