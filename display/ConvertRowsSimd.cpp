@@ -2,12 +2,13 @@
 // 24-bit sources, and AVX2 forms of all four. Each converts whole groups of pixels and leaves the
 // end of the row to the one-pixel arithmetic; no load reaches past the row.
 //
-// The SSSE3 and AVX2 forms are compiled for their sets with target pragmas and are only called
-// when the processor has them; every helper they share with the rest of the program is defined
-// above the pragmas.
+// The SSSE3 and AVX2 forms are compiled for their sets (platform/cpu/SimdTarget.h) and are only
+// called when the processor has them; every helper they share with the rest of the program is
+// defined above their regions.
 #include "display/ConvertRows.h"
 
 #include "platform/cpu/Simd.h"
+#include "platform/cpu/SimdTarget.h"
 
 #include <cstring>
 #include <immintrin.h>
@@ -173,8 +174,7 @@ void Rows32To565Sse2(uint8_t* d, const uint8_t* s, uint32_t n, uint32_t orBits, 
 // ---------------------------------------------------------------------------------------------
 // SSSE3: 24-bit sources spread to 32-bit lanes with byte shuffles, 16 pixels from 48 bytes.
 
-#pragma GCC push_options
-#pragma GCC target("ssse3")
+SIMD_TARGET_BEGIN_SSSE3
 namespace
 {
 // Bytes 0-11 of a vector as four pixels with a zero top byte.
@@ -258,13 +258,12 @@ void Rows24To565Ssse3(uint8_t* d, const uint8_t* s, uint32_t n, uint32_t orBits,
     RowEnd<RowConversion::Rgb24To565, Keyed>(d, s, x, n, orBits, key);
 }
 } // namespace
-#pragma GCC pop_options
+SIMD_TARGET_END
 
 // ---------------------------------------------------------------------------------------------
 // AVX2: the same in 256-bit registers.
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+SIMD_TARGET_BEGIN_AVX2
 namespace
 {
 inline __m256i Keep8(__m256i v, __m256i p, __m256i key)
@@ -411,7 +410,7 @@ void Rows32To565Avx2(uint8_t* d, const uint8_t* s, uint32_t n, uint32_t orBits, 
     RowEnd<RowConversion::Rgb32To565, Keyed>(d, s, x, n, orBits, key);
 }
 } // namespace
-#pragma GCC pop_options
+SIMD_TARGET_END
 
 // ---------------------------------------------------------------------------------------------
 

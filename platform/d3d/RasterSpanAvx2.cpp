@@ -1,14 +1,14 @@
 // The AVX2 form of the fused span routines: eight pixels at a time.
-// Compiled for AVX2 with a target pragma and called only when the processor has it; the headers
-// it shares with the rest of the program are included above the pragma.
+// Compiled for AVX2 (platform/cpu/SimdTarget.h) and called only when the processor has it; the
+// headers it shares with the rest of the program are included above the region.
 #include "platform/d3d/RasterInternal.h"
 #include "platform/d3d/RasterSpan.h"
+#include "platform/cpu/SimdTarget.h"
 
 #include <cstring>
 #include <immintrin.h>
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+SIMD_TARGET_BEGIN_AVX2
 
 namespace d3d
 {
@@ -161,4 +161,4 @@ SpanProcs PickSpanProcsAvx2(SpanTarget target, SpanBlend blend, SpanTexels texel
 } // namespace raster
 } // namespace d3d
 
-#pragma GCC pop_options
+SIMD_TARGET_END

@@ -3,7 +3,7 @@
 // with its own operations: V::W pixels at a time, V::I vectors of W 32-bit lanes, V::F vectors
 // of W floats. Everything here lies in an unnamed namespace, so each form keeps its own copy,
 // compiled for its own instruction set. The including file has included RasterSpan.h,
-// RasterInternal.h and <cstring> before it (before its target pragma).
+// RasterInternal.h and <cstring> before it (before its target region).
 //
 // Pixels carry 0xAARRGGBB in a 32-bit lane. The filter and the blend work on channel pairs:
 // blue and red (c & 0x00FF00FF) and green and alpha ((c >> 8) & 0x00FF00FF), one channel in
