@@ -4,44 +4,60 @@
 // through CCore::GetCore; the game's object derives from it and installs itself with
 // CCore::SetCore before CCore::Create. Every virtual operation has a working base behaviour,
 // so a plain CCore is a complete core.
+//
+// This declaration belongs to the core's base, the lowest engine library: it names the classes
+// of the other subsystems only by forward declarations. The services the core owns (the file,
+// string, script and font managers, the window, the cameras, ...) are made with it by the engine
+// library (core/engine) and reached through reference members of their usual names; a file
+// that uses one includes that service's own header. The operations that drive the subsystems
+// above (start-up, the frame, levels, pages, cursors, commands, the zone transition) and the
+// constructor live in core/engine; the singleton's storage and the configuration live here.
 #pragma once
 #include "core/CoreCommand.h"
 #include "core/Scheduler.h"
-#include "display/FontManager.h"
-#include "display/PixelFormat.h"
-#include "display/Window.h"
-#include "game/inventory/DataBase.h"
-#include "math3d/Camera.h"
-#include "math3d/Math3D.h"
-#include "resources/FileManager.h"
-#include "resources/StringManager.h"
-#include "script/ScriptManager.h"
-#include "views/PanoramaFace.h"
+#include "platform/system/Types.h"
+#include "platform/window/Window.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+class C3DVector;
+class CCamera;
 class CCursorItem;
+class CDataBase;
 class CDecor;
 class CDirectDrawSurface;
+class CDirectDrawWindow;
+class CFileManager;
+class CFontManager;
 class CInputRecorder;
 class CInterface;
 class CItem;
 class CLevel;
 class CMovieItem;
+class CPanoramaFace;
 class CPrintManager;
+class CQuaternion;
 class CRenderContext;
 class CSaveManager;
-class CSurface;
 class CScene;
 class CScreen;
+class CScriptManager;
 class CScriptObject;
 class CSoundManagerEx;
+class CStringManager;
+class CSurface;
 class CTgaItem;
 class CTransition;
+struct CCoreParts;
+struct CPixelFormat;
+struct CScreenRect;
+struct CTextureBuffer;
+struct FontRecord;
 
 // The record the game gives to CCore::Create.
 struct CCoreCreateInfo
@@ -72,14 +88,6 @@ public:
     uint8_t m_bChanged = 0;
     uint8_t m_bCursorShown = 1;
     uint8_t m_bInverse = 0;
-};
-
-// A square texture buffer of the 3D path.
-struct CTextureBuffer
-{
-    std::string m_Name;
-    CPanoramaFace m_Surface;
-    int32_t m_nValue = 0;
 };
 
 // One slot of the cursor table.
@@ -328,20 +336,26 @@ public:
     const int* GetGameVersion() const { return m_nGameVersion; }
 
     // ---- Members, in declaration order.
+private:
+    // The owned services behind the reference members below (core/engine/CoreParts.h); made
+    // first and destroyed last.
+    std::unique_ptr<CCoreParts> m_pParts;
+
+public:
     CSoundManagerEx* m_pSoundManager = nullptr;            // the core's own, owned
     std::map<CScriptObject*, uint8_t> m_PageCenterMouse;   // centre-mouse mode when each page was pushed
     bool m_b3D = false;                                    // the display is driven through Direct3D
     bool m_b32BitsSprites = false;
     bool m_bSoftBilinear = false;
-    CCamera m_ScreenCamera;
-    CCamera m_PageCamera;
-    CPixelFormat m_ScreenFormat;
-    CPixelFormat m_TextureFormat;
-    CPixelFormat m_TextureFormat2;
-    CTextureBuffer m_TextureBuffers[5]; // 256, 128, 64, 32 and 16 pixels
+    CCamera& m_ScreenCamera;
+    CCamera& m_PageCamera;
+    CPixelFormat& m_ScreenFormat;
+    CPixelFormat& m_TextureFormat;
+    CPixelFormat& m_TextureFormat2;
+    CTextureBuffer (&m_TextureBuffers)[5]; // 256, 128, 64, 32 and 16 pixels
     double m_ActivationTime = 0.0;
     double m_EngineTimeOffset = 0.0;
-    CDirectDrawWindow m_Window;
+    CDirectDrawWindow& m_Window;
     bool m_bLog = false; // option "LOG" is "1"
     bool m_bAmbianceDuringVideo = true;
     float m_fSubTitleBaseTime = 100.0f;
@@ -378,7 +392,7 @@ public:
     bool m_bForcedCursorAnimates = false;
     int32_t m_nForcedCursor = 14;
     bool m_bMusicPausedByVideo = false;
-    CFontManager m_FontManager;
+    CFontManager& m_FontManager;
     CCursorEntry* m_pCursors = nullptr;
     int32_t m_nCursorCount = 0;
     int32_t m_nCurCursor = 8;
@@ -407,15 +421,15 @@ public:
     std::string m_PendingDecor, m_PendingScene, m_PendingCamera, m_PrevDecor, m_PrevScene;
     bool m_bCameraPosePending = false;
     bool m_bRestoreOrientation = false;
-    CQuaternion m_PendingOrientation;
-    C3DVector m_PendingPosition{0.0f, 0.0f, 0.0f};
+    CQuaternion& m_PendingOrientation;
+    C3DVector& m_PendingPosition;
     float m_fPendingFov = 0.0f;
     std::string m_InstallPath;
     std::string m_ConfigPath;
-    CScriptManager m_ScriptManager;
-    CDataBase m_DataBase;
-    CStringManager m_StringManager;
-    CFileManager m_FileManager{this};
+    CScriptManager& m_ScriptManager;
+    CDataBase& m_DataBase;
+    CStringManager& m_StringManager;
+    CFileManager& m_FileManager;
     int32_t m_nLanguage = 0;
     std::vector<CItem*> m_Items; // owned
     CRenderContext* m_pRenderContext = nullptr;
@@ -451,6 +465,9 @@ public:
     std::string m_WindowTitle;
 
 private:
+    // Builds the singleton with make when there is none yet (not while one is being built, nor
+    // after the process-wide release); GetCore passes the plain core's maker.
+    static CCore* MakeSingleton(CCore* (*make)());
     // The command loop of a frame.
     void RunCommands();
     // The queue: one command by its kind; true when it ends the command loop of this frame.

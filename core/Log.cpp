@@ -15,14 +15,15 @@ char g_logPath[260] = "";
 bool g_fileOutput = true;
 bool g_debuggerOutput = true;
 DebugTraceCallback g_traceCallback = nullptr;
+bool g_logWithoutCore = false;
 
 constexpr size_t LOG_BUFFER_SIZE = 65536;
 constexpr size_t TRACE_BUFFER_SIZE = 512;
 
 bool LogEnabled()
 {
-    CCore* core = CCore::GetCore();
-    return core && core->m_bLog;
+    CCore* core = CCore::PeekCore();
+    return core ? core->m_bLog : g_logWithoutCore;
 }
 
 void DeliverTrace(const char* text)
@@ -33,6 +34,8 @@ void DeliverTrace(const char* text)
         OutputDebugStringA(text);
 }
 } // namespace
+
+void SetLogWithoutCore(bool on) { g_logWithoutCore = on; }
 
 const char* GetLogPath() { return g_logPath; }
 

@@ -12,6 +12,9 @@ bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput);
 // debugger output and is appended, with a line end, to the log file.
 void LogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogVPrintf(const char* format, va_list args);
+// The log switch while no core exists (the tools, the tests of the libraries below the engine):
+// off until set. While a core exists its own switch (option "LOG") decides.
+void SetLogWithoutCore(bool on);
 
 // The trace channel, independent of the log switch.
 using DebugTraceCallback = void (*)(const char* text);

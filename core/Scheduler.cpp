@@ -1,6 +1,6 @@
 #include "core/Scheduler.h"
 
-#include "display/DirectXException.h"
+#include "core/Exception.h"
 #include "platform/system/Clock.h"
 
 #include <algorithm>

@@ -1,8 +1,6 @@
 #include "display/ColorFilter.h"
 
-#include "core/Core.h"
-#include "display/Direct3D.h"
-#include "render3d/direct3d/RenderContext.h"
+#include "display/ScreenHooks.h"
 
 #include <algorithm>
 
@@ -77,18 +75,18 @@ CColorFilter::~CColorFilter() { Release(); }
 
 void CColorFilter::InitializeSurface()
 {
-    CCore* core = CCore::GetCore();
-    if (!core)
+    CScreenInfo screen;
+    if (!GetEngineScreen(screen))
         return;
-    m_Surface.Initialize(core->m_nScreenWidth, core->m_nScreenHeight, core->m_ScreenFormat, DDS_SYSTEM_MEMORY);
+    m_Surface.Initialize(screen.width, screen.height, screen.format, DDS_SYSTEM_MEMORY);
 }
 
 bool CColorFilter::SetColor(const uint32_t& colour)
 {
     Release();
     m_Color = colour;
-    CCore* core = CCore::GetCore();
-    if (core && core->m_b3D)
+    CScreenInfo screen;
+    if (GetEngineScreen(screen) && screen.direct3D)
         return true;
     InitializeSurface();
     BuildColorAddTables(16);
@@ -101,8 +99,8 @@ void CColorFilter::Release() { m_Surface.Release(); }
 
 void CColorFilter::Draw()
 {
-    CCore* core = CCore::GetCore();
-    if (core && core->m_b3D)
+    CScreenInfo screen;
+    if (GetEngineScreen(screen) && screen.direct3D)
         DrawDirect3D();
     else
         DrawSoftware();
@@ -142,55 +140,6 @@ void CColorFilter::DrawDirect3D()
 {
     if (m_Surface.pitch != 0)
         m_Surface.Release();
-    CCore* core = CCore::GetCore();
-    IDirect3DDevice3* device = GetD3DDevice();
-    CRenderContext* context = core ? core->m_pRenderContext : nullptr;
-    if (!device || !context)
-        return;
-
-    // A 2 x 2 opaque white texture, destroyed with this function whatever happens.
-    CDirectDrawSurface texture;
-    texture.Initialize(2, 2, CPixelFormat::FromId(PF_A4R4G4B4), DDS_TEXTURE | DDS_MANAGED);
-    {
-        CSurfaceLock lock(texture, SURFACE_LOCK_WRITE);
-        Clear(texture, 0xFFFFFFFF);
-    }
-
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
-    device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 0);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
-
-    context->m_bConstantAlpha = 1;
-    context->m_bConstantColor = 1;
-    context->SetConstantColor(m_Color);
-    device->SetTexture(0, texture.texture);
-    context->m_BatchFlags = 0;
-    device->BeginScene();
-    context->m_pCursor = context->BatchStart();
-    context->m_pPolygonStart = context->m_pCursor;
-    context->m_BatchFlags |= 0x3F;
-
-    const float width = float(core->m_nScreenWidth), height = float(core->m_nScreenHeight);
-    const float corners[4][4] = {{0, 0, 0, 0}, {width, 0, 1, 0}, {width, height, 1, 1}, {0, height, 0, 1}};
-    for (const auto& c : corners)
-    {
-        context->SetTexCoord0(c[2], c[3]);
-        context->AddVertex(c[0], c[1], 0.5f, 0.5f);
-    }
-    device->DrawPrimitive(D3DPT_TRIANGLELIST, BATCH_VERTEX_FORMAT, context->BatchStart(),
-                          static_cast<DWORD>(context->BatchCount()), D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT);
-    context->m_pCursor = context->BatchStart();
-    FlushVertexBatch();
-
-    device->EndScene();
-    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
-    device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 1);
-    device->SetTexture(0, nullptr);
-    texture.Release();
+    if (GetScreenHooks().drawColorQuad)
+        GetScreenHooks().drawColorQuad(m_Color);
 }

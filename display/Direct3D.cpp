@@ -1,8 +1,8 @@
 #include "display/Direct3D.h"
 
 #include "display/DDPixelFormat.h"
-#include "display/DirectXErrors.h"
 #include "display/DirectXException.h"
+#include "platform/system/DirectXErrors.h"
 
 namespace
 {

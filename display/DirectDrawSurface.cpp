@@ -3,11 +3,11 @@
 #include "display/Blit.h"
 #include "display/DDPixelFormat.h"
 #include "display/Direct3D.h"
-#include "display/DirectXErrors.h"
 #include "display/DirectXException.h"
 #include "display/DirectXLists.h"
 #include "display/Draw.h"
 #include "display/Window.h"
+#include "platform/system/DirectXErrors.h"
 
 #include <cstring>
 #include <new>

@@ -1,11 +1,11 @@
 #include "display/DirectInput.h"
 
 #include "core/Entry.h"
-#include "display/DirectXErrors.h"
 #include "display/DirectXException.h"
 #include "display/Input.h"
 #include "display/Window.h"
 #include "platform/input/Keyboard.h"
+#include "platform/system/DirectXErrors.h"
 
 #include <cstring>
 #include <map>

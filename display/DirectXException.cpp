@@ -1,5 +1,5 @@
 #include "display/DirectXException.h"
-#include "display/DirectXErrors.h"
+#include "platform/system/DirectXErrors.h"
 
 #include <cstdio>
 

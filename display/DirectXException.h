@@ -1,17 +1,12 @@
 // The engine's exceptions and the throwers that turn a failed DirectDraw, Direct3D or
 // DirectInput call into an exception naming the error and the operation.
 #pragma once
+#include "core/Exception.h"
+
 #include <cstdint>
-#include <stdexcept>
 
 namespace Aldane
 {
-struct CException : std::runtime_error
-{
-    explicit CException(const char* text) : std::runtime_error(text ? text : "") {}
-    ~CException() override = default;
-};
-
 struct CDirectXException : CException
 {
     CDirectXException(const char* text, int32_t code) : CException(text), m_Code(code) {}

@@ -2,9 +2,9 @@
 
 #include "display/DDPixelFormat.h"
 #include "display/Direct3D.h"
-#include "display/DirectXErrors.h"
 #include "display/DirectXException.h"
 #include "display/Window.h"
+#include "platform/system/DirectXErrors.h"
 
 #include <cstring>
 

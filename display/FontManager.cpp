@@ -1,10 +1,10 @@
 #include "display/FontManager.h"
 
 #include "display/DirectDrawSurface.h"
+#include "display/RectList.h"
 #include "display/Surface.h"
 #include "display/TextBlock.h"
 #include "platform/gdi/SurfaceDC.h"
-#include "scene/RectList.h"
 
 #include <algorithm>
 #include <climits>

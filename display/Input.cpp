@@ -2,9 +2,9 @@
 
 #include "core/Entry.h"
 #include "display/DirectInput.h"
-#include "display/DirectXErrors.h"
 #include "display/DirectXException.h"
 #include "display/Window.h"
+#include "platform/system/DirectXErrors.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #include "display/TextManager.h"
 
+#include "display/RectList.h"
 #include "display/TextBlock.h"
 #include "platform/system/Debug.h"
-#include "scene/RectList.h"
 
 #include <algorithm>
 #include <cstdio>

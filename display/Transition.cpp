@@ -1,8 +1,7 @@
 #include "display/Transition.h"
 
-#include "core/Core.h"
-#include "movie/Blend.h"
-#include "script/ScriptManager.h"
+#include "display/Blend.h"
+#include "display/ScreenHooks.h"
 
 CTransition::CTransition()
 {
@@ -18,10 +17,10 @@ CTransition::~CTransition()
 
 void CTransition::CreateScreenSurface(CDirectDrawSurface& surface)
 {
-    CCore* core = CCore::GetCore();
-    if (!core)
+    CScreenInfo screen;
+    if (!GetEngineScreen(screen))
         return;
-    surface.Initialize(core->m_nScreenWidth, core->m_nScreenHeight, core->m_ScreenFormat, DDS_SYSTEM_MEMORY);
+    surface.Initialize(screen.width, screen.height, screen.format, DDS_SYSTEM_MEMORY);
 }
 
 void CTransition::Start()
@@ -116,8 +115,8 @@ void CTransition::Blend(CDirectDrawSurface& source, CDirectDrawSurface& destinat
         m_Source.Unlock();
         throw;
     }
-    CCore* core = CCore::GetCore();
-    int green = core ? GetMaskWidth(core->m_ScreenFormat.greenMask) : 0;
+    CScreenInfo screen;
+    int green = GetEngineScreen(screen) ? GetMaskWidth(screen.format.greenMask) : 0;
     void (*blend)(const void*, void*, int32_t, int32_t, int32_t, int32_t) = nullptr;
     if (green == 5)
         blend = BlendImages555;
@@ -218,8 +217,7 @@ bool CFadeToBlack::Draw()
         Blend(m_Source, m_Target, 255 - static_cast<int32_t>(m_fProgress * 255.0f));
         Blit(GetBackBuffer(), m_Target, TRANSITION_BLIT_WAIT);
     }
-    if (m_fProgress >= 1.0f && m_nScript != -1)
-        if (CCore* core = CCore::GetCore())
-            core->GetScriptManager()->PostActionNotify(m_nScript, "Fader", "Black", nullptr, 0);
+    if (m_fProgress >= 1.0f && m_nScript != -1 && GetScreenHooks().notifyScript)
+        GetScreenHooks().notifyScript(m_nScript, "Fader", "Black");
     return ended;
 }

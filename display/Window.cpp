@@ -6,10 +6,10 @@
 #include "display/Direct3D.h"
 #include "display/DirectDrawSurface.h"
 #include "display/DirectInput.h"
-#include "display/DirectXErrors.h"
 #include "display/DirectXException.h"
 #include "display/DirectXLists.h"
 #include "display/Input.h"
+#include "platform/system/DirectXErrors.h"
 
 #include <cstring>
 #include <memory>

@@ -1,5 +1,4 @@
 #include "math3d/Camera.h"
-#include "scene3d/DbCamera.h"
 
 #include <cmath>
 
@@ -210,6 +209,16 @@ int CCamera::GetClipFlags(const C3DVector& p) const
             flags |= CLIP_BOTTOM;
     }
     return flags;
+}
+
+float* CCamera::ProjectVertex(float* out, const C3DVector& p) const
+{
+    const float rhw = 1.0f / p.z;
+    out[0] = p.x * m_FocalX * rhw + m_CenterX;
+    out[1] = p.y * m_FocalY * rhw + m_CenterY;
+    out[2] = m_DepthScale - m_DepthOffset * rhw;
+    out[3] = rhw;
+    return out;
 }
 
 C3DVector& CCamera::Project(C3DVector& out, const C3DVector& p) const
@@ -469,12 +478,13 @@ int CCamera::ClassifyFrameBounds(CFrame& frame, const CBoundingBox& bounds)
 
 // ---- scene records ----
 
-void CCamera::Assign(const CDbCamera& record)
+void CCamera::Assign(const std::string& name, float fieldOfView, float nearPlane, float farPlane,
+                     const CQuaternion& orientation, const C3DVector& position)
 {
-    SetProjection(record.m_FieldOfView, -1, -1, 4, 3);
-    SetNear(record.m_Near);
-    SetFar(record.m_Far);
-    m_Frame.SetOrientation(RootFrame, record.m_Orientation);
-    m_Frame.SetPosition(RootFrame, record.m_Position);
-    m_Name = record.m_Name;
+    SetProjection(fieldOfView, -1, -1, 4, 3);
+    SetNear(nearPlane);
+    SetFar(farPlane);
+    m_Frame.SetOrientation(RootFrame, orientation);
+    m_Frame.SetPosition(RootFrame, position);
+    m_Name = name;
 }

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <string>
 
-struct CDbCamera;
 
 // Answers of the point and culling tests; 0 means entirely inside.
 enum ClipFlags : int
@@ -59,6 +58,9 @@ public:
     int GetClipFlags(const C3DVector& p) const;
     // View-space point to (screen x, screen y, 1/z).
     C3DVector& Project(C3DVector& out, const C3DVector& p) const;
+    // View-space point to the four floats of a pre-transformed vertex: screen x, screen y, depth
+    // (0 at the near plane, 1 at the far plane) and 1/z. The output is also the result.
+    float* ProjectVertex(float* out, const C3DVector& p) const;
     // (screen x, screen y, 1/z) back to a view-space point.
     C3DVector& Unproject(C3DVector& out, const C3DVector& s) const;
     // ClipFlags of a view-space sphere.
@@ -72,7 +74,8 @@ public:
 
     // Takes the set-up of a scene file's camera record: field of view, near, far, placement relative to
     // the root frame, name.
-    void Assign(const CDbCamera& record);
+    void Assign(const std::string& name, float fieldOfView, float nearPlane, float farPlane,
+                const CQuaternion& orientation, const C3DVector& position);
 
     float m_FocalX = 0.0f; // pixels per unit of x/z (perspective), units per unit (parallel)
     float m_FocalY = 0.0f;

@@ -1,6 +1,5 @@
 #include "resources/FileManager.h"
 
-#include "core/Core.h"
 #include "platform/files/Files.h"
 #include "platform/system/CodePage.h"
 #include "resources/BigFile.h"
@@ -221,7 +220,8 @@ CBigFileInputStream::~CBigFileInputStream() = default;
 // ---------------------------------------------------------------------------------------------
 // File list and locations
 
-CFileManager::CFileManager(CCore* core) : m_pCore(core)
+CFileManager::CFileManager(GameVersionCallback onGameVersion, void* user)
+    : m_pGameVersionCallback(onGameVersion), m_pGameVersionUser(user)
 {
 }
 
@@ -336,9 +336,6 @@ bool CFileManager::AddFile(const char* name, unsigned char location, bool inArch
 
 bool CFileManager::ReadFileList(const char* listName)
 {
-    CCore* core = m_pCore ? m_pCore : CCore::GetCore();
-    if (core)
-        m_bDevMode = core->IsDevMode();
     if (m_bDevMode)
         return true;
     if (!listName || !m_Files.empty())
@@ -364,8 +361,8 @@ bool CFileManager::ReadFileList(const char* listName)
         int major = 0, minor = 0, build = 0;
         if (std::sscanf(line, "SetGameVersion(%d.%d.%d)\n", &major, &minor, &build) >= 1)
         {
-            if (core)
-                core->SetGameVersion(major, minor, build);
+            if (m_pGameVersionCallback)
+                m_pGameVersionCallback(major, minor, build, m_pGameVersionUser);
             more = nextLine();
         }
     }

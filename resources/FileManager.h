@@ -24,7 +24,6 @@
 #include <vector>
 
 class CBigFile;
-class CCore;
 
 // Location bytes of the file list.
 constexpr unsigned char FILE_LOCATION_DISC1 = 0;
@@ -55,6 +54,8 @@ struct CFileEntry
 // Asked for a data disc (location 0 to 2): answers true once the disc is reachable and its
 // drive was recorded with CFileManager::SetDiscDrive, false when the player gives up.
 using DiscCallback = bool (*)(int location, void* user);
+// Told the data's version (major, minor, build) when the file list gives one.
+using GameVersionCallback = void (*)(int major, int minor, int build, void* user);
 
 // The stream buffer of an archive input stream: no buffer of its own, every operation goes to
 // the archive.
@@ -114,16 +115,16 @@ public:
         CBigFile* m_pBigFile = nullptr;
     };
 
-    // The core whose development flag the list reader copies and whose game version it sets;
-    // null uses CCore::GetCore().
-    explicit CFileManager(CCore* core = nullptr);
+    // The callback (with its user value) that the list reader tells the data's version; without
+    // one the version is read and dropped.
+    explicit CFileManager(GameVersionCallback onGameVersion = nullptr, void* user = nullptr);
     ~CFileManager();
     CFileManager(const CFileManager&) = delete;
     CFileManager& operator=(const CFileManager&) = delete;
 
     // --- File list and locations
 
-    // Reads the list (once). In development mode there is none: answers true at once.
+    // Reads the list (once). In development mode (SetDevMode) there is none: answers true at once.
     bool ReadFileList(const char* listName);
     bool AddBigFile(const char* name, unsigned char location, bool copied);
     bool AddFile(const char* name, unsigned char location, bool inArchive);
@@ -197,7 +198,8 @@ private:
                  const std::function<bool(CBigFile*, const std::string&)>& tryArchive);
     int NextHandle();
 
-    CCore* m_pCore;
+    GameVersionCallback m_pGameVersionCallback;
+    void* m_pGameVersionUser;
     std::string m_RootPath;
     std::string m_DataFolder;
     std::map<std::string, CFileRecord> m_Files;

@@ -64,7 +64,9 @@ void CDecor::LoadFrames()
         camera.SetCenter(float(width) * 0.5f, float(height) * 0.5f);
         camera.SetViewport(CScreenRect(0, 0, width - 1, height - 1));
         camera.SetProjection(3.14159265f * 0.42222222f, width, height, width, height);
-        camera.Assign(entry.second);
+        const CDbCamera& record = entry.second;
+        camera.Assign(record.m_Name, record.m_FieldOfView, record.m_Near, record.m_Far, record.m_Orientation,
+                      record.m_Position);
         camera.SetNear(50.0f);
         camera.SetFar(50000.0f);
         m_Cameras.push_back(camera);

@@ -2,6 +2,7 @@
 
 #include "core/Core.h"
 #include "core/Log.h"
+#include "resources/StringManager.h"
 #include "script/ScriptManager.h"
 #include "sound/SoundManager.h"
 #include "views/WarpItem.h"

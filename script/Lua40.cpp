@@ -1,5 +1,10 @@
 // The Lua 4.0 library, error reporting and protected calls on Lua 5.1.
+//
+// The state holds Lua 4.0's global names only: the base library (with tags, Lua40Tags.cpp),
+// io, strings (Lua40Strings.cpp), maths in degrees and debug, written after the 4.0 reference
+// manual. Lua 5.1's own library tables are opened to build them, then taken out of the globals.
 #include "script/Lua40.h"
+#include "script/Lua40Internal.h"
 
 #include "core/Log.h"
 #include "platform/files/Files.h"
@@ -11,21 +16,177 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace lua40
 {
+namespace detail
+{
+void Raise(lua_State* L, const char* format, ...)
+{
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    lua_pushstring(L, text);
+    lua_error(L);
+    __builtin_unreachable();
+}
+
+void ArgError(lua_State* L, int arg, const char* extra)
+{
+    lua_Debug ar;
+    const char* name = "?";
+    if (lua_getstack(L, 0, &ar))
+    {
+        lua_getinfo(L, "n", &ar);
+        if (ar.name)
+            name = ar.name;
+    }
+    Raise(L, "bad argument #%d to `%s' (%s)", arg, name, extra);
+}
+
 namespace
 {
-// Registry keys (addresses of these objects).
-char g_silentKey;     // error value of an error that is not reported again
-char g_tagMetaKey;    // tag -> metatable
-char g_metaTagKey;    // metatable -> tag
-char g_tagMethodsKey; // tag -> {event -> function}
-char g_lastTagKey;    // last tag given
+const char* TypeNameOf(lua_State* L, int arg)
+{
+    int type = lua_type(L, arg);
+    if (type == LUA_TNONE)
+        return "no value";
+    if (type == LUA_TLIGHTUSERDATA)
+        return "userdata";
+    return lua_typename(L, type);
+}
+} // namespace
+
+void TypeError(lua_State* L, int arg, const char* expected)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.10s expected, got %.10s", expected, TypeNameOf(L, arg));
+    ArgError(L, arg, text);
+}
+
+void CheckType(lua_State* L, int arg, int type)
+{
+    if (lua_type(L, arg) != type)
+        TypeError(L, arg, lua_typename(L, type));
+}
+
+void CheckAny(lua_State* L, int arg)
+{
+    if (lua_type(L, arg) == LUA_TNONE)
+        ArgError(L, arg, "value expected");
+}
+
+void FormatNumber(double value, char* buffer) { std::snprintf(buffer, 64, "%.16g", value); }
+
+bool ToText(lua_State* L, int index)
+{
+    if (lua_type(L, index) == LUA_TSTRING)
+        return true;
+    if (lua_type(L, index) != LUA_TNUMBER)
+        return false;
+    char buffer[64];
+    FormatNumber(lua_tonumber(L, index), buffer);
+    if (index < 0 && index > LUA_REGISTRYINDEX)
+        index = lua_gettop(L) + index + 1;
+    lua_pushstring(L, buffer);
+    lua_replace(L, index);
+    return true;
+}
+
+const char* CheckText(lua_State* L, int arg, size_t* length)
+{
+    if (!ToText(L, arg))
+        TypeError(L, arg, "string");
+    return lua_tolstring(L, arg, length);
+}
+
+const char* OptText(lua_State* L, int arg, const char* fallback, size_t* length)
+{
+    if (lua_isnoneornil(L, arg))
+    {
+        if (length)
+            *length = fallback ? std::strlen(fallback) : 0;
+        return fallback;
+    }
+    return CheckText(L, arg, length);
+}
+
+double CheckNumber(lua_State* L, int arg)
+{
+    if (!lua_isnumber(L, arg))
+        TypeError(L, arg, "number");
+    return lua_tonumber(L, arg);
+}
+
+double OptNumber(lua_State* L, int arg, double fallback)
+{
+    return lua_isnoneornil(L, arg) ? fallback : CheckNumber(L, arg);
+}
+
+namespace
+{
+long ToLong(double value)
+{
+    if (!(value > -2147483648.0 * 1048576.0 && value < 2147483648.0 * 1048576.0))
+        return value > 0 ? 2147483647L * 1048576L : -2147483647L * 1048576L;
+    return static_cast<long>(value);
+}
+} // namespace
+
+long CheckLong(lua_State* L, int arg) { return ToLong(CheckNumber(L, arg)); }
+long OptLong(lua_State* L, int arg, long fallback) { return lua_isnoneornil(L, arg) ? fallback : CheckLong(L, arg); }
+
+int GetN(lua_State* L, int index)
+{
+    int raw = PushRaw(L, index);
+    lua_pushstring(L, "n");
+    lua_rawget(L, raw);
+    if (lua_type(L, -1) == LUA_TNUMBER)
+    {
+        double n = lua_tonumber(L, -1);
+        lua_pop(L, 2);
+        return static_cast<int>(ToLong(n) > 2147483647L ? 2147483647L : ToLong(n) < -2147483647L ? -2147483647L : ToLong(n));
+    }
+    lua_pop(L, 1);
+    double max = 0;
+    lua_pushnil(L);
+    while (lua_next(L, raw))
+    {
+        if (lua_type(L, -2) == LUA_TNUMBER && !lua_isnil(L, -1))
+        {
+            double key = lua_tonumber(L, -2);
+            if (key > max)
+                max = key;
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return max > 2147483647.0 ? 2147483647 : static_cast<int>(max);
+}
+
+void SetFunctions(lua_State* L, const luaL_Reg* functions)
+{
+    for (; functions->name; ++functions)
+    {
+        lua_pushcfunction(L, functions->func);
+        lua_setglobal(L, functions->name);
+    }
+}
+} // namespace detail
+
+using namespace detail;
+
+namespace
+{
+char g_silentKey; // error value of an error that is not reported again
 
 constexpr double RADIANS_PER_DEGREE = 3.14159265358979323846 / 180.0;
 
@@ -64,18 +225,12 @@ void ReportValue(lua_State* L, int index)
     lua_pcall(L, 1, 0, 0);
 }
 
-void GetRegistry(lua_State* L, void* key)
-{
-    lua_pushlightuserdata(L, key);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Base library
 
 int Alert(lua_State* L)
 {
-    const char* text = luaL_checkstring(L, 1);
+    const char* text = CheckText(L, 1);
     std::fputs(text, stderr);
     return 0;
 }
@@ -84,7 +239,7 @@ int Alert(lua_State* L)
 // handed to _ALERT.
 int DefaultErrorMessage(lua_State* L)
 {
-    luaL_checktype(L, 1, LUA_TSTRING);
+    CheckType(L, 1, LUA_TSTRING);
     lua_getglobal(L, "_ALERT");
     if (!lua_isfunction(L, -1))
         return 0;
@@ -120,24 +275,21 @@ int DefaultErrorMessage(lua_State* L)
     return 0;
 }
 
+// error(message): a text or a number; without one the error passes silently.
 int Error(lua_State* L)
 {
     if (lua_isnoneornil(L, 1))
         RaiseSilent(L);
-    luaL_checkstring(L, 1);
+    CheckText(L, 1);
     lua_settop(L, 1);
     return lua_error(L);
 }
 
 int Assert(lua_State* L)
 {
-    luaL_checkany(L, 1);
+    CheckAny(L, 1);
     if (lua_isnil(L, 1) || (lua_isboolean(L, 1) && !lua_toboolean(L, 1)))
-    {
-        char message[120];
-        std::snprintf(message, sizeof(message), "assertion failed!  %.90s", luaL_optstring(L, 2, ""));
-        return luaL_error(L, "%s", message);
-    }
+        Raise(L, "assertion failed!  %s", std::string(OptText(L, 2, ""), 0, 90).c_str());
     return 0;
 }
 
@@ -164,35 +316,39 @@ int PassResults(lua_State* L, int status, int oldTop)
 int DoStringFunction(lua_State* L)
 {
     size_t size = 0;
-    const char* text = luaL_checklstring(L, 1, &size);
-    const char* chunkName = luaL_optstring(L, 2, nullptr);
+    const char* text = CheckText(L, 1, &size);
+    const char* chunkName = OptText(L, 2, nullptr);
     int oldTop = lua_gettop(L);
-    int status = DoBuffer(L, text, size, chunkName);
+    int status = DoBuffer(L, text, size, chunkName ? chunkName : text);
     return PassResults(L, status, oldTop);
 }
 
 int DoFileFunction(lua_State* L)
 {
-    const char* path = luaL_checkstring(L, 1);
+    const char* path = CheckText(L, 1);
     int oldTop = lua_gettop(L);
     int status = DoFile(L, path);
     return PassResults(L, status, oldTop);
 }
 
+// getglobal and setglobal go through the globals' tag methods, as a global in a chunk does.
 int GetGlobal(lua_State* L)
 {
-    luaL_checkstring(L, 1);
-    lua_settop(L, 1);
-    lua_gettable(L, LUA_GLOBALSINDEX);
+    CheckText(L, 1);
+    PushEnvironment(L);
+    lua_pushvalue(L, 1);
+    lua_gettable(L, -2);
     return 1;
 }
 
 int SetGlobal(lua_State* L)
 {
-    luaL_checkstring(L, 1);
-    luaL_checkany(L, 2);
+    CheckText(L, 1);
+    CheckAny(L, 2);
     lua_settop(L, 2);
-    lua_settable(L, LUA_GLOBALSINDEX);
+    PushEnvironment(L);
+    lua_insert(L, 1);
+    lua_settable(L, 1);
     return 0;
 }
 
@@ -201,45 +357,52 @@ int Globals(lua_State* L)
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     if (!lua_isnone(L, 1))
     {
-        luaL_checktype(L, 1, LUA_TTABLE);
-        lua_pushvalue(L, 1);
-        lua_replace(L, LUA_GLOBALSINDEX);
+        CheckType(L, 1, LUA_TTABLE);
+        SetGlobals(L, 1);
     }
     return 1;
 }
 
-// The size of a table as Lua 4.0 gives it: its field "n" when that is a number, else its
-// largest positive numeric key holding a value.
-int GetN(lua_State* L, int index)
+int RawGet(lua_State* L)
 {
-    index = index < 0 ? lua_gettop(L) + index + 1 : index;
-    lua_pushstring(L, "n");
-    lua_rawget(L, index);
-    if (lua_type(L, -1) == LUA_TNUMBER)
-    {
-        double n = lua_tonumber(L, -1);
-        lua_pop(L, 1);
-        return static_cast<int>(n);
-    }
-    lua_pop(L, 1);
-    double max = 0;
+    CheckType(L, 1, LUA_TTABLE);
+    CheckAny(L, 2);
+    PushRaw(L, 1);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    return 1;
+}
+
+int RawSet(lua_State* L)
+{
+    CheckType(L, 1, LUA_TTABLE);
+    CheckAny(L, 2);
+    CheckAny(L, 3);
+    int raw = PushRaw(L, 1);
+    if (lua_isnil(L, 2))
+        Raise(L, "table index is nil");
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
+    lua_rawset(L, raw);
+    lua_settop(L, 1);
+    return 1;
+}
+
+int Next(lua_State* L)
+{
+    CheckType(L, 1, LUA_TTABLE);
+    lua_settop(L, 2);
+    PushRaw(L, 1);
+    lua_insert(L, 2);
+    if (lua_next(L, 2))
+        return 2;
     lua_pushnil(L);
-    while (lua_next(L, index))
-    {
-        if (lua_type(L, -2) == LUA_TNUMBER && !lua_isnil(L, -1))
-        {
-            double key = lua_tonumber(L, -2);
-            if (key > max)
-                max = key;
-        }
-        lua_pop(L, 1);
-    }
-    return max > 2147483647.0 ? 2147483647 : static_cast<int>(max);
+    return 1;
 }
 
 int GetNFunction(lua_State* L)
 {
-    luaL_checktype(L, 1, LUA_TTABLE);
+    CheckType(L, 1, LUA_TTABLE);
     lua_pushnumber(L, GetN(L, 1));
     return 1;
 }
@@ -247,403 +410,342 @@ int GetNFunction(lua_State* L)
 int TInsert(lua_State* L)
 {
     int last = lua_gettop(L);
-    luaL_checktype(L, 1, LUA_TTABLE);
+    CheckType(L, 1, LUA_TTABLE);
     int n = GetN(L, 1);
-    int pos = last == 2 ? n + 1 : luaL_checkint(L, 2);
+    int pos = last == 2 ? n + 1 : static_cast<int>(CheckNumber(L, 2));
+    int raw = PushRaw(L, 1);
     lua_pushstring(L, "n");
     lua_pushnumber(L, n + 1);
-    lua_rawset(L, 1);
+    lua_rawset(L, raw);
     for (; n >= pos; --n)
     {
-        lua_rawgeti(L, 1, n);
-        lua_rawseti(L, 1, n + 1);
+        lua_rawgeti(L, raw, n);
+        lua_rawseti(L, raw, n + 1);
     }
     lua_pushvalue(L, last);
-    lua_rawseti(L, 1, pos);
+    lua_rawseti(L, raw, pos);
     return 0;
 }
 
 int TRemove(lua_State* L)
 {
-    luaL_checktype(L, 1, LUA_TTABLE);
+    CheckType(L, 1, LUA_TTABLE);
     int n = GetN(L, 1);
-    int pos = luaL_optint(L, 2, n);
+    int pos = static_cast<int>(OptNumber(L, 2, n));
     if (n <= 0)
         return 0;
-    lua_rawgeti(L, 1, pos);
+    int raw = PushRaw(L, 1);
+    lua_rawgeti(L, raw, pos);
     for (; pos < n; ++pos)
     {
-        lua_rawgeti(L, 1, pos + 1);
-        lua_rawseti(L, 1, pos);
+        lua_rawgeti(L, raw, pos + 1);
+        lua_rawseti(L, raw, pos);
     }
     lua_pushstring(L, "n");
     lua_pushnumber(L, n - 1);
-    lua_rawset(L, 1);
+    lua_rawset(L, raw);
     lua_pushnil(L);
-    lua_rawseti(L, 1, n);
+    lua_rawseti(L, raw, n);
     return 1;
 }
 
-// "for k, v in t do": next and the table; the explist of a Lua 5.1 loop passes unchanged.
-int ForIn(lua_State* L)
+int Foreach(lua_State* L)
 {
-    if (lua_gettop(L) == 1 && lua_istable(L, 1))
-    {
-        lua_pushvalue(L, lua_upvalueindex(1));
-        lua_pushvalue(L, 1);
-        lua_pushnil(L);
-        return 3;
-    }
-    if (lua_isfunction(L, 1))
-        return lua_gettop(L);
-    return luaL_error(L, "`for' expression must be a table (a %s value)", luaL_typename(L, 1));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Tags
-
-int LastTag(lua_State* L)
-{
-    GetRegistry(L, &g_lastTagKey);
-    int tag = static_cast<int>(lua_tonumber(L, -1));
-    lua_pop(L, 1);
-    return tag;
-}
-
-int AllocateTag(lua_State* L)
-{
-    int tag = LastTag(L) + 1;
-    lua_pushlightuserdata(L, &g_lastTagKey);
-    lua_pushnumber(L, tag);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-    return tag;
-}
-
-void RegisterTag(lua_State* L, int meta, int tag)
-{
-    GetRegistry(L, &g_tagMetaKey);
-    lua_pushvalue(L, meta);
-    lua_rawseti(L, -2, tag);
-    lua_pop(L, 1);
-    GetRegistry(L, &g_metaTagKey);
-    lua_pushvalue(L, meta);
-    lua_pushnumber(L, tag);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
-}
-
-bool ValidTag(lua_State* L, int tag) { return tag >= 0 && tag <= LastTag(L); }
-
-int CheckTag(lua_State* L, int arg)
-{
-    int tag = luaL_checkint(L, arg);
-    if (!ValidTag(L, tag))
-        luaL_error(L, "%d is not a valid tag", tag);
-    return tag;
-}
-
-// Pushes the metatable that carries the tag's methods (made on first use for the type tags);
-// nil for the tag of tables, which has no metatable of its own.
-void PushTagMetatable(lua_State* L, int tag)
-{
-    GetRegistry(L, &g_tagMetaKey);
-    lua_rawgeti(L, -1, tag);
-    if (!lua_isnil(L, -1) || tag == TAG_TABLE || tag >= 6)
-    {
-        lua_remove(L, -2);
-        return;
-    }
-    lua_pop(L, 1);
-    // A type-wide metatable for user data, nil, numbers, strings or functions.
-    switch (tag)
-    {
-    case TAG_USERDATA:
-        lua_pushlightuserdata(L, nullptr);
-        break;
-    case TAG_NIL:
-        lua_pushnil(L);
-        break;
-    case TAG_NUMBER:
-        lua_pushnumber(L, 0);
-        break;
-    case TAG_STRING:
-        lua_pushstring(L, "");
-        break;
-    default:
-        lua_pushcfunction(L, Alert);
-        break;
-    }
-    if (!lua_getmetatable(L, -1))
-    {
-        lua_newtable(L);
-        lua_pushvalue(L, -1);
-        lua_setmetatable(L, -3);
-    }
-    lua_remove(L, -2); // the sample value
-    lua_remove(L, -2); // the tag table
-    RegisterTag(L, lua_gettop(L), tag);
-}
-
-// The 4.0 methods of a tag; made on first use with a copy of the metamethods that its
-// metatable had then (restored when a method is removed again).
-void PushTagMethods(lua_State* L, int tag)
-{
-    GetRegistry(L, &g_tagMethodsKey);
-    lua_rawgeti(L, -1, tag);
-    if (lua_isnil(L, -1))
-    {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_newtable(L); // originals
-        PushTagMetatable(L, tag);
-        if (lua_istable(L, -1))
-        {
-            static const char* const names[] = {"__index", "__newindex", "__add", "__sub", "__mul", "__div",
-                                                "__pow",   "__unm",      "__lt",  "__concat", "__gc", "__call"};
-            for (const char* name : names)
-            {
-                lua_getfield(L, -1, name);
-                lua_setfield(L, -3, name);
-            }
-        }
-        lua_pop(L, 1);
-        lua_setfield(L, -2, "__orig");
-        lua_pushvalue(L, -1);
-        lua_rawseti(L, -3, tag);
-    }
-    lua_remove(L, -2);
-}
-
-struct EventMap
-{
-    const char* event;
-    const char* metamethod; // null: handled apart
-};
-
-const EventMap g_events[] = {{"gettable", "__index"}, {"settable", "__newindex"}, {"index", "__index"},
-                             {"getglobal", nullptr},  {"setglobal", nullptr},    {"add", "__add"},
-                             {"sub", "__sub"},        {"mul", "__mul"},          {"div", "__div"},
-                             {"pow", "__pow"},        {"unm", "__unm"},          {"lt", "__lt"},
-                             {"concat", "__concat"},  {"gc", "__gc"},            {"function", "__call"}};
-
-const EventMap* FindEvent(const char* event)
-{
-    for (const EventMap& map : g_events)
-        if (std::strcmp(map.event, event) == 0)
-            return &map;
-    return nullptr;
-}
-
-// getglobal(name, value) for undefined globals, from the globals' __index(t, name).
-int GetGlobalBridge(lua_State* L)
-{
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_pushvalue(L, 2);
+    CheckType(L, 1, LUA_TTABLE);
+    CheckType(L, 2, LUA_TFUNCTION);
+    int raw = PushRaw(L, 1);
     lua_pushnil(L);
-    lua_call(L, 2, 1);
-    return 1;
-}
-
-// setglobal(name, old value, new value) for new globals, from __newindex(t, name, value).
-int SetGlobalBridge(lua_State* L)
-{
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_pushvalue(L, 2);
-    lua_pushnil(L);
-    lua_pushvalue(L, 3);
-    lua_call(L, 3, 0);
+    while (lua_next(L, raw))
+    {
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, -3);
+        lua_pushvalue(L, -3);
+        lua_call(L, 2, 1);
+        if (!lua_isnil(L, -1))
+            return 1;
+        lua_pop(L, 2);
+    }
     return 0;
 }
 
-// Writes the metamethods of a tag from its 4.0 methods.
-void RebuildTag(lua_State* L, int tag)
+// foreachi(t, f): every index from 1 to getn(t), holes included.
+int Foreachi(lua_State* L)
 {
-    PushTagMethods(L, tag);
-    int methods = lua_gettop(L);
-    if (tag == TAG_NIL)
+    CheckType(L, 1, LUA_TTABLE);
+    CheckType(L, 2, LUA_TFUNCTION);
+    int n = GetN(L, 1);
+    int raw = PushRaw(L, 1);
+    for (int i = 1; i <= n; ++i)
     {
-        // Undefined globals hold nil: getglobal and setglobal of the nil tag watch them.
-        lua_pushvalue(L, LUA_GLOBALSINDEX);
-        if (!lua_getmetatable(L, -1))
-        {
-            lua_newtable(L);
-            lua_pushvalue(L, -1);
-            lua_setmetatable(L, -3);
-        }
-        lua_getfield(L, methods, "getglobal");
-        if (lua_isfunction(L, -1))
-            lua_pushcclosure(L, GetGlobalBridge, 1);
-        lua_setfield(L, -2, "__index");
-        lua_getfield(L, methods, "setglobal");
-        if (lua_isfunction(L, -1))
-            lua_pushcclosure(L, SetGlobalBridge, 1);
-        lua_setfield(L, -2, "__newindex");
-        lua_pop(L, 2);
+        lua_pushvalue(L, 2);
+        lua_pushnumber(L, i);
+        lua_rawgeti(L, raw, i);
+        lua_call(L, 2, 1);
+        if (!lua_isnil(L, -1))
+            return 1;
+        lua_pop(L, 1);
     }
-    PushTagMetatable(L, tag);
-    if (lua_istable(L, -1))
-    {
-        int meta = lua_gettop(L);
-        lua_getfield(L, methods, "__orig");
-        int originals = lua_gettop(L);
-        for (const EventMap& map : g_events)
-        {
-            if (!map.metamethod || std::strcmp(map.event, "index") == 0)
-                continue;
-            lua_getfield(L, methods, map.event);
-            if (lua_isnil(L, -1) && std::strcmp(map.event, "gettable") == 0)
-            {
-                lua_pop(L, 1);
-                lua_getfield(L, methods, "index");
-            }
-            if (lua_isnil(L, -1))
-            {
-                lua_pop(L, 1);
-                lua_getfield(L, originals, map.metamethod);
-            }
-            lua_setfield(L, meta, map.metamethod);
-        }
-    }
-    lua_settop(L, methods - 1);
+    return 0;
 }
 
-int NewTagFunction(lua_State* L)
+// sort(t [, comp]) over the raw fields 1 to getn(t).
+int Sort(lua_State* L)
 {
-    lua_pushnumber(L, NewTag(L));
-    return 1;
-}
-
-int SetTagFunction(lua_State* L)
-{
-    luaL_checktype(L, 1, LUA_TTABLE);
-    int tag = CheckTag(L, 2);
-    lua_settop(L, 1);
-    if (tag < 6)
-        lua_pushnil(L);
+    CheckType(L, 1, LUA_TTABLE);
+    if (!lua_isnoneornil(L, 2))
+        CheckType(L, 2, LUA_TFUNCTION);
+    lua_settop(L, 2);
+    int n = GetN(L, 1);
+    int raw = PushRaw(L, 1);
+    lua_createtable(L, n > 0 ? n : 0, 0);
+    int items = lua_gettop(L);
+    for (int i = 1; i <= n; ++i)
+    {
+        lua_rawgeti(L, raw, i);
+        lua_rawseti(L, items, i);
+    }
+    lua_pushvalue(L, lua_upvalueindex(1)); // table.sort
+    lua_pushvalue(L, items);
+    if (lua_isnil(L, 2))
+        lua_call(L, 1, 0);
     else
-        PushTagMetatable(L, tag);
-    lua_setmetatable(L, 1);
-    return 1;
-}
-
-int TagFunction(lua_State* L)
-{
-    luaL_checkany(L, 1);
-    lua_pushnumber(L, GetTag(L, 1));
-    return 1;
-}
-
-int SetTagMethodFunction(lua_State* L)
-{
-    int tag = CheckTag(L, 1);
-    const char* event = luaL_checkstring(L, 2);
-    if (!FindEvent(event))
-        return luaL_error(L, "`%s' is not a valid event name", event);
-    luaL_argcheck(L, lua_isnil(L, 3) || lua_isfunction(L, 3), 3, "function or nil expected");
-    lua_settop(L, 3);
-    PushTagMethods(L, tag);
-    lua_getfield(L, -1, event); // the old method, the answer
-    lua_pushvalue(L, 3);
-    lua_setfield(L, -3, event);
-    RebuildTag(L, tag);
-    return 1;
-}
-
-int GetTagMethodFunction(lua_State* L)
-{
-    int tag = CheckTag(L, 1);
-    const char* event = luaL_checkstring(L, 2);
-    if (!FindEvent(event))
-        return luaL_error(L, "`%s' is not a valid event name", event);
-    PushTagMethods(L, tag);
-    lua_getfield(L, -1, event);
-    return 1;
-}
-
-int CopyTagMethodsFunction(lua_State* L)
-{
-    int to = CheckTag(L, 1);
-    int from = CheckTag(L, 2);
-    PushTagMethods(L, from);
-    int source = lua_gettop(L);
-    PushTagMethods(L, to);
-    for (const EventMap& map : g_events)
     {
-        lua_getfield(L, source, map.event);
-        lua_setfield(L, -2, map.event);
+        lua_pushvalue(L, 2);
+        lua_call(L, 2, 0);
     }
-    lua_pop(L, 2);
-    RebuildTag(L, to);
-    lua_pushnumber(L, to);
-    return 1;
+    for (int i = 1; i <= n; ++i)
+    {
+        lua_rawgeti(L, items, i);
+        lua_rawseti(L, raw, i);
+    }
+    return 0;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Strings
-
-int StrByte(lua_State* L)
+int ToStringFunction(lua_State* L)
 {
-    size_t length = 0;
-    const char* text = luaL_checklstring(L, 1, &length);
-    long pos = luaL_optlong(L, 2, 1);
-    if (pos < 0)
-        pos += static_cast<long>(length) + 1;
-    luaL_argcheck(L, 0 < pos && static_cast<size_t>(pos) <= length, 2, "out of range");
-    lua_pushnumber(L, static_cast<unsigned char>(text[pos - 1]));
+    CheckAny(L, 1);
+    char buffer[80];
+    switch (lua_type(L, 1))
+    {
+    case LUA_TNUMBER:
+        FormatNumber(lua_tonumber(L, 1), buffer);
+        break;
+    case LUA_TSTRING:
+        lua_settop(L, 1);
+        return 1;
+    case LUA_TTABLE:
+        std::snprintf(buffer, sizeof(buffer), "table: %p", lua_topointer(L, 1));
+        break;
+    case LUA_TFUNCTION:
+        std::snprintf(buffer, sizeof(buffer), "function: %p", lua_topointer(L, 1));
+        break;
+    case LUA_TUSERDATA:
+    case LUA_TLIGHTUSERDATA:
+        std::snprintf(buffer, sizeof(buffer), "userdata(%d): %p", GetTag(L, 1), lua_touserdata(L, 1));
+        break;
+    case LUA_TBOOLEAN:
+        std::snprintf(buffer, sizeof(buffer), "%s", lua_toboolean(L, 1) ? "1" : "nil");
+        break;
+    default:
+        std::snprintf(buffer, sizeof(buffer), "nil");
+        break;
+    }
+    lua_pushstring(L, buffer);
     return 1;
 }
 
+// print: the tostring of the current globals for every argument.
+int Print(lua_State* L)
+{
+    int n = lua_gettop(L);
+    PushEnvironment(L);
+    lua_getfield(L, -1, "tostring");
+    int tostring = lua_gettop(L);
+    for (int i = 1; i <= n; ++i)
+    {
+        lua_pushvalue(L, tostring);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        if (!ToText(L, -1))
+            Raise(L, "`tostring' must return a string to `print'");
+        size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        if (i > 1)
+            std::fputc('\t', stdout);
+        std::fwrite(text, 1, length, stdout);
+        lua_pop(L, 1);
+    }
+    std::fputc('\n', stdout);
+    return 0;
+}
+
+// call(f, args [, options [, errorhandler]]).
+int CallFunction(lua_State* L)
+{
+    const char* options = OptText(L, 3, "");
+    CheckType(L, 2, LUA_TTABLE);
+    int n = GetN(L, 2);
+    bool setHandler = !lua_isnone(L, 4);
+    lua_settop(L, 4);
+    int oldHandler = 0;
+    if (setHandler)
+    {
+        lua_getglobal(L, "_ERRORMESSAGE");
+        oldHandler = lua_gettop(L);
+        lua_pushvalue(L, 4);
+        lua_setglobal(L, "_ERRORMESSAGE");
+    }
+    lua_pushcfunction(L, ReportError);
+    int handler = lua_gettop(L);
+    lua_pushvalue(L, 1);
+    if (n > 0 && !lua_checkstack(L, n + 20))
+        Raise(L, "too many arguments");
+    // The arguments are the raw fields: a tagged table keeps them in its store.
+    int store = PushRaw(L, 2);
+    for (int i = 1; i <= n; ++i)
+        lua_rawgeti(L, store, i);
+    lua_remove(L, store);
+    int status = lua_pcall(L, n, LUA_MULTRET, handler);
+    if (setHandler)
+    {
+        lua_pushvalue(L, oldHandler);
+        lua_setglobal(L, "_ERRORMESSAGE");
+    }
+    if (status != 0)
+    {
+        if (status == LUA_ERRMEM)
+            ReportValue(L, -1);
+        if (std::strchr(options, 'x'))
+        {
+            lua_pushnil(L);
+            return 1;
+        }
+        RaiseSilent(L);
+    }
+    if (std::strchr(options, 'p'))
+        Raise(L, "obsolete option `p' in `call'");
+    return lua_gettop(L) - handler;
+}
+
+int CollectGarbage(lua_State* L)
+{
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return 0;
+}
+
+int GcInfo(lua_State* L)
+{
+    lua_pushnumber(L, lua_gc(L, LUA_GCCOUNT, 0));
+    lua_pushnumber(L, 2 * lua_gc(L, LUA_GCCOUNT, 0));
+    return 2;
+}
+
 // ---------------------------------------------------------------------------------------------
+// Files
+
+bool IsFile(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+        return false;
+    luaL_getmetatable(L, "FILE*");
+    bool same = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return same;
+}
+
+// write([file,] ...): numbers as "%.16g"; answers the file, or nil and the error.
+int Write(lua_State* L)
+{
+    int arg = 1;
+    int fileIndex = 1;
+    if (!IsFile(L, 1))
+    {
+        lua_getglobal(L, "_OUTPUT");
+        lua_insert(L, 1);
+        if (!IsFile(L, 1))
+            Raise(L, "`_OUTPUT' is not a valid file handle");
+    }
+    ++arg;
+    FILE* file = *static_cast<FILE**>(lua_touserdata(L, fileIndex));
+    if (!file)
+        Raise(L, "attempt to use a closed file");
+    bool ok = true;
+    int last = lua_gettop(L);
+    for (; arg <= last; ++arg)
+    {
+        if (lua_type(L, arg) == LUA_TNUMBER)
+        {
+            char buffer[64];
+            FormatNumber(lua_tonumber(L, arg), buffer);
+            ok = ok && std::fputs(buffer, file) >= 0;
+        }
+        else
+        {
+            size_t length = 0;
+            const char* text = CheckText(L, arg, &length);
+            ok = ok && std::fwrite(text, 1, length, file) == length;
+        }
+    }
+    if (!ok)
+    {
+        lua_pushnil(L);
+        lua_pushstring(L, std::strerror(errno));
+        return 2;
+    }
+    lua_pushvalue(L, fileIndex);
+    return 1;
+}
+
 // Maths, angles in degrees
 
 int MathSin(lua_State* L)
 {
-    lua_pushnumber(L, std::sin(luaL_checknumber(L, 1) * RADIANS_PER_DEGREE));
+    lua_pushnumber(L, std::sin(CheckNumber(L, 1) * RADIANS_PER_DEGREE));
     return 1;
 }
 int MathCos(lua_State* L)
 {
-    lua_pushnumber(L, std::cos(luaL_checknumber(L, 1) * RADIANS_PER_DEGREE));
+    lua_pushnumber(L, std::cos(CheckNumber(L, 1) * RADIANS_PER_DEGREE));
     return 1;
 }
 int MathTan(lua_State* L)
 {
-    lua_pushnumber(L, std::tan(luaL_checknumber(L, 1) * RADIANS_PER_DEGREE));
+    lua_pushnumber(L, std::tan(CheckNumber(L, 1) * RADIANS_PER_DEGREE));
     return 1;
 }
 int MathAsin(lua_State* L)
 {
-    lua_pushnumber(L, std::asin(luaL_checknumber(L, 1)) / RADIANS_PER_DEGREE);
+    lua_pushnumber(L, std::asin(CheckNumber(L, 1)) / RADIANS_PER_DEGREE);
     return 1;
 }
 int MathAcos(lua_State* L)
 {
-    lua_pushnumber(L, std::acos(luaL_checknumber(L, 1)) / RADIANS_PER_DEGREE);
+    lua_pushnumber(L, std::acos(CheckNumber(L, 1)) / RADIANS_PER_DEGREE);
     return 1;
 }
 int MathAtan(lua_State* L)
 {
-    lua_pushnumber(L, std::atan(luaL_checknumber(L, 1)) / RADIANS_PER_DEGREE);
+    lua_pushnumber(L, std::atan(CheckNumber(L, 1)) / RADIANS_PER_DEGREE);
     return 1;
 }
 int MathAtan2(lua_State* L)
 {
-    lua_pushnumber(L, std::atan2(luaL_checknumber(L, 1), luaL_checknumber(L, 2)) / RADIANS_PER_DEGREE);
+    lua_pushnumber(L, std::atan2(CheckNumber(L, 1), CheckNumber(L, 2)) / RADIANS_PER_DEGREE);
     return 1;
 }
 int MathDeg(lua_State* L)
 {
-    lua_pushnumber(L, luaL_checknumber(L, 1) / RADIANS_PER_DEGREE);
+    lua_pushnumber(L, CheckNumber(L, 1) / RADIANS_PER_DEGREE);
     return 1;
 }
 int MathRad(lua_State* L)
 {
-    lua_pushnumber(L, luaL_checknumber(L, 1) * RADIANS_PER_DEGREE);
+    lua_pushnumber(L, CheckNumber(L, 1) * RADIANS_PER_DEGREE);
     return 1;
 }
 int MathMod(lua_State* L)
 {
-    lua_pushnumber(L, std::fmod(luaL_checknumber(L, 1), luaL_checknumber(L, 2)));
+    lua_pushnumber(L, std::fmod(CheckNumber(L, 1), CheckNumber(L, 2)));
     return 1;
 }
 
@@ -657,50 +759,46 @@ int MathRandom(lua_State* L)
         lua_pushnumber(L, r);
         break;
     case 1: {
-        int u = luaL_checkint(L, 1);
-        luaL_argcheck(L, 1 <= u, 1, "interval is empty");
+        int u = static_cast<int>(CheckNumber(L, 1));
+        if (u < 1)
+            ArgError(L, 1, "interval is empty");
         lua_pushnumber(L, static_cast<int>(r * u) + 1);
         break;
     }
     case 2: {
-        int l = luaL_checkint(L, 1);
-        int u = luaL_checkint(L, 2);
-        luaL_argcheck(L, l <= u, 2, "interval is empty");
+        int l = static_cast<int>(CheckNumber(L, 1));
+        int u = static_cast<int>(CheckNumber(L, 2));
+        if (l > u)
+            ArgError(L, 2, "interval is empty");
         lua_pushnumber(L, static_cast<int>(r * (u - l + 1)) + l);
         break;
     }
     default:
-        return luaL_error(L, "wrong number of arguments");
+        Raise(L, "wrong number of arguments");
     }
     return 1;
 }
 
 int MathRandomSeed(lua_State* L)
 {
-    CrtSrand(static_cast<unsigned>(luaL_checkint(L, 1)));
+    CrtSrand(static_cast<unsigned>(static_cast<int>(CheckNumber(L, 1))));
     return 0;
+}
+
+
+int MathPow(lua_State* L)
+{
+    lua_pushnumber(L, std::pow(CheckNumber(L, 1), CheckNumber(L, 2)));
+    return 1;
 }
 
 // Path resolution for the io names (Windows paths, any case).
 int ResolvePathFunction(lua_State* L)
 {
-    const char* path = luaL_checkstring(L, 1);
-    char buffer[4096];
-    {
-        std::string native = ResolvePath(path);
-        std::snprintf(buffer, sizeof(buffer), "%s", native.c_str());
-    }
-    lua_pushstring(L, buffer);
+    const char* path = CheckText(L, 1);
+    std::string native = ResolvePath(path);
+    lua_pushlstring(L, native.data(), native.size());
     return 1;
-}
-
-void SetFunctions(lua_State* L, const luaL_Reg* functions)
-{
-    for (; functions->name; ++functions)
-    {
-        lua_pushcfunction(L, functions->func);
-        lua_setglobal(L, functions->name);
-    }
 }
 
 // Aliases global names of Lua 4.0 to functions of a Lua 5.1 library table.
@@ -715,79 +813,24 @@ void Alias(lua_State* L, const char* library, const char* const (*pairs)[2], siz
     lua_pop(L, 1);
 }
 
-// Runs a piece of the library written in Lua with the given helpers as its arguments.
+// Runs a piece of the library written in Lua with the given helpers as its arguments; its
+// functions see the globals as the chunks do.
 void RunPrelude(lua_State* L, const char* name, const char* source, int helpers)
 {
     if (luaL_loadbuffer(L, source, std::strlen(source), name) != 0)
         lua_error(L);
+    PushEnvironment(L);
+    lua_setfenv(L, -2);
     lua_insert(L, -(helpers + 1));
     lua_call(L, helpers, 0);
 }
 
-const char* const BASE_PRELUDE = R"lua(
-local type, next, select, unpack, xpcall, error, getglobal, setglobal = type, next, select, unpack, xpcall,
-      error, getglobal, setglobal
-local getn, report, silent, tsort, hasoption = ...
-local function pack(...) return {n = select("#", ...), ...} end
-function call(f, args, options, ...)
-    options = options or ""
-    local n = getn(args)
-    local seterr = select("#", ...) > 0
-    local olderr
-    if seterr then
-        olderr = getglobal("_ERRORMESSAGE")
-        setglobal("_ERRORMESSAGE", (...))
-    end
-    local results = pack(xpcall(function() return f(unpack(args, 1, n)) end, report))
-    if seterr then setglobal("_ERRORMESSAGE", olderr) end
-    if not results[1] then
-        if hasoption(options, "x") then return nil end
-        silent()
-    end
-    if hasoption(options, "p") then error("obsolete option `p' in `call'") end
-    return unpack(results, 2, results.n)
-end
-function foreach(t, f)
-    for k, v in next, t do
-        local r = f(k, v)
-        if r ~= nil then return r end
-    end
-end
-function foreachi(t, f)
-    for i = 1, getn(t) do
-        local r = f(i, t[i])
-        if r ~= nil then return r end
-    end
-end
-function sort(t, comp)
-    local n = getn(t)
-    local items = {}
-    for i = 1, n do items[i] = t[i] end
-    tsort(items, comp)
-    for i = 1, n do t[i] = items[i] end
-end
-)lua";
-
-const char* const STRING_PRELUDE = R"lua(
-local sgsub, type = string.gsub, type
-function gsub(s, pattern, repl, n)
-    if type(repl) == "function" then
-        local f = repl
-        repl = function(...)
-            local r = f(...)
-            if type(r) == "string" or type(r) == "number" then return r end
-            return ""
-        end
-    end
-    return sgsub(s, pattern, repl, n)
-end
-)lua";
-
 const char* const IO_PRELUDE = R"lua(
-local io, os, type, unpack, select, resolve = io, os, type, unpack, select, ...
+local io, os, unpack, select, find, resolve = ...
+local type = io.type
 _STDIN, _STDOUT, _STDERR = io.stdin, io.stdout, io.stderr
 _INPUT, _OUTPUT = _STDIN, _STDOUT
-local function isfile(f) return io.type(f) == "file" end
+local function isfile(f) return type(f) == "file" end
 local function result(ok, message) if ok then return 1 end return nil, message end
 function openfile(name, mode) return io.open(resolve(name), mode) end
 function closefile(f) return result(f:close()) end
@@ -818,37 +861,37 @@ function appendto(name)
 end
 local function readword(f)
     local c = f:read(1)
-    while c and c:find("^%s") do c = f:read(1) end
+    while c and find(c, "^%s") do c = f:read(1) end
     if not c then return nil end
     local word = c
     while true do
         c = f:read(1)
         if not c then break end
-        if c:find("^%s") then f:seek("cur", -1) break end
+        if find(c, "^%s") then f:seek("cur", -1) break end
         word = word .. c
     end
     return word
 end
+-- read([file,] formats...): the values read up to the first that fails (that one is left out).
 function read(...)
     local f, first = _INPUT, 1
-    if isfile((...)) then f, first = (...), 2 end
     local count = select("#", ...)
-    if count < first then return f:read("*l") end
-    local results = {}
+    if count > 0 and isfile((...)) then f, first = (...), 2 end
+    if count < first then
+        local line = f:read("*l")
+        if line == nil then return end
+        return line
+    end
+    local results, got = {}, 0
     for i = first, count do
         local format = select(i, ...)
         local value
         if format == "*w" then value = readword(f) else value = f:read(format) end
-        results[i - first + 1] = value
-        if value == nil then return unpack(results, 1, i - first + 1) end
+        if value == nil then break end
+        got = got + 1
+        results[got] = value
     end
-    return unpack(results, 1, count - first + 1)
-end
-function write(...)
-    local f, first = _OUTPUT, 1
-    if isfile((...)) then f, first = (...), 2 end
-    local ok, message = f:write(select(first, ...))
-    return result(ok, message)
+    return unpack(results, 1, got)
 end
 function seek(f, whence, offset) return f:seek(whence, offset) end
 function flush(f) return result((f or _OUTPUT):flush()) end
@@ -864,9 +907,8 @@ function setlocale(locale, category) return os.setlocale(locale, category) end
 )lua";
 
 const char* const DEBUG_PRELUDE = R"lua(
-local sethook = debug.sethook
+local sethook, getinfo, dgetlocal, dsetlocal, find = ...
 local callhook, linehook
-local getinfo = debug.getinfo
 local library = {["=base"] = true, ["=io"] = true, ["=string"] = true, ["=debug"] = true}
 local function hook(event, line)
     -- The library's own Lua functions are not seen by the hooks.
@@ -894,17 +936,34 @@ function setlinehook(f)
     update()
     return old
 end
+-- The locals of the translation's own ("_40...") are not the script's: they are skipped.
+local function actual(level, n)
+    local i, seen = 1, 0
+    while true do
+        local name = dgetlocal(level + 1, i)
+        if not name then return nil end
+        if not find(name, "^_40") then
+            seen = seen + 1
+            if seen == n then return i end
+        end
+        i = i + 1
+    end
+end
+function getlocal(level, n)
+    local i = actual(level + 1, n)
+    if i then
+        local name, value = dgetlocal(level + 1, i)
+        return name, value
+    end
+end
+function setlocal(level, n, value)
+    local i = actual(level + 1, n)
+    if i then
+        local name = dsetlocal(level + 1, i, value)
+        return name
+    end
+end
 )lua";
-
-int SilentFunction(lua_State* L) { RaiseSilent(L); }
-
-int HasOption(lua_State* L)
-{
-    const char* options = luaL_checkstring(L, 1);
-    const char* option = luaL_checkstring(L, 2);
-    lua_pushboolean(L, option[0] && std::strchr(options, option[0]) != nullptr);
-    return 1;
-}
 
 int OpenBaseProtected(lua_State* L)
 {
@@ -913,55 +972,41 @@ int OpenBaseProtected(lua_State* L)
     lua_pushcfunction(L, luaopen_table);
     lua_call(L, 0, 0);
     lua_settop(L, 0);
-
-    // Tag registry: the type tags 0 to 5 exist from the start.
-    lua_pushlightuserdata(L, &g_tagMetaKey);
-    lua_newtable(L);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-    lua_pushlightuserdata(L, &g_metaTagKey);
-    lua_newtable(L);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-    lua_pushlightuserdata(L, &g_tagMethodsKey);
-    lua_newtable(L);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-    lua_pushlightuserdata(L, &g_lastTagKey);
-    lua_pushnumber(L, 5);
-    lua_rawset(L, LUA_REGISTRYINDEX);
+    OpenTags(L);
 
     static const luaL_Reg functions[] = {{"_ALERT", Alert},
                                          {"_ERRORMESSAGE", DefaultErrorMessage},
                                          {"error", Error},
                                          {"assert", Assert},
+                                         {"call", CallFunction},
+                                         {"collectgarbage", CollectGarbage},
+                                         {"gcinfo", GcInfo},
                                          {"dostring", DoStringFunction},
                                          {"dofile", DoFileFunction},
                                          {"getglobal", GetGlobal},
                                          {"setglobal", SetGlobal},
                                          {"globals", Globals},
+                                         {"rawget", RawGet},
+                                         {"rawset", RawSet},
+                                         {"rawgettable", RawGet},
+                                         {"rawsettable", RawSet},
+                                         {"next", Next},
                                          {"getn", GetNFunction},
                                          {"tinsert", TInsert},
                                          {"tremove", TRemove},
-                                         {"newtag", NewTagFunction},
-                                         {"settag", SetTagFunction},
-                                         {"tag", TagFunction},
-                                         {"settagmethod", SetTagMethodFunction},
-                                         {"gettagmethod", GetTagMethodFunction},
-                                         {"copytagmethods", CopyTagMethodsFunction},
+                                         {"foreach", Foreach},
+                                         {"foreachi", Foreachi},
+                                         {"tostring", ToStringFunction},
+                                         {"print", Print},
                                          {nullptr, nullptr}};
     SetFunctions(L, functions);
-    lua_getglobal(L, "next");
-    lua_pushcclosure(L, ForIn, 1);
-    lua_setglobal(L, "_FORIN40");
-    lua_pushstring(L, "Lua 4.0");
-    lua_setglobal(L, "_VERSION");
-
-    lua_pushcfunction(L, GetNFunction);
-    lua_pushcfunction(L, ReportError);
-    lua_pushcfunction(L, SilentFunction);
     lua_getglobal(L, "table");
     lua_getfield(L, -1, "sort");
-    lua_remove(L, -2);
-    lua_pushcfunction(L, HasOption);
-    RunPrelude(L, "=base", BASE_PRELUDE, 5);
+    lua_pushcclosure(L, Sort, 1);
+    lua_setglobal(L, "sort");
+    lua_pop(L, 1);
+    lua_pushstring(L, "Lua 4.0");
+    lua_setglobal(L, "_VERSION");
     return 0;
 }
 
@@ -971,9 +1016,21 @@ int OpenIoProtected(lua_State* L)
     lua_call(L, 0, 0);
     lua_pushcfunction(L, luaopen_os);
     lua_call(L, 0, 0);
+    lua_pushcfunction(L, luaopen_string);
+    lua_call(L, 0, 0);
     lua_settop(L, 0);
+    TagFiles(L);
+    lua_getglobal(L, "io");
+    lua_getglobal(L, "os");
+    lua_getglobal(L, "unpack");
+    lua_getglobal(L, "select");
+    lua_getglobal(L, "string");
+    lua_getfield(L, -1, "find");
+    lua_remove(L, -2);
     lua_pushcfunction(L, ResolvePathFunction);
-    RunPrelude(L, "=io", IO_PRELUDE, 1);
+    RunPrelude(L, "=io", IO_PRELUDE, 6);
+    lua_pushcfunction(L, Write);
+    lua_setglobal(L, "write");
     return 0;
 }
 
@@ -982,13 +1039,8 @@ int OpenStringProtected(lua_State* L)
     lua_pushcfunction(L, luaopen_string);
     lua_call(L, 0, 0);
     lua_settop(L, 0);
-    static const char* const pairs[][2] = {{"strlen", "len"},     {"strsub", "sub"},   {"strlower", "lower"},
-                                           {"strupper", "upper"}, {"strchar", "char"}, {"strrep", "rep"},
-                                           {"strfind", "find"},   {"format", "format"}};
-    Alias(L, "string", pairs, sizeof(pairs) / sizeof(pairs[0]));
-    lua_pushcfunction(L, StrByte);
-    lua_setglobal(L, "strbyte");
-    RunPrelude(L, "=string", STRING_PRELUDE, 0);
+    OpenStringLibrary(L);
+    RestoreStringMetatable(L);
     return 0;
 }
 
@@ -1010,6 +1062,17 @@ int OpenMathProtected(lua_State* L)
     SetFunctions(L, functions);
     lua_pushnumber(L, 3.14159265358979323846);
     lua_setglobal(L, "PI");
+    // "^" is the number tag's "pow" method.
+    lua_getglobal(L, "settagmethod");
+    if (lua_isfunction(L, -1))
+    {
+        lua_pushnumber(L, TAG_NUMBER);
+        lua_pushstring(L, "pow");
+        lua_pushcfunction(L, MathPow);
+        lua_call(L, 3, 0);
+    }
+    else
+        lua_pop(L, 1);
     return 0;
 }
 
@@ -1017,11 +1080,44 @@ int OpenDebugProtected(lua_State* L)
 {
     lua_pushcfunction(L, luaopen_debug);
     lua_call(L, 0, 0);
+    lua_pushcfunction(L, luaopen_string);
+    lua_call(L, 0, 0);
     lua_settop(L, 0);
-    static const char* const pairs[][2] = {{"getinfo", "getinfo"}, {"getlocal", "getlocal"}, {"setlocal", "setlocal"}};
-    Alias(L, "debug", pairs, sizeof(pairs) / sizeof(pairs[0]));
-    RunPrelude(L, "=debug", DEBUG_PRELUDE, 0);
+    lua_getglobal(L, "debug");
+    lua_getfield(L, 1, "getinfo");
+    lua_setglobal(L, "getinfo");
+    lua_getfield(L, 1, "sethook");
+    lua_getfield(L, 1, "getinfo");
+    lua_getfield(L, 1, "getlocal");
+    lua_getfield(L, 1, "setlocal");
+    lua_getglobal(L, "string");
+    lua_getfield(L, -1, "find");
+    lua_remove(L, -2);
+    RunPrelude(L, "=debug", DEBUG_PRELUDE, 5);
     return 0;
+}
+
+// Lua 5.1's own names, taken out once the 4.0 library is built on them.
+void RemoveLua51Names(lua_State* L)
+{
+    static const char* const names[] = {"_G",      "pairs",   "ipairs",      "select",   "unpack",   "pcall",
+                                        "xpcall",  "setmetatable", "getmetatable", "rawequal", "setfenv",
+                                        "getfenv", "load",    "loadstring",  "loadfile", "module",   "require",
+                                        "package", "coroutine", "string",    "table",    "math",     "io",
+                                        "os",      "debug",   "newproxy"};
+    for (const char* name : names)
+    {
+        lua_pushnil(L);
+        lua_setglobal(L, name);
+    }
+    // The loaders keep their tables in the registry; the names are gone from the globals.
+    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    if (lua_istable(L, -1))
+    {
+        lua_pushnil(L);
+        lua_setfield(L, -2, "_G");
+    }
+    lua_pop(L, 1);
 }
 
 void OpenProtected(lua_State* L, int (*function)(lua_State*))
@@ -1092,39 +1188,55 @@ int CProtectedCall(lua_State* L, int (*function)(lua_State*), void* userData)
     return MapStatus(status);
 }
 
-int DoBuffer(lua_State* L, const char* buffer, size_t size, const char* chunkName)
+int Load(lua_State* L, const char* buffer, size_t size, const char* chunkName)
 {
-    int top = lua_gettop(L);
-    int status = 0;
     if (size > 0 && buffer[0] == '\033')
     {
         // Precompiled chunks are not run: the scripts are read as text only.
         lua_pushstring(L, "binary chunks are not accepted");
-        status = LUA_ERRSYNTAX;
+        return STATUS_SYNTAX;
     }
+    // Without a name the chunk is named by its first line, as the messages show it.
+    std::string name;
+    if (chunkName && chunkName[0] == '@')
+        name = chunkName;
     else
     {
-        // Without a name the chunk is named by its first line, as the messages show it.
-        std::string name;
-        if (chunkName)
-            name = chunkName;
-        else
-        {
-            size_t end = 0;
-            while (end < size && end < 200 && buffer[end] != '\n' && buffer[end] != '\r' && buffer[end] != '\0')
-                ++end;
-            name.assign(buffer, end);
-        }
-        std::string source = Translate(buffer, size);
-        status = luaL_loadbuffer(L, source.data(), source.size(), name.c_str());
+        const char* text = chunkName ? chunkName : buffer;
+        size_t length = chunkName ? std::strlen(chunkName) : size;
+        size_t end = 0;
+        while (end < length && end < 200 && text[end] != '\n' && text[end] != '\r' && text[end] != '\0')
+            ++end;
+        name.assign(text, end);
     }
+    std::string source;
+    std::string error;
+    std::string sourceName = chunkName ? std::string(chunkName) : std::string(buffer, size);
+    if (!Translate(buffer, size, sourceName, source, error))
+    {
+        lua_pushlstring(L, error.data(), error.size());
+        return STATUS_SYNTAX;
+    }
+    int status = luaL_loadbuffer(L, source.data(), source.size(), name.c_str());
     if (status != 0)
+        return MapStatus(status);
+    PushEnvironment(L);
+    lua_setfenv(L, -2);
+    return STATUS_OK;
+}
+
+int DoBuffer(lua_State* L, const char* buffer, size_t size, const char* chunkName)
+{
+    int top = lua_gettop(L);
+    int status = Load(L, buffer, size, chunkName);
+    if (status != STATUS_OK)
     {
         ReportValue(L, -1);
         lua_settop(L, top);
-        return MapStatus(status);
+        return status;
     }
-    int result = Call(L, 0, LUA_MULTRET);
+    PushHelpers(L);
+    int result = Call(L, HELPER_COUNT, LUA_MULTRET);
     if (result != STATUS_OK)
         lua_settop(L, top);
     return result;
@@ -1134,7 +1246,7 @@ int DoString(lua_State* L, const char* text)
 {
     if (!text)
         return STATUS_FILE;
-    return DoBuffer(L, text, std::strlen(text), nullptr);
+    return DoBuffer(L, text, std::strlen(text), text);
 }
 
 int DoFile(lua_State* L, const char* path)
@@ -1176,6 +1288,7 @@ lua_State* OpenState()
     OpenString(L);
     OpenMath(L);
     OpenDebug(L);
+    RemoveLua51Names(L);
     return L;
 }
 
@@ -1209,67 +1322,6 @@ void NormalizeTruth(lua_State* L, int firstIndex)
             continue;
         PushTruth(L, lua_toboolean(L, i) != 0);
         lua_replace(L, i);
-    }
-}
-
-int NewTag(lua_State* L)
-{
-    int tag = AllocateTag(L);
-    lua_newtable(L);
-    RegisterTag(L, lua_gettop(L), tag);
-    lua_pop(L, 1);
-    return tag;
-}
-
-int TagMetatable(lua_State* L)
-{
-    int meta = lua_gettop(L);
-    GetRegistry(L, &g_metaTagKey);
-    lua_pushvalue(L, meta);
-    lua_rawget(L, -2);
-    int tag = lua_isnumber(L, -1) ? static_cast<int>(lua_tonumber(L, -1)) : -1;
-    lua_settop(L, meta);
-    if (tag < 0)
-    {
-        tag = AllocateTag(L);
-        RegisterTag(L, meta, tag);
-    }
-    lua_settop(L, meta - 1);
-    return tag;
-}
-
-int GetTag(lua_State* L, int index)
-{
-    index = index < 0 ? lua_gettop(L) + index + 1 : index;
-    if (lua_type(L, index) == LUA_TTABLE || lua_type(L, index) == LUA_TUSERDATA)
-    {
-        if (lua_getmetatable(L, index))
-        {
-            GetRegistry(L, &g_metaTagKey);
-            lua_pushvalue(L, -2);
-            lua_rawget(L, -2);
-            int tag = lua_isnumber(L, -1) ? static_cast<int>(lua_tonumber(L, -1)) : -1;
-            lua_pop(L, 3);
-            if (tag >= 0)
-                return tag;
-        }
-    }
-    switch (lua_type(L, index))
-    {
-    case LUA_TNIL:
-        return TAG_NIL;
-    case LUA_TBOOLEAN:
-        return lua_toboolean(L, index) ? TAG_NUMBER : TAG_NIL;
-    case LUA_TNUMBER:
-        return TAG_NUMBER;
-    case LUA_TSTRING:
-        return TAG_STRING;
-    case LUA_TTABLE:
-        return TAG_TABLE;
-    case LUA_TFUNCTION:
-        return TAG_FUNCTION;
-    default:
-        return TAG_USERDATA;
     }
 }
 } // namespace lua40

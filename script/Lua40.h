@@ -1,9 +1,9 @@
 // Lua 4.0 behaviour on the Lua 5.1 interpreter.
 //
-// The game's scripts are Lua 4.0 chunks. Every chunk passes a small source translation before
-// it is loaded (upvalues written "%name", "for k, v in t do" over a table, "--[[" line
-// comments, nested long strings, "true"/"false" as plain names), the state gets the Lua 4.0
-// global library (string, maths in degrees, io, debug, tags on metatables), truth values cross
+// The game's scripts are Lua 4.0 chunks. Every chunk passes a Lua 4.0 front end that parses
+// the 4.0 grammar and writes Lua 5.1 that behaves as 4.0 (comparisons give 1 or nil, upvalues
+// are copies, numbers convert with "%.16g", tag methods fire as 4.0 fires them), the state gets
+// the Lua 4.0 global library (strings, maths in degrees, io, debug, tags), truth values cross
 // the boundary as 1 or nil, and every call into Lua is protected: an error is logged as
 // "\n/** LUA ERROR\n" followed by its message and handed to the global _ERRORMESSAGE, and the
 // call that raised it answers a non-zero status. Nothing here ends the process.
@@ -23,18 +23,32 @@ constexpr int STATUS_SYNTAX = 3; // syntax error
 constexpr int STATUS_MEMORY = 4; // memory error
 constexpr int STATUS_ERROR = 5;  // error in the error handler
 
-// Translates a Lua 4.0 chunk into Lua 5.1 source with the same meaning.
+// Translates a Lua 4.0 chunk into Lua 5.1 source with the same meaning and the same line
+// numbers (Lua40Translate.cpp). On a syntax error answers false with Lua 4.0's message, which
+// names the chunk after sourceName ("@path" for a file, else the chunk's text).
+bool Translate(const char* source, size_t size, const std::string& sourceName, std::string& code,
+               std::string& error);
+// The same for tools and tests: the Lua 5.1 text, empty on a syntax error.
 std::string Translate(const char* source, size_t size);
 inline std::string Translate(const std::string& source) { return Translate(source.data(), source.size()); }
 
-// Opens a state with the Lua 4.0 libraries in their order (base, io, string, math, debug);
-// null when the state cannot be made.
+// A translated chunk is called with these values, which it keeps in locals of these names:
+// the environment of the chunks, then the helpers its code calls.
+constexpr int HELPER_COUNT = 9;
+extern const char* const HELPER_NAMES[HELPER_COUNT];
+
+// Opens a state with the Lua 4.0 libraries in their order (base, io, string, math, debug),
+// holding only Lua 4.0's global names; null when the state cannot be made.
 lua_State* OpenState();
 void OpenBase(lua_State* L);
 void OpenIo(lua_State* L);
 void OpenString(lua_State* L);
 void OpenMath(lua_State* L);
 void OpenDebug(lua_State* L);
+
+// Translates and loads a chunk with the chunks' environment, leaving its function on the stack
+// (to be called with the helpers, as DoBuffer does) or its error message; a Lua 4.0 status.
+int Load(lua_State* L, const char* buffer, size_t size, const char* chunkName);
 
 // Running chunks. Each translates, loads and calls the chunk under the error reporter and
 // answers a Lua 4.0 status; the results stay on the stack on success (DoBuffer and DoString

@@ -1,291 +1,665 @@
-// Source translation of Lua 4.0 chunks for the Lua 5.1 loader.
+// Translation of Lua 4.0 chunks into Lua 5.1 source with the same meaning.
 //
-// What differs between the two languages in the scripts' own text:
-//  - "%name" reads the upvalue name; Lua 5.1 reaches the enclosing local by its plain name;
-//  - "for k, v in t do" walks the table t; it becomes "for k, v in _FORIN40(t) do", whose helper
-//    answers next and the table (and passes the explist of a Lua 5.1 loop through unchanged);
-//  - "--[[" and "--[==[" are line comments in Lua 4.0 but open block comments in Lua 5.1;
-//  - long strings "[[...]]" nest in Lua 4.0; a nested one is rewritten with a level bracket;
-//  - "true" and "false" are plain names in Lua 4.0 (globals "__true" and "__false" here).
-// Everything else (strings, numbers, line ends, spacing) is copied unchanged, so that line
-// numbers in error messages stay those of the file.
+// The parser (Lua40Parser.cpp) gives the chunk's tree; this file writes it back as Lua 5.1:
+//  - comparisons and "not" give 1 or nil where their value is used ("(a < b and 1 or nil)"),
+//    and stay plain where only their truth counts (conditions, operands of and/or there);
+//  - "and" and "or" keep Lua 4.0's single priority: parentheses are written where 5.1's
+//    priorities would group otherwise;
+//  - "%name" is a copy made when the closure is made: the function is wrapped in one that
+//    takes the copies as parameters and is called at once;
+//  - "..", "^" and table constructors go through helpers that convert numbers with "%.16g",
+//    call the number tag's "pow" method and give plain tables their tag's metatable;
+//  - a call inside a table constructor gives one value; parentheses do not cut results;
+//  - "for k, v in t" walks the table's own fields; a numeric loop whose index the body
+//    assigns runs as Lua 4.0's does, with the index as its counter;
+//  - vararg functions get their table "arg";
+//  - names that Lua 5.1 reserves ("true", "false", "in") stay usable.
+// The chunk starts with one line of locals holding the helpers (handed over as the chunk's
+// arguments, see DoBuffer), and every token is written on its source line, so errors and
+// hooks report the script's own line numbers.
 #include "script/Lua40.h"
+#include "script/Lua40Syntax.h"
 
-#include <cctype>
-#include <vector>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace lua40
 {
+using namespace syntax;
+
+const char* const HELPER_NAMES[HELPER_COUNT] = {"_40E",  "_40T",  "_40cat", "_40pow", "_40fi",
+                                                "_40fp", "_40fn", "_40pk",  "_40self"};
+
 namespace
 {
-enum class TokenKind
+enum class Context
 {
-    Name,
-    Keyword,
-    Symbol,
-    Other
+    Value,    // the value is used: truth values are 1 or nil
+    Condition // only the truth of the value counts
 };
 
-struct Token
+// How an emitted expression reads to Lua 5.1's parser.
+struct Form
 {
-    TokenKind kind;
-    std::string text;
+    enum Kind
+    {
+        Atom,
+        Binary,
+        Unary
+    } kind = Atom;
+    int left = 0;
+    int right = 0;
 };
 
-bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+constexpr int UNARY_PRIORITY_51 = 8;
 
-bool IsKeyword(const std::string& word)
+bool IsComparison(BinaryOp op)
 {
-    static const char* const keywords[] = {"and",   "break", "do",  "else",  "elseif", "end",    "for",
-                                           "function", "if", "in",  "local", "nil",    "not",    "or",
-                                           "repeat", "return", "then", "until", "while"};
-    for (const char* keyword : keywords)
-        if (word == keyword)
-            return true;
-    return false;
+    return op == BinaryOp::Eq || op == BinaryOp::Ne || op == BinaryOp::Lt || op == BinaryOp::Le ||
+           op == BinaryOp::Gt || op == BinaryOp::Ge;
 }
 
-class Translator
+const char* OperatorText(BinaryOp op)
+{
+    switch (op)
+    {
+    case BinaryOp::Add:
+        return "+";
+    case BinaryOp::Sub:
+        return "-";
+    case BinaryOp::Mul:
+        return "*";
+    case BinaryOp::Div:
+        return "/";
+    case BinaryOp::Pow:
+        return "^";
+    case BinaryOp::Concat:
+        return "..";
+    case BinaryOp::Eq:
+        return "==";
+    case BinaryOp::Ne:
+        return "~=";
+    case BinaryOp::Lt:
+        return "<";
+    case BinaryOp::Le:
+        return "<=";
+    case BinaryOp::Gt:
+        return ">";
+    case BinaryOp::Ge:
+        return ">=";
+    case BinaryOp::And:
+        return "and";
+    case BinaryOp::Or:
+        return "or";
+    }
+    return "";
+}
+
+Form FormOf(const Expr& e, Context context)
+{
+    Form form;
+    if (e.kind == ExprKind::Binary)
+    {
+        switch (e.binary)
+        {
+        case BinaryOp::Add:
+        case BinaryOp::Sub:
+            return {Form::Binary, 6, 6};
+        case BinaryOp::Mul:
+        case BinaryOp::Div:
+            return {Form::Binary, 7, 7};
+        case BinaryOp::Pow:
+        case BinaryOp::Concat:
+            return form;
+        case BinaryOp::And:
+            return {Form::Binary, 2, 2};
+        case BinaryOp::Or:
+            return {Form::Binary, 1, 1};
+        default:
+            return context == Context::Value ? form : Form{Form::Binary, 3, 3};
+        }
+    }
+    if (e.kind == ExprKind::Unary && (e.unary == UnaryOp::Minus || context == Context::Condition))
+        form.kind = Form::Unary;
+    return form;
+}
+
+bool NeedsParentheses(const Form& child, const Form& parent, bool leftSide)
+{
+    if (child.kind == Form::Atom)
+        return false;
+    if (parent.kind == Form::Unary)
+        return child.kind == Form::Binary && child.left <= UNARY_PRIORITY_51;
+    if (leftSide)
+        return child.kind == Form::Binary ? parent.left > child.right : parent.left > UNARY_PRIORITY_51;
+    return child.kind == Form::Binary && child.left <= parent.right;
+}
+
+bool IsName51(const std::string& name)
+{
+    return name != "true" && name != "false" && name != "in" && name.compare(0, 3, "_40") != 0;
+}
+
+bool IsMultiple(const Expr& e) { return e.kind == ExprKind::Call || e.kind == ExprKind::Method; }
+
+int StartLine(const Expr& e)
+{
+    if ((e.kind == ExprKind::Binary || e.kind == ExprKind::Index || e.kind == ExprKind::Call ||
+         e.kind == ExprKind::Method) &&
+        e.a)
+        return std::min(e.line, StartLine(*e.a));
+    return e.line;
+}
+
+class Emitter
 {
 public:
-    Translator(const char* source, size_t size) : m_Source(source), m_Size(size) { m_Out.reserve(size + size / 8 + 16); }
+    explicit Emitter(size_t sizeHint) { m_Out.reserve(sizeHint + sizeHint / 4 + 128); }
 
-    std::string Run()
+    std::string Run(const Function& main, int lastLine)
     {
-        while (m_Pos < m_Size)
+        Put("local");
+        for (int i = 0; i < HELPER_COUNT; ++i)
         {
-            char c = m_Source[m_Pos];
-            if (c == '-' && Peek(1) == '-')
-                Comment();
-            else if (c == '"' || c == '\'')
-                QuotedString(c);
-            else if (c == '[' && Peek(1) == '[')
-                LongString();
-            else if (c == '%')
-                Percent();
-            else if (std::isdigit(static_cast<unsigned char>(c)) ||
-                     (c == '.' && std::isdigit(static_cast<unsigned char>(Peek(1)))))
-                Number();
-            else if (IsNameStart(c))
-                Word();
-            else if (std::isspace(static_cast<unsigned char>(c)))
-                m_Out += m_Source[m_Pos++];
-            else
-                Symbol();
+            if (i > 0)
+                Put(",");
+            Put(HELPER_NAMES[i]);
         }
-        // An unterminated "for ... in" keeps its parenthesis open: the loader reports the error.
+        Put("= ... ;");
+        EmitBlock(main.body);
+        MoveTo(lastLine);
         return std::move(m_Out);
     }
 
 private:
-    char Peek(size_t offset) const { return m_Pos + offset < m_Size ? m_Source[m_Pos + offset] : '\0'; }
+    // Output
 
-    void Remember(TokenKind kind, std::string text)
+    void MoveTo(int line)
     {
-        m_LastTokenEnd = m_Out.size();
-        m_History.push_back({kind, std::move(text)});
-        if (m_History.size() > 5)
-            m_History.erase(m_History.begin());
-    }
-
-    void Comment()
-    {
-        m_Out += "--";
-        m_Pos += 2;
-        if (m_Pos < m_Size && m_Source[m_Pos] == '[')
-            m_Out += ' '; // stays a line comment
-        while (m_Pos < m_Size && m_Source[m_Pos] != '\n')
-            m_Out += m_Source[m_Pos++];
-    }
-
-    void QuotedString(char quote)
-    {
-        m_Out += m_Source[m_Pos++];
-        while (m_Pos < m_Size)
+        while (m_Line < line)
         {
-            char c = m_Source[m_Pos];
-            if (c == '\\' && m_Pos + 1 < m_Size)
-            {
-                m_Out += c;
-                m_Out += m_Source[m_Pos + 1];
-                m_Pos += 2;
-                continue;
-            }
-            m_Out += c;
-            ++m_Pos;
-            if (c == quote || c == '\n')
-                break;
+            m_Out += '\n';
+            ++m_Line;
         }
-        Remember(TokenKind::Other, "string");
     }
 
-    void LongString()
+    void Put(const char* text)
     {
-        size_t start = m_Pos + 2;
-        size_t pos = start;
-        int depth = 1;
-        bool nested = false;
-        while (pos < m_Size)
+        if (!m_Out.empty() && m_Out.back() != '\n')
+            m_Out += ' ';
+        m_Out += text;
+    }
+    void Put(const std::string& text) { Put(text.c_str()); }
+
+    void PutAt(const char* text, int line)
+    {
+        MoveTo(line);
+        Put(text);
+    }
+    void PutAt(const std::string& text, int line) { PutAt(text.c_str(), line); }
+
+    void PutLiteral(const std::string& literal, int line)
+    {
+        PutAt(literal, line);
+        m_Line += static_cast<int>(std::count(literal.begin(), literal.end(), '\n'));
+    }
+
+    std::string NextTemporary(const char* kind) { return std::string("_40") + kind + std::to_string(++m_Temporaries); }
+
+    // Statements
+
+    void EmitBlock(const Block& block)
+    {
+        for (const StatPtr& stat : block.stats)
+            EmitStat(*stat);
+    }
+
+    void EmitStat(const Stat& stat)
+    {
+        switch (stat.kind)
         {
-            if (m_Source[pos] == '[' && pos + 1 < m_Size && m_Source[pos + 1] == '[')
+        case StatKind::Local:
+            PutAt("local", stat.line);
+            EmitNames(stat.locals);
+            if (!stat.exprs.empty())
             {
-                ++depth;
-                nested = true;
-                pos += 2;
+                Put("=");
+                EmitList(stat.exprs);
             }
-            else if (m_Source[pos] == ']' && pos + 1 < m_Size && m_Source[pos + 1] == ']')
+            Put(";");
+            break;
+        case StatKind::Assign:
+            for (size_t i = 0; i < stat.targets.size(); ++i)
             {
-                if (--depth == 0)
-                    break;
-                pos += 2;
+                if (i > 0)
+                    Put(",");
+                EmitExpr(*stat.targets[i], Context::Value);
             }
-            else
-                ++pos;
+            Put("=");
+            EmitList(stat.exprs);
+            Put(";");
+            break;
+        case StatKind::Call:
+            EmitExpr(*stat.exprs[0], Context::Value);
+            Put(";");
+            break;
+        case StatKind::Do:
+            PutAt("do", stat.line);
+            EmitBlock(stat.blocks[0]);
+            PutAt("end", stat.endLine);
+            break;
+        case StatKind::While:
+            PutAt("while", stat.line);
+            EmitExpr(*stat.exprs[0], Context::Condition);
+            Put("do");
+            EmitBlock(stat.blocks[0]);
+            PutAt("end", stat.endLine);
+            break;
+        case StatKind::Repeat:
+            // The condition does not see the locals of the loop's block.
+            PutAt("repeat do", stat.line);
+            EmitBlock(stat.blocks[0]);
+            Put("end until");
+            EmitExpr(*stat.exprs[0], Context::Condition);
+            break;
+        case StatKind::If:
+            for (size_t i = 0; i < stat.exprs.size(); ++i)
+            {
+                PutAt(i == 0 ? "if" : "elseif", i == 0 ? stat.line : StartLine(*stat.exprs[i]));
+                EmitExpr(*stat.exprs[i], Context::Condition);
+                Put("then");
+                EmitBlock(stat.blocks[i]);
+            }
+            if (stat.hasElse)
+            {
+                Put("else");
+                EmitBlock(stat.blocks.back());
+            }
+            PutAt("end", stat.endLine);
+            break;
+        case StatKind::NumericFor:
+            EmitNumericFor(stat);
+            break;
+        case StatKind::TableFor:
+            PutAt("for", stat.line);
+            EmitNames(stat.locals);
+            Put("in _40fi(");
+            EmitSingle(*stat.exprs[0]);
+            Put(") do");
+            EmitBlock(stat.blocks[0]);
+            PutAt("end", stat.endLine);
+            break;
+        case StatKind::Return:
+            PutAt("return", stat.line);
+            EmitList(stat.exprs);
+            break;
+        case StatKind::Break:
+            PutAt("break", stat.line);
+            break;
         }
-        if (depth != 0)
+    }
+
+    void EmitNumericFor(const Stat& stat)
+    {
+        const LocalVar* index = stat.locals[0];
+        if (!index->assigned)
         {
-            // Unterminated: copied as it is, the loader reports it.
-            m_Out.append(m_Source + m_Pos, m_Size - m_Pos);
-            m_Pos = m_Size;
+            PutAt("for", stat.line);
+            Put(index->emitted);
+            Put("=");
+            EmitList(stat.exprs);
+            Put("do");
+            EmitBlock(stat.blocks[0]);
+            PutAt("end", stat.endLine);
             return;
         }
-        std::string content(m_Source + start, pos - start);
-        if (!nested)
-            m_Out += "[[" + content + "]]";
+        // The body changes the index: the index is the loop's counter, as in Lua 4.0.
+        std::string limit = NextTemporary("l");
+        std::string step = NextTemporary("s");
+        PutAt("do local", stat.line);
+        Put(index->emitted + "," + limit + "," + step + "= _40fp(");
+        for (size_t i = 0; i < stat.exprs.size(); ++i)
+        {
+            if (i > 0)
+                Put(",");
+            EmitSingle(*stat.exprs[i]);
+        }
+        Put(") while (" + step + "> 0 and " + index->emitted + "<=" + limit + ") or (" + step + "<= 0 and " +
+            index->emitted + ">=" + limit + ") do do");
+        EmitBlock(stat.blocks[0]);
+        PutAt("end", stat.endLine);
+        Put(index->emitted + "= _40fn(" + index->emitted + "," + step + ") end end");
+    }
+
+    void EmitNames(const std::vector<LocalVar*>& locals)
+    {
+        for (size_t i = 0; i < locals.size(); ++i)
+        {
+            if (i > 0)
+                Put(",");
+            Put(locals[i]->emitted);
+        }
+    }
+
+    // An expression list: the last expression keeps all its results.
+    void EmitList(const ExprList& list)
+    {
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            if (i > 0)
+                Put(",");
+            EmitExpr(*list[i], Context::Value);
+        }
+    }
+
+    // An expression that must give exactly one value (helper arguments, list items).
+    void EmitSingle(const Expr& e)
+    {
+        if (IsMultiple(e))
+        {
+            PutAt("(", StartLine(e));
+            EmitExpr(e, Context::Value);
+            Put(")");
+        }
         else
-        {
-            std::string level = "=";
-            while (content.find("]" + level + "]") != std::string::npos)
-                level += '=';
-            m_Out += "[" + level + "[" + content + "]" + level + "]";
-        }
-        m_Pos = pos + 2;
-        Remember(TokenKind::Other, "string");
+            EmitExpr(e, Context::Value);
     }
 
-    void Percent()
+    // Expressions
+
+    void EmitOperand(const Expr& child, Context context, const Form& parent, bool leftSide)
     {
-        size_t next = m_Pos + 1;
-        while (next < m_Size && std::isspace(static_cast<unsigned char>(m_Source[next])))
-            ++next;
-        if (next < m_Size && IsNameStart(m_Source[next]))
+        if (NeedsParentheses(FormOf(child, context), parent, leftSide))
         {
-            ++m_Pos; // the upvalue is its plain name
-            return;
+            PutAt("(", StartLine(child));
+            EmitExpr(child, context);
+            Put(")");
         }
-        Symbol();
+        else
+            EmitExpr(child, context);
     }
 
-    void Number()
+    void EmitExpr(const Expr& e, Context context)
     {
-        size_t start = m_Pos;
-        while (m_Pos < m_Size)
+        switch (e.kind)
         {
-            char c = m_Source[m_Pos];
-            if (IsNameChar(c) || c == '.')
-                ++m_Pos;
-            else if ((c == '+' || c == '-') && (m_Source[m_Pos - 1] == 'e' || m_Source[m_Pos - 1] == 'E'))
-                ++m_Pos;
+        case ExprKind::Nil:
+            PutAt("nil", e.line);
+            break;
+        case ExprKind::Number:
+            PutAt(NumberText(e.number), e.line);
+            break;
+        case ExprKind::String:
+            PutLiteral(e.text, e.line);
+            break;
+        case ExprKind::Function:
+            EmitFunction(*e.function);
+            break;
+        case ExprKind::Table:
+            EmitTable(e);
+            break;
+        case ExprKind::Local:
+            PutAt(e.local->emitted, e.line);
+            break;
+        case ExprKind::Global:
+            if (IsName51(e.text))
+                PutAt(e.text, e.line);
             else
-                break;
-        }
-        m_Out.append(m_Source + start, m_Pos - start);
-        Remember(TokenKind::Other, "number");
-    }
-
-    void Word()
-    {
-        size_t start = m_Pos;
-        while (m_Pos < m_Size && IsNameChar(m_Source[m_Pos]))
-            ++m_Pos;
-        std::string word(m_Source + start, m_Pos - start);
-        if (word == "true" || word == "false")
-        {
-            size_t dot = m_Out.find_last_not_of(" \t\r\n");
-            if (!m_History.empty() && m_History.back().kind == TokenKind::Symbol && m_History.back().text == "." &&
-                dot != std::string::npos && m_Out[dot] == '.' && (dot == 0 || m_Out[dot - 1] != '.'))
+                PutAt("_40E[\"" + e.text + "\"]", e.line);
+            break;
+        case ExprKind::Upvalue:
+            PutAt("_40v_" + e.text, e.line);
+            break;
+        case ExprKind::Index:
+            EmitExpr(*e.a, Context::Value);
+            EmitKey(*e.b);
+            break;
+        case ExprKind::Call:
+            EmitExpr(*e.a, Context::Value);
+            EmitArguments(e.args);
+            break;
+        case ExprKind::Method:
+            if (IsName51(e.text))
             {
-                // A field of that name: t.true is t["true"].
-                m_Out.erase(dot, 1);
-                m_Out += "[\"" + word + "\"]";
+                EmitExpr(*e.a, Context::Value);
+                Put(":" + e.text);
+                EmitArguments(e.args);
             }
             else
-                m_Out += "__" + word;
-            Remember(TokenKind::Name, word);
-            return;
-        }
-        if (!IsKeyword(word))
-        {
-            m_Out += word;
-            Remember(TokenKind::Name, word);
-            return;
-        }
-        if (word == "in" && StartsForIn())
-        {
-            m_Out += "in _FORIN40(";
-            m_PendingForIn.push_back(m_BlockDepth);
-            Remember(TokenKind::Keyword, word);
-            return;
-        }
-        if (word == "do")
-        {
-            if (!m_PendingForIn.empty() && m_PendingForIn.back() == m_BlockDepth)
             {
-                m_PendingForIn.pop_back();
-                m_Out.insert(m_LastTokenEnd, ")");
+                PutAt("_40self(", StartLine(e));
+                EmitSingle(*e.a);
+                Put(", \"" + e.text + "\"");
+                for (const ExprPtr& arg : e.args)
+                {
+                    Put(",");
+                    if (&arg == &e.args.back())
+                        EmitExpr(*arg, Context::Value);
+                    else
+                        EmitSingle(*arg);
+                }
+                Put(")");
             }
-            ++m_BlockDepth;
+            break;
+        case ExprKind::Binary:
+            EmitBinary(e, context);
+            break;
+        case ExprKind::Unary:
+            EmitUnary(e, context);
+            break;
         }
-        else if (word == "function" || word == "if" || word == "repeat")
-            ++m_BlockDepth;
-        else if (word == "end" || word == "until")
+    }
+
+    void EmitKey(const Expr& key)
+    {
+        // A field written "t.name" arrives as a string flagged as a name.
+        if (key.kind == ExprKind::String && key.number == 1)
         {
-            if (m_BlockDepth > 0)
-                --m_BlockDepth;
+            if (IsName51(key.text))
+                Put("." + key.text);
+            else
+                Put("[\"" + key.text + "\"]");
+            return;
         }
-        m_Out += word;
-        Remember(TokenKind::Keyword, word);
+        Put("[");
+        EmitExpr(key, Context::Value);
+        Put("]");
     }
 
-    // "for NAME in" or "for NAME , NAME in".
-    bool StartsForIn() const
+    void EmitArguments(const ExprList& args)
     {
-        size_t n = m_History.size();
-        auto is = [&](size_t back, TokenKind kind, const char* text) {
-            if (back > n)
-                return false;
-            const Token& token = m_History[n - back];
-            return token.kind == kind && (!text || token.text == text);
-        };
-        if (is(1, TokenKind::Name, nullptr) && is(2, TokenKind::Keyword, "for"))
-            return true;
-        return is(1, TokenKind::Name, nullptr) && is(2, TokenKind::Symbol, ",") && is(3, TokenKind::Name, nullptr) &&
-               is(4, TokenKind::Keyword, "for");
+        // The parenthesis stays on the line of the function: Lua 5.1 would read a call on a
+        // new line as a new statement.
+        Put("(");
+        EmitList(args);
+        Put(")");
     }
 
-    void Symbol()
+    static std::string NumberText(double value)
     {
-        char c = m_Source[m_Pos++];
-        m_Out += c;
-        Remember(TokenKind::Symbol, std::string(1, c));
+        char buffer[64];
+        if (std::isinf(value))
+            return value > 0 ? "(1/0)" : "(-1/0)";
+        if (value == std::floor(value) && std::fabs(value) < 9007199254740992.0)
+            std::snprintf(buffer, sizeof(buffer), "%.0f", value);
+        else
+            std::snprintf(buffer, sizeof(buffer), "%.17g", value);
+        if (value < 0)
+            return std::string("(") + buffer + ")";
+        return buffer;
     }
 
-    const char* m_Source;
-    size_t m_Size;
-    size_t m_Pos = 0;
+    void EmitTable(const Expr& e)
+    {
+        PutAt("_40T{", e.line);
+        for (size_t i = 0; i < e.fields.size(); ++i)
+        {
+            const TableField& field = e.fields[i];
+            if (i > 0)
+                Put(",");
+            if (field.key)
+            {
+                Put("[");
+                EmitExpr(*field.key, Context::Value);
+                Put("] =");
+            }
+            else if (!field.name.empty())
+            {
+                MoveTo(field.value->line);
+                Put(IsName51(field.name) ? field.name + " =" : "[\"" + field.name + "\"] =");
+            }
+            // A call gives one value here, even as the last item.
+            EmitSingle(*field.value);
+        }
+        Put("}");
+    }
+
+    void EmitBinary(const Expr& e, Context context)
+    {
+        if (e.binary == BinaryOp::Concat)
+        {
+            // "a .. b .. c" is one concatenation of three values, as Lua 4.0 runs it.
+            PutAt("_40cat(", StartLine(e));
+            const Expr* node = &e;
+            bool first = true;
+            while (node->kind == ExprKind::Binary && node->binary == BinaryOp::Concat)
+            {
+                if (!first)
+                    Put(",");
+                first = false;
+                EmitSingle(*node->a);
+                node = node->b.get();
+            }
+            Put(",");
+            EmitSingle(*node);
+            Put(")");
+            return;
+        }
+        if (e.binary == BinaryOp::Pow)
+        {
+            PutAt("_40pow(", StartLine(e));
+            EmitSingle(*e.a);
+            Put(",");
+            EmitSingle(*e.b);
+            Put(")");
+            return;
+        }
+        bool comparison = IsComparison(e.binary);
+        bool wrap = comparison && context == Context::Value;
+        if (wrap)
+            PutAt("(", StartLine(e));
+        Context operands = e.binary == BinaryOp::And || e.binary == BinaryOp::Or ? context : Context::Value;
+        Form form = wrap ? Form{Form::Binary, 3, 3} : FormOf(e, context);
+        EmitOperand(*e.a, operands, form, true);
+        PutAt(OperatorText(e.binary), e.line);
+        EmitOperand(*e.b, operands, form, false);
+        if (wrap)
+            Put("and 1 or nil)");
+    }
+
+    void EmitUnary(const Expr& e, Context context)
+    {
+        Form form{Form::Unary, 0, 0};
+        if (e.unary == UnaryOp::Minus)
+        {
+            PutAt("-", e.line);
+            EmitOperand(*e.a, Context::Value, form, false);
+            return;
+        }
+        bool wrap = context == Context::Value;
+        if (wrap)
+            PutAt("(", e.line);
+        PutAt("not", e.line);
+        EmitOperand(*e.a, Context::Condition, form, false);
+        if (wrap)
+            Put("and 1 or nil)");
+    }
+
+    // A function; its upvalues are copies handed to a wrapper called at once.
+    void EmitFunction(const Function& f)
+    {
+        bool wrapped = !f.upvalues.empty();
+        if (wrapped)
+        {
+            PutAt("(function(", f.line);
+            for (size_t i = 0; i < f.upvalues.size(); ++i)
+            {
+                if (i > 0)
+                    Put(",");
+                Put("_40v_" + f.upvalues[i].name);
+            }
+            Put(") return");
+        }
+        PutAt("function(", f.line);
+        for (size_t i = 0; i < f.params.size(); ++i)
+        {
+            if (i > 0)
+                Put(",");
+            Put(f.params[i]->emitted);
+        }
+        if (f.vararg)
+            Put(f.params.empty() ? "..." : ", ...");
+        Put(")");
+        if (f.vararg)
+            Put("local " + f.argLocal->emitted + "= _40pk(...);");
+        EmitBlock(f.body);
+        PutAt("end", f.endLine);
+        if (wrapped)
+        {
+            Put("end)(");
+            for (size_t i = 0; i < f.upvalues.size(); ++i)
+            {
+                if (i > 0)
+                    Put(",");
+                const Upvalue& upvalue = f.upvalues[i];
+                if (upvalue.local)
+                    Put(upvalue.local->emitted);
+                else if (IsName51(upvalue.name))
+                    Put(upvalue.name);
+                else
+                    Put("_40E[\"" + upvalue.name + "\"]");
+            }
+            Put(")");
+        }
+    }
+
     std::string m_Out;
-    std::vector<Token> m_History;
-    std::vector<int> m_PendingForIn;
-    int m_BlockDepth = 0;
-    size_t m_LastTokenEnd = 0; // output position after the last token (not comment or blank)
+    int m_Line = 1;
+    int m_Temporaries = 0;
 };
 } // namespace
 
+bool Translate(const char* source, size_t size, const std::string& sourceName, std::string& code, std::string& error)
+{
+    code.clear();
+    error.clear();
+    if (!source)
+        size = 0;
+    try
+    {
+        std::unique_ptr<Function> main = Parse(source ? source : "", size, sourceName);
+        int lastLine = 1 + static_cast<int>(std::count(source, source + size, '\n'));
+        code = Emitter(size).Run(*main, lastLine);
+        return true;
+    }
+    catch (const SyntaxError& e)
+    {
+        error = e.what();
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = "not enough memory";
+    }
+    return false;
+}
+
 std::string Translate(const char* source, size_t size)
 {
-    if (!source || size == 0)
-        return std::string();
-    return Translator(source, size).Run();
+    std::string code;
+    std::string error;
+    std::string name = source ? std::string(source, std::min<size_t>(size, 200)) : std::string();
+    Translate(source, size, name, code, error);
+    return code;
 }
 } // namespace lua40

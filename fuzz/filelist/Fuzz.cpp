@@ -1,5 +1,4 @@
 // Reads the input as the file list "INS\Install.ins", then resolves names with it.
-#include "core/Core.h"
 #include "fuzz/FuzzTemp.h"
 #include "resources/FileManager.h"
 
@@ -12,8 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     folder.Write("CMN/CMN/INS/Install.ins", data, size);
     static const uint8_t loose[] = "loose";
     folder.Write("CMN/CMN/Video/Intro.vmv", loose, 5);
-    CCore core;
-    CFileManager fm(&core);
+    CFileManager fm;
     fm.SetRootPath(folder.Path().c_str());
     fm.SetDataFolder("datas");
     fm.SetDiscCallback([](int, void*) { return false; }, nullptr);

@@ -1,5 +1,4 @@
 // Loads the input as a string file, through the engine's loader and the tools' strict reader.
-#include "core/Core.h"
 #include "fuzz/FuzzTemp.h"
 #include "resources/FileManager.h"
 #include "resources/StringManager.h"
@@ -13,9 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static fuzz::TempFolder folder;
     folder.Write("CMN/CMN/Txt/ZP3.bin", data, size);
-    CCore core;
-    core.m_bDevMode = true;
-    CFileManager fm(&core);
+    CFileManager fm;
+    fm.SetDevMode(true);
     fm.SetRootPath(folder.Path().c_str());
     fm.ReadFileList(nullptr);
     CStringManager strings(&fm);

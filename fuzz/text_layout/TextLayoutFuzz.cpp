@@ -1,9 +1,9 @@
 // Lays out and draws arbitrary bytes: the first bytes choose the settings, the rest is the text.
+#include "display/RectList.h"
 #include "display/TextBlock.h"
 #include "display/TextManager.h"
 #include "platform/gdi/SurfaceDC.h"
 #include "platform/system/CodePage.h"
-#include "scene/RectList.h"
 
 #include <cstdint>
 #include <string>

@@ -3,6 +3,7 @@
 // interfaces are declared with DirectDraw's (platform/ddraw/Direct3D.h), which includes this.
 #pragma once
 #include "platform/ddraw/DDrawTypes.h"
+#include "platform/system/DirectXErrors.h"
 #include "platform/system/Guid.h"
 #include "platform/system/Types.h"
 
@@ -10,31 +11,6 @@
 
 using D3DVALUE = float;
 using D3DCOLOR = DWORD;
-
-// Result codes that the device returns. They carry the numbers of the DirectX codes of the
-// same names (display/DirectXErrors.h names them for the engine); they live in a namespace
-// so that both headers can be included together.
-namespace d3d
-{
-constexpr HRESULT D3D_OK = 0;
-constexpr HRESULT DDERR_INVALIDPARAMS = static_cast<HRESULT>(0x80070057u);
-constexpr HRESULT DDERR_INVALIDOBJECT = static_cast<HRESULT>(0x88760082u);
-constexpr HRESULT DDERR_INVALIDPIXELFORMAT = static_cast<HRESULT>(0x88760091u);
-constexpr HRESULT DDERR_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
-constexpr HRESULT DDERR_SURFACELOST = static_cast<HRESULT>(0x887601C2u);
-constexpr HRESULT DDERR_NOTFOUND = static_cast<HRESULT>(0x887600FFu);
-constexpr HRESULT DDERR_UNSUPPORTED = static_cast<HRESULT>(0x80004001u);
-constexpr HRESULT D3DERR_INVALID_DEVICE = static_cast<HRESULT>(0x887602C1u);
-constexpr HRESULT D3DERR_INVALIDPRIMITIVETYPE = static_cast<HRESULT>(0x887602E0u);
-constexpr HRESULT D3DERR_INVALIDVERTEXTYPE = static_cast<HRESULT>(0x887602E1u);
-constexpr HRESULT D3DERR_TEXTURE_BADSIZE = static_cast<HRESULT>(0x887602E2u);
-constexpr HRESULT D3DERR_SCENE_IN_SCENE = static_cast<HRESULT>(0x887602F8u);
-constexpr HRESULT D3DERR_SCENE_NOT_IN_SCENE = static_cast<HRESULT>(0x887602F9u);
-constexpr HRESULT D3DERR_VIEWPORTDATANOTSET = static_cast<HRESULT>(0x88760305u);
-constexpr HRESULT D3DERR_VIEWPORTHASNODEVICE = static_cast<HRESULT>(0x88760306u);
-constexpr HRESULT D3DERR_NOCURRENTVIEWPORT = static_cast<HRESULT>(0x88760307u);
-constexpr HRESULT D3DERR_ZBUFFER_NOTPRESENT = static_cast<HRESULT>(0x88760816u);
-} // namespace d3d
 
 // Answers of the enumeration callbacks.
 constexpr HRESULT D3DENUMRET_CANCEL = 0;

@@ -91,7 +91,7 @@ public:
 
 protected:
     virtual ~IDirect3DDevice3() = default;
-    static constexpr HRESULT kUnsupported = d3d::DDERR_UNSUPPORTED;
+    static constexpr HRESULT kUnsupported = DDERR_UNSUPPORTED;
 };
 
 using LPD3DENUMDEVICESCALLBACK = HRESULT (*)(GUID* guid, char* description, char* name, D3DDEVICEDESC* hardware,

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "display/DirectInput.h"
 #include "display/Input.h"
+#include "resources/FileManager.h"
 #include "script/ScriptManager.h"
 #include "support/TestSupport.h"
 #include "views/WarpItem.h"

@@ -83,16 +83,14 @@ protected:
         auto driver = EnumerateDirectDrawDrivers();
         ASSERT_NE(driver, GetDriverListEnd());
         CDirectDraw::Driver(*driver);
-        core = CCore::GetCore();
-        core->m_nScreenWidth = 4;
-        core->m_nScreenHeight = 2;
-        core->m_ScreenFormat = CPixelFormat::FromId(formatId);
-        GetBackBuffer().Initialize(4, 2, core->m_ScreenFormat, DDS_SYSTEM_MEMORY);
+        engine.screen.width = 4;
+        engine.screen.height = 2;
+        engine.screen.format = CPixelFormat::FromId(formatId);
+        GetBackBuffer().Initialize(4, 2, engine.screen.format, DDS_SYSTEM_MEMORY);
     }
     void TearDown() override
     {
         GetBackBuffer().Release();
-        CCore::SetCore(nullptr);
         test::DisplayTest::TearDown();
     }
     void FillBack(uint32_t colour) { Clear(GetBackBuffer(), colour); }
@@ -107,7 +105,7 @@ protected:
         std::memcpy(&v, p, 4);
         return v;
     }
-    CCore* core = nullptr;
+    test::EngineScreen engine;
 };
 } // namespace
 
@@ -164,8 +162,12 @@ TEST_F(ColorFilterTest, AColourSetWithoutASurfaceIsStillDrawn)
 TEST_F(ColorFilterTest, HardwareRenderingKeepsNoSurface)
 {
     Prepare(PF_R5G6B5);
-    core->m_b3D = true;
+    engine.screen.direct3D = true;
     CColorFilter filter;
     EXPECT_TRUE(filter.SetColor(0x00404040));
+    EXPECT_EQ(filter.m_Surface.pitch, 0);
+    // The quad is the engine's: the filter hands it the colour.
+    filter.Draw();
+    EXPECT_EQ(engine.quads, std::vector<uint32_t>{0x00404040});
     EXPECT_EQ(filter.m_Surface.pitch, 0);
 }

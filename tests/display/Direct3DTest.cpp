@@ -1,6 +1,6 @@
 #include "DisplayFixture.h"
 
-#include "display/DirectXErrors.h"
+#include "platform/system/DirectXErrors.h"
 #include "tests/support/TestSupport.h"
 
 #include <cstring>
@@ -156,9 +156,9 @@ TEST_F(Direct3DTest, SelectingTheDeviceLogsItAndListsItsZBufferFormats)
     test::TempDir dir;
     g_fake.devices = {{kRgb, "RGB Emulation"}, {kHal, "Direct3D HAL"}};
     test::DebugCapture capture;
-    CCore::GetCore()->m_bLog = true;
+    SetLogWithoutCore(true);
     ASSERT_TRUE(SelectDisplayDevice("display", "Direct3D HAL"));
-    CCore::GetCore()->m_bLog = false;
+    SetLogWithoutCore(false);
     ASSERT_NE(GetCurrentD3DDevice(), nullptr);
     EXPECT_EQ(GetCurrentD3DDevice()->name, "Direct3D HAL");
     EXPECT_NE(capture.Text().find("fake device"), std::string::npos);
@@ -245,11 +245,11 @@ TEST_F(DisplayTest, DirectXBelowSevenIsRefusedAtOnce)
 TEST_F(DisplayTest, ReportScreenFormatLogsThe16BitModesOfTheScreenSize)
 {
     test::DebugCapture capture;
-    CCore::GetCore()->m_bLog = true;
+    SetLogWithoutCore(true);
     EXPECT_TRUE(ReportScreenFormat("display", 640, 480));
     EXPECT_TRUE(ReportScreenFormat("display", 1000, 480)); // no such mode: nothing, still true
     EXPECT_FALSE(ReportScreenFormat("Display", 640, 480));
-    CCore::GetCore()->m_bLog = false;
+    SetLogWithoutCore(false);
     std::string text = capture.Text();
     EXPECT_NE(text.find("Resolution : 640 480"), std::string::npos);
     EXPECT_NE(text.find("Pixel format rgb565"), std::string::npos);

@@ -1,5 +1,5 @@
-#include "display/DirectXErrors.h"
 #include "display/DirectXException.h"
+#include "platform/system/DirectXErrors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,29 +1,75 @@
 // A clean display for each test: no window, no DirectDraw, no input devices, the input state
 // at its start values, and the quit message recorded instead of ending the process.
 #pragma once
-#include "core/Core.h"
-#include "display/DeviceSelection.h"
+#include "core/Log.h"
 #include "display/DDPixelFormat.h"
+#include "display/DeviceSelection.h"
 #include "display/Direct3D.h"
 #include "display/DirectDrawSurface.h"
 #include "display/DirectInput.h"
-#include "display/DirectXErrors.h"
 #include "display/DirectXException.h"
 #include "display/DirectXLists.h"
-#include "display/Input.h"
-#include "display/Window.h"
 #include "display/DisplayReset.h"
+#include "display/Input.h"
+#include "display/ScreenHooks.h"
+#include "display/Window.h"
 #include "platform/ddraw/DirectDraw.h"
 #include "platform/input/InputEvents.h"
+#include "platform/system/DirectXErrors.h"
 #include "platform/window/Window.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace test
 {
+// Stands in for the engine above the display while alive: the screen the display's effects see
+// is the one the test sets, and their notifications and Direct3D quads are recorded.
+class EngineScreen
+{
+public:
+    struct Note
+    {
+        int32_t script;
+        std::string item, action;
+    };
+
+    EngineScreen()
+    {
+        Reset();
+        SetScreenHooks({&Describe, &DrawQuad, &Notify});
+    }
+    ~EngineScreen()
+    {
+        SetScreenHooks(CScreenHooks());
+        Reset();
+    }
+    EngineScreen(const EngineScreen&) = delete;
+    EngineScreen& operator=(const EngineScreen&) = delete;
+
+    static inline CScreenInfo screen;
+    static inline std::vector<Note> notes;
+    static inline std::vector<uint32_t> quads;
+
+private:
+    static void Reset()
+    {
+        screen = CScreenInfo();
+        notes.clear();
+        quads.clear();
+    }
+    static bool Describe(CScreenInfo& out)
+    {
+        out = screen;
+        return true;
+    }
+    static void DrawQuad(uint32_t colour) { quads.push_back(colour); }
+    static void Notify(int32_t script, const char* item, const char* action) { notes.push_back({script, item, action}); }
+};
+
 inline int g_quitCount = 0;
 inline void RecordQuit(int) { ++g_quitCount; }
 

@@ -2,9 +2,9 @@
 #include "display/FontInstall.h"
 #include "display/FontManager.h"
 #include "display/PixelFormat.h"
+#include "display/RectList.h"
 #include "display/Surface.h"
 #include "platform/gdi/Gdi.h"
-#include "scene/RectList.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

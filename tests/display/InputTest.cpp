@@ -1,6 +1,6 @@
 #include "DisplayFixture.h"
 
-#include "display/DirectXErrors.h"
+#include "platform/system/DirectXErrors.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
+#include "display/RectList.h"
 #include "display/TextBlock.h"
 #include "display/TextManager.h"
 #include "platform/gdi/SurfaceDC.h"
 #include "platform/system/CodePage.h"
 #include "platform/system/Debug.h"
-#include "scene/RectList.h"
 
 #include <gtest/gtest.h>
 

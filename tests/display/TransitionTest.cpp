@@ -1,9 +1,8 @@
 // Screen transitions and the picture blends on small back buffers.
 #include "DisplayFixture.h"
 
+#include "display/Blend.h"
 #include "display/Transition.h"
-#include "movie/Blend.h"
-#include "script/ScriptManager.h"
 
 #include <cstring>
 
@@ -42,17 +41,15 @@ protected:
         ASSERT_NE(driver, GetDriverListEnd());
         CDirectDraw::Driver(*driver);
         m_Format = formatId;
-        core = CCore::GetCore();
-        core->m_nScreenWidth = kWidth;
-        core->m_nScreenHeight = kHeight;
-        core->m_ScreenFormat = CPixelFormat::FromId(formatId);
-        GetBackBuffer().Initialize(kWidth, kHeight, core->m_ScreenFormat, DDS_SYSTEM_MEMORY);
+        engine.screen.width = kWidth;
+        engine.screen.height = kHeight;
+        engine.screen.format = CPixelFormat::FromId(formatId);
+        GetBackBuffer().Initialize(kWidth, kHeight, engine.screen.format, DDS_SYSTEM_MEMORY);
         ASSERT_NE(GetBackBuffer().pitch, 0);
     }
     void TearDown() override
     {
         GetBackBuffer().Release();
-        CCore::SetCore(nullptr);
         test::DisplayTest::TearDown();
     }
 
@@ -89,7 +86,7 @@ protected:
     uint32_t Old() const { return m_Format == PF_X8R8G8B8 ? 0x00102030u : m_Format == PF_R5G5B5 ? 0x0421u : 0x0841u; }
     uint32_t New() const { return m_Format == PF_X8R8G8B8 ? 0x00F0E0D0u : m_Format == PF_R5G5B5 ? 0x7BDEu : 0xF7BEu; }
 
-    CCore* core = nullptr;
+    test::EngineScreen engine;
     uint32_t m_Format = PF_R5G6B5;
 };
 
@@ -194,7 +191,6 @@ TEST_F(TransitionTest, BaseTransitionBlendsTheLiveFrame)
 TEST_F(TransitionTest, FadeToBlackTellsItsScriptOnce)
 {
     Prepare(PF_X8R8G8B8);
-    ASSERT_TRUE(core->GetScriptManager()->Create(nullptr));
     for (int32_t script : {7, -1})
     {
         SCOPED_TRACE(script);
@@ -211,31 +207,28 @@ TEST_F(TransitionTest, FadeToBlackTellsItsScriptOnce)
         fade.Update(350);
         EXPECT_FALSE(fade.Draw());
         EXPECT_EQ(Shown(), Blend(PF_X8R8G8B8, Old(), 0, 255 - 127));
-        EXPECT_TRUE(core->GetScriptManager()->GetPendingActions().empty());
+        EXPECT_TRUE(engine.notes.empty());
         fade.Update(800);
         EXPECT_TRUE(fade.Draw());
         EXPECT_EQ(Shown(), Blend(PF_X8R8G8B8, Old(), 0, 0));
-        const auto& actions = core->GetScriptManager()->GetPendingActions();
         if (script == -1)
-            EXPECT_TRUE(actions.empty());
+            EXPECT_TRUE(engine.notes.empty());
         else
         {
-            ASSERT_EQ(actions.size(), 1u);
-            EXPECT_EQ(actions[0].m_nScript, 7);
-            EXPECT_EQ(actions[0].m_Item, "Fader");
-            EXPECT_EQ(actions[0].m_Action, "Black");
-            EXPECT_EQ(actions[0].m_nValue, 0);
+            ASSERT_EQ(engine.notes.size(), 1u);
+            EXPECT_EQ(engine.notes[0].script, 7);
+            EXPECT_EQ(engine.notes[0].item, "Fader");
+            EXPECT_EQ(engine.notes[0].action, "Black");
         }
         // The fade keeps its surfaces until it is destroyed.
         EXPECT_NE(fade.m_Source.pitch, 0);
-        core->GetScriptManager()->FlushActionNotify();
+        engine.notes.clear();
     }
 }
 
 TEST_F(TransitionTest, ProgressOfExactlyOneDoesNotEndAFade)
 {
     Prepare(PF_R5G6B5);
-    ASSERT_TRUE(core->GetScriptManager()->Create(nullptr));
     Frame(Old());
     CFadeToBlack fade;
     int32_t params[2] = {1000, 3};
@@ -245,8 +238,7 @@ TEST_F(TransitionTest, ProgressOfExactlyOneDoesNotEndAFade)
     fade.Update(1000);
     EXPECT_FALSE(fade.Draw());
     EXPECT_FALSE(fade.Draw());
-    EXPECT_EQ(core->GetScriptManager()->GetPendingActions().size(), 2u);
-    core->GetScriptManager()->FlushActionNotify();
+    EXPECT_EQ(engine.notes.size(), 2u);
 }
 
 TEST_F(TransitionTest, APausedTransitionLeavesTheFrameAndNeverEnds)
@@ -294,7 +286,7 @@ TEST_F(TransitionTest, AFormatWithoutABlendCopiesTheFrames)
     Frame(Old());
     CCrossFade fade;
     fade.Start();
-    core->m_ScreenFormat = CPixelFormat::FromId(PF_A4R4G4B4); // green mask of 4 bits
+    engine.screen.format = CPixelFormat::FromId(PF_A4R4G4B4); // green mask of 4 bits
     fade.Update(0);
     Frame(New());
     fade.Update(500);

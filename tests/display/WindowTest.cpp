@@ -2,7 +2,7 @@
 
 #include "core/Entry.h"
 #include "display/Draw.h"
-#include "display/DirectXErrors.h"
+#include "platform/system/DirectXErrors.h"
 
 using test::DisplayTest;
 

@@ -8,11 +8,13 @@
 #include "core/InputRecorder.h"
 #include "core/Scheduler.h"
 #include "display/DirectInput.h"
+#include "display/FontManager.h"
 #include "display/Input.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Process.h"
 #include "scene/Interface.h"
 #include "scene/SaveManager.h"
+#include "script/ScriptManager.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,5 @@
 #include "Near.h"
 #include "math3d/Camera.h"
-#include "scene3d/DbCamera.h"
 
 #include <gtest/gtest.h>
 
@@ -330,14 +329,7 @@ TEST(Camera, AssignTakesTheSceneRecord)
     elsewhere.SetParent(RootFrame, false);
     ScreenCamera c;
     c.m_Frame.SetParent(&elsewhere, false);
-    CDbCamera record;
-    record.m_Name = "Camera01";
-    record.m_Orientation = CQuaternion(Y, 0.5f);
-    record.m_Position = C3DVector(1, 2, 3);
-    record.m_FieldOfView = PI_F / 2;
-    record.m_Near = 0.25f;
-    record.m_Far = 5000.0f;
-    c.Assign(record);
+    c.Assign("Camera01", PI_F / 2, 0.25f, 5000.0f, CQuaternion(Y, 0.5f), C3DVector(1, 2, 3));
     EXPECT_EQ(c.m_Name, "Camera01");
     EXPECT_EQ(c.m_FieldOfView, PI_F / 2);
     EXPECT_EQ(c.m_Width, 640);

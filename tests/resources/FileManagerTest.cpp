@@ -1,5 +1,4 @@
 #include "LzTestData.h"
-#include "core/Core.h"
 #include "platform/files/Files.h"
 #include "resources/BigFile.h"
 #include "resources/BigFileWriter.h"
@@ -83,8 +82,14 @@ protected:
 
     test::TempDir dir;
     std::string root;
-    CCore core;
-    CFileManager fm{&core};
+    // The data's version as the file list gives it.
+    int version[3] = {0, 0, 0};
+    CFileManager fm{[](int major, int minor, int build, void* user)
+                    {
+                        int* v = static_cast<int*>(user);
+                        v[0] = major, v[1] = minor, v[2] = build;
+                    },
+                    version};
     std::vector<int> asked;
     bool discThere = true;
 };
@@ -100,7 +105,7 @@ std::vector<unsigned char> Archive(std::initializer_list<std::pair<const char*, 
 
 TEST_F(FileManagerTest, DevelopmentModeSearchesTheFourFoldersInOrder)
 {
-    core.m_bDevMode = true;
+    fm.SetDevMode(true);
     ASSERT_TRUE(fm.ReadFileList(nullptr));
     EXPECT_TRUE(fm.IsDevMode());
     Put("CMN/CMN/Scp/a.scp", "common");
@@ -142,9 +147,9 @@ TEST_F(FileManagerTest, FileListSections)
                      "AddFile(\"Scp\\Next.scp\")\n" // location and flag of the line before
                      "AddBigFile(\"late.bf\",2,0)\n"
                      "AddFile(\"Scp\\Ignored.scp\",0,1)\n"));
-    EXPECT_EQ(core.GetGameVersion()[0], 1);
-    EXPECT_EQ(core.GetGameVersion()[1], 2);
-    EXPECT_EQ(core.GetGameVersion()[2], 3);
+    EXPECT_EQ(version[0], 1);
+    EXPECT_EQ(version[1], 2);
+    EXPECT_EQ(version[2], 3);
     ASSERT_NE(fm.FindBigFile(0, "loc_FR_med.bf"), nullptr);
     EXPECT_EQ(fm.FindBigFile(0, "loc_FR_med.bf")->m_bCopied, 1);
     ASSERT_NE(fm.FindBigFile(1, "cmn_cmn.bf"), nullptr);
@@ -191,8 +196,8 @@ TEST_F(FileManagerTest, FileListEdgeCases)
         EXPECT_EQ(fm.GetFileCount(), c.files);
         EXPECT_EQ(fm.FindBigFile(0, "a.bf") != nullptr, c.archive);
     }
-    EXPECT_EQ(core.GetGameVersion()[0], 2);
-    EXPECT_EQ(core.GetGameVersion()[1], 0) << "missing numbers count 0";
+    EXPECT_EQ(version[0], 2);
+    EXPECT_EQ(version[1], 0) << "missing numbers count 0";
     fm.CloseAll();
     List("AddFile(\"X\",256,1)\n");
     EXPECT_EQ(fm.FindFile("X")->m_Locations, (std::vector<unsigned char>{0}));
@@ -419,7 +424,7 @@ TEST_F(FileManagerTest, PatchArchive)
 
 TEST_F(FileManagerTest, NamesThatLeaveTheDataFolderAreRefused)
 {
-    core.m_bDevMode = true;
+    fm.SetDevMode(true);
     fm.ReadFileList(nullptr);
     test::WriteFile(dir / "secret.txt", "secret");
     Put("CMN/CMN/ok.txt", "ok");
@@ -439,7 +444,7 @@ TEST_F(FileManagerTest, NamesThatLeaveTheDataFolderAreRefused)
 
 TEST_F(FileManagerTest, LoosePathsLongerThanTheBufferAreNotFound)
 {
-    core.m_bDevMode = true;
+    fm.SetDevMode(true);
     fm.ReadFileList(nullptr);
     std::string deep(150, 'd');
     std::string name = deep + "\\" + deep + "\\file.txt";
@@ -453,7 +458,7 @@ TEST_F(FileManagerTest, LoosePathsLongerThanTheBufferAreNotFound)
 
 TEST_F(FileManagerTest, HandleNumbersCountUpAndRestartAfterCloseAll)
 {
-    core.m_bDevMode = true;
+    fm.SetDevMode(true);
     fm.ReadFileList(nullptr);
     Put("CMN/CMN/a", "a");
     int a = 0, b = 0, c = 0;
@@ -475,7 +480,7 @@ TEST_F(FileManagerTest, HandleNumbersCountUpAndRestartAfterCloseAll)
 
 TEST_F(FileManagerTest, WritingLooseFiles)
 {
-    core.m_bDevMode = true;
+    fm.SetDevMode(true);
     fm.ReadFileList(nullptr);
     test::MakeDirs(root + "/LOC/FR/MED");
     int h = 0;

@@ -1,4 +1,3 @@
-#include "core/Core.h"
 #include "resources/BigFileWriter.h"
 #include "resources/FileManager.h"
 #include "resources/StringManager.h"
@@ -14,7 +13,7 @@ class StringManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        core.m_bDevMode = true;
+        fm.SetDevMode(true);
         fm.SetRootPath(dir.Path().c_str());
         fm.ReadFileList(nullptr);
         test::MakeDirs(dir / "CMN/CMN/Txt");
@@ -32,8 +31,7 @@ protected:
     }
 
     test::TempDir dir;
-    CCore core;
-    CFileManager fm{&core};
+    CFileManager fm;
     CStringManager strings{&fm};
 };
 
@@ -152,8 +150,7 @@ TEST_F(StringManagerTest, ShortAndLyingFilesGiveEmptyOrPartialTexts)
 
 TEST_F(StringManagerTest, LoadsFromAnArchive)
 {
-    core.m_bDevMode = false;
-    CFileManager archived(&core);
+    CFileManager archived;
     archived.SetRootPath(dir.Path().c_str());
     archived.SetDiscCallback([](int, void*) { return false; }, nullptr);
     test::MakeDirs(dir / "CMN/CMN/INS");

@@ -32,7 +32,7 @@ protected:
     {
         ASSERT_TRUE(RegisterItemLoaders());
         CCore::GetCore()->m_bLog = true;
-        core.m_bDevMode = true;
+        files.SetDevMode(true);
         files.SetRootPath(root.c_str());
         ASSERT_TRUE(files.ReadFileList(nullptr));
         SetDataFileManager(&files);
@@ -81,8 +81,7 @@ protected:
 
     test::TempDir dir;
     std::string root = dir / "Datas";
-    CCore core;
-    CFileManager files{&core};
+    CFileManager files;
     test::DebugCapture capture;
 };
 

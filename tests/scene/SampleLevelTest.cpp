@@ -23,9 +23,8 @@ TEST(SampleLevel, LoadsFromTheDataFolderWithItsCameraFrames)
     {
         // Archives through the core's own file manager, loose files through another one.
         SCOPED_TRACE(devMode ? "loose files" : "archives");
-        CCore core;
-        core.m_bDevMode = devMode;
-        CFileManager local(&core);
+        CFileManager local;
+        local.SetDevMode(devMode);
         CFileManager& fm = devMode ? local : *CCore::GetCore()->GetFileManager();
         fm.SetDataFolder("datas");
         fm.SetDiscCallback([](int, void*) { return false; }, nullptr);

@@ -1,4 +1,4 @@
-// Lua 4.0 behaviour: the source translation, the 4.0 library, errors and truth values.
+// Lua 4.0 behaviour on the engine's state: the 4.0 library, errors and truth values.
 #include "ScriptFixture.h"
 
 #include "script/Lua40.h"
@@ -9,43 +9,6 @@ using scripttest::ScriptFixture;
 
 namespace
 {
-struct TranslationCase
-{
-    const char* source;
-    const char* expected;
-};
-
-TEST(Lua40Translate, RewritesOnlyWhatDiffers)
-{
-    const TranslationCase cases[] = {
-        // upvalues
-        {"f = function() return %x + %  y end", "f = function() return x +   y end"},
-        {"a = 5 % 3", "a = 5 % 3"},
-        // table iteration, one and two names, nested blocks inside the expression
-        {"for k, v in t do end", "for k, v in _FORIN40( t) do end"},
-        {"for k, v in t -- c\n do end", "for k, v in _FORIN40( t) -- c\n do end"},
-        {"for k in t do end", "for k in _FORIN40( t) do end"},
-        {"for k,v in f(function() while 1 do end end) do x() end",
-         "for k,v in _FORIN40( f(function() while 1 do end end)) do x() end"},
-        {"for i = 1, 3 do end", "for i = 1, 3 do end"},
-        // texts and comments stay as they are
-        {"s = \"%d for k, v in t do\" -- %x", "s = \"%d for k, v in t do\" -- %x"},
-        {"s = 'it''s' .. [[%y]]", "s = 'it''s' .. [[%y]]"},
-        {"--[[ line comment\nx = 1", "-- [[ line comment\nx = 1"},
-        {"--[==[ also\nx = 1", "-- [==[ also\nx = 1"},
-        // nested long strings get a level bracket
-        {"s = [[a[[b]]c]]", "s = [=[a[[b]]c]=]"},
-        {"s = [[a[[]=]]]c]]", "s = [==[a[[]=]]]c]==]"},
-        // true and false are plain names
-        {"true = 1 x = t.true", "__true = 1 x = t[\"true\"]"},
-        {"x = 'a'..false", "x = 'a'..__false"},
-        // numbers with exponents are not names
-        {"x = 1e+5 + .5", "x = 1e+5 + .5"},
-    };
-    for (const TranslationCase& c : cases)
-        EXPECT_EQ(lua40::Translate(c.source, std::strlen(c.source)), c.expected) << c.source;
-}
-
 struct LibraryCase
 {
     const char* script; // sets the global R
@@ -64,10 +27,6 @@ TEST_F(Lua40Library, ScriptsGiveTheirLua40Results)
         {"function mk(n) return function() return %n * 2 end end R = mk(4)()", "8"},
         {"t = {a = 1, b = 2, c = 3} s = 0 for k, v in t do s = s + v end R = s", "6"},
         {"s = '' for k, v in {'x', 'y'} do s = s .. k .. v end R = s", "1x2y"},
-        {"s = 0 for k, v in (function() local r = {} for i = 1, 3 do r[i] = i end return r end)() do s = s + v end "
-         "R = s",
-         "6"},
-        {"s = 0 for k, v in next, {4, 5} do s = s + v end R = s", "9"},
         // tables
         {"R = getn({n = 5}) .. ',' .. getn({1, 2, nil, 4})", "5,4"},
         {"t = {} tinsert(t, 'a') tinsert(t, 1, 'b') R = t[1] .. t[2] .. t.n", "ba2"},
@@ -84,7 +43,7 @@ TEST_F(Lua40Library, ScriptsGiveTheirLua40Results)
         {"R = gsub('hello', 'l', 'L')", "heLLo"},
         {"local s, n = gsub('a1b2', '(%d)', '<%1>') R = s .. n", "a<1>b<2>2"},
         {"R = gsub('a1b2', '%d', function(d) end)", "ab"},
-        {"R = gsub('a1b2', '%d', function(d) return d + 1 end)", "a2b3"},
+        {"R = gsub('a1b2', '(%d)', function(d) return d + 1 end)", "a2b3"},
         {"R = strsub('abcdef', 2, 4) .. strsub('abcdef', -2) .. strupper('x') .. strlower('Y')", "bcdefXy"},
         {"R = strlen('abc') .. strbyte('A') .. strbyte('AB', 2) .. strchar(66, 67) .. strrep('z', 2)", "36566BCzz"},
         {"R = format('%03d-%s-%5.2f-%%', 7, 'x', 3.14159)", "007-x- 3.14-%"},
@@ -243,7 +202,7 @@ TEST_F(Lua40Library, IoNamesReadAndWriteFiles)
 TEST_F(Lua40Library, CallAndLineHooks)
 {
     std::string script = "events = '' lines = 0\n"
-                         "local function f() return 1 end\n"
+                         "local f = function() return 1 end\n"
                          "setcallhook(function(e) events = events .. e .. ';' end)\n"
                          "f()\n"
                          "setcallhook(nil)\n"

@@ -1,6 +1,7 @@
 // The sample game's scripts, written in Lua 4.0, load and receive their notifications.
 #include "ScriptFixture.h"
 
+#include "resources/FileManager.h"
 #include "script/Script.h"
 
 #include <cstdlib>

@@ -2,6 +2,7 @@
 #pragma once
 #include "core/Core.h"
 #include "core/Log.h"
+#include "resources/FileManager.h"
 #include "script/Lua40.h"
 #include "script/ScriptManager.h"
 #include "support/TestSupport.h"

@@ -3,6 +3,7 @@
 #include "ScriptFixture.h"
 
 #include "core/CoreCommand.h"
+#include "resources/FileManager.h"
 #include "script/ScriptObjects.h"
 #include "script/ScriptPackage.h"
 #include "views/WarpItem.h"

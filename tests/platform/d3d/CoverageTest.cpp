@@ -54,7 +54,7 @@ TEST(D3DCoverage, TopLeftRuleAtIntegerPixelCentres)
     for (const Case& c : cases)
     {
         Rig rig(4, 4);
-        EXPECT_EQ(rig.Draw(c.triangle), d3d::D3D_OK);
+        EXPECT_EQ(rig.Draw(c.triangle), D3D_OK);
         EXPECT_EQ(Picture(rig), c.expected) << c.name;
     }
 }
@@ -85,7 +85,7 @@ TEST(D3DCoverage, SharedEdgesCoverEachPixelOnce)
                 v.push_back(V(ring[i + 1][0], ring[i + 1][1], 0x00101010));
             }
         }
-        EXPECT_EQ(rig.Draw(v), d3d::D3D_OK);
+        EXPECT_EQ(rig.Draw(v), D3D_OK);
         for (uint32_t y = 0; y < 8; ++y)
             for (uint32_t x = 0; x < 8; ++x)
                 ASSERT_EQ(rig.Px(x, y), 0x00101010u) << (kind ? "fan " : "quad ") << x << "," << y;
@@ -112,7 +112,7 @@ TEST(D3DCoverage, ClippedToTheViewportAtEveryEdge)
     {
         Rig rig(6, 6);
         rig.SetViewport(1, 1, 4, 4);
-        EXPECT_EQ(rig.Quad(c.x0, c.y0, c.x1, c.y1, 0x00FFFFFF), d3d::D3D_OK);
+        EXPECT_EQ(rig.Quad(c.x0, c.y0, c.x1, c.y1, 0x00FFFFFF), D3D_OK);
         EXPECT_EQ(Picture(rig), c.expected) << c.x0 << "," << c.y0 << " - " << c.x1 << "," << c.y1;
     }
 }
@@ -121,7 +121,7 @@ TEST(D3DCoverage, ViewportLargerThanTheTargetIsClippedToIt)
 {
     Rig rig(3, 2);
     rig.SetViewport(1, 0, 1000, 1000);
-    EXPECT_EQ(rig.Quad(-5, -5, 50, 50, 0x00FFFFFF), d3d::D3D_OK);
+    EXPECT_EQ(rig.Quad(-5, -5, 50, 50, 0x00FFFFFF), D3D_OK);
     EXPECT_EQ(Picture(rig), ".##\n.##\n");
 }
 
@@ -153,8 +153,8 @@ TEST(D3DCoverage, StripsAndFansDrawEveryTriangle)
     // A strip of four vertices: the quad 0..2 x 0..2, both triangles drawn whatever their
     // winding (culling is on here, strips keep one winding).
     rig.State(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
-    EXPECT_EQ(rig.Draw({V(0, 0), V(2, 0), V(0, 2), V(2, 2)}, D3DPT_TRIANGLESTRIP), d3d::D3D_OK);
-    EXPECT_EQ(rig.Draw({V(2, 0), V(4, 0), V(4, 2), V(2, 2)}, D3DPT_TRIANGLEFAN), d3d::D3D_OK);
+    EXPECT_EQ(rig.Draw({V(0, 0), V(2, 0), V(0, 2), V(2, 2)}, D3DPT_TRIANGLESTRIP), D3D_OK);
+    EXPECT_EQ(rig.Draw({V(2, 0), V(4, 0), V(4, 2), V(2, 2)}, D3DPT_TRIANGLEFAN), D3D_OK);
     EXPECT_EQ(Picture(rig), "####\n####\n");
 }
 
@@ -214,6 +214,6 @@ TEST(D3DCoverage, BadVerticesNeverWriteOutsideTheSurfaces)
 TEST(D3DCoverage, HugeButFiniteTrianglesAreDrawnClipped)
 {
     Rig rig(3, 3);
-    EXPECT_EQ(rig.Draw({V(-1e30f, -1e30f), V(1e30f, -1e30f), V(0, 1e30f)}), d3d::D3D_OK);
+    EXPECT_EQ(rig.Draw({V(-1e30f, -1e30f), V(1e30f, -1e30f), V(0, 1e30f)}), D3D_OK);
     EXPECT_EQ(Picture(rig), "###\n###\n###\n");
 }

@@ -95,9 +95,9 @@ public:
         else if (iid == IID_IDirect3DSurfaceMemory && !m_NoDeviceMemory)
             *out = static_cast<IDirect3DSurfaceMemory*>(&m_Memory);
         if (!*out)
-            return d3d::DDERR_UNSUPPORTED;
+            return DDERR_UNSUPPORTED;
         AddRef();
-        return d3d::D3D_OK;
+        return D3D_OK;
     }
     uint32_t AddRef() override { return ++m_Refs; }
     uint32_t Release() override
@@ -110,39 +110,39 @@ public:
     HRESULT Lock(RECT*, DDSURFACEDESC2* desc, DWORD, HANDLE) override
     {
         if (m_Lost)
-            return d3d::DDERR_SURFACELOST;
+            return DDERR_SURFACELOST;
         Describe(desc);
-        return d3d::D3D_OK;
+        return D3D_OK;
     }
-    HRESULT Unlock(RECT*) override { return d3d::D3D_OK; }
+    HRESULT Unlock(RECT*) override { return D3D_OK; }
     HRESULT GetSurfaceDesc(DDSURFACEDESC2* desc) override
     {
         Describe(desc);
         desc->lpSurface = nullptr;
-        return d3d::D3D_OK;
+        return D3D_OK;
     }
-    HRESULT Blt(RECT*, IDirectDrawSurface4*, RECT*, DWORD, DDBLTFX*) override { return d3d::DDERR_UNSUPPORTED; }
-    HRESULT Flip(IDirectDrawSurface4*, DWORD) override { return d3d::DDERR_UNSUPPORTED; }
+    HRESULT Blt(RECT*, IDirectDrawSurface4*, RECT*, DWORD, DDBLTFX*) override { return DDERR_UNSUPPORTED; }
+    HRESULT Flip(IDirectDrawSurface4*, DWORD) override { return DDERR_UNSUPPORTED; }
     HRESULT GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface4** out) override
     {
         *out = nullptr;
         if (!(caps->dwCaps & DDSCAPS_ZBUFFER) || !m_Depth)
-            return d3d::DDERR_NOTFOUND;
+            return DDERR_NOTFOUND;
         m_Depth->AddRef();
         *out = m_Depth;
-        return d3d::D3D_OK;
+        return D3D_OK;
     }
-    HRESULT AddAttachedSurface(IDirectDrawSurface4*) override { return d3d::DDERR_UNSUPPORTED; }
-    HRESULT SetPalette(IDirectDrawPalette*) override { return d3d::DDERR_UNSUPPORTED; }
-    HRESULT GetPalette(IDirectDrawPalette**) override { return d3d::DDERR_UNSUPPORTED; }
-    HRESULT SetClipper(IDirectDrawClipper*) override { return d3d::DDERR_UNSUPPORTED; }
-    HRESULT GetDC(HDC*) override { return d3d::DDERR_UNSUPPORTED; }
-    HRESULT ReleaseDC(HDC) override { return d3d::DDERR_UNSUPPORTED; }
-    HRESULT IsLost() override { return m_Lost ? d3d::DDERR_SURFACELOST : d3d::D3D_OK; }
+    HRESULT AddAttachedSurface(IDirectDrawSurface4*) override { return DDERR_UNSUPPORTED; }
+    HRESULT SetPalette(IDirectDrawPalette*) override { return DDERR_UNSUPPORTED; }
+    HRESULT GetPalette(IDirectDrawPalette**) override { return DDERR_UNSUPPORTED; }
+    HRESULT SetClipper(IDirectDrawClipper*) override { return DDERR_UNSUPPORTED; }
+    HRESULT GetDC(HDC*) override { return DDERR_UNSUPPORTED; }
+    HRESULT ReleaseDC(HDC) override { return DDERR_UNSUPPORTED; }
+    HRESULT IsLost() override { return m_Lost ? DDERR_SURFACELOST : D3D_OK; }
     HRESULT Restore() override
     {
         m_Lost = false;
-        return d3d::D3D_OK;
+        return D3D_OK;
     }
 
     // The surface keeps no reference on its z-buffer: the test owns both.
@@ -210,7 +210,7 @@ private:
         HRESULT QueryInterface(REFIID iid, void** out) override { return s->QueryInterface(iid, out); }
         uint32_t AddRef() override { return s->AddRef(); }
         uint32_t Release() override { return s->Release(); }
-        HRESULT Load(IDirect3DTexture2*) override { return d3d::DDERR_UNSUPPORTED; }
+        HRESULT Load(IDirect3DTexture2*) override { return DDERR_UNSUPPORTED; }
         IDirectDrawSurface4* GetSurface() override { return s; }
     };
     struct MemoryFace final : IDirect3DSurfaceMemory
@@ -269,11 +269,11 @@ public:
             depth = GuardedSurface::Create(width, height, depthKind);
             target->AttachDepth(depth);
         }
-        EXPECT_EQ(CreateDirect3D(nullptr, &d3d), d3d::D3D_OK);
-        EXPECT_EQ(d3d->CreateDevice(IID_IDirect3DHALDevice, target, &device, nullptr), d3d::D3D_OK);
-        EXPECT_EQ(d3d->CreateViewport(&viewport, nullptr), d3d::D3D_OK);
-        EXPECT_EQ(device->AddViewport(viewport), d3d::D3D_OK);
-        EXPECT_EQ(device->SetCurrentViewport(viewport), d3d::D3D_OK);
+        EXPECT_EQ(CreateDirect3D(nullptr, &d3d), D3D_OK);
+        EXPECT_EQ(d3d->CreateDevice(IID_IDirect3DHALDevice, target, &device, nullptr), D3D_OK);
+        EXPECT_EQ(d3d->CreateViewport(&viewport, nullptr), D3D_OK);
+        EXPECT_EQ(device->AddViewport(viewport), D3D_OK);
+        EXPECT_EQ(device->SetCurrentViewport(viewport), D3D_OK);
         SetViewport(0, 0, width, height);
         device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
         Stage(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -308,12 +308,12 @@ public:
     void SetViewport(DWORD x, DWORD y, DWORD w, DWORD h)
     {
         D3DVIEWPORT2 vp = {sizeof(D3DVIEWPORT2), x, y, w, h, -1.0f, 1.0f, 2.0f, 2.0f, 0.0f, 1.0f};
-        EXPECT_EQ(viewport->SetViewport2(&vp), d3d::D3D_OK);
+        EXPECT_EQ(viewport->SetViewport2(&vp), D3D_OK);
     }
-    void State(D3DRENDERSTATETYPE s, DWORD v) { EXPECT_EQ(device->SetRenderState(s, v), d3d::D3D_OK); }
+    void State(D3DRENDERSTATETYPE s, DWORD v) { EXPECT_EQ(device->SetRenderState(s, v), D3D_OK); }
     void Stage(DWORD stage, D3DTEXTURESTAGESTATETYPE s, DWORD v)
     {
-        EXPECT_EQ(device->SetTextureStageState(stage, s, v), d3d::D3D_OK);
+        EXPECT_EQ(device->SetTextureStageState(stage, s, v), D3D_OK);
     }
 
     // A texture of the given texels (row by row) bound to stage 0.
@@ -322,16 +322,16 @@ public:
         GuardedSurface* s = GuardedSurface::Create(width, height, kind);
         for (uint32_t i = 0; i < texels.size() && i < width * height; ++i)
             s->Set(i % width, i / width, texels[i]);
-        EXPECT_EQ(device->SetTexture(0, s->Texture()), d3d::D3D_OK);
+        EXPECT_EQ(device->SetTexture(0, s->Texture()), D3D_OK);
         textures.push_back(s);
         return s;
     }
 
     HRESULT Draw(std::vector<TLVertex> v, D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST)
     {
-        EXPECT_EQ(device->BeginScene(), d3d::D3D_OK);
+        EXPECT_EQ(device->BeginScene(), D3D_OK);
         HRESULT hr = device->DrawPrimitive(type, kFormat, v.data(), static_cast<DWORD>(v.size()), kFlags);
-        EXPECT_EQ(device->EndScene(), d3d::D3D_OK);
+        EXPECT_EQ(device->EndScene(), D3D_OK);
         return hr;
     }
 

@@ -41,7 +41,7 @@ TEST(D3DShade, BlendModes)
             rig.State(D3DRENDERSTATE_ALPHABLENDENABLE, c.enable);
             rig.State(D3DRENDERSTATE_SRCBLEND, c.src);
             rig.State(D3DRENDERSTATE_DESTBLEND, c.dest);
-            EXPECT_EQ(rig.Quad(0, 0, static_cast<float>(width), 1, 0x80C06010), d3d::D3D_OK);
+            EXPECT_EQ(rig.Quad(0, 0, static_cast<float>(width), 1, 0x80C06010), D3D_OK);
             EXPECT_EQ(rig.target->Pixels(), std::vector<uint32_t>(width, 0x7F000000 | c.expected))
                 << c.name << " " << width;
         }
@@ -113,7 +113,7 @@ TEST(D3DShade, DepthTestAndWrite)
         DWORD z = 0;
         rig.device->GetRenderState(D3DRENDERSTATE_ZENABLE, &z);
         EXPECT_EQ(z, 1u) << "on by default with a z-buffer";
-        EXPECT_EQ(rig.viewport->Clear2(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), d3d::D3D_OK);
+        EXPECT_EQ(rig.viewport->Clear2(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
         EXPECT_EQ(rig.depth->Get(1, 0), wide ? 0xFFFFFFFFu : 0xFFFFu);
 
         rig.Quad(0, 0, 2, 1, 0x000001, 0, 0, 1, 1, 0.5f);
@@ -375,7 +375,7 @@ TEST(D3DShade, StagesWithoutATextureReadOpaqueWhite)
     rig.Quad(1, 0, 2, 1, 0);
     EXPECT_EQ(rig.Px(1, 0), 0x446688u);
     // Unbound again: white.
-    EXPECT_EQ(rig.device->SetTexture(0, nullptr), d3d::D3D_OK);
+    EXPECT_EQ(rig.device->SetTexture(0, nullptr), D3D_OK);
     rig.Quad(2, 0, 3, 1, 0);
     EXPECT_EQ(rig.Px(2, 0), 0xFFFFFFu);
 }

@@ -1,0 +1,191 @@
+// The plain core of the singleton, the base behaviours of the core's virtual operations, the
+// sound-manager registry, the print manager, the texture buffers and the engine time.
+#include "core/Core.h"
+
+#include "core/Log.h"
+#include "core/engine/CoreParts.h"
+#include "display/Transition.h"
+#include "game/inventory/PrintManager.h"
+#include "scene/Interface.h"
+#include "scene/Item.h"
+#include "sound/SoundManager.h"
+
+#include <new>
+
+CCore* CCore::GetCore()
+{
+    return MakeSingleton([]() -> CCore* { return new (std::nothrow) CCore(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Base behaviours of the virtual operations
+
+void CCore::OnFrameEnd(bool completed)
+{
+    if (m_pCurInterface)
+        m_pCurInterface->OnFrameEnd(completed);
+}
+
+void CCore::PreFrame() {}
+void CCore::OnVideoEnd() {}
+void CCore::OnVideoStart() {}
+void CCore::OnAfterSceneDraw() {}
+void CCore::OnBeforeSceneDraw() {}
+void CCore::OnAfterInterfaceDraw() {}
+void CCore::OnBeforeInterfaceDraw() {}
+
+void CCore::RefreshItems()
+{
+    for (CItem* item : m_Items)
+        item->Refresh();
+}
+
+void CCore::PreRefreshItems()
+{
+    for (CItem* item : m_Items)
+        item->PreRefresh();
+}
+
+bool CCore::CanCreateWindow() { return true; }
+void CCore::ResetGame() {}
+
+bool CCore::IsSkipRequested(const char*, int32_t) { return false; }
+
+std::string CCore::GetDiscPromptText(int32_t) { return std::string(); }
+
+std::string CCore::GetWindowTitle() { return std::string(); }
+
+int32_t CCore::FindDiscDrive(int32_t) { return 0; }
+
+bool CCore::CreateScreen(const char*) { return false; }
+
+CTransition* CCore::CreateTransition(int32_t) { return nullptr; }
+
+void CCore::ReleaseTransition(CTransition* transition) { (void)transition; }
+
+bool CCore::PresentFrame()
+{
+    UpdateSoundAndFlip();
+    return true;
+}
+
+const char* CCore::SendCommand(const char*, const char*) { return nullptr; }
+
+// ---------------------------------------------------------------------------------------------
+// Engine time
+
+int32_t CCore::ComputeTime()
+{
+    m_nTime = static_cast<int32_t>((GetClockSeconds() - m_ActivationTime + m_EngineTimeOffset) * 1000.0);
+    return m_nTime;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sound managers
+
+void CCore::RegisterSoundManager(CSoundManagerEx* manager)
+{
+    if (manager)
+        m_SoundManagers.emplace(manager, 0);
+}
+
+bool CCore::UnRegisterSoundManager(CSoundManagerEx* manager)
+{
+    auto found = m_SoundManagers.find(manager);
+    if (found == m_SoundManagers.end())
+    {
+        LogPrintf("Erreur( CCore \\ UnRegisterSoundManager ) : Sound manager introuvable !\n");
+        return false;
+    }
+    m_SoundManagers.erase(found);
+    return true;
+}
+
+void CCore::SetVolumeSfx(float volume)
+{
+    for (auto& entry : m_SoundManagers)
+        entry.first->SetSfxVolume(volume);
+}
+
+void CCore::SetVolumeVoice(float volume)
+{
+    for (auto& entry : m_SoundManagers)
+        entry.first->SetVoiceVolume(volume);
+}
+
+void CCore::SetVolumeAmbient(float volume)
+{
+    for (auto& entry : m_SoundManagers)
+        entry.first->SetAmbientVolume(volume);
+}
+
+void CCore::SetVolumeSfx3d(float volume)
+{
+    for (auto& entry : m_SoundManagers)
+        entry.first->SetSfx3dVolume(volume);
+}
+
+void CCore::StopAllSounds()
+{
+    // A stop may end a sound whose owner removes its manager: walk a copy.
+    std::map<CSoundManagerEx*, int32_t> managers = m_SoundManagers;
+    for (auto& entry : managers)
+        if (m_SoundManagers.count(entry.first))
+            entry.first->StopAllSounds();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Print manager and texture buffers
+
+bool CCore::BuildPrintManager()
+{
+    DestroyPrintManager();
+    m_pPrintManager = new (std::nothrow) CPrintManager();
+    if (!m_pPrintManager)
+    {
+        LogPrintf("Erreur( CCore \\ BuildPrintManager ) : Erreur allocation gestionaire d'impression !\n");
+        return false;
+    }
+    if (!m_pPrintManager->Create())
+    {
+        LogPrintf("Erreur( CCore \\ BuildPrintManager ) : Erreur creation gestionaire d'impression !\n");
+        return false;
+    }
+    return true;
+}
+
+void CCore::DestroyPrintManager()
+{
+    delete m_pPrintManager;
+    m_pPrintManager = nullptr;
+}
+
+CPanoramaFace* CCore::GetTextureBuffer(int32_t size)
+{
+    switch (size)
+    {
+    case 16: return &m_TextureBuffers[4].m_Surface;
+    case 32: return &m_TextureBuffers[3].m_Surface;
+    case 64: return &m_TextureBuffers[2].m_Surface;
+    case 128: return &m_TextureBuffers[1].m_Surface;
+    default: return &m_TextureBuffers[0].m_Surface;
+    }
+}
+
+bool CCore::CreateTextureBuffers()
+{
+    int32_t size = 256;
+    for (CTextureBuffer& buffer : m_TextureBuffers)
+    {
+        buffer.m_Surface.texture.Initialize(uint32_t(size), uint32_t(size), m_TextureFormat,
+                                            DDS_TEXTURE | DDS_MANAGED);
+        size /= 2;
+    }
+    return true;
+}
+
+void CCore::ReleaseTextureBuffers()
+{
+    for (CTextureBuffer& buffer : m_TextureBuffers)
+        buffer.m_Surface.Release();
+}

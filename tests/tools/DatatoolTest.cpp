@@ -1,0 +1,268 @@
+// datatool's data-file subcommands, run as the program, and the sample data folder it builds.
+#include "resources/FileManager.h"
+#include "resources/LzCodec.h"
+#include "resources/LzTestData.h"
+#include "resources/StringManager.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/wait.h>
+
+namespace
+{
+struct Result
+{
+    int code;
+    std::string out;
+    std::string err;
+};
+
+class DatatoolTest : public ::testing::Test
+{
+protected:
+    Result Run(const std::string& arguments)
+    {
+        const char* bin = std::getenv("ALDANE_BIN_DIR");
+        std::string tool = std::string(bin ? bin : "build/bin") + "/datatool";
+        std::string command = "'" + tool + "' " + arguments + " >'" + (dir / "stdout") + "' 2>'" + (dir / "stderr") + "'";
+        int status = std::system(command.c_str());
+        Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::ReadFile(dir / "stdout"),
+                 test::ReadFile(dir / "stderr")};
+        return r;
+    }
+    std::string Q(const std::string& name) { return "'" + (dir / name) + "'"; }
+
+    test::TempDir dir;
+};
+} // namespace
+
+TEST_F(DatatoolTest, LzEncodeAndDecode)
+{
+    test::WriteFile(dir / "abc", "abc");
+    ASSERT_EQ(Run("lz-encode " + Q("abc") + " " + Q("abc.lz")).code, 0);
+    EXPECT_EQ(test::ReadFile(dir / "abc.lz"), std::string("\x03\0\0\0\x60\xAC\xD8\xB0\0\0\0\0", 12));
+    ASSERT_EQ(Run("lz-encode --stream " + Q("abc") + " " + Q("abc.stored")).code, 0);
+    EXPECT_EQ(test::ReadFile(dir / "abc.stored"), std::string("\xFD\xFF\xFF\xFF" "abc", 7));
+
+    std::vector<unsigned char> text = lztest::Text(100000, 3);
+    test::WriteFile(dir / "text", std::string(text.begin(), text.end()));
+    ASSERT_EQ(Run("lz-encode " + Q("text") + " " + Q("text.lz")).code, 0);
+    std::string lz = test::ReadFile(dir / "text.lz");
+    EXPECT_EQ(lz, std::string(reinterpret_cast<const char*>(CLzCodec::Encode(text.data(), text.size()).data()), lz.size()));
+    for (const char* stream : {"text.lz", "abc.stored"})
+    {
+        ASSERT_EQ(Run(std::string("lz-decode ") + Q(stream) + " " + Q("back")).code, 0) << stream;
+        EXPECT_EQ(test::ReadFile(dir / "back"), test::ReadFile(dir / (std::string(stream) == "text.lz" ? "text" : "abc")));
+    }
+
+    test::WriteFile(dir / "cut.lz", lz.substr(0, lz.size() / 2));
+    Result r = Run("lz-decode " + Q("cut.lz") + " " + Q("back"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("datatool lz-decode: stream cut short"), std::string::npos) << r.err;
+    test::WriteFile(dir / "tiny.lz", "ab");
+    EXPECT_EQ(Run("lz-decode " + Q("tiny.lz") + " " + Q("back")).code, 1);
+    EXPECT_EQ(Run("lz-decode " + Q("missing") + " " + Q("back")).code, 1);
+    EXPECT_EQ(Run("lz-encode onlyone").code, 2);
+}
+
+TEST_F(DatatoolTest, AFolderGivenAsAFileIsRefusedWithAMessage)
+{
+    test::MakeDirs(dir / "folder");
+    for (const char* command : {"lz-encode", "lz-decode", "str-dump", "str-build", "bf-list", "bf-cat"})
+    {
+        SCOPED_TRACE(command);
+        std::string arguments = std::string(command) + " " + Q("folder");
+        if (std::string(command) != "str-dump" && std::string(command) != "bf-list")
+            arguments += " " + Q("out");
+        Result r = Run(arguments);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(std::string("datatool ") + command + ": "), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(DatatoolTest, PackListAndCatArchives)
+{
+    test::MakeDirs(dir / "tree/Scp/Levels");
+    test::MakeDirs(dir / "tree/Txt");
+    test::MakeDirs(dir / "tree/empty");
+    test::WriteFile(dir / "tree/Scp/Interface.scp", "-- interface\n");
+    std::vector<unsigned char> text = lztest::Text(5000, 8);
+    test::WriteFile(dir / "tree/Scp/Levels/Town.scp", std::string(text.begin(), text.end()));
+    test::WriteFile(dir / "tree/Txt/ZP3.bin", std::string("\0\1\2", 3));
+    test::WriteFile(dir / "tree/_first", "");
+    test::WriteFile(dir / "tree/b.txt", "b");
+
+    ASSERT_EQ(Run("bf-pack " + Q("stored.bf") + " " + Q("tree")).code, 0);
+    Result list = Run("bf-list " + Q("stored.bf"));
+    ASSERT_EQ(list.code, 0) << list.err;
+    EXPECT_EQ(list.out, "_first\t0\t0\n"
+                        "b.txt\t1\t0\n"
+                        "Scp\\Interface.scp\t13\t0\n"
+                        "Scp\\Levels\\Town.scp\t5000\t0\n"
+                        "Txt\\ZP3.bin\t3\t0\n");
+
+    ASSERT_EQ(Run("bf-pack --lz " + Q("packed.bf") + " " + Q("tree")).code, 0);
+    list = Run("bf-list " + Q("packed.bf"));
+    EXPECT_NE(list.out.find("Scp\\Levels\\Town.scp\t5000\t1\n"), std::string::npos) << list.out;
+    EXPECT_LT(test::ReadFile(dir / "packed.bf").size(), test::ReadFile(dir / "stored.bf").size());
+
+    for (const char* archive : {"stored.bf", "packed.bf"})
+    {
+        SCOPED_TRACE(archive);
+        Result cat = Run(std::string("bf-cat ") + Q(archive) + " 'scp/levels/TOWN.SCP'");
+        ASSERT_EQ(cat.code, 0) << cat.err;
+        EXPECT_EQ(cat.out, std::string(text.begin(), text.end()));
+        cat = Run(std::string("bf-cat ") + Q(archive) + " 'Txt\\ZP3.bin'");
+        EXPECT_EQ(cat.out, std::string("\0\1\2", 3));
+        EXPECT_EQ(Run(std::string("bf-cat ") + Q(archive) + " _first").out, "");
+        cat = Run(std::string("bf-cat ") + Q(archive) + " Scp/Nothing");
+        EXPECT_EQ(cat.code, 1);
+        EXPECT_NE(cat.err.find("no entry 'Scp/Nothing'"), std::string::npos);
+    }
+
+    // Names that only differ in case cannot share a folder of an archive.
+    test::WriteFile(dir / "tree/B.TXT", "B");
+    Result clash = Run("bf-pack " + Q("clash.bf") + " " + Q("tree"));
+    EXPECT_EQ(clash.code, 1);
+    EXPECT_NE(clash.err.find("without regard to case"), std::string::npos) << clash.err;
+
+    std::string whole = test::ReadFile(dir / "packed.bf");
+    test::WriteFile(dir / "cut.bf", whole.substr(0, 60));
+    Result bad = Run("bf-list " + Q("cut.bf"));
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.err.find("BigFile Error -5110"), std::string::npos) << bad.err;
+    test::WriteFile(dir / "cut.bf", whole.substr(0, whole.size() - 100));
+    bad = Run("bf-cat " + Q("cut.bf") + " Txt/ZP3.bin");
+    EXPECT_EQ(bad.code, 1) << "the last entry's data is gone";
+    EXPECT_EQ(Run("bf-list " + Q("missing.bf")).code, 1);
+    EXPECT_EQ(Run("bf-pack " + Q("x.bf") + " " + Q("no-such-folder")).code, 1);
+}
+
+TEST_F(DatatoolTest, StringFilesDumpAndBuild)
+{
+    std::string listing = "# comment\n"
+                          "7\tSEVEN\tSept\n"
+                          "3\tTHREE\tTrois\\tet\\nlignes\n"
+                          "4294967295\t\tcaf\\xE9\t12\n";
+    test::WriteFile(dir / "list.txt", listing);
+    Result r = Run("str-build " + Q("list.txt") + " " + Q("ZP3.bin"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = Run("str-dump " + Q("ZP3.bin"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "7\tSEVEN\tSept\n"
+                     "3\tTHREE\tTrois\\tet\\nlignes\n"
+                     "4294967295\t\tcaf\xE9\n");
+    test::WriteFile(dir / "dump.txt", r.out);
+    ASSERT_EQ(Run("str-build " + Q("dump.txt") + " " + Q("again.bin")).code, 0);
+    EXPECT_EQ(Run("str-dump " + Q("again.bin")).out, r.out);
+
+    test::WriteFile(dir / "bad.txt", "12\tonly two fields\n");
+    r = Run("str-build " + Q("bad.txt") + " " + Q("x.bin"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("line 1"), std::string::npos) << r.err;
+    std::string file = test::ReadFile(dir / "ZP3.bin");
+    test::WriteFile(dir / "cut.bin", file.substr(0, file.size() - 3));
+    r = Run("str-dump " + Q("cut.bin"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("cut short"), std::string::npos) << r.err;
+    test::WriteFile(dir / "other.bin", "STRv02.00.01" + file.substr(12));
+    EXPECT_EQ(Run("str-dump " + Q("other.bin")).code, 1);
+}
+
+TEST_F(DatatoolTest, DataBuildLaysOutArchivesLooseFilesAndTheList)
+{
+    test::MakeDirs(dir / "src/LOC/FR/MED/Scp");
+    test::MakeDirs(dir / "src/CMN/CMN/Video");
+    test::MakeDirs(dir / "gen/LOC/UK/CMN/Txt");
+    test::WriteFile(dir / "src/LOC/FR/MED/Scp/A.scp", "-- a");
+    test::WriteFile(dir / "src/CMN/CMN/Video/Intro.vmv", "movie");
+    test::WriteFile(dir / "gen/LOC/UK/CMN/Txt/ZP3.bin", "strings");
+    test::WriteFile(dir / "manifest", "version 2.5.1\ncompress stored\ndisc 2\nloose Video/*  # movies\n");
+    Result r = Run("data-build " + Q("manifest") + " " + Q("out") + " " + Q("src") + " " + Q("gen") + " " + Q("none"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(test::ReadFile(dir / "out/CMN/CMN/INS/Install.ins"),
+              "SetGameVersion(2.5.1)\r\n"
+              "AddBigFile(\"loc_FR_med.bf\",1,1)\r\n"
+              "AddBigFile(\"loc_UK_cmn.bf\",1,1)\r\n"
+              "AddFile(\"Scp\\A.scp\",1,1)\r\n"
+              "AddFile(\"Txt\\ZP3.bin\",1,1)\r\n"
+              "AddFile(\"Video\\Intro.vmv\",255,0)\r\n");
+    EXPECT_EQ(Run("bf-list " + Q("out/cd2/loc_FR_med.bf")).out, "Scp\\A.scp\t4\t0\n");
+    EXPECT_EQ(test::ReadFile(dir / "out/CMN/CMN/Video/Intro.vmv"), "movie");
+    EXPECT_FALSE(test::Exists(dir / "out/LOC/FR/MED/Scp/A.scp")) << "no development copy asked for";
+
+    // The game reads the result.
+    int minor = 0;
+    CFileManager fm([](int, int minorVersion, int, void* user) { *static_cast<int*>(user) = minorVersion; }, &minor);
+    fm.SetRootPath((dir / "out").c_str());
+    fm.SetLanguage(0);
+    fm.SetQuality(2);
+    fm.SetDiscCallback([](int, void*) { return false; }, nullptr);
+    ASSERT_TRUE(fm.ReadFileList("INS\\Install.ins"));
+    EXPECT_EQ(minor, 5);
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(fm.ReadWholeFile("scp/a.scp", bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "-- a");
+    char path[FILE_MAX_PATH];
+    ASSERT_TRUE(fm.GetLooseFilePath(path, "Video\\Intro.vmv"));
+
+    // A second run without a source removes what the first one wrote for it.
+    std::system(("rm -r '" + (dir / "gen") + "'").c_str());
+    ASSERT_EQ(Run("data-build " + Q("manifest") + " " + Q("out") + " " + Q("src")).code, 0);
+    EXPECT_FALSE(test::Exists(dir / "out/cd2/loc_UK_cmn.bf"));
+    EXPECT_TRUE(test::Exists(dir / "out/cd2/loc_FR_med.bf"));
+
+    test::MakeDirs(dir / "src/Other");
+    test::WriteFile(dir / "src/Other/x", "x");
+    r = Run("data-build " + Q("manifest") + " " + Q("out") + " " + Q("src"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("'Other/x' is not under"), std::string::npos) << r.err;
+    test::WriteFile(dir / "bad.manifest", "compress zip\n");
+    EXPECT_EQ(Run("data-build " + Q("bad.manifest") + " " + Q("out") + " " + Q("src")).code, 1);
+}
+
+TEST(SampleData, TheBuildMakesADataFolderTheGameReads)
+{
+    const char* data = std::getenv("ALDANE_DATA_DIR");
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(test::Exists(std::string(data) + "/CMN/CMN/INS/Install.ins")) << "the build lays out " << data;
+    struct Case
+    {
+        bool devMode;
+        int language;
+        int quality;
+        const char* hello;
+        const char* quality_text;
+    } cases[] = {
+        {false, 0, 2, "Bonjour !", "med\n"},
+        {false, 1, 3, "Hello!", "hig\n"},
+        {true, 0, 1, "Bonjour !", "low\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.hello);
+        CFileManager fm;
+        fm.SetDevMode(c.devMode);
+        fm.SetLanguage(c.language);
+        fm.SetQuality(c.quality);
+        fm.SetDataFolder("datas");
+        fm.SetDiscCallback([](int, void*) { return false; }, nullptr);
+        fm.SetRootPath(data);
+        ASSERT_TRUE(fm.ReadFileList(c.devMode ? nullptr : "INS\\Install.ins"));
+        CStringManager strings(&fm);
+        ASSERT_TRUE(strings.Load("Txt\\ZP3.bin"));
+        EXPECT_STREQ(strings.GetString(3), c.hello);
+        std::vector<unsigned char> bytes;
+        ASSERT_TRUE(fm.ReadWholeFile("Data\\Quality.txt", bytes));
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.quality_text);
+        if (!c.devMode)
+        {
+            int h = 0;
+            ASSERT_TRUE(fm.Open(&h, "Data\\Sample.txt", "rb"));
+            EXPECT_NE(fm.GetEntry(h)->m_pBigFile, nullptr) << "read from an archive";
+            fm.Close(h);
+        }
+    }
+}
