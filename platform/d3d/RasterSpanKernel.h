@@ -294,20 +294,22 @@ SPAN_INLINE typename V::I Widen16(typename V::I p)
     const I g = V::And(V::template Srl<5>(p), V::Set(k565 ? 63 : 31));
     const I b = V::And(p, five);
     const I r8 = V::Or(V::template Sll<3>(r), V::template Srl<2>(r));
-    const I g8 = k565 ? V::Or(V::template Sll<2>(g), V::template Srl<4>(g)) : V::Or(V::template Sll<3>(g), V::template Srl<2>(g));
+    const I g8 = k565 ? V::Or(V::template Sll<2>(g), V::template Srl<4>(g))
+                      : V::Or(V::template Sll<3>(g), V::template Srl<2>(g));
     const I b8 = V::Or(V::template Sll<3>(b), V::template Srl<2>(b));
-    return V::Or(V::Or(V::template Sll<16>(r8), V::template Sll<8>(g8)), V::Or(b8, V::Set(static_cast<int32_t>(0xFF000000u))));
+    const I opaque = V::Set(static_cast<int32_t>(0xFF000000u));
+    return V::Or(V::Or(V::template Sll<16>(r8), V::template Sll<8>(g8)), V::Or(b8, opaque));
 }
 
 template <class V, SpanTarget T>
 SPAN_INLINE typename V::I Narrow16(typename V::I c)
 {
+    using I = typename V::I;
+    const I b = V::And(V::template Srl<3>(c), V::Set(0x001F));
     if constexpr (T == SpanTarget::R5G6B5)
-        return V::Or(V::Or(V::And(V::template Srl<8>(c), V::Set(0xF800)), V::And(V::template Srl<5>(c), V::Set(0x07E0))),
-                     V::And(V::template Srl<3>(c), V::Set(0x001F)));
+        return V::Or(V::Or(V::And(V::template Srl<8>(c), V::Set(0xF800)), V::And(V::template Srl<5>(c), V::Set(0x07E0))), b);
     else
-        return V::Or(V::Or(V::And(V::template Srl<9>(c), V::Set(0x7C00)), V::And(V::template Srl<6>(c), V::Set(0x03E0))),
-                     V::And(V::template Srl<3>(c), V::Set(0x001F)));
+        return V::Or(V::Or(V::And(V::template Srl<9>(c), V::Set(0x7C00)), V::And(V::template Srl<6>(c), V::Set(0x03E0))), b);
 }
 
 // Writes the live lanes of a group of `lanes` pixels (at most W) at p.
