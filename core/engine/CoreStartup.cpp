@@ -725,6 +725,14 @@ void CCore::Destroy()
     DestroyMask();
     ReleaseTabCursor();
 
+    // The interfaces go while the script manager still holds their scripts: each one ends its
+    // own script, and no script is asked for after the manager is gone.
+    if (m_pCurInterface != m_pMainInterface)
+        delete m_pCurInterface;
+    delete m_pMainInterface;
+    m_pCurInterface = nullptr;
+    m_pMainInterface = nullptr;
+
     m_DataBase.Destroy();
     m_StringManager.Clear();
     m_ScriptManager.Destroy();
@@ -732,12 +740,6 @@ void CCore::Destroy()
     m_FileManager.CloseAll();
 
     DestroyPrintManager();
-
-    if (m_pCurInterface != m_pMainInterface)
-        delete m_pCurInterface;
-    delete m_pMainInterface;
-    m_pCurInterface = nullptr;
-    m_pMainInterface = nullptr;
 
     if (m_b3D)
         ReleaseTextureBuffers();
