@@ -190,6 +190,9 @@ bool CCore::Create(const CCoreCreateInfo& info)
     m_FileManager.SetQuality(dataset >= 0 && dataset <= 2 ? dataset + 1 : 1);
 
     m_FileManager.SetDiscCallback(&CCore::OnDiscRequest, this);
+    // A damaged or missing data file is named in the log as it is met, before the line of the
+    // step that then fails.
+    m_FileManager.SetProblemCallback([](const char* line, void*) { LogPrintf("%s\n", line); }, nullptr);
     m_FileManager.SetDataFolder("datas");
     m_FileManager.SetDevMode(m_bDevMode);
     bool listed;
