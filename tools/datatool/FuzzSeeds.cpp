@@ -9,6 +9,9 @@
 
 namespace datatool
 {
+// The WAV reader's seeds, in SoundSeeds.cpp.
+std::vector<std::pair<std::string, std::vector<unsigned char>>> WaveSeeds();
+
 namespace
 {
 const std::string COMMAND = "fuzz-seeds";
@@ -131,8 +134,10 @@ int FuzzSeeds(const std::vector<std::string>& args)
         seeds = FileListSeeds();
     else if (args[0] == "strings")
         seeds = StringSeeds();
+    else if (args[0] == "wav")
+        seeds = WaveSeeds();
     else
-        return Fail(COMMAND, "unknown kind '" + args[0] + "' (bigfile, lz, filelist, strings)");
+        return Fail(COMMAND, "unknown kind '" + args[0] + "' (bigfile, lz, filelist, strings, wav)");
     mkdir(args[1].c_str(), 0777);
     for (auto& [name, bytes] : seeds)
     {
@@ -143,6 +148,6 @@ int FuzzSeeds(const std::vector<std::string>& args)
     return 0;
 }
 
-Register fuzzSeeds("fuzz-seeds", "KIND DIR   write fuzz seeds for bigfile, lz, filelist or strings", FuzzSeeds);
+Register fuzzSeeds("fuzz-seeds", "KIND DIR   write fuzz seeds for bigfile, lz, filelist, strings or wav", FuzzSeeds);
 } // namespace
 } // namespace datatool
