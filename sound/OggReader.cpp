@@ -22,11 +22,8 @@ int32_t OggOpen(const char* name, uint32_t* bytes, uint32_t* rate, uint32_t* bit
     }
     ogg_int64_t samples = ov_pcm_total(&c->decoder, -1);
     vorbis_info* info = ov_info(&c->decoder, -1);
-    // The PCM size in 64 bits: a length that does not fit the library's 32-bit sizes is refused.
-    uint64_t size = info && samples >= 0 && info->channels > 0
-                        ? static_cast<uint64_t>(info->channels) * static_cast<uint64_t>(samples) * 2
-                        : UINT64_MAX;
-    if (size > UINT32_MAX)
+    uint32_t size = 0;
+    if (!info || !OggPcmBytes(samples, info->channels, size))
     {
         OggClose(c);
         return 0;
@@ -38,7 +35,7 @@ int32_t OggOpen(const char* name, uint32_t* bytes, uint32_t* rate, uint32_t* bit
     if (channels)
         *channels = static_cast<uint32_t>(info->channels);
     if (bytes)
-        *bytes = static_cast<uint32_t>(size);
+        *bytes = size;
     return 1;
 }
 
@@ -62,6 +59,17 @@ int32_t OggRead(void* buffer, uint32_t bytes, void* context)
     return 1;
 }
 } // namespace
+
+bool OggPcmBytes(int64_t samples, int channels, uint32_t& bytes)
+{
+    if (samples < 0 || channels <= 0)
+        return false;
+    uint64_t size = static_cast<uint64_t>(channels) * static_cast<uint64_t>(samples) * 2;
+    if (size > UINT32_MAX || size / 2 / static_cast<uint64_t>(channels) != static_cast<uint64_t>(samples))
+        return false;
+    bytes = static_cast<uint32_t>(size);
+    return true;
+}
 
 OggReaderContext::~OggReaderContext()
 {

@@ -142,6 +142,9 @@ int32_t OggReadForStream(void* buffer, uint32_t bytes, void* context);
 // other origins.
 int32_t OggSeek(int32_t offset, int32_t origin, void* context);
 void OggClose(void* context);
+// The PCM bytes of samples frames of 16-bit sound in channels channels, computed in 64 bits;
+// false when they do not fit the library's 32-bit sizes.
+bool OggPcmBytes(int64_t samples, int channels, uint32_t& bytes);
 // The functions given to vorbisfile, over an OggReaderContext.
 size_t OggFileRead(void* buffer, size_t size, size_t count, void* context);
 int OggFileSeek(void* context, ogg_int64_t offset, int origin);
