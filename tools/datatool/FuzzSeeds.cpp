@@ -11,6 +11,8 @@ namespace datatool
 {
 // The WAV reader's seeds, in SoundSeeds.cpp.
 std::vector<std::pair<std::string, std::vector<unsigned char>>> WaveSeeds();
+// The APC decoder's seeds, in ApcSeeds.cpp.
+std::vector<std::pair<std::string, std::vector<unsigned char>>> ApcSeeds();
 
 namespace
 {
@@ -136,8 +138,10 @@ int FuzzSeeds(const std::vector<std::string>& args)
         seeds = StringSeeds();
     else if (args[0] == "wav")
         seeds = WaveSeeds();
+    else if (args[0] == "apc")
+        seeds = ApcSeeds();
     else
-        return Fail(COMMAND, "unknown kind '" + args[0] + "' (bigfile, lz, filelist, strings, wav)");
+        return Fail(COMMAND, "unknown kind '" + args[0] + "' (bigfile, lz, filelist, strings, wav, apc)");
     mkdir(args[1].c_str(), 0777);
     for (auto& [name, bytes] : seeds)
     {
@@ -148,6 +152,6 @@ int FuzzSeeds(const std::vector<std::string>& args)
     return 0;
 }
 
-Register fuzzSeeds("fuzz-seeds", "KIND DIR   write fuzz seeds for bigfile, lz, filelist, strings or wav", FuzzSeeds);
+Register fuzzSeeds("fuzz-seeds", "KIND DIR   write fuzz seeds for bigfile, lz, filelist, strings, wav or apc", FuzzSeeds);
 } // namespace
 } // namespace datatool
