@@ -211,6 +211,16 @@ int CCamera::GetClipFlags(const C3DVector& p) const
     return flags;
 }
 
+float* CCamera::ProjectVertex(float* out, const C3DVector& p) const
+{
+    const float rhw = 1.0f / p.z;
+    out[0] = p.x * m_FocalX * rhw + m_CenterX;
+    out[1] = p.y * m_FocalY * rhw + m_CenterY;
+    out[2] = m_DepthScale - m_DepthOffset * rhw;
+    out[3] = rhw;
+    return out;
+}
+
 C3DVector& CCamera::Project(C3DVector& out, const C3DVector& p) const
 {
     const float r = 1.0f / p.z;

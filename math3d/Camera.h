@@ -58,6 +58,9 @@ public:
     int GetClipFlags(const C3DVector& p) const;
     // View-space point to (screen x, screen y, 1/z).
     C3DVector& Project(C3DVector& out, const C3DVector& p) const;
+    // View-space point to the four floats of a pre-transformed vertex: screen x, screen y, depth
+    // (0 at the near plane, 1 at the far plane) and 1/z. The output is also the result.
+    float* ProjectVertex(float* out, const C3DVector& p) const;
     // (screen x, screen y, 1/z) back to a view-space point.
     C3DVector& Unproject(C3DVector& out, const C3DVector& s) const;
     // ClipFlags of a view-space sphere.

@@ -1,7 +1,8 @@
 // Mixing 32 voices of 22050 Hz 16-bit stereo, each with its volume, pan and a rate of its own
 // (so every voice is resampled), into the primary format through the DirectSound-shaped
 // buffers and the software mixer, against a plain saturated sum of the same samples in the same
-// run. Both report how many times faster than real time they run ("x_realtime").
+// run. Both report how many times faster than real time they run ("x_realtime"). The mixer runs
+// its fastest form for this processor (SoftMixer.h: portable, or SSE4.1 for 16-bit stereo).
 #include "platform/sound/DirectSound.h"
 #include "platform/sound/SoftMixer.h"
 
@@ -71,6 +72,47 @@ void MixerPull(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations()) * BLOCK / 22050.0, benchmark::Counter::kIsRate);
 }
 
+// The voice routine of one form on the same voices, without the buffers around it.
+void VoiceForm(benchmark::State& state, MixForm form)
+{
+    if (!IsMixFormAvailable(form))
+    {
+        state.SkipWithError("form not available on this processor");
+        return;
+    }
+    std::vector<std::vector<int16_t>> voices;
+    std::vector<MixVoiceRun> runs;
+    for (int v = 0; v < VOICES; ++v)
+        voices.push_back(VoiceSamples(v));
+    for (int v = 0; v < VOICES; ++v)
+    {
+        MixVoiceRun run;
+        run.data = reinterpret_cast<const uint8_t*>(voices[v].data());
+        run.frames = SOURCE_FRAMES;
+        run.after = run.data;
+        run.step = MixStep(20000 + 150 * v);
+        GainsFromVolumePan(-100 * (v % 10), -3000 + 200 * v, &run.gainLeft, &run.gainRight);
+        runs.push_back(run);
+    }
+    MixVoiceRoutine mix = GetMixVoiceRoutineForm(16, 2, form);
+    std::vector<int32_t> acc(2 * BLOCK);
+    std::vector<int16_t> out(2 * BLOCK);
+    for (auto _ : state)
+    {
+        std::fill(acc.begin(), acc.end(), 0);
+        for (MixVoiceRun& run : runs)
+            for (uint32_t done = 0; done < BLOCK;)
+            {
+                done += mix(acc.data() + 2 * done, BLOCK - done, run);
+                run.position %= static_cast<uint64_t>(SOURCE_FRAMES) << 32;
+            }
+        ResolveMix(acc.data(), out.data(), BLOCK, MIX_UNITY_GAIN);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * BLOCK / 22050.0, benchmark::Counter::kIsRate);
+}
+
 // The baseline: the same 32 voices summed sample by sample at their own rate, saturated.
 void PlainSum(benchmark::State& state)
 {
@@ -101,4 +143,6 @@ void PlainSum(benchmark::State& state)
 
 BENCHMARK(MixerPull)->Name("Mix32Voices/VolumePanResample");
 BENCHMARK(PlainSum)->Name("Mix32Voices/PlainSumBaseline");
+BENCHMARK_CAPTURE(VoiceForm, portable, MixForm::Portable)->Name("Mix32Voices/PortableForm");
+BENCHMARK_CAPTURE(VoiceForm, sse41, MixForm::Sse41)->Name("Mix32Voices/Sse41Form");
 BENCHMARK_MAIN();

@@ -485,7 +485,7 @@ void CCore::DrawAlphaRect(CSurface& surface, const RECT& rect, uint32_t colour)
         }
         // The device draws inside a scene: one is opened here unless the caller has one open.
         const bool ownScene = SUCCEEDED(device->BeginScene());
-        FlushVertexBatch();
+        context->FlushVertexBatch();
         if (ownScene)
             device->EndScene();
         device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 0);

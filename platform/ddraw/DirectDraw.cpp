@@ -22,6 +22,7 @@ namespace
 {
 // Test controls.
 bool g_available = true;
+DWORD g_deviceVendor = 0;
 int g_busyLocks = 0, g_busyFlips = 0, g_busyDCs = 0;
 bool g_textureLockUnsupported = false;
 int g_maxFlipBackBuffers = 2;
@@ -1003,6 +1004,17 @@ public:
             return DDERR_NOEXCLUSIVEMODE;
         return DD_OK;
     }
+    HRESULT GetDeviceIdentifier(DDDEVICEIDENTIFIER* identifier, DWORD) override
+    {
+        if (!identifier)
+            return DDERR_INVALIDPARAMS;
+        *identifier = {};
+        std::strncpy(identifier->szDriver, "display", sizeof(identifier->szDriver) - 1);
+        std::strncpy(identifier->szDescription, "Memory surfaces presented through the window",
+                     sizeof(identifier->szDescription) - 1);
+        identifier->dwVendorId = g_deviceVendor;
+        return DD_OK;
+    }
     HRESULT RestoreAllSurfaces() override
     {
         if (m_State->exclusive && !IsApplicationActive())
@@ -1178,9 +1190,12 @@ void SetSurfaceBusyForTest(int locks, int flips, int dcs)
 void SetTextureLockUnsupportedForTest(bool on) { g_textureLockUnsupported = on; }
 void SetMaxFlipBackBuffersForTest(int count) { g_maxFlipBackBuffers = count; }
 void SetCanRenderWindowedForTest(bool on) { g_canRenderWindowed = on; }
+void SetDeviceVendorForTest(DWORD vendor) { g_deviceVendor = vendor; }
+
 void ResetDirectDrawForTest()
 {
     g_available = true;
+    g_deviceVendor = 0;
     g_busyLocks = g_busyFlips = g_busyDCs = 0;
     g_textureLockUnsupported = false;
     g_maxFlipBackBuffers = 2;

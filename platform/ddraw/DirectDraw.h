@@ -225,6 +225,19 @@ protected:
 
 using LPDDENUMMODESCALLBACK2 = HRESULT (*)(DDSURFACEDESC2* desc, LPVOID context);
 
+// The display adapter's identification (1072 bytes).
+struct DDDEVICEIDENTIFIER
+{
+    char szDriver[512];
+    char szDescription[512];
+    int64_t liDriverVersion;
+    DWORD dwVendorId;
+    DWORD dwDeviceId;
+    DWORD dwSubSysId;
+    DWORD dwRevision;
+    GUID guidDeviceIdentifier;
+};
+
 class IDirectDraw4
 {
 public:
@@ -243,6 +256,8 @@ public:
     virtual HRESULT CreateClipper(DWORD flags, IDirectDrawClipper** out, void* outer) = 0;
     virtual HRESULT TestCooperativeLevel() = 0;
     virtual HRESULT RestoreAllSurfaces() = 0;
+    // The adapter's identification; flags 0 or DDGDI_GETHOSTIDENTIFIER, which change nothing here.
+    virtual HRESULT GetDeviceIdentifier(DDDEVICEIDENTIFIER* identifier, DWORD flags) = 0;
 
 protected:
     virtual ~IDirectDraw4() = default;
@@ -272,6 +287,8 @@ void SetTextureLockUnsupportedForTest(bool on);
 void SetMaxFlipBackBuffersForTest(int count);
 // The driver can render into a window (the default) or only full screen.
 void SetCanRenderWindowedForTest(bool on);
+// The vendor id the adapter reports (0, the default, for the CPU device).
+void SetDeviceVendorForTest(DWORD vendor);
 // Restores every test control to its default.
 void ResetDirectDrawForTest();
 // Number of presentations made by flips and blits to a primary surface.

@@ -1,9 +1,11 @@
 // The software mixer: voice routines, the list of sources, the output device and pulling.
 #include "platform/sound/SoftMixer.h"
 
+#include "platform/cpu/Cpuid.h"
 #include "platform/system/Clock.h"
 
 #include <SDL.h>
+#include <smmintrin.h>
 
 #include <algorithm>
 #include <atomic>
@@ -31,13 +33,74 @@ template <int Bits, int Channels> inline void LoadFrame(const uint8_t* p, int32_
     }
 }
 
-template <int Bits, int Channels> uint32_t MixVoice(int32_t* acc, uint32_t frames, MixVoiceRun& run)
+// One output frame from a source frame and the one after it, at a fraction (15 bits) between.
+template <int Bits, int Channels>
+inline void MixFrame(int32_t* out, const uint8_t* frame, const uint8_t* next, int32_t frac, int32_t gainLeft,
+                     int32_t gainRight)
+{
+    int32_t l0, r0, l1, r1;
+    LoadFrame<Bits, Channels>(frame, l0, r0);
+    LoadFrame<Bits, Channels>(next, l1, r1);
+    int32_t l = l0 + (((l1 - l0) * frac) >> 15);
+    int32_t r = r0 + (((r1 - r0) * frac) >> 15);
+    out[0] += (l * gainLeft) >> MIX_ACC_SHIFT;
+    out[1] += (r * gainRight) >> MIX_ACC_SHIFT;
+}
+
+inline int32_t Fraction(uint64_t pos)
+{
+    return static_cast<int32_t>((pos >> 17) & 0x7FFF);
+}
+
+// n output frames from a stretch of the run where every frame's following frame lies inside it.
+using StretchRoutine = void (*)(int32_t* out, uint32_t n, const uint8_t* data, uint64_t& pos, uint64_t step,
+                                int32_t gainLeft, int32_t gainRight);
+
+template <int Bits, int Channels>
+void MixStretch(int32_t* out, uint32_t n, const uint8_t* data, uint64_t& pos, uint64_t step, int32_t gainLeft,
+                int32_t gainRight)
 {
     constexpr uint32_t frameBytes = Bits / 8 * Channels;
-    const uint8_t* data = run.data;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const uint8_t* p = data + (pos >> 32) * frameBytes;
+        MixFrame<Bits, Channels>(out + 2 * i, p, p + frameBytes, Fraction(pos), gainLeft, gainRight);
+        pos += step;
+    }
+}
+
+// The same arithmetic on two output frames at a time (16-bit stereo).
+__attribute__((target("sse4.1"))) void MixStretch16x2Sse41(int32_t* out, uint32_t n, const uint8_t* data,
+                                                           uint64_t& pos, uint64_t step, int32_t gainLeft,
+                                                           int32_t gainRight)
+{
+    const __m128i gains = _mm_setr_epi32(gainLeft, gainRight, gainLeft, gainRight);
+    uint32_t i = 0;
+    for (; i + 2 <= n; i += 2)
+    {
+        uint64_t a = pos, b = pos + step;
+        // Frames k and k + 1 of each output frame: l0 r0 l1 r1 as 16-bit values.
+        __m128i fa = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + (a >> 32) * 4));
+        __m128i fb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + (b >> 32) * 4));
+        __m128i both = _mm_unpacklo_epi32(fa, fb); // l0a r0a l0b r0b l1a r1a l1b r1b
+        __m128i s0 = _mm_cvtepi16_epi32(both);
+        __m128i s1 = _mm_cvtepi16_epi32(_mm_srli_si128(both, 8));
+        __m128i frac = _mm_setr_epi32(Fraction(a), Fraction(a), Fraction(b), Fraction(b));
+        __m128i v = _mm_add_epi32(s0, _mm_srai_epi32(_mm_mullo_epi32(_mm_sub_epi32(s1, s0), frac), 15));
+        __m128i w = _mm_srai_epi32(_mm_mullo_epi32(v, gains), MIX_ACC_SHIFT);
+        __m128i* o = reinterpret_cast<__m128i*>(out + 2 * i);
+        _mm_storeu_si128(o, _mm_add_epi32(_mm_loadu_si128(o), w));
+        pos += 2 * step;
+    }
+    if (i < n)
+        MixStretch<16, 2>(out + 2 * i, n - i, data, pos, step, gainLeft, gainRight);
+}
+
+template <int Bits, int Channels, StretchRoutine Stretch = MixStretch<Bits, Channels>>
+uint32_t MixVoice(int32_t* acc, uint32_t frames, MixVoiceRun& run)
+{
+    constexpr uint32_t frameBytes = Bits / 8 * Channels;
     const uint64_t step = run.step;
-    const int32_t gainLeft = run.gainLeft;
-    const int32_t gainRight = run.gainRight;
     const uint64_t end = static_cast<uint64_t>(run.frames) << 32;
     const uint64_t last = static_cast<uint64_t>(run.frames - 1) << 32;
     uint64_t pos = run.position;
@@ -46,45 +109,29 @@ template <int Bits, int Channels> uint32_t MixVoice(int32_t* acc, uint32_t frame
     {
         if (pos < last)
         {
-            // Every frame of this stretch has its following frame inside the run.
             uint64_t count = (last - pos + step - 1) / step;
             uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(count, frames - produced));
-            int32_t* out = acc + 2 * produced;
-            for (uint32_t i = 0; i < n; ++i)
-            {
-                const uint8_t* p = data + (pos >> 32) * frameBytes;
-                int32_t frac = static_cast<int32_t>((pos >> 17) & 0x7FFF);
-                int32_t l0, r0, l1, r1;
-                LoadFrame<Bits, Channels>(p, l0, r0);
-                LoadFrame<Bits, Channels>(p + frameBytes, l1, r1);
-                int32_t l = l0 + (((l1 - l0) * frac) >> 15);
-                int32_t r = r0 + (((r1 - r0) * frac) >> 15);
-                out[2 * i] += (l * gainLeft) >> MIX_ACC_SHIFT;
-                out[2 * i + 1] += (r * gainRight) >> MIX_ACC_SHIFT;
-                pos += step;
-            }
+            Stretch(acc + 2 * produced, n, run.data, pos, step, run.gainLeft, run.gainRight);
             produced += n;
         }
         else
         {
-            // The last frame leans towards the frame heard after it.
-            int32_t l0, r0, l1, r1;
-            LoadFrame<Bits, Channels>(data + (pos >> 32) * frameBytes, l0, r0);
-            if (run.after)
-                LoadFrame<Bits, Channels>(run.after, l1, r1);
-            else
-                l1 = l0, r1 = r0;
-            int32_t frac = static_cast<int32_t>((pos >> 17) & 0x7FFF);
-            int32_t l = l0 + (((l1 - l0) * frac) >> 15);
-            int32_t r = r0 + (((r1 - r0) * frac) >> 15);
-            acc[2 * produced] += (l * gainLeft) >> MIX_ACC_SHIFT;
-            acc[2 * produced + 1] += (r * gainRight) >> MIX_ACC_SHIFT;
+            // The last frame leans towards the frame heard after it (held when there is none).
+            const uint8_t* p = run.data + (pos >> 32) * frameBytes;
+            MixFrame<Bits, Channels>(acc + 2 * produced, p, run.after ? run.after : p, Fraction(pos), run.gainLeft,
+                                     run.gainRight);
             pos += step;
             ++produced;
         }
     }
     run.position = pos;
     return produced;
+}
+
+bool HasSse41()
+{
+    static const bool has = (Cpuid(1).ecx & (1u << 19)) != 0;
+    return has;
 }
 
 constexpr uint32_t RENDER_CHUNK = 512;
@@ -190,11 +237,23 @@ void UpdateDevice(MixerState& s)
 }
 } // namespace
 
-MixVoiceRoutine GetMixVoiceRoutine(uint32_t bitsPerSample, uint32_t channels)
+bool IsMixFormAvailable(MixForm form)
 {
+    return form == MixForm::Portable || (form == MixForm::Sse41 && HasSse41());
+}
+
+MixVoiceRoutine GetMixVoiceRoutineForm(uint32_t bitsPerSample, uint32_t channels, MixForm form)
+{
+    if (bitsPerSample == 16 && channels == 2 && form == MixForm::Sse41 && HasSse41())
+        return MixVoice<16, 2, MixStretch16x2Sse41>;
     if (bitsPerSample == 16)
         return channels == 2 ? MixVoice<16, 2> : MixVoice<16, 1>;
     return channels == 2 ? MixVoice<8, 2> : MixVoice<8, 1>;
+}
+
+MixVoiceRoutine GetMixVoiceRoutine(uint32_t bitsPerSample, uint32_t channels)
+{
+    return GetMixVoiceRoutineForm(bitsPerSample, channels, HasSse41() ? MixForm::Sse41 : MixForm::Portable);
 }
 
 uint64_t MixStep(uint32_t sourceRate)

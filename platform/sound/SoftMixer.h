@@ -47,7 +47,19 @@ struct MixVoiceRun
 // produced and leaves the position after the last frame produced. 8-bit samples count as
 // (u - 128) x 256; a mono voice feeds both sides.
 using MixVoiceRoutine = uint32_t (*)(int32_t* acc, uint32_t frames, MixVoiceRun& run);
+// The fastest form the processor runs.
 MixVoiceRoutine GetMixVoiceRoutine(uint32_t bitsPerSample, uint32_t channels);
+
+// The forms of the voice routine: portable C++, and SSE4.1 (16-bit stereo voices), chosen at run
+// time by the processor's features. Every form gives the portable form's result.
+enum class MixForm
+{
+    Portable,
+    Sse41,
+};
+bool IsMixFormAvailable(MixForm form);
+// The routine of a given form (the portable one where the form has none for that format).
+MixVoiceRoutine GetMixVoiceRoutineForm(uint32_t bitsPerSample, uint32_t channels, MixForm form);
 
 // 32.32 source frames per output frame for a source rate.
 uint64_t MixStep(uint32_t sourceRate);

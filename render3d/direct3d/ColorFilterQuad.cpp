@@ -33,8 +33,8 @@ void DrawColorFilterQuad(uint32_t colour)
     device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
     device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
 
-    context->m_bConstantAlpha = 1;
-    context->m_bConstantColor = 1;
+    context->m_bUseConstantAlpha = 1;
+    context->m_bUseConstantColor = 1;
     context->SetConstantColor(colour);
     device->SetTexture(0, texture.texture);
     context->m_BatchFlags = 0;
@@ -53,7 +53,7 @@ void DrawColorFilterQuad(uint32_t colour)
     device->DrawPrimitive(D3DPT_TRIANGLELIST, BATCH_VERTEX_FORMAT, context->BatchStart(),
                           static_cast<DWORD>(context->BatchCount()), D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT);
     context->m_pCursor = context->BatchStart();
-    FlushVertexBatch();
+    context->FlushVertexBatch();
 
     device->EndScene();
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 0);

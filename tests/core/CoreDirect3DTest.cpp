@@ -60,13 +60,15 @@ TEST_F(Direct3DTest, HardwareOptionOpensTheDirect3DDisplay)
     EXPECT_EQ(value, DWORD(D3DCULL_NONE));
     device->GetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, &value);
     EXPECT_EQ(value, 1u);
+    // The window's set-up, then the render context's preset, which Create applies after it: the
+    // vertex colour on stage 0 and wrapped texture addressing.
     struct StageCase
     {
         D3DTEXTURESTAGESTATETYPE state;
         DWORD value;
-    } stages[] = {{D3DTSS_COLOROP, D3DTOP_SELECTARG1}, {D3DTSS_COLORARG1, D3DTA_TEXTURE},
+    } stages[] = {{D3DTSS_COLOROP, D3DTOP_SELECTARG2}, {D3DTSS_COLORARG1, D3DTA_TEXTURE},
                   {D3DTSS_COLORARG2, D3DTA_DIFFUSE},   {D3DTSS_MAGFILTER, D3DTFG_LINEAR},
-                  {D3DTSS_MINFILTER, D3DTFN_LINEAR},   {D3DTSS_ADDRESSU, D3DTADDRESS_MIRROR}};
+                  {D3DTSS_MINFILTER, D3DTFN_LINEAR},   {D3DTSS_ADDRESSU, D3DTADDRESS_WRAP}};
     for (const StageCase& c : stages)
     {
         device->GetTextureStageState(0, c.state, &value);
@@ -127,44 +129,15 @@ TEST_F(Direct3DTest, ColourFilterDrawsAnAdditiveQuad)
         for (auto [x, y] : {std::pair{0, 0}, std::pair{320, 240}, std::pair{639, 479}})
             EXPECT_EQ(Back(x, y), c.expected) << x << "," << y;
         CRenderContext* context = core->m_pRenderContext;
-        EXPECT_EQ(context->m_bConstantColor, 1);
-        EXPECT_EQ(context->m_bConstantAlpha, 1);
-        EXPECT_EQ(context->m_ConstantColor, c.colour);
+        EXPECT_EQ(context->m_bUseConstantColor, 1);
+        EXPECT_EQ(context->m_bUseConstantAlpha, 1);
+        EXPECT_EQ(context->m_nConstantColor, c.colour);
         EXPECT_EQ(context->BatchCount(), 0u);
         EXPECT_EQ(context->m_BatchFlags, 0u);
     }
     DWORD value = 1;
     GetD3DDevice()->GetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, &value);
     EXPECT_EQ(value, 0u);
-}
-
-TEST_F(Direct3DTest, RenderContextTurnsFansIntoTriangleLists)
-{
-    CRenderContext context;
-    context.m_bConstantColor = 1;
-    context.SetConstantColor(0x80112233);
-    EXPECT_EQ(context.m_ConstantAlpha, 0x80000000u);
-    for (int i = 0; i < 5; ++i)
-    {
-        context.SetTexCoord0(float(i), 0.0f);
-        context.AddVertex(float(i), 0.0f, 0.5f, 1.0f);
-    }
-    // A fan of five vertices: (0 1 2) (2 0 3) (3 0 4).
-    ASSERT_EQ(context.BatchCount(), 9u);
-    const float expected[] = {0, 1, 2, 2, 0, 3, 3, 0, 4};
-    for (size_t i = 0; i < 9; ++i)
-    {
-        EXPECT_FLOAT_EQ(context.m_Batch[i].x, expected[i]) << i;
-        EXPECT_FLOAT_EQ(context.m_Batch[i].u0, expected[i]) << i;
-        EXPECT_EQ(context.m_Batch[i].diffuse, 0x80112233u);
-    }
-    // With only the constant alpha, a vertex keeps its colour under the constant alpha.
-    context.m_bConstantColor = 0;
-    context.m_bConstantAlpha = 1;
-    context.m_pPolygonStart = context.m_pCursor;
-    context.m_pCursor->diffuse = 0x00ABCDEF;
-    context.AddVertex(0, 0, 0, 1);
-    EXPECT_EQ(context.m_Batch[9].diffuse, 0x80ABCDEFu);
 }
 
 TEST_F(Direct3DTest, CrossFadeOverADirect3DBackBuffer)

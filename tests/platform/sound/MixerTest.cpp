@@ -438,3 +438,44 @@ TEST(SoundOutput, TheDeviceCallbackPlaysBuffersToTheirEnd)
     b->Release();
     ds->Release();
 }
+
+// Every form of the voice routine gives the portable form's frames, positions and counts.
+TEST(MixForms, EveryFormMatchesThePortableOne)
+{
+    uint32_t x = 12345;
+    auto next = [&] { return x = x * 1664525u + 1013904223u; };
+    for (MixForm form : {MixForm::Portable, MixForm::Sse41})
+    {
+        if (!IsMixFormAvailable(form))
+            continue;
+        for (uint32_t bits : {8u, 16u})
+            for (uint32_t channels : {1u, 2u})
+            {
+                MixVoiceRoutine tested = GetMixVoiceRoutineForm(bits, channels, form);
+                MixVoiceRoutine portable = GetMixVoiceRoutineForm(bits, channels, MixForm::Portable);
+                for (int round = 0; round < 200; ++round)
+                {
+                    uint32_t frames = 1 + next() % 300;
+                    std::vector<uint8_t> data(frames * bits / 8 * channels + 8);
+                    for (uint8_t& b : data)
+                        b = static_cast<uint8_t>(next() >> 24);
+                    MixVoiceRun run;
+                    run.data = data.data();
+                    run.frames = frames;
+                    run.after = round % 2 ? data.data() : nullptr;
+                    run.position = (static_cast<uint64_t>(next() % frames) << 32) | next();
+                    run.step = MixStep(100 + next() % 100000);
+                    run.gainLeft = static_cast<int32_t>(next() % (MIX_UNITY_GAIN + 1));
+                    run.gainRight = round % 7 ? MIX_UNITY_GAIN : 0;
+                    MixVoiceRun copy = run;
+                    uint32_t out = 1 + next() % 700;
+                    std::vector<int32_t> a(2 * out, 5), b(2 * out, 5);
+                    uint32_t na = tested(a.data(), out, run);
+                    uint32_t nb = portable(b.data(), out, copy);
+                    ASSERT_EQ(na, nb) << bits << "/" << channels << " round " << round;
+                    ASSERT_EQ(run.position, copy.position);
+                    ASSERT_EQ(a, b) << bits << "/" << channels << " round " << round;
+                }
+            }
+    }
+}
