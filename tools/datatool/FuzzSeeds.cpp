@@ -1,5 +1,6 @@
 // datatool fuzz-seeds: writes starting inputs for the fuzz targets of the data-file readers,
 // made by the same writers as the game's data.
+#include "movie/ix/IxWriter.h"
 #include "resources/BigFileWriter.h"
 #include "resources/LzCodec.h"
 #include "resources/StringTable.h"
@@ -123,6 +124,30 @@ Seeds StringSeeds()
     return seeds;
 }
 
+// IX frames: a 4-byte prefix chooses the decoder's set-up (format 15, 16, 32 by index, width / 8 - 1,
+// height / 8 - 1, bit 0 of the last for the SSE2 routines); the rest is a payload of random plans.
+Seeds IxSeeds()
+{
+    Seeds seeds;
+    const IxFormat formats[] = {IxFormat::Rgb555, IxFormat::Rgb565, IxFormat::Rgb32};
+    uint32_t state = 1;
+    for (uint8_t f = 0; f < 3; ++f)
+    {
+        CIxWriter writer(formats[f], 24, 16);
+        for (uint8_t k = 0; k < 4; ++k)
+        {
+            writer.BeginFrame(k % 2 == 0, 20 + 25 * k);
+            while (!writer.FrameComplete())
+                writer.Code(IxRandomPlan(writer, state));
+            std::vector<unsigned char> seed = {f, 2, 1, uint8_t(k & 1)};
+            const std::vector<uint8_t> payload = writer.EndFrame();
+            seed.insert(seed.end(), payload.begin(), payload.end());
+            seeds.emplace_back("ix-" + std::to_string(int(formats[f])) + "-" + std::to_string(k), seed);
+        }
+    }
+    return seeds;
+}
+
 int FuzzSeeds(const std::vector<std::string>& args)
 {
     if (args.size() != 2)
@@ -136,12 +161,14 @@ int FuzzSeeds(const std::vector<std::string>& args)
         seeds = FileListSeeds();
     else if (args[0] == "strings")
         seeds = StringSeeds();
+    else if (args[0] == "ix")
+        seeds = IxSeeds();
     else if (args[0] == "wav")
         seeds = WaveSeeds();
     else if (args[0] == "apc")
         seeds = ApcSeeds();
     else
-        return Fail(COMMAND, "unknown kind '" + args[0] + "' (bigfile, lz, filelist, strings, wav, apc)");
+        return Fail(COMMAND, "unknown kind '" + args[0] + "' (bigfile, lz, filelist, strings, ix, wav, apc)");
     mkdir(args[1].c_str(), 0777);
     for (auto& [name, bytes] : seeds)
     {
@@ -152,6 +179,7 @@ int FuzzSeeds(const std::vector<std::string>& args)
     return 0;
 }
 
-Register fuzzSeeds("fuzz-seeds", "KIND DIR   write fuzz seeds for bigfile, lz, filelist, strings, wav or apc", FuzzSeeds);
+Register fuzzSeeds("fuzz-seeds", "KIND DIR   write fuzz seeds for bigfile, lz, filelist, strings, ix, wav or apc",
+                   FuzzSeeds);
 } // namespace
 } // namespace datatool
