@@ -337,7 +337,9 @@ TEST_F(SoundObjectTest, VoiceRunsOfOtherData)
     WriteData("Voice\\wide.wav", MakeWaveFile(22050, 24, 1, wide.data(), wide.size()));
     CSound b;
     if (b.Create("Voice\\wide.wav", SOUND_VOICE, true, true, library))
+    {
         EXPECT_EQ(Text(b.GetVoiceRuns()), "q0 ");
+    }
     EXPECT_TRUE(b.IsVoiceSilent());
     // Zero frames: one empty quiet run; other categories are always silent.
     CSound c;
