@@ -1,5 +1,6 @@
 // Fuzz seeds of the sound library's WAV reader, made by the project's WAV writer.
 #include "sound/library/WaveWriter.h"
+#include "tools/datatool/Datatool.h"
 
 #include <cmath>
 #include <string>
@@ -8,7 +9,9 @@
 
 namespace datatool
 {
-std::vector<std::pair<std::string, std::vector<unsigned char>>> WaveSeeds()
+namespace
+{
+Seeds WaveSeeds()
 {
     std::vector<std::pair<std::string, std::vector<unsigned char>>> seeds;
     std::vector<int16_t> tone(400);
@@ -30,4 +33,6 @@ std::vector<std::pair<std::string, std::vector<unsigned char>>> WaveSeeds()
     add("extended.wav", extended);
     return seeds;
 }
+RegisterSeeds waveSeeds("wav", WaveSeeds);
+} // namespace
 } // namespace datatool
