@@ -38,12 +38,13 @@ int32_t CSoundManager::StopBuffer(SoundBuffer* buffer)
         return 0;
     if (!buffer->buffer)
         return Fail(SOUND_ERROR_ARGUMENT, 1);
+    // The timed list ends first, so that no tick sees the buffer stopped and takes it for played
+    // out; ending the list stops the buffer as well.
+    StopTimedList(buffer);
     HRESULT hr = buffer->buffer->Stop();
     if (FAILED(hr))
         return Fail(SOUND_ERROR_STOP, static_cast<uint32_t>(hr));
     buffer->flags &= ~SOUND_BUFFER_PAUSED;
-    if (buffer->listActive)
-        StopTimedList(buffer);
     return 1;
 }
 
@@ -54,10 +55,14 @@ int32_t CSoundManager::PauseBuffer(SoundBuffer* buffer)
         return 0;
     if (!buffer->buffer)
         return Fail(SOUND_ERROR_ARGUMENT, 1);
+    // Marked first: a timed list that sees the buffer stop must not take it for played out.
+    buffer->flags |= SOUND_BUFFER_PAUSED;
     HRESULT hr = buffer->buffer->Stop();
     if (FAILED(hr))
+    {
+        buffer->flags &= ~SOUND_BUFFER_PAUSED;
         return Fail(SOUND_ERROR_PAUSE, static_cast<uint32_t>(hr));
-    buffer->flags |= SOUND_BUFFER_PAUSED;
+    }
     return 1;
 }
 
