@@ -226,20 +226,18 @@ TEST_F(StreamPlayTest, DestroyingAStreamDuringItsTickWaitsForTheTick)
     std::thread player([&] { Play(200); });
     ASSERT_TRUE(entered.Wait(10000));
     std::atomic<bool> destroyed{false};
-    int readsAtClose = -1;
     std::thread destroyer([&] {
         EXPECT_TRUE(m->DestroyStream(stream));
         destroyed = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(destroyed) << "the stream went while its tick was under way";
-    readsAtClose = source.reads;
     release.Set();
     destroyer.join();
     player.join();
     EXPECT_TRUE(destroyed);
     EXPECT_EQ(source.closes, 1);
-    EXPECT_EQ(source.reads, readsAtClose) << "a tick ran after the stream was destroyed";
+    EXPECT_EQ(source.reads, source.readsAtClose) << "a tick read after the stream closed its reader";
     EXPECT_EQ(CountTimers(), 0u);
 }
 

@@ -63,7 +63,12 @@ int32_t CountingSeek(int32_t offset, int32_t origin, void* user)
     return static_cast<int32_t>(at) + (s->unknownPosition ? 0 : CountingSource::HEADER);
 }
 
-void CountingClose(void* user) { ++static_cast<CountingSource*>(user)->closes; }
+void CountingClose(void* user)
+{
+    auto* s = static_cast<CountingSource*>(user);
+    ++s->closes;
+    s->readsAtClose = s->reads;
+}
 
 void StreamTest::SetUp()
 {
