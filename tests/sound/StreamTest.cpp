@@ -16,6 +16,7 @@ using soundtest::CountingInfo;
 using soundtest::CountingRead;
 using soundtest::CountingSeek;
 using soundtest::CountingClose;
+using soundtest::CountingRun;
 using soundtest::CountingSource;
 using soundtest::StreamTest;
 
@@ -182,10 +183,7 @@ TEST_F(StreamPlayTest, AStallOfMoreThanARingMovesTheCursorToThePartRefilled)
     Play(100);
     ASSERT_EQ(stream->ring->currentItem, 3);
     // 1.5 s pass without a tick: the ring plays stale sound.
-    m_Clock->Advance(1.5);
-    m_Ms += 1500;
-    Pull(33075);
-    m_Pulled += 33075;
+    m_Time->Stall(1500);
     // The first tick refills part 3 and puts the cursor on its last frame (frame 24839 of the
     // data); the ticks after it refill the ring once round, up to the cursor.
     RunDueTimers();

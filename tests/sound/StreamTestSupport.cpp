@@ -70,46 +70,56 @@ void CountingClose(void* user)
     s->readsAtClose = s->reads;
 }
 
-void StreamTest::SetUp()
-{
-    SoundLibraryTest::SetUp();
-    m_Clock = std::make_unique<test::ManualClock>();
-    SetTimersManual(true);
-}
+HandDrivenTime::HandDrivenTime() : m_Clock(std::make_unique<test::ManualClock>()) { SetTimersManual(true); }
 
-void StreamTest::TearDown()
+HandDrivenTime::~HandDrivenTime()
 {
-    SoundLibraryTest::TearDown();
-    EXPECT_EQ(CountTimers(), 0u) << "a timer outlived its manager";
     m_Clock.reset();
     SetTimersManual(false);
 }
 
-void StreamTest::Tick(uint32_t ms)
+void HandDrivenTime::Tick(uint32_t ms)
 {
     m_Clock->Advance(ms / 1000.0);
     m_Ms += ms;
     RunDueTimers();
 }
 
-std::vector<int16_t> StreamTest::Play(uint32_t ms, uint32_t step)
+std::vector<int16_t> HandDrivenTime::Stall(uint32_t ms)
+{
+    m_Clock->Advance(ms / 1000.0);
+    m_Ms += ms;
+    uint64_t target = m_Ms * MIX_RATE / 1000;
+    std::vector<int16_t> out(2 * (target - m_Pulled));
+    PullSoundFrames(out.data(), static_cast<uint32_t>(target - m_Pulled));
+    m_Pulled = target;
+    return out;
+}
+
+std::vector<int16_t> HandDrivenTime::Play(uint32_t ms, uint32_t step)
 {
     std::vector<int16_t> out;
     out.reserve((uint64_t{ms} * MIX_RATE / 1000 + 2) * 2);
     for (uint32_t done = 0; done < ms; done += step)
     {
-        uint32_t now = std::min(step, ms - done);
-        m_Clock->Advance(now / 1000.0);
-        m_Ms += now;
-        uint64_t target = m_Ms * MIX_RATE / 1000;
-        auto frames = static_cast<uint32_t>(target - m_Pulled);
-        size_t at = out.size();
-        out.resize(at + 2 * size_t{frames});
-        PullSoundFrames(out.data() + at, frames);
-        m_Pulled = target;
+        std::vector<int16_t> more = Stall(std::min(step, ms - done));
+        out.insert(out.end(), more.begin(), more.end());
         RunDueTimers();
     }
     return out;
+}
+
+void StreamTest::SetUp()
+{
+    SoundLibraryTest::SetUp();
+    m_Time = std::make_unique<HandDrivenTime>();
+}
+
+void StreamTest::TearDown()
+{
+    SoundLibraryTest::TearDown();
+    EXPECT_EQ(CountTimers(), 0u) << "a timer outlived its manager";
+    m_Time.reset();
 }
 
 std::vector<int16_t> StreamTest::PlayUntilStopped(SoundStream* stream, uint32_t limit, uint32_t step)
@@ -132,7 +142,7 @@ SoundStream* StreamTest::Stream(CountingSource& source, uint32_t flags, const St
     return stream;
 }
 
-size_t StreamTest::CountingRun(const std::vector<int16_t>& out, size_t at, uint32_t expect, uint32_t modulo)
+size_t CountingRun(const std::vector<int16_t>& out, size_t at, uint32_t expect, uint32_t modulo)
 {
     size_t n = 0;
     for (size_t i = at; 2 * i + 1 < out.size(); ++i, ++n)

@@ -55,6 +55,33 @@ int32_t CountingRead(void* buffer, uint32_t bytes, void* user);
 int32_t CountingSeek(int32_t offset, int32_t origin, void* user);
 void CountingClose(void* user);
 
+// The timers and the millisecond clock driven by hand while alive, with the mixer pulled along.
+class HandDrivenTime
+{
+public:
+    HandDrivenTime();
+    ~HandDrivenTime();
+    HandDrivenTime(const HandDrivenTime&) = delete;
+    HandDrivenTime& operator=(const HandDrivenTime&) = delete;
+
+    // Moves the clock by ms and runs the ticks that fell due.
+    void Tick(uint32_t ms);
+    // Moves the clock by ms and pulls the frames it covers, without a tick.
+    std::vector<int16_t> Stall(uint32_t ms);
+    // Plays ms of sound in steps of step ms: each step pulls the frames that the clock's move
+    // covers, then ticks. Answers the frames pulled (stereo).
+    std::vector<int16_t> Play(uint32_t ms, uint32_t step = 5);
+
+private:
+    std::unique_ptr<test::ManualClock> m_Clock;
+    uint64_t m_Ms = 0;     // the clock's move since the start
+    uint64_t m_Pulled = 0; // frames pulled since the start
+};
+
+// The first frame (from at) whose number is not expect + its distance from at (or the count of
+// frames when they all are): where a check of a counting sequence stops.
+size_t CountingRun(const std::vector<int16_t>& out, size_t at, uint32_t expect, uint32_t modulo = 0);
+
 // The library's manager opened with timed lists on the timer (the game's choice), the timers and
 // the millisecond clock driven by hand.
 class StreamTest : public SoundLibraryTest
@@ -65,22 +92,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Moves the clock by ms and runs the ticks that fell due.
-    void Tick(uint32_t ms);
-    // Plays ms of sound in steps of step ms: each step pulls the frames that the clock's move
-    // covers, then ticks. Answers the frames pulled (stereo).
-    std::vector<int16_t> Play(uint32_t ms, uint32_t step = 5);
+    void Tick(uint32_t ms) { m_Time->Tick(ms); }
+    std::vector<int16_t> Play(uint32_t ms, uint32_t step = 5) { return m_Time->Play(ms, step); }
     // Plays until the stream stops (at most limit ms). The frames pulled.
     std::vector<int16_t> PlayUntilStopped(SoundStream* stream, uint32_t limit, uint32_t step = 5);
     SoundStream* Stream(CountingSource& source, uint32_t flags = SOUND_STREAM_DEFAULTS,
                         const StreamNotifications* notifications = nullptr);
 
-    // The first frame (from at) whose number is not expect + its distance from at (or the count
-    // of frames when they all are): where a check of the sequence stops.
-    static size_t CountingRun(const std::vector<int16_t>& out, size_t at, uint32_t expect, uint32_t modulo = 0);
-
-    std::unique_ptr<test::ManualClock> m_Clock;
-    uint64_t m_Ms = 0;     // the clock's move since SetUp
-    uint64_t m_Pulled = 0; // frames pulled since SetUp
+    std::unique_ptr<HandDrivenTime> m_Time;
 };
 } // namespace soundtest

@@ -254,8 +254,7 @@ protected:
     {
         TimedListTest::SetUp();
         // The workers sleep the timer period on the real clock, whatever the test's clock says.
-        m_Clock.reset();
-        SetTimersManual(false);
+        m_Time.reset();
         Open(SOUND_OPEN_2D);
     }
 };
