@@ -2,6 +2,8 @@
 // conversions: volume as a percentage, pan -100..100, frequency in samples per second.
 #include "sound/library/SoundManager.h"
 
+#include "platform/system/Clock.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -433,7 +435,14 @@ int32_t CSoundManager::ResumeSound(SoundStream* stream)
     ClearError();
     if (NotOpen() || Refuse(stream, SOUND_TAG_STREAM, 1))
         return 0;
-    return stream->shortSound ? ResumeInstances(stream->shortSound) : ResumeBuffer(stream->ring);
+    if (stream->shortSound)
+        return ResumeInstances(stream->shortSound);
+    if (!ResumeBuffer(stream->ring))
+        return 0;
+    // The time paused is no stall of the refills: counted as one, it would skip the ring's sound.
+    CListLock lock(this);
+    stream->lastRefill = timeGetTime();
+    return 1;
 }
 
 int32_t CSoundManager::SetStreamVolume(SoundStream* stream, int32_t volume)

@@ -236,7 +236,7 @@ int32_t CSoundManager::OpenStream(const StreamNotifications* notifications, cons
         if (!StartTimedList(s->ring, count + 1, items))
             return fail(&lock);
         if (flags & SOUND_STREAM_LOOP)
-            s->ring->flags |= SOUND_STREAM_LOOP_MARK;
+            s->ring->flags |= SOUND_BUFFER_STREAM_LOOP;
         s->lastRefill = timeGetTime();
         if (is3D)
         {

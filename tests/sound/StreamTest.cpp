@@ -196,6 +196,23 @@ TEST_F(StreamPlayTest, AStallOfMoreThanARingMovesTheCursorToThePartRefilled)
     EXPECT_TRUE(m->DestroyStream(stream));
 }
 
+TEST_F(StreamPlayTest, AStreamPausedForLongerThanItsRingGoesOnWhereItStopped)
+{
+    CountingSource source(110250); // 5 s
+    SoundStream* stream = Stream(source);
+    ASSERT_NE(stream, nullptr);
+    std::vector<int16_t> before = Play(500);
+    ASSERT_EQ(CountingRun(before, 0, 0), before.size() / 2);
+    ASSERT_TRUE(m->PauseSound(stream));
+    std::vector<int16_t> paused = Play(3000);
+    EXPECT_TRUE(AllZero(paused, 0));
+    ASSERT_TRUE(m->ResumeSound(stream));
+    std::vector<int16_t> after = Play(1500);
+    EXPECT_EQ(CountingRun(after, 0, static_cast<uint32_t>(before.size() / 2)), after.size() / 2)
+        << "the pause counted as a stall";
+    EXPECT_TRUE(m->DestroyStream(stream));
+}
+
 TEST_F(StreamPlayTest, AFailedRefillStopsTheStreamInsteadOfLoopingStaleSound)
 {
     CountingSource source(110250);
