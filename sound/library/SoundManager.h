@@ -780,6 +780,15 @@ protected:
     int32_t OpenStream(const StreamNotifications* notifications, const char* name, Sound3DParams* block,
                        bool is3D, uint32_t flags, SoundStream** stream, SoundInfoProc info, SoundReadProc read,
                        SoundSeekProc seek, SoundCloseProc close, void* user, uint32_t libraryFlags);
+    // The two cases of a stream: a sound shorter than the ring loaded whole and played on a buffer,
+    // and the ring with its timed list. Each frees the stream and closes the reader on failure.
+    int32_t PlayStreamWhole(SoundStream* stream, const char* name, Sound3DParams* block, bool is3D,
+                            uint32_t playFlags, SoundStream** out);
+    int32_t PlayStreamRing(SoundStream* stream, const char* name, Sound3DParams* block, bool is3D,
+                           uint32_t playFlags, uint32_t samplesPerSec, uint32_t bits, uint32_t channels,
+                           SoundStream** out);
+    // A refill item at the last byte of every part, then the end item.
+    static TimedItem* MakeStreamItems(SoundStream* stream, uint32_t ring, int32_t frame, bool is3D);
     int32_t OpenFileStream(const StreamNotifications* notifications, const char* name, Sound3DParams* block,
                            bool is3D, uint32_t flags, SoundStream** stream);
     int32_t StartPlayOnce(const char* name, SoundInfoProc info, SoundReadProc read, SoundCloseProc close, void* user,

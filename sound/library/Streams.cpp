@@ -132,45 +132,81 @@ int32_t CSoundManager::OpenStream(const StreamNotifications* notifications, cons
     s->close = close;
     s->user = user;
     const uint32_t playFlags = s->flags | ((s->flags & SOUND_STREAM_LOOP_MARK) ? uint32_t{SOUND_PLAY_LOOP} : 0u);
-
     if (total < ring)
-    {
-        // Short: loaded whole (the reader opens and closes once more) and played on a buffer.
-        close(user);
-        auto* sound = static_cast<LoadedSound*>(std::calloc(1, sizeof(LoadedSound)));
-        if (!sound)
-        {
-            std::free(s);
-            return Fail(SOUND_ERROR_MEMORY, 0);
-        }
-        if (!LoadSound(name, sound, info, read, close, user, 0))
-        {
-            std::free(sound);
-            std::free(s);
-            return 0;
-        }
-        if (!(is3D ? Play3D(sound, block, playFlags) : Play2D(sound, playFlags)))
-        {
-            int32_t code = m_LastError;
-            uint32_t detail = m_LastErrorDetail;
-            UnloadSound(sound);
-            std::free(sound);
-            std::free(s);
-            return Fail(code, detail);
-        }
-        s->shortSound = sound;
-        *out = s;
-        return 1;
-    }
+        return PlayStreamWhole(s, name, block, is3D, playFlags, out);
+    return PlayStreamRing(s, name, block, is3D, playFlags, rate, bits, channels, out);
+}
 
+int32_t CSoundManager::PlayStreamWhole(SoundStream* s, const char* name, Sound3DParams* block, bool is3D,
+                                       uint32_t playFlags, SoundStream** out)
+{
+    // The reader opens and closes once more for the load.
+    s->close(s->user);
+    auto* sound = static_cast<LoadedSound*>(std::calloc(1, sizeof(LoadedSound)));
+    if (!sound)
+    {
+        std::free(s);
+        return Fail(SOUND_ERROR_MEMORY, 0);
+    }
+    if (!LoadSound(name, sound, s->info, s->read, s->close, s->user, 0))
+    {
+        std::free(sound);
+        std::free(s);
+        return 0;
+    }
+    if (!(is3D ? Play3D(sound, block, playFlags) : Play2D(sound, playFlags)))
+    {
+        int32_t code = m_LastError;
+        uint32_t detail = m_LastErrorDetail;
+        UnloadSound(sound);
+        std::free(sound);
+        std::free(s);
+        return Fail(code, detail);
+    }
+    s->shortSound = sound;
+    *out = s;
+    return 1;
+}
+
+TimedItem* CSoundManager::MakeStreamItems(SoundStream* s, uint32_t ring, int32_t frame, bool is3D)
+{
+    const int32_t count = s->partCount;
+    const int32_t part = s->partSize;
+    auto* items = static_cast<TimedItem*>(std::calloc(static_cast<size_t>(count) + 1, sizeof(TimedItem)));
+    if (!items)
+        return nullptr;
+    for (int32_t k = 0; k < count; ++k)
+        items[k] = TimedItem{0x2, k * part + part - 1, StreamRefillCallback, s, 0};
+    // The end item must not share its place with a refill item: the order of equal places is not
+    // defined.
+    int32_t end = static_cast<int32_t>(static_cast<uint32_t>(s->total) % ring);
+    for (int32_t k = 0; k < count; ++k)
+    {
+        int32_t refill = items[k].position;
+        if (is3D ? end == refill : end / frame == refill / frame)
+        {
+            end = is3D ? end - 1 : (end / frame - 1) * frame;
+            break;
+        }
+    }
+    items[count] = TimedItem{0x2, end, StreamEndCallback, s, 0};
+    return items;
+}
+
+int32_t CSoundManager::PlayStreamRing(SoundStream* s, const char* name, Sound3DParams* block, bool is3D,
+                                      uint32_t playFlags, uint32_t rate, uint32_t bits, uint32_t channels,
+                                      SoundStream** out)
+{
+    const uint32_t ring = static_cast<uint32_t>(s->partCount) * static_cast<uint32_t>(s->partSize);
     uint8_t* first = nullptr;
     TimedItem* items = nullptr;
+    // A failure closes the reader and frees what was made, the ring's record included.
     auto fail = [&](CListLock* held) {
         int32_t code = m_LastError;
         uint32_t detail = m_LastErrorDetail;
         if (held)
             held->Unlock();
-        close(user);
+        s->close(s->user);
         std::free(first);
         std::free(items);
         std::free(s->scratch);
@@ -191,51 +227,29 @@ int32_t CSoundManager::OpenStream(const StreamNotifications* notifications, cons
         return fail(nullptr);
     }
     // A reader that cannot tell where it stands (the Ogg reader answers -1) loops from its start.
-    int32_t start = seek(0, 2, user);
+    int32_t start = s->seek(0, 2, s->user);
     s->dataStart = start < 0 ? 0 : static_cast<uint32_t>(start);
-    if (!read(first, ring, user))
+    if (!s->read(first, ring, s->user))
     {
         Fail(SOUND_ERROR_READ_FILE, 0);
         return fail(nullptr);
     }
     s->consumed = static_cast<int32_t>(ring);
-    if (!(s->scratch = static_cast<uint8_t*>(std::malloc(s->partSize))))
+    if (!(s->scratch = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(s->partSize)))) ||
+        !(items = MakeStreamItems(s, ring, static_cast<int32_t>(bits / 8 * channels), is3D)))
     {
         Fail(SOUND_ERROR_MEMORY, 0);
         return fail(nullptr);
     }
-    const int32_t count = s->partCount;
-    const int32_t part = s->partSize;
-    if (!(items = static_cast<TimedItem*>(std::calloc(static_cast<size_t>(count) + 1, sizeof(TimedItem)))))
-    {
-        Fail(SOUND_ERROR_MEMORY, 0);
-        return fail(nullptr);
-    }
-    const int32_t frame = static_cast<int32_t>(bits / 8 * channels);
-    int32_t end = static_cast<int32_t>(total % ring);
-    for (int32_t k = 0; k < count; ++k)
-        items[k] = TimedItem{0x2, k * part + part - 1, StreamRefillCallback, s, 0};
-    // The end item must not share its place with a refill item: the order of equal places is not
-    // defined.
-    for (int32_t k = 0; k < count; ++k)
-    {
-        int32_t refill = items[k].position;
-        if (is3D ? end == refill : end / frame == refill / frame)
-        {
-            end = is3D ? end - 1 : (end / frame - 1) * frame;
-            break;
-        }
-    }
-    items[count] = TimedItem{0x2, end, StreamEndCallback, s, 0};
-    s->passesLeft = static_cast<int32_t>(total / ring);
+    s->passesLeft = s->total / static_cast<int32_t>(ring);
     if (!WriteBuffer(s->ring, 0, ring, first))
         return fail(nullptr);
     {
         // The first tick sees the ring playing with the stream's marks.
         CListLock lock(this);
-        if (!StartTimedList(s->ring, count + 1, items))
+        if (!StartTimedList(s->ring, s->partCount + 1, items))
             return fail(&lock);
-        if (flags & SOUND_STREAM_LOOP)
+        if (s->flags & SOUND_STREAM_LOOP_MARK)
             s->ring->flags |= SOUND_BUFFER_STREAM_LOOP;
         s->lastRefill = timeGetTime();
         if (is3D)
