@@ -502,11 +502,7 @@ TEST_F(StreamPlayTest, PlayOnceUnloadsItsSoundAfterItsEndOutsideTheTick)
 // a tick every 5 ms of the hand-driven clock: every frame comes once, in order.
 TEST_F(StreamPlayTest, TenMinutesPlayWithoutAGapOrARepeatedPart)
 {
-#if defined(__SANITIZE_THREAD__)
-    const uint32_t seconds = 60; // the thread checker runs ten times slower
-#else
     const uint32_t seconds = 600;
-#endif
     CountingSource source(seconds * MIX_RATE);
     SoundStream* stream = Stream(source);
     ASSERT_NE(stream, nullptr);
