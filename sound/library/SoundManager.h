@@ -787,6 +787,8 @@ protected:
     int32_t PlayStreamRing(SoundStream* stream, const char* name, Sound3DParams* block, bool is3D,
                            uint32_t playFlags, uint32_t samplesPerSec, uint32_t bits, uint32_t channels,
                            SoundStream** out);
+    // Frees a library-allocated sound whose load failed, unloading what the load left.
+    void DropFailedLoad(LoadedSound* sound);
     // A refill item at the last byte of every part, then the end item.
     static TimedItem* MakeStreamItems(SoundStream* stream, uint32_t ring, int32_t frame, bool is3D);
     int32_t OpenFileStream(const StreamNotifications* notifications, const char* name, Sound3DParams* block,

@@ -150,7 +150,7 @@ int32_t CSoundManager::PlayStreamWhole(SoundStream* s, const char* name, Sound3D
     }
     if (!LoadSound(name, sound, s->info, s->read, s->close, s->user, 0))
     {
-        std::free(sound);
+        DropFailedLoad(sound);
         std::free(s);
         return 0;
     }
@@ -265,6 +265,21 @@ int32_t CSoundManager::PlayStreamRing(SoundStream* s, const char* name, Sound3DP
     *out = s;
     Trace("Streaming file %s : %x", name, static_cast<unsigned>(reinterpret_cast<uintptr_t>(s->ring)));
     return 1;
+}
+
+void CSoundManager::DropFailedLoad(LoadedSound* sound)
+{
+    // After a failed info call the record keeps its tag and name, to be unloaded; the user value
+    // stays the caller's.
+    if (sound->tag == SOUND_TAG_LOADED)
+    {
+        int32_t code = m_LastError;
+        uint32_t detail = m_LastErrorDetail;
+        sound->user = nullptr;
+        UnloadSound(sound);
+        Fail(code, detail);
+    }
+    std::free(sound);
 }
 
 bool CSoundManager::IsInTable(const SoundBuffer* buffer) const
@@ -460,7 +475,7 @@ int32_t CSoundManager::StartPlayOnce(const char* name, SoundInfoProc info, Sound
         return Fail(SOUND_ERROR_MEMORY, 0);
     if (!LoadSound(name, sound, info, read, close, user, loadFlags))
     {
-        std::free(sound);
+        DropFailedLoad(sound);
         return 0;
     }
     *loaded = true;

@@ -380,6 +380,30 @@ TEST_F(StreamPlayTest, RefusalsAndTheStreamRecord)
     EXPECT_EQ(m->LastErrorDetail(), 1u);
 }
 
+// A whole-sound load that fails at its info call (the short case of a stream, a fire-and-forget
+// sound) leaves nothing behind (the leak check sees the record's name) and answers the load's
+// error, not the clean-up's.
+TEST_F(StreamPlayTest, AFailedLoadOfAWholeSoundLeavesNothingAndKeepsItsError)
+{
+    CountingSource shorter(10000);
+    shorter.failInfoAt = 2; // the stream's info passes, the load's fails
+    SoundStream* stream = nullptr;
+    EXPECT_FALSE(m->CreateStream("s", 2, &stream, CountingInfo, CountingRead, CountingSeek, CountingClose, &shorter));
+    EXPECT_EQ(m->GetLastErrorCode(), SOUND_ERROR_USER_INFO);
+    EXPECT_EQ(stream, nullptr);
+    EXPECT_EQ(shorter.infos, 2);
+
+    CountingSource once(1000);
+    once.failInfoAt = 1;
+    EXPECT_FALSE(m->PlayOnce("once", CountingInfo, CountingRead, CountingClose, &once));
+    EXPECT_EQ(m->GetLastErrorCode(), SOUND_ERROR_USER_INFO);
+    test::TempDir dir;
+    EXPECT_FALSE(m->PlayOnceFile((dir / "missing.wav").c_str()));
+    EXPECT_EQ(m->GetLastErrorCode(), SOUND_ERROR_USER_INFO);
+    EXPECT_EQ(m->GetBufferCount(), 0);
+    EXPECT_EQ(m->Slot(0), nullptr);
+}
+
 TEST_F(StreamPlayTest, TheEndItemNeverSharesItsPlaceWithARefillItem)
 {
     // The data ends on the last frame of part 0: a 2D ring moves the end item a frame back, a 3D

@@ -10,7 +10,8 @@ namespace soundtest
 int32_t CountingInfo(const char*, uint32_t* bytes, uint32_t* rate, uint32_t* bits, uint32_t* channels, void* user)
 {
     auto* s = static_cast<CountingSource*>(user);
-    ++s->infos;
+    if (++s->infos == s->failInfoAt)
+        return 0;
     s->position = 0;
     *bytes = s->Bytes();
     *rate = s->rate;

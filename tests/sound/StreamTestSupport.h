@@ -30,6 +30,7 @@ struct CountingSource
     int infos = 0, reads = 0, seeks = 0, closes = 0;
     int readsAtClose = -1; // the reads made when the reader was last closed
     int failReadAt = 0;            // the read of that number (from 1) fails; 0 never
+    int failInfoAt = 0;            // the info call of that number (from 1) fails; 0 never
     bool unknownPosition = false;  // seek (0, current) answers -1 (as the Ogg reader does)
     // A read that blocks until released (the tick under way while the test stops the stream).
     struct Gate
