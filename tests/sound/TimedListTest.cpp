@@ -164,6 +164,14 @@ TEST_F(TimedListTest, ArgumentsAndPercentageItems)
     ASSERT_TRUE(m->StartTimedList(owned, 1, &again));
     EXPECT_EQ(owned->itemCount, 1);
     EXPECT_EQ(CountTimers(), 1u);
+
+    // The percentage of a sound of 100 MB does not wrap around 32 bits (the size is only read).
+    const DWORD bytes = sound->desc.dwBufferBytes;
+    sound->desc.dwBufferBytes = 100000000;
+    TimedItem whole = Item(100, 0x1);
+    ASSERT_TRUE(m->StartTimedList(owned, 1, &whole));
+    EXPECT_EQ(owned->items[0].position, 100000000 - 2);
+    sound->desc.dwBufferBytes = bytes;
 }
 
 TEST_F(TimedListTest, AListWithoutLoopEndsAndGoesWithItsTimerAfterThePlayOut)
