@@ -10,6 +10,10 @@
 
 namespace datatool
 {
+// Seeds of the picture formats (PictureSeeds.cpp).
+std::vector<std::pair<std::string, std::vector<unsigned char>>> Jp6Seeds();
+std::vector<std::pair<std::string, std::vector<unsigned char>>> TgaSeeds();
+
 namespace
 {
 const std::string COMMAND = "fuzz-seeds";
@@ -158,8 +162,12 @@ int FuzzSeeds(const std::vector<std::string>& args)
         seeds = StringSeeds();
     else if (args[0] == "ix")
         seeds = IxSeeds();
+    else if (args[0] == "jp6")
+        seeds = Jp6Seeds();
+    else if (args[0] == "tga")
+        seeds = TgaSeeds();
     else
-        return Fail(COMMAND, "unknown kind '" + args[0] + "' (bigfile, lz, filelist, strings, ix)");
+        return Fail(COMMAND, "unknown kind '" + args[0] + "' (bigfile, lz, filelist, strings, ix, jp6, tga)");
     mkdir(args[1].c_str(), 0777);
     for (auto& [name, bytes] : seeds)
     {
@@ -170,6 +178,6 @@ int FuzzSeeds(const std::vector<std::string>& args)
     return 0;
 }
 
-Register fuzzSeeds("fuzz-seeds", "KIND DIR   write fuzz seeds for bigfile, lz, filelist, strings or ix", FuzzSeeds);
+Register fuzzSeeds("fuzz-seeds", "KIND DIR   write fuzz seeds for bigfile, lz, filelist, strings, ix, jp6 or tga", FuzzSeeds);
 } // namespace
 } // namespace datatool
