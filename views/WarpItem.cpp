@@ -50,10 +50,9 @@ bool CWarpItem::Loader(int file, void** data)
         return false;
     }
     *data = record;
-    // A failed read leaves an empty text: the panorama then fails to open its file.
-    LevelReadString(file, record->m_Name);
-    LevelReadString(file, record->m_PanoramaFile);
-    return true;
+    bool ok = LevelReadString(file, record->m_Name);
+    ok = LevelReadString(file, record->m_PanoramaFile) && ok;
+    return ok;
 }
 
 CItem* CWarpItem::Creater(void* data, CScene* scene)
