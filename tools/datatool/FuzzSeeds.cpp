@@ -6,14 +6,11 @@
 #include "resources/StringTable.h"
 #include "tools/datatool/Datatool.h"
 
+#include <map>
 #include <sys/stat.h>
 
 namespace datatool
 {
-// Seeds of the picture formats (PictureSeeds.cpp).
-std::vector<std::pair<std::string, std::vector<unsigned char>>> Jp6Seeds();
-std::vector<std::pair<std::string, std::vector<unsigned char>>> TgaSeeds();
-
 namespace
 {
 const std::string COMMAND = "fuzz-seeds";
@@ -49,7 +46,11 @@ std::vector<unsigned char> Noise(size_t size)
     return out;
 }
 
-using Seeds = std::vector<std::pair<std::string, std::vector<unsigned char>>>;
+std::map<std::string, SeedMaker>& SeedKinds()
+{
+    static std::map<std::string, SeedMaker> kinds;
+    return kinds;
+}
 
 Seeds BigFileSeeds()
 {
@@ -151,23 +152,15 @@ int FuzzSeeds(const std::vector<std::string>& args)
 {
     if (args.size() != 2)
         return Usage(COMMAND);
-    Seeds seeds;
-    if (args[0] == "bigfile")
-        seeds = BigFileSeeds();
-    else if (args[0] == "lz")
-        seeds = LzSeeds();
-    else if (args[0] == "filelist")
-        seeds = FileListSeeds();
-    else if (args[0] == "strings")
-        seeds = StringSeeds();
-    else if (args[0] == "ix")
-        seeds = IxSeeds();
-    else if (args[0] == "jp6")
-        seeds = Jp6Seeds();
-    else if (args[0] == "tga")
-        seeds = TgaSeeds();
-    else
-        return Fail(COMMAND, "unknown kind '" + args[0] + "' (bigfile, lz, filelist, strings, ix, jp6, tga)");
+    auto kind = SeedKinds().find(args[0]);
+    if (kind == SeedKinds().end())
+    {
+        std::string known;
+        for (auto& [name, maker] : SeedKinds())
+            known += (known.empty() ? "" : ", ") + name;
+        return Fail(COMMAND, "unknown kind '" + args[0] + "' (" + known + ")");
+    }
+    Seeds seeds = kind->second();
     mkdir(args[1].c_str(), 0777);
     for (auto& [name, bytes] : seeds)
     {
@@ -178,6 +171,14 @@ int FuzzSeeds(const std::vector<std::string>& args)
     return 0;
 }
 
-Register fuzzSeeds("fuzz-seeds", "KIND DIR   write fuzz seeds for bigfile, lz, filelist, strings, ix, jp6 or tga", FuzzSeeds);
+Register fuzzSeeds("fuzz-seeds", "KIND DIR   write the seeds of one fuzz target (datatool fuzz-seeds x / for the kinds)",
+                   FuzzSeeds);
+RegisterSeeds bigFileSeeds("bigfile", BigFileSeeds);
+RegisterSeeds lzSeeds("lz", LzSeeds);
+RegisterSeeds fileListSeeds("filelist", FileListSeeds);
+RegisterSeeds stringSeeds("strings", StringSeeds);
+RegisterSeeds ixSeeds("ix", IxSeeds);
 } // namespace
+
+RegisterSeeds::RegisterSeeds(const char* kind, SeedMaker maker) { SeedKinds()[kind] = maker; }
 } // namespace datatool

@@ -3,6 +3,7 @@
 #include "display/Surface.h"
 #include "platform/jpeg/Jpeg.h"
 #include "scene/TgaDecoder.h"
+#include "tools/datatool/Datatool.h"
 #include "views/JP6Loader.h"
 
 #include <cstring>
@@ -12,8 +13,6 @@
 
 namespace datatool
 {
-using Seeds = std::vector<std::pair<std::string, std::vector<unsigned char>>>;
-
 namespace
 {
 std::vector<unsigned char> Face(int width, int height, int seed)
@@ -124,4 +123,7 @@ Seeds TgaSeeds()
         }
     return seeds;
 }
+
+RegisterSeeds jp6Seeds("jp6", Jp6Seeds);
+RegisterSeeds tgaSeeds("tga", TgaSeeds);
 } // namespace datatool
