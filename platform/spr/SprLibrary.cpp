@@ -226,6 +226,8 @@ int32_t Load(const char* path, void* blockMemory, FileKind kind)
         else if (size > HEADER_SIZE && lib.read(handle, block + HEADER_SIZE, size - HEADER_SIZE, lib.user) !=
                                            size - HEADER_SIZE)
             result = SPR_ERR_READ;
+        else if (uint8_t extra = 0; lib.read(handle, &extra, 1, lib.user) != 0)
+            result = SPR_ERR_FORMAT; // longer than its header says
         else if (!CheckFile(block, size, kind))
             result = SPR_ERR_FORMAT;
     }
