@@ -3,9 +3,10 @@
 //
 // A block is the file's bytes as they are on disk. A load reads the header, then exactly the
 // bytes the header announces (never more than the file holds, so never more than the caller's
-// block of the file's size), checks the whole file (SprCheck.cpp) and marks the header's state
-// word loaded; a failed load clears that word. Every later call looks at the magic and that
-// word before it reads anything else, and at the frame index as a signed number.
+// block of the file's size), makes sure nothing follows, checks the whole file (SprCheck.cpp)
+// and marks the header's state word loaded; a failed load clears that word. Every later call
+// looks at the magic and that word before it reads anything else, and at the frame index as a
+// signed number.
 #include "platform/spr/Spr.h"
 
 #include "platform/spr/SprDraw.h"

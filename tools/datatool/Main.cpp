@@ -62,11 +62,19 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
 
 bool WriteWholeFile(const std::string& path, const void* data, size_t size)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    // A temporary file beside the target, checked through the close, then renamed over it: a
+    // failure leaves the old file as it was.
+    const std::string temporary = path + ".tmp";
+    FILE* out = std::fopen(temporary.c_str(), "wb");
     if (!out)
         return false;
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    return static_cast<bool>(out);
+    bool ok = std::fwrite(data, 1, size, out) == size;
+    ok = std::fflush(out) == 0 && ok;
+    ok = std::fclose(out) == 0 && ok;
+    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    std::remove(temporary.c_str());
+    return false;
 }
 } // namespace datatool
 
