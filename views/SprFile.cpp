@@ -226,7 +226,10 @@ void CSprFile::Draw(CSurface* target, int32_t x, int32_t y, int32_t frame, bool 
 
 void CSprFile::DrawSoftware(CSurface& surface, int32_t x, int32_t y, int32_t frame, bool locked)
 {
-    if (surface.BytesPerPixel() != 2 && surface.BytesPerPixel() != 4)
+    // The library writes pixels of the screen's layout: a surface of another pixel size would be
+    // overrun.
+    CCore* core = CCore::PeekCore();
+    if (!core || surface.BytesPerPixel() != core->m_ScreenFormat.BytesPerPixel())
         return;
     if (locked)
     {

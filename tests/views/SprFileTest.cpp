@@ -28,7 +28,7 @@ const char* const kCursors[] = {"C_Arrow", "C_Neutral", "C_Go",    "C_Turn0", "C
                                 "C_Turn3", "C_Turn4",   "C_Turn5", "C_Turn6", "C_Turn7"};
 constexpr int32_t kSheetWidth = 600, kSheetHeight = 160;
 
-spr::Picture Picture(int32_t width, int32_t height, uint32_t (*pixel)(int32_t, int32_t))
+spr::Picture MakePicture(int32_t width, int32_t height, uint32_t (*pixel)(int32_t, int32_t))
 {
     spr::Picture p;
     p.width = width;
@@ -76,10 +76,10 @@ protected:
         test::MakeDirs(spr);
         for (const auto& entry : std::filesystem::directory_iterator(std::string(sample) + "/CMN/CMN/Spr"))
             test::WriteFile(spr + "/" + entry.path().filename().string(), test::ReadFile(entry.path().string()));
-        test::WriteFile(spr + "/Wide.SPR", SheetBytes(Picture(129, 40, Holed), -3, 2));
-        test::WriteFile(spr + "/Square.SPR", SheetBytes(Picture(128, 128, Holed)));
-        test::WriteFile(spr + "/Big.SPR", SheetBytes(Picture(300, 200, Holed), -20, -10));
-        std::string damaged = SheetBytes(Picture(8, 8, Holed));
+        test::WriteFile(spr + "/Wide.SPR", SheetBytes(MakePicture(129, 40, Holed), -3, 2));
+        test::WriteFile(spr + "/Square.SPR", SheetBytes(MakePicture(128, 128, Holed)));
+        test::WriteFile(spr + "/Big.SPR", SheetBytes(MakePicture(300, 200, Holed), -20, -10));
+        std::string damaged = SheetBytes(MakePicture(8, 8, Holed));
         damaged[40] = char(0xFF); // a row table in the header
         test::WriteFile(spr + "/Damaged.SPR", damaged);
         BuildData();
@@ -91,7 +91,7 @@ protected:
         return core;
     }
 
-    // A gradient over the back buffer, so that blended pixels show.
+    // Blocks of colours over the back buffer, so that blended pixels show.
     static void Background()
     {
         CDirectDrawSurface& back = GetBackBuffer();
@@ -99,7 +99,7 @@ protected:
         for (uint32_t y = 0; y < back.height; ++y)
             for (uint32_t x = 0; x < back.width; ++x)
                 PutPixel(back, CIntPoint{int32_t(x), int32_t(y)},
-                         0xFF000000u | ((x / 4) % 256) << 16 | ((y * 2) % 256) << 8 | 0x60);
+                         0xFF000000u | ((x / 75) * 36 % 256) << 16 | ((y / 40) * 60 % 256) << 8 | 0x60);
         lock.Release();
         if (IDirect3DViewport3* viewport = GetD3DViewport())
             viewport->Clear2(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
@@ -249,7 +249,11 @@ TEST_F(SprFileTest, Direct3DQuadsMatchTheSoftwareDrawing)
             sheet.Draw(&GetBackBuffer(), c.x, c.y, 0, false);
             std::vector<uint32_t> drawn = Region(0, 0, 640, 480);
             if (!hardware)
+            {
+                Background();
+                EXPECT_FALSE(drawn == Region(0, 0, 640, 480)); // the frame shows
                 software.push_back(drawn);
+            }
             else
                 EXPECT_TRUE(drawn == software[size_t(&c - cases)]);
         }
@@ -341,17 +345,24 @@ TEST_F(SprFileTest, DrawingIntoALockedTargetLeavesItsLockBits)
     CreateCore(false);
     CSprFile sheet;
     ASSERT_TRUE(sheet.Load("Spr\\C_Neutral.SPR"));
-    CMemorySurface target(64, 64, CPixelFormat::FromId(PF_R5G6B5));
+    CMemorySurface target(64, 64, CPixelFormat::FromId(PF_X8R8G8B8));
     target.flags |= SURFACE_LOCK_READ; // the caller holds a lock of its own
     target.Lock(0);
     const uint32_t flags = target.flags;
     sheet.Draw(&target, 32, 32, 0, true);
     EXPECT_EQ(target.flags, flags);
-    uint16_t centre = 0;
-    std::memcpy(&centre, target.PixelAddress(32, 32), 2);
-    EXPECT_EQ(centre, 0xFFFF); // the white dot of the neutral cursor
+    uint32_t centre = 0;
+    std::memcpy(&centre, target.PixelAddress(32, 32), 4);
+    EXPECT_EQ(centre & 0xFFFFFF, 0xFFFFFFu); // the white dot of the neutral cursor
     target.flags &= SURFACE_UNLOCK_MASK;
     target.Unlock();
+
+    // The library draws in the screen's layout: a surface of another pixel size is not drawn on.
+    CMemorySurface small(64, 64, CPixelFormat::FromId(PF_R5G6B5));
+    const std::vector<uint8_t> before(small.GetChainStart(), small.GetChainStart() + 64 * 64 * 2);
+    sheet.Draw(&small, 32, 32, 0, false);
+    CSurfaceLock lock(small, SURFACE_LOCK_READ);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), small.pixels));
 }
 
 // The core's cursor items load their sheets and report the frame's rectangle.
