@@ -168,11 +168,14 @@ bool CSprFile::Load(const char* path)
         return false;
     }
     const long size = files->GetSize(handle);
+    if (size <= 0)
+    {
+        files->Close(handle);
+        return false;
+    }
     std::strncpy(m_Path, path, sizeof m_Path - 1);
     m_Path[sizeof m_Path - 1] = '\0';
     files->Close(handle);
-    if (size <= 0)
-        return false;
 
     delete[] m_pSheet;
     m_nFrameCount = 0;

@@ -11,6 +11,7 @@
 #include "display/DirectDrawSurface.h"
 #include "display/Draw.h"
 #include "platform/d3d/Direct3D.h"
+#include "platform/spr/SprFormat.h"
 #include "platform/spr/SprWriter.h"
 #include "scene/SprItem.h"
 #include "views/SprFile.h"
@@ -82,6 +83,7 @@ protected:
         std::string damaged = SheetBytes(MakePicture(8, 8, Holed));
         damaged[40] = char(0xFF); // a row table in the header
         test::WriteFile(spr + "/Damaged.SPR", damaged);
+        test::WriteFile(spr + "/Empty.SPR", "");
         BuildData();
         WriteConfig({{"bUseHardware", hardware ? "1" : "0"}, {"bUse32BitsScreen", "1"}});
         CCore* core = MakeCore();
@@ -281,6 +283,10 @@ TEST_F(SprFileTest, LoadReleaseAndRefusals)
     ASSERT_TRUE(sheet.Load("Spr\\A_Fan.SPR"));
     EXPECT_EQ(sheet.GetFrameCount(), 8);
     EXPECT_EQ(sheet.GetTransparency(), 31);
+    // An empty file fails before anything changes.
+    EXPECT_FALSE(sheet.Load("Spr\\Empty.SPR"));
+    EXPECT_EQ(sheet.GetFrameCount(), 8);
+    EXPECT_STREQ(sheet.GetPath(), "Spr\\A_Fan.SPR");
     // A sheet the library refuses leaves the record empty.
     EXPECT_FALSE(sheet.Load("Spr\\Damaged.SPR"));
     EXPECT_EQ(sheet.GetSheet(), nullptr);
@@ -363,6 +369,23 @@ TEST_F(SprFileTest, DrawingIntoALockedTargetLeavesItsLockBits)
     sheet.Draw(&small, 32, 32, 0, false);
     CSurfaceLock lock(small, SURFACE_LOCK_READ);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), small.pixels));
+}
+
+// The quads go through the core's texture buffers, which are a8r8g8b8 on the Direct3D path
+// whatever the screen: the texel layout follows the buffers, not the screen's pixel size.
+TEST_F(SprFileTest, TexelsFollowTheTextureBuffersNotTheScreen)
+{
+    CCore* core = CreateCore(true);
+    ASSERT_EQ(core->m_TextureFormat.bitsPerPixel, 32u);
+    for (uint32_t screen : {uint32_t(PF_X8R8G8B8), uint32_t(PF_R5G6B5)})
+    {
+        core->m_ScreenFormat = CPixelFormat::FromId(screen);
+        CSprFile sheet;
+        ASSERT_TRUE(sheet.Load("Spr\C_Go.SPR"));
+        const uint32_t state = spr::U32(sheet.m_pSheet + spr::HEADER_STATE);
+        EXPECT_EQ(state & spr::STATE_TEXTURE_MASK, spr::STATE_TEXTURE32) << screen;
+    }
+    core->m_ScreenFormat = CPixelFormat::FromId(PF_X8R8G8B8);
 }
 
 // The core's cursor items load their sheets and report the frame's rectangle.
