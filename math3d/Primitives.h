@@ -2,6 +2,8 @@
 #pragma once
 #include "math3d/Math3D.h"
 
+#include <cmath>
+
 // An oriented box in the space of the frame that owns it. A point of the box is
 // centre + sum c_i * halfExtent_i * axis_i with every c_i in [-1, 1].
 struct COrientedBox
@@ -10,6 +12,15 @@ struct COrientedBox
     float m_Radius = 0.0f; // of a sphere around the box with the same centre (the builders store |half extents|)
     C3DVector m_Axis[3];   // unit length, mutually orthogonal
     float m_HalfExtent[3] = {0.0f, 0.0f, 0.0f};
+
+    COrientedBox() = default;
+    // The given centre, axes and half extents; the radius is the distance from the centre to a corner.
+    COrientedBox(const C3DVector& centre, const C3DVector& axis0, const C3DVector& axis1, const C3DVector& axis2,
+                 float e0, float e1, float e2)
+        : m_Center(centre), m_Radius(std::sqrt(e0 * e0 + e1 * e1 + e2 * e2)), m_Axis{axis0, axis1, axis2},
+          m_HalfExtent{e0, e1, e2}
+    {
+    }
 };
 
 // An axis-aligned box: minimum corner, then maximum corner.

@@ -1,19 +1,11 @@
 #include "math3d/ViewRect.h"
 
+#include "math3d/ScreenTruncate.h"
+
 #include <cstdint>
 
 namespace
 {
-// Truncation toward zero, kept inside a range where growing the bounds by a pixel cannot overflow.
-int32_t Truncate(float v)
-{
-    const float limit = 2.0e9f;
-    if (!(v > -limit))
-        return v != v ? 0 : -2000000000;
-    if (v > limit)
-        return 2000000000;
-    return static_cast<int32_t>(v);
-}
 
 // Running integer bounds of projected points, truncated toward zero.
 struct Bounds
@@ -23,8 +15,8 @@ struct Bounds
 
     void Extend(const C3DVector& s)
     {
-        const int32_t x = Truncate(s.x);
-        const int32_t y = Truncate(s.y);
+        const int32_t x = TruncateToScreen(s.x);
+        const int32_t y = TruncateToScreen(s.y);
         if (!any)
         {
             minX = maxX = x;

@@ -2,6 +2,7 @@
 
 #include "core/Core.h"
 #include "core/Log.h"
+#include "core/ObjectStateRegistry.h"
 #include "display/DirectDrawSurface.h"
 #include "scene/LevelFile.h"
 #include "script/ScriptManager.h"
@@ -39,13 +40,23 @@ const char* const g_kindNames[] = {
     "Save",   "Scroll",  "Slider", "Sprite", "Spw",             "Text",      "TGA",
     "Vertical Slider", "Video", "View", "Warp", "Zone", "FixedView", "3D",
 };
+
+// What the object-state registry reads of an item.
+int32_t ReadKind(const CItem* item) { return item->GetKind(); }
+const char* ReadName(const CItem* item) { return item->GetName().c_str(); }
+constexpr CObjectStateRegistry::CItemReader g_itemReader{&ReadKind, &ReadName};
 } // namespace
 
-CItem::CItem(ItemKind kind) : m_Kind(kind) {}
+CItem::CItem(ItemKind kind) : m_Kind(kind)
+{
+    CObjectStateRegistry::Register(this, g_itemReader);
+}
 
 CItem::~CItem()
 {
     CItem::Release();
+    // A later item at this address gets a record of its own.
+    CObjectStateRegistry::Unregister(this);
 }
 
 bool CItem::Init(const char* name, float x, float y, float width, float height)

@@ -1,6 +1,6 @@
-// The DirectX result codes (DirectDraw, Direct3D, DirectInput) with their documented numbers,
-// shared by the platform's DirectX-shaped layers and the engine (display/DirectXException names
-// them).
+// The DirectX result codes (DirectDraw, Direct3D, DirectInput, DirectSound) with their documented
+// numbers, shared by the platform's DirectX-shaped layers and the engine (display/DirectXException
+// names them).
 #pragma once
 #include <cstdint>
 
@@ -225,3 +225,23 @@ constexpr int32_t DIERR_HASEFFECTS = static_cast<int32_t>(0x80040204u);
 constexpr int32_t DIERR_NOTEXCLUSIVEACQUIRED = static_cast<int32_t>(0x80040205u);
 constexpr int32_t DIERR_NOTBUFFERED = static_cast<int32_t>(0x80040207u);
 constexpr int32_t DIERR_EFFECTPLAYING = static_cast<int32_t>(0x80040208u);
+
+// DirectSound.
+constexpr int32_t DS_OK = static_cast<int32_t>(0x00000000u);
+constexpr int32_t DS_NO_VIRTUALIZATION = static_cast<int32_t>(0x0878000Au);
+constexpr int32_t DSERR_ALLOCATED = static_cast<int32_t>(0x8878000Au);
+constexpr int32_t DSERR_CONTROLUNAVAIL = static_cast<int32_t>(0x8878001Eu);
+constexpr int32_t DSERR_INVALIDPARAM = static_cast<int32_t>(0x80070057u);
+constexpr int32_t DSERR_INVALIDCALL = static_cast<int32_t>(0x88780032u);
+constexpr int32_t DSERR_GENERIC = static_cast<int32_t>(0x80004005u);
+constexpr int32_t DSERR_PRIOLEVELNEEDED = static_cast<int32_t>(0x88780046u);
+constexpr int32_t DSERR_OUTOFMEMORY = static_cast<int32_t>(0x8007000Eu);
+constexpr int32_t DSERR_BADFORMAT = static_cast<int32_t>(0x88780064u);
+constexpr int32_t DSERR_UNSUPPORTED = static_cast<int32_t>(0x80004001u);
+constexpr int32_t DSERR_NODRIVER = static_cast<int32_t>(0x88780078u);
+constexpr int32_t DSERR_ALREADYINITIALIZED = static_cast<int32_t>(0x88780082u);
+constexpr int32_t DSERR_NOAGGREGATION = static_cast<int32_t>(0x80040110u);
+constexpr int32_t DSERR_BUFFERLOST = static_cast<int32_t>(0x88780096u);
+constexpr int32_t DSERR_OTHERAPPHASPRIO = static_cast<int32_t>(0x887800A0u);
+constexpr int32_t DSERR_UNINITIALIZED = static_cast<int32_t>(0x887800AAu);
+constexpr int32_t DSERR_NOINTERFACE = static_cast<int32_t>(0x80004002u);

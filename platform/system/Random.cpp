@@ -14,9 +14,9 @@ int CrtRand()
     uint32_t next;
     do
     {
-        next = x * 214013u + 2531011u;
+        next = CCrtRandom::Step(x);
     } while (!g_state.compare_exchange_weak(x, next, std::memory_order_relaxed));
-    return static_cast<int>((next >> 16) & 0x7FFF);
+    return CCrtRandom::Value(next);
 }
 
 void CrtSrand(unsigned seed) { g_state.store(seed, std::memory_order_relaxed); }

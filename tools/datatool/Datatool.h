@@ -1,6 +1,7 @@
 // The subcommand registry of datatool.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace datatool
@@ -26,6 +27,16 @@ struct Register
 int Fail(const std::string& command, const std::string& message);
 // Prints the usage line of the subcommand on stderr and answers 2.
 int Usage(const std::string& command);
+
+// Starting inputs of a fuzz target: file names and their bytes, made by the project's writers.
+using Seeds = std::vector<std::pair<std::string, std::vector<unsigned char>>>;
+using SeedMaker = Seeds (*)();
+
+// Registers a kind of "fuzz-seeds"; used by static objects of the files that own the writers.
+struct RegisterSeeds
+{
+    RegisterSeeds(const char* kind, SeedMaker maker);
+};
 
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes);
 bool WriteWholeFile(const std::string& path, const void* data, size_t size);

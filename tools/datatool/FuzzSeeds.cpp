@@ -6,6 +6,7 @@
 #include "resources/StringTable.h"
 #include "tools/datatool/Datatool.h"
 
+#include <map>
 #include <sys/stat.h>
 
 namespace datatool
@@ -45,7 +46,11 @@ std::vector<unsigned char> Noise(size_t size)
     return out;
 }
 
-using Seeds = std::vector<std::pair<std::string, std::vector<unsigned char>>>;
+std::map<std::string, SeedMaker>& SeedKinds()
+{
+    static std::map<std::string, SeedMaker> kinds;
+    return kinds;
+}
 
 Seeds BigFileSeeds()
 {
@@ -147,19 +152,15 @@ int FuzzSeeds(const std::vector<std::string>& args)
 {
     if (args.size() != 2)
         return Usage(COMMAND);
-    Seeds seeds;
-    if (args[0] == "bigfile")
-        seeds = BigFileSeeds();
-    else if (args[0] == "lz")
-        seeds = LzSeeds();
-    else if (args[0] == "filelist")
-        seeds = FileListSeeds();
-    else if (args[0] == "strings")
-        seeds = StringSeeds();
-    else if (args[0] == "ix")
-        seeds = IxSeeds();
-    else
-        return Fail(COMMAND, "unknown kind '" + args[0] + "' (bigfile, lz, filelist, strings, ix)");
+    auto kind = SeedKinds().find(args[0]);
+    if (kind == SeedKinds().end())
+    {
+        std::string known;
+        for (auto& [name, maker] : SeedKinds())
+            known += (known.empty() ? "" : ", ") + name;
+        return Fail(COMMAND, "unknown kind '" + args[0] + "' (" + known + ")");
+    }
+    Seeds seeds = kind->second();
     mkdir(args[1].c_str(), 0777);
     for (auto& [name, bytes] : seeds)
     {
@@ -170,6 +171,14 @@ int FuzzSeeds(const std::vector<std::string>& args)
     return 0;
 }
 
-Register fuzzSeeds("fuzz-seeds", "KIND DIR   write fuzz seeds for bigfile, lz, filelist, strings or ix", FuzzSeeds);
+Register fuzzSeeds("fuzz-seeds", "KIND DIR   write the seeds of one fuzz target (datatool fuzz-seeds x / for the kinds)",
+                   FuzzSeeds);
+RegisterSeeds bigFileSeeds("bigfile", BigFileSeeds);
+RegisterSeeds lzSeeds("lz", LzSeeds);
+RegisterSeeds fileListSeeds("filelist", FileListSeeds);
+RegisterSeeds stringSeeds("strings", StringSeeds);
+RegisterSeeds ixSeeds("ix", IxSeeds);
 } // namespace
+
+RegisterSeeds::RegisterSeeds(const char* kind, SeedMaker maker) { SeedKinds()[kind] = maker; }
 } // namespace datatool

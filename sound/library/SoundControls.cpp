@@ -1,0 +1,478 @@
+// Controls of what plays, at the buffer, sound, instance and stream levels, and the unit
+// conversions: volume as a percentage, pan -100..100, frequency in samples per second.
+#include "sound/library/SoundManager.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr uint32_t MIN_FREQUENCY = 100;
+constexpr uint32_t MAX_FREQUENCY = 100000;
+} // namespace
+
+int32_t CSoundManager::PercentToDb(int32_t min, int32_t max, int32_t value)
+{
+    if (value < min)
+        value = min;
+    if (value > max)
+        value = max;
+    if (value == min)
+        return -10000;
+    if (value == max)
+        return 0;
+    return static_cast<int32_t>(-2000.0 * std::log10(static_cast<double>(min + max) / value));
+}
+
+int32_t CSoundManager::PanPercentToDb(int32_t min, int32_t max, int32_t value)
+{
+    return PercentToDb(min, max, value);
+}
+
+// --- Buffer level ---
+
+int32_t CSoundManager::StopBuffer(SoundBuffer* buffer)
+{
+    ClearError();
+    if (NotOpen() || Refuse(buffer, SOUND_TAG_BUFFER, 1))
+        return 0;
+    if (!buffer->buffer)
+        return Fail(SOUND_ERROR_ARGUMENT, 1);
+    HRESULT hr = buffer->buffer->Stop();
+    if (FAILED(hr))
+        return Fail(SOUND_ERROR_STOP, static_cast<uint32_t>(hr));
+    buffer->flags &= ~SOUND_BUFFER_PAUSED;
+    if (buffer->listActive)
+        StopTimedList(buffer);
+    return 1;
+}
+
+int32_t CSoundManager::PauseBuffer(SoundBuffer* buffer)
+{
+    ClearError();
+    if (NotOpen() || Refuse(buffer, SOUND_TAG_BUFFER, 1))
+        return 0;
+    if (!buffer->buffer)
+        return Fail(SOUND_ERROR_ARGUMENT, 1);
+    HRESULT hr = buffer->buffer->Stop();
+    if (FAILED(hr))
+        return Fail(SOUND_ERROR_PAUSE, static_cast<uint32_t>(hr));
+    buffer->flags |= SOUND_BUFFER_PAUSED;
+    return 1;
+}
+
+int32_t CSoundManager::ResumeBuffer(SoundBuffer* buffer)
+{
+    ClearError();
+    if (NotOpen() || Refuse(buffer, SOUND_TAG_BUFFER, 1))
+        return 0;
+    if (!(buffer->flags & SOUND_BUFFER_PAUSED) || !buffer->buffer)
+        return Fail(SOUND_ERROR_RESUME, 0);
+    bool loop = (buffer->flags & (SOUND_PLAY_LOOP | SOUND_BUFFER_STREAMING)) != 0;
+    HRESULT hr = buffer->buffer->Play(0, 0, loop ? DSBPLAY_LOOPING : 0);
+    if (FAILED(hr))
+        return Fail(SOUND_ERROR_RESUME, static_cast<uint32_t>(hr));
+    buffer->flags &= ~SOUND_BUFFER_PAUSED;
+    return 1;
+}
+
+int32_t CSoundManager::SetBufferVolume(SoundBuffer* buffer, int32_t volume)
+{
+    ClearError();
+    if (NotOpen() || Refuse(buffer, SOUND_TAG_BUFFER, 1))
+        return 0;
+    if (volume < 0 || volume > 100)
+        return Fail(SOUND_ERROR_ARGUMENT, 2);
+    if (!buffer->buffer)
+        return Fail(SOUND_ERROR_ARGUMENT, 1);
+    // The scale multiplies the decibels; a scale of 0 silences everything.
+    int32_t db = m_VolumeScale == 0 ? DSBVOLUME_MIN : PercentToDb(0, 100, volume) * m_VolumeScale / 100;
+    HRESULT hr = buffer->buffer->SetVolume(db);
+    return FAILED(hr) ? Fail(SOUND_ERROR_VOLUME, static_cast<uint32_t>(hr)) : 1;
+}
+
+int32_t CSoundManager::SetBufferPan(SoundBuffer* buffer, int32_t pan)
+{
+    ClearError();
+    if (NotOpen() || Refuse(buffer, SOUND_TAG_BUFFER, 1))
+        return 0;
+    if (pan < -100 || pan > 100)
+        return Fail(SOUND_ERROR_ARGUMENT, 2);
+    if (!buffer->buffer)
+        return Fail(SOUND_ERROR_ARGUMENT, 1);
+    if (m_PanInversion)
+        pan = -pan;
+    int32_t db = pan > 0 ? -PanPercentToDb(0, 100, 100 - pan) : pan < 0 ? PanPercentToDb(0, 100, 100 + pan) : 0;
+    HRESULT hr = buffer->buffer->SetPan(db);
+    return FAILED(hr) ? Fail(SOUND_ERROR_PAN, static_cast<uint32_t>(hr)) : 1;
+}
+
+int32_t CSoundManager::SetBufferFrequency(SoundBuffer* buffer, int32_t frequency)
+{
+    ClearError();
+    if (NotOpen() || Refuse(buffer, SOUND_TAG_BUFFER, 1))
+        return 0;
+    if (!buffer->buffer)
+        return Fail(SOUND_ERROR_ARGUMENT, 1);
+    uint32_t f = 0;
+    if (frequency != 0)
+        f = frequency < static_cast<int32_t>(MIN_FREQUENCY)   ? MIN_FREQUENCY
+            : frequency > static_cast<int32_t>(MAX_FREQUENCY) ? MAX_FREQUENCY
+                                                              : static_cast<uint32_t>(frequency);
+    HRESULT hr = buffer->buffer->SetFrequency(f);
+    return FAILED(hr) ? Fail(SOUND_ERROR_FREQUENCY, static_cast<uint32_t>(hr)) : 1;
+}
+
+int32_t CSoundManager::SetBufferPosition(SoundBuffer* buffer, uint32_t position)
+{
+    ClearError();
+    if (NotOpen() || Refuse(buffer, SOUND_TAG_BUFFER, 1))
+        return 0;
+    if (!buffer->buffer)
+        return Fail(SOUND_ERROR_ARGUMENT, 1);
+    if (buffer->owner && buffer->owner->tag == SOUND_TAG_LOADED && position > buffer->owner->desc.dwBufferBytes)
+        position = buffer->owner->desc.dwBufferBytes - 1;
+    // A position falls on the start of a sample frame.
+    WAVEFORMATEX format{};
+    if (SUCCEEDED(buffer->buffer->GetFormat(&format, sizeof format, nullptr)) && format.nBlockAlign > 1)
+        position -= position % format.nBlockAlign;
+    HRESULT hr = buffer->buffer->SetCurrentPosition(position);
+    return FAILED(hr) ? Fail(SOUND_ERROR_SET_POSITION, static_cast<uint32_t>(hr)) : 1;
+}
+
+int32_t CSoundManager::GetBufferPosition(SoundBuffer* buffer, DWORD* position)
+{
+    ClearError();
+    if (NotOpen() || Refuse(buffer, SOUND_TAG_BUFFER, 1))
+        return 0;
+    if (!position)
+        return Fail(SOUND_ERROR_ARGUMENT, 2);
+    if (!buffer->buffer)
+        return Fail(SOUND_ERROR_ARGUMENT, 1);
+    HRESULT hr = buffer->buffer->GetCurrentPosition(position, nullptr);
+    return FAILED(hr) ? Fail(SOUND_ERROR_GET_POSITION, static_cast<uint32_t>(hr)) : 1;
+}
+
+int32_t CSoundManager::IsBufferFree(SoundBuffer* buffer)
+{
+    ClearError();
+    if (NotOpen() || Refuse(buffer, SOUND_TAG_BUFFER, 1))
+        return 0;
+    if (!buffer->buffer)
+        return Fail(SOUND_ERROR_ARGUMENT, 1);
+    DWORD status = 0;
+    HRESULT hr = buffer->buffer->GetStatus(&status);
+    if (FAILED(hr))
+        return Fail(SOUND_ERROR_STATUS, static_cast<uint32_t>(hr));
+    return (status & (DSBSTATUS_PLAYING | DSBSTATUS_BUFFERLOST)) ? 0 : 1;
+}
+
+int32_t CSoundManager::IsBufferPlaying(SoundBuffer* buffer)
+{
+    if (IsBufferFree(buffer))
+        return 0;
+    // A buffer whose status cannot be read counts as playing; a refused record does not.
+    return m_LastError == 0 || m_LastError == SOUND_ERROR_STATUS ? 1 : 0;
+}
+
+int32_t CSoundManager::GetBufferFormat(SoundBuffer* buffer, SoundBufferFormat* format)
+{
+    ClearError();
+    if (NotOpen() || Refuse(buffer, SOUND_TAG_BUFFER, 1))
+        return 0;
+    if (!format)
+        return Fail(SOUND_ERROR_ARGUMENT, 2);
+    if (!buffer->buffer)
+        return Fail(SOUND_ERROR_ARGUMENT, 1);
+    HRESULT hr = buffer->buffer->GetFormat(&format->format, sizeof(WAVEFORMATEX), nullptr);
+    if (FAILED(hr))
+        return Fail(SOUND_ERROR_FORMAT, static_cast<uint32_t>(hr));
+    std::memset(&format->caps, 0, sizeof format->caps);
+    format->caps.dwSize = sizeof(DSBCAPS);
+    hr = buffer->buffer->GetCaps(&format->caps);
+    return FAILED(hr) ? Fail(SOUND_ERROR_BUFFER_CAPS, static_cast<uint32_t>(hr)) : 1;
+}
+
+// --- Sound level ---
+
+int32_t CSoundManager::StopInstances(LoadedSound* sound)
+{
+    ClearError();
+    if (NotOpen() || Refuse(sound, SOUND_TAG_LOADED, 1))
+        return 0;
+    return ForEachInstance(sound, [&](SoundBuffer* b) { return StopBuffer(b); });
+}
+
+int32_t CSoundManager::PauseInstances(LoadedSound* sound)
+{
+    ClearError();
+    if (NotOpen() || Refuse(sound, SOUND_TAG_LOADED, 1))
+        return 0;
+    return ForEachInstance(sound, [&](SoundBuffer* b) { return PauseBuffer(b); });
+}
+
+int32_t CSoundManager::ResumeInstances(LoadedSound* sound)
+{
+    ClearError();
+    if (NotOpen() || Refuse(sound, SOUND_TAG_LOADED, 1))
+        return 0;
+    return ForEachInstance(sound, [&](SoundBuffer* b) { return ResumeBuffer(b); });
+}
+
+int32_t CSoundManager::SetInstancesVolume(LoadedSound* sound, int32_t volume)
+{
+    ClearError();
+    if (NotOpen() || Refuse(sound, SOUND_TAG_LOADED, 1))
+        return 0;
+    if (volume < 0 || volume > 100)
+        return Fail(SOUND_ERROR_ARGUMENT, 2);
+    return ForEachInstance(sound, [&](SoundBuffer* b) { return SetBufferVolume(b, volume); });
+}
+
+int32_t CSoundManager::SetInstancesPan(LoadedSound* sound, int32_t pan)
+{
+    ClearError();
+    if (NotOpen() || Refuse(sound, SOUND_TAG_LOADED, 1))
+        return 0;
+    if (pan < -100 || pan > 100)
+        return Fail(SOUND_ERROR_ARGUMENT, 2);
+    return ForEachInstance(sound, [&](SoundBuffer* b) { return SetBufferPan(b, pan); });
+}
+
+int32_t CSoundManager::SetInstancesFrequency(LoadedSound* sound, int32_t frequency)
+{
+    ClearError();
+    if (NotOpen() || Refuse(sound, SOUND_TAG_LOADED, 1))
+        return 0;
+    return ForEachInstance(sound, [&](SoundBuffer* b) { return SetBufferFrequency(b, frequency); });
+}
+
+int32_t CSoundManager::SetInstancesPosition(LoadedSound* sound, uint32_t position)
+{
+    ClearError();
+    if (NotOpen() || Refuse(sound, SOUND_TAG_LOADED, 1))
+        return 0;
+    return ForEachInstance(sound, [&](SoundBuffer* b) { return SetBufferPosition(b, position); });
+}
+
+int32_t CSoundManager::IsSoundPlaying(LoadedSound* sound)
+{
+    ClearError();
+    if (NotOpen() || Refuse(sound, SOUND_TAG_LOADED, 1))
+        return 0;
+    // Answers 0 through ForEachInstance's early stop at the first buffer that is not free.
+    return ForEachInstance(sound, [&](SoundBuffer* b) { return IsBufferFree(b); }) ? 0 : 1;
+}
+
+// --- Instance level ---
+
+int32_t CSoundManager::StopInstance(int32_t instance)
+{
+    ClearError();
+    if (NotOpen())
+        return 0;
+    int32_t index = InstanceSlot(instance);
+    if (index == -1)
+        return Fail(SOUND_ERROR_ARGUMENT, 1);
+    if (index == -2)
+        return Fail(SOUND_ERROR_UNAVAILABLE, 0);
+    SoundBuffer* b = m_BufferTable[index];
+    if (!b)
+        return 0;
+    int32_t result = StopBuffer(b);
+    if (!(m_OpenFlags & SOUND_OPEN_KEEP_INSTANCES))
+    {
+        int32_t code = m_LastError;
+        uint32_t detail = m_LastErrorDetail;
+        ReleaseInstance(instance);
+        if (!result)
+            Fail(code, detail);
+    }
+    return result;
+}
+
+int32_t CSoundManager::PauseInstance(int32_t instance)
+{
+    ClearError();
+    if (NotOpen())
+        return 0;
+    int32_t result;
+    SoundBuffer* b = AvailableInstance(instance, &result);
+    return b ? PauseBuffer(b) : result;
+}
+
+int32_t CSoundManager::ResumeInstance(int32_t instance)
+{
+    ClearError();
+    if (NotOpen())
+        return 0;
+    int32_t result;
+    SoundBuffer* b = AvailableInstance(instance, &result);
+    return b ? ResumeBuffer(b) : result;
+}
+
+int32_t CSoundManager::SetInstanceVolume(int32_t instance, int32_t volume)
+{
+    ClearError();
+    if (NotOpen())
+        return 0;
+    if (volume < 0 || volume > 100)
+        return Fail(SOUND_ERROR_ARGUMENT, 2);
+    int32_t result;
+    SoundBuffer* b = AvailableInstance(instance, &result);
+    return b ? SetBufferVolume(b, volume) : result;
+}
+
+int32_t CSoundManager::SetInstancePan(int32_t instance, int32_t pan)
+{
+    ClearError();
+    if (NotOpen())
+        return 0;
+    int32_t result;
+    SoundBuffer* b = AvailableInstance(instance, &result);
+    if (!b)
+        return result;
+    if (pan < -100 || pan > 100)
+        return Fail(SOUND_ERROR_ARGUMENT, 2);
+    return SetBufferPan(b, pan);
+}
+
+int32_t CSoundManager::SetInstanceFrequency(int32_t instance, int32_t frequency)
+{
+    ClearError();
+    if (NotOpen())
+        return 0;
+    int32_t result;
+    SoundBuffer* b = AvailableInstance(instance, &result);
+    return b ? SetBufferFrequency(b, frequency) : result;
+}
+
+int32_t CSoundManager::SetInstancePosition(int32_t instance, uint32_t position)
+{
+    ClearError();
+    if (NotOpen())
+        return 0;
+    int32_t result;
+    SoundBuffer* b = AvailableInstance(instance, &result);
+    return b ? SetBufferPosition(b, position) : result;
+}
+
+int32_t CSoundManager::GetInstancePosition(int32_t instance, DWORD* position)
+{
+    ClearError();
+    if (NotOpen())
+        return 0;
+    if (!position)
+        return Fail(SOUND_ERROR_ARGUMENT, 2);
+    int32_t result;
+    SoundBuffer* b = AvailableInstance(instance, &result);
+    return b ? GetBufferPosition(b, position) : result;
+}
+
+int32_t CSoundManager::IsInstancePlaying(int32_t instance)
+{
+    ClearError();
+    if (NotOpen())
+        return 0;
+    int32_t index = InstanceSlot(instance);
+    if (index == -1)
+        return Fail(SOUND_ERROR_ARGUMENT, 1);
+    if (index == -2)
+        return Fail(SOUND_ERROR_UNAVAILABLE, 0);
+    SoundBuffer* b = m_BufferTable[index];
+    if (!b)
+        return 0;
+    if (IsBufferPlaying(b))
+        return 1;
+    if ((m_OpenFlags & SOUND_OPEN_KEEP_INSTANCES) || (b->flags & SOUND_BUFFER_PAUSED))
+    {
+        ClearError();
+        return 0;
+    }
+    ReleaseInstance(instance);
+    return Fail(SOUND_ERROR_UNAVAILABLE, 0);
+}
+
+int32_t CSoundManager::GetInstanceFormat(int32_t instance, SoundBufferFormat* format)
+{
+    ClearError();
+    if (NotOpen())
+        return 0;
+    if (!format)
+        return Fail(SOUND_ERROR_ARGUMENT, 2);
+    int32_t result;
+    SoundBuffer* b = AvailableInstance(instance, &result);
+    return b ? GetBufferFormat(b, format) : result;
+}
+
+// --- Stream level ---
+
+int32_t CSoundManager::StopSound(SoundStream* stream)
+{
+    ClearError();
+    if (NotOpen() || Refuse(stream, SOUND_TAG_STREAM, 1))
+        return 0;
+    return stream->shortSound ? StopInstances(stream->shortSound) : StopBuffer(stream->ring);
+}
+
+int32_t CSoundManager::PauseSound(SoundStream* stream)
+{
+    ClearError();
+    if (NotOpen() || Refuse(stream, SOUND_TAG_STREAM, 1))
+        return 0;
+    return stream->shortSound ? PauseInstances(stream->shortSound) : PauseBuffer(stream->ring);
+}
+
+int32_t CSoundManager::ResumeSound(SoundStream* stream)
+{
+    ClearError();
+    if (NotOpen() || Refuse(stream, SOUND_TAG_STREAM, 1))
+        return 0;
+    return stream->shortSound ? ResumeInstances(stream->shortSound) : ResumeBuffer(stream->ring);
+}
+
+int32_t CSoundManager::SetStreamVolume(SoundStream* stream, int32_t volume)
+{
+    ClearError();
+    if (!stream)
+        return Fail(SOUND_ERROR_ARGUMENT, 1);
+    return stream->shortSound ? SetInstancesVolume(stream->shortSound, volume) : SetBufferVolume(stream->ring, volume);
+}
+
+int32_t CSoundManager::SetStreamPan(SoundStream* stream, int32_t pan)
+{
+    ClearError();
+    if (!stream)
+        return Fail(SOUND_ERROR_ARGUMENT, 1);
+    return stream->shortSound ? SetInstancesPan(stream->shortSound, pan) : SetBufferPan(stream->ring, pan);
+}
+
+int32_t CSoundManager::SetFrequency(SoundStream* stream, int32_t frequency)
+{
+    ClearError();
+    if (!stream)
+        return Fail(SOUND_ERROR_ARGUMENT, 1);
+    return stream->shortSound ? SetInstancesFrequency(stream->shortSound, frequency)
+                              : SetBufferFrequency(stream->ring, frequency);
+}
+
+int32_t CSoundManager::IsStreamPlaying(SoundStream* stream)
+{
+    ClearError();
+    if (!stream)
+        return Fail(SOUND_ERROR_ARGUMENT, 1);
+    return stream->shortSound ? IsSoundPlaying(stream->shortSound) : IsBufferPlaying(stream->ring);
+}
+
+int32_t CSoundManager::GetStreamFormat(SoundStream* stream, SoundBufferFormat* format)
+{
+    ClearError();
+    if (NotOpen() || Refuse(stream, SOUND_TAG_STREAM, 1))
+        return 0;
+    if (!format)
+        return Fail(SOUND_ERROR_ARGUMENT, 2);
+    // A stream whose data went to a loaded sound has no ring to ask.
+    if (!stream->ring)
+        return Fail(SOUND_ERROR_ARGUMENT, 1);
+    return GetBufferFormat(stream->ring, format);
+}
