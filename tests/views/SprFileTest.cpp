@@ -381,7 +381,7 @@ TEST_F(SprFileTest, TexelsFollowTheTextureBuffersNotTheScreen)
     {
         core->m_ScreenFormat = CPixelFormat::FromId(screen);
         CSprFile sheet;
-        ASSERT_TRUE(sheet.Load("Spr\C_Go.SPR"));
+        ASSERT_TRUE(sheet.Load("Spr\\C_Go.SPR"));
         const uint32_t state = spr::U32(sheet.m_pSheet + spr::HEADER_STATE);
         EXPECT_EQ(state & spr::STATE_TEXTURE_MASK, spr::STATE_TEXTURE32) << screen;
     }

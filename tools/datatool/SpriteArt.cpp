@@ -9,6 +9,7 @@
 //   fan N          frame N (0 to 7) of a turning three-bladed fan, 64 x 64
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/Png.h"
+#include "tools/datatool/SpriteArt.h"
 
 #include <cmath>
 #include <functional>
@@ -125,7 +126,9 @@ std::vector<Point> Arrow(double angle)
     return Rotated(right, angle, {16, 16});
 }
 
-spr::Picture Draw(const std::string& name, int frame)
+} // namespace
+
+spr::Picture DrawSpriteArt(const std::string& name, int frame)
 {
     if (name == "arrow")
     {
@@ -181,6 +184,8 @@ spr::Picture Draw(const std::string& name, int frame)
     return {};
 }
 
+namespace
+{
 int SpriteArt(const std::vector<std::string>& args)
 {
     if (args.size() != 2 && args.size() != 3)
@@ -193,7 +198,7 @@ int SpriteArt(const std::vector<std::string>& args)
         if (!end || *end)
             return Usage(COMMAND);
     }
-    const spr::Picture picture = Draw(args[0], frame);
+    const spr::Picture picture = DrawSpriteArt(args[0], frame);
     if (picture.pixels.empty())
         return Usage(COMMAND);
     std::string why;

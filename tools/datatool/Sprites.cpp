@@ -5,6 +5,7 @@
 #include "platform/spr/SprWriter.h"
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/Png.h"
+#include "tools/datatool/SpriteArt.h"
 
 #include <cstdio>
 #include <fstream>
@@ -203,6 +204,37 @@ int SprInfo(const std::vector<std::string>& args)
     }
     return 0;
 }
+
+// Fuzz seeds: the fan's frames and a cursor as sheets; the fan over the seam of two faces, an
+// empty frame and a frame on a third face as a sprite warp.
+Seeds SheetSeeds()
+{
+    std::vector<spr::SheetFrameSource> fan(2), cursor(1);
+    fan[0].picture = DrawSpriteArt("fan", 0);
+    fan[1].picture = DrawSpriteArt("fan", 1);
+    fan[0].offsetX = fan[1].offsetX = -32;
+    cursor[0].picture = DrawSpriteArt("go", 0);
+    return {{"fan.spr", spr::WriteSheet(fan)}, {"go.spr", spr::WriteSheet(cursor)}};
+}
+
+Seeds WarpSeeds()
+{
+    std::vector<spr::WarpFrameSource> frames(3);
+    const spr::Picture fan = DrawSpriteArt("fan", 0);
+    frames[0].parts.push_back({0, 448, 20, fan});
+    spr::Picture cut;
+    cut.width = 16;
+    cut.height = 40;
+    for (int32_t y = 0; y < cut.height; ++y)
+        for (int32_t x = 0; x < cut.width; ++x)
+            cut.pixels.push_back(fan.At(x, 20 + y));
+    frames[0].parts.push_back({4, 0, 20, cut});
+    frames[2].parts.push_back({5, 100, 100, DrawSpriteArt("fan", 1)});
+    return {{"fan.spw", spr::WriteWarp(512, frames)}};
+}
+
+const RegisterSeeds kSheetSeeds("spr", SheetSeeds);
+const RegisterSeeds kWarpSeeds("spw", WarpSeeds);
 
 const Register kSprBuild("spr-build", "OUT.spr FRAME.png... [--offset X,Y]", SprBuild);
 const Register kSpwBuild("spw-build", "DESC OUT.spw", SpwBuild);
