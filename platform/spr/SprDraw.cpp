@@ -29,6 +29,20 @@ inline uint32_t Widen(uint32_t value, uint32_t bits)
 
 inline int32_t Mix(int32_t d, int32_t s, int32_t w) { return d + (((s - d) * w) >> 8); }
 
+// Widen for 5 and 6 bits.
+inline int32_t Widen5(uint32_t v) { return int32_t((v << 3) | (v >> 2)); }
+inline int32_t Widen6(uint32_t v) { return int32_t((v << 2) | (v >> 4)); }
+
+// Mix on the red and blue bytes at once (0x00RR00BB) and on green: d * (256 - w) + s * w is
+// 256 d + (s - d) w, so the shift gives the same result as Mix on each channel.
+inline uint32_t MixPacked(uint32_t d, uint32_t c, int32_t w)
+{
+    const uint32_t sw = uint32_t(w), dw = 256u - sw;
+    const uint32_t rb = (((d & 0xFF00FFu) * dw + (c & 0xFF00FFu) * sw) >> 8) & 0xFF00FFu;
+    const uint32_t g = (((d & 0x00FF00u) * dw + (c & 0x00FF00u) * sw) >> 8) & 0x00FF00u;
+    return rb | g;
+}
+
 struct Store565
 {
     using Pixel = uint16_t;
@@ -39,9 +53,9 @@ struct Store565
     }
     static Pixel Blend(Pixel d, uint32_t c, int32_t w)
     {
-        const int32_t dr = Widen((d >> 11) & 31, 5), dg = Widen((d >> 5) & 63, 6), db = Widen(d & 31, 5);
-        return Encode(uint32_t(Mix(dr, (c >> 16) & 0xFF, w)) << 16 | uint32_t(Mix(dg, (c >> 8) & 0xFF, w)) << 8 |
-                      uint32_t(Mix(db, c & 0xFF, w)));
+        const uint32_t wide = uint32_t(Widen5((d >> 11) & 31)) << 16 | uint32_t(Widen6((d >> 5) & 63)) << 8 |
+                              uint32_t(Widen5(d & 31));
+        return Encode(MixPacked(wide, c, w));
     }
 };
 
@@ -55,9 +69,9 @@ struct Store555
     }
     static Pixel Blend(Pixel d, uint32_t c, int32_t w)
     {
-        const int32_t dr = Widen((d >> 10) & 31, 5), dg = Widen((d >> 5) & 31, 5), db = Widen(d & 31, 5);
-        return Encode(uint32_t(Mix(dr, (c >> 16) & 0xFF, w)) << 16 | uint32_t(Mix(dg, (c >> 8) & 0xFF, w)) << 8 |
-                      uint32_t(Mix(db, c & 0xFF, w)));
+        const uint32_t wide = uint32_t(Widen5((d >> 10) & 31)) << 16 | uint32_t(Widen5((d >> 5) & 31)) << 8 |
+                              uint32_t(Widen5(d & 31));
+        return Encode(MixPacked(wide, c, w));
     }
 };
 
@@ -66,11 +80,7 @@ struct Store8888
     using Pixel = uint32_t;
     explicit Store8888(const ScreenLayout&) {}
     static Pixel Encode(uint32_t c) { return c | 0xFF000000u; }
-    static Pixel Blend(Pixel d, uint32_t c, int32_t w)
-    {
-        return 0xFF000000u | uint32_t(Mix((d >> 16) & 0xFF, (c >> 16) & 0xFF, w)) << 16 |
-               uint32_t(Mix((d >> 8) & 0xFF, (c >> 8) & 0xFF, w)) << 8 | uint32_t(Mix(d & 0xFF, c & 0xFF, w));
-    }
+    static Pixel Blend(Pixel d, uint32_t c, int32_t w) { return 0xFF000000u | MixPacked(d, c, w); }
 };
 
 // Any layout the descriptor can say: each channel's top (8 - loss) bits at its shift.
