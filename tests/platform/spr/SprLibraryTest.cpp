@@ -220,11 +220,12 @@ protected:
         for (int32_t ty = 0; ty < t.height; ++ty)
             for (int32_t tx = 0; tx < t.width; ++tx)
             {
-                const int32_t fx = tx - x + 2, fy = ty - y + 1;
-                const bool inside = tx >= std::max(0, clip.clipLeft) && tx < clip.clipRight && ty >= std::max(0, clip.clipTop) &&
-                                    ty < clip.clipBottom && fx >= 0 && fy >= 0 && fx < p.width && fy < p.height;
+                const int64_t fx = int64_t(tx) - x + 2, fy = int64_t(ty) - y + 1;
+                const bool inside = tx >= std::max(0, clip.clipLeft) && tx < clip.clipRight &&
+                                    ty >= std::max(0, clip.clipTop) && ty < clip.clipBottom && fx >= 0 && fy >= 0 &&
+                                    fx < p.width && fy < p.height;
                 const uint32_t old = before.At(tx, ty);
-                const uint32_t want = inside ? Expected(channels, old, p.At(fx, fy), scale) : old;
+                const uint32_t want = inside ? Expected(channels, old, p.At(int32_t(fx), int32_t(fy)), scale) : old;
                 ASSERT_EQ(t.At(tx, ty), want) << "pixel " << tx << "," << ty;
             }
     }
