@@ -40,6 +40,7 @@ CpuidRegisters Cpuid(uint32_t leaf)
             else if (leaf == 1)
             {
                 r.eax = o.signature;
+                r.ecx = o.features2;
                 r.edx = o.features;
             }
             else if (leaf == 0x80000000u)

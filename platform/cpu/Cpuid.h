@@ -16,6 +16,7 @@ struct CpuOverride
     std::string vendor;           // 12 characters, "GenuineIntel", "AuthenticAMD", ...
     uint32_t signature = 0;       // EAX of leaf 1
     uint32_t features = 0;        // EDX of leaf 1
+    uint32_t features2 = 0;       // ECX of leaf 1 (SSE3, SSSE3, SSE4.1 ...)
     uint32_t extendedFeatures = 0; // EDX of leaf 0x80000001
     bool osSupportsSse = true;    // an SSE instruction runs without an illegal-instruction fault
 };

@@ -4,14 +4,20 @@
 #include "display/Blit.h"
 #include "display/Draw.h"
 #include "display/PixelFormat.h"
+#include "platform/files/Reader.h"
 #include "resources/FileManager.h"
+#include "scene/TgaDecoder.h"
 #include "scene3d/DbScene.h"
+
+#include <iterator>
+#include <vector>
 
 namespace
 {
 constexpr int kStreamMode = FILE_STREAM_IN | FILE_STREAM_BINARY; // 33: reading raw bytes
 constexpr uint32_t kPlaceholderSize = 32;
 constexpr int32_t kPlaceholderSquare = 2;
+constexpr uint32_t kMaxSide = 4096; // the largest texture the device takes
 
 // The picture of "tga\" + name in its own format, or false.
 bool ReadPicture(const std::string& name, CMemorySurface& picture)
@@ -26,6 +32,23 @@ bool ReadPicture(const std::string& name, CMemorySurface& picture)
     return decoded;
 }
 } // namespace
+
+bool DecodeTexturePicture(std::istream& in, CMemorySurface& picture)
+{
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CReader reader(bytes.data(), bytes.size());
+    TgaHeader header;
+    if (!TgaDecoder::ReadHeader(reader, header) || !TgaDecoder::CheckHeader(reader, header) ||
+        header.width > kMaxSide || header.height > kMaxSide)
+        return false;
+    picture.Initialize(header.width, header.height, TgaDecoder::GetPixelFormat(header));
+    if (!TgaDecoder::Decode(reader, header, picture))
+    {
+        picture.Release();
+        return false;
+    }
+    return true;
+}
 
 void CTexture::Load(const CDbMaterial& material)
 {

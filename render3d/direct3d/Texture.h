@@ -39,6 +39,7 @@ void LoadTextureSurface(const std::string& name, CDirectDrawSurface& surface);
 CPixelFormat TextureSurfaceFormat(const CPixelFormat& pictureFormat, bool hardware,
                                   const CPixelFormat& displayFormat, uint32_t& creationFlags);
 
-// Decodes the TGA picture of the stream into picture, in the picture's own size and format.
-// False, with picture left empty, when the stream holds no picture that can be read.
+// Decodes the TGA picture of the stream (TgaDecoder) into picture, in the picture's own size and
+// format. False, with picture left empty, when the stream holds no picture that can be read or
+// one larger than the device's textures.
 bool DecodeTexturePicture(std::istream& in, CMemorySurface& picture);

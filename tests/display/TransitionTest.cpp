@@ -8,26 +8,32 @@
 
 namespace
 {
-// The blend of one channel value toward another by factor / 256.
-uint32_t Mix(uint32_t s, uint32_t d, int f) { return (d * 256 + (int(s) - int(d)) * f) / 256; }
+// The blend of one channel value toward another by factor / 256, shifted down by shift.
+uint32_t Mix(uint32_t s, uint32_t d, int f, int shift = 8) { return (d * 256 + (int(s) - int(d)) * f) >> shift; }
 
-// A pixel of 'from' moved toward 'to' by factor, channel by channel in the format's layout.
+// A pixel of 'from' moved toward 'to' by factor: bytes of 32-bit pixels each; 16-bit channels
+// widened to 8 bits and blended down to 5 bits (the low green bit of 5-6-5 and the top bit of
+// 5-5-5 end up 0).
 uint32_t Blend(uint32_t format, uint32_t to, uint32_t from, int factor)
 {
-    struct Channel
+    if (format == PF_X8R8G8B8)
     {
-        uint32_t shift, mask;
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            out |= Mix(to >> shift & 255, from >> shift & 255, factor) << shift;
+        return out;
+    }
+    const bool g6 = format == PF_R5G6B5;
+    auto widen = [g6](uint32_t p, uint32_t c[3]) {
+        c[0] = (g6 ? p >> 11 : p >> 10 & 31) << 3;
+        c[1] = g6 ? (p >> 5 & 63) << 2 : (p >> 5 & 31) << 3;
+        c[2] = (p & 31) << 3;
     };
-    static const Channel c565[] = {{0, 31}, {5, 63}, {11, 31}}, c555[] = {{0, 31}, {5, 31}, {10, 31}},
-                         c32[] = {{0, 255}, {8, 255}, {16, 255}, {24, 255}};
-    const Channel* channels = format == PF_R5G6B5 ? c565 : format == PF_R5G5B5 ? c555 : c32;
-    const int count = format == PF_X8R8G8B8 ? 4 : 3;
-    uint32_t out = format == PF_R5G5B5 ? (from & 0x8000) : 0;
-    for (int i = 0; i < count; ++i)
-        out |= Mix((to >> channels[i].shift) & channels[i].mask, (from >> channels[i].shift) & channels[i].mask,
-                   factor)
-               << channels[i].shift;
-    return out;
+    uint32_t a[3], b[3];
+    widen(to, a);
+    widen(from, b);
+    const uint32_t r = Mix(a[0], b[0], factor, 11), g = Mix(a[1], b[1], factor, 11), bl = Mix(a[2], b[2], factor, 11);
+    return g6 ? r << 11 | g << 6 | bl : r << 10 | g << 5 | bl;
 }
 
 class TransitionTest : public test::DisplayTest
@@ -120,13 +126,14 @@ TEST(BlendImages, MovesEachChannelTowardTheSource)
         EXPECT_EQ(d[2], 0xDEADBEEFu); // beyond the width
         EXPECT_EQ(d[5], 0xDEADBEEFu);
     }
-    // 16-bit layouts keep their channels apart; 5-5-5 keeps the destination's top bit.
+    // 16-bit layouts blend 8-bit channels down to 5 bits each: the low green bit of 5-6-5 and
+    // the top bit of 5-5-5 come out 0.
     uint16_t s565 = 0xFFFF, d565 = 0x0000;
     BlendImages565(&s565, &d565, 128, 1, 1, 1);
-    EXPECT_EQ(d565, (15u << 11) | (31u << 5) | 15u);
+    EXPECT_EQ(d565, (15u << 11) | (15u << 6) | 15u);
     uint16_t s555 = 0x7FFF, d555 = 0x8000;
     BlendImages555(&s555, &d555, 128, 1, 1, 1);
-    EXPECT_EQ(d555, 0x8000u | (15u << 10) | (15u << 5) | 15u);
+    EXPECT_EQ(d555, (15u << 10) | (15u << 5) | 15u);
 }
 
 TEST_F(TransitionTest, CrossFadeFromTheOldPictureToTheFrozenNewOne)

@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <map>
+#include <string>
+#include <unistd.h>
 
 namespace datatool
 {
@@ -62,9 +63,9 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
 
 bool WriteWholeFile(const std::string& path, const void* data, size_t size)
 {
-    // A temporary file beside the target, checked through the close, then renamed over it: a
-    // failure leaves the old file as it was.
-    const std::string temporary = path + ".tmp";
+    // Into a temporary file beside the target, checked through the close, then renamed over it:
+    // a failure leaves the old file as it was.
+    const std::string temporary = path + ".tmp" + std::to_string(getpid());
     FILE* out = std::fopen(temporary.c_str(), "wb");
     if (!out)
         return false;

@@ -8,7 +8,7 @@
 //                  down-right, down, down-left, left
 //   fan N          frame N (0 to 7) of a turning three-bladed fan, 64 x 64
 #include "tools/datatool/Datatool.h"
-#include "tools/datatool/Png.h"
+#include "tools/datatool/Images.h"
 #include "tools/datatool/SpriteArt.h"
 
 #include <cmath>
@@ -128,6 +128,55 @@ std::vector<Point> Arrow(double angle)
 
 } // namespace
 
+bool ReadSpritePicture(const std::string& path, spr::Picture& picture, std::string& why)
+{
+    Image image;
+    std::string error;
+    if (!ReadImage(path, 4, image, error))
+    {
+        why = path + ": " + error;
+        return false;
+    }
+    if (image.width < 1 || image.height < 1 || image.width > 8192 || image.height > 8192)
+    {
+        why = path + ": size " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+              " out of range (1 to 8192)";
+        return false;
+    }
+    picture.width = int32_t(image.width);
+    picture.height = int32_t(image.height);
+    picture.pixels.resize(size_t(image.width) * image.height);
+    for (size_t i = 0; i < picture.pixels.size(); ++i)
+    {
+        const uint8_t* p = &image.pixels[4 * i];
+        picture.pixels[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+    return true;
+}
+
+bool WriteSpritePicture(const std::string& path, const spr::Picture& picture, std::string& why)
+{
+    Image image;
+    image.width = uint32_t(picture.width);
+    image.height = uint32_t(picture.height);
+    image.channels = 4;
+    for (uint32_t c : picture.pixels)
+        image.pixels.insert(image.pixels.end(),
+                            {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
+    std::vector<uint8_t> bytes;
+    if (!EncodePng(image, bytes))
+    {
+        why = "cannot encode the picture";
+        return false;
+    }
+    if (!WriteWholeFile(path, bytes.data(), bytes.size()))
+    {
+        why = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
 spr::Picture DrawSpriteArt(const std::string& name, int frame)
 {
     if (name == "arrow")
@@ -202,7 +251,7 @@ int SpriteArt(const std::vector<std::string>& args)
     if (picture.pixels.empty())
         return Usage(COMMAND);
     std::string why;
-    if (!WritePng(args.back(), picture, why))
+    if (!WriteSpritePicture(args.back(), picture, why))
         return Fail(COMMAND, why);
     return 0;
 }

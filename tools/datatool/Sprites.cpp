@@ -4,7 +4,6 @@
 #include "platform/spr/SprFormat.h"
 #include "platform/spr/SprWriter.h"
 #include "tools/datatool/Datatool.h"
-#include "tools/datatool/Png.h"
 #include "tools/datatool/SpriteArt.h"
 
 #include <cstdio>
@@ -51,7 +50,7 @@ int SprBuild(const std::vector<std::string>& args)
     for (size_t f = 0; f < pictures.size(); ++f)
     {
         std::string why;
-        if (!ReadPng(pictures[f], frames[f].picture, why))
+        if (!ReadSpritePicture(pictures[f], frames[f].picture, why))
             return Fail(command, why);
         frames[f].offsetX = offsetX;
         frames[f].offsetY = offsetY;
@@ -120,7 +119,7 @@ bool ReadWarpDescription(const std::string& path, uint32_t& faceSize, std::vecto
             int32_t width = 0, height = 0;
             const bool rectangle = static_cast<bool>(words >> width >> height);
             spr::Picture source;
-            if (!ReadPng(picture.front() == '/' ? picture : folder + picture, source, why))
+            if (!ReadSpritePicture(picture.front() == '/' ? picture : folder + picture, source, why))
                 return Refuse(why, where + why);
             if (!rectangle)
                 part.picture = std::move(source);

@@ -1,0 +1,185 @@
+// Panorama face loading and the movie row copies, each against a baseline in the same run:
+//  - a 768 x 768 JP6 face read and decoded through the JP6 loader, then converted to 32-bit and to
+//    dithered 5-6-5 rows (the forms this processor selects), against the JPEG library's own decode of the same picture into 24-bit
+//    rows (compare Jp6Face* with JpegLibraryDecode: the goal is at most 10% more);
+//  - each row copy over a 768 x 768 face, portable, SSE2 and SSSE3, against a plain copy of the
+//    destination's bytes (compare with Memcpy*).
+#include "display/Surface.h"
+#include "display/Blend.h"
+#include "movie/PixelRows.h"
+#include "platform/cpu/Cpuid.h"
+#include "platform/files/Reader.h"
+#include "platform/jpeg/Jpeg.h"
+#include "views/JP6Loader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr int kFace = 768;
+
+// A panorama-like face: smooth gradients, a grid and some texture.
+std::vector<unsigned char> FacePixels()
+{
+    std::vector<unsigned char> rgb(size_t(kFace) * kFace * 3);
+    for (int y = 0; y < kFace; ++y)
+        for (int x = 0; x < kFace; ++x)
+        {
+            unsigned char* p = &rgb[(size_t(y) * kFace + x) * 3];
+            const bool line = x % 96 < 2 || y % 96 < 2;
+            p[0] = line ? 40 : uint8_t(120 + x / 8 + ((x * y) & 7));
+            p[1] = line ? 40 : uint8_t(60 + y / 6);
+            p[2] = line ? 40 : uint8_t(200 - (x + y) / 12);
+        }
+    return rgb;
+}
+
+const std::vector<unsigned char>& FaceJpeg()
+{
+    static const std::vector<unsigned char> jpeg = [] {
+        std::vector<unsigned char> out;
+        const auto rgb = FacePixels();
+        JpegEncode(rgb.data(), kFace, kFace, kFace * 3, JPEG_COLOR_RGB, 90, out);
+        return out;
+    }();
+    return jpeg;
+}
+
+const std::vector<unsigned char>& Panorama()
+{
+    static const std::vector<unsigned char> file = [] {
+        uint8_t unused[3] = {};
+        CBufferSurface size(kFace, kFace, CPixelFormat::FromId(PF_R8G8B8), unused);
+        std::vector<unsigned char> bytes;
+        CJP6Loader writer;
+        writer.Init("v2.00.00");
+        writer.Create(&bytes, size);
+        for (int k = 0; k < 6; ++k)
+            writer.AddChunk(JP6_FACE_JPEG, FaceJpeg().data(), int32_t(FaceJpeg().size()));
+        writer.Finish();
+        writer.Close();
+        return bytes;
+    }();
+    return file;
+}
+
+void JpegLibraryDecode(benchmark::State& state)
+{
+    const auto& jpeg = FaceJpeg();
+    std::vector<unsigned char> out(size_t(kFace) * kFace * 3);
+    for (auto _ : state)
+    {
+        JpegProperties p;
+        JpegInit(&p);
+        p.jpegBuffer = jpeg.data();
+        p.jpegSize = uint32_t(jpeg.size());
+        p.dibBytes = out.data();
+        p.dibWidth = p.dibHeight = kFace;
+        JpegRead(&p, JPEG_READ_IMAGE_FROM_BUFFER);
+        JpegFree(&p);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(JpegLibraryDecode)->Unit(benchmark::kMillisecond);
+
+// One face read from the panorama and converted into a face surface of the given layout.
+template <int DestinationBytes>
+void Jp6Face(benchmark::State& state)
+{
+    const auto& file = Panorama();
+    CMemorySurface face(kFace, kFace, CPixelFormat::FromId(PF_R8G8B8));
+    std::vector<unsigned char> target(size_t(kFace) * kFace * DestinationBytes);
+    CSurfaceLock lock(face, SURFACE_LOCK_WRITE);
+    for (auto _ : state)
+    {
+        CMemorySource source(file.data(), file.size());
+        CJP6Loader loader;
+        loader.Init("v2.00.00");
+        loader.Open(source);
+        loader.ReadFace(face);
+        if (DestinationBytes == 4)
+            BlitRowsTo32(face.pixels, target.data(), kFace, kFace, kFace);
+        else if (DestinationBytes == 2)
+            BlitRowsDither16(face.pixels, target.data(), kFace, kFace, kFace);
+        benchmark::DoNotOptimize(target.data());
+    }
+}
+BENCHMARK(Jp6Face<0>)->Name("Jp6FaceDecodeOnly")->Unit(benchmark::kMillisecond);
+BENCHMARK(Jp6Face<4>)->Name("Jp6FaceTo32")->Unit(benchmark::kMillisecond);
+BENCHMARK(Jp6Face<2>)->Name("Jp6FaceTo565")->Unit(benchmark::kMillisecond);
+
+// Presents a processor with or without SSE2 while alive.
+struct Forms
+{
+    // 0 portable, 1 SSE2, 2 SSSE3.
+    explicit Forms(int64_t level)
+    {
+        CpuOverride cpu;
+        cpu.vendor = "GenuineIntel";
+        cpu.features = level >= 1 ? (1u << 23 | 1u << 25 | 1u << 26) : (1u << 23);
+        cpu.features2 = level >= 2 ? (1u << 0 | 1u << 9) : 0;
+        SetCpuOverride(&cpu);
+        SelectPixelRows();
+        SelectBlendForms();
+    }
+    ~Forms()
+    {
+        SetCpuOverride(nullptr);
+        SelectPixelRows();
+        SelectBlendForms();
+    }
+};
+
+using RowCopy = void (*)(const void*, void*, int32_t, int32_t, int32_t);
+template <RowCopy Copy, int SourceBytes, int DestinationBytes>
+void Rows(benchmark::State& state)
+{
+    Forms forms(state.range(0));
+    std::vector<unsigned char> source(size_t(kFace) * kFace * SourceBytes, 0x5A), target(size_t(kFace) * kFace * DestinationBytes);
+    for (auto _ : state)
+    {
+        Copy(source.data(), target.data(), kFace, kFace, kFace);
+        benchmark::DoNotOptimize(target.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(target.size()));
+    state.SetLabel(GetPixelRows().name);
+}
+BENCHMARK(Rows<BlitRows24To32, 3, 4>)->Name("BlitRows24To32")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(Rows<BlitRows24To565, 3, 2>)->Name("BlitRows24To565")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(Rows<BlitRows24To555, 3, 2>)->Name("BlitRows24To555")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(Rows<BlitRows32To565, 4, 2>)->Name("BlitRows32To565")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(Rows<BlitRows32, 4, 4>)->Name("BlitRows32")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(Rows<BlitRows565To32, 2, 4>)->Name("BlitRows565To32")->Arg(0)->Arg(1)->Arg(2);
+
+template <int Bytes>
+void Memcpy(benchmark::State& state)
+{
+    std::vector<unsigned char> source(size_t(kFace) * kFace * Bytes, 0x5A), target(source.size());
+    for (auto _ : state)
+    {
+        std::memcpy(target.data(), source.data(), source.size());
+        benchmark::DoNotOptimize(target.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(target.size()));
+}
+BENCHMARK(Memcpy<4>)->Name("Memcpy32");
+BENCHMARK(Memcpy<2>)->Name("Memcpy16");
+
+void Blend32(benchmark::State& state)
+{
+    Forms forms(state.range(0));
+    std::vector<uint32_t> source(size_t(kFace) * kFace, 0x80402010), target(source.size(), 0x10203040);
+    for (auto _ : state)
+    {
+        BlendImages32(source.data(), target.data(), 100, kFace, kFace, kFace);
+        benchmark::DoNotOptimize(target.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(target.size() * 4));
+}
+BENCHMARK(Blend32)->Name("BlendImages32")->Arg(0)->Arg(1)->Arg(2);
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,22 @@
+#include "resources/FileManagerSource.h"
+
+#include "resources/FileManager.h"
+
+#include <climits>
+
+CFileManagerSource::CFileManagerSource(CFileManager* files, int handle) : m_pFiles(files), m_nHandle(handle)
+{
+    long size = files ? files->GetSize(handle) : -1;
+    m_Size = size > 0 ? static_cast<uint64_t>(size) : 0;
+}
+
+bool CFileManagerSource::ReadAt(uint64_t position, void* buffer, size_t size)
+{
+    if (!m_pFiles || position > m_Size || size > m_Size - position || position > uint64_t(LONG_MAX))
+        return false;
+    if (size == 0)
+        return true;
+    if (!m_pFiles->Seek(m_nHandle, static_cast<long>(position), 0))
+        return false;
+    return m_pFiles->Read(m_nHandle, buffer, size) == size;
+}

@@ -1,0 +1,131 @@
+// The sample's panorama faces, drawn so that a face in the wrong place or turned the wrong way
+// shows at a glance: each cube face its own colour, a grid, its number large in the middle, the
+// word "TOP" along its top edge, the scene's name, and on the four side faces a horizon line.
+//
+//   face-draw OUT FACE [--size N] [--label TEXT]   OUT is PNG when it ends in ".png", else PPM
+#include "tools/datatool/Datatool.h"
+#include "tools/datatool/Images.h"
+
+#include "display/BitmapFont.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace datatool
+{
+namespace
+{
+struct Colour
+{
+    uint8_t r, g, b;
+};
+
+// Front, back, up, down, left, right (cube faces 0 to 5).
+const Colour kFaceColours[6] = {{196, 62, 58}, {58, 150, 72}, {70, 112, 206}, {140, 100, 58}, {206, 172, 48}, {140, 72, 176}};
+
+Colour Shade(Colour c, int percent)
+{
+    return {uint8_t(c.r * percent / 100), uint8_t(c.g * percent / 100), uint8_t(c.b * percent / 100)};
+}
+
+void Fill(Image& image, int x0, int y0, int x1, int y1, Colour c)
+{
+    for (int y = std::max(y0, 0); y < std::min<int>(y1, int(image.height)); ++y)
+        for (int x = std::max(x0, 0); x < std::min<int>(x1, int(image.width)); ++x)
+        {
+            uint8_t* p = &image.pixels[(size_t(y) * image.width + x) * 3];
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+        }
+}
+
+// Text of the 8 x 16 bitmap font, each glyph pixel a scale x scale square, centred on (cx, top).
+void Text(Image& image, const char* text, int cx, int top, int scale, Colour c)
+{
+    const uint8_t* font = GetBitmapFont();
+    const int width = int(std::strlen(text)) * 8 * scale;
+    const int left = cx - width / 2;
+    for (int i = 0; text[i]; ++i)
+        for (int row = 0; row < 16; ++row)
+        {
+            const uint8_t bits = font[uint8_t(text[i]) * 16 + row];
+            for (int bit = 0; bit < 8; ++bit)
+                if (bits & (0x80 >> bit))
+                {
+                    const int x = left + (i * 8 + bit) * scale, y = top + row * scale;
+                    Fill(image, x, y, x + scale, y + scale, c);
+                }
+        }
+}
+
+Image DrawFace(int face, int size, const std::string& label)
+{
+    Image image;
+    image.width = image.height = uint32_t(size);
+    image.channels = 3;
+    image.pixels.resize(size_t(size) * size * 3);
+    const Colour base = kFaceColours[face];
+    Fill(image, 0, 0, size, size, base);
+    const Colour line = Shade(base, 55), white = {245, 245, 245}, black = {20, 20, 20};
+    // The grid: eight cells a side, and the face's border.
+    const int cell = size / 8, thickness = std::max(1, size / 384);
+    for (int k = 0; k <= 8; ++k)
+    {
+        const int at = std::min(k * cell, size - thickness);
+        Fill(image, at, 0, at + thickness, size, line);
+        Fill(image, 0, at, size, at + thickness, line);
+    }
+    // The horizon of the side faces.
+    if (face == 0 || face == 1 || face == 4 || face == 5)
+        Fill(image, 0, size / 2 - 2 * thickness, size, size / 2 + 2 * thickness, white);
+    const int big = std::max(1, size / 64), small = std::max(1, size / 256);
+    char number[8];
+    std::snprintf(number, sizeof number, "%d", face);
+    Text(image, number, size / 2 + big, size / 2 - 8 * big - size / 16, big, black);
+    Text(image, number, size / 2, size / 2 - 8 * big - size / 16 - big, big, white);
+    Text(image, "TOP", size / 2, cell / 4, small, white);
+    if (!label.empty())
+        Text(image, label.c_str(), size / 2, size - cell + cell / 4, small, white);
+    return image;
+}
+
+int FaceDraw(const std::vector<std::string>& args)
+{
+    std::vector<std::string> positional;
+    int size = 768;
+    std::string label;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--size" && i + 1 < args.size())
+            size = std::atoi(args[++i].c_str());
+        else if (args[i] == "--label" && i + 1 < args.size())
+            label = args[++i];
+        else
+            positional.push_back(args[i]);
+    }
+    if (positional.size() != 2 || size < 16 || size > 4096)
+        return Usage("face-draw");
+    char* end = nullptr;
+    const long face = std::strtol(positional[1].c_str(), &end, 10);
+    if (positional[1].empty() || *end || face < 0 || face > 5)
+        return Usage("face-draw");
+    const Image image = DrawFace(int(face), size, label);
+    const std::string& out = positional[0];
+    std::vector<uint8_t> bytes;
+    if (out.size() > 4 && out.compare(out.size() - 4, 4, ".png") == 0)
+    {
+        if (!EncodePng(image, bytes))
+            return Fail("face-draw", "cannot encode " + out);
+    }
+    else
+        bytes = EncodePpm(image);
+    if (!WriteWholeFile(out, bytes.data(), bytes.size()))
+        return Fail("face-draw", "cannot write " + out);
+    return 0;
+}
+
+Register faceDraw("face-draw", "OUT FACE [--size N] [--label TEXT]   a sample panorama face (PNG when OUT ends in .png, else PPM)",
+                  FaceDraw);
+} // namespace
+} // namespace datatool
