@@ -1,11 +1,10 @@
 // datatool sprite-art, spr-build, spw-build and spr-info run as the program.
 #include "platform/spr/SprFormat.h"
-#include "scene/RunDatatool.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include <filesystem>
 
 namespace
 {
@@ -15,12 +14,13 @@ protected:
     // The exit code, stdout in out.
     int Run(const std::string& args, std::string* out = nullptr)
     {
-        test::ToolRun run = test::Datatool(dir, args);
+        const test::ToolRun run = test::Datatool(dir, args);
         if (out)
             *out = run.out;
-        return WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
+        m_Err = run.err;
+        return run.code;
     }
-    std::string Err() { return test::ReadFile(dir / "stderr"); }
+    const std::string& Err() const { return m_Err; }
     std::string P(const std::string& name) { return "'" + (dir / name) + "'"; }
     bool Sound(const std::string& name, spr::FileKind kind)
     {
@@ -30,6 +30,7 @@ protected:
     }
 
     test::TempDir dir;
+    std::string m_Err;
 };
 
 TEST_F(DatatoolSprTest, SheetsFromPictures)
@@ -58,7 +59,8 @@ TEST_F(DatatoolSprTest, SheetsFromPictures)
     test::WriteFile(dir / "text.png", "not a picture");
     EXPECT_EQ(Run("spr-build " + P("go.spr") + " " + P("text.png")), 1);
     EXPECT_EQ(test::ReadFile(dir / "go.spr"), before);
-    EXPECT_FALSE(test::Exists(dir / "go.spr.tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
     EXPECT_EQ(Run("sprite-art kite " + P("k.png")), 2);
     EXPECT_EQ(Run("sprite-art fan 9 " + P("k.png")), 2);
 }
