@@ -1,0 +1,163 @@
+#include "movie/player/VmvXvid.h"
+
+#include <xvid.h>
+
+#include <climits>
+#include <mutex>
+
+namespace
+{
+// xvidcore's tables are made once for the process.
+void InitXvid()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xvid_gbl_init_t init{};
+        init.version = XVID_VERSION;
+        xvid_global(nullptr, XVID_GBL_INIT, &init, nullptr);
+    });
+}
+
+// A stream frame holds at most a stream header and a picture; a few more rounds tolerate
+// stuffing without letting a damaged stream loop.
+constexpr int MAX_DECODE_ROUNDS = 4;
+} // namespace
+
+CVmvXvidDecoder::~CVmvXvidDecoder() { Destroy(); }
+
+bool CVmvXvidDecoder::Create()
+{
+    Destroy();
+    InitXvid();
+    xvid_dec_create_t create{};
+    create.version = XVID_VERSION;
+    create.width = 0;
+    create.height = 0;
+    if (xvid_decore(nullptr, XVID_DEC_CREATE, &create, nullptr) < 0 || !create.handle)
+        return false;
+    m_Handle = create.handle;
+    m_nWidth = m_nHeight = 0;
+    return true;
+}
+
+void CVmvXvidDecoder::Destroy()
+{
+    if (m_Handle)
+        xvid_decore(m_Handle, XVID_DEC_DESTROY, nullptr, nullptr);
+    m_Handle = nullptr;
+}
+
+bool CVmvXvidDecoder::Decode(const uint8_t* data, size_t size, VmvYuvPicture& picture)
+{
+    picture = VmvYuvPicture();
+    if (!m_Handle || size > size_t(INT_MAX))
+        return false;
+    const uint8_t* at = data;
+    int left = int(size);
+    for (int round = 0; round < MAX_DECODE_ROUNDS && left > 0; ++round)
+    {
+        xvid_dec_frame_t frame{};
+        frame.version = XVID_VERSION;
+        frame.bitstream = const_cast<uint8_t*>(at);
+        frame.length = left;
+        frame.output.csp = XVID_CSP_INTERNAL;
+        xvid_dec_stats_t stats{};
+        stats.version = XVID_VERSION;
+        const int used = xvid_decore(m_Handle, XVID_DEC_DECODE, &frame, &stats);
+        if (used < 0)
+            return false;
+        if (stats.type == XVID_TYPE_VOL)
+        {
+            m_nWidth = stats.data.vol.width;
+            m_nHeight = stats.data.vol.height;
+        }
+        else if (stats.type > 0 && frame.output.plane[0])
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                picture.plane[i] = static_cast<const uint8_t*>(frame.output.plane[i]);
+                picture.stride[i] = frame.output.stride[i];
+            }
+            picture.width = m_nWidth;
+            picture.height = m_nHeight;
+            return true;
+        }
+        if (used == 0)
+            break;
+        at += used;
+        left -= used;
+    }
+    return true;
+}
+
+bool VmvConvertYuv(const VmvYuvPicture& picture, int32_t width, int32_t height, VmvRgbFormat format, uint8_t* target,
+                   int32_t strideBytes)
+{
+    if (!picture.plane[0] || width <= 0 || height <= 0 || width > picture.width || height > picture.height)
+        return false;
+    InitXvid();
+    xvid_gbl_convert_t convert{};
+    convert.version = XVID_VERSION;
+    convert.input.csp = XVID_CSP_PLANAR;
+    for (int i = 0; i < 3; ++i)
+    {
+        convert.input.plane[i] = const_cast<uint8_t*>(picture.plane[i]);
+        convert.input.stride[i] = picture.stride[i];
+    }
+    convert.output.csp = format == VmvRgbFormat::Rgb555   ? XVID_CSP_RGB555
+                         : format == VmvRgbFormat::Rgb565 ? XVID_CSP_RGB565
+                                                          : XVID_CSP_BGRA;
+    convert.output.plane[0] = target;
+    convert.output.stride[0] = strideBytes;
+    convert.width = width;
+    convert.height = height;
+    convert.interlacing = 0;
+    return xvid_global(nullptr, XVID_GBL_CONVERT, &convert, nullptr) >= 0;
+}
+
+CVmvXvidEncoder::~CVmvXvidEncoder()
+{
+    if (m_Handle)
+        xvid_encore(m_Handle, XVID_ENC_DESTROY, nullptr, nullptr);
+}
+
+bool CVmvXvidEncoder::Create(int32_t width, int32_t height, int32_t fpsNumerator, int32_t fpsDenominator)
+{
+    InitXvid();
+    xvid_enc_create_t create{};
+    create.version = XVID_VERSION;
+    create.width = width;
+    create.height = height;
+    create.fincr = fpsDenominator;
+    create.fbase = fpsNumerator;
+    create.max_key_interval = 30;
+    if (xvid_encore(nullptr, XVID_ENC_CREATE, &create, nullptr) < 0 || !create.handle)
+        return false;
+    m_Handle = create.handle;
+    m_nWidth = width;
+    m_nHeight = height;
+    return true;
+}
+
+bool CVmvXvidEncoder::Encode(const uint32_t* pixels, std::vector<uint8_t>& payload)
+{
+    if (!m_Handle)
+        return false;
+    std::vector<uint8_t> buffer(size_t(m_nWidth) * size_t(m_nHeight) * 4 + 4096);
+    xvid_enc_frame_t frame{};
+    frame.version = XVID_VERSION;
+    frame.input.csp = XVID_CSP_BGRA;
+    frame.input.plane[0] = const_cast<uint32_t*>(pixels);
+    frame.input.stride[0] = m_nWidth * 4;
+    frame.vop_flags = XVID_VOP_HALFPEL;
+    frame.motion = XVID_ME_ADVANCEDDIAMOND16 | XVID_ME_HALFPELREFINE16;
+    frame.type = XVID_TYPE_AUTO;
+    frame.quant = 4;
+    frame.bitstream = buffer.data();
+    frame.length = int(buffer.size());
+    const int size = xvid_encore(m_Handle, XVID_ENC_ENCODE, &frame, nullptr);
+    if (size < 0)
+        return false;
+    payload.assign(buffer.begin(), buffer.begin() + size);
+    return true;
+}
