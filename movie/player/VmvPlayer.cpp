@@ -465,44 +465,56 @@ int32_t CVmvPlayer::DecodeIx(const VmvChunk& chunk)
     return VMV_OK;
 }
 
-int32_t CVmvPlayer::DecodeJpeg(const VmvChunk& chunk)
+bool VmvDecodeJpeg(JpegProperties& jpeg, const uint8_t* payload, uint32_t size, bool rgbOrder, int64_t maxPixels,
+                   std::vector<uint8_t>& pixels, int32_t& width, int32_t& height)
 {
-    if (!m_bJpegReady)
-        return VMV_ERROR_NO_PICTURE;
-    m_Jpeg.jpegBuffer = chunk.payload;
-    m_Jpeg.jpegSize = chunk.payloadSize;
-    if (JpegRead(&m_Jpeg, JPEG_READ_PARAMS_FROM_BUFFER) != JPEG_OK)
-        return VMV_ERROR_NO_PICTURE;
-    // The picture is decoded at its own size; it must not hold more pixels than the movie.
-    const int64_t pixels = int64_t(m_Jpeg.jpegWidth) * int64_t(m_Jpeg.jpegHeight);
-    if (m_Jpeg.jpegWidth <= 0 || m_Jpeg.jpegHeight <= 0 || pixels > int64_t(m_nWidth) * int64_t(m_nHeight))
-        return VMV_ERROR_NO_PICTURE;
-    const size_t bytes = size_t(pixels) * 3;
+    jpeg.jpegBuffer = payload;
+    jpeg.jpegSize = size;
+    const int32_t params = JpegRead(&jpeg, JPEG_READ_PARAMS_FROM_BUFFER);
+    const int64_t count = int64_t(jpeg.jpegWidth) * int64_t(jpeg.jpegHeight);
+    if (params != JPEG_OK || jpeg.jpegWidth <= 0 || jpeg.jpegHeight <= 0 || count > maxPixels)
+    {
+        jpeg.jpegBuffer = nullptr;
+        return false;
+    }
     try
     {
-        m_Decoded.resize(bytes);
+        pixels.resize(size_t(count) * 3);
     }
     catch (const std::bad_alloc&)
     {
-        return VMV_ERROR_MEMORY;
+        jpeg.jpegBuffer = nullptr;
+        return false;
     }
-    m_Jpeg.dibWidth = m_Jpeg.jpegWidth;
-    m_Jpeg.dibHeight = m_Jpeg.jpegHeight;
-    m_Jpeg.dibChannels = 3;
-    m_Jpeg.dibColor = m_Header.rgbOrder ? JPEG_COLOR_RGB : JPEG_COLOR_BGR;
-    m_Jpeg.dibPadBytes = 0;
-    m_Jpeg.dibBytes = m_Decoded.data();
-    const int32_t status = JpegRead(&m_Jpeg, JPEG_READ_IMAGE_FROM_BUFFER);
-    m_Jpeg.jpegBuffer = nullptr;
-    if (status != JPEG_OK && status != JPEG_ERROR_TRUNCATED)
+    jpeg.dibWidth = jpeg.jpegWidth;
+    jpeg.dibHeight = jpeg.jpegHeight;
+    jpeg.dibChannels = 3;
+    jpeg.dibColor = rgbOrder ? JPEG_COLOR_RGB : JPEG_COLOR_BGR;
+    jpeg.dibPadBytes = 0;
+    jpeg.dibBytes = pixels.data();
+    const int32_t status = JpegRead(&jpeg, JPEG_READ_IMAGE_FROM_BUFFER);
+    jpeg.jpegBuffer = nullptr;
+    jpeg.dibBytes = nullptr;
+    width = jpeg.jpegWidth;
+    height = jpeg.jpegHeight;
+    return status == JPEG_OK || status == JPEG_ERROR_TRUNCATED;
+}
+
+int32_t CVmvPlayer::DecodeJpeg(const VmvChunk& chunk)
+{
+    int32_t width = 0, height = 0;
+    // The picture is decoded at its own size; it must not hold more pixels than the movie.
+    if (!m_bJpegReady || !VmvDecodeJpeg(m_Jpeg, chunk.payload, chunk.payloadSize, m_Header.rgbOrder,
+                                        int64_t(m_nWidth) * int64_t(m_nHeight), m_Decoded, width, height))
         return VMV_ERROR_NO_PICTURE;
+    const size_t bytes = size_t(width) * size_t(height) * 3;
     std::lock_guard<std::mutex> lock(m_PictureLock);
     if (m_pTarget && bytes <= m_nTargetSize)
         std::memcpy(m_pTarget, m_Decoded.data(), bytes);
     m_OutputKind = VmvOutputKind::Rgb24;
     m_DecoderImage = VmvYuvPicture();
-    m_nPictureWidth = m_Jpeg.jpegWidth;
-    m_nPictureHeight = m_Jpeg.jpegHeight;
+    m_nPictureWidth = width;
+    m_nPictureHeight = height;
     return VMV_OK;
 }
 

@@ -76,6 +76,13 @@ enum class VmvOutputKind
     Yuv,    // the player's copy of an MPEG-4 picture's planes (an "XV" picture)
 };
 
+// Decodes a "JP" payload at the JPEG's own size into 24-bit rows (B, G, R bytes, or R, G, B
+// with rgbOrder), through a properties record made ready by JpegInit. False when the payload is
+// not a picture the JPEG library reads, holds more than maxPixels pixels, or is damaged beyond
+// its end (a picture cut short is kept, its rest filled).
+bool VmvDecodeJpeg(JpegProperties& jpeg, const uint8_t* payload, uint32_t size, bool rgbOrder, int64_t maxPixels,
+                   std::vector<uint8_t>& pixels, int32_t& width, int32_t& height);
+
 class CVmvPlayer
 {
 public:
