@@ -3,6 +3,7 @@
 #include <xvid.h>
 
 #include <climits>
+#include <cstring>
 #include <mutex>
 
 namespace
@@ -60,6 +61,7 @@ bool CVmvXvidDecoder::Decode(const uint8_t* data, size_t size, VmvYuvPicture& pi
         frame.version = XVID_VERSION;
         frame.bitstream = const_cast<uint8_t*>(at);
         frame.length = left;
+        frame.general = XVID_LOWDELAY; // each frame gives its own picture at once
         frame.output.csp = XVID_CSP_INTERNAL;
         xvid_dec_stats_t stats{};
         stats.version = XVID_VERSION;
@@ -71,7 +73,8 @@ bool CVmvXvidDecoder::Decode(const uint8_t* data, size_t size, VmvYuvPicture& pi
             m_nWidth = stats.data.vol.width;
             m_nHeight = stats.data.vol.height;
         }
-        else if (stats.type > 0 && frame.output.plane[0])
+        // The picture may come out on the call after its own (the stuffing that ends it).
+        if (frame.output.plane[0])
         {
             for (int i = 0; i < 3; ++i)
             {
@@ -80,7 +83,6 @@ bool CVmvXvidDecoder::Decode(const uint8_t* data, size_t size, VmvYuvPicture& pi
             }
             picture.width = m_nWidth;
             picture.height = m_nHeight;
-            return true;
         }
         if (used == 0)
             break;
@@ -93,26 +95,47 @@ bool CVmvXvidDecoder::Decode(const uint8_t* data, size_t size, VmvYuvPicture& pi
 bool VmvConvertYuv(const VmvYuvPicture& picture, int32_t width, int32_t height, VmvRgbFormat format, uint8_t* target,
                    int32_t strideBytes)
 {
-    if (!picture.plane[0] || width <= 0 || height <= 0 || width > picture.width || height > picture.height)
+    if (!picture.plane[0] || !picture.plane[1] || !picture.plane[2] || width <= 0 || height <= 0 ||
+        width > picture.width || height > picture.height)
         return false;
+    // xvidcore converts one layout of planes: YV12 in one block (luminance, then V, then U, the
+    // chroma rows half as long), of even size.
+    const size_t w = size_t(width + 1) & ~size_t(1), h = size_t(height + 1) & ~size_t(1);
+    const size_t cw = w / 2, ch = h / 2;
+    std::vector<uint8_t> block(w * h + 2 * cw * ch);
+    uint8_t* v = block.data() + w * h;
+    uint8_t* u = v + cw * ch;
+    const size_t rows[3] = {size_t(height), (size_t(height) + 1) / 2, (size_t(height) + 1) / 2};
+    const size_t columns[3] = {size_t(width), (size_t(width) + 1) / 2, (size_t(width) + 1) / 2};
+    uint8_t* const out[3] = {block.data(), u, v};
+    const size_t strides[3] = {w, cw, cw};
+    for (int i = 0; i < 3; ++i)
+        for (size_t y = 0; y < rows[i]; ++y)
+            std::memcpy(out[i] + y * strides[i], picture.plane[i] + ptrdiff_t(y) * picture.stride[i], columns[i]);
     InitXvid();
     xvid_gbl_convert_t convert{};
     convert.version = XVID_VERSION;
-    convert.input.csp = XVID_CSP_PLANAR;
-    for (int i = 0; i < 3; ++i)
-    {
-        convert.input.plane[i] = const_cast<uint8_t*>(picture.plane[i]);
-        convert.input.stride[i] = picture.stride[i];
-    }
+    convert.input.csp = XVID_CSP_YV12;
+    convert.input.plane[0] = block.data();
+    convert.input.stride[0] = int(w);
     convert.output.csp = format == VmvRgbFormat::Rgb555   ? XVID_CSP_RGB555
                          : format == VmvRgbFormat::Rgb565 ? XVID_CSP_RGB565
                                                           : XVID_CSP_BGRA;
-    convert.output.plane[0] = target;
-    convert.output.stride[0] = strideBytes;
-    convert.width = width;
-    convert.height = height;
+    // The converters work on 2 x 2 blocks: an odd size goes through a block of even size.
+    const size_t bytes = format == VmvRgbFormat::Bgra32 ? 4 : 2;
+    const bool even = w == size_t(width) && h == size_t(height);
+    std::vector<uint8_t> rgb(even ? 0 : w * h * bytes);
+    convert.output.plane[0] = even ? target : rgb.data();
+    convert.output.stride[0] = even ? strideBytes : int(w * bytes);
+    convert.width = int(w);
+    convert.height = int(h);
     convert.interlacing = 0;
-    return xvid_global(nullptr, XVID_GBL_CONVERT, &convert, nullptr) >= 0;
+    if (xvid_global(nullptr, XVID_GBL_CONVERT, &convert, nullptr) < 0)
+        return false;
+    if (!even)
+        for (size_t y = 0; y < size_t(height); ++y)
+            std::memcpy(target + ptrdiff_t(y) * strideBytes, rgb.data() + y * w * bytes, size_t(width) * bytes);
+    return true;
 }
 
 CVmvXvidEncoder::~CVmvXvidEncoder()
