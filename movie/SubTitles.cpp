@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -73,22 +74,18 @@ bool CSubTitleList::Read(const char* file)
     CCore* core = CCore::GetCore();
     CFileManager* files = core ? core->GetFileManager() : nullptr;
     int handle = -1;
-    if (!files || !file || !files->Open(&handle, file, "rb"))
-    {
-        if (files && handle >= 0)
-            files->Close(handle);
+    const bool opened = files && file && files->Open(&handle, file, "rb");
+    if (files && handle >= 0)
+        files->Close(handle);
+    if (!opened)
         return false;
-    }
-    const long size = files->GetSize(handle);
-    std::string bytes(size_t(std::max(size, 0L)), '\0');
-    const size_t read = bytes.empty() ? 0 : files->Read(handle, &bytes[0], bytes.size());
-    files->Close(handle);
-    if (size < 0 || read < bytes.size())
+    std::vector<unsigned char> bytes;
+    if (!files->ReadWholeFile(file, bytes))
     {
         LogPrintf("Error reading Subtitle file");
         return false;
     }
-    ReadBuffer(bytes.data(), bytes.size());
+    ReadBuffer(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return true;
 }
 

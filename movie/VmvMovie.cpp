@@ -258,15 +258,19 @@ void CVmvMovie::Update()
 {
     if (m_nState != MOVIE_STATE_PLAYING || !m_pPlayer)
         return;
-    if (!m_pPlayer->IsRunning())
+    // A picture decoded just before the player ended is still shown (the end is seen next time).
+    const bool running = m_pPlayer->IsRunning();
+    if (m_pFrameEvent && m_pFrameEvent->Wait(0))
+        m_bNewPicture = true;
+    else if (!running)
     {
         Stop();
         return;
     }
-    // The player sets the frame event after every picture and once more at its end; the wait is
-    // bounded all the same, so a player that failed never holds the engine.
-    if (m_pFrameEvent)
+    else if (m_pFrameEvent)
     {
+        // The player sets the frame event after every picture and once more at its end; the wait
+        // is bounded all the same, so a player that failed never holds the engine.
         const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(UPDATE_WAIT_MS);
         while (std::chrono::steady_clock::now() < limit)
         {

@@ -438,7 +438,8 @@ int32_t CVmvPlayer::StartWindowed(const char* file, void* window, int32_t frameL
 
 CVmvEvent* CVmvPlayer::GetFrameEvent()
 {
-    if (IsRunning())
+    // Not while running, nor while a thread that sets it is still there.
+    if (IsRunning() || m_Reader.joinable())
         return nullptr;
     m_pFrameEvent = std::make_unique<CVmvEvent>(false);
     m_pFrameCallback = nullptr;
@@ -448,7 +449,7 @@ CVmvEvent* CVmvPlayer::GetFrameEvent()
 
 bool CVmvPlayer::SetFrameCallback(FrameCallback callback, void* user)
 {
-    if (IsRunning())
+    if (IsRunning() || m_Reader.joinable())
         return false;
     m_pFrameEvent.reset();
     m_pFrameCallback = callback;

@@ -9,13 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cmath>
 #include <cstring>
-#include <cstdio>
-#include <cstdlib>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace movietest;
 
@@ -24,30 +19,8 @@ namespace
 class DatatoolMovieTest : public ::testing::Test
 {
 protected:
-    struct Run
-    {
-        int code = -1;
-        std::string out;
-    };
-    Run Tool(const std::string& args)
-    {
-        char path[PATH_MAX];
-        const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-        std::string folder = n > 0 ? std::string(path, size_t(n)) : "./x";
-        folder = folder.substr(0, folder.find_last_of('/'));
-        const std::string command = "'" + folder + "/datatool' " + args + " 2>'" + (dir / "stderr") + "'";
-        Run run;
-        if (FILE* p = popen(command.c_str(), "r"))
-        {
-            char buffer[4096];
-            size_t got;
-            while ((got = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-                run.out.append(buffer, got);
-            const int status = pclose(p);
-            run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        return run;
-    }
+    using Run = test::ToolRun;
+    Run Tool(const std::string& args) { return test::Datatool(dir, args); }
     std::string Q(const std::string& name) { return "'" + (dir / name) + "'"; }
     void Write(const std::string& name, const std::vector<uint8_t>& bytes)
     {
@@ -70,7 +43,7 @@ TEST_F(DatatoolMovieTest, BuildsAMovieWithSoundAndSubtitlesThatTheReadersDescrib
                                     "sound file=tone.wav\n"
                                     "subtitle start=0.1 end=0.25 text=\"Hi|there\"\n");
     Run r = Tool("vmv-build " + Q("m.desc") + " " + Q("m.qmv"));
-    ASSERT_EQ(r.code, 0) << test::ReadFile(dir / "stderr");
+    ASSERT_EQ(r.code, 0) << r.err;
     r = Tool("vmv-info " + Q("m.qmv"));
     ASSERT_EQ(r.code, 0);
     // 20 fps: L = 22050 / 20 / 2 = 551 bytes a frame (mono), 2204 PCM bytes.
@@ -196,7 +169,7 @@ TEST_F(DatatoolMovieTest, FilesFramesAndTracksThatCannotBeUsedAreRefused)
     {
         const Run r = Tool(c.args);
         EXPECT_EQ(r.code, c.code) << c.args;
-        EXPECT_FALSE(test::ReadFile(dir / "stderr").empty()) << c.args;
+        EXPECT_FALSE(r.err.empty()) << c.args;
     }
     EXPECT_FALSE(test::Exists(dir / "o.ppm"));
     EXPECT_FALSE(test::Exists(dir / "o.wav"));

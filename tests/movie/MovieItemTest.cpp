@@ -129,9 +129,13 @@ TEST_F(MovieItemTest, PlaysAtItsOwnSizeCentredWithBordersSubtitlesAndEnds)
         // Frame 2 is shown at 0.4 s: inside the subtitle's time.
         EXPECT_EQ(item.GetSubTitleItem()->GetText(), k >= 1 ? "First\r\nline" : " ") << k;
     }
-    // The player has ended: the next update stops the movie and the draw ends the video.
-    item.Update(0);
-    item.Draw();
+    // The player has ended: an update stops the movie (once the reader has seen the end) and the
+    // draw ends the video.
+    for (int i = 0; i < 100 && item.GetState() != MOVIE_ENDED; ++i)
+    {
+        item.Update(0);
+        item.Draw();
+    }
     EXPECT_EQ(item.GetState(), MOVIE_ENDED);
     EXPECT_TRUE(item.Stop());
     EXPECT_EQ(item.GetState(), MOVIE_STOPPED);

@@ -4,6 +4,7 @@
 
 #include "movie/player/VmvFormat.h"
 #include "platform/files/Reader.h"
+#include "support/AllocationLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,8 @@ TEST(VmvRecords, RecordsAreReadByTheLow24BitsAndRefusedWhenTheFileCannotHoldThem
         {"16 MiB", Cat({{0xFF, 0xFF, 0xFF, 0}, std::vector<uint8_t>(100, 1)}), VmvRecordStatus::Short, 0},
         {"no size word", {1, 2}, VmvRecordStatus::Short, 0},
     };
+    // No record is allocated before the file is known to hold it.
+    test::AllocationLimit limit(1 << 16);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -204,6 +207,7 @@ TEST(VmvRecords, RecordsAreReadByTheLow24BitsAndRefusedWhenTheFileCannotHoldThem
         EXPECT_EQ(VmvReadRecord(in, chunks), c.status);
         EXPECT_EQ(chunks.size(), c.chunkBytes);
     }
+    EXPECT_EQ(limit.LargestRefused(), 0u);
 }
 
 TEST(VmvWriter, WritesTheHeaderAndAlignedChunksThatTheWalkReadsBack)
