@@ -22,6 +22,8 @@ void InitXvid()
 // A stream frame holds at most a stream header and a picture; a few more rounds tolerate
 // stuffing without letting a damaged stream loop.
 constexpr int MAX_DECODE_ROUNDS = 4;
+// The largest picture side a stream header may announce.
+constexpr int32_t MAX_SIDE = 4096;
 } // namespace
 
 CVmvXvidDecoder::~CVmvXvidDecoder() { Destroy(); }
@@ -38,6 +40,7 @@ bool CVmvXvidDecoder::Create()
         return false;
     m_Handle = create.handle;
     m_nWidth = m_nHeight = 0;
+    m_Planes.clear();
     return true;
 }
 
@@ -57,12 +60,27 @@ bool CVmvXvidDecoder::Decode(const uint8_t* data, size_t size, VmvYuvPicture& pi
     int left = int(size);
     for (int round = 0; round < MAX_DECODE_ROUNDS && left > 0; ++round)
     {
+        // The picture goes into planes of our own, laid out as I420 at an even size.
+        const size_t stride = size_t(m_nWidth + 1) & ~size_t(1), rows = size_t(m_nHeight + 1) & ~size_t(1);
         xvid_dec_frame_t frame{};
         frame.version = XVID_VERSION;
         frame.bitstream = const_cast<uint8_t*>(at);
         frame.length = left;
-        frame.general = XVID_LOWDELAY; // each frame gives its own picture at once
-        frame.output.csp = XVID_CSP_INTERNAL;
+        frame.general = XVID_LOWDELAY;
+        uint8_t* const u = m_Planes.data() + stride * rows;
+        uint8_t* const v = u + (stride / 2) * (rows / 2);
+        if (stride && rows)
+        {
+            // Each plane given by its own pointer and stride, whatever the picture's parity.
+            frame.output.csp = XVID_CSP_PLANAR;
+            frame.output.plane[0] = m_Planes.data();
+            frame.output.plane[1] = u;
+            frame.output.plane[2] = v;
+            frame.output.stride[0] = int(stride);
+            frame.output.stride[1] = frame.output.stride[2] = int(stride / 2);
+        }
+        else
+            frame.output.csp = XVID_CSP_NULL; // no stream header yet: nothing to decode into
         xvid_dec_stats_t stats{};
         stats.version = XVID_VERSION;
         const int used = xvid_decore(m_Handle, XVID_DEC_DECODE, &frame, &stats);
@@ -70,17 +88,21 @@ bool CVmvXvidDecoder::Decode(const uint8_t* data, size_t size, VmvYuvPicture& pi
             return false;
         if (stats.type == XVID_TYPE_VOL)
         {
-            m_nWidth = stats.data.vol.width;
-            m_nHeight = stats.data.vol.height;
+            const int32_t w = stats.data.vol.width, h = stats.data.vol.height;
+            if (w <= 0 || h <= 0 || w > MAX_SIDE || h > MAX_SIDE)
+                return false;
+            m_nWidth = w;
+            m_nHeight = h;
+            const size_t evenW = size_t(w + 1) & ~size_t(1), evenH = size_t(h + 1) & ~size_t(1);
+            m_Planes.assign(evenW * evenH * 3 / 2, 0);
         }
-        // The picture may come out on the call after its own (the stuffing that ends it).
-        if (frame.output.plane[0])
+        else if (stats.type > 0 && stride && rows)
         {
-            for (int i = 0; i < 3; ++i)
-            {
-                picture.plane[i] = static_cast<const uint8_t*>(frame.output.plane[i]);
-                picture.stride[i] = frame.output.stride[i];
-            }
+            picture.plane[0] = m_Planes.data();
+            picture.plane[1] = u;
+            picture.plane[2] = v;
+            picture.stride[0] = int32_t(stride);
+            picture.stride[1] = picture.stride[2] = int32_t(stride / 2);
             picture.width = m_nWidth;
             picture.height = m_nHeight;
         }

@@ -27,15 +27,17 @@ public:
     void Destroy();
     bool IsCreated() const { return m_Handle != nullptr; }
 
-    // Decodes one frame of the stream. picture receives the decoder's planes (valid until the
-    // next call) when the frame gave a picture, and stays empty when it gave none (a stream
-    // header alone). False on an error of the decoder.
+    // Decodes one frame of the stream. picture receives the decoded planes (the decoder's, valid
+    // until the next call) when the frame gave a picture, and stays empty when it gave none (a
+    // stream header alone). False on an error of the decoder or a stream header announcing a
+    // picture larger than 4096 pixels a side.
     bool Decode(const uint8_t* data, size_t size, VmvYuvPicture& picture);
 
 private:
     void* m_Handle = nullptr;
     int32_t m_nWidth = 0;
     int32_t m_nHeight = 0;
+    std::vector<uint8_t> m_Planes;
 };
 
 // The target formats of the conversion.

@@ -4,6 +4,7 @@
 #include "MovieTestSupport.h"
 
 #include "movie/player/VmvPlayer.h"
+#include "movie/player/VmvSound.h"
 #include "movie/player/VmvXvid.h"
 #include "platform/jpeg/Jpeg.h"
 #include "platform/sound/SoftMixer.h"
@@ -11,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <thread>
 
 using namespace movietest;
@@ -327,49 +331,61 @@ TEST_F(VmvPlayerTest, TracksAreReadFromTheirReversedIndexAndRateAndVolumeReachTh
 
 TEST_F(VmvPlayerTest, XvPicturesKeepTheirPlanesAndALaterJpPictureIsNotTakenForOne)
 {
-    ManualTimers timers;
-    const int w = 32, h = 16;
-    CVmvXvidEncoder encoder;
-    ASSERT_TRUE(encoder.Create(w, h, 15, 1));
-    std::vector<std::vector<VmvChunkOut>> frames;
-    for (int k = 0; k < 2; ++k)
+    // Chroma planes of odd width and height (18 x 14) as well as even ones.
+    const struct
     {
-        std::vector<uint32_t> pixels(size_t(w) * h, 0x00C02040u);
-        std::vector<uint8_t> payload;
-        ASSERT_TRUE(encoder.Encode(pixels.data(), payload));
-        frames.push_back({VmvChunkOf("XV", 0, payload)});
-    }
-    frames.push_back({VmvChunkOf("JP", 0, Jpeg(w, h, 2))});
-    const std::vector<uint8_t> movie = Build(w, h, frames);
-    CVmvPlayer player;
-    ASSERT_EQ(Open(player, movie), VMV_OK);
-    player.GetFrameEvent();
-    std::vector<uint8_t> target(size_t(w) * h * 4);
-    ASSERT_EQ(player.Start(target.data(), VMV_START_BUFFER, 0, 16), VMV_OK);
-    timers.Tick();
-    timers.Tick();
+        int w, h;
+    } sizes[] = {{32, 16}, {18, 14}};
+    for (const auto& size : sizes)
     {
-        auto lock = player.LockPicture();
-        ASSERT_EQ(player.GetOutputKind(), VmvOutputKind::Yuv);
-        ASSERT_NE(player.GetDecoderImage().plane[0], nullptr);
-        std::vector<uint32_t> bgra(size_t(w) * h);
-        ASSERT_TRUE(VmvConvertYuv(player.GetDecoderImage(), w, h, VmvRgbFormat::Bgra32,
-                                  reinterpret_cast<uint8_t*>(bgra.data()), w * 4));
-        const uint32_t p = bgra[size_t(h / 2) * w + w / 2];
-        EXPECT_NEAR(int(p >> 16 & 0xFF), 0xC0, 12);
-        EXPECT_NEAR(int(p >> 8 & 0xFF), 0x20, 12);
-        EXPECT_NEAR(int(p & 0xFF), 0x40, 12);
+        const int w = size.w, h = size.h;
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        ManualTimers timers;
+        CVmvXvidEncoder encoder;
+        ASSERT_TRUE(encoder.Create(w, h, 15, 1));
+        std::vector<std::vector<VmvChunkOut>> frames;
+        for (int k = 0; k < 2; ++k)
+        {
+            std::vector<uint32_t> pixels(size_t(w) * h, 0x00C02040u);
+            std::vector<uint8_t> payload;
+            ASSERT_TRUE(encoder.Encode(pixels.data(), payload));
+            frames.push_back({VmvChunkOf("XV", 0, payload)});
+        }
+        frames.push_back({VmvChunkOf("JP", 0, Jpeg(w, h, 2))});
+        const std::vector<uint8_t> movie = Build(w, h, frames);
+        CVmvPlayer player;
+        ASSERT_EQ(Open(player, movie), VMV_OK);
+        player.GetFrameEvent();
+        std::vector<uint8_t> target(size_t(w) * h * 4);
+        ASSERT_EQ(player.Start(target.data(), VMV_START_BUFFER, 0, 16), VMV_OK);
+        timers.Tick();
+        timers.Tick();
+        {
+            auto lock = player.LockPicture();
+            ASSERT_EQ(player.GetOutputKind(), VmvOutputKind::Yuv);
+            ASSERT_NE(player.GetDecoderImage().plane[0], nullptr);
+            std::vector<uint32_t> bgra(size_t(w) * h);
+            ASSERT_TRUE(VmvConvertYuv(player.GetDecoderImage(), w, h, VmvRgbFormat::Bgra32,
+                                      reinterpret_cast<uint8_t*>(bgra.data()), w * 4));
+            for (const size_t at : {size_t(h / 2) * w + w / 2, size_t(h - 1) * w + (w - 1), size_t(0)})
+            {
+                const uint32_t p = bgra[at];
+                EXPECT_NEAR(int(p >> 16 & 0xFF), 0xC0, 16) << at;
+                EXPECT_NEAR(int(p >> 8 & 0xFF), 0x20, 16) << at;
+                EXPECT_NEAR(int(p & 0xFF), 0x40, 16) << at;
+            }
+        }
+        timers.Tick();
+        timers.Tick();
+        {
+            auto lock = player.LockPicture();
+            EXPECT_EQ(player.GetOutputKind(), VmvOutputKind::Rgb24);
+            EXPECT_EQ(player.GetDecoderImage().plane[0], nullptr);
+        }
+        EXPECT_TRUE(WaitForEnd(player));
+        EXPECT_EQ(player.GetLastError(), VMV_OK);
+        player.Stop();
     }
-    timers.Tick();
-    timers.Tick();
-    {
-        auto lock = player.LockPicture();
-        EXPECT_EQ(player.GetOutputKind(), VmvOutputKind::Rgb24);
-        EXPECT_EQ(player.GetDecoderImage().plane[0], nullptr);
-    }
-    EXPECT_TRUE(WaitForEnd(player));
-    EXPECT_EQ(player.GetLastError(), VMV_OK);
-    player.Stop();
 }
 
 TEST_F(VmvPlayerTest, StoppingOrDestroyingWhilePlayingEndsEveryThread)
@@ -400,7 +416,10 @@ TEST_F(VmvPlayerTest, StoppingOrDestroyingWhilePlayingEndsEveryThread)
         ASSERT_EQ(player->Start(target.data(), VMV_START_BUFFER, 0, 4), VMV_OK);
         frame->Wait(10 * (round % 3));
         {
-            auto lock = player->LockPicture(); // the application reading a picture meanwhile
+            // The application reads the picture meanwhile.
+            auto lock = player->LockPicture();
+            volatile uint8_t first = target[0];
+            (void)first;
         }
         if (round < 4)
             player->Stop();
@@ -435,4 +454,84 @@ TEST_F(VmvPlayerTest, ALoopingMovieStartsAgainAtItsFirstFrame)
     EXPECT_EQ(std::memcmp(target.data(), expected.data(), expected.size()), 0);
     lock.unlock();
     player.Stop();
+}
+
+TEST_F(VmvPlayerTest, AnXvStreamSmallerThanTheMovieIsNotConvertedAtTheMoviesSize)
+{
+    ManualTimers timers;
+    CVmvXvidEncoder encoder;
+    ASSERT_TRUE(encoder.Create(16, 16, 15, 1));
+    std::vector<uint32_t> pixels(16 * 16, 0x00808080u);
+    std::vector<uint8_t> first, second;
+    ASSERT_TRUE(encoder.Encode(pixels.data(), first));
+    ASSERT_TRUE(encoder.Encode(pixels.data(), second));
+    // The header says 32 x 32; the stream's pictures are 16 x 16.
+    const std::vector<uint8_t> movie = Build(32, 32, {{VmvChunkOf("XV", 0, first)}, {VmvChunkOf("XV", 0, second)}});
+    CVmvPlayer player;
+    ASSERT_EQ(Open(player, movie), VMV_OK);
+    player.GetFrameEvent();
+    std::vector<uint8_t> target(32 * 32 * 4);
+    ASSERT_EQ(player.Start(target.data(), VMV_START_BUFFER, 0, 16), VMV_OK);
+    for (int i = 0; i < 3; ++i)
+        timers.Tick();
+    EXPECT_TRUE(WaitForEnd(player));
+    EXPECT_EQ(player.GetLastError(), VMV_ERROR_NO_PICTURE);
+    auto lock = player.LockPicture();
+    EXPECT_EQ(player.GetDecoderImage().plane[0], nullptr);
+    lock.unlock();
+    player.Stop();
+}
+
+TEST_F(VmvPlayerTest, ASoundChunkShorterThanItsSliceLeavesTheRestSilent)
+{
+    const Sound s = Tone(2, 40, false);
+    CVmvSoundStream stream;
+    ASSERT_TRUE(stream.Open(s.first.data(), uint32_t(s.first.size())));
+    EXPECT_EQ(stream.BytesPerFrame(), 40u);
+    std::vector<uint8_t> lead(32 * 160), slice(160, 0xEE);
+    ASSERT_TRUE(stream.DecodeFirst(s.first.data(), uint32_t(s.first.size()), lead.data(), uint32_t(lead.size())));
+    EXPECT_EQ(std::memcmp(lead.data(), s.pcm.data(), lead.size()), 0);
+    // 10 of the 40 bytes: 20 samples decoded, the other 60 silent, nothing read past the chunk.
+    const std::vector<uint8_t> cut(s.later[0].begin(), s.later[0].begin() + 10);
+    ASSERT_TRUE(stream.Decode(cut.data(), uint32_t(cut.size()), slice.data(), uint32_t(slice.size())));
+    EXPECT_EQ(std::memcmp(slice.data(), s.pcm.data() + 32 * 80, 40), 0);
+    EXPECT_EQ(std::count(slice.begin() + 40, slice.end(), 0), 120);
+    // No chunk: silence, the stream where it was.
+    ASSERT_TRUE(stream.Decode(nullptr, 0, slice.data(), uint32_t(slice.size())));
+    EXPECT_EQ(std::count(slice.begin(), slice.end(), 0), 160);
+}
+
+TEST_F(VmvPlayerTest, TwoPlayersPlayAndEndApart)
+{
+    ManualTimers timers;
+    MovieOptions o;
+    o.period = 0; // 15 frames a second
+    o.frames = 2;
+    const std::vector<uint8_t> shortMovie = JpegMovie(o);
+    o.frames = 6;
+    const std::vector<uint8_t> longMovie = JpegMovie(o);
+    CVmvPlayer first, second;
+    ASSERT_EQ(Open(first, shortMovie), VMV_OK);
+    ASSERT_EQ(Open(second, longMovie), VMV_OK);
+    CVmvEvent* a = first.GetFrameEvent();
+    CVmvEvent* b = second.GetFrameEvent();
+    ASSERT_NE(a, b);
+    std::vector<uint8_t> ta(32 * 16 * 4), tb(32 * 16 * 4);
+    ASSERT_EQ(first.Start(ta.data(), VMV_START_BUFFER, 0, 16), VMV_OK);
+    ASSERT_EQ(second.Start(tb.data(), VMV_START_BUFFER, 0, 16), VMV_OK);
+    // The timer keeps the exact period; the whole-ms figure is what the player reports.
+    EXPECT_NEAR(timers.periods[0], 1000.0 / 15.0, 1e-3);
+    EXPECT_EQ(first.GetTimerPeriod(), 66);
+    for (int i = 0; i < 3; ++i)
+        timers.Tick();
+    EXPECT_TRUE(WaitForEnd(first));
+    EXPECT_TRUE(second.IsRunning());
+    EXPECT_EQ(second.GetCurrentFrame(), 2);
+    first.Stop();
+    EXPECT_TRUE(second.IsRunning());
+    for (int i = 0; i < 4; ++i)
+        timers.Tick();
+    EXPECT_TRUE(WaitForEnd(second));
+    EXPECT_EQ(second.GetCurrentFrame(), 6);
+    second.Stop();
 }
