@@ -119,9 +119,14 @@ bool CSound::Load()
         break;
     }
     }
-    // The record no longer points at the load's context.
+    // The record no longer points at the load's context; a failed load gives back what the
+    // library kept of it (its copy of the name).
     if (m_Sound.tag == SOUND_TAG_LOADED)
+    {
         m_Sound.user = nullptr;
+        if (!loaded)
+            m_pLibrary->UnloadSound(&m_Sound);
+    }
     if (!loaded)
         return false;
     m_bLoaded = 1;

@@ -336,9 +336,16 @@ TEST_F(SoundObjectTest, VoiceRunsOfOtherData)
     std::vector<uint8_t> wide(3 * 301, 0x70);
     WriteData("Voice\\wide.wav", MakeWaveFile(22050, 24, 1, wide.data(), wide.size()));
     CSound b;
-    if (b.Create("Voice\\wide.wav", SOUND_VOICE, true, true, library))
-        EXPECT_EQ(Text(b.GetVoiceRuns()), "q0 ");
+    ASSERT_TRUE(b.Create("Voice\\wide.wav", SOUND_VOICE, true, true, library));
+    EXPECT_EQ(Text(b.GetVoiceRuns()), "q0 ");
     EXPECT_TRUE(b.IsVoiceSilent());
+    // 4-bit data has no whole byte per sample: no runs, and no division by zero.
+    WriteData("Voice\\nibbles.wav", MakeWaveFile(22050, 4, 1, wide.data(), 100));
+    CSound n;
+    if (n.Create("Voice\\nibbles.wav", SOUND_VOICE, true, true, library))
+    {
+        EXPECT_EQ(Text(n.GetVoiceRuns()), "q0 ");
+    }
     // Zero frames: one empty quiet run; other categories are always silent.
     CSound c;
     EXPECT_TRUE(c.IsVoiceSilent());

@@ -1,20 +1,20 @@
 // Fuzz seeds of the APC decoder, made by the project's APC encoder.
+#include "sound/apc/Adpcm.h"
 #include "tools/datatool/Datatool.h"
 
-#include "sound/apc/Adpcm.h"
-
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace datatool
 {
-std::vector<std::pair<std::string, std::vector<unsigned char>>> ApcSeeds()
+namespace
+{
+Seeds ApcSeeds()
 {
     Adpcm_Init(ADPCM_VERSION);
-    std::vector<std::pair<std::string, std::vector<unsigned char>>> seeds;
+    Seeds seeds;
     auto add = [&](const char* name, const std::vector<int16_t>& pcm, bool stereo) {
         uint32_t bytes = static_cast<uint32_t>(pcm.size() * 2), size = 0;
         Adpcm_GetEncodedSize(bytes, &size, stereo);
@@ -37,4 +37,5 @@ std::vector<std::pair<std::string, std::vector<unsigned char>>> ApcSeeds()
     return seeds;
 }
 RegisterSeeds apcSeeds("apc", ApcSeeds);
+} // namespace
 } // namespace datatool
