@@ -297,13 +297,13 @@ int VmvBuild(const std::vector<std::string>& args)
             writer.AddFrame(chunks);
         }
         const std::vector<uint8_t> movie = writer.Finish();
-        if (!WriteFileReplacing(args[1], movie.data(), movie.size()))
+        if (!WriteWholeFile(args[1], movie.data(), movie.size()))
             return Fail(COMMAND, "cannot write " + args[1]);
         if (!d.subtitles.empty())
         {
             const std::string srt = std::filesystem::path(args[1]).replace_extension(".srt").string();
             const std::string text = SubtitleFile(d);
-            if (!WriteFileReplacing(srt, text.data(), text.size()))
+            if (!WriteWholeFile(srt, text.data(), text.size()))
                 return Fail(COMMAND, "cannot write " + srt);
         }
     }
