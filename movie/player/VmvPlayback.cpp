@@ -377,12 +377,9 @@ void CVmvPlayer::Stop()
     m_Close.Set();
     m_RingChanged.notify_all();
 
-    // A decode in progress sees the close event and ends.
-    const auto limit = std::chrono::steady_clock::now() + DECODE_END_LIMIT;
-    while (m_bDecoding && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-
-    StopSound();
+    // The threads end before what they use goes: the timer (its kill waits for a tick in
+    // progress), the reader (it ends playback through the sound's semaphore), then a decode in
+    // progress on the sound thread, which sees the close event, and the sound itself.
     StopTimer();
     if (m_Reader.joinable())
     {
@@ -393,6 +390,10 @@ void CVmvPlayer::Stop()
         else
             m_Reader.detach();
     }
+    const auto limit = std::chrono::steady_clock::now() + DECODE_END_LIMIT;
+    while (m_bDecoding && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    StopSound();
     m_pRingFree.reset();
     {
         std::lock_guard<std::mutex> lock(m_RingLock);
