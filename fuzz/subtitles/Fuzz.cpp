@@ -19,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!list->GetText(t))
                 __builtin_trap();
         list->Rewind();
+        // Lines of a numbered entry are joined by CR LF: a file of LF line ends grows by a byte a line.
         for (const SubTitleEntry& entry : list->GetEntries())
-            if (std::strlen(list->GetText(entry.start + (entry.end - entry.start) / 2)) > size)
+            if (std::strlen(list->GetText(entry.start + (entry.end - entry.start) / 2)) > 2 * size)
                 __builtin_trap();
     }
     return 0;

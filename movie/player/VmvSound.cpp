@@ -23,7 +23,8 @@ bool CVmvSoundStream::Open(const uint8_t* payload, uint32_t size)
 
 bool CVmvSoundStream::Decode(const uint8_t* data, uint32_t size, uint8_t* out, uint32_t bytes)
 {
-    std::memset(out, 0, bytes);
+    if (bytes)
+        std::memset(out, 0, bytes);
     if (!m_bOpen)
         return false;
     if (!data)
@@ -31,6 +32,8 @@ bool CVmvSoundStream::Decode(const uint8_t* data, uint32_t size, uint8_t* out, u
     // A mono byte holds two sample frames, a stereo byte one.
     const uint64_t held = Stereo() ? uint64_t(size) : uint64_t(size) * 2;
     const int32_t frames = int32_t(std::min<uint64_t>(bytes / FrameBytes(), held));
+    if (frames == 0)
+        return true;
     m_Stream.input = data;
     m_Stream.phase = 0;
     int16_t* pcm = reinterpret_cast<int16_t*>(out);
@@ -42,7 +45,8 @@ bool CVmvSoundStream::DecodeFirst(const uint8_t* payload, uint32_t size, uint8_t
 {
     if (size < APC_HEADER_SIZE)
     {
-        std::memset(out, 0, bytes);
+        if (bytes)
+            std::memset(out, 0, bytes);
         return false;
     }
     return Decode(payload + APC_HEADER_SIZE, size - uint32_t(APC_HEADER_SIZE), out, bytes);

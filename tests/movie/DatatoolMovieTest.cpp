@@ -177,6 +177,18 @@ TEST_F(DatatoolMovieTest, FilesFramesAndTracksThatCannotBeUsedAreRefused)
     const Run r = Tool("vmv-info " + Q("cut.qmv"));
     EXPECT_NE(r.out.find("frame 3 size="), std::string::npos);
     EXPECT_EQ(r.out.find("frame 4 size="), std::string::npos);
+    // A first sound chunk of the APC header alone: L = 0, a track of no samples, not a failure.
+    CVmvWriter headerOnly(32, 16);
+    headerOnly.SetHasSound(true);
+    std::vector<uint8_t> header = Tone(2, 8, false).first;
+    header.resize(APC_HEADER_SIZE);
+    headerOnly.AddFrame({VmvChunkOf("JP", 0, Jpeg(32, 16, 0)), VmvChunkOf("BB", 0, header)});
+    headerOnly.AddFrame({VmvChunkOf("JP", 0, Jpeg(32, 16, 1))});
+    Write("headeronly.qmv", headerOnly.Finish());
+    EXPECT_NE(Tool("vmv-info " + Q("headeronly.qmv")).out.find("pcm-bytes-per-frame 0\n"), std::string::npos);
+    const Run audio = Tool("vmv-audio " + Q("headeronly.qmv") + " " + Q("h.wav"));
+    ASSERT_EQ(audio.code, 0) << audio.err;
+    EXPECT_EQ(test::ReadFile(dir / "h.wav").size(), 44u);
     // Empty and malformed subtitle files are read as having no entries.
     test::WriteFile(dir / "empty.srt", "");
     test::WriteFile(dir / "bad.srt", "{{{{\x01\x02");
