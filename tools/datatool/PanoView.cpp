@@ -264,9 +264,6 @@ int PanoView(const std::vector<std::string>& args)
     Options o;
     if (!ParseOptions(args, o))
         return Usage(kCommand);
-    if (o.renderer == Renderer::Software)
-        return Fail(kCommand, "the software renderer cannot draw yet: the warp routines are not built (use --renderer d3d)");
-
     HostFile host(o.file);
     if (!host.file)
         return Fail(kCommand, "cannot open " + o.file);

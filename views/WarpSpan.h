@@ -1,0 +1,371 @@
+// The span routines of the warp family, one template for every member.
+//
+// A span is one line of a triangle between two columns. Its texture coordinates are exact (one
+// perspective division) at the span's start and at the end of every run of 32 pixels, and move
+// linearly in fixed point in between; a last run shorter than 32 pixels gets its own division.
+// The members differ in
+// - the arithmetic of the divisions (views/WarpMath.h);
+// - the fixed-point form of the coordinates: 8 fraction bits for the portable classes, 15 for
+//   the packed ones (from the 2^21 per texel scale, shifted), where each texel address is one
+//   multiply-add of the packed (u, v) pair against the pitch word;
+// - how many pixels one step computes (1, 2 as the MMX members do, 4 with 128-bit registers);
+// - the pixel: a copy of the texel into a 16-, 24- or 32-bit target, a bilinear blend of four
+//   texels, or in the depth mode a depth value from a depth texel and the depth plane.
+//
+// Texel reads never leave the texture: the coordinates at the start and at every run end are
+// clamped to it, and a run's step is shortened when its last pixel would pass the bound, so that a
+// view at any angle, or a NaN from a broken frame, reads inside the picture.
+//
+// Only the routine files include this.
+#pragma once
+#include "views/WarpMath.h"
+#include "views/WarpState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <emmintrin.h>
+#include <limits>
+
+namespace warp
+{
+enum class WarpPixel
+{
+    Copy16,
+    Copy32,
+    Copy24, // a 32-bit texel written as its low, middle and high bytes
+    Filter16,
+    Filter32,
+    Filter24,
+    Depth32,     // the depth texel's high half times the plane value
+    Depth16,     // the same in 16 bits, with the offset
+    DepthCopy32, // the depth texel as it is
+};
+
+constexpr bool IsDepthPixel(WarpPixel p)
+{
+    return p == WarpPixel::Depth32 || p == WarpPixel::Depth16 || p == WarpPixel::DepthCopy32;
+}
+constexpr bool IsFilterPixel(WarpPixel p)
+{
+    return p == WarpPixel::Filter16 || p == WarpPixel::Filter32 || p == WarpPixel::Filter24;
+}
+constexpr bool UsesDepthPlane(WarpPixel p) { return p == WarpPixel::Depth32 || p == WarpPixel::Depth16; }
+constexpr int PixelBytes(WarpPixel p)
+{
+    switch (p)
+    {
+    case WarpPixel::Copy16:
+    case WarpPixel::Filter16:
+    case WarpPixel::Depth16: return 2;
+    case WarpPixel::Copy24:
+    case WarpPixel::Filter24: return 3;
+    default: return 4;
+    }
+}
+constexpr int TexelBytes(WarpPixel p) { return p == WarpPixel::Copy16 || p == WarpPixel::Filter16 ? 2 : 4; }
+
+// What the pixels of one span read besides their coordinates.
+struct SpanTexture
+{
+    const uint8_t* texels = nullptr;
+    int32_t pitch = 0;
+    int32_t right = 0; // texel offset of the right neighbour (0 in a one-texel-wide texture)
+    int32_t below = 0; // texel offset of the neighbour below
+    uint32_t masks[3] = {}; // filtering of 16-bit pixels: the three channel masks
+    uint32_t depthOffset = 0;
+};
+
+template <class T>
+inline T Load(const uint8_t* texels, int32_t index)
+{
+    T value;
+    std::memcpy(&value, texels + ptrdiff_t(index) * ptrdiff_t(sizeof(T)), sizeof(T));
+    return value;
+}
+
+template <class T>
+inline void Store(uint8_t* out, T value)
+{
+    std::memcpy(out, &value, sizeof(T));
+}
+
+inline void Store24(uint8_t* out, uint32_t value)
+{
+    out[0] = uint8_t(value);
+    out[1] = uint8_t(value >> 8);
+    out[2] = uint8_t(value >> 16);
+}
+
+// A bilinear blend of four 16-bit texels. The portable form (8-bit fractions) assumes the r5g6b5
+// layout and keeps the upper four of red's five bits; the packed form (6-bit fractions) blends
+// each channel of the target's masks in place, whatever the layout.
+template <int kFraction>
+inline uint16_t Blend16(const SpanTexture& t, int32_t index, int32_t u, int32_t v)
+{
+    const uint32_t c00 = Load<uint16_t>(t.texels, index);
+    const uint32_t c10 = Load<uint16_t>(t.texels, index + t.right);
+    const uint32_t c01 = Load<uint16_t>(t.texels, index + t.below);
+    const uint32_t c11 = Load<uint16_t>(t.texels, index + t.right + t.below);
+    if constexpr (kFraction == 8)
+    {
+        const uint32_t fu = uint32_t(u) & 255, fv = uint32_t(v) & 255;
+        const uint32_t w00 = (256 - fu) * (256 - fv), w10 = fu * (256 - fv), w01 = (256 - fu) * fv, w11 = fu * fv;
+        auto sum = [&](auto channel) {
+            return w00 * channel(c00) + w10 * channel(c10) + w01 * channel(c01) + w11 * channel(c11);
+        };
+        const uint32_t red = sum([](uint32_t c) { return (c >> 11) & 0x1E; });
+        const uint32_t green = sum([](uint32_t c) { return (c >> 5) & 0x3F; });
+        const uint32_t blue = sum([](uint32_t c) { return c & 0x1F; });
+        return uint16_t(((((red >> 5) & 0xF81F) | (green >> 11)) & 0xFFE0) | (blue >> 16));
+    }
+    else
+    {
+        const uint32_t fu = (uint32_t(u) >> (kFraction - 6)) & 63, fv = (uint32_t(v) >> (kFraction - 6)) & 63;
+        const uint32_t w00 = (64 - fu) * (64 - fv), w10 = fu * (64 - fv), w01 = (64 - fu) * fv, w11 = fu * fv;
+        uint32_t pixel = 0;
+        for (uint32_t mask : t.masks)
+            pixel |= ((w00 * (c00 & mask) + w10 * (c10 & mask) + w01 * (c01 & mask) + w11 * (c11 & mask)) >> 12) & mask;
+        return uint16_t(pixel);
+    }
+}
+
+// A bilinear blend of four 32-bit texels, channel by channel in the three low bytes; the top byte
+// is 0.
+template <int kFraction>
+inline uint32_t Blend32(const SpanTexture& t, int32_t index, int32_t u, int32_t v)
+{
+    const uint32_t c00 = Load<uint32_t>(t.texels, index);
+    const uint32_t c10 = Load<uint32_t>(t.texels, index + t.right);
+    const uint32_t c01 = Load<uint32_t>(t.texels, index + t.below);
+    const uint32_t c11 = Load<uint32_t>(t.texels, index + t.right + t.below);
+    constexpr int kWeightBits = kFraction == 8 ? 8 : 6;
+    constexpr uint32_t kOne = 1u << kWeightBits;
+    const uint32_t fu = (uint32_t(u) >> (kFraction - kWeightBits)) & (kOne - 1);
+    const uint32_t fv = (uint32_t(v) >> (kFraction - kWeightBits)) & (kOne - 1);
+    const uint32_t w00 = (kOne - fu) * (kOne - fv), w10 = fu * (kOne - fv), w01 = (kOne - fu) * fv, w11 = fu * fv;
+    uint32_t pixel = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+    {
+        const uint32_t sum = w00 * ((c00 >> shift) & 255) + w10 * ((c10 >> shift) & 255) +
+                             w01 * ((c01 >> shift) & 255) + w11 * ((c11 >> shift) & 255);
+        pixel |= (sum >> (2 * kWeightBits)) << shift;
+    }
+    return pixel;
+}
+
+// One pixel from the texel at index (coordinates u and v, plane value f).
+template <WarpPixel kPixel, int kFraction>
+inline void PutPixel(const SpanTexture& t, uint8_t* out, int32_t index, int32_t u, int32_t v, uint32_t f)
+{
+    switch (kPixel)
+    {
+    case WarpPixel::Copy16: Store<uint16_t>(out, Load<uint16_t>(t.texels, index)); break;
+    case WarpPixel::Copy32: Store<uint32_t>(out, Load<uint32_t>(t.texels, index)); break;
+    case WarpPixel::Copy24: Store24(out, Load<uint32_t>(t.texels, index)); break;
+    case WarpPixel::Filter16: Store<uint16_t>(out, Blend16<kFraction>(t, index, u, v)); break;
+    case WarpPixel::Filter32: Store<uint32_t>(out, Blend32<kFraction>(t, index, u, v)); break;
+    case WarpPixel::Filter24: Store24(out, Blend32<kFraction>(t, index, u, v)); break;
+    case WarpPixel::Depth32:
+    {
+        const int32_t high = int32_t(Load<uint32_t>(t.texels, index)) >> 16;
+        Store<uint32_t>(out, uint32_t(high) * f);
+        break;
+    }
+    case WarpPixel::Depth16:
+    {
+        const uint32_t high = Load<uint32_t>(t.texels, index) >> 16;
+        Store<uint16_t>(out, uint16_t(t.depthOffset + ((f * high) >> 16)));
+        break;
+    }
+    case WarpPixel::DepthCopy32: Store<uint32_t>(out, Load<uint32_t>(t.texels, index)); break;
+    }
+}
+
+// count pixels from (u, v, f) by (du, dv, df) per pixel. With kLanes > 1 and packed addressing
+// (every texel coordinate and the pitch fit 16-bit words), kLanes texel addresses are made at a
+// time, each by one multiply-add of the packed pair (u, v) against the pitch word.
+template <WarpPixel kPixel, int kFraction, int kLanes>
+inline void StepRun(const SpanTexture& t, bool packed, uint8_t* out, int32_t count, uint32_t u, uint32_t du, uint32_t v,
+                    uint32_t dv, uint32_t f, uint32_t df)
+{
+    constexpr int kOut = PixelBytes(kPixel);
+    int32_t i = 0;
+    if constexpr (kLanes > 1)
+    {
+        if (packed && count >= kLanes)
+        {
+            alignas(16) uint32_t lanes[3][4] = {};
+            for (int k = 0; k < kLanes; ++k)
+            {
+                lanes[0][k] = u + uint32_t(k) * du;
+                lanes[1][k] = v + uint32_t(k) * dv;
+                lanes[2][k] = f + uint32_t(k) * df;
+            }
+            __m128i uu = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes[0]));
+            __m128i vv = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes[1]));
+            __m128i ff = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes[2]));
+            const __m128i stepU = _mm_set1_epi32(int32_t(du * kLanes));
+            const __m128i stepV = _mm_set1_epi32(int32_t(dv * kLanes));
+            const __m128i stepF = _mm_set1_epi32(int32_t(df * kLanes));
+            const __m128i pitchWord = _mm_set1_epi32(int32_t(uint32_t(t.pitch) << 16 | 1u));
+            for (; i + kLanes <= count; i += kLanes)
+            {
+                const __m128i pair =
+                    _mm_or_si128(_mm_srai_epi32(uu, kFraction), _mm_slli_epi32(_mm_srai_epi32(vv, kFraction), 16));
+                alignas(16) int32_t index[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_madd_epi16(pair, pitchWord));
+                if constexpr (IsFilterPixel(kPixel) || UsesDepthPlane(kPixel))
+                {
+                    alignas(16) int32_t cu[4], cv[4];
+                    alignas(16) uint32_t cf[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(cu), uu);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(cv), vv);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(cf), ff);
+                    for (int k = 0; k < kLanes; ++k)
+                        PutPixel<kPixel, kFraction>(t, out + (i + k) * kOut, index[k], cu[k], cv[k], cf[k]);
+                }
+                else
+                {
+                    for (int k = 0; k < kLanes; ++k)
+                        PutPixel<kPixel, kFraction>(t, out + (i + k) * kOut, index[k], 0, 0, 0);
+                }
+                uu = _mm_add_epi32(uu, stepU);
+                vv = _mm_add_epi32(vv, stepV);
+                ff = _mm_add_epi32(ff, stepF);
+            }
+            u += uint32_t(i) * du;
+            v += uint32_t(i) * dv;
+            f += uint32_t(i) * df;
+        }
+    }
+    for (; i < count; ++i)
+    {
+        const int32_t index = (int32_t(v) >> kFraction) * t.pitch + (int32_t(u) >> kFraction);
+        PutPixel<kPixel, kFraction>(t, out + i * kOut, index, int32_t(u), int32_t(v), f);
+        u += du;
+        v += dv;
+        f += df;
+    }
+}
+
+// The span routine: the state's current span, from the current left edge and the gradients.
+template <class Math, WarpCoordinates kForm, WarpPixel kPixel, int kLanes>
+void DrawSpan()
+{
+    using R = typename Math::Real;
+    constexpr int kFraction = kForm == WarpCoordinates::Fixed8 ? 8 : 15;
+    constexpr bool kDepth = IsDepthPixel(kPixel);
+    constexpr bool kFilter = IsFilterPixel(kPixel);
+    constexpr bool kPlane = UsesDepthPlane(kPixel);
+    constexpr int kOut = PixelBytes(kPixel);
+
+    const WarpRasterizerState& state = GetWarpRasterizerState();
+    const WarpEdge* left = state.spanLeft;
+    const int32_t first = state.spanFirst;
+    const int32_t count = state.spanEnd - first;
+    uint8_t* base = kDepth ? state.depthPixels : state.targetPixels;
+    const int32_t bytesPerLine = kDepth ? state.depthBytesPerLine : state.targetBytesPerLine;
+    SpanTexture texture;
+    texture.texels = kDepth ? state.depthTexels : state.texels;
+    const int32_t width = state.textureWidth, height = state.textureHeight;
+    if (!left || count <= 0 || !base || !texture.texels || width <= 0 || height <= 0)
+        return;
+    texture.pitch = state.texturePitch;
+    texture.right = width > 1 ? 1 : 0;
+    texture.below = height > 1 ? texture.pitch : 0;
+    if constexpr (kPixel == WarpPixel::Filter16)
+    {
+        texture.masks[0] = state.channelWords[0] & 0xFFFF;
+        texture.masks[1] = state.channelWords[1] & 0xFFFF;
+        texture.masks[2] = 0xFFFF & ~(texture.masks[0] | texture.masks[1]);
+    }
+    texture.depthOffset = state.depthOffset16;
+    // Packed addressing needs every texel coordinate and the pitch in a 16-bit word.
+    const bool packed = width <= 32768 && height <= 32768 && texture.pitch >= -32768 && texture.pitch <= 32767;
+
+    // The largest coordinates inside the texture (filters also read the next texel right and below).
+    auto limitOf = [](int32_t size) {
+        const int64_t texels = kFilter ? std::max<int64_t>(size - 1, 1) : size;
+        const int64_t limit = (texels << kFraction) - 1;
+        return int32_t(std::min<int64_t>(std::max<int64_t>(limit, 0), std::numeric_limits<int32_t>::max()));
+    };
+    const int32_t limitU = limitOf(width), limitV = limitOf(height);
+    const int32_t shiftU = std::clamp(state.coordinateShift[0], 0, 31);
+    const int32_t shiftV = std::clamp(state.coordinateShift[1], 0, 31);
+
+    // The depth plane takes coordinates in 1/256 texel.
+    R planeU = 0, planeV = 0, plane0 = 0;
+    if constexpr (kPlane)
+    {
+        const WarpDepthPlane& plane = kPixel == WarpPixel::Depth16 ? state.depthPlane16 : state.depthPlane32;
+        planeU = R(plane.ku);
+        planeV = R(plane.kv);
+        plane0 = R(plane.k0);
+        if constexpr (kForm == WarpCoordinates::Fixed15)
+        {
+            planeU = planeU * R(std::ldexp(1.0, -(shiftU + 7)));
+            planeV = planeV * R(std::ldexp(1.0, -(shiftV + 7)));
+        }
+    }
+
+    // The texel coordinates (and plane value) where w, s and t are exact.
+    struct Point
+    {
+        int32_t u, v;
+        uint32_t f;
+    };
+    auto at = [&](R w, R s, R t) {
+        const R z = Math::Reciprocal(w);
+        const R uf = z * s, vf = z * t;
+        Point p;
+        int32_t u = TruncToInt(uf), v = TruncToInt(vf);
+        if constexpr (kForm == WarpCoordinates::Fixed15)
+        {
+            u >>= shiftU;
+            v >>= shiftV;
+        }
+        p.u = Clamp(u, limitU);
+        p.v = Clamp(v, limitV);
+        p.f = 0;
+        if constexpr (kPlane)
+            p.f = uint32_t(TruncToInt(Math::Reciprocal(planeV * vf + planeU * uf + plane0)));
+        return p;
+    };
+
+    uint8_t* out = base + ptrdiff_t(state.spanLine) * bytesPerLine + ptrdiff_t(first) * kOut;
+    const R prestep = R(int64_t(first) + 1) - R(left->x);
+    R w = R(left->w) + prestep * R(state.dwdx);
+    R s = R(left->s) + prestep * R(state.dsdx);
+    R t = R(left->t) + prestep * R(state.dtdx);
+    Point p = at(w, s, t);
+
+    for (int32_t run = count >> 5; run > 0; --run)
+    {
+        w = w + R(state.dwdx32);
+        s = s + R(state.dsdx32);
+        t = t + R(state.dtdx32);
+        const Point e = at(w, s, t);
+        const int32_t du = BoundStep(p.u, (e.u - p.u) >> 5, 32, limitU);
+        const int32_t dv = BoundStep(p.v, (e.v - p.v) >> 5, 32, limitV);
+        const uint32_t df = uint32_t(int32_t((int64_t(int32_t(e.f)) - int32_t(p.f)) >> 5));
+        StepRun<kPixel, kFraction, kLanes>(texture, packed, out, 32, uint32_t(p.u), uint32_t(du), uint32_t(p.v),
+                                           uint32_t(dv), p.f, df);
+        out += 32 * kOut;
+        p = e;
+    }
+    const int32_t rest = count & 31;
+    if (rest > 0)
+    {
+        const R r = R(rest);
+        const Point e = at(w + r * R(state.dwdx), s + r * R(state.dsdx), t + r * R(state.dtdx));
+        const R inverse = Math::Reciprocal(r);
+        const int32_t du = BoundStep(p.u, TruncToInt(inverse * R(e.u - p.u)), rest, limitU);
+        const int32_t dv = BoundStep(p.v, TruncToInt(inverse * R(e.v - p.v)), rest, limitV);
+        const uint32_t df = uint32_t(TruncToInt(inverse * R(int64_t(int32_t(e.f)) - int32_t(p.f))));
+        StepRun<kPixel, kFraction, kLanes>(texture, packed, out, rest, uint32_t(p.u), uint32_t(du), uint32_t(p.v),
+                                           uint32_t(dv), p.f, df);
+    }
+}
+} // namespace warp
