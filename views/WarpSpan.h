@@ -183,6 +183,17 @@ inline void PutPixel(const SpanTexture& t, uint8_t* out, int32_t index, int32_t 
     }
 }
 
+// The four 32-bit lanes of a register.
+inline void SplitLanes(__m128i value, int32_t (&lanes)[4])
+{
+    const uint64_t low = uint64_t(_mm_cvtsi128_si64(value));
+    const uint64_t high = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(value, value)));
+    lanes[0] = int32_t(uint32_t(low));
+    lanes[1] = int32_t(uint32_t(low >> 32));
+    lanes[2] = int32_t(uint32_t(high));
+    lanes[3] = int32_t(uint32_t(high >> 32));
+}
+
 // count pixels from (u, v, f) by (du, dv, df) per pixel. With kLanes > 1 and packed addressing
 // (every texel coordinate and the pitch fit 16-bit words), kLanes texel addresses are made at a
 // time, each by one multiply-add of the packed pair (u, v) against the pitch word.
@@ -196,16 +207,13 @@ inline void StepRun(const SpanTexture& t, bool packed, uint8_t* out, int32_t cou
     {
         if (packed && count >= kLanes)
         {
-            alignas(16) uint32_t lanes[3][4] = {};
-            for (int k = 0; k < kLanes; ++k)
-            {
-                lanes[0][k] = u + uint32_t(k) * du;
-                lanes[1][k] = v + uint32_t(k) * dv;
-                lanes[2][k] = f + uint32_t(k) * df;
-            }
-            __m128i uu = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes[0]));
-            __m128i vv = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes[1]));
-            __m128i ff = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes[2]));
+            // Lanes beyond kLanes are never used.
+            auto lanes = [](uint32_t c, uint32_t step) {
+                return _mm_setr_epi32(int32_t(c), int32_t(c + step), int32_t(c + 2 * step), int32_t(c + 3 * step));
+            };
+            __m128i uu = lanes(u, du);
+            __m128i vv = lanes(v, dv);
+            __m128i ff = lanes(f, df);
             const __m128i stepU = _mm_set1_epi32(int32_t(du * kLanes));
             const __m128i stepV = _mm_set1_epi32(int32_t(dv * kLanes));
             const __m128i stepF = _mm_set1_epi32(int32_t(df * kLanes));
@@ -214,22 +222,39 @@ inline void StepRun(const SpanTexture& t, bool packed, uint8_t* out, int32_t cou
             {
                 const __m128i pair =
                     _mm_or_si128(_mm_srai_epi32(uu, kFraction), _mm_slli_epi32(_mm_srai_epi32(vv, kFraction), 16));
-                alignas(16) int32_t index[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_madd_epi16(pair, pitchWord));
-                if constexpr (IsFilterPixel(kPixel) || UsesDepthPlane(kPixel))
+                int32_t index[4];
+                SplitLanes(_mm_madd_epi16(pair, pitchWord), index);
+                uint8_t* at = out + i * kOut;
+                if constexpr (kLanes == 4 && kPixel == WarpPixel::Copy32)
                 {
-                    alignas(16) int32_t cu[4], cv[4];
-                    alignas(16) uint32_t cf[4];
-                    _mm_store_si128(reinterpret_cast<__m128i*>(cu), uu);
-                    _mm_store_si128(reinterpret_cast<__m128i*>(cv), vv);
-                    _mm_store_si128(reinterpret_cast<__m128i*>(cf), ff);
+                    const __m128i texels =
+                        _mm_setr_epi32(int32_t(Load<uint32_t>(t.texels, index[0])), int32_t(Load<uint32_t>(t.texels, index[1])),
+                                       int32_t(Load<uint32_t>(t.texels, index[2])), int32_t(Load<uint32_t>(t.texels, index[3])));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), texels);
+                }
+                else if constexpr (kLanes == 4 && kPixel == WarpPixel::Copy16)
+                {
+                    const uint64_t texels = uint64_t(Load<uint16_t>(t.texels, index[0])) |
+                                            uint64_t(Load<uint16_t>(t.texels, index[1])) << 16 |
+                                            uint64_t(Load<uint16_t>(t.texels, index[2])) << 32 |
+                                            uint64_t(Load<uint16_t>(t.texels, index[3])) << 48;
+                    Store<uint64_t>(at, texels);
+                }
+                else if constexpr (IsFilterPixel(kPixel) || UsesDepthPlane(kPixel))
+                {
+                    int32_t cu[4], cv[4], cf[4];
+                    SplitLanes(uu, cu);
+                    SplitLanes(vv, cv);
+                    SplitLanes(ff, cf);
+#pragma GCC unroll 4
                     for (int k = 0; k < kLanes; ++k)
-                        PutPixel<kPixel, kFraction>(t, out + (i + k) * kOut, index[k], cu[k], cv[k], cf[k]);
+                        PutPixel<kPixel, kFraction>(t, at + k * kOut, index[k], cu[k], cv[k], uint32_t(cf[k]));
                 }
                 else
                 {
+#pragma GCC unroll 4
                     for (int k = 0; k < kLanes; ++k)
-                        PutPixel<kPixel, kFraction>(t, out + (i + k) * kOut, index[k], 0, 0, 0);
+                        PutPixel<kPixel, kFraction>(t, at + k * kOut, index[k], 0, 0, 0);
                 }
                 uu = _mm_add_epi32(uu, stepU);
                 vv = _mm_add_epi32(vv, stepV);
@@ -341,19 +366,32 @@ void DrawSpan()
     R t = R(left->t) + prestep * R(state.dtdx);
     Point p = at(w, s, t);
 
-    for (int32_t run = count >> 5; run > 0; --run)
+    // The coordinates of the run ends, a batch of runs at a time, then the pixels of those runs:
+    // the divisions do not wait for the pixels.
+    constexpr int32_t kBatch = 32;
+    Point ends[kBatch];
+    for (int32_t runs = count >> 5; runs > 0;)
     {
-        w = w + R(state.dwdx32);
-        s = s + R(state.dsdx32);
-        t = t + R(state.dtdx32);
-        const Point e = at(w, s, t);
-        const int32_t du = BoundStep(p.u, (e.u - p.u) >> 5, 32, limitU);
-        const int32_t dv = BoundStep(p.v, (e.v - p.v) >> 5, 32, limitV);
-        const uint32_t df = uint32_t(int32_t((int64_t(int32_t(e.f)) - int32_t(p.f)) >> 5));
-        StepRun<kPixel, kFraction, kLanes>(texture, packed, out, 32, uint32_t(p.u), uint32_t(du), uint32_t(p.v),
-                                           uint32_t(dv), p.f, df);
-        out += 32 * kOut;
-        p = e;
+        const int32_t batch = std::min(runs, kBatch);
+        for (int32_t k = 0; k < batch; ++k)
+        {
+            w = w + R(state.dwdx32);
+            s = s + R(state.dsdx32);
+            t = t + R(state.dtdx32);
+            ends[k] = at(w, s, t);
+        }
+        for (int32_t k = 0; k < batch; ++k)
+        {
+            const Point& e = ends[k];
+            const int32_t du = BoundStep(p.u, (e.u - p.u) >> 5, 32, limitU);
+            const int32_t dv = BoundStep(p.v, (e.v - p.v) >> 5, 32, limitV);
+            const uint32_t df = uint32_t(int32_t((int64_t(int32_t(e.f)) - int32_t(p.f)) >> 5));
+            StepRun<kPixel, kFraction, kLanes>(texture, packed, out, 32, uint32_t(p.u), uint32_t(du), uint32_t(p.v),
+                                               uint32_t(dv), p.f, df);
+            out += 32 * kOut;
+            p = e;
+        }
+        runs -= batch;
     }
     const int32_t rest = count & 31;
     if (rest > 0)

@@ -42,7 +42,8 @@ void BuildEdge(WarpEdge& edge, const SoftVertex* a, const SoftVertex* b, bool te
         std::swap(a, b);
     int32_t first = TruncToInt(a->y);
     const int64_t lastLine = int64_t(state.clipBottom) - 1;
-    if (first >= lastLine)
+    // An edge that starts within the last clip line still draws it.
+    if (first > lastLine)
         return;
     int64_t end = TruncToInt(b->y);
     if (end <= state.clipTop)
