@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "display/ConvertRows.h"
+#include "platform/cpu/Simd.h"
 #include "platform/window/Window.h"
 
 namespace
@@ -143,30 +145,36 @@ struct CopyArea
     uint32_t height;
 };
 
+// One row of the generic conversion, written so that the compiler can vectorize it: the
+// channel masks and shifts are locals and the rows cannot alias.
+template <int SB, int DB, RgbMode M>
+void ConvertRgbRow(uint8_t* __restrict d, const uint8_t* __restrict s, uint32_t width, const RgbPlan& plan)
+{
+    const uint32_t rs = plan.red.sourceMask, rr = plan.red.right, rl = plan.red.left, rd = plan.red.destMask;
+    const uint32_t gs = plan.green.sourceMask, gr = plan.green.right, gl = plan.green.left, gd = plan.green.destMask;
+    const uint32_t bs = plan.blue.sourceMask, br = plan.blue.right, bl = plan.blue.left, bd = plan.blue.destMask;
+    const uint32_t as = plan.alpha.sourceMask, ar = plan.alpha.right, al = plan.alpha.left, ad = plan.alpha.destMask;
+    const uint32_t destAlpha = plan.destAlpha, key = plan.key;
+    for (uint32_t x = 0; x < width; ++x)
+    {
+        const uint32_t p = ReadPixel<SB>(s + size_t(x) * SB);
+        uint32_t v = (((p & rs) >> rr << rl) & rd) | (((p & gs) >> gr << gl) & gd) | (((p & bs) >> br << bl) & bd);
+        if (M == MODE_ALPHA_TO_ALPHA)
+            v |= ((p & as) >> ar << al) & ad;
+        else if (M != MODE_ALPHA_DROPPED)
+            v |= destAlpha;
+        if (M == MODE_OPAQUE_KEYED)
+            v = p == key ? 0 : v;
+        WritePixel<DB>(d + size_t(x) * DB, v);
+    }
+}
+
 template <int SB, int DB, RgbMode M>
 void ConvertRgbRows(const CopyArea& a, const RgbPlan& plan)
 {
-    const ChannelMap r = plan.red, g = plan.green, b = plan.blue, al = plan.alpha;
-    const uint32_t destAlpha = plan.destAlpha, key = plan.key;
-    for (uint32_t y = 0; y < a.height; ++y)
-    {
-        const uint8_t* s = a.src + ptrdiff_t(y) * a.srcRow;
-        uint8_t* d = a.dest + ptrdiff_t(y) * a.destRow;
-        for (uint32_t x = 0; x < a.width; ++x, s += SB, d += DB)
-        {
-            uint32_t p = ReadPixel<SB>(s);
-            uint32_t v;
-            if (M == MODE_ALPHA_TO_ALPHA)
-                v = r(p) | g(p) | b(p) | al(p);
-            else if (M == MODE_ALPHA_DROPPED)
-                v = r(p) | g(p) | b(p);
-            else if (M == MODE_OPAQUE_KEYED && p == key)
-                v = 0;
-            else
-                v = r(p) | g(p) | b(p) | destAlpha;
-            WritePixel<DB>(d, v);
-        }
-    }
+    const uint32_t width = a.width, height = a.height;
+    for (uint32_t y = 0; y < height; ++y)
+        ConvertRgbRow<SB, DB, M>(a.dest + ptrdiff_t(y) * a.destRow, a.src + ptrdiff_t(y) * a.srcRow, width, plan);
 }
 
 using RgbRowsProc = void (*)(const CopyArea&, const RgbPlan&);
@@ -255,6 +263,31 @@ void CopyRows(CSurface& d, CSurface& s)
         std::memmove(a.dest + ptrdiff_t(y) * a.destRow, a.src + ptrdiff_t(y) * a.srcRow, rowBytes);
 }
 
+// The conversions with row kernels: 24-bit 8:8:8, 32-bit 8:8:8 (any alpha) and 5:6:5 sources
+// and destinations, by their masks.
+bool FindRowConversion(const CPixelFormat& s, const CPixelFormat& d, RowConversion& conversion)
+{
+    const auto is888 = [](const CPixelFormat& f, uint32_t bits) {
+        return f.bitsPerPixel == bits && f.redMask == 0xFF0000u && f.greenMask == 0xFF00u && f.blueMask == 0xFFu &&
+               (bits == 32 || f.alphaMask == 0);
+    };
+    const auto is565 = [](const CPixelFormat& f) {
+        return f.bitsPerPixel == 16 && f.redMask == 0xF800u && f.greenMask == 0x07E0u && f.blueMask == 0x001Fu &&
+               f.alphaMask == 0;
+    };
+    if (is888(s, 24) && is888(d, 32))
+        conversion = RowConversion::Rgb24To32;
+    else if (is888(s, 24) && is565(d))
+        conversion = RowConversion::Rgb24To565;
+    else if (is565(s) && is888(d, 32))
+        conversion = RowConversion::Rgb565To32;
+    else if (is888(s, 32) && is565(d))
+        conversion = RowConversion::Rgb32To565;
+    else
+        return false;
+    return true;
+}
+
 void ConvertRgb(CSurface& d, CSurface& s, bool keyed, uint32_t key)
 {
     RgbMode mode;
@@ -262,10 +295,22 @@ void ConvertRgb(CSurface& d, CSurface& s, bool keyed, uint32_t key)
         mode = d.format.HasAlpha() ? MODE_ALPHA_TO_ALPHA : MODE_ALPHA_DROPPED;
     else
         mode = keyed ? MODE_OPAQUE_KEYED : MODE_OPAQUE;
+    const RgbPlan plan = MakePlan(d.format, s.format, key);
+    const CopyArea area = MakeArea(d, s);
+    RowConversion conversion;
+    if (mode != MODE_ALPHA_TO_ALPHA && FindRowConversion(s.format, d.format, conversion))
+        if (RowKernel kernel = PickRowKernel(conversion, mode == MODE_OPAQUE_KEYED, GetSimdFeatures()))
+        {
+            const uint32_t orBits = mode == MODE_ALPHA_DROPPED ? 0 : plan.destAlpha;
+            for (uint32_t y = 0; y < area.height; ++y)
+                kernel(area.dest + ptrdiff_t(y) * area.destRow, area.src + ptrdiff_t(y) * area.srcRow, area.width,
+                       orBits, key);
+            return;
+        }
     RgbRowsProc proc = PickRgbConverter(s.format.bitsPerPixel, d.format.bitsPerPixel, mode);
     if (!proc)
         return;
-    proc(MakeArea(d, s), MakePlan(d.format, s.format, key));
+    proc(area, plan);
 }
 
 void ExpandPalette(CSurface& d, CSurface& s, CSurface& pal, bool keyed, uint32_t key)

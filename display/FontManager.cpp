@@ -131,7 +131,7 @@ bool CFontManager::CreateFonts(uint8_t count, const FontRecord* records, int cha
     tm.m_Layout.spacingPercent = 100;
     tm.m_Layout.extraSpacing = 1;
     tm.m_bBreakLongWords = true;
-    tm.m_Font.m_nLineEndMode = 2;
+    tm.m_Font.m_nLineEndMode = TEXT_LINE_END_CR_LF;
     tm.m_Text.transparent = true;
 
     DestroyFonts();
@@ -253,7 +253,7 @@ int CFontManager::MeasureText(int width, CSurface* surface, const char* text, ui
     CRectList local;
     CRectList* list = lines ? lines : &local;
     WithDC(surface, font, relock, [&](HDC dc) {
-        tm.m_Font.m_nLineEndMode = 2;
+        tm.m_Font.m_nLineEndMode = TEXT_LINE_END_CR_LF;
         tm.Draw(dc, list, nullptr);
     });
     RECT first{0, 0, 0, 0};
@@ -278,7 +278,7 @@ bool CFontManager::GetTextRect(TextRect* rect, CSurface* surface, const char* te
         (rect->height == -1 || rect->height > m_nScreenHeight) ? m_nScreenHeight : rect->y + rect->height;
     SetArea(rect->x, rect->y, right, bottom, hAlign, vAlign, text);
     WithDC(surface, font, relock, [&](HDC dc) {
-        tm.m_Font.m_nLineEndMode = 2;
+        tm.m_Font.m_nLineEndMode = TEXT_LINE_END_CR_LF;
         tm.Draw(dc, nullptr, &block);
     });
     int left = rect->x;
@@ -318,7 +318,7 @@ bool CFontManager::LayoutLinkText(TextRect* rect, CSurface* surface, const char*
             return false;
     SetArea(rect->x, rect->y, rect->x + rect->width, rect->y + rect->height, hAlign, vAlign, text);
     WithDC(surface, font, relock, [&](HDC dc) {
-        tm.m_Font.m_nLineEndMode = 2;
+        tm.m_Font.m_nLineEndMode = TEXT_LINE_END_CR_LF;
         tm.Draw(dc, nullptr, &block);
     });
     links->clear();

@@ -15,6 +15,78 @@ char g_ErrorText[512];
 
 using TextChars::Next;
 using TextChars::Prev;
+
+struct CharSetScript
+{
+    int charSet;
+    TextScriptClass script;
+};
+
+const CharSetScript CHARSET_SCRIPTS[] = {
+    {SHIFTJIS_CHARSET, TEXT_SCRIPT_JAPANESE},
+    {GB2312_CHARSET, TEXT_SCRIPT_SIMPLIFIED_CHINESE},
+    {CHINESEBIG5_CHARSET, TEXT_SCRIPT_TRADITIONAL_CHINESE},
+    {HANGUL_CHARSET, TEXT_SCRIPT_KOREAN},
+    {HEBREW_CHARSET, TEXT_SCRIPT_HEBREW},
+    {ARABIC_CHARSET, TEXT_SCRIPT_ARABIC},
+    {THAI_CHARSET, TEXT_SCRIPT_THAI},
+    {ANSI_CHARSET, TEXT_SCRIPT_ANSI},
+    {JOHAB_CHARSET, TEXT_SCRIPT_JOHAB},
+    {GREEK_CHARSET, TEXT_SCRIPT_GREEK},
+    {TURKISH_CHARSET, TEXT_SCRIPT_TURKISH},
+    {VIETNAMESE_CHARSET, TEXT_SCRIPT_VIETNAMESE},
+    {EASTEUROPE_CHARSET, TEXT_SCRIPT_EAST_EUROPE},
+    {RUSSIAN_CHARSET, TEXT_SCRIPT_RUSSIAN},
+    {BALTIC_CHARSET, TEXT_SCRIPT_BALTIC},
+};
+
+template <class Breaker> std::unique_ptr<CTextLineBreaker> MakeLineBreaker(CTextFont* font)
+{
+    return std::make_unique<Breaker>(font);
+}
+
+template <class Placement> std::unique_ptr<CGlyphPlacement> MakePlacement(CTextFont* font)
+{
+    return std::make_unique<Placement>(font);
+}
+
+// Hebrew places through ABC widths on Windows NT, through extents elsewhere.
+std::unique_ptr<CGlyphPlacement> MakeHebrewPlacement(CTextFont* font)
+{
+    if (CTextManager::IsWindowsNT())
+        return std::make_unique<CAbcPlacement>(font);
+    return std::make_unique<CExtentPlacement>(font);
+}
+
+// What a script class chooses: its line breaker, its glyph placement and its flags.
+struct ScriptRules
+{
+    int script;
+    std::unique_ptr<CTextLineBreaker> (*makeLineBreaker)(CTextFont*);
+    std::unique_ptr<CGlyphPlacement> (*makePlacement)(CTextFont*);
+    bool doubleByteWidths;
+    bool rightToLeft;
+    bool hiddenBreaks;
+};
+
+const ScriptRules SCRIPT_RULES[] = {
+    {TEXT_SCRIPT_JAPANESE, MakeLineBreaker<CJapaneseLineBreaker>, MakePlacement<CAbcPlacement>, true, false, false},
+    {TEXT_SCRIPT_SIMPLIFIED_CHINESE, MakeLineBreaker<CSimplifiedChineseLineBreaker>,
+     MakePlacement<CComplexScriptPlacement>, true, false, false},
+    {TEXT_SCRIPT_TRADITIONAL_CHINESE, MakeLineBreaker<CTraditionalChineseLineBreaker>,
+     MakePlacement<CComplexScriptPlacement>, true, false, false},
+    {TEXT_SCRIPT_KOREAN, MakeLineBreaker<CKoreanLineBreaker>, MakePlacement<CComplexScriptPlacement>, true, false,
+     false},
+    {TEXT_SCRIPT_HEBREW, MakeLineBreaker<CWesternLineBreaker>, MakeHebrewPlacement, false, true, false},
+    {TEXT_SCRIPT_ARABIC, MakeLineBreaker<CWesternLineBreaker>, MakePlacement<CComplexScriptPlacement>, false, true,
+     false},
+    {TEXT_SCRIPT_THAI, MakeLineBreaker<CWesternLineBreaker>, MakePlacement<CComplexScriptPlacement>, false, false,
+     true},
+};
+
+// Every other class.
+const ScriptRules WESTERN_RULES = {TEXT_SCRIPT_OTHER, MakeLineBreaker<CWesternLineBreaker>,
+                                   MakePlacement<CAbcPlacement>, false, false, false};
 } // namespace
 
 // ---- font --------------------------------------------------------------------------------
@@ -31,49 +103,17 @@ HFONT CTextFont::CreateFont() const
                        static_cast<DWORD>(m_nPitchAndFamily), m_pFaceName);
 }
 
-uint8_t CTextFont::ScriptClassOf(int charSet)
+TextScriptClass CTextFont::ScriptClassOf(int charSet)
 {
-    switch (charSet)
-    {
-    case SHIFTJIS_CHARSET:
-        return 1;
-    case GB2312_CHARSET:
-        return 2;
-    case CHINESEBIG5_CHARSET:
-        return 3;
-    case HANGUL_CHARSET:
-        return 4;
-    case HEBREW_CHARSET:
-        return 5;
-    case ARABIC_CHARSET:
-        return 6;
-    case THAI_CHARSET:
-        return 7;
-    case ANSI_CHARSET:
-        return 8;
-    case JOHAB_CHARSET:
-        return 9;
-    case GREEK_CHARSET:
-        return 10;
-    case TURKISH_CHARSET:
-        return 11;
-    case VIETNAMESE_CHARSET:
-        return 12;
-    case EASTEUROPE_CHARSET:
-        return 13;
-    case RUSSIAN_CHARSET:
-        return 14;
-    case BALTIC_CHARSET:
-        return 15;
-    default:
-        return 0;
-    }
+    for (const CharSetScript& row : CHARSET_SCRIPTS)
+        if (row.charSet == charSet)
+            return row.script;
+    return TEXT_SCRIPT_OTHER;
 }
 
 HGDIOBJ CTextFont::Select(HDC dc, HFONT font)
 {
     HGDIOBJ previous = SelectObject(dc, font);
-    m_bDoubleByteWidths = false;
     const bool changed = font != m_hSelectedFont;
     if (changed)
         m_pPlacement.reset();
@@ -91,67 +131,20 @@ HGDIOBJ CTextFont::Select(HDC dc, HFONT font)
     if (current)
         SelectObject(dc, current);
 
-    m_bRightToLeft = false;
-    m_bHiddenBreaks = false;
-    m_pLineBreaker.reset();
-
-    const int scriptClass = (m_nScriptOverride >= 1 && m_nScriptOverride <= 7) ? m_nScriptOverride : m_ScriptClass;
-    const bool create = !m_pPlacement;
-    switch (scriptClass)
-    {
-    case 1:
-        m_pLineBreaker = std::make_unique<CJapaneseLineBreaker>(this);
-        if (create)
-            m_pPlacement = std::make_unique<CAbcPlacement>(this);
-        m_bDoubleByteWidths = true;
-        break;
-    case 2:
-        m_pLineBreaker = std::make_unique<CSimplifiedChineseLineBreaker>(this);
-        if (create)
-            m_pPlacement = std::make_unique<CComplexScriptPlacement>(this);
-        m_bDoubleByteWidths = true;
-        break;
-    case 3:
-        m_pLineBreaker = std::make_unique<CTraditionalChineseLineBreaker>(this);
-        if (create)
-            m_pPlacement = std::make_unique<CComplexScriptPlacement>(this);
-        m_bDoubleByteWidths = true;
-        break;
-    case 4:
-        m_pLineBreaker = std::make_unique<CKoreanLineBreaker>(this);
-        if (create)
-            m_pPlacement = std::make_unique<CComplexScriptPlacement>(this);
-        m_bDoubleByteWidths = true;
-        break;
-    case 5:
-        m_pLineBreaker = std::make_unique<CWesternLineBreaker>(this);
-        if (create)
-        {
-            if (CTextManager::IsWindowsNT())
-                m_pPlacement = std::make_unique<CAbcPlacement>(this);
-            else
-                m_pPlacement = std::make_unique<CExtentPlacement>(this);
-        }
-        m_bRightToLeft = true;
-        break;
-    case 6:
-        m_pLineBreaker = std::make_unique<CWesternLineBreaker>(this);
-        if (create)
-            m_pPlacement = std::make_unique<CComplexScriptPlacement>(this);
-        m_bRightToLeft = true;
-        break;
-    case 7:
-        m_pLineBreaker = std::make_unique<CWesternLineBreaker>(this);
-        if (create)
-            m_pPlacement = std::make_unique<CComplexScriptPlacement>(this);
-        m_bHiddenBreaks = true;
-        break;
-    default:
-        m_pLineBreaker = std::make_unique<CWesternLineBreaker>(this);
-        if (create)
-            m_pPlacement = std::make_unique<CAbcPlacement>(this);
-        break;
-    }
+    const int scriptClass = (m_nScriptOverride >= TEXT_SCRIPT_JAPANESE && m_nScriptOverride <= TEXT_SCRIPT_THAI)
+                                ? m_nScriptOverride
+                                : m_ScriptClass;
+    const ScriptRules* rules = &WESTERN_RULES;
+    for (const ScriptRules& row : SCRIPT_RULES)
+        if (row.script == scriptClass)
+            rules = &row;
+    m_pLineBreaker = rules->makeLineBreaker(this);
+    // A placement is kept while the same font stays selected.
+    if (!m_pPlacement)
+        m_pPlacement = rules->makePlacement(this);
+    m_bDoubleByteWidths = rules->doubleByteWidths;
+    m_bRightToLeft = rules->rightToLeft;
+    m_bHiddenBreaks = rules->hiddenBreaks;
     if (changed)
         m_pPlacement->Prepare(dc);
     return previous;
@@ -161,11 +154,11 @@ bool CTextFont::IsLineEnd(const char* p) const
 {
     switch (m_nLineEndMode)
     {
-    case 0:
+    case TEXT_LINE_END_CR:
         return *p == 0x0D;
-    case 1:
+    case TEXT_LINE_END_LF:
         return *p == 0x0A;
-    case 2:
+    case TEXT_LINE_END_CR_LF:
         return p[0] == 0x0D && p[1] == 0x0A;
     default:
         return false;

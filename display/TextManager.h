@@ -40,6 +40,36 @@ enum TextVAlign
     TEXT_VALIGN_SPREAD = 3,
 };
 
+// The script classes of the fonts' character sets: they choose how lines break and glyphs are
+// placed (the classes from Japanese to Thai have their own rules).
+enum TextScriptClass : uint8_t
+{
+    TEXT_SCRIPT_OTHER = 0,
+    TEXT_SCRIPT_JAPANESE = 1,
+    TEXT_SCRIPT_SIMPLIFIED_CHINESE = 2,
+    TEXT_SCRIPT_TRADITIONAL_CHINESE = 3,
+    TEXT_SCRIPT_KOREAN = 4,
+    TEXT_SCRIPT_HEBREW = 5,
+    TEXT_SCRIPT_ARABIC = 6,
+    TEXT_SCRIPT_THAI = 7,
+    TEXT_SCRIPT_ANSI = 8,
+    TEXT_SCRIPT_JOHAB = 9,
+    TEXT_SCRIPT_GREEK = 10,
+    TEXT_SCRIPT_TURKISH = 11,
+    TEXT_SCRIPT_VIETNAMESE = 12,
+    TEXT_SCRIPT_EAST_EUROPE = 13,
+    TEXT_SCRIPT_RUSSIAN = 14,
+    TEXT_SCRIPT_BALTIC = 15,
+};
+
+// What ends a line of the text (other values: nothing does).
+enum TextLineEndMode
+{
+    TEXT_LINE_END_CR = 0,
+    TEXT_LINE_END_LF = 1,
+    TEXT_LINE_END_CR_LF = 2,
+};
+
 struct TextParagraph
 {
     const char* source;     // its first byte in the caller's text
@@ -99,8 +129,8 @@ public:
     CGlyphPlacement* GetPlacement() const { return m_pPlacement.get(); }
     CTextLineBreaker* GetLineBreaker() const { return m_pLineBreaker.get(); }
 
-    // The script class of a character set (0 to 15).
-    static uint8_t ScriptClassOf(int charSet);
+    // The script class of a character set (TEXT_SCRIPT_OTHER for one without a class).
+    static TextScriptClass ScriptClassOf(int charSet);
 
     // The description, in the order of the CreateFontA arguments.
     int m_nHeight = 12;
@@ -122,11 +152,11 @@ public:
     uint8_t m_BreakChar = 0x20;
     uint8_t m_SecondBlank = 0x09;
     uint8_t m_EndChar = 0;
-    int m_nLineEndMode = 1; // 0 CR, 1 LF, 2 CR LF; other values: no line ends
-    uint8_t m_ScriptClass = 0;
+    int m_nLineEndMode = TEXT_LINE_END_LF; // a TextLineEndMode; other values: no line ends
+    TextScriptClass m_ScriptClass = TEXT_SCRIPT_OTHER;
     int m_nLineHeight = 0;
     std::unique_ptr<CTextLineBreaker> m_pLineBreaker;
-    int m_nScriptOverride = 0; // 1 to 7: behave as that class
+    int m_nScriptOverride = 0; // TEXT_SCRIPT_JAPANESE to TEXT_SCRIPT_THAI: behave as that class
     bool m_bRightToLeft = false;
     bool m_bHiddenBreaks = false;
     bool m_bDoubleByteWidths = false;

@@ -1,7 +1,7 @@
 #include "resources/BigFile.h"
-#include "platform/system/ByteOrder.h"
 
 #include "platform/files/Files.h"
+#include "platform/files/Reader.h"
 #include "platform/system/CodePage.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Debug.h"
@@ -39,15 +39,6 @@ public:
 private:
     CCriticalSection* m_cs;
 };
-
-bool ReadU32(FILE* f, uint32_t& value)
-{
-    unsigned char b[4];
-    if (std::fread(b, 1, 4, f) != 4)
-        return false;
-    value = LoadLE32(b);
-    return true;
-}
 
 // ASCII letters fold to lower case; other bytes as the process's code page folds them, the way
 // the language's locale folds them, so that a name upper-cased for that language finds its entry.
@@ -507,7 +498,7 @@ int CBigFile::Init(int callerVersion)
         SetError(BIGFILE_ERROR_MEMORY, 0);
         return 0;
     }
-    m_pKinds = new (std::nothrow) uint32_t[m_nCapacity];
+    m_pKinds = new (std::nothrow) BigFileHandleKind[m_nCapacity];
     if (!m_pKinds)
     {
         delete[] m_pHandles;
@@ -518,7 +509,7 @@ int CBigFile::Init(int callerVersion)
     for (unsigned i = 0; i < m_nCapacity; ++i)
     {
         m_pHandles[i] = nullptr;
-        m_pKinds[i] = 1;
+        m_pKinds[i] = BIGFILE_HANDLE_ARCHIVE;
     }
     return 1;
 }
@@ -567,17 +558,19 @@ int CBigFile::OpenArchive(const char* path, int flags)
     }
     if (flags & 1)
         std::setvbuf(m_pArchive, nullptr, _IONBF, 0);
-    m_nArchiveSize = 0;
-    if (fseeko(m_pArchive, 0, SEEK_END) == 0)
-        m_nArchiveSize = ftello(m_pArchive);
-    if (!ReadHeader())
+    // The header and the tree are read through a reader over the archive file: no read goes
+    // past its end, and a name or a count larger than what is left fails before anything is
+    // allocated for it.
+    CFileSource source(m_pArchive);
+    CReader in(source);
+    if (!ReadHeader(in))
         return 0;
-    if (fseeko(m_pArchive, static_cast<off_t>(m_nTreeOffset), SEEK_SET) != 0)
-        return 0;
+    // A tree offset past the end leaves the reader failed: the tree's first read reports it.
+    in.Seek(m_nTreeOffset);
     m_nProgress = 0;
     if (m_pProgress)
         m_pProgress(-1);
-    if (!ReadDirectory(m_pArchive, &m_Root, 0))
+    if (!ReadDirectory(in, &m_Root, 0))
         return 0;
     m_nFilePos = -1;
     if (m_pProgress)
@@ -585,16 +578,10 @@ int CBigFile::OpenArchive(const char* path, int flags)
     return 1;
 }
 
-int CBigFile::ReadHeader()
+int CBigFile::ReadHeader(CReader& in)
 {
-    FILE* f = m_pArchive;
-    if (fseeko(f, 0, SEEK_SET) != 0)
-    {
-        SetError(BIGFILE_ERROR_IO, 1);
-        return 0;
-    }
     char signature[17] = {};
-    if (std::fread(signature, 1, 16, f) != 16)
+    if (!in.Read(signature, 16))
     {
         SetError(BIGFILE_ERROR_IO, 1);
         return 0;
@@ -611,34 +598,24 @@ int CBigFile::ReadHeader()
                       signature);
         MessageBoxA(nullptr, text, "BIGFILE FILE VERSION WARNING...", MB_OK);
     }
-    uint32_t dirCount, fileCount;
-    if (!ReadU32(f, dirCount) || !ReadU32(f, fileCount))
+    uint32_t dirCount = in.U32();
+    uint32_t fileCount = in.U32();
+    if (!in.Ok())
     {
         SetError(BIGFILE_ERROR_IO, 1);
         return 0;
     }
     m_nDirCount = static_cast<int32_t>(dirCount);
     m_nFileCount = fileCount;
-    off_t pos = ftello(f);
-    if (pos < 0)
-    {
-        SetError(BIGFILE_ERROR_SEEK, 1);
-        return 0;
-    }
-    m_nDirOffsetPos = static_cast<uint32_t>(pos);
-    if (!ReadU32(f, m_nTreeOffset))
-    {
-        SetError(BIGFILE_ERROR_IO, 1);
-        return 0;
-    }
-    pos = ftello(f);
-    if (pos < 0)
-    {
-        SetError(BIGFILE_ERROR_SEEK, 1);
-        return 0;
-    }
-    m_nDataBasePos = static_cast<uint32_t>(pos);
-    if (!ReadU32(f, m_nDataBase))
+    // The position of a field, then the field, kept only once it was read whole.
+    auto field = [&in](uint32_t& position, uint32_t& value) {
+        position = static_cast<uint32_t>(in.Tell());
+        uint32_t read = in.U32();
+        if (in.Ok())
+            value = read;
+        return in.Ok();
+    };
+    if (!field(m_nDirOffsetPos, m_nTreeOffset) || !field(m_nDataBasePos, m_nDataBase))
     {
         SetError(BIGFILE_ERROR_IO, 1);
         return 0;
@@ -646,48 +623,36 @@ int CBigFile::ReadHeader()
     return 1;
 }
 
-int CBigFile::ReadDirectory(FILE* file, CBigFileNode* node, int depth)
+int CBigFile::ReadDirectory(CReader& in, CBigFileNode* node, int depth)
 {
-    if (!file)
-    {
-        SetError(BIGFILE_ERROR_PARAMETER, 1);
-        return 0;
-    }
     if (!node)
     {
         SetError(BIGFILE_ERROR_PARAMETER, 2);
         return 0;
     }
-    uint32_t count;
-    if (!ReadU32(file, count))
+    uint32_t count = in.U32();
+    if (!in.Ok())
     {
         SetError(BIGFILE_ERROR_IO, 1);
         return 0;
     }
-    std::vector<char> name;
+    std::string name;
     for (uint32_t i = 0; i < count; ++i)
     {
-        uint32_t length;
-        if (!ReadU32(file, length))
+        uint32_t length = in.U32();
+        if (!in.Ok())
         {
             SetError(BIGFILE_ERROR_IO, 2);
             return 0;
         }
-        // A name longer than what is left of the archive cannot be read.
-        off_t here = ftello(file);
-        if (here < 0 || static_cast<uint64_t>(length) > static_cast<uint64_t>(std::max<int64_t>(0, m_nArchiveSize - here)))
+        // A name longer than what is left of the archive is refused before it is allocated.
+        if (!in.String(name, length))
         {
             SetError(BIGFILE_ERROR_IO, 3);
             return 0;
         }
-        name.assign(static_cast<size_t>(length) + 1, 0);
-        if (std::fread(name.data(), 1, length, file) != length)
-        {
-            SetError(BIGFILE_ERROR_IO, 3);
-            return 0;
-        }
-        uint32_t flags;
-        if (!ReadU32(file, flags))
+        uint32_t flags = in.U32();
+        if (!in.Ok())
         {
             SetError(BIGFILE_ERROR_IO, 4);
             return 0;
@@ -700,27 +665,25 @@ int CBigFile::ReadDirectory(FILE* file, CBigFileNode* node, int depth)
                 SetError(BIGFILE_ERROR_STACK_FULL, 1);
                 return 0;
             }
-            CBigFileEntry* entry = AddEntry(name.data(), flags, nullptr);
+            CBigFileEntry* entry = AddEntry(name.c_str(), flags, nullptr);
             if (!entry)
                 return 0;
             m_pCurrent = entry->dir.get();
-            if (!ReadDirectory(file, m_pCurrent, depth + 1))
+            if (!ReadDirectory(in, m_pCurrent, depth + 1))
                 return 0;
         }
         else
         {
             CBigFileRecord record;
-            uint32_t values[3];
-            for (uint32_t& v : values)
-                if (!ReadU32(file, v))
-                {
-                    SetError(BIGFILE_ERROR_IO, 5);
-                    return 0;
-                }
-            record.size = values[0];
-            record.packed = values[1];
-            record.offset = values[2];
-            if (!AddEntry(name.data(), flags, &record))
+            record.size = in.U32();
+            record.packed = in.U32();
+            record.offset = in.U32();
+            if (!in.Ok())
+            {
+                SetError(BIGFILE_ERROR_IO, 5);
+                return 0;
+            }
+            if (!AddEntry(name.c_str(), flags, &record))
                 return 0;
             ++m_nProgress;
             if (m_pProgress && m_nProgress % static_cast<uint32_t>(m_nProgressStep) == 0)
@@ -784,9 +747,11 @@ int CBigFile::CheckArchiveFile(const char* path)
         return 0;
     }
     unsigned char header[BIGFILE_HEADER_SIZE];
-    size_t n = std::fread(header, 1, sizeof header, f);
+    CFileSource source(f);
+    CReader in(source);
+    bool whole = in.Read(header, sizeof header);
     std::fclose(f);
-    if (n != sizeof header)
+    if (!whole)
     {
         SetError(BIGFILE_ERROR_IO, 1);
         return 0;
@@ -811,14 +776,14 @@ int CBigFile::FreeSlot() const
 
 CBigFileHandle* CBigFile::ArchiveHandle(int handle) const
 {
-    if (!ValidSlot(handle) || m_pKinds[handle] != 1)
+    if (!ValidSlot(handle) || m_pKinds[handle] != BIGFILE_HANDLE_ARCHIVE)
         return nullptr;
     return static_cast<CBigFileHandle*>(m_pHandles[handle]);
 }
 
 FILE* CBigFile::PlainHandle(int handle) const
 {
-    if (!ValidSlot(handle) || m_pKinds[handle] != 0)
+    if (!ValidSlot(handle) || m_pKinds[handle] != BIGFILE_HANDLE_PLAIN)
         return nullptr;
     return static_cast<FILE*>(m_pHandles[handle]);
 }
@@ -838,7 +803,7 @@ int CBigFile::OpenPlain(const char* path, int* handle, int mode)
         return 0;
     }
     m_pHandles[slot] = f;
-    m_pKinds[slot] = 0;
+    m_pKinds[slot] = BIGFILE_HANDLE_PLAIN;
     *handle = slot;
     return 1;
 }
@@ -869,7 +834,7 @@ int CBigFile::Open(const char* path, int* handle, int mode)
             if (slot)
             {
                 m_pHandles[slot] = f;
-                m_pKinds[slot] = 0;
+                m_pKinds[slot] = BIGFILE_HANDLE_PLAIN;
                 *handle = slot;
                 return 1;
             }
@@ -913,7 +878,7 @@ int CBigFile::Open(const char* path, int* handle, int mode)
     h->mode = mode;
     h->stream = nullptr;
     m_pHandles[slot] = h;
-    m_pKinds[slot] = 1;
+    m_pKinds[slot] = BIGFILE_HANDLE_ARCHIVE;
     *handle = slot;
 
     if (record->packed)
@@ -928,7 +893,7 @@ int CBigFile::Open(const char* path, int* handle, int mode)
             }
             delete h;
             m_pHandles[slot] = nullptr;
-            m_pKinds[slot] = 1;
+            m_pKinds[slot] = BIGFILE_HANDLE_ARCHIVE;
             *handle = 0;
             PopDir();
             return 0;
@@ -1191,7 +1156,7 @@ int CBigFile::Close(int handle)
     {
         std::fclose(f);
         m_pHandles[handle] = nullptr;
-        m_pKinds[handle] = 1;
+        m_pKinds[handle] = BIGFILE_HANDLE_ARCHIVE;
         return 1;
     }
     if (!ArchiveHandle(handle))
@@ -1209,7 +1174,7 @@ int CBigFile::Close(int handle)
     }
     delete h;
     m_pHandles[handle] = nullptr;
-    m_pKinds[handle] = 1;
+    m_pKinds[handle] = BIGFILE_HANDLE_ARCHIVE;
     return 1;
 }
 

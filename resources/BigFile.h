@@ -19,6 +19,7 @@
 #include <vector>
 
 class CBigFileStream;
+class CReader;
 
 // The version of the library that callers are built against.
 constexpr int BIGFILE_VERSION = 2070;
@@ -30,6 +31,14 @@ constexpr int BIGFILE_DIRECTORY_STACK = 256;
 // Entry flags.
 constexpr uint32_t BIGFILE_DIRECTORY = 1; // a directory: its block follows
 constexpr uint32_t BIGFILE_OPENABLE = 2;  // a file that can be opened and is enumerated with its record
+
+// What a handle slot holds: a plain file opened from the disk, or an archive entry (free slots
+// count as archive slots).
+enum BigFileHandleKind : uint32_t
+{
+    BIGFILE_HANDLE_PLAIN = 0,
+    BIGFILE_HANDLE_ARCHIVE = 1,
+};
 
 // Handle modes.
 constexpr int BIGFILE_MODE_BINARY = 0x8000;
@@ -208,8 +217,8 @@ public:
     unsigned GetCapacity() const { return m_nCapacity; }
 
 private:
-    int ReadHeader();
-    int ReadDirectory(FILE* file, CBigFileNode* node, int depth);
+    int ReadHeader(CReader& in);
+    int ReadDirectory(CReader& in, CBigFileNode* node, int depth);
     void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
     int OpenPlain(const char* path, int* handle, int mode);
     int FreeSlot() const;
@@ -220,7 +229,7 @@ private:
 
     FILE* m_pArchive = nullptr;
     void** m_pHandles = nullptr;
-    uint32_t* m_pKinds = nullptr;
+    BigFileHandleKind* m_pKinds = nullptr;
     unsigned m_nCapacity;
     int m_nMode = BIGFILE_MODE_BINARY;
     int m_nUseArchive = 1;
@@ -230,7 +239,6 @@ private:
     BigFileProgressCallback m_pProgress = nullptr;
     FILE* m_pLog = nullptr;
     uint32_t m_nStartTime;
-    int64_t m_nArchiveSize = 0;
 };
 
 // Flat interface for tools.

@@ -2,9 +2,7 @@
 
 #include "resources/LzCodec.h"
 
-#include <cerrno>
 #include <new>
-#include <unistd.h>
 
 CBigFileStream::CBigFileStream() = default;
 
@@ -27,8 +25,7 @@ int CBigFileStream::Attach(FILE* archive, int mode)
     m_nSaved = 0;
     m_nFilePos = start;
     m_nMode = mode;
-    m_nFile = dup(fileno(archive));
-    if (m_nFile < 0)
+    if (!m_View.Open(archive))
         return 0;
     m_pCodec = new (std::nothrow) CLzCodec();
     m_pBuffer = new (std::nothrow) unsigned char[BUFFER_SIZE];
@@ -39,8 +36,7 @@ int CBigFileStream::Attach(FILE* archive, int mode)
         m_pCodec = nullptr;
         delete[] m_pBuffer;
         m_pBuffer = nullptr;
-        close(m_nFile);
-        m_nFile = -1;
+        m_View.Close();
         return 0;
     }
     m_pArchive = archive;
@@ -97,9 +93,7 @@ int64_t CBigFileStream::Close()
     m_pCodec = nullptr;
     delete[] m_pBuffer;
     m_pBuffer = nullptr;
-    if (m_nFile >= 0)
-        close(m_nFile);
-    m_nFile = -1;
+    m_View.Close();
     if (m_pArchive)
         fseeko(m_pArchive, m_nSaved, SEEK_SET);
     m_pArchive = nullptr;
@@ -118,34 +112,19 @@ unsigned char* CBigFileStream::FillCallback(int size, void* user, int* got)
     if (self->m_nMode == 1)
     {
         // One block; a short read at the end of the archive leaves what it got.
-        size_t done = 0;
-        while (done < static_cast<size_t>(size))
-        {
-            ssize_t n = pread(self->m_nFile, self->m_pBuffer + done, static_cast<size_t>(size) - done,
-                              static_cast<off_t>(self->m_nFilePos + static_cast<int64_t>(done)));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += static_cast<size_t>(n);
-        }
-        self->m_nFilePos += static_cast<int64_t>(done);
+        int64_t done = self->m_View.ReadAt(static_cast<uint64_t>(self->m_nFilePos), self->m_pBuffer,
+                                           static_cast<size_t>(size));
+        if (done < 0)
+            done = 0;
+        self->m_nFilePos += done;
         if (got)
             *got = static_cast<int>(done);
         return self->m_pBuffer;
     }
-    size_t done = 0;
-    while (done < static_cast<size_t>(size))
-    {
-        ssize_t n = pwrite(self->m_nFile, self->m_pBuffer + done, static_cast<size_t>(size) - done,
-                           static_cast<off_t>(self->m_nFilePos + static_cast<int64_t>(done)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return nullptr;
-        done += static_cast<size_t>(n);
-    }
-    self->m_nFilePos += static_cast<int64_t>(done);
+    if (self->m_View.WriteAt(static_cast<uint64_t>(self->m_nFilePos), self->m_pBuffer, static_cast<size_t>(size)) !=
+        size)
+        return nullptr;
+    self->m_nFilePos += size;
     return self->m_pBuffer;
 }
 

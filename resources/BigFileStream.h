@@ -1,5 +1,7 @@
 // One LZ stream of an archive entry, read (or written) through its own view of the archive file.
 #pragma once
+#include "platform/files/HostFile.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -47,7 +49,7 @@ private:
     unsigned char* m_pBuffer = nullptr;
     int64_t m_nStart = 0;
     int64_t m_nSaved = 0; // own file position before the seek callback last moved it
-    int m_nFile = -1;     // own descriptor of the archive file
+    CFileView m_View; // the archive file through a descriptor of its own
     int64_t m_nFilePos = 0;
     FILE* m_pArchive = nullptr;
     int m_nMode = 0;

@@ -1,15 +1,14 @@
 #include "resources/BigFileWriter.h"
 #include "platform/system/ByteOrder.h"
 
+#include "platform/files/HostFile.h"
 #include "resources/BigFile.h"
 #include "resources/LzCodec.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
-#include <sys/stat.h>
 
 struct CBigFileWriter::Node
 {
@@ -74,21 +73,6 @@ void WriteTree(const CBigFileWriter::Node& node, std::vector<unsigned char>& tre
     }
 }
 
-bool ReadNative(const std::string& path, std::vector<unsigned char>& bytes)
-{
-    bytes.clear();
-    // A C stream reports a read error instead of throwing.
-    FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in)
-        return false;
-    unsigned char buffer[0x10000];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    bool ok = !std::ferror(in);
-    std::fclose(in);
-    return ok;
-}
 } // namespace
 
 bool SplitArchivePath(const std::string& path, std::vector<std::string>& parts)
@@ -208,22 +192,13 @@ bool CBigFileWriter::AddFolder(const std::string& folder, bool compress, std::st
         std::string* error;
         bool Run(const std::string& native, const std::string& archivePath)
         {
-            DIR* dir = opendir(native.c_str());
-            if (!dir)
+            std::vector<std::string> names;
+            if (!ListHostFolder(native, names))
             {
                 if (error)
                     *error = "cannot list folder '" + native + "'";
                 return false;
             }
-            std::vector<std::string> names;
-            while (dirent* d = readdir(dir))
-            {
-                std::string n = d->d_name;
-                if (n != "." && n != "..")
-                    names.push_back(n);
-            }
-            closedir(dir);
-            std::sort(names.begin(), names.end());
             for (const std::string& n : names)
             {
                 if (n.find('\\') != std::string::npos)
@@ -234,18 +209,16 @@ bool CBigFileWriter::AddFolder(const std::string& folder, bool compress, std::st
                 }
                 std::string child = native + "/" + n;
                 std::string inArchive = archivePath.empty() ? n : archivePath + "\\" + n;
-                struct stat st;
-                if (stat(child.c_str(), &st) != 0)
-                    continue;
-                if (S_ISDIR(st.st_mode))
+                HostPathKind kind = GetHostPathKind(child);
+                if (kind == HostPathKind::Folder)
                 {
                     if (!writer.AddDirectory(inArchive, error) || !Run(child, inArchive))
                         return false;
                 }
-                else if (S_ISREG(st.st_mode))
+                else if (kind == HostPathKind::File)
                 {
                     std::vector<unsigned char> bytes;
-                    if (!ReadNative(child, bytes))
+                    if (!ReadHostFile(child, bytes))
                     {
                         if (error)
                             *error = "cannot read '" + child + "'";
@@ -258,8 +231,7 @@ bool CBigFileWriter::AddFolder(const std::string& folder, bool compress, std::st
             return true;
         }
     } walk{*this, compress, error};
-    struct stat st;
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (GetHostPathKind(folder) != HostPathKind::Folder)
     {
         if (error)
             *error = "'" + folder + "' is not a folder";

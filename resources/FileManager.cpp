@@ -1,6 +1,7 @@
 #include "resources/FileManager.h"
 
 #include "platform/files/Files.h"
+#include "platform/files/Reader.h"
 #include "platform/system/CodePage.h"
 #include "resources/BigFile.h"
 
@@ -352,14 +353,20 @@ bool CFileManager::ReadFileList(const char* listName)
     if (!list)
         return false;
 
-    char line[4096];
-    // A line counts only when it ends with a line end.
-    auto nextLine = [&]() { return std::fgets(line, sizeof line, list) != nullptr && !std::feof(list); };
+    CFileSource source(list);
+    CReader in(source);
+    std::string line;
+    // Lines of at most 4095 bytes; a line counts only when it ends with a line end (or fills
+    // those bytes).
+    auto nextLine = [&]() {
+        bool unterminated = false;
+        return in.Line(line, 4095, &unterminated) && !unterminated;
+    };
     bool more = nextLine();
     if (more)
     {
         int major = 0, minor = 0, build = 0;
-        if (std::sscanf(line, "SetGameVersion(%d.%d.%d)\n", &major, &minor, &build) >= 1)
+        if (std::sscanf(line.c_str(), "SetGameVersion(%d.%d.%d)\n", &major, &minor, &build) >= 1)
         {
             if (m_pGameVersionCallback)
                 m_pGameVersionCallback(major, minor, build, m_pGameVersionUser);
@@ -369,7 +376,7 @@ bool CFileManager::ReadFileList(const char* listName)
     char name[4096];
     unsigned location = FILE_LOCATION_HARD_DISK;
     int flag = 0;
-    while (more && std::sscanf(line, "AddBigFile(\"%4095[^\"]\",%u,%d)\n", name, &location, &flag) >= 1)
+    while (more && std::sscanf(line.c_str(), "AddBigFile(\"%4095[^\"]\",%u,%d)\n", name, &location, &flag) >= 1)
     {
         if (!AddBigFile(name, static_cast<unsigned char>(location & 0xFF), flag != 0))
         {
@@ -378,7 +385,7 @@ bool CFileManager::ReadFileList(const char* listName)
         }
         more = nextLine();
     }
-    while (more && std::sscanf(line, "AddFile(\"%4095[^\"]\",%u,%d)\n", name, &location, &flag) >= 1)
+    while (more && std::sscanf(line.c_str(), "AddFile(\"%4095[^\"]\",%u,%d)\n", name, &location, &flag) >= 1)
     {
         if (!AddFile(name, static_cast<unsigned char>(location & 0xFF), flag != 0))
         {

@@ -234,7 +234,7 @@ bool CLzCodec::LoadWord()
     return true;
 }
 
-inline bool CLzCodec::TakeBits(int count, uint32_t& value)
+bool CLzCodec::TakeBits(int count, uint32_t& value)
 {
     if (m_nBits >= count)
     {
@@ -253,79 +253,6 @@ inline bool CLzCodec::TakeBits(int count, uint32_t& value)
         count -= take;
     }
     return true;
-}
-
-size_t CLzCodec::Expand(unsigned char* out, size_t wanted)
-{
-    unsigned char* ring = m_pRing;
-    size_t produced = 0;
-    int ringPos = m_nRingPos;
-    while (produced < wanted)
-    {
-        if (m_nMatchLength > 0)
-        {
-            size_t n = std::min(static_cast<size_t>(m_nMatchLength), wanted - produced);
-            int from = m_nMatchPos;
-            for (size_t i = 0; i < n; ++i)
-            {
-                unsigned char b = ring[from];
-                from = (from + 1) & RING_MASK;
-                ring[ringPos] = b;
-                ringPos = (ringPos + 1) & RING_MASK;
-                if (out)
-                    out[produced] = b;
-                ++produced;
-            }
-            m_nMatchPos = from;
-            m_nMatchLength -= static_cast<int>(n);
-            continue;
-        }
-        if (m_bEnded)
-            break;
-        m_nWanted = wanted - produced;
-        uint32_t flag, value;
-        if (!TakeBits(1, flag))
-        {
-            m_bEnded = true;
-            break;
-        }
-        if (flag)
-        {
-            if (!TakeBits(8, value))
-            {
-                m_bEnded = true;
-                break;
-            }
-            unsigned char b = static_cast<unsigned char>(value);
-            ring[ringPos] = b;
-            ringPos = (ringPos + 1) & RING_MASK;
-            if (out)
-                out[produced] = b;
-            ++produced;
-            continue;
-        }
-        uint32_t position;
-        if (!TakeBits(10, position))
-        {
-            m_bEnded = true;
-            break;
-        }
-        if (position == 0)
-        {
-            m_bEnded = true;
-            m_bMarker = true;
-            break;
-        }
-        if (!TakeBits(4, value))
-        {
-            m_bEnded = true;
-            break;
-        }
-        m_nMatchLength = static_cast<int>(value) + 2;
-        m_nMatchPos = static_cast<int>(position);
-    }
-    m_nRingPos = ringPos;
-    return produced;
 }
 
 size_t CLzCodec::CopyStored(unsigned char* out, size_t wanted)

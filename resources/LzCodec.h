@@ -67,7 +67,8 @@ public:
     int64_t Begin(int mode);
     // Delivers up to count expanded bytes; answers the bytes not delivered (0 when all were),
     // or a negative result. Fewer bytes are delivered at the stream's end, at its end marker or
-    // when its input runs out (see IsTruncated).
+    // when its input runs out (see IsTruncated); the rest of the buffer may then have been
+    // written too.
     int64_t Read(void* buffer, size_t count);
     // whence 0 from the start, 1 from the position, 2 back from the expanded length; answers the
     // new position or a negative result.
@@ -103,7 +104,15 @@ private:
     bool Refill();
     bool LoadWord();
     bool TakeBits(int count, uint32_t& value);
+    // Expands up to wanted bytes into out (null: skips them); answers the bytes produced.
     size_t Expand(unsigned char* out, size_t wanted);
+    // Expands into out, which holds wanted bytes; beyond is how many more the caller wants
+    // after these (it sizes the refills).
+    size_t ExpandInto(unsigned char* out, size_t wanted, size_t beyond);
+    // Copies count bytes of the pending match into out from produced on.
+    void CopyPending(unsigned char* out, size_t produced, size_t count);
+    // Puts the last bytes of a call's output into the ring, for the next call's matches.
+    void KeepInRing(const unsigned char* out, size_t produced);
     size_t CopyStored(unsigned char* out, size_t wanted);
     size_t Produce(unsigned char* out, size_t wanted);
 

@@ -1,6 +1,7 @@
 #include "resources/StringTable.h"
 #include "platform/system/ByteOrder.h"
 
+#include "platform/files/Reader.h"
 #include "resources/StringManager.h"
 
 #include <cstring>
@@ -95,28 +96,31 @@ bool ParseStringFile(const unsigned char* data, size_t size, std::vector<CString
         records.clear();
         return false;
     };
-    if (size < STRING_FILE_SIGNATURE_SIZE || std::memcmp(data, STRING_FILE_SIGNATURE, STRING_FILE_SIGNATURE_SIZE) != 0)
+    CReader in(data, size);
+    char signature[STRING_FILE_SIGNATURE_SIZE];
+    if (!in.Read(signature, sizeof signature) || std::memcmp(signature, STRING_FILE_SIGNATURE, sizeof signature) != 0)
         return fail("not a string file (signature \"STRv02.00.00\" missing)");
-    size_t pos = STRING_FILE_SIGNATURE_SIZE;
-    if (size - pos < 8)
+    uint32_t headerValue = in.U32();
+    uint32_t count = in.U32();
+    if (!in.Ok())
         return fail("string file cut short in its header");
     if (header)
-        *header = LoadLE32(data + pos);
-    uint32_t count = LoadLE32(data + pos + 4);
-    pos += 8;
-    if (static_cast<uint64_t>(count) * 16 > size - pos)
+        *header = headerValue;
+    if (!in.Fits(count, 16))
         return fail("string file announces " + std::to_string(count) + " records but is too short for them");
     struct Lengths
     {
         uint32_t name, text;
     };
     std::map<uint32_t, Lengths> lengths;
-    for (uint32_t i = 0; i < count; ++i, pos += 16)
+    for (uint32_t i = 0; i < count; ++i)
     {
         CStringRecord r;
-        r.id = LoadLE32(data + pos);
-        r.value = LoadLE32(data + pos + 12);
-        lengths[r.id] = Lengths{LoadLE32(data + pos + 4), LoadLE32(data + pos + 8)};
+        r.id = in.U32();
+        Lengths& l = lengths[r.id];
+        l.name = in.U32();
+        l.text = in.U32();
+        r.value = in.U32();
         records.push_back(r);
     }
     std::map<uint32_t, std::pair<std::string, std::string>> texts;
@@ -126,12 +130,10 @@ bool ParseStringFile(const unsigned char* data, size_t size, std::vector<CString
         uint32_t sizes[2] = {len.name, len.text};
         for (int k = 0; k < 2; ++k)
         {
-            if (sizes[k] > size - pos)
+            // A name or a text ends at its first zero within its length.
+            if (!in.FixedString(parts[k], sizes[k]))
                 return fail("string file cut short in the " + std::string(k ? "text" : "name") + " of id " +
                             std::to_string(id));
-            const char* p = reinterpret_cast<const char*>(data + pos);
-            parts[k].assign(p, strnlen(p, sizes[k]));
-            pos += sizes[k];
         }
         texts[id] = {parts[0], parts[1]};
     }

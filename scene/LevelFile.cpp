@@ -1,8 +1,9 @@
 #include "scene/LevelFile.h"
-#include "platform/system/ByteOrder.h"
 
 #include "core/Core.h"
 #include "platform/files/Files.h"
+#include "platform/files/Reader.h"
+#include "resources/DataFileSource.h"
 #include "resources/FileManager.h"
 
 #include <climits>
@@ -10,37 +11,18 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace
 {
 // Strings pass through the file manager's scratch buffer of this size.
 constexpr int32_t SCRATCH_SIZE = 65536;
 
-// The record bounds of the open files.
-std::map<int, int64_t>& Bounds()
-{
-    static std::map<int, int64_t> bounds;
-    return bounds;
-}
-
-// The files whose unbounded reads ran short.
-std::map<int, bool>& Overruns()
-{
-    static std::map<int, bool> overruns;
-    return overruns;
-}
-
-void NoteShortRead(int file)
-{
-    if (!Bounds().count(file))
-        Overruns()[file] = true;
-}
-
-// ---- the file primitives: through the data file manager, or host files without one ----
-
 CFileManager* g_override = nullptr;
 bool g_hostFiles = false;
 
+// The file manager reads go through: the one given, or the core's; none for host files.
 CFileManager* Manager()
 {
     if (g_hostFiles)
@@ -51,57 +33,69 @@ CFileManager* Manager()
     return core ? core->GetFileManager() : nullptr;
 }
 
-std::map<int, FILE*>& HostFiles()
+// An open file: its reader over the data file (or the host file) and the record bounds alive.
+struct COpenFile
 {
-    static std::map<int, FILE*> files;
+    CFileManager* manager = nullptr; // the data file's manager; null for a host file
+    FILE* host = nullptr;
+    std::unique_ptr<CReadSource> source;
+    std::unique_ptr<CReader> reader;
+    std::vector<std::unique_ptr<CReaderLimit>> limits; // innermost last
+    bool overran = false;
+
+    COpenFile(CFileManager* files, int handle, FILE* hostFile) : manager(files), host(hostFile)
+    {
+        if (files)
+            source = std::make_unique<CDataFileSource>(*files, handle);
+        else
+            source = std::make_unique<CFileSource>(hostFile);
+        reader = std::make_unique<CReader>(*source);
+    }
+    ~COpenFile()
+    {
+        while (!limits.empty())
+            limits.pop_back();
+    }
+    COpenFile(const COpenFile&) = delete;
+    COpenFile& operator=(const COpenFile&) = delete;
+
+    // Each read stands alone: a short read leaves the reader at the end of what may be read,
+    // which the next read finds again. A short read outside every bound is an overrun.
+    CReader& Start()
+    {
+        reader->ClearFailure();
+        return *reader;
+    }
+    bool Finish()
+    {
+        if (reader->Ok())
+            return true;
+        if (limits.empty())
+            overran = true;
+        return false;
+    }
+};
+
+std::map<int, std::unique_ptr<COpenFile>>& Files()
+{
+    static std::map<int, std::unique_ptr<COpenFile>> files;
     return files;
 }
 
-FILE* HostFile(int file)
+// The open file of a handle; a handle that the data file manager opened itself is taken in on
+// first use. Null for a handle that is not open.
+COpenFile* Find(int file)
 {
-    auto it = HostFiles().find(file);
-    return it == HostFiles().end() ? nullptr : it->second;
+    auto it = Files().find(file);
+    if (it != Files().end())
+        return it->second.get();
+    CFileManager* files = Manager();
+    if (!files || !files->GetEntry(file))
+        return nullptr;
+    return Files().emplace(file, std::make_unique<COpenFile>(files, file, nullptr)).first->second.get();
 }
 
-int64_t FileTell(int file)
-{
-    if (CFileManager* files = Manager())
-        return files->Tell(file);
-    FILE* f = HostFile(file);
-    return f ? int64_t(ftello(f)) : -1;
-}
-
-bool FileSeek(int file, int64_t position)
-{
-    if (position < 0 || position > INT32_MAX)
-        return false;
-    if (CFileManager* files = Manager())
-        return files->Seek(file, long(position), 0);
-    FILE* f = HostFile(file);
-    return f && fseeko(f, off_t(position), SEEK_SET) == 0;
-}
-
-int64_t FileSize(int file)
-{
-    if (CFileManager* files = Manager())
-        return files->GetSize(file);
-    FILE* f = HostFile(file);
-    if (!f)
-        return -1;
-    off_t here = ftello(f);
-    fseeko(f, 0, SEEK_END);
-    off_t size = ftello(f);
-    fseeko(f, here, SEEK_SET);
-    return size;
-}
-
-size_t FileRead(int file, void* buffer, size_t size)
-{
-    if (CFileManager* files = Manager())
-        return files->Read(file, buffer, size);
-    FILE* f = HostFile(file);
-    return f ? std::fread(buffer, 1, size, f) : 0;
-}
+int g_nextHostHandle = 1;
 } // namespace
 
 void SetDataFileManager(CFileManager* manager) { g_override = manager; }
@@ -117,95 +111,106 @@ int LevelOpen(const char* fileName)
     if (CFileManager* files = Manager())
     {
         int handle = 0;
-        if (files->Open(&handle, fileName, "rb"))
-            return handle;
-        if (handle)
-            files->Close(handle);
-        return 0;
+        if (!files->Open(&handle, fileName, "rb"))
+        {
+            if (handle)
+                files->Close(handle);
+            return 0;
+        }
+        Files()[handle] = std::make_unique<COpenFile>(files, handle, nullptr);
+        return handle;
     }
     FILE* f = OpenFile(ResolvePath(fileName), "rb");
     if (!f)
         return 0;
-    static int next = 1;
-    int handle = next++;
-    HostFiles()[handle] = f;
+    int handle = g_nextHostHandle++;
+    Files()[handle] = std::make_unique<COpenFile>(nullptr, handle, f);
     return handle;
 }
 
 void LevelClose(int file)
 {
-    if (CFileManager* files = Manager())
-        files->Close(file);
-    else if (FILE* f = HostFile(file))
-        std::fclose(f);
-    HostFiles().erase(file);
-    Bounds().erase(file);
-    Overruns().erase(file);
+    auto it = Files().find(file);
+    if (it == Files().end())
+    {
+        if (CFileManager* files = Manager())
+            files->Close(file);
+        return;
+    }
+    std::unique_ptr<COpenFile> open = std::move(it->second);
+    Files().erase(it);
+    if (open->manager)
+        open->manager->Close(file);
+    else if (open->host)
+        std::fclose(open->host);
 }
 
 bool LevelOverran(int file)
 {
-    auto it = Overruns().find(file);
-    return it != Overruns().end() && it->second;
+    auto it = Files().find(file);
+    return it != Files().end() && it->second->overran;
 }
 
-int64_t LevelTell(int file) { return FileTell(file); }
+int64_t LevelTell(int file)
+{
+    COpenFile* open = Find(file);
+    return open ? int64_t(open->reader->Tell()) : -1;
+}
 
-bool LevelSeek(int file, int64_t position) { return FileSeek(file, position); }
+bool LevelSeek(int file, int64_t position)
+{
+    COpenFile* open = Find(file);
+    if (!open || position < 0 || position > INT32_MAX)
+        return false;
+    return open->Start().Seek(uint64_t(position));
+}
 
 int64_t LevelEnd(int file)
 {
-    int64_t end = FileSize(file);
-    auto it = Bounds().find(file);
-    if (it != Bounds().end() && it->second < end)
-        end = it->second;
-    return end;
+    COpenFile* open = Find(file);
+    return open ? int64_t(open->reader->End()) : -1;
 }
 
 int64_t LevelRemaining(int file)
 {
-    int64_t position = LevelTell(file);
-    int64_t end = LevelEnd(file);
-    return position < 0 || end < position ? 0 : end - position;
+    COpenFile* open = Find(file);
+    return open ? int64_t(open->reader->Remaining()) : 0;
 }
 
 bool LevelRead(int file, void* buffer, size_t size)
 {
-    int64_t position = LevelTell(file);
-    int64_t end = LevelEnd(file);
-    if (position < 0 || end < position || size > uint64_t(end - position))
-    {
-        // Short: nothing is delivered and the file stays at the end of what may be read.
-        std::memset(buffer, 0, size);
-        if (position >= 0 && position < end)
-            LevelSeek(file, end);
-        NoteShortRead(file);
-        return false;
-    }
-    size_t got = FileRead(file, buffer, size);
-    if (got != size)
+    COpenFile* open = Find(file);
+    if (!open)
     {
         std::memset(buffer, 0, size);
-        NoteShortRead(file);
         return false;
     }
-    return true;
+    open->Start().Read(buffer, size);
+    return open->Finish();
 }
 
 bool LevelReadInt32(int file, int32_t& value)
 {
-    unsigned char b[4];
-    bool ok = LevelRead(file, b, sizeof b);
-    value = int32_t(LoadLE32(b));
-    return ok;
+    COpenFile* open = Find(file);
+    if (!open)
+    {
+        value = 0;
+        return false;
+    }
+    value = open->Start().I32();
+    return open->Finish();
 }
 
 bool LevelReadFloat(int file, float& value)
 {
-    int32_t bits = 0;
-    bool ok = LevelReadInt32(file, bits);
-    std::memcpy(&value, &bits, sizeof value);
-    return ok;
+    COpenFile* open = Find(file);
+    if (!open)
+    {
+        value = 0.0f;
+        return false;
+    }
+    value = open->Start().Float();
+    return open->Finish();
 }
 
 bool LevelReadByte(int file, uint8_t& value) { return LevelRead(file, &value, 1); }
@@ -218,40 +223,38 @@ bool LevelReadString(int file, std::string& text)
         return false;
     if (count <= 0)
         return true;
+    COpenFile* open = Find(file);
+    CReader& in = open->Start();
     if (count >= SCRATCH_SIZE)
     {
         // Longer than the scratch buffer: unreadable, and so is everything after it.
-        LevelSeek(file, LevelEnd(file));
-        NoteShortRead(file);
-        return false;
+        in.Seek(in.End());
+        in.Fail();
+        return open->Finish();
     }
-    std::string bytes(size_t(count), '\0');
-    if (!LevelRead(file, &bytes[0], bytes.size()))
+    // The text ends at its first zero within its count.
+    std::string bytes;
+    in.FixedString(bytes, uint64_t(count));
+    if (!open->Finish())
         return false;
-    size_t nul = bytes.find('\0');
-    if (nul != std::string::npos)
-        bytes.resize(nul);
     text.swap(bytes);
     return true;
 }
 
-CLevelRecordBound::CLevelRecordBound(int file, int64_t end) : m_File(file), m_Previous(0), m_HadPrevious(false)
+CLevelRecordBound::CLevelRecordBound(int file, int64_t end) : m_File(file), m_Bound(false)
 {
-    auto it = Bounds().find(file);
-    if (it != Bounds().end())
-    {
-        m_HadPrevious = true;
-        m_Previous = it->second;
-        if (end > it->second)
-            end = it->second;
-    }
-    Bounds()[file] = end;
+    COpenFile* open = Find(file);
+    if (!open)
+        return;
+    open->limits.push_back(std::make_unique<CReaderLimit>(*open->reader, end < 0 ? 0 : uint64_t(end)));
+    m_Bound = true;
 }
 
 CLevelRecordBound::~CLevelRecordBound()
 {
-    if (m_HadPrevious)
-        Bounds()[m_File] = m_Previous;
-    else
-        Bounds().erase(m_File);
+    if (!m_Bound)
+        return;
+    auto it = Files().find(m_File);
+    if (it != Files().end() && !it->second->limits.empty())
+        it->second->limits.pop_back();
 }

@@ -5,9 +5,10 @@
 // zero byte when it holds one. Strings pass through the file manager's scratch buffer, so a count
 // of 65536 or more cannot be read.
 //
-// No read goes past the end of the file, nor past the end of the item record being read (see
-// CLevelRecordBound): a read that would is short, delivers zero or the empty string, answers false
-// and leaves the file at that end, so that every later read fails as well.
+// Every open file is read through the checked reader (platform/files/Reader.h). No read goes past
+// the end of the file, nor past the end of the item record being read (see CLevelRecordBound): a
+// read that would is short, delivers zero or the empty string, answers false and leaves the file
+// at that end, so that every later read fails as well.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +48,8 @@ int64_t LevelEnd(int file);
 // Bytes left before that end (0 for a handle that is not open).
 int64_t LevelRemaining(int file);
 
-// While alive, reads of the file stop at the given position (nested bounds keep the nearest).
+// While alive, reads of the file stop at the given position (nested bounds keep the nearest): a
+// limit of the file's reader.
 class CLevelRecordBound
 {
 public:
@@ -58,6 +60,5 @@ public:
 
 private:
     int m_File;
-    int64_t m_Previous;
-    bool m_HadPrevious;
+    bool m_Bound;
 };

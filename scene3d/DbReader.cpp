@@ -1,7 +1,7 @@
 #include "scene3d/DbScene.h"
-#include "platform/system/ByteOrder.h"
 
-#include "display/DirectXException.h"
+#include "core/Exception.h"
+#include "platform/files/Reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,103 +11,80 @@ const char* const DB_INVALID_FILE = "Load, invalid .db file";
 
 namespace
 {
-// Arrays and strings are read in pieces of at most this many bytes, so that what is allocated
-// never runs ahead of what the file really holds.
-constexpr size_t READ_PIECE = 1 << 16;
-
 [[noreturn]] void Invalid() { throw Aldane::CException(DB_INVALID_FILE); }
 
-void ReadBytes(std::istream& in, void* buffer, size_t size)
+// Every read is checked: a file that ends before its records do is invalid.
+void Check(const CReader& in)
 {
-    if (size == 0)
-        return;
-    in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(size));
-    if (static_cast<size_t>(in.gcount()) != size)
+    if (!in.Ok())
         Invalid();
 }
 
-uint32_t ReadU32(std::istream& in)
+uint32_t ReadU32(CReader& in)
 {
-    unsigned char b[4];
-    ReadBytes(in, b, 4);
-    return LoadLE32(b);
+    uint32_t value = in.U32();
+    Check(in);
+    return value;
 }
 
-float ReadF32(std::istream& in)
+float ReadF32(CReader& in)
 {
-    unsigned char b[4];
-    ReadBytes(in, b, 4);
-    return LoadLEFloat(b);
+    float value = in.Float();
+    Check(in);
+    return value;
 }
 
-void DecodeVector(const unsigned char* p, C3DVector& v)
+void DecodeVector(CReader& in, C3DVector& v)
 {
-    v.x = LoadLEFloat(p);
-    v.y = LoadLEFloat(p + 4);
-    v.z = LoadLEFloat(p + 8);
+    v.x = in.Float();
+    v.y = in.Float();
+    v.z = in.Float();
 }
 
-void DecodeQuaternion(const unsigned char* p, CQuaternion& q)
+C3DVector ReadVector(CReader& in)
 {
-    q.x = LoadLEFloat(p);
-    q.y = LoadLEFloat(p + 4);
-    q.z = LoadLEFloat(p + 8);
-    q.w = LoadLEFloat(p + 12);
-}
-
-C3DVector ReadVector(std::istream& in)
-{
-    unsigned char b[12];
-    ReadBytes(in, b, sizeof b);
     C3DVector v;
-    DecodeVector(b, v);
+    DecodeVector(in, v);
+    Check(in);
     return v;
 }
 
-CQuaternion ReadQuaternion(std::istream& in)
+CQuaternion ReadQuaternion(CReader& in)
 {
-    unsigned char b[16];
-    ReadBytes(in, b, sizeof b);
     CQuaternion q;
-    DecodeQuaternion(b, q);
+    q.x = in.Float();
+    q.y = in.Float();
+    q.z = in.Float();
+    q.w = in.Float();
+    Check(in);
     return q;
 }
 
-// An array: count, then count elements of a fixed size decoded one by one.
+// An array: count, then count elements of a fixed size decoded one by one. A count larger than
+// what is left of the file is refused before anything is allocated for it; the array is replaced
+// only once it was read whole.
 template <typename T, size_t Size, typename Decode>
-void ReadArray(std::istream& in, std::vector<T>& values, Decode decode)
+void ReadArray(CReader& in, std::vector<T>& values, Decode decode)
 {
     uint32_t count = ReadU32(in);
     std::vector<T> result;
-    unsigned char piece[READ_PIECE];
-    constexpr size_t perPiece = READ_PIECE / Size;
-    size_t left = count;
-    while (left > 0)
-    {
-        size_t n = std::min(left, perPiece);
-        ReadBytes(in, piece, n * Size);
-        size_t base = result.size();
-        result.resize(base + n);
-        for (size_t i = 0; i < n; ++i)
-            decode(piece + i * Size, result[base + i]);
-        left -= n;
-    }
+    if (!in.Array(result, count, Size, decode))
+        Invalid();
     values.swap(result);
 }
 
 // The key records of an animation; each reader takes the animation's record version.
-void ReadKeyParams(std::istream& in, CDbKeyParams& p)
+void ReadKeyParams(CReader& in, CDbKeyParams& p)
 {
-    unsigned char b[20];
-    ReadBytes(in, b, sizeof b);
-    p.m_Continuity = LoadLEFloat(b);
-    p.m_Bias = LoadLEFloat(b + 4);
-    p.m_Tension = LoadLEFloat(b + 8);
-    p.m_EaseTo = LoadLEFloat(b + 12);
-    p.m_EaseFrom = LoadLEFloat(b + 16);
+    p.m_Continuity = in.Float();
+    p.m_Bias = in.Float();
+    p.m_Tension = in.Float();
+    p.m_EaseTo = in.Float();
+    p.m_EaseFrom = in.Float();
+    Check(in);
 }
 
-void ReadDbRotationKey(std::istream& in, CDbRotationKey& key, uint32_t rv)
+void ReadDbRotationKey(CReader& in, CDbRotationKey& key, uint32_t rv)
 {
     key.m_Time = ReadU32(in);
     key.m_Rotation = ReadQuaternion(in);
@@ -119,7 +96,7 @@ void ReadDbRotationKey(std::istream& in, CDbRotationKey& key, uint32_t rv)
     ReadKeyParams(in, key.m_Params);
 }
 
-void ReadDbScaleKey(std::istream& in, CDbScaleKey& key, uint32_t rv)
+void ReadDbScaleKey(CReader& in, CDbScaleKey& key, uint32_t rv)
 {
     key.m_Time = ReadU32(in);
     key.m_Scale = ReadVector(in);
@@ -128,7 +105,7 @@ void ReadDbScaleKey(std::istream& in, CDbScaleKey& key, uint32_t rv)
     ReadKeyParams(in, key.m_Params);
 }
 
-void ReadDbPositionKey(std::istream& in, CDbPositionKey& key, uint32_t rv)
+void ReadDbPositionKey(CReader& in, CDbPositionKey& key, uint32_t rv)
 {
     key.m_Time = ReadU32(in);
     key.m_Position = ReadVector(in);
@@ -139,7 +116,7 @@ void ReadDbPositionKey(std::istream& in, CDbPositionKey& key, uint32_t rv)
     ReadKeyParams(in, key.m_Params);
 }
 
-void ReadDbMorphKey(std::istream& in, CDbMorphKey& key, uint32_t)
+void ReadDbMorphKey(CReader& in, CDbMorphKey& key, uint32_t)
 {
     ReadDbString(in, key.m_Target);
     key.m_Time = ReadU32(in);
@@ -147,19 +124,19 @@ void ReadDbMorphKey(std::istream& in, CDbMorphKey& key, uint32_t)
     ReadKeyParams(in, key.m_Params);
 }
 
-void ReadDbEventKey(std::istream& in, CDbEventKey& key, uint32_t)
+void ReadDbEventKey(CReader& in, CDbEventKey& key, uint32_t)
 {
     key.m_Time = ReadU32(in);
     ReadDbString(in, key.m_Text);
 }
 
-void ReadDbPlainRotationKey(std::istream& in, CDbPlainRotationKey& key, uint32_t)
+void ReadDbPlainRotationKey(CReader& in, CDbPlainRotationKey& key, uint32_t)
 {
     key.m_Time = ReadU32(in);
     key.m_Rotation = ReadQuaternion(in);
 }
 
-void ReadDbPlainVectorKey(std::istream& in, CDbPlainVectorKey& key, uint32_t)
+void ReadDbPlainVectorKey(CReader& in, CDbPlainVectorKey& key, uint32_t)
 {
     key.m_Time = ReadU32(in);
     key.m_Value = ReadVector(in);
@@ -168,7 +145,7 @@ void ReadDbPlainVectorKey(std::istream& in, CDbPlainVectorKey& key, uint32_t)
 // A key array: count, then the keys one by one. Every key takes at least a few bytes of the file,
 // so the vector only grows as far as the file holds keys.
 template <typename Key, typename ReadKey>
-void ReadKeys(std::istream& in, std::vector<Key>& keys, uint32_t rv, ReadKey readKey)
+void ReadKeys(CReader& in, std::vector<Key>& keys, uint32_t rv, ReadKey readKey)
 {
     uint32_t count = ReadU32(in);
     std::vector<Key> result;
@@ -182,7 +159,7 @@ void ReadKeys(std::istream& in, std::vector<Key>& keys, uint32_t rv, ReadKey rea
 
 // A section: count, then (name, record) entries read into the map's entry of that name.
 template <typename Record, typename ReadRecord>
-void ReadSection(std::istream& in, std::map<std::string, Record>& map, ReadRecord readRecord)
+void ReadSection(CReader& in, std::map<std::string, Record>& map, ReadRecord readRecord)
 {
     uint32_t count = ReadU32(in);
     std::string name;
@@ -194,26 +171,17 @@ void ReadSection(std::istream& in, std::map<std::string, Record>& map, ReadRecor
 }
 } // namespace
 
-void ReadDbString(std::istream& in, std::string& text)
+void ReadDbString(CReader& in, std::string& text)
 {
     uint32_t length = ReadU32(in);
+    // The text ends at its first zero within its length.
     std::string bytes;
-    char piece[READ_PIECE];
-    size_t left = length;
-    while (left > 0)
-    {
-        size_t n = std::min(left, READ_PIECE);
-        ReadBytes(in, piece, n);
-        bytes.append(piece, n);
-        left -= n;
-    }
-    size_t nul = bytes.find('\0');
-    if (nul != std::string::npos)
-        bytes.resize(nul);
+    if (!in.FixedString(bytes, length))
+        Invalid();
     text.swap(bytes);
 }
 
-void ReadDbStringArray(std::istream& in, std::vector<std::string>& texts)
+void ReadDbStringArray(CReader& in, std::vector<std::string>& texts)
 {
     uint32_t count = ReadU32(in);
     std::vector<std::string> result;
@@ -225,51 +193,51 @@ void ReadDbStringArray(std::istream& in, std::vector<std::string>& texts)
     texts.swap(result);
 }
 
-void ReadDbU8Array(std::istream& in, std::vector<uint8_t>& values)
+void ReadDbU8Array(CReader& in, std::vector<uint8_t>& values)
 {
-    ReadArray<uint8_t, 1>(in, values, [](const unsigned char* p, uint8_t& v) { v = p[0]; });
+    ReadArray<uint8_t, 1>(in, values, [](CReader& r, uint8_t& v) { v = r.U8(); });
 }
 
-void ReadDbU16Array(std::istream& in, std::vector<uint16_t>& values)
+void ReadDbU16Array(CReader& in, std::vector<uint16_t>& values)
 {
-    ReadArray<uint16_t, 2>(in, values, [](const unsigned char* p, uint16_t& v) { v = uint16_t(p[0] | p[1] << 8); });
+    ReadArray<uint16_t, 2>(in, values, [](CReader& r, uint16_t& v) { v = r.U16(); });
 }
 
-void ReadDbU32Array(std::istream& in, std::vector<uint32_t>& values)
+void ReadDbU32Array(CReader& in, std::vector<uint32_t>& values)
 {
-    ReadArray<uint32_t, 4>(in, values, [](const unsigned char* p, uint32_t& v) { v = LoadLE32(p); });
+    ReadArray<uint32_t, 4>(in, values, [](CReader& r, uint32_t& v) { v = r.U32(); });
 }
 
-void ReadDbPairArray(std::istream& in, std::vector<CDbPair>& values)
+void ReadDbPairArray(CReader& in, std::vector<CDbPair>& values)
 {
-    ReadArray<CDbPair, 8>(in, values, [](const unsigned char* p, CDbPair& v) {
-        v.u = LoadLEFloat(p);
-        v.v = LoadLEFloat(p + 4);
+    ReadArray<CDbPair, 8>(in, values, [](CReader& r, CDbPair& v) {
+        v.u = r.Float();
+        v.v = r.Float();
     });
 }
 
-void ReadDbVec3Array(std::istream& in, std::vector<C3DVector>& values)
+void ReadDbVec3Array(CReader& in, std::vector<C3DVector>& values)
 {
     ReadArray<C3DVector, 12>(in, values, DecodeVector);
 }
 
-void ReadDbPlaneArray(std::istream& in, std::vector<CDbPlane>& values)
+void ReadDbPlaneArray(CReader& in, std::vector<CDbPlane>& values)
 {
-    ReadArray<CDbPlane, 16>(in, values, [](const unsigned char* p, CDbPlane& v) {
-        v.x = LoadLEFloat(p);
-        v.y = LoadLEFloat(p + 4);
-        v.z = LoadLEFloat(p + 8);
-        v.d = LoadLEFloat(p + 12);
+    ReadArray<CDbPlane, 16>(in, values, [](CReader& r, CDbPlane& v) {
+        v.x = r.Float();
+        v.y = r.Float();
+        v.z = r.Float();
+        v.d = r.Float();
     });
 }
 
-void ReadDbBox(std::istream& in, CDbBox& box)
+void ReadDbBox(CReader& in, CDbBox& box)
 {
     box.m_Min = ReadVector(in);
     box.m_Max = ReadVector(in);
 }
 
-void ReadDbOrientedBox(std::istream& in, CDbOrientedBox& box)
+void ReadDbOrientedBox(CReader& in, CDbOrientedBox& box)
 {
     box.m_Center = ReadVector(in);
     for (int i = 0; i < 3; ++i)
@@ -283,7 +251,7 @@ void ReadDbOrientedBox(std::istream& in, CDbOrientedBox& box)
     box.m_Radius = std::sqrt(sum);
 }
 
-void ReadDbMesh(std::istream& in, CDbMesh& mesh)
+void ReadDbMesh(CReader& in, CDbMesh& mesh)
 {
     uint32_t rv = ReadU32(in);
     std::vector<C3DVector> faceNormals; // records before version 6 only
@@ -364,7 +332,7 @@ void ReadDbMesh(std::istream& in, CDbMesh& mesh)
     mesh.m_FacePlanes.swap(planes);
 }
 
-void ReadDbNode(std::istream& in, CDbNode& node)
+void ReadDbNode(CReader& in, CDbNode& node)
 {
     uint32_t rv = ReadU32(in);
     if (rv >= 1)
@@ -388,7 +356,7 @@ void ReadDbNode(std::istream& in, CDbNode& node)
     }
 }
 
-void ReadDbMaterial(std::istream& in, CDbMaterial& material)
+void ReadDbMaterial(CReader& in, CDbMaterial& material)
 {
     uint32_t rv = ReadU32(in);
     if (rv >= 1)
@@ -407,7 +375,7 @@ void ReadDbMaterial(std::istream& in, CDbMaterial& material)
     material.m_FactorB = rv >= 4 ? ReadF32(in) : 1.0f;
 }
 
-void ReadDbAnimation(std::istream& in, CDbAnimation& animation)
+void ReadDbAnimation(CReader& in, CDbAnimation& animation)
 {
     uint32_t rv = ReadU32(in);
     if (rv >= 1)
@@ -430,7 +398,7 @@ void ReadDbAnimation(std::istream& in, CDbAnimation& animation)
     }
 }
 
-void ReadDbCamera(std::istream& in, CDbCamera& camera)
+void ReadDbCamera(CReader& in, CDbCamera& camera)
 {
     ReadDbString(in, camera.m_Name);
     ReadDbString(in, camera.m_TargetName);
@@ -442,7 +410,7 @@ void ReadDbCamera(std::istream& in, CDbCamera& camera)
     camera.m_Word = ReadU32(in);
 }
 
-void ReadDbLight(std::istream& in, CDbLight& light)
+void ReadDbLight(CReader& in, CDbLight& light)
 {
     ReadDbString(in, light.m_Name);
     ReadDbString(in, light.m_TargetName);
@@ -459,28 +427,28 @@ void ReadDbLight(std::istream& in, CDbLight& light)
     light.m_Flags = ReadU32(in);
 }
 
-void ReadDbAnimations(std::istream& in, std::map<std::string, CDbAnimation>& animations)
+void ReadDbAnimations(CReader& in, std::map<std::string, CDbAnimation>& animations)
 {
     ReadSection(in, animations, ReadDbAnimation);
 }
 
-void ReadDbCameras(std::istream& in, std::map<std::string, CDbCamera>& cameras)
+void ReadDbCameras(CReader& in, std::map<std::string, CDbCamera>& cameras)
 {
     ReadSection(in, cameras, ReadDbCamera);
 }
 
-void ReadDbLights(std::istream& in, std::map<std::string, CDbLight>& lights)
+void ReadDbLights(CReader& in, std::map<std::string, CDbLight>& lights)
 {
     ReadSection(in, lights, ReadDbLight);
 }
 
-void ReadDbObsolete(std::istream& in)
+void ReadDbObsolete(CReader& in)
 {
     std::map<std::string, std::vector<uint32_t>> dropped;
     ReadSection(in, dropped, ReadDbU32Array);
 }
 
-void ReadDbScene(std::istream& in, CDbScene& scene)
+void ReadDbScene(CReader& in, CDbScene& scene)
 {
     ReadU32(in); // magic
     scene.m_Version = ReadU32(in);
@@ -519,7 +487,7 @@ void CDbScene::Clear()
     m_Lights.clear();
 }
 
-void CDbScene::Load(std::istream& in)
+void CDbScene::Load(CReader& in)
 {
     Clear();
     ReadDbScene(in, *this);

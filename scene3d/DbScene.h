@@ -10,13 +10,13 @@
 #include "math3d/Math3D.h"
 
 #include <cstdint>
-#include <istream>
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 class CFileManager;
+class CReader;
 
 // Texture coordinate pair.
 struct CDbPair
@@ -216,10 +216,10 @@ struct CDbLight
 class CDbScene
 {
 public:
-    // Clears the maps, then reads the stream. Throws Aldane::CException ("Load, invalid .db file")
+    // Clears the maps, then reads the scene from the reader. Throws Aldane::CException ("Load, invalid .db file")
     // for a version above 11 and for a file that ends before its records do; the scene may then
     // be partly filled.
-    void Load(std::istream& in);
+    void Load(CReader& in);
     // Empties the seven maps; the version is kept.
     void Clear();
 
@@ -239,28 +239,28 @@ constexpr uint32_t DB_VERSION = 11;
 extern const char* const DB_INVALID_FILE;
 
 // Reading. Each reader replaces the value it is given; a short read throws as CDbScene::Load.
-void ReadDbScene(std::istream& in, CDbScene& scene);
-void ReadDbMesh(std::istream& in, CDbMesh& mesh);
-void ReadDbNode(std::istream& in, CDbNode& node);
-void ReadDbMaterial(std::istream& in, CDbMaterial& material);
-void ReadDbAnimation(std::istream& in, CDbAnimation& animation);
-void ReadDbCamera(std::istream& in, CDbCamera& camera);
-void ReadDbLight(std::istream& in, CDbLight& light);
-void ReadDbAnimations(std::istream& in, std::map<std::string, CDbAnimation>& animations);
-void ReadDbCameras(std::istream& in, std::map<std::string, CDbCamera>& cameras);
-void ReadDbLights(std::istream& in, std::map<std::string, CDbLight>& lights);
-void ReadDbObsolete(std::istream& in);
+void ReadDbScene(CReader& in, CDbScene& scene);
+void ReadDbMesh(CReader& in, CDbMesh& mesh);
+void ReadDbNode(CReader& in, CDbNode& node);
+void ReadDbMaterial(CReader& in, CDbMaterial& material);
+void ReadDbAnimation(CReader& in, CDbAnimation& animation);
+void ReadDbCamera(CReader& in, CDbCamera& camera);
+void ReadDbLight(CReader& in, CDbLight& light);
+void ReadDbAnimations(CReader& in, std::map<std::string, CDbAnimation>& animations);
+void ReadDbCameras(CReader& in, std::map<std::string, CDbCamera>& cameras);
+void ReadDbLights(CReader& in, std::map<std::string, CDbLight>& lights);
+void ReadDbObsolete(CReader& in);
 
-void ReadDbString(std::istream& in, std::string& text);
-void ReadDbStringArray(std::istream& in, std::vector<std::string>& texts);
-void ReadDbU8Array(std::istream& in, std::vector<uint8_t>& values);
-void ReadDbU16Array(std::istream& in, std::vector<uint16_t>& values);
-void ReadDbU32Array(std::istream& in, std::vector<uint32_t>& values);
-void ReadDbPairArray(std::istream& in, std::vector<CDbPair>& values);
-void ReadDbVec3Array(std::istream& in, std::vector<C3DVector>& values);
-void ReadDbPlaneArray(std::istream& in, std::vector<CDbPlane>& values);
-void ReadDbBox(std::istream& in, CDbBox& box);
-void ReadDbOrientedBox(std::istream& in, CDbOrientedBox& box);
+void ReadDbString(CReader& in, std::string& text);
+void ReadDbStringArray(CReader& in, std::vector<std::string>& texts);
+void ReadDbU8Array(CReader& in, std::vector<uint8_t>& values);
+void ReadDbU16Array(CReader& in, std::vector<uint16_t>& values);
+void ReadDbU32Array(CReader& in, std::vector<uint32_t>& values);
+void ReadDbPairArray(CReader& in, std::vector<CDbPair>& values);
+void ReadDbVec3Array(CReader& in, std::vector<C3DVector>& values);
+void ReadDbPlaneArray(CReader& in, std::vector<CDbPlane>& values);
+void ReadDbBox(CReader& in, CDbBox& box);
+void ReadDbOrientedBox(CReader& in, CDbOrientedBox& box);
 
 // Writing, always at version 11.
 void WriteDbScene(std::ostream& out, const CDbScene& scene);

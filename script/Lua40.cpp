@@ -8,6 +8,7 @@
 
 #include "core/Log.h"
 #include "platform/files/Files.h"
+#include "platform/files/HostFile.h"
 #include "platform/system/Random.h"
 
 extern "C" {
@@ -22,6 +23,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace lua40
 {
@@ -1258,14 +1260,12 @@ int DoFile(lua_State* L, const char* path)
         FILE* file = OpenFile(path, "rb");
         if (!file)
             return STATUS_FILE;
-        char block[8192];
-        size_t got;
-        while ((got = std::fread(block, 1, sizeof(block), file)) > 0)
-            content.append(block, got);
-        bool failed = std::ferror(file) != 0;
+        std::vector<unsigned char> bytes;
+        bool read = ReadFileToEnd(file, bytes);
         std::fclose(file);
-        if (failed)
+        if (!read)
             return STATUS_FILE;
+        content.assign(bytes.begin(), bytes.end());
     }
     // A first line starting with '#' is skipped (its line end kept for the line numbers).
     if (!content.empty() && content[0] == '#')

@@ -181,9 +181,9 @@ int WriteGlobal(lua_State* L)
 {
     GlobalWrite* write = static_cast<GlobalWrite*>(lua_touserdata(L, 1));
     lua_settop(L, 0);
-    if (write->kind == 1)
+    if (write->kind == SCRIPT_VALUE_NUMBER)
         lua_pushnumber(L, write->number);
-    else if (write->kind == 2 && write->text)
+    else if (write->kind == SCRIPT_VALUE_STRING && write->text)
         lua_pushstring(L, write->text);
     else
         lua_pushnil(L);
@@ -398,6 +398,11 @@ CScript* CScriptManager::FindScript(int32_t handle, const char* operation)
         LogPrintf("Erreur ( CScriptManager \\ %s ) : Script introuvable !\n", operation);
         return nullptr;
     }
+    if (!found->second)
+    {
+        LogPrintf("Erreur ( CScriptManager \\ %s ) : Pointeur de script invalide !\n", operation);
+        return nullptr;
+    }
     return found->second.get();
 }
 
@@ -442,18 +447,8 @@ bool CScriptManager::ZoneClicNotifyScript(int32_t handle, const char* zone, bool
 
 void CScriptManager::SpriteNotifyScript(int32_t handle, const char* sprite, bool inside, bool click)
 {
-    if (!m_Scripts.count(handle))
-    {
-        LogPrintf("Erreur ( CScriptManager \\ SpriteNotifyScript ) : Script introuvable !\n");
-        return;
-    }
-    CScript* script = m_Scripts[handle].get();
-    if (!script)
-    {
-        LogPrintf("Erreur ( CScriptManager \\ SpriteNotifyScript ) : Pointeur de script invalide !\n");
-        return;
-    }
-    script->SpriteNotify(sprite, inside, click);
+    if (CScript* script = FindScript(handle, "SpriteNotifyScript"))
+        script->SpriteNotify(sprite, inside, click);
 }
 
 void CScriptManager::SpriteAnimNotifyScript(int32_t handle, const char* sprite, const char* animation, bool start,
@@ -472,35 +467,15 @@ void CScriptManager::SoundNotifyScript(int32_t handle, const char* sound, bool f
 bool CScriptManager::ActionNotifyScript(int32_t handle, const char* item, const char* action, void* userData,
                                         int32_t value)
 {
-    if (!m_Scripts.count(handle))
-    {
-        LogPrintf("Erreur ( CScriptManager \\ ActionNotifyScript ) : Script introuvable !\n");
-        return false;
-    }
-    CScript* script = m_Scripts[handle].get();
-    if (!script)
-    {
-        LogPrintf("Erreur ( CScriptManager \\ ActionNotifyScript ) : Pointeur de script invalide !\n");
-        return false;
-    }
-    return script->ActionNotify(item, action, userData, static_cast<uint32_t>(value));
+    CScript* script = FindScript(handle, "ActionNotifyScript");
+    return script && script->ActionNotify(item, action, userData, static_cast<uint32_t>(value));
 }
 
 void CScriptManager::WidgetNotifyScript(int32_t handle, const char* widget, const char* event, const char* itemName,
                                         const char* argument)
 {
-    if (!m_Scripts.count(handle))
-    {
-        LogPrintf("Erreur ( CScriptManager \\ WidgetNotifyScript ) : Script introuvable !\n");
-        return;
-    }
-    CScript* script = m_Scripts[handle].get();
-    if (!script)
-    {
-        LogPrintf("Erreur ( CScriptManager \\ WidgetNotifyScript ) : Pointeur de script invalide !\n");
-        return;
-    }
-    script->WidgetNotify(widget, event, itemName, argument);
+    if (CScript* script = FindScript(handle, "WidgetNotifyScript"))
+        script->WidgetNotify(widget, event, itemName, argument);
 }
 
 void CScriptManager::PostActionNotify(int32_t handle, const char* item, const char* action, void* userData,
@@ -597,17 +572,17 @@ bool CScriptManager::GetValueWithName(const char* name, int* kind, CScriptValue*
     {
     case LUA_TNIL:
         if (kind)
-            *kind = 0;
+            *kind = SCRIPT_VALUE_NIL;
         break;
     case LUA_TNUMBER:
         if (kind)
-            *kind = 1;
+            *kind = SCRIPT_VALUE_NUMBER;
         if (value)
             value->m_fNumber = static_cast<float>(read.number);
         break;
     case LUA_TSTRING:
         if (kind)
-            *kind = 2;
+            *kind = SCRIPT_VALUE_STRING;
         if (value)
             value->m_pText = read.text;
         break;
@@ -620,20 +595,20 @@ bool CScriptManager::GetValueWithName(const char* name, int* kind, CScriptValue*
 
 bool CScriptManager::SetValueWithName(const char* name, int kind, const void* value)
 {
-    if (!name || (!value && kind != 0))
+    if (!name || (!value && kind != SCRIPT_VALUE_NIL))
     {
         LogPrintf("Erreur ( CScriptManager \\ SetValueWithName ) : Argument invalide !");
         return false;
     }
-    if (kind < 0 || kind > 2)
+    if (kind < SCRIPT_VALUE_NIL || kind > SCRIPT_VALUE_STRING)
     {
         LogPrintf("Erreur ( CScriptManager \\ SetValueWithName ) : Type %d non supporté par cette fonction !", kind);
         return true;
     }
     if (!m_pLuaState)
         return false;
-    GlobalWrite write{name, kind, kind == 1 ? *static_cast<const float*>(value) : 0.0f,
-                      kind == 2 ? static_cast<const char*>(value) : nullptr};
+    GlobalWrite write{name, kind, kind == SCRIPT_VALUE_NUMBER ? *static_cast<const float*>(value) : 0.0f,
+                      kind == SCRIPT_VALUE_STRING ? static_cast<const char*>(value) : nullptr};
     int top = lua_gettop(m_pLuaState);
     lua40::CProtectedCall(m_pLuaState, WriteGlobal, &write);
     lua_settop(m_pLuaState, top);

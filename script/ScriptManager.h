@@ -22,7 +22,15 @@ struct CPendingAction
     int32_t m_nValue;     // handed to Lua as an unsigned 32-bit number
 };
 
-// A global read by GetValueWithName: kind 1 gives the number, kind 2 the text.
+// The kinds of a global's value that GetValueWithName reads and SetValueWithName writes.
+enum ScriptValueKind
+{
+    SCRIPT_VALUE_NIL = 0,
+    SCRIPT_VALUE_NUMBER = 1,
+    SCRIPT_VALUE_STRING = 2,
+};
+
+// A global read by GetValueWithName: a number gives m_fNumber, a string m_pText.
 union CScriptValue
 {
     float m_fNumber;
@@ -70,9 +78,10 @@ public:
     bool Notify(int32_t handle, const char* function, const char* format, ...);
     bool Notify(const char* function, const char* format, ...);
 
-    // Kinds: 0 nil, 1 number, 2 string.
+    // kind receives a ScriptValueKind.
     bool GetValueWithName(const char* name, int* kind, CScriptValue* value);
-    // value: a float for kind 1, the text itself for kind 2, ignored for kind 0.
+    // kind: a ScriptValueKind; value: a float for a number, the text itself for a string, ignored
+    // for nil.
     bool SetValueWithName(const char* name, int kind, const void* value);
     // Runs a Lua chunk; the Lua status (0 = success).
     int ExecuteString(const char* text);

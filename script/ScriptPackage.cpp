@@ -38,52 +38,25 @@ int32_t ToInt32(double value)
     return static_cast<int32_t>(value);
 }
 
-// Names of the user types, in the order of their declaration.
+// The user types, in the order of their declaration: the one list that both their names by
+// type (UserTypeName) and the declaration order (USER_TYPES) come from.
+#define USER_TYPE_LIST(X) X(CScript) X(CPage) X(CItem) X(C3DVector) X(Quaternion3D) X(CMenu) X(Vector3D) X(CQuaternion)
+
 template <typename T>
 struct UserTypeName;
-template <>
-struct UserTypeName<CScript>
-{
-    static constexpr const char* name = "CScript";
-};
-template <>
-struct UserTypeName<CPage>
-{
-    static constexpr const char* name = "CPage";
-};
-template <>
-struct UserTypeName<CItem>
-{
-    static constexpr const char* name = "CItem";
-};
-template <>
-struct UserTypeName<C3DVector>
-{
-    static constexpr const char* name = "C3DVector";
-};
-template <>
-struct UserTypeName<Quaternion3D>
-{
-    static constexpr const char* name = "Quaternion3D";
-};
-template <>
-struct UserTypeName<CMenu>
-{
-    static constexpr const char* name = "CMenu";
-};
-template <>
-struct UserTypeName<Vector3D>
-{
-    static constexpr const char* name = "Vector3D";
-};
-template <>
-struct UserTypeName<CQuaternion>
-{
-    static constexpr const char* name = "CQuaternion";
-};
+#define DECLARE_USER_TYPE_NAME(T) \
+    template <> \
+    struct UserTypeName<T> \
+    { \
+        static constexpr const char* name = #T; \
+    };
+USER_TYPE_LIST(DECLARE_USER_TYPE_NAME)
+#undef DECLARE_USER_TYPE_NAME
 
-const char* const USER_TYPES[] = {"CScript", "CPage", "CItem", "C3DVector", "Quaternion3D", "CMenu", "Vector3D",
-                                  "CQuaternion"};
+#define USER_TYPE_NAME(T) #T,
+const char* const USER_TYPES[] = {USER_TYPE_LIST(USER_TYPE_NAME)};
+#undef USER_TYPE_NAME
+#undef USER_TYPE_LIST
 
 // Any user datum: a light one as it is, a boxed object of a user type as its object (null when
 // that object no longer lives).

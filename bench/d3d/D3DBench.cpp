@@ -1,13 +1,18 @@
 // A 1024 x 768 frame drawn the way the panorama draws it: six large textured quads in
-// perspective, bilinear, alpha-tested and alpha-blended, against a plain copy of the frame.
-// The counter "x_copy" is the frame's time over the copy's, measured in the same run.
+// perspective, bilinear, alpha-tested and alpha-blended (and, for the plain copy path, point
+// sampled and neither tested nor blended), in each form of the span routines the processor
+// allows, against a plain copy of the frame's bytes timed in the same loop. Each benchmark is
+// named for the states it draws with and its form; the counter "x_copy" is the frame's median
+// time over the copy's. The frame is checked against the portable form's after the timed loop.
+#include "bench/PairedTiming.h"
+#include "platform/cpu/Simd.h"
 #include "platform/d3d/Direct3D.h"
 #include "platform/d3d/Raster.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -22,21 +27,14 @@ struct TLVertex
     float u0, v0, u1, v1;
 };
 
-// Seconds for one plain copy of a frame of that many bytes (best of a few).
-double CopySeconds(size_t bytes)
+// The states of a frame.
+struct Look
 {
-    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
-    double best = 1e9;
-    for (int round = 0; round < 20; ++round)
-    {
-        auto t0 = std::chrono::steady_clock::now();
-        std::memcpy(b.data(), a.data(), bytes);
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
+    const char* name;
+    d3d::PixelKind target;
+    bool translucent; // texel alphas below 255
+    bool plain;       // point sampled, no alpha test, no blending
+};
 
 DDPIXELFORMAT Rgb(DWORD bits, DWORD alpha)
 {
@@ -95,8 +93,10 @@ struct Scene
     std::vector<IDirect3DTexture2*> textures;
     std::vector<TLVertex> quads[6];
 
-    Scene(d3d::PixelKind targetKind, bool translucent)
+    explicit Scene(const Look& look)
     {
+        const d3d::PixelKind targetKind = look.target;
+        const bool translucent = look.translucent;
         InstallDirect3DDevice();
         DirectDrawCreate(nullptr, &dd, nullptr);
         dd->QueryInterface(IID_IDirect3D3, reinterpret_cast<void**>(&d3d));
@@ -123,13 +123,20 @@ struct Scene
         device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
         device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
         device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+        if (look.plain)
+        {
+            device->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, 0);
+            device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
+            device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
+            device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_POINT);
+        }
 
         // Six 1024 x 1024 face textures; a 768 picture in the top-left corner of each.
         // Managed textures, filled through a lock.
         for (int f = 0; f < 6; ++f)
         {
-            IDirectDrawSurface4* s =
-                MakeSurface(dd, 1024, 1024, Rgb(32, 0xFF000000u), DDSCAPS_TEXTURE, DDSCAPS2_TEXTUREMANAGE);
+            IDirectDrawSurface4* s = MakeSurface(dd, 1024, 1024, Rgb(32, look.plain ? 0 : 0xFF000000u),
+                                                 DDSCAPS_TEXTURE, DDSCAPS2_TEXTUREMANAGE);
             {
                 Locked lock(s);
                 uint32_t seed = 0x12345u + static_cast<uint32_t>(f);
@@ -174,6 +181,25 @@ struct Scene
         device->EndScene();
     }
 
+    // The target's pixels.
+    std::vector<uint8_t> Pixels()
+    {
+        Locked lock(target);
+        const size_t row = kWidth * (lock.desc.ddpfPixelFormat.dwRGBBitCount / 8);
+        std::vector<uint8_t> out(row * kHeight);
+        for (uint32_t y = 0; y < kHeight; ++y)
+            std::memcpy(out.data() + y * row, static_cast<uint8_t*>(lock.desc.lpSurface) + y * lock.desc.lPitch, row);
+        return out;
+    }
+
+    void Clear()
+    {
+        Locked lock(target);
+        for (uint32_t y = 0; y < kHeight; ++y)
+            std::memset(static_cast<uint8_t*>(lock.desc.lpSurface) + y * lock.desc.lPitch, 0x40,
+                        kWidth * (lock.desc.ddpfPixelFormat.dwRGBBitCount / 8));
+    }
+
     ~Scene()
     {
         device->SetTexture(0, nullptr);
@@ -189,46 +215,58 @@ struct Scene
     }
 };
 
-void RunFrame(benchmark::State& state, d3d::PixelKind kind, bool translucent)
+void RunFrame(benchmark::State& state, const Look& look, uint32_t level)
 {
-    Scene scene(kind, translucent);
-    const size_t frameBytes = static_cast<size_t>(kWidth) * kHeight * d3d::BytesPerPixel(kind);
-    const double copy = CopySeconds(frameBytes);
-    double total = 0;
-    for (auto _ : state)
+    Scene scene(look);
+    std::vector<uint8_t> expected;
     {
-        auto t0 = std::chrono::steady_clock::now();
+        CSimdFeatureScope portable(0);
+        scene.Clear();
         scene.Frame();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        benchmark::ClobberMemory();
+        expected = scene.Pixels();
     }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-    state.counters["x_copy"] = (total / static_cast<double>(state.iterations())) / copy;
-}
-
-void BM_CopyFrame32(benchmark::State& state)
-{
-    const size_t bytes = static_cast<size_t>(kWidth) * kHeight * 4;
-    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
-    for (auto _ : state)
-    {
-        std::memcpy(b.data(), a.data(), bytes);
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+    CSimdFeatureScope scope(level);
+    const size_t frameBytes = static_cast<size_t>(kWidth) * kHeight * d3d::BytesPerPixel(look.target);
+    std::vector<uint8_t> a(frameBytes, 1), b(frameBytes, 2);
+    bench::RunPaired(
+        state, "x_copy", [&] { scene.Frame(); },
+        [&] {
+            std::memcpy(b.data(), a.data(), frameBytes);
+            benchmark::DoNotOptimize(b.data());
+        });
+    scene.Clear();
+    scene.Frame();
+    if (scene.Pixels() != expected)
+        state.SkipWithError("the frame differs from the portable form's");
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
-void BM_PanoramaFrame32(benchmark::State& state) { RunFrame(state, d3d::PixelKind::X8R8G8B8, false); }
-void BM_TranslucentFrame32(benchmark::State& state) { RunFrame(state, d3d::PixelKind::X8R8G8B8, true); }
-void BM_PanoramaFrame16(benchmark::State& state) { RunFrame(state, d3d::PixelKind::R5G6B5, false); }
-void BM_TranslucentFrame16(benchmark::State& state) { RunFrame(state, d3d::PixelKind::R5G6B5, true); }
+const Look kLooks[] = {
+    {"panorama:bilinear,lerp,alphatest,A8R8G8B8->X8R8G8B8", d3d::PixelKind::X8R8G8B8, false, false},
+    {"translucent:bilinear,lerp,alphatest,A8R8G8B8->X8R8G8B8", d3d::PixelKind::X8R8G8B8, true, false},
+    {"panorama:bilinear,lerp,alphatest,A8R8G8B8->R5G6B5", d3d::PixelKind::R5G6B5, false, false},
+    {"translucent:bilinear,lerp,alphatest,A8R8G8B8->R5G6B5", d3d::PixelKind::R5G6B5, true, false},
+    {"plain:point,copy,X8R8G8B8->X8R8G8B8", d3d::PixelKind::X8R8G8B8, false, true},
+    {"plain:point,copy,X8R8G8B8->R5G6B5", d3d::PixelKind::R5G6B5, false, true},
+};
 } // namespace
 
-BENCHMARK(BM_CopyFrame32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PanoramaFrame32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TranslucentFrame32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PanoramaFrame16)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TranslucentFrame16)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    for (const Look& look : kLooks)
+        for (uint32_t level : {0u, uint32_t(SIMD_SSE2), kSimdLevels[4]})
+        {
+            if ((GetProcessorSimdFeatures() & level) != level)
+                continue;
+            const std::string name = std::string("D3DFrame/") + look.name + "/" + SimdLevelName(level);
+            benchmark::RegisterBenchmark(name.c_str(), RunFrame, look, level)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

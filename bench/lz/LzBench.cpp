@@ -1,5 +1,8 @@
 // Expanding archive entries: the LZ codec (whole buffer and through the streaming reader in the
-// 16 KB pieces an archive handle uses) against zlib's inflate of the same data, in one run.
+// 16 KB pieces an archive handle uses) against zlib's inflate of the same data, both timed in
+// the same benchmark loop. The counter "x_inflate" is the expansion's median time over inflate's
+// (below 1: faster than inflate). Outputs are checked after the timed loop.
+#include "bench/PairedTiming.h"
 #include "resources/LzCodec.h"
 
 #include <benchmark/benchmark.h>
@@ -79,65 +82,78 @@ unsigned char* Seek(int position, void* user)
     return static_cast<Memory*>(user)->buffer;
 }
 
-void LzExpandWhole(benchmark::State& state)
+// zlib's inflate of the same bytes into out.
+void Inflate(std::vector<unsigned char>& out)
 {
-    std::vector<unsigned char> out(Data().size());
-    for (auto _ : state)
-    {
-        int64_t n = CLzCodec::DecodeBuffer(LzStream().data(), LzStream().size(), out.data(), out.size());
-        benchmark::DoNotOptimize(n);
-    }
-    if (out != Data())
-        state.SkipWithError("LZ expansion differs");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Data().size()));
-    state.counters["ratio"] = static_cast<double>(LzStream().size()) / static_cast<double>(Data().size());
+    uLongf size = static_cast<uLongf>(out.size());
+    int r = uncompress(out.data(), &size, ZlibStream().data(), static_cast<uLong>(ZlibStream().size()));
+    benchmark::DoNotOptimize(r);
 }
 
-void LzExpandStreaming(benchmark::State& state)
+void CheckAfterTheLoop(benchmark::State& state, const std::vector<unsigned char>& lz,
+                       const std::vector<unsigned char>& zlib)
 {
-    std::vector<unsigned char> out(Data().size());
-    for (auto _ : state)
-    {
-        Memory m{&LzStream(), 0, {}};
-        CLzCodec codec;
-        codec.Init(LZ_INTERFACE_VERSION);
-        codec.SetIO(Fill, Seek, sizeof m.buffer, &m);
-        codec.Begin(1);
-        for (size_t at = 0; at < out.size(); at += 0x4000)
-            codec.Read(out.data() + at, std::min<size_t>(0x4000, out.size() - at));
-        codec.End();
-        benchmark::DoNotOptimize(out.data());
-    }
-    if (out != Data())
+    if (lz != Data())
         state.SkipWithError("LZ expansion differs");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Data().size()));
-}
-
-void ZlibInflate(benchmark::State& state)
-{
-    std::vector<unsigned char> out(Data().size());
-    for (auto _ : state)
-    {
-        uLongf size = static_cast<uLongf>(out.size());
-        int r = uncompress(out.data(), &size, ZlibStream().data(), static_cast<uLong>(ZlibStream().size()));
-        benchmark::DoNotOptimize(r);
-    }
-    if (out != Data())
+    else if (zlib != Data())
         state.SkipWithError("inflate differs");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Data().size()));
-    state.counters["ratio"] = static_cast<double>(ZlibStream().size()) / static_cast<double>(Data().size());
 }
 
-void LzCompress(benchmark::State& state)
+// The whole entry at once, as an archive's whole-file read does it.
+void LzExpandWholeVsInflate(benchmark::State& state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(CLzCodec::Encode(Data().data(), Data().size()));
+    std::vector<unsigned char> out(Data().size()), inflated(Data().size());
+    bench::RunPaired(
+        state, "x_inflate",
+        [&] {
+            int64_t n = CLzCodec::DecodeBuffer(LzStream().data(), LzStream().size(), out.data(), out.size());
+            benchmark::DoNotOptimize(n);
+        },
+        [&] { Inflate(inflated); });
+    CheckAfterTheLoop(state, out, inflated);
+    state.counters["lz_size"] = static_cast<double>(LzStream().size()) / static_cast<double>(Data().size());
+    state.counters["zlib_size"] = static_cast<double>(ZlibStream().size()) / static_cast<double>(Data().size());
+}
+
+// Through the streaming reader in the 16 KB pieces an archive handle reads.
+void LzExpandStreamingVsInflate(benchmark::State& state)
+{
+    std::vector<unsigned char> out(Data().size()), inflated(Data().size());
+    bench::RunPaired(
+        state, "x_inflate",
+        [&] {
+            Memory m{&LzStream(), 0, {}};
+            CLzCodec codec;
+            codec.Init(LZ_INTERFACE_VERSION);
+            codec.SetIO(Fill, Seek, sizeof m.buffer, &m);
+            codec.Begin(1);
+            for (size_t at = 0; at < out.size(); at += 0x4000)
+                codec.Read(out.data() + at, std::min<size_t>(0x4000, out.size() - at));
+            codec.End();
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] { Inflate(inflated); });
+    CheckAfterTheLoop(state, out, inflated);
+}
+
+// Compressing, against zlib's default level.
+void LzCompressVsDeflate(benchmark::State& state)
+{
+    std::vector<unsigned char> deflated(compressBound(static_cast<uLong>(Data().size())));
+    bench::RunPaired(
+        state, "x_deflate", [&] { benchmark::DoNotOptimize(CLzCodec::Encode(Data().data(), Data().size())); },
+        [&] {
+            uLongf size = static_cast<uLongf>(deflated.size());
+            int r = compress2(deflated.data(), &size, Data().data(), static_cast<uLong>(Data().size()),
+                              Z_DEFAULT_COMPRESSION);
+            benchmark::DoNotOptimize(r);
+        });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Data().size()));
 }
 } // namespace
 
-BENCHMARK(LzExpandWhole)->Unit(benchmark::kMillisecond);
-BENCHMARK(LzExpandStreaming)->Unit(benchmark::kMillisecond);
-BENCHMARK(ZlibInflate)->Unit(benchmark::kMillisecond);
-BENCHMARK(LzCompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(LzExpandWholeVsInflate)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LzExpandStreamingVsInflate)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LzCompressVsDeflate)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

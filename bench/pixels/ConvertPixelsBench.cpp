@@ -1,11 +1,16 @@
-// ConvertPixels on a 1024 x 768 picture, each conversion next to a plain copy of the same
-// number of bytes (the source picture's size) in the same run.
+// ConvertPixels on a 1024 x 768 picture in each form the processor allows, against a plain copy
+// of the source picture's bytes timed in the same loop. Each benchmark is named for its
+// conversion and form; the counter "x_memcpy" is the conversion's median time over the copy's.
+// The converted picture is checked against the portable form's after the timed loop.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "bench/PairedTiming.h"
 #include "display/Blit.h"
+#include "platform/cpu/Simd.h"
 
 namespace
 {
@@ -22,53 +27,72 @@ void Fill(CSurface& s)
     }
 }
 
-void Convert(benchmark::State& state, uint32_t from, uint32_t to)
+std::vector<uint8_t> Bytes(const CSurface& s)
+{
+    return std::vector<uint8_t>(s.pixels, s.pixels + size_t(kWidth) * kHeight * s.BytesPerPixel());
+}
+
+void Convert(benchmark::State& state, uint32_t from, uint32_t to, uint32_t level)
 {
     CMemorySurface src(kWidth, kHeight, CPixelFormat::FromId(from));
     CMemorySurface dst(kWidth, kHeight, CPixelFormat::FromId(to));
     Fill(src);
-    for (auto _ : state)
+    std::vector<uint8_t> expected;
     {
+        CSimdFeatureScope portable(0);
         ConvertPixels(dst, src, nullptr, false, 0);
-        benchmark::DoNotOptimize(dst.pixels);
-        benchmark::ClobberMemory();
+        expected = Bytes(dst);
+        std::memset(dst.pixels, 0, expected.size());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * src.BytesPerPixel());
+    const size_t sourceBytes = size_t(kWidth) * kHeight * src.BytesPerPixel();
+    std::vector<uint8_t> copy(sourceBytes);
+
+    CSimdFeatureScope scope(level);
+    bench::RunPaired(
+        state, "x_memcpy",
+        [&] {
+            ConvertPixels(dst, src, nullptr, false, 0);
+            benchmark::DoNotOptimize(dst.pixels);
+        },
+        [&] {
+            std::memcpy(copy.data(), src.pixels, sourceBytes);
+            benchmark::DoNotOptimize(copy.data());
+        });
+    if (Bytes(dst) != expected)
+        state.SkipWithError("the conversion differs from the portable form's");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sourceBytes));
     state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
 }
 
-// The baseline: a plain copy of the source picture's bytes.
-void Copy(benchmark::State& state, uint32_t bytesPerPixel)
+struct Pair
 {
-    const size_t bytes = size_t(kWidth) * kHeight * bytesPerPixel;
-    std::vector<uint8_t> src(bytes, 0x5A), dst(bytes);
-    for (auto _ : state)
-    {
-        std::memcpy(dst.data(), src.data(), bytes);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
-    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
-}
-
-void BM_Convert24To32(benchmark::State& s) { Convert(s, PF_R8G8B8, PF_X8R8G8B8); }
-void BM_Copy24To32Baseline(benchmark::State& s) { Copy(s, 3); }
-void BM_Convert24To565(benchmark::State& s) { Convert(s, PF_R8G8B8, PF_R5G6B5); }
-void BM_Copy24To565Baseline(benchmark::State& s) { Copy(s, 3); }
-void BM_Convert565To32(benchmark::State& s) { Convert(s, PF_R5G6B5, PF_X8R8G8B8); }
-void BM_Copy565To32Baseline(benchmark::State& s) { Copy(s, 2); }
-void BM_Convert32To565(benchmark::State& s) { Convert(s, PF_X8R8G8B8, PF_R5G6B5); }
-void BM_Copy32To565Baseline(benchmark::State& s) { Copy(s, 4); }
+    const char* name;
+    uint32_t from, to;
+};
+const Pair kPairs[] = {
+    {"R8G8B8->X8R8G8B8", PF_R8G8B8, PF_X8R8G8B8},
+    {"R8G8B8->R5G6B5", PF_R8G8B8, PF_R5G6B5},
+    {"R5G6B5->X8R8G8B8", PF_R5G6B5, PF_X8R8G8B8},
+    {"X8R8G8B8->R5G6B5", PF_X8R8G8B8, PF_R5G6B5},
+};
 } // namespace
 
-BENCHMARK(BM_Convert24To32)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Copy24To32Baseline)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Convert24To565)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Copy24To565Baseline)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Convert565To32)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Copy565To32Baseline)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Convert32To565)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Copy32To565Baseline)->Unit(benchmark::kMicrosecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    for (const Pair& pair : kPairs)
+        for (uint32_t level : kSimdLevels)
+        {
+            if ((GetProcessorSimdFeatures() & level) != level)
+                continue;
+            const std::string name = std::string("ConvertPixels/") + pair.name + "/" + SimdLevelName(level);
+            benchmark::RegisterBenchmark(name.c_str(), Convert, pair.from, pair.to, level)
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond);
+        }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

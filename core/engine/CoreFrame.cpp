@@ -296,8 +296,8 @@ int32_t CCore::UpdateCursor()
                                ? m_pCursors[m_nCurCursor].m_pSprite
                                : nullptr;
 
-    // 1. The forced cursor animates or stands; zones and sprite warps do not take the mouse
-    //    while it shows.
+    // The forced cursor animates or stands; zones and sprite warps do not take the mouse while it
+    // shows.
     if (m_bForcedCursor && forced)
     {
         if (forced->GetFrameCount() > 1 && m_bForcedCursorAnimates)
@@ -308,7 +308,7 @@ int32_t CCore::UpdateCursor()
     CZoneItem::EnableZones(!m_bForcedCursor);
     CSpwItem::EnableSprites(!m_bForcedCursor);
 
-    // 2, 3. The cursor follows the mouse, or stays at the centre while the mouse is centred.
+    // The cursor follows the mouse, or stays at the centre while the mouse is centred.
     const float width = float(m_nScreenWidth ? m_nScreenWidth : 1);
     const float height = float(m_nScreenHeight ? m_nScreenHeight : 1);
     float x = float(MouseX) / width;
@@ -324,7 +324,7 @@ int32_t CCore::UpdateCursor()
         CWarpItem::SetMouseCentred(false);
 
     CCursorItem* sprite = m_bForcedCursor ? forced : current;
-    // 4. The cursor stays inside the display.
+    // The cursor stays inside the display.
     if (m_bDrawCursor && sprite)
     {
         if (!m_bForcedCursor && sprite != m_pLastCursorSprite && sprite->IsAnimating())
@@ -342,11 +342,11 @@ int32_t CCore::UpdateCursor()
         else if (bottom > 1.0f)
             y -= bottom - 1.0f;
     }
-    // 5.
+    // Keep the cursor's place, in fractions of the display.
     m_fCursorX = x;
     m_fCursorY = y;
 
-    // 6. The cursor, and the item it carries.
+    // Draw the cursor, and the item it carries.
     if (m_bDrawCursor && sprite)
     {
         sprite->SetPos(x, y);
@@ -366,7 +366,8 @@ int32_t CCore::UpdateCursor()
             sprite->Draw();
     }
 
-    // 7.
+    // The focus is free again for the next frame, which restarts the slot's animation when its
+    // sprite changed.
     m_bFocusTaken = false;
     m_pLastCursorSprite = current;
     return 0;

@@ -6,8 +6,10 @@
 #include "display/DirectInput.h"
 #include "display/Input.h"
 #include "platform/files/Files.h"
+#include "platform/files/Reader.h"
 #include "platform/system/ByteOrder.h"
 #include "platform/system/Clock.h"
+#include "resources/DataFileSource.h"
 
 #include <cstdio>
 #include <cstring>
@@ -44,16 +46,26 @@ void EncodeInputRecord(const InputRecord& record, uint8_t bytes[INPUT_RECORD_SIZ
     StoreLE32(bytes + 12, record.time);
 }
 
-InputRecord DecodeInputRecord(const uint8_t bytes[INPUT_RECORD_SIZE])
+namespace
+{
+// One record's fields, in their file order.
+InputRecord ReadInputRecord(CReader& in)
 {
     InputRecord record{};
-    record.kind = bytes[0];
-    record.key = bytes[1];
-    record.reserved = LoadLE16(bytes + 2);
-    record.a = int32_t(LoadLE32(bytes + 4));
-    record.b = int32_t(LoadLE32(bytes + 8));
-    record.time = LoadLE32(bytes + 12);
+    record.kind = in.U8();
+    record.key = in.U8();
+    record.reserved = in.U16();
+    record.a = in.I32();
+    record.b = in.I32();
+    record.time = in.U32();
     return record;
+}
+} // namespace
+
+InputRecord DecodeInputRecord(const uint8_t bytes[INPUT_RECORD_SIZE])
+{
+    CReader in(bytes, INPUT_RECORD_SIZE);
+    return ReadInputRecord(in);
 }
 
 std::vector<uint8_t> EncodeInputRecording(const std::vector<InputRecord>& records)
@@ -240,14 +252,17 @@ void CInputRecorder::Load(const char* name)
         return;
     }
     m_Records.clear();
-    uint8_t bytes[INPUT_RECORD_SIZE];
+    CDataFileSource source(*files, handle);
+    CReader in(source);
     bool ended = false;
     bool valid = true;
     // Whole records until the end record or the end of the file; a partial record at the end
     // is not a record.
-    while (files->Read(handle, bytes, INPUT_RECORD_SIZE) == INPUT_RECORD_SIZE)
+    while (in.Fits(1, INPUT_RECORD_SIZE))
     {
-        InputRecord record = DecodeInputRecord(bytes);
+        InputRecord record = ReadInputRecord(in);
+        if (!in.Ok())
+            break;
         if (record.kind > INPUT_RECORD_MOUSE)
         {
             valid = false;

@@ -6,12 +6,12 @@
 #include "math3d/CollisionTree.h"
 #include "math3d/Contact.h"
 #include "math3d/ConvexHull.h"
+#include "platform/files/Reader.h"
 #include "scene3d/DbScene.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <list>
-#include <sstream>
 
 namespace
 {
@@ -70,7 +70,7 @@ void TryMesh(const CDbMesh& mesh)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size), std::ios::binary);
+    CReader in(data, size);
     CDbScene scene;
     try
     {

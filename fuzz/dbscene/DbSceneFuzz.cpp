@@ -1,6 +1,7 @@
 // The .db reader on arbitrary bytes: a scene that loads is written again and must read back to the
 // same bytes; the report must not fail on it.
-#include "display/DirectXException.h"
+#include "core/Exception.h"
+#include "platform/files/Reader.h"
 #include "scene3d/DbScene.h"
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size), std::ios::binary);
+    CReader in(data, size);
     CDbScene scene;
     try
     {
@@ -21,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::ostringstream first(std::ios::binary);
     WriteDbScene(first, scene);
-    std::istringstream again(first.str(), std::ios::binary);
+    const std::string written = first.str();
+    CReader again(written.data(), written.size());
     CDbScene reread;
     reread.Load(again); // a file the writer made always loads
     std::ostringstream second(std::ios::binary);

@@ -63,10 +63,29 @@ unsigned char* WriteSeek(int position, void* user)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The input as a stream.
+    // The input as a stream: read in pieces, it gives what the whole-buffer expansion gives
+    // whenever that succeeds.
     {
         static unsigned char out[1 << 16];
-        CLzCodec::DecodeBuffer(data, size, out, sizeof out);
+        static unsigned char whole[1 << 16];
+        const int64_t length = CLzCodec::DecodeBuffer(data, size, whole, sizeof whole);
+        if (length > 0)
+        {
+            Input in{data, size, 0, {}};
+            CLzCodec codec;
+            codec.Init(LZ_INTERFACE_VERSION);
+            codec.SetIO(Fill, Seek, 17 + data[0] % 64, &in);
+            if (codec.Begin(1) != length)
+                std::abort();
+            const size_t piece = 1 + (size > 2 ? data[2] % 100 : 0);
+            for (size_t at = 0; at < static_cast<size_t>(length); at += piece)
+            {
+                const size_t n = std::min(piece, static_cast<size_t>(length) - at);
+                if (codec.Read(out + at, n) != 0 || std::memcmp(out + at, whole + at, n) != 0)
+                    std::abort();
+            }
+            codec.End();
+        }
         Input in{data, size, 0, {}};
         CLzCodec codec;
         codec.Init(LZ_INTERFACE_VERSION);

@@ -2,6 +2,7 @@
 #include "platform/d3d/Direct3D.h"
 
 #include "platform/d3d/Raster.h"
+#include "platform/system/RefCounted.h"
 
 #include <algorithm>
 #include <cstring>
@@ -174,25 +175,16 @@ std::vector<CViewportImpl*>& LiveViewports()
     return live;
 }
 
-class CViewportImpl final : public IDirect3DViewport3
+class CViewportImpl final : public TRefCounted<IDirect3DViewport3>
 {
 public:
     CViewportImpl() { LiveViewports().push_back(this); }
 
-    uint32_t AddRef() override { return ++m_Refs; }
-    uint32_t Release() override
-    {
-        uint32_t refs = --m_Refs;
-        if (refs == 0)
-            delete this;
-        return refs;
-    }
     HRESULT SetViewport2(D3DVIEWPORT2* data) override;
     HRESULT GetViewport2(D3DVIEWPORT2* data) override;
     HRESULT Clear2(DWORD count, D3DRECT* rects, DWORD flags, DWORD colour, D3DVALUE z, DWORD stencil) override;
 
     PixelRect Rect() const;
-    uint32_t m_Refs = 1;
     CDeviceImpl* m_Device = nullptr;
     bool m_Set = false;
     D3DVIEWPORT2 m_Data = {};
@@ -205,20 +197,12 @@ private:
     }
 };
 
-class CDeviceImpl final : public IDirect3DDevice3
+class CDeviceImpl final : public TRefCounted<IDirect3DDevice3>
 {
 public:
     CDeviceImpl(IDirect3D3* owner, IDirectDrawSurface4* target, IDirect3DSurfaceMemory* targetMemory,
                 IDirectDrawSurface4* depth, IDirect3DSurfaceMemory* depthMemory);
 
-    uint32_t AddRef() override { return ++m_Refs; }
-    uint32_t Release() override
-    {
-        uint32_t refs = --m_Refs;
-        if (refs == 0)
-            delete this;
-        return refs;
-    }
     HRESULT AddViewport(IDirect3DViewport3* viewport) override;
     HRESULT SetCurrentViewport(IDirect3DViewport3* viewport) override;
     HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, LPVOID context) override;
@@ -247,7 +231,6 @@ private:
     ~CDeviceImpl() override;
     void BuildRasterState(RasterState& out) const;
 
-    uint32_t m_Refs = 1;
     IDirect3D3* m_Owner;
     IDirectDrawSurface4* m_Target;
     IDirect3DSurfaceMemory* m_TargetMemory;
@@ -262,17 +245,9 @@ private:
     D3DMATRIX m_Transforms[3] = {};
 };
 
-class CDirect3DImpl final : public IDirect3D3
+class CDirect3DImpl final : public TRefCounted<IDirect3D3>
 {
 public:
-    uint32_t AddRef() override { return ++m_Refs; }
-    uint32_t Release() override
-    {
-        uint32_t refs = --m_Refs;
-        if (refs == 0)
-            delete this;
-        return refs;
-    }
     HRESULT EnumDevices(LPD3DENUMDEVICESCALLBACK callback, LPVOID context) override;
     HRESULT EnumZBufferFormats(REFGUID device, LPD3DENUMPIXELFORMATSCALLBACK callback, LPVOID context) override;
     HRESULT CreateDevice(REFGUID device, IDirectDrawSurface4* target, IDirect3DDevice3** out, void* outer) override;
@@ -280,7 +255,6 @@ public:
 
 private:
     ~CDirect3DImpl() override = default;
-    uint32_t m_Refs = 1;
 };
 } // namespace
 

@@ -10,6 +10,8 @@
 
 #include "platform/d3d/D3DTypes.h"
 #include "platform/d3d/RasterInternal.h"
+#include "platform/d3d/RasterSpan.h"
+#include "platform/cpu/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -204,11 +206,7 @@ inline int32_t CeilClamp(double v, int32_t lo, int32_t hi)
     return static_cast<int32_t>(std::ceil(v));
 }
 
-struct Plane
-{
-    double a0, dx, dy;
-    double At(double fx, double fy) const { return a0 + dx * fx + dy * fy; }
-};
+using Plane = SpanPlane;
 
 struct Edge
 {
@@ -704,8 +702,92 @@ bool Pipeline::Prepare(const DrawTarget& target, const RasterState& state)
     else
         m_BlendMode = kBlendGeneric;
 
+    PrepareSpans(state);
     m_Ready = true;
     return true;
+}
+
+void Pipeline::PrepareSpans(const RasterState& state)
+{
+    m_Fused = false;
+    // The texture's colour and alpha as they are, nothing else read, no depth.
+    const Stage& st = m_Stages[0];
+    if (!m_SampleTexture || m_StageCount != 1 || m_DepthTest || m_DepthWrite || m_UseDiffuse || m_UseSpecularArg ||
+        st.colorOp != D3DTOP_SELECTARG1 || st.colorArg1 != kSrcTexture || st.alphaOp != D3DTOP_SELECTARG1 ||
+        st.alphaArg1 != kSrcTexture || m_BlendMode == kBlendGeneric)
+        return;
+
+    const TextureInfo& tex = m_Texture;
+    // Byte offsets of texels fit in 32 bits.
+    const int64_t bytes = static_cast<int64_t>(tex.pitch < 0 ? -tex.pitch : tex.pitch) * tex.height;
+    if (bytes >= (int64_t(1) << 31))
+        return;
+    const auto axis = [](int32_t size, uint32_t mode, SpanAxis& a) {
+        const bool pow2 = (size & (size - 1)) == 0;
+        a.last = size - 1;
+        if (mode == D3DTADDRESS_CLAMP || mode == D3DTADDRESS_BORDER)
+            return true; // mask -1, no mirror
+        if (!pow2)
+            return false;
+        a.mask = size - 1;
+        if (mode == D3DTADDRESS_MIRROR)
+        {
+            a.mirror = -1;
+            a.mirrorShift = 31 - __builtin_ctz(static_cast<uint32_t>(size));
+        }
+        return true;
+    };
+    SpanDraw d;
+    if (!axis(tex.width, tex.addressU, d.u) || !axis(tex.height, tex.addressV, d.v))
+        return;
+    d.bits = tex.bits;
+    d.pitch = tex.pitch;
+    d.kind = tex.kind;
+    d.texelOr = tex.kind == PixelKind::X8R8G8B8 ? 0xFF000000u : 0u;
+
+    // The alpha test as the range of alphas that pass, or the range that fails.
+    if (state.alphaTest)
+    {
+        const int32_t ref = static_cast<int32_t>(state.alphaRef & 0xFF);
+        d.alphaTest = true;
+        switch (state.alphaFunc)
+        {
+        case D3DCMP_NEVER: d.alphaLo = 256; d.alphaHi = -1; break;
+        case D3DCMP_LESS: d.alphaLo = 0; d.alphaHi = ref - 1; break;
+        case D3DCMP_EQUAL: d.alphaLo = ref; d.alphaHi = ref; break;
+        case D3DCMP_LESSEQUAL: d.alphaLo = 0; d.alphaHi = ref; break;
+        case D3DCMP_GREATER: d.alphaLo = ref + 1; d.alphaHi = 255; break;
+        case D3DCMP_NOTEQUAL: d.alphaLo = ref; d.alphaHi = ref; d.alphaInvert = -1; break;
+        case D3DCMP_GREATEREQUAL: d.alphaLo = ref; d.alphaHi = 255; break;
+        default: d.alphaTest = false; break; // always passes
+        }
+    }
+
+    SpanTarget target;
+    switch (m_Target.color.kind)
+    {
+    case PixelKind::R5G6B5: target = SpanTarget::R5G6B5; break;
+    case PixelKind::X1R5G5B5: target = SpanTarget::X1R5G5B5; break;
+    default: target = SpanTarget::X8R8G8B8; break;
+    }
+    SpanBlend blend;
+    switch (m_BlendMode)
+    {
+    case kBlendCopy: blend = SpanBlend::Copy; break;
+    case kBlendLerp: blend = SpanBlend::Lerp; break;
+    case kBlendAdd: blend = SpanBlend::Add; break;
+    default: blend = SpanBlend::Premultiplied; break;
+    }
+    SpanTexels texels;
+    if (BytesPerPixel(tex.kind) == 2)
+        texels = SpanTexels::Texel16;
+    else if (tex.fastWrap)
+        texels = SpanTexels::Argb32Wrap;
+    else
+        texels = SpanTexels::Argb32;
+    m_SpanDraw = d;
+    m_Spans = PickSpanProcs(target, blend, texels, GetSimdFeatures());
+    m_Fused = m_Spans.point && m_Spans.linear;
 }
 
 void Pipeline::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c) const
@@ -827,6 +909,16 @@ void Pipeline::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c) c
     const Edge longEdge = MakeEdge(X[i0], Y[i0], X[i2], Y[i2]);
     const Edge upper = MakeEdge(X[i0], Y[i0], X[i1], Y[i1]);
     const Edge lower = MakeEdge(X[i1], Y[i1], X[i2], Y[i2]);
+    // The fused span routine of the triangle, when it has one.
+    SpanProc span = nullptr;
+    SpanTriangle spanTriangle;
+    if (m_Fused && t.zInRange && !t.addSpecular)
+    {
+        span = t.linear ? m_Spans.linear : m_Spans.point;
+        spanTriangle = {t.x0, t.y0, t.s, t.t, t.perspective ? t.w : SpanPlane{1, 0, 0}, t.perspective,
+                        t.linear ? 0.5f : 0.0f};
+    }
+    const SurfaceView& color = m_Target.color;
     const int32_t yTop = CeilClamp(Y[i0], m_Clip.top, m_Clip.bottom);
     const int32_t yMid = CeilClamp(Y[i1], m_Clip.top, m_Clip.bottom);
     const int32_t yEnd = CeilClamp(Y[i2], m_Clip.top, m_Clip.bottom);
@@ -840,6 +932,12 @@ void Pipeline::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c) c
             continue;
         int32_t left = CeilClamp(xl, m_Clip.left, m_Clip.right);
         int32_t right = CeilClamp(xr, m_Clip.left, m_Clip.right);
+        if (span)
+        {
+            if (left < right)
+                span(m_SpanDraw, spanTriangle, y, left, right, color.bits + y * color.pitch);
+            continue;
+        }
         for (int32_t x = left; x < right; x += kChunk)
             ShadeChunk(&t, y, x, std::min<int32_t>(kChunk, right - x));
     }

@@ -121,6 +121,77 @@ struct TextureInfo
     bool fastWrap = false; // both axes wrap and both sizes are powers of two
 };
 constexpr int kChunk = 64; // pixels handled per pass of the shading routines
+
+// The fused span routines (see RasterSpan.h): their kinds and what they are given.
+enum class SpanTarget : uint8_t
+{
+    X8R8G8B8,
+    R5G6B5,
+    X1R5G5B5,
+};
+
+enum class SpanBlend : uint8_t
+{
+    Copy,          // the source replaces the pixel
+    Lerp,          // source alpha, inverse source alpha
+    Add,           // one, one
+    Premultiplied, // one, inverse source alpha
+};
+
+enum class SpanTexels : uint8_t
+{
+    Argb32Wrap, // 32-bit texels, both axes wrapping on power-of-two sizes
+    Argb32,     // 32-bit texels, each axis clamped, or wrapped or mirrored on a power-of-two size
+    Texel16,    // 16-bit texels, addressed as Argb32
+};
+
+// How one texture axis turns a texel index into a texel: (i ^ mirror bits) & mask, then clamped
+// to [0, last]. mirrorShift moves the bit that counts the mirrored periods to the sign bit.
+struct SpanAxis
+{
+    int32_t mask = -1;
+    int32_t mirror = 0; // -1 mirrors
+    int32_t mirrorShift = 0;
+    int32_t last = 0;
+};
+
+// What the spans of one draw share.
+struct SpanDraw
+{
+    const uint8_t* bits = nullptr;
+    std::ptrdiff_t pitch = 0;
+    PixelKind kind = PixelKind::Unknown;
+    uint32_t texelOr = 0; // opaque alpha of X8R8G8B8 texels
+    SpanAxis u, v;
+    // Pixels whose alpha a passes (lo <= a <= hi, inverted when invert is -1) are written.
+    int32_t alphaLo = 0, alphaHi = 255, alphaInvert = 0;
+    bool alphaTest = false;
+};
+
+// A plane over the screen, relative to the triangle's first vertex.
+struct SpanPlane
+{
+    double a0, dx, dy;
+    double At(double fx, double fy) const { return a0 + dx * fx + dy * fy; }
+};
+
+// One triangle's texture-coordinate planes (texel units; divided by w when perspective).
+struct SpanTriangle
+{
+    double x0, y0;
+    SpanPlane s, t, w;
+    bool perspective;
+    float offset; // half a texel for the linear filter
+};
+
+// Draws pixels [left, right) of row y; row points at the row's first pixel.
+using SpanProc = void (*)(const SpanDraw& draw, const SpanTriangle& triangle, int32_t y, int32_t left, int32_t right,
+                          uint8_t* row);
+
+struct SpanProcs
+{
+    SpanProc point = nullptr, linear = nullptr;
+};
 } // namespace raster
 
 // One draw's state, compiled once and used for each of its triangles.
@@ -131,6 +202,8 @@ public:
     bool Prepare(const DrawTarget& target, const RasterState& state);
     // Draws one triangle; vertices with coordinates that are not finite are refused.
     void DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c) const;
+    // True when the draw's triangles without depth or specular take the fused span routines.
+    bool FusedSpans() const { return m_Fused; }
 
 private:
     struct Stage
@@ -140,6 +213,8 @@ private:
     };
 
     void ShadeChunk(const void* setup, int32_t y, int32_t x, int n) const;
+    // Chooses the draw's fused span routines when its states allow them.
+    void PrepareSpans(const RasterState& state);
 
     DrawTarget m_Target;
     RasterState m_State;
@@ -159,6 +234,9 @@ private:
     bool m_DepthWrite = false;
     bool m_LinearMag = false, m_LinearMin = false;
     bool m_Ready = false;
+    bool m_Fused = false; // triangles without depth or specular take the fused span routines
+    raster::SpanDraw m_SpanDraw;
+    raster::SpanProcs m_Spans;
 };
 
 // Fills the rectangle (clipped to the surface) with a 0xAARRGGBB colour.

@@ -2,7 +2,9 @@
 #pragma once
 #include "platform/d3d/Raster.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace d3d
 {
@@ -36,6 +38,31 @@ inline uint32_t From4444(uint32_t p)
 {
     return (Expand4((p >> 12) & 15) << 24) | (Expand4((p >> 8) & 15) << 16) | (Expand4((p >> 4) & 15) << 8) |
            Expand4(p & 15);
+}
+
+// Texel x of a texture row as 0xAARRGGBB.
+template <PixelKind K>
+inline uint32_t Texel(const uint8_t* row, int32_t x)
+{
+    if constexpr (K == PixelKind::A8R8G8B8 || K == PixelKind::X8R8G8B8)
+    {
+        uint32_t p;
+        std::memcpy(&p, row + static_cast<std::ptrdiff_t>(x) * 4, 4);
+        return K == PixelKind::X8R8G8B8 ? (p | 0xFF000000u) : p;
+    }
+    else
+    {
+        uint16_t p;
+        std::memcpy(&p, row + static_cast<std::ptrdiff_t>(x) * 2, 2);
+        if constexpr (K == PixelKind::R5G6B5)
+            return From565(p);
+        else if constexpr (K == PixelKind::X1R5G5B5)
+            return From555(p);
+        else if constexpr (K == PixelKind::A1R5G5B5)
+            return From1555(p);
+        else
+            return From4444(p);
+    }
 }
 
 // Narrowing keeps the top bits of each channel.

@@ -38,30 +38,6 @@ inline int32_t Address(int32_t i, int32_t size, uint32_t mode)
     }
 }
 
-template <PixelKind K>
-inline uint32_t Texel(const uint8_t* row, int32_t x)
-{
-    if constexpr (K == PixelKind::A8R8G8B8 || K == PixelKind::X8R8G8B8)
-    {
-        uint32_t p;
-        std::memcpy(&p, row + static_cast<std::ptrdiff_t>(x) * 4, 4);
-        return K == PixelKind::X8R8G8B8 ? (p | 0xFF000000u) : p;
-    }
-    else
-    {
-        uint16_t p;
-        std::memcpy(&p, row + static_cast<std::ptrdiff_t>(x) * 2, 2);
-        if constexpr (K == PixelKind::R5G6B5)
-            return From565(p);
-        else if constexpr (K == PixelKind::X1R5G5B5)
-            return From555(p);
-        else if constexpr (K == PixelKind::A1R5G5B5)
-            return From1555(p);
-        else
-            return From4444(p);
-    }
-}
-
 // The four texels weighted by (256 - fx, fx) across, then (256 - fy, fy) down, each step
 // truncated: a + (b - a) * f / 256 per channel.
 #if defined(__SSE2__)

@@ -1,10 +1,10 @@
 #include "platform/files/Files.h"
 
+#include "platform/files/HostFile.h"
 #include "platform/system/Text.h"
 
 #include <algorithm>
 #include <cctype>
-#include <dirent.h>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -28,17 +28,7 @@ bool g_drivesDiscovered = false;
 std::vector<std::string> ReadFolder(const std::string& folder)
 {
     std::vector<std::string> names;
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return names;
-    while (dirent* e = readdir(dir))
-    {
-        std::string name = e->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
+    ListHostFolder(folder, names);
     return names;
 }
 

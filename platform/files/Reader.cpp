@@ -1,9 +1,10 @@
 #include "platform/files/Reader.h"
 
-#include <cerrno>
+#include "platform/files/HostFile.h"
+
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
 
 bool CMemorySource::ReadAt(uint64_t position, void* buffer, size_t size)
 {
@@ -25,17 +26,66 @@ bool CFileSource::ReadAt(uint64_t position, void* buffer, size_t size)
 {
     if (!m_File || position > m_Size || size > m_Size - position)
         return false;
-    int fd = fileno(m_File);
-    size_t done = 0;
-    while (done < size)
+    if (size > WINDOW_SIZE / 2)
+        return ReadFile(position, buffer, size);
+    if (position < m_WindowStart || position + size > m_WindowStart + m_Window.size())
     {
-        ssize_t n = pread(fd, static_cast<char*>(buffer) + done, size - done, static_cast<off_t>(position + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+        size_t length = static_cast<size_t>(m_Size - position < WINDOW_SIZE ? m_Size - position : WINDOW_SIZE);
+        m_Window.resize(length);
+        if (!ReadFile(position, m_Window.data(), length))
+        {
+            m_Window.clear();
             return false;
-        done += static_cast<size_t>(n);
+        }
+        m_WindowStart = position;
     }
+    if (size)
+        std::memcpy(buffer, m_Window.data() + (position - m_WindowStart), size);
+    return true;
+}
+
+bool CFileSource::ReadFile(uint64_t position, void* buffer, size_t size)
+{
+    return ReadFileAt(m_File, position, buffer, size) == static_cast<int64_t>(size);
+}
+
+CStreamSource::CStreamSource(std::istream& stream) : m_Stream(stream)
+{
+    std::istream::pos_type start = stream.tellg();
+    if (start < 0 || !stream.seekg(0, std::ios::end))
+    {
+        stream.clear();
+        return;
+    }
+    std::istream::pos_type end = stream.tellg();
+    if (end > 0)
+        m_Size = static_cast<uint64_t>(end);
+    stream.clear();
+    stream.seekg(start);
+}
+
+bool CStreamSource::ReadAt(uint64_t position, void* buffer, size_t size)
+{
+    if (position > m_Size || size > m_Size - position)
+        return false;
+    if (size == 0)
+        return true;
+    if (position != m_Next)
+    {
+        m_Stream.clear();
+        if (!m_Stream.seekg(static_cast<std::streamoff>(position)))
+        {
+            m_Next = UINT64_MAX;
+            return false;
+        }
+    }
+    m_Stream.read(static_cast<char*>(buffer), static_cast<std::streamsize>(size));
+    if (static_cast<size_t>(m_Stream.gcount()) != size)
+    {
+        m_Next = UINT64_MAX;
+        return false;
+    }
+    m_Next = position + size;
     return true;
 }
 
@@ -218,6 +268,39 @@ bool CReader::Bytes(std::vector<unsigned char>& bytes, uint64_t count)
     {
         bytes.clear();
         return false;
+    }
+    return true;
+}
+
+bool CReader::Line(std::string& text, uint64_t maxLength, bool* unterminated)
+{
+    text.clear();
+    if (unterminated)
+        *unterminated = false;
+    if (m_Failed || AtEnd())
+        return false;
+    char piece[256];
+    while (text.size() < maxLength)
+    {
+        uint64_t left = maxLength - text.size();
+        size_t n = static_cast<size_t>(std::min<uint64_t>({left, Remaining(), sizeof piece}));
+        if (n == 0)
+        {
+            if (unterminated)
+                *unterminated = true;
+            break;
+        }
+        if (!m_Source->ReadAt(m_Position, piece, n))
+        {
+            text.clear();
+            return Refuse();
+        }
+        const void* end = std::memchr(piece, '\n', n);
+        size_t used = end ? static_cast<size_t>(static_cast<const char*>(end) - piece) + 1 : n;
+        text.append(piece, used);
+        m_Position += used;
+        if (end)
+            break;
     }
     return true;
 }

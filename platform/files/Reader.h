@@ -1,7 +1,7 @@
 // The one checked reader of the project: every parser of a file format reads through it.
 //
-// A reader walks a source of known size (a buffer in memory, a host file, or anything that can
-// read at a position: an archive entry, a data file of the file manager) and reads fixed-size
+// A reader walks a source of known size (a buffer in memory, a host file, a seekable stream, or
+// anything that can read at a position: an archive entry, a data file of the file manager) and reads fixed-size
 // little-endian (or big-endian) values, byte runs, strings and arrays. Nothing is read past the
 // end of the source, nor past the nearest limit set by a CReaderLimit (a record inside the file):
 // a read that would is refused whole, delivers zeros (or an empty string or array), moves the
@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,9 @@ private:
 };
 
 // An open host file, read with positional reads (the file's own position is not used). The size
-// is taken when the source is made. The file is not closed by the source.
+// is taken when the source is made. Small reads come from a window of the file kept in memory, so
+// that a parser reading field by field makes few system calls. The file is not closed by the
+// source.
 class CFileSource : public CReadSource
 {
 public:
@@ -60,8 +63,29 @@ public:
     bool ReadAt(uint64_t position, void* buffer, size_t size) override;
 
 private:
+    static constexpr size_t WINDOW_SIZE = 16384;
+    bool ReadFile(uint64_t position, void* buffer, size_t size);
+
     FILE* m_File;
     uint64_t m_Size = 0;
+    std::vector<unsigned char> m_Window;
+    uint64_t m_WindowStart = 0;
+};
+
+// A seekable standard input stream (an archive entry's stream, a file or string stream). The size
+// is taken when the source is made; a read that does not follow the previous one seeks first. The
+// stream is not closed by the source, and nothing else may read it while the source is in use.
+class CStreamSource : public CReadSource
+{
+public:
+    explicit CStreamSource(std::istream& stream);
+    uint64_t Size() const override { return m_Size; }
+    bool ReadAt(uint64_t position, void* buffer, size_t size) override;
+
+private:
+    std::istream& m_Stream;
+    uint64_t m_Size = 0;
+    uint64_t m_Next = UINT64_MAX; // where the stream stands, when known
 };
 
 class CReader
@@ -123,6 +147,10 @@ public:
     bool CString(std::string& text, uint64_t maxLength = UINT64_MAX);
     // Exactly count raw bytes.
     bool Bytes(std::vector<unsigned char>& bytes, uint64_t count);
+    // A line of text: the bytes up to and including the next '\n' (kept), at most maxLength bytes
+    // (fgets with a buffer of maxLength + 1). False, with nothing read, when no byte remains;
+    // unterminated is set when the source ended before the line end and the length.
+    bool Line(std::string& text, uint64_t maxLength, bool* unterminated = nullptr);
 
     // count elements of elementSize bytes each, decoded one by one by decode(reader, element).
     // The whole size is checked against what remains before the array is allocated; on failure

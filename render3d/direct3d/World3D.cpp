@@ -1,6 +1,7 @@
 #include "render3d/direct3d/World3D.h"
 
 #include "core/Core.h"
+#include "platform/files/Reader.h"
 #include "render3d/direct3d/RenderContext.h"
 #include "resources/FileManager.h"
 #include "scene3d/DbScene.h"
@@ -20,7 +21,9 @@ bool CWorld3D::Load()
     CDbScene scene;
     try
     {
-        scene.Load(*in);
+        CStreamSource source(*in);
+        CReader reader(source);
+        scene.Load(reader);
     }
     catch (...)
     {

@@ -40,17 +40,6 @@ inline void RecordQuit(int) { ++g_quitCount; }
 
 inline const FontRecord kFonts[] = {{"Arial", -12, 400, 0}, {"Arial", -20, 700, 0}};
 
-// The folder of the running test program, where the build puts datatool too.
-inline std::string ProgramFolder()
-{
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return ".";
-    std::string text(path, size_t(n));
-    return text.substr(0, text.find_last_of('/'));
-}
-
 // What goes into a test data folder.
 struct DataSpec
 {
@@ -128,9 +117,8 @@ protected:
             test::WriteFile(src + "/LOC/" + language + "/CMN/Txt/ZP3.bin", std::string(bytes.begin(), bytes.end()));
         }
         test::WriteFile(dir / "data.manifest", "version 1.2.3\ncompress lz\ndisc 1\ndevcopy 1\n");
-        std::string command = ProgramFolder() + "/datatool data-build " + (dir / "data.manifest") + " " +
-                              (dir / "Datas") + " " + src + " 2>" + (dir / "datatool.err");
-        ASSERT_EQ(std::system(command.c_str()), 0) << test::ReadFile(dir / "datatool.err");
+        test::ToolRun run = test::Datatool(dir, "data-build " + (dir / "data.manifest") + " " + (dir / "Datas") + " " + src);
+        ASSERT_EQ(run.code, 0) << run.err;
     }
 
     // The creation record the game gives, with a new page and save manager (owned by the core

@@ -5,33 +5,12 @@
 
 #include "DisplayFixture.h"
 #include "display/Blit.h"
+#include "support/Pixels.h"
 
 using test::DisplayTest;
 
 namespace
 {
-CPixelFormat Fmt(uint32_t id)
-{
-    return CPixelFormat::FromId(id);
-}
-
-uint32_t Get(const CSurface& s, int x, int y)
-{
-    const uint8_t* p = s.PixelAddress(x, y);
-    switch (s.BytesPerPixel())
-    {
-    case 1: return p[0];
-    case 2: return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-    case 3: return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-    default:
-    {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    }
-}
-
 void Set(CSurface& s, int x, int y, uint32_t v)
 {
     uint8_t* p = s.PixelAddress(x, y);

@@ -3,14 +3,10 @@
 #include <cstring>
 
 #include "display/DDPixelFormat.h"
+#include "support/Pixels.h"
 
 namespace
 {
-CPixelFormat Fmt(uint32_t id)
-{
-    return CPixelFormat::FromId(id);
-}
-
 DDPIXELFORMAT Record(DWORD flags, DWORD bits, DWORD m1, DWORD m2, DWORD m3, DWORD m4, DWORD fourCC = 0)
 {
     DDPIXELFORMAT r;

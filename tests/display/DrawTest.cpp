@@ -7,34 +7,11 @@
 #include <vector>
 
 #include "display/Draw.h"
+#include "support/Pixels.h"
 
 namespace
 {
-CPixelFormat Fmt(uint32_t id)
-{
-    return CPixelFormat::FromId(id);
-}
-
-uint32_t Get(const CSurface& s, int x, int y)
-{
-    const uint8_t* p = s.PixelAddress(x, y);
-    uint32_t v = 0;
-    for (uint32_t i = 0; i < s.BytesPerPixel(); ++i)
-        v |= uint32_t(p[i]) << (8 * i);
-    return v;
-}
-
 // The set pixels of a surface (non-zero values) as (x, y) pairs.
-std::set<std::pair<int, int>> SetPixels(const CSurface& s)
-{
-    std::set<std::pair<int, int>> out;
-    for (uint32_t y = 0; y < s.height; ++y)
-        for (uint32_t x = 0; x < s.width; ++x)
-            if (Get(s, int(x), int(y)))
-                out.insert({int(x), int(y)});
-    return out;
-}
-
 class CCountingSurface : public CMemorySurface
 {
 public:

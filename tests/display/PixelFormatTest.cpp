@@ -3,14 +3,7 @@
 #include <set>
 
 #include "display/PixelFormat.h"
-
-namespace
-{
-CPixelFormat Fmt(uint32_t id)
-{
-    return CPixelFormat::FromId(id);
-}
-} // namespace
+#include "support/Pixels.h"
 
 TEST(PixelFormatTable, HasFortyNineRowsWithUniqueIdsInFixedOrder)
 {

@@ -3,21 +3,12 @@
 #include "core/Entry.h"
 #include "display/Draw.h"
 #include "platform/system/DirectXErrors.h"
+#include "support/Pixels.h"
 
 using test::DisplayTest;
 
 namespace
 {
-// Fills the back buffer with four quadrants: red, green, blue, white.
-void DrawQuadrants(CDirectDrawSurface& back)
-{
-    int32_t w = int32_t(back.width), h = int32_t(back.height);
-    Clear(back, CScreenRect(0, 0, w / 2 - 1, h / 2 - 1), 0xFFFF0000);
-    Clear(back, CScreenRect(w / 2, 0, w - 1, h / 2 - 1), 0xFF00FF00);
-    Clear(back, CScreenRect(0, h / 2, w / 2 - 1, h - 1), 0xFF0000FF);
-    Clear(back, CScreenRect(w / 2, h / 2, w - 1, h - 1), 0xFFFFFFFF);
-}
-
 int g_activations = 0;
 void CountActivation(CDirectDrawWindow*) { ++g_activations; }
 } // namespace

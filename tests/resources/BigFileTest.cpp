@@ -3,6 +3,7 @@
 #include "resources/BigFileStream.h"
 #include "resources/BigFileWriter.h"
 #include "resources/LzCodec.h"
+#include "support/AllocationLimit.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -475,7 +476,12 @@ TEST(BigFile, MalformedTreesFailCleanly)
         Save(path, c.bytes);
         CBigFile bf;
         bf.Init(BIGFILE_VERSION);
-        EXPECT_EQ(bf.OpenArchive(path.c_str(), 0), 0);
+        {
+            // Sizes and counts from the file are checked before anything is allocated for them.
+            test::AllocationLimit limit(1 << 20);
+            EXPECT_EQ(bf.OpenArchive(path.c_str(), 0), 0);
+            EXPECT_EQ(limit.LargestRefused(), 0u);
+        }
         EXPECT_EQ(bf.GetLastError(), c.error);
         EXPECT_EQ(bf.CloseArchive(), 1);
     }

@@ -384,3 +384,56 @@ TEST(LzCodec, SmallBuffersStillExpandWholeWords)
     for (int size : src.requests)
         EXPECT_EQ(size % 4, 0);
 }
+
+TEST(LzCodec, CopiesFromEveryDistanceExpandAsTheRingDefinesThem)
+{
+    // Random tokens (literals, and copies from any ring position: distances 1 to 1024, the
+    // overlapping short ones, the zeros the ring starts with), expanded byte by byte through a
+    // ring as the format defines them, against the whole-buffer expansion and reads in pieces
+    // of sizes around the wide copies' slack and the ring's size.
+    uint32_t x = 2024;
+    auto next = [&x](uint32_t range) {
+        x = x * 214013u + 2531011u;
+        return (x >> 8) % range;
+    };
+    std::vector<unsigned char> ring(1024, 0), expected;
+    int ringPos = 1;
+    const size_t length = 40000;
+    BitWriter w(static_cast<int32_t>(length));
+    while (expected.size() < length)
+    {
+        const size_t left = length - expected.size();
+        if (next(3) == 0 || left < 2)
+        {
+            const unsigned char b = static_cast<unsigned char>(next(256));
+            w.Put(1, 1);
+            w.Put(b, 8);
+            ring[static_cast<size_t>(ringPos)] = b;
+            ringPos = (ringPos + 1) & 1023;
+            expected.push_back(b);
+            continue;
+        }
+        // Short distances half of the time.
+        const int distance = next(2) ? 1 + static_cast<int>(next(20)) : 1 + static_cast<int>(next(1024));
+        int from = (ringPos - distance) & 1023;
+        if (from == 0)
+            from = 1; // position 0 is the end marker
+        const uint32_t count = std::min<uint32_t>(2 + next(16), static_cast<uint32_t>(left));
+        w.Put(0, 1);
+        w.Put(static_cast<uint32_t>(from), 10);
+        w.Put(count - 2, 4);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const unsigned char b = ring[static_cast<size_t>(from)];
+            from = (from + 1) & 1023;
+            ring[static_cast<size_t>(ringPos)] = b;
+            ringPos = (ringPos + 1) & 1023;
+            expected.push_back(b);
+        }
+    }
+    const std::vector<unsigned char> stream = w.Finish();
+    EXPECT_EQ(Decode(stream), expected);
+    for (size_t piece : {size_t(1), size_t(2), size_t(17), size_t(23), size_t(24), size_t(25), size_t(1023),
+                         size_t(1024), size_t(1025), size_t(5000)})
+        EXPECT_EQ(ReadInPieces(stream, piece), expected) << "pieces of " << piece;
+}

@@ -3,7 +3,6 @@
 #include "scene/Level.h"
 #include "scene/LevelFile.h"
 #include "scene/Scene.h"
-#include "scene/RunDatatool.h"
 #include "support/TestSupport.h"
 #include "views/ItemLoaders.h"
 #include "views/SpwItem.h"

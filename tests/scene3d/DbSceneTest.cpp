@@ -1,7 +1,9 @@
 #include "scene3d/DbScene.h"
 
 #include "display/DirectXException.h"
+#include "platform/files/Reader.h"
 #include "scene3d/DbBytes.h"
+#include "support/AllocationLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +22,7 @@ std::string Write(const CDbScene& scene)
 
 CDbScene Read(const std::string& bytes)
 {
-    std::istringstream in(bytes, std::ios::binary);
+    CReader in(bytes.data(), bytes.size());
     CDbScene scene;
     scene.Load(in);
     return scene;
@@ -29,7 +31,7 @@ CDbScene Read(const std::string& bytes)
 // Expects the load to throw the bad-file exception and answers the scene as it was left.
 CDbScene ReadInvalid(const std::string& bytes)
 {
-    std::istringstream in(bytes, std::ios::binary);
+    CReader in(bytes.data(), bytes.size());
     CDbScene scene;
     try
     {
@@ -515,7 +517,7 @@ TEST(DbReader, TruncatedFilesAreRefusedAtEveryLength)
     std::string bytes = Write(FullScene());
     for (size_t n = 0; n < bytes.size(); ++n)
     {
-        std::istringstream in(bytes.substr(0, n), std::ios::binary);
+        CReader in(bytes.data(), n);
         CDbScene scene;
         EXPECT_THROW(scene.Load(in), Aldane::CException) << n;
     }
@@ -535,7 +537,11 @@ TEST(DbReader, HugeCountsAreRefusedWithoutAllocatingThem)
         Head(11).Empty(4).U32(1).Str("a").U32(11).Str("a").Str("").U32(1).Raw(countAll).data, // keys
     };
     for (const std::string& f : files)
+    {
+        test::AllocationLimit limit(1 << 20);
         ReadInvalid(f);
+        EXPECT_EQ(limit.LargestRefused(), 0u);
+    }
 }
 
 TEST(DbDump, EmptySceneReport)

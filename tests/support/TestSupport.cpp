@@ -3,6 +3,7 @@
 #include "platform/system/Clock.h"
 #include "platform/system/Debug.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace test
 {
@@ -101,4 +104,26 @@ std::string ReadFile(const std::string& path)
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
 void MakeDirs(const std::string& path) { std::filesystem::create_directories(path); }
+
+std::string ProgramFolder()
+{
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return ".";
+    std::string text(path, size_t(n));
+    return text.substr(0, text.find_last_of('/'));
+}
+
+ToolRun Datatool(const TempDir& dir, const std::string& args)
+{
+    std::string command =
+        "'" + ProgramFolder() + "/datatool' " + args + " >'" + (dir / "stdout") + "' 2>'" + (dir / "stderr") + "'";
+    ToolRun run;
+    run.status = std::system(command.c_str());
+    run.code = run.status != -1 && WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
+    run.out = ReadFile(dir / "stdout");
+    run.err = ReadFile(dir / "stderr");
+    return run;
+}
 } // namespace test

@@ -48,6 +48,21 @@ public:
     void Clear();
 };
 
+// The folder of the running test program, where the build puts datatool too.
+std::string ProgramFolder();
+
+// One run of the datatool program built beside the test programs.
+struct ToolRun
+{
+    int status = -1; // as the shell's wait gives it
+    int code = -1;   // the exit code, -1 when the program did not exit
+    std::string out; // its standard output
+    std::string err; // its standard error
+};
+// Runs "datatool ARGS" (the arguments read by the shell); its outputs pass through the files
+// "stdout" and "stderr" of the folder.
+ToolRun Datatool(const TempDir& dir, const std::string& args);
+
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);

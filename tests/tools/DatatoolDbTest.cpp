@@ -1,7 +1,8 @@
 // The .db subcommands of datatool.
-#include "scene/RunDatatool.h"
+#include "platform/files/Reader.h"
 #include "scene3d/DbBytes.h"
 #include "scene3d/DbScene.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,8 @@ light Lamp ambient=0x80FF4020 diffuse=0xFF102030 range=100
 
 CDbScene LoadFile(const std::string& path)
 {
-    std::istringstream in(test::ReadFile(path), std::ios::binary);
+    std::string bytes = test::ReadFile(path);
+    CReader in(bytes.data(), bytes.size());
     CDbScene scene;
     scene.Load(in);
     return scene;

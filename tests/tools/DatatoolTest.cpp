@@ -12,26 +12,10 @@
 
 namespace
 {
-struct Result
-{
-    int code;
-    std::string out;
-    std::string err;
-};
-
 class DatatoolTest : public ::testing::Test
 {
 protected:
-    Result Run(const std::string& arguments)
-    {
-        const char* bin = std::getenv("ALDANE_BIN_DIR");
-        std::string tool = std::string(bin ? bin : "build/bin") + "/datatool";
-        std::string command = "'" + tool + "' " + arguments + " >'" + (dir / "stdout") + "' 2>'" + (dir / "stderr") + "'";
-        int status = std::system(command.c_str());
-        Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::ReadFile(dir / "stdout"),
-                 test::ReadFile(dir / "stderr")};
-        return r;
-    }
+    test::ToolRun Run(const std::string& arguments) { return test::Datatool(dir, arguments); }
     std::string Q(const std::string& name) { return "'" + (dir / name) + "'"; }
 
     test::TempDir dir;
@@ -58,7 +42,7 @@ TEST_F(DatatoolTest, LzEncodeAndDecode)
     }
 
     test::WriteFile(dir / "cut.lz", lz.substr(0, lz.size() / 2));
-    Result r = Run("lz-decode " + Q("cut.lz") + " " + Q("back"));
+    test::ToolRun r = Run("lz-decode " + Q("cut.lz") + " " + Q("back"));
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("datatool lz-decode: stream cut short"), std::string::npos) << r.err;
     test::WriteFile(dir / "tiny.lz", "ab");
@@ -76,7 +60,7 @@ TEST_F(DatatoolTest, AFolderGivenAsAFileIsRefusedWithAMessage)
         std::string arguments = std::string(command) + " " + Q("folder");
         if (std::string(command) != "str-dump" && std::string(command) != "bf-list")
             arguments += " " + Q("out");
-        Result r = Run(arguments);
+        test::ToolRun r = Run(arguments);
         EXPECT_EQ(r.code, 1);
         EXPECT_NE(r.err.find(std::string("datatool ") + command + ": "), std::string::npos) << r.err;
     }
@@ -95,7 +79,7 @@ TEST_F(DatatoolTest, PackListAndCatArchives)
     test::WriteFile(dir / "tree/b.txt", "b");
 
     ASSERT_EQ(Run("bf-pack " + Q("stored.bf") + " " + Q("tree")).code, 0);
-    Result list = Run("bf-list " + Q("stored.bf"));
+    test::ToolRun list = Run("bf-list " + Q("stored.bf"));
     ASSERT_EQ(list.code, 0) << list.err;
     EXPECT_EQ(list.out, "_first\t0\t0\n"
                         "b.txt\t1\t0\n"
@@ -111,7 +95,7 @@ TEST_F(DatatoolTest, PackListAndCatArchives)
     for (const char* archive : {"stored.bf", "packed.bf"})
     {
         SCOPED_TRACE(archive);
-        Result cat = Run(std::string("bf-cat ") + Q(archive) + " 'scp/levels/TOWN.SCP'");
+        test::ToolRun cat = Run(std::string("bf-cat ") + Q(archive) + " 'scp/levels/TOWN.SCP'");
         ASSERT_EQ(cat.code, 0) << cat.err;
         EXPECT_EQ(cat.out, std::string(text.begin(), text.end()));
         cat = Run(std::string("bf-cat ") + Q(archive) + " 'Txt\\ZP3.bin'");
@@ -124,13 +108,13 @@ TEST_F(DatatoolTest, PackListAndCatArchives)
 
     // Names that only differ in case cannot share a folder of an archive.
     test::WriteFile(dir / "tree/B.TXT", "B");
-    Result clash = Run("bf-pack " + Q("clash.bf") + " " + Q("tree"));
+    test::ToolRun clash = Run("bf-pack " + Q("clash.bf") + " " + Q("tree"));
     EXPECT_EQ(clash.code, 1);
     EXPECT_NE(clash.err.find("without regard to case"), std::string::npos) << clash.err;
 
     std::string whole = test::ReadFile(dir / "packed.bf");
     test::WriteFile(dir / "cut.bf", whole.substr(0, 60));
-    Result bad = Run("bf-list " + Q("cut.bf"));
+    test::ToolRun bad = Run("bf-list " + Q("cut.bf"));
     EXPECT_EQ(bad.code, 1);
     EXPECT_NE(bad.err.find("BigFile Error -5110"), std::string::npos) << bad.err;
     test::WriteFile(dir / "cut.bf", whole.substr(0, whole.size() - 100));
@@ -147,7 +131,7 @@ TEST_F(DatatoolTest, StringFilesDumpAndBuild)
                           "3\tTHREE\tTrois\\tet\\nlignes\n"
                           "4294967295\t\tcaf\\xE9\t12\n";
     test::WriteFile(dir / "list.txt", listing);
-    Result r = Run("str-build " + Q("list.txt") + " " + Q("ZP3.bin"));
+    test::ToolRun r = Run("str-build " + Q("list.txt") + " " + Q("ZP3.bin"));
     ASSERT_EQ(r.code, 0) << r.err;
     r = Run("str-dump " + Q("ZP3.bin"));
     ASSERT_EQ(r.code, 0) << r.err;
@@ -180,7 +164,7 @@ TEST_F(DatatoolTest, DataBuildLaysOutArchivesLooseFilesAndTheList)
     test::WriteFile(dir / "src/CMN/CMN/Video/Intro.vmv", "movie");
     test::WriteFile(dir / "gen/LOC/UK/CMN/Txt/ZP3.bin", "strings");
     test::WriteFile(dir / "manifest", "version 2.5.1\ncompress stored\ndisc 2\nloose Video/*  # movies\n");
-    Result r = Run("data-build " + Q("manifest") + " " + Q("out") + " " + Q("src") + " " + Q("gen") + " " + Q("none"));
+    test::ToolRun r = Run("data-build " + Q("manifest") + " " + Q("out") + " " + Q("src") + " " + Q("gen") + " " + Q("none"));
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(test::ReadFile(dir / "out/CMN/CMN/INS/Install.ins"),
               "SetGameVersion(2.5.1)\r\n"

@@ -1,19 +1,15 @@
 // The picture subcommands of datatool, as other tools and the sample use them.
 #include "Jp6Fixtures.h"
 
-#include "scene/RunDatatool.h"
 #include "scene/TgaDecoder.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 using namespace jp6test;
 
 namespace
 {
-int Exit(const test::ToolRun& run) { return WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1; }
-
 std::string Ppm(int width, int height, Rgb colour)
 {
     std::string out = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
@@ -39,14 +35,14 @@ TEST(DatatoolPictures, Jp6BuildInfoAndFaceRoundTrip)
 {
     test::TempDir dir;
     const std::string jp6 = dir / "pano.jp6";
-    ASSERT_EQ(Exit(test::Datatool(dir, "jp6-build " + jp6 + Faces(dir))), 0) << test::ReadFile(dir / "stderr");
+    ASSERT_EQ(test::Datatool(dir, "jp6-build " + jp6 + Faces(dir)).code, 0) << test::ReadFile(dir / "stderr");
     const auto info = test::Datatool(dir, "jp6-info " + jp6);
-    EXPECT_EQ(Exit(info), 0);
+    EXPECT_EQ(info.code, 0);
     EXPECT_EQ(info.out, "jp6 0x20001 16 8\nface 0 2\nface 1 0\nface 2 5\nface 3 1\nface 4 3\nface 5 4\n");
     for (int j = 0; j < 6; ++j)
     {
         const std::string out = dir / ("out" + std::to_string(j) + ".ppm");
-        ASSERT_EQ(Exit(test::Datatool(dir, "jp6-face " + jp6 + " " + std::to_string(j) + " " + out)), 0);
+        ASSERT_EQ(test::Datatool(dir, "jp6-face " + jp6 + " " + std::to_string(j) + " " + out).code, 0);
         const std::string ppm = test::ReadFile(out);
         ASSERT_EQ(ppm.size(), 12 + 16 * 8 * 3);
         EXPECT_EQ(ppm.substr(0, 12), "P6\n16 8\n255\n");
@@ -67,7 +63,7 @@ TEST(DatatoolPictures, Jp6BuildInfoAndFaceRoundTrip)
     test::WriteFile(dir / "v1.jp6", std::string(v1.begin(), v1.end()));
     const auto v1Info = test::Datatool(dir, "jp6-info " + dir / "v1.jp6");
     EXPECT_EQ(v1Info.out, "jp6 0x10000 0 0\nface 0 4\nface 1 5\nface 2 0\nface 3 1\nface 4 2\nface 5 3\n");
-    ASSERT_EQ(Exit(test::Datatool(dir, "jp6-face " + dir / "v1.jp6 2 " + dir / "v1.ppm")), 0);
+    ASSERT_EQ(test::Datatool(dir, "jp6-face " + dir / "v1.jp6 2 " + dir / "v1.ppm").code, 0);
     EXPECT_EQ(test::ReadFile(dir / "v1.ppm").substr(0, 10), "P6\n8 8\n255");
 }
 
@@ -75,11 +71,11 @@ TEST(DatatoolPictures, RefusalsExitWithAStatusAndAMessage)
 {
     test::TempDir dir;
     const std::string jp6 = dir / "pano.jp6";
-    ASSERT_EQ(Exit(test::Datatool(dir, "jp6-build " + jp6 + Faces(dir))), 0);
-    EXPECT_EQ(Exit(test::Datatool(dir, "jp6-face " + jp6 + " 6 " + dir / "x.ppm")), 2);
-    EXPECT_EQ(Exit(test::Datatool(dir, "jp6-face " + jp6 + " one " + dir / "x.ppm")), 2);
-    EXPECT_EQ(Exit(test::Datatool(dir, "jp6-info")), 2);
-    EXPECT_EQ(Exit(test::Datatool(dir, "jp6-info " + dir / "missing.jp6")), 1);
+    ASSERT_EQ(test::Datatool(dir, "jp6-build " + jp6 + Faces(dir)).code, 0);
+    EXPECT_EQ(test::Datatool(dir, "jp6-face " + jp6 + " 6 " + dir / "x.ppm").code, 2);
+    EXPECT_EQ(test::Datatool(dir, "jp6-face " + jp6 + " one " + dir / "x.ppm").code, 2);
+    EXPECT_EQ(test::Datatool(dir, "jp6-info").code, 2);
+    EXPECT_EQ(test::Datatool(dir, "jp6-info " + dir / "missing.jp6").code, 1);
     EXPECT_NE(test::ReadFile(dir / "stderr").find("missing.jp6"), std::string::npos);
     // A face whose JPEG picture is cut: the others still read.
     auto bytes = HandMadeJp6(0x20000, 16, 8, [] {
@@ -88,17 +84,17 @@ TEST(DatatoolPictures, RefusalsExitWithAStatusAndAMessage)
         return faces;
     }());
     test::WriteFile(dir / "cut.jp6", std::string(bytes.begin(), bytes.end()));
-    EXPECT_EQ(Exit(test::Datatool(dir, "jp6-face " + dir / "cut.jp6 0 " + dir / "x.ppm")), 1);
+    EXPECT_EQ(test::Datatool(dir, "jp6-face " + dir / "cut.jp6 0 " + dir / "x.ppm").code, 1);
     EXPECT_FALSE(test::Exists(dir / "x.ppm"));
-    EXPECT_EQ(Exit(test::Datatool(dir, "jp6-face " + dir / "cut.jp6 1 " + dir / "x.ppm")), 0);
+    EXPECT_EQ(test::Datatool(dir, "jp6-face " + dir / "cut.jp6 1 " + dir / "x.ppm").code, 0);
     // Faces of different sizes are refused.
     test::WriteFile(dir / "small.ppm", Ppm(8, 8, kColours[5]));
     const std::string list = Faces(dir);
-    EXPECT_EQ(Exit(test::Datatool(dir, "jp6-build " + dir / "bad.jp6" + list.substr(0, list.rfind(' ')) + " " +
-                                           dir / "small.ppm")),
+    EXPECT_EQ(test::Datatool(dir, "jp6-build " + dir / "bad.jp6" + list.substr(0, list.rfind(' ')) + " " +
+                                           dir / "small.ppm").code,
               1);
     EXPECT_FALSE(test::Exists(dir / "bad.jp6"));
-    EXPECT_EQ(Exit(test::Datatool(dir, "tga-decode " + jp6 + " " + dir / "x.pam")), 1);
+    EXPECT_EQ(test::Datatool(dir, "tga-decode " + jp6 + " " + dir / "x.pam").code, 1);
 }
 
 TEST(DatatoolPictures, TgaBuildAndDecode)
@@ -110,8 +106,8 @@ TEST(DatatoolPictures, TgaBuildAndDecode)
     const std::string header = "P7\nWIDTH 3\nHEIGHT 2\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
     for (const char* options : {"", " --rle", " --depth 24", " --depth 24 --rle"})
     {
-        ASSERT_EQ(Exit(test::Datatool(dir, "tga-build " + dir / "in.ppm " + dir / "out.tga" + options)), 0) << options;
-        ASSERT_EQ(Exit(test::Datatool(dir, "tga-decode " + dir / "out.tga " + dir / "out.pam")), 0) << options;
+        ASSERT_EQ(test::Datatool(dir, "tga-build " + dir / "in.ppm " + dir / "out.tga" + options).code, 0) << options;
+        ASSERT_EQ(test::Datatool(dir, "tga-decode " + dir / "out.tga " + dir / "out.pam").code, 0) << options;
         EXPECT_EQ(test::ReadFile(dir / "out.pam"),
                   header + std::string("\xff\x00\x00\xff\x00\xff\x00\xff\x00\x00\xff\xff"
                                        "\x10\x20\x30\xff\x40\x50\x60\xff\xff\xff\xff\xff",
@@ -119,12 +115,12 @@ TEST(DatatoolPictures, TgaBuildAndDecode)
             << options;
     }
     // 16 bits: five bits a channel, widened with zero low bits.
-    ASSERT_EQ(Exit(test::Datatool(dir, "tga-build " + dir / "in.ppm " + dir / "out.tga --depth 16")), 0);
-    ASSERT_EQ(Exit(test::Datatool(dir, "tga-decode " + dir / "out.tga " + dir / "out.pam")), 0);
+    ASSERT_EQ(test::Datatool(dir, "tga-build " + dir / "in.ppm " + dir / "out.tga --depth 16").code, 0);
+    ASSERT_EQ(test::Datatool(dir, "tga-decode " + dir / "out.tga " + dir / "out.pam").code, 0);
     EXPECT_EQ(test::ReadFile(dir / "out.pam").substr(header.size() + 12, 8),
               std::string("\x10\x20\x30\xff\x40\x50\x60\xff", 8));
     EXPECT_EQ(test::ReadFile(dir / "out.pam").substr(header.size(), 4), std::string("\xf8\x00\x00\xff", 4));
-    EXPECT_EQ(Exit(test::Datatool(dir, "tga-build " + dir / "in.ppm " + dir / "out.tga --depth 8")), 2);
+    EXPECT_EQ(test::Datatool(dir, "tga-build " + dir / "in.ppm " + dir / "out.tga --depth 8").code, 2);
 
     // A colour-mapped picture with a first entry index: indices below it read zero entries,
     // indices past the map transparent black.
@@ -142,7 +138,7 @@ TEST(DatatoolPictures, TgaBuildAndDecode)
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(TgaEncoder::Encode(mapped, bytes));
     test::WriteFile(dir / "mapped.tga", std::string(bytes.begin(), bytes.end()));
-    ASSERT_EQ(Exit(test::Datatool(dir, "tga-decode " + dir / "mapped.tga " + dir / "mapped.pam")), 0);
+    ASSERT_EQ(test::Datatool(dir, "tga-decode " + dir / "mapped.tga " + dir / "mapped.pam").code, 0);
     EXPECT_EQ(test::ReadFile(dir / "mapped.pam"),
               "P7\nWIDTH 4\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" +
                   std::string("\x00\x00\x00\xff\x03\x02\x01\xff\x06\x05\x04\xff\x00\x00\x00\x00", 16));

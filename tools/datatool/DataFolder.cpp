@@ -21,10 +21,10 @@
 #include "resources/BigFileWriter.h"
 #include "tools/datatool/Datatool.h"
 #include "platform/files/Files.h"
+#include "platform/files/HostFile.h"
 
 #include <algorithm>
 #include <cctype>
-#include <dirent.h>
 #include <fstream>
 #include <map>
 #include <set>
@@ -139,34 +139,23 @@ struct Source
 bool Walk(const std::string& native, const std::string& relative, std::vector<std::pair<std::string, std::string>>& out,
           std::string& error)
 {
-    DIR* dir = opendir(native.c_str());
-    if (!dir)
+    std::vector<std::string> names;
+    if (!ListHostFolder(native, names))
     {
         error = "cannot list '" + native + "'";
         return false;
     }
-    std::vector<std::string> names;
-    while (dirent* e = readdir(dir))
-    {
-        std::string n = e->d_name;
-        if (n != "." && n != "..")
-            names.push_back(n);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
     for (const std::string& n : names)
     {
         std::string child = native + "/" + n;
         std::string rel = relative.empty() ? n : relative + "/" + n;
-        struct stat st;
-        if (stat(child.c_str(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode))
+        HostPathKind kind = GetHostPathKind(child);
+        if (kind == HostPathKind::Folder)
         {
             if (!Walk(child, rel, out, error))
                 return false;
         }
-        else if (S_ISREG(st.st_mode))
+        else if (kind == HostPathKind::File)
             out.emplace_back(child, rel);
     }
     return true;
@@ -255,10 +244,10 @@ int DataBuild(const std::vector<std::string>& args)
     std::map<std::string, std::string> seen; // upper-cased relative path -> native file
     for (size_t r = 2; r < args.size(); ++r)
     {
-        struct stat st;
-        if (stat(args[r].c_str(), &st) != 0)
+        HostPathKind kind = GetHostPathKind(args[r]);
+        if (kind == HostPathKind::Missing)
             continue; // a root that does not exist (yet) adds nothing
-        if (!S_ISDIR(st.st_mode))
+        if (kind != HostPathKind::Folder)
             return Fail(COMMAND, "'" + args[r] + "' is not a folder");
         std::vector<std::pair<std::string, std::string>> files;
         if (!Walk(args[r], "", files, error))

@@ -1,5 +1,7 @@
 // The subcommand registry of datatool.
 #pragma once
+#include "platform/files/HostFile.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +40,10 @@ struct RegisterSeeds
     RegisterSeeds(const char* kind, SeedMaker maker);
 };
 
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes);
+// A whole host file (platform/files/HostFile.h).
+inline bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
+{
+    return ReadHostFile(path, bytes);
+}
 bool WriteWholeFile(const std::string& path, const void* data, size_t size);
 } // namespace datatool

@@ -31,9 +31,11 @@
 #include "tools/datatool/DescText.h"
 
 #include "display/DirectXException.h"
+#include "platform/files/Reader.h"
 #include "scene3d/DbScene.h"
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -329,9 +331,11 @@ int DbDump(const std::vector<std::string>& args)
 {
     if (args.size() != 1)
         return Usage("db-dump");
-    std::ifstream in(args[0], std::ios::binary);
-    if (!in)
+    FILE* file = std::fopen(args[0].c_str(), "rb");
+    if (!file)
         return Fail("db-dump", "cannot open " + args[0]);
+    CFileSource source(file);
+    CReader in(source);
     CDbScene scene;
     try
     {
@@ -339,8 +343,10 @@ int DbDump(const std::vector<std::string>& args)
     }
     catch (const Aldane::CException& e)
     {
+        std::fclose(file);
         return Fail("db-dump", args[0] + ": " + e.what());
     }
+    std::fclose(file);
     DumpDbScene(std::cout, scene);
     std::cout.flush();
     return std::cout ? 0 : 1;

@@ -43,24 +43,6 @@ int Usage(const std::string& command)
     return 2;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
-{
-    bytes.clear();
-    // A C stream reports a read error (a folder, a device) instead of throwing.
-    FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in)
-        return false;
-    unsigned char buffer[0x10000];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    bool ok = !std::ferror(in);
-    std::fclose(in);
-    if (!ok)
-        bytes.clear();
-    return ok;
-}
-
 bool WriteWholeFile(const std::string& path, const void* data, size_t size)
 {
     // Into a temporary file beside the target, checked through the close, then renamed over it:

@@ -6,6 +6,7 @@
 #include "display/Window.h"
 #include "platform/input/InputEvents.h"
 #include "platform/system/Clock.h"
+#include "tests/support/Pixels.h"
 
 #include <cstdio>
 #include <memory>
@@ -106,15 +107,6 @@ bool TakeScreenshot(Screenshot& shot)
         std::fprintf(stderr, "screenshot: xwd answered %d\n", rc);
     std::remove(path);
     return ok;
-}
-
-void DrawQuadrants(CDirectDrawSurface& back)
-{
-    int32_t w = int32_t(back.width), h = int32_t(back.height);
-    Clear(back, CScreenRect(0, 0, w / 2 - 1, h / 2 - 1), 0xFFFF0000);
-    Clear(back, CScreenRect(w / 2, 0, w - 1, h / 2 - 1), 0xFF00FF00);
-    Clear(back, CScreenRect(0, h / 2, w / 2 - 1, h - 1), 0xFF0000FF);
-    Clear(back, CScreenRect(w / 2, h / 2, w - 1, h - 1), 0xFFFFFFFF);
 }
 
 // Presents a few times with the pump running in between, so that the X server shows the

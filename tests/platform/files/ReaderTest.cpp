@@ -110,4 +110,62 @@ TEST(Reader, HostFilesReadAtPositionsAndStopAtTheirSize)
     EXPECT_EQ(in.Peek(1), nullptr); // not in memory
     fclose(f);
 }
+
+TEST(Reader, HostFilesReadFieldByFieldAcrossTheirWindow)
+{
+    // Larger than the source's window: fields straddle its edges, large runs bypass it, and seeks
+    // backwards find the bytes again.
+    test::TempDir dir;
+    std::string bytes(40000, 0);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 + (i >> 8));
+    test::WriteFile(dir / "big.bin", bytes);
+    FILE* f = fopen((dir / "big.bin").c_str(), "rb");
+    ASSERT_TRUE(f);
+    CFileSource source(f);
+    CReader in(source);
+    auto expected = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<unsigned char>(bytes[at + size_t(i)]);
+        return v;
+    };
+    for (size_t at = 0; at + 4 <= bytes.size(); at += 4)
+        ASSERT_EQ(in.U32(), expected(at)) << at;
+    EXPECT_TRUE(in.AtEnd());
+    for (uint64_t at : {16382u, 3u, 32766u, 39996u})
+    {
+        ASSERT_TRUE(in.Seek(at));
+        EXPECT_EQ(in.U32(), expected(at)) << at;
+    }
+    std::vector<unsigned char> run;
+    ASSERT_TRUE(in.Seek(100));
+    ASSERT_TRUE(in.Bytes(run, 30000));
+    EXPECT_EQ(std::string(run.begin(), run.end()), bytes.substr(100, 30000));
+    EXPECT_TRUE(in.Ok());
+    fclose(f);
+}
+
+TEST(Reader, LinesEndAtTheirLineEndOrTheirLength)
+{
+    const std::string text = "one\r\ntwo\n\nlonger line\nlast";
+    CReader in(text.data(), text.size());
+    struct Expected
+    {
+        const char* line;
+        bool unterminated;
+    } expected[] = {{"one\r\n", false}, {"two\n", false}, {"\n", false}, {"longe", false}, {"r lin", false},
+                    {"e\n", false},       {"last", true}};
+    std::string line;
+    for (const Expected& e : expected)
+    {
+        bool unterminated = !e.unterminated;
+        ASSERT_TRUE(in.Line(line, 5, &unterminated)) << e.line;
+        EXPECT_EQ(line, e.line);
+        EXPECT_EQ(unterminated, e.unterminated) << e.line;
+    }
+    EXPECT_FALSE(in.Line(line, 5));
+    EXPECT_EQ(line, "");
+    EXPECT_TRUE(in.Ok());
+}
 } // namespace

@@ -1,0 +1,136 @@
+#include "platform/files/HostFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+int64_t ReadDescriptorAt(int fd, uint64_t position, void* buffer, size_t size)
+{
+    size_t done = 0;
+    while (done < size)
+    {
+        ssize_t n = pread(fd, static_cast<char*>(buffer) + done, size - done, static_cast<off_t>(position + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && done == 0)
+            return -1;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t WriteDescriptorAt(int fd, uint64_t position, const void* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size)
+    {
+        ssize_t n =
+            pwrite(fd, static_cast<const char*>(data) + done, size - done, static_cast<off_t>(position + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return -1;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+} // namespace
+
+HostPathKind GetHostPathKind(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return HostPathKind::Missing;
+    if (S_ISREG(st.st_mode))
+        return HostPathKind::File;
+    if (S_ISDIR(st.st_mode))
+        return HostPathKind::Folder;
+    return HostPathKind::Other;
+}
+
+bool ListHostFolder(const std::string& folder, std::vector<std::string>& names)
+{
+    names.clear();
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return false;
+    while (dirent* e = readdir(dir))
+    {
+        std::string name = e->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+bool ReadFileToEnd(FILE* file, std::vector<unsigned char>& bytes)
+{
+    bytes.clear();
+    if (!file)
+        return false;
+    unsigned char buffer[0x10000];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    if (std::ferror(file))
+    {
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
+bool ReadHostFile(const std::string& path, std::vector<unsigned char>& bytes)
+{
+    bytes.clear();
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    bool ok = ReadFileToEnd(file, bytes);
+    std::fclose(file);
+    return ok;
+}
+
+int64_t ReadFileAt(FILE* file, uint64_t position, void* buffer, size_t size)
+{
+    return file ? ReadDescriptorAt(fileno(file), position, buffer, size) : -1;
+}
+
+int64_t WriteFileAt(FILE* file, uint64_t position, const void* data, size_t size)
+{
+    return file ? WriteDescriptorAt(fileno(file), position, data, size) : -1;
+}
+
+bool CFileView::Open(FILE* file)
+{
+    Close();
+    if (!file)
+        return false;
+    m_nFile = dup(fileno(file));
+    return m_nFile >= 0;
+}
+
+void CFileView::Close()
+{
+    if (m_nFile >= 0)
+        close(m_nFile);
+    m_nFile = -1;
+}
+
+int64_t CFileView::ReadAt(uint64_t position, void* buffer, size_t size)
+{
+    return m_nFile >= 0 ? ReadDescriptorAt(m_nFile, position, buffer, size) : -1;
+}
+
+int64_t CFileView::WriteAt(uint64_t position, const void* data, size_t size)
+{
+    return m_nFile >= 0 ? WriteDescriptorAt(m_nFile, position, data, size) : -1;
+}
