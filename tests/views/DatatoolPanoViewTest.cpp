@@ -2,7 +2,7 @@
 // defaults, the picture written, and the refusals.
 #include "Jp6Fixtures.h"
 
-#include "scene/RunDatatool.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
