@@ -3,6 +3,7 @@
 #include "core/Cpu.h"
 #include "display/PixelFormat.h"
 #include "display/Surface.h"
+#include "platform/cpu/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -394,6 +395,7 @@ void CWarpRenderer::SelectRoutine(uint32_t request)
     state.trapezoid = GetWarpTrapezoidRoutine(selection.trapezoid, masked);
     state.span = GetWarpSpanRoutine(selection.span);
     state.routineName = selection.name;
+    state.simdFeatures = GetSimdFeatures();
     state.capability = m_nStateFlags;
     state.key = m_nModeWord;
 }

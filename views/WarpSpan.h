@@ -18,6 +18,7 @@
 //
 // Only the routine files include this.
 #pragma once
+#include "platform/cpu/Simd.h"
 #include "views/WarpMath.h"
 #include "views/WarpState.h"
 
@@ -75,7 +76,15 @@ struct SpanTexture
     int32_t below = 0; // texel offset of the neighbour below
     uint32_t masks[3] = {}; // filtering of 16-bit pixels: the three channel masks
     uint32_t depthOffset = 0;
+    // The vector sets the steps may use (platform/cpu/Simd.h): none takes the portable steps,
+    // SSE2 the packed lanes, AVX2 the wide copies.
+    uint32_t simd = 0;
 };
+
+// The AVX2 forms of the packed 32- and 16-bit copies (views/WarpSpanAvx2.cpp): from the start of
+// a run, eight pixels a step; answer the pixels done, a multiple of eight.
+int32_t WideCopyRun32(const SpanTexture& t, uint8_t* out, int32_t count, uint32_t u, uint32_t du, uint32_t v, uint32_t dv);
+int32_t WideCopyRun16(const SpanTexture& t, uint8_t* out, int32_t count, uint32_t u, uint32_t du, uint32_t v, uint32_t dv);
 
 template <class T>
 inline T Load(const uint8_t* texels, int32_t index)
@@ -203,9 +212,19 @@ inline void StepRun(const SpanTexture& t, bool packed, uint8_t* out, int32_t cou
 {
     constexpr int kOut = PixelBytes(kPixel);
     int32_t i = 0;
+    if constexpr (kLanes == 4 && kFraction == 15 && (kPixel == WarpPixel::Copy32 || kPixel == WarpPixel::Copy16))
+    {
+        if (packed && (t.simd & SIMD_AVX2))
+        {
+            i = kPixel == WarpPixel::Copy32 ? WideCopyRun32(t, out, count, u, du, v, dv)
+                                            : WideCopyRun16(t, out, count, u, du, v, dv);
+            u += uint32_t(i) * du;
+            v += uint32_t(i) * dv;
+        }
+    }
     if constexpr (kLanes > 1)
     {
-        if (packed && count >= kLanes)
+        if (packed && (t.simd & SIMD_SSE2) && count - i >= kLanes)
         {
             // Lanes beyond kLanes are never used.
             auto lanes = [](uint32_t c, uint32_t step) {
@@ -218,6 +237,7 @@ inline void StepRun(const SpanTexture& t, bool packed, uint8_t* out, int32_t cou
             const __m128i stepV = _mm_set1_epi32(int32_t(dv * kLanes));
             const __m128i stepF = _mm_set1_epi32(int32_t(df * kLanes));
             const __m128i pitchWord = _mm_set1_epi32(int32_t(uint32_t(t.pitch) << 16 | 1u));
+            const int32_t start = i;
             for (; i + kLanes <= count; i += kLanes)
             {
                 const __m128i pair =
@@ -260,9 +280,9 @@ inline void StepRun(const SpanTexture& t, bool packed, uint8_t* out, int32_t cou
                 vv = _mm_add_epi32(vv, stepV);
                 ff = _mm_add_epi32(ff, stepF);
             }
-            u += uint32_t(i) * du;
-            v += uint32_t(i) * dv;
-            f += uint32_t(i) * df;
+            u += uint32_t(i - start) * du;
+            v += uint32_t(i - start) * dv;
+            f += uint32_t(i - start) * df;
         }
     }
     for (; i < count; ++i)
@@ -307,6 +327,7 @@ void DrawSpan()
         texture.masks[2] = 0xFFFF & ~(texture.masks[0] | texture.masks[1]);
     }
     texture.depthOffset = state.depthOffset16;
+    texture.simd = state.simdFeatures;
     // Packed addressing needs every texel coordinate and the pitch in a 16-bit word.
     const bool packed = width <= 32768 && height <= 32768 && texture.pitch >= -32768 && texture.pitch <= 32767;
 

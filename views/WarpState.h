@@ -120,6 +120,9 @@ struct WarpRasterizerState
     WarpDepthPlane depthPlane16;
     uint32_t depthOffset16 = 0;
 
+    // The vector sets the span routines may use, taken at each selection (platform/cpu/Simd.h).
+    uint32_t simdFeatures = 0;
+
     // Written by the cube's software draw before each face; the routines never read it.
     int32_t clipWord = 0;
 

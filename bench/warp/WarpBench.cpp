@@ -6,6 +6,7 @@
 #include "core/Cpu.h"
 #include "display/Surface.h"
 #include "math3d/Camera.h"
+#include "platform/cpu/Simd.h"
 #include "math3d/Frame.h"
 #include "views/CubeRenderer.h"
 #include "views/WarpRenderer.h"
@@ -14,6 +15,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -84,8 +86,9 @@ struct Frame
     }
 };
 
-void Warp(benchmark::State& state, PixelFormatId id, uint32_t features)
+void Warp(benchmark::State& state, PixelFormatId id, uint32_t features, uint32_t simd = ~0u)
 {
+    CSimdFeatureScope vectors(simd);
     static std::unique_ptr<Frame> frames[2];
     std::unique_ptr<Frame>& frame = frames[id == PF_X8R8G8B8 ? 0 : 1];
     if (!frame)
@@ -97,7 +100,7 @@ void Warp(benchmark::State& state, PixelFormatId id, uint32_t features)
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * (id == PF_X8R8G8B8 ? 4 : 2));
-    state.SetLabel(GetWarpRasterizerState().routineName);
+    state.SetLabel(std::string(GetWarpRasterizerState().routineName) + " " + SimdLevelName(GetSimdFeatures()));
 }
 
 void Copy(benchmark::State& state, uint32_t bytesPerPixel)
@@ -118,10 +121,13 @@ constexpr uint32_t kPentium = 1, kPentiumII = 1 | 1u << 15 | 1u << 23, kK7 = 1 |
 
 BENCHMARK_CAPTURE(Copy, Copy32, 4);
 BENCHMARK_CAPTURE(Warp, Warp32_Own, PF_X8R8G8B8, kOwn);
+BENCHMARK_CAPTURE(Warp, Warp32_Own_SSE2, PF_X8R8G8B8, kOwn, SIMD_SSE2);
+BENCHMARK_CAPTURE(Warp, Warp32_Own_NoVectors, PF_X8R8G8B8, kOwn, 0);
 BENCHMARK_CAPTURE(Warp, Warp32_Portable, PF_X8R8G8B8, 1u << 30);
 BENCHMARK_CAPTURE(Warp, Warp32_K7, PF_X8R8G8B8, kK7);
 BENCHMARK_CAPTURE(Copy, Copy16, 2);
 BENCHMARK_CAPTURE(Warp, Warp16_Own, PF_R5G6B5, kOwn);
+BENCHMARK_CAPTURE(Warp, Warp16_Own_SSE2, PF_R5G6B5, kOwn, SIMD_SSE2);
 BENCHMARK_CAPTURE(Warp, Warp16_Pentium, PF_R5G6B5, kPentium);
 BENCHMARK_CAPTURE(Warp, Warp16_PentiumII, PF_R5G6B5, kPentiumII);
 BENCHMARK_CAPTURE(Warp, Warp16_Portable, PF_R5G6B5, 1u << 30);

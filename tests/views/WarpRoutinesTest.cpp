@@ -5,6 +5,7 @@
 #include "WarpFixture.h"
 
 #include "platform/cpu/FloatRounding.h"
+#include "support/SimdLevels.h"
 #include "views/FaceMask.h"
 
 #include <limits>
@@ -443,6 +444,33 @@ TEST_F(WarpRoutines, EveryClassAgainstThePortableRoutines)
             EXPECT_LE(total.farthest, 1);
             EXPECT_LE(total.texels, tolerance.texelShare * total.drawn);
         }
+}
+
+TEST_F(WarpRoutines, EveryVectorFormDrawsThePixelsOfThePortableSteps)
+{
+    // Each span routine steps its pixels one at a time (no vector set), by packed lanes (SSE2), or
+    // eight at a time (AVX2, the packed copies): the same pixels, whatever the class and mode.
+    const auto polygons = TestPolygons();
+    for (const Mode& mode : kModes)
+        for (const Processor& p : kProcessors)
+            for (uint32_t request : {0u, uint32_t(WARP_REQUEST_FILTER)})
+                for (const auto& polygon : polygons)
+                {
+                    auto texture = Texture(mode.texture, 64, 64, 80);
+                    std::string reference;
+                    test::ForEachSimdLevel([&](uint32_t level) {
+                        auto target = Target(mode.target);
+                        DrawAs(p.cpuClass, *target, *texture, polygon, request);
+                        CSurfaceLock lock(*target, SURFACE_LOCK_READ);
+                        std::string bytes;
+                        for (int32_t y = 0; y < 48; ++y)
+                            bytes.append(reinterpret_cast<const char*>(target->PixelAddress(0, y)), 64 * target->BytesPerPixel());
+                        if (level == 0)
+                            reference = bytes;
+                        else
+                            ASSERT_EQ(bytes, reference) << p.name << " " << mode.name << " " << SimdLevelName(level);
+                    });
+                }
 }
 
 TEST_F(WarpRoutines, RoutinesWithTheSameArithmeticDrawTheSamePixels)
