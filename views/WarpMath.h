@@ -13,25 +13,20 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
-#include <emmintrin.h>
 #include <limits>
 
 namespace warp
 {
 // Float to int32 towards zero, saturating: values above the range give the largest int32, NaN and
 // values below it the smallest (what the processor's conversion gives), never undefined behaviour.
-inline int32_t TruncToInt(float x)
+template <class Real>
+inline int32_t TruncToInt(Real x)
 {
-    if (x >= 2147483648.0f)
+    if (!(x >= Real(-2147483648.0)))
+        return std::numeric_limits<int32_t>::min();
+    if (x >= Real(2147483648.0))
         return std::numeric_limits<int32_t>::max();
-    return _mm_cvttss_si32(_mm_set_ss(x));
-}
-
-inline int32_t TruncToInt(double x)
-{
-    if (x >= 2147483648.0)
-        return std::numeric_limits<int32_t>::max();
-    return _mm_cvttsd_si32(_mm_set_sd(x));
+    return int32_t(x);
 }
 
 // The 3DNow! reciprocal estimate: 1 / x to 14 significant bits. Infinities and NaN pass as they

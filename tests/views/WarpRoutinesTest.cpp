@@ -7,6 +7,7 @@
 #include "platform/cpu/FloatRounding.h"
 #include "support/SimdLevels.h"
 #include "views/FaceMask.h"
+#include "views/WarpMath.h"
 
 #include <limits>
 #include <memory>
@@ -95,6 +96,9 @@ Tolerance ToleranceOf(WarpCpuClass cpu, const Mode& mode)
     default: return {false, 0.005, 0.06};
     }
 }
+
+// Out of line, so that the division runs where it is called.
+__attribute__((noinline)) float Divide(float a, float b) { return a / b; }
 
 class WarpRoutines : public ::testing::Test
 {
@@ -724,9 +728,40 @@ TEST_F(WarpRoutines, TheRoundingModeIsTheCallersAfterward)
         EXPECT_EQ(CScopedRoundTowardZero::CurrentRounding(), 0x4000u) << p.name;
     }
     _mm_setcsr(saved);
+    volatile float one = 1.0f, three = 3.0f;
+    uint32_t nearest, towardZero;
     {
         CScopedRoundTowardZero rounding;
         EXPECT_EQ(CScopedRoundTowardZero::CurrentRounding(), CScopedRoundTowardZero::kTowardZero);
+        const float third = Divide(one, three);
+        std::memcpy(&towardZero, &third, 4);
     }
+    const float third = Divide(one, three);
+    std::memcpy(&nearest, &third, 4);
+    EXPECT_EQ(towardZero, 0x3EAAAAAAu);
+    EXPECT_EQ(nearest, 0x3EAAAAABu);
     EXPECT_EQ(CScopedRoundTowardZero::CurrentRounding(), saved & CScopedRoundTowardZero::kRoundingBits);
+}
+
+TEST_F(WarpRoutines, TheReciprocalEstimateKeepsFourteenBits)
+{
+    // The 3DNow! members divide by an estimate: within 2^-14 of the reciprocal, and not the exact
+    // single-precision one.
+    int inexact = 0;
+    for (float x : {3.0f, 0.7f, 1.0f / 1024.0f, 123456.0f, -5.5f, 1.0e-3f, 7.0f, 0.1f})
+    {
+        const float estimate = warp::ReciprocalEstimate(x);
+        EXPECT_LE(std::abs(double(estimate) * x - 1.0), std::ldexp(1.0, -14)) << x;
+        inexact += estimate != 1.0f / x;
+    }
+    EXPECT_GE(inexact, 5);
+    EXPECT_EQ(warp::ReciprocalEstimate(0.5f), 2.0f);
+    EXPECT_TRUE(std::isinf(warp::ReciprocalEstimate(0.0f)));
+    EXPECT_TRUE(std::isnan(warp::ReciprocalEstimate(std::numeric_limits<float>::quiet_NaN())));
+    // Conversions saturate: NaN and values below the range give the smallest int, above it the
+    // largest.
+    EXPECT_EQ(warp::TruncToInt(std::numeric_limits<float>::quiet_NaN()), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(warp::TruncToInt(3.0e9f), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(warp::TruncToInt(-3.0e9), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(warp::TruncToInt(-2.7f), -2);
 }
