@@ -57,13 +57,15 @@ std::vector<uint8_t> MakeWaveFile(uint32_t samplesPerSec, uint16_t bits, uint16_
     return out;
 }
 
-bool WriteFileReplacing(const std::string& path, const void* data, size_t size)
+bool WriteWaveFile(const std::string& path, uint32_t samplesPerSec, uint16_t bits, uint16_t channels,
+                   const void* data, size_t bytes)
 {
+    std::vector<uint8_t> file = MakeWaveFile(samplesPerSec, bits, channels, data, bytes);
     std::string temporary = path + ".tmp";
     FILE* out = std::fopen(temporary.c_str(), "wb");
     if (!out)
         return false;
-    bool ok = std::fwrite(data, 1, size, out) == size;
+    bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
     ok = std::fflush(out) == 0 && ok;
     ok = std::fclose(out) == 0 && ok;
     if (!ok || !MoveFileReplace(temporary, path))
@@ -72,11 +74,4 @@ bool WriteFileReplacing(const std::string& path, const void* data, size_t size)
         return false;
     }
     return true;
-}
-
-bool WriteWaveFile(const std::string& path, uint32_t samplesPerSec, uint16_t bits, uint16_t channels,
-                   const void* data, size_t bytes)
-{
-    std::vector<uint8_t> file = MakeWaveFile(samplesPerSec, bits, channels, data, bytes);
-    return WriteFileReplacing(path, file.data(), file.size());
 }

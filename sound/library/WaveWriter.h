@@ -11,9 +11,6 @@ std::vector<uint8_t> MakeWaveFile(uint32_t samplesPerSec, uint16_t bits, uint16_
                                   size_t bytes);
 // The 44 bytes before the data of a file whose data chunk holds dataBytes bytes.
 std::vector<uint8_t> MakeWaveHeader(uint32_t samplesPerSec, uint16_t bits, uint16_t channels, uint32_t dataBytes);
-// Writes bytes to a file through a temporary file beside it, checked through the close and
-// renamed once complete; false on failure (the old file stays).
-bool WriteFileReplacing(const std::string& path, const void* data, size_t size);
 // Writes a file through a temporary file beside it, renamed once complete; false on failure
 // (the old file stays).
 bool WriteWaveFile(const std::string& path, uint32_t samplesPerSec, uint16_t bits, uint16_t channels,

@@ -1,6 +1,5 @@
 // datatool apc-encode, apc-decode and tone, run as the program: the files they write against the
 // codec called here, and their answers to bad files and bad arguments.
-#include "scene/RunDatatool.h"
 #include "sound/apc/Adpcm.h"
 #include "sound/library/WaveChunks.h"
 #include "sound/library/WaveWriter.h"
@@ -10,7 +9,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <sys/wait.h>
 
 namespace
 {
@@ -22,8 +20,8 @@ protected:
     int Run(const std::string& args)
     {
         test::ToolRun run = test::Datatool(dir, args);
-        errors = test::ReadFile(dir / "stderr");
-        return WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
+        errors = run.err;
+        return run.code;
     }
     std::string Q(const std::string& name) const { return "'" + (dir / name) + "'"; }
     void Write(const std::string& name, const std::vector<uint8_t>& bytes)

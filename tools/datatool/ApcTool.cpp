@@ -49,7 +49,7 @@ int ApcEncode(const std::vector<std::string>& args)
         return Fail(command, args[0] + ": " + AdpcmText(code));
     // The header and one nibble per sample; the buffer's spare last byte is not part of the file.
     apc.resize(ApcEncodedBytes(pcmSize / (stereo ? 4u : 2u), stereo));
-    if (!WriteFileReplacing(args[1], apc.data(), apc.size()))
+    if (!WriteWholeFile(args[1], apc.data(), apc.size()))
         return Fail(command, "cannot write " + args[1]);
     return 0;
 }

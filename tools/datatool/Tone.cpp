@@ -141,7 +141,7 @@ int Tone(const std::vector<std::string>& args)
     if (Adpcm_Encode(pcm.data(), bytes, encoded.data(), size, static_cast<int32_t>(rate), stereo) != ADPCM_OK)
         return Fail(COMMAND, "cannot encode the sound");
     encoded.resize(ApcEncodedBytes(mono.size(), stereo));
-    if (!WriteFileReplacing(out, encoded.data(), encoded.size()))
+    if (!WriteWholeFile(out, encoded.data(), encoded.size()))
         return Fail(COMMAND, "cannot write " + out);
     return 0;
 }
