@@ -277,6 +277,13 @@ TEST_F(SceneRuntimeTest, DecorAndSceneActivationInOrder)
     EXPECT_FALSE(SceneNamed("B").IsActive());
     std::string order = Global("ORDER");
     EXPECT_EQ(order.substr(order.rfind("SCENE")), "SCENEB.UnInitialize ");
+
+    // The decor comes back and its recorded scene, no longer active, is not told twice.
+    ASSERT_TRUE(level->SetCurDecor("D"));
+    ASSERT_TRUE(level->SetCurScene("Warp_7"));
+    order = Global("ORDER");
+    EXPECT_EQ(order.substr(order.rfind("SCENEB")), "SCENEB.UnInitialize SCENEA.Initialize ");
+    EXPECT_EQ(order.find("SCENEB.UnInitialize"), order.rfind("SCENEB.UnInitialize"));
 }
 
 TEST_F(SceneRuntimeTest, SpriteWarpSoundsSharedByTwoScenesSurvive)
