@@ -116,6 +116,9 @@ public:
 
     // Destroys the animations' sound sets on the decor's sound manager.
     void Release() override;
+    // The frame's step (engine ms): the current animation's sound set plays and follows the
+    // item, unless the item is paused.
+    void Update(int32_t time) override;
     // Names the item, keeps its sprite file and its frame duration (ms, 0 without clock); false
     // for an empty file name.
     bool Create(const char* name, const char* file, int32_t duration);

@@ -156,6 +156,15 @@ void CSpwItem::Release()
     CItem::Release();
 }
 
+void CSpwItem::Update(int32_t time)
+{
+    CItem::Update(time);
+    SpwAnimation* anim = CurrentAnimation();
+    if (m_bPaused || !anim || !anim->m_pSoundSet)
+        return;
+    anim->m_pSoundSet->Update(DecorSoundManager(), GetWorldPosition(), time);
+}
+
 CSoundManagerEx* CSpwItem::DecorSoundManager() const
 {
     CDecor* decor = m_pScene ? m_pScene->GetDecor() : nullptr;

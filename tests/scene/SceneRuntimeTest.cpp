@@ -251,6 +251,10 @@ TEST_F(SceneRuntimeTest, DecorAndSceneActivationInOrder)
     Decor().UpdateSound();
     EXPECT_TRUE(manager->IsSndPlaying("snd\\a.wav"));
     EXPECT_TRUE(manager->IsSndPlaying("snd\\b.wav"));
+    // The scene's update steps its sprite warp, whose animation plays one of its sounds.
+    EXPECT_FALSE(manager->IsSndPlaying("snd\\s1.wav") || manager->IsSndPlaying("snd\\s2.wav"));
+    a.Update(1000);
+    EXPECT_TRUE(manager->IsSndPlaying("snd\\s1.wav") || manager->IsSndPlaying("snd\\s2.wav"));
 
     // Setting the same scene again deactivates and activates it: its items are built anew.
     g_itemLog.clear();
