@@ -12,6 +12,7 @@
 #include "core/Core.h"
 #include "core/Log.h"
 #include "math3d/Camera.h"
+#include "platform/spr/Spr.h"
 #include "platform/system/Clock.h"
 #include "scene/Decor.h"
 #include "scene/Interface.h"
@@ -477,6 +478,7 @@ void CScene::DestroyItems()
     // The items are gone: nothing may still point at them.
     m_Views.clear();
     m_pViewItem = nullptr;
+    Spw_FlushComp();
 }
 
 CItem* CScene::FindItem(const std::string& name) const

@@ -1,61 +1,144 @@
+// The panorama's process-wide state and the static operations on its settings.
 #include "core/InputRecorder.h"
+#include "core/Log.h"
 #include "math3d/Camera.h"
+#include "render3d/direct3d/RenderContext.h"
+#include "views/CubeGeometry.h"
 #include "views/PanoramaFace.h"
+#include "views/PanoramaState.h"
 #include "views/WarpItem.h"
+#include "views/WarpRenderer.h"
 
 #include <cstring>
 
+PanoramaState::PanoramaState() = default;
+PanoramaState::~PanoramaState() = default;
+
+CRenderContext& PanoramaState::GetBatch()
+{
+    if (!m_pBatch)
+        m_pBatch = std::make_unique<CRenderContext>();
+    return *m_pBatch;
+}
+
+PanoramaState& GetPanoramaState()
+{
+    // Never destroyed: the core releases the faces at its shut-down, which may come from the
+    // release of the core at process end, and the frames hang under the root for the whole run.
+    static PanoramaState* state = new PanoramaState();
+    return *state;
+}
+
+CPanoramaFace* GetPanoramaFaces() { return GetPanoramaState().faces; }
+
 namespace
 {
-float g_cameraScreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
-float g_deadScreen[4] = {0.1f, 0.9f, 0.1f, 0.9f};
-float g_savedDeadScreen[4] = {0.1f, 0.9f, 0.1f, 0.9f};
-bool g_mouseCentred = false;
-bool g_mouseDelayRunning = false;
+PanoramaSettings& Settings() { return GetPanoramaState().settings; }
 
-// Process-wide and never destroyed: the core releases them at its shut-down, which may come
-// from the release of the core at process end.
-CPanoramaFace& Faces(int i)
+void SetRect(float (&rect)[4], float x0, float x1, float y0, float y1)
 {
-    static CPanoramaFace* faces = new CPanoramaFace[6];
-    return faces[i];
+    rect[0] = x0;
+    rect[1] = x1;
+    rect[2] = y0;
+    rect[3] = y1;
 }
 } // namespace
 
-CPanoramaFace* GetPanoramaFaces() { return &Faces(0); }
-
 void CWarpItem::SetCameraScreen(float x0, float x1, float y0, float y1)
 {
-    const float r[4] = {x0, x1, y0, y1};
-    std::memcpy(g_cameraScreen, r, sizeof r);
+    SetRect(Settings().cameraScreen, x0, x1, y0, y1);
 }
 
-void CWarpItem::GetCameraScreen(float rect[4]) { std::memcpy(rect, g_cameraScreen, sizeof g_cameraScreen); }
+void CWarpItem::GetCameraScreen(float rect[4]) { std::memcpy(rect, Settings().cameraScreen, 4 * sizeof(float)); }
 
 void CWarpItem::SetCameraDeadScreen(float x0, float x1, float y0, float y1)
 {
-    const float r[4] = {x0, x1, y0, y1};
-    std::memcpy(g_deadScreen, r, sizeof r);
-    std::memcpy(g_savedDeadScreen, r, sizeof r);
+    SetRect(Settings().deadScreen, x0, x1, y0, y1);
+    SetRect(Settings().savedDeadScreen, x0, x1, y0, y1);
 }
 
-void CWarpItem::GetCameraDeadScreen(float rect[4]) { std::memcpy(rect, g_deadScreen, sizeof g_deadScreen); }
+void CWarpItem::GetCameraDeadScreen(float rect[4]) { std::memcpy(rect, Settings().deadScreen, 4 * sizeof(float)); }
+
+void CWarpItem::LockWarp()
+{
+    // A second lock keeps the copy the first one saved, so that the unlock brings the dead
+    // screen back rather than the whole screen.
+    PanoramaSettings& s = Settings();
+    if (!s.warpLocked)
+        std::memcpy(s.savedDeadScreen, s.deadScreen, sizeof s.deadScreen);
+    s.warpLocked = true;
+    SetRect(s.deadScreen, 0.0f, 1.0f, 0.0f, 1.0f);
+}
+
+void CWarpItem::UnlockWarp()
+{
+    PanoramaSettings& s = Settings();
+    std::memcpy(s.deadScreen, s.savedDeadScreen, sizeof s.deadScreen);
+    s.warpLocked = false;
+}
+
+void CWarpItem::SetPosPlayer(float x, float y)
+{
+    PanoramaState& state = GetPanoramaState();
+    state.settings.centreX = x;
+    state.settings.centreY = y;
+    state.warpCamera.SetCenter(float(state.screenWidth) * x, float(state.screenHeight) * y);
+}
+
+void CWarpItem::GetPosPlayer(float& x, float& y)
+{
+    x = Settings().centreX;
+    y = Settings().centreY;
+}
+
+void CWarpItem::SetSpeed(float speed) { Settings().speed = speed; }
+float CWarpItem::GetSpeed() { return Settings().speed; }
+
+void CWarpItem::LockCamera(bool on) { Settings().cameraLocked = on; }
+bool CWarpItem::IsCameraLocked() { return Settings().cameraLocked; }
+
+bool CWarpItem::SetSmoothViewTime(int32_t time)
+{
+    if (time <= 0)
+    {
+        LogPrintf("Erreur( CWarpItem \\ SetSmoothViewTime ) : Time invalide( > 0 )  !\n");
+        return false;
+    }
+    Settings().smoothTime = time / 6;
+    return true;
+}
+
+int32_t CWarpItem::GetSmoothViewTime() { return Settings().smoothTime; }
+
+bool CWarpItem::SetFocale(float focal)
+{
+    PanoramaState& state = GetPanoramaState();
+    state.warpCamera.SetProjection(focal * 3.14159265358979f * (1.0f / 180.0f), state.screenWidth,
+                                   state.screenHeight, state.screenWidth, state.screenHeight);
+    return true;
+}
+
+void CWarpItem::SetMouseVelocity(float velocity) { Settings().mouseVelocity = velocity; }
+float CWarpItem::GetMouseVelocity() { return Settings().mouseVelocity; }
 
 void CWarpItem::ReleaseFaces()
 {
+    PanoramaState& state = GetPanoramaState();
+    state.lastFaceWidth = -1;
     for (int i = 0; i < 6; ++i)
-        Faces(i).Release();
+    {
+        state.faces[i].Release();
+        state.faceTable[i] = nullptr;
+    }
+    state.warpRenderer.reset();
+    state.softwareCube.BindWarpRenderer(nullptr);
 }
 
-CCamera& CWarpItem::GetWarpCamera()
-{
-    // Never destroyed, like the faces: its frame hangs under the root frame for the whole run.
-    static CCamera* camera = new CCamera();
-    return *camera;
-}
+CCamera& CWarpItem::GetWarpCamera() { return GetPanoramaState().warpCamera; }
+CFrame& CWarpItem::GetViewFrame() { return GetPanoramaState().viewFrame; }
 
-void CWarpItem::SetMouseCentred(bool on) { g_mouseCentred = on; }
-bool CWarpItem::IsMouseCentred() { return g_mouseCentred; }
+void CWarpItem::SetMouseCentred(bool on) { Settings().mouseCentred = on; }
+bool CWarpItem::IsMouseCentred() { return Settings().mouseCentred; }
 
 CInputRecorder& CWarpItem::GetMouseRecorder()
 {
@@ -65,25 +148,25 @@ CInputRecorder& CWarpItem::GetMouseRecorder()
 
 void CWarpItem::StartMouseDelay(int32_t delay, uint8_t mode)
 {
-    if (g_mouseDelayRunning)
+    if (Settings().mouseDelayRunning)
         return;
-    g_mouseDelayRunning = true;
+    Settings().mouseDelayRunning = true;
     GetMouseRecorder().StartEcho(1, uint32_t(delay), mode);
 }
 
 void CWarpItem::StopMouseDelay()
 {
-    if (!g_mouseDelayRunning)
+    if (!Settings().mouseDelayRunning)
         return;
-    g_mouseDelayRunning = false;
+    Settings().mouseDelayRunning = false;
     GetMouseRecorder().m_bRecording = 0;
     GetMouseRecorder().m_bReplaying = 0;
 }
 
-bool CWarpItem::IsMouseDelayRunning() { return g_mouseDelayRunning; }
+bool CWarpItem::IsMouseDelayRunning() { return Settings().mouseDelayRunning; }
 
 void CWarpItem::UpdateMouseDelay()
 {
-    if (g_mouseDelayRunning)
+    if (Settings().mouseDelayRunning)
         GetMouseRecorder().Update(0);
 }

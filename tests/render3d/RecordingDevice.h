@@ -90,6 +90,13 @@ class RecordingDevice final : public IDirect3DDevice3
         render[state] = value;
         return D3D_OK;
     }
+    // Reads back what was given (0 for a state never set); not recorded as a call.
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override
+    {
+        if (!value) return DDERR_INVALIDPARAMS;
+        *value = Render(state, 0);
+        return D3D_OK;
+    }
     HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) override
     {
         DeviceCall c(CallKind::StageState);

@@ -1,0 +1,275 @@
+// The sample's panoramas end to end, on the Direct3D path: the engine starts on a copy of the
+// sample data folder with the hardware option, a script loads Level1 and shows its hall
+// (Warp_1), the view is turned as the mouse would turn it, and screenshots of the back buffer
+// taken right after each scene draw show the colour of the cube face the view points at; then the
+// workshop (Warp_2) shows its own faces. ExitGame ends the run.
+//
+// ALDANE_E2E_PICTURES=<folder> writes the screenshots there as PPM pictures.
+#include "core/Core.h"
+#include "core/Entry.h"
+#include "core/Scheduler.h"
+#include "display/DirectDrawSurface.h"
+#include "display/FontManager.h"
+#include "math3d/Camera.h"
+#include "math3d/Frame.h"
+#include "platform/d3d/Direct3D.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Process.h"
+#include "scene/Interface.h"
+#include "scene/SaveManager.h"
+#include "script/ScriptManager.h"
+#include "support/TestSupport.h"
+#include "views/WarpItem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double kTimeLimitSeconds = 60.0;
+constexpr float kPi = 3.14159265358979f;
+constexpr int kWidth = 640, kHeight = 480;
+
+const FontRecord kFonts[] = {{"Arial", -12, 400, 0}, {"Arial", -20, 700, 0}};
+
+// The sample's face colours (tools/datatool/PanoramaFaces.cpp): front, back, up, down, left,
+// right.
+struct Rgb
+{
+    int r, g, b;
+};
+const Rgb kFaceColours[6] = {{196, 62, 58}, {58, 150, 72}, {70, 112, 206}, {140, 100, 58}, {206, 172, 48}, {140, 72, 176}};
+
+std::string g_dataFolder;
+
+// A core that keeps what the scene drew in each frame, before anything is drawn over it.
+class PanoramaCore : public CCore
+{
+public:
+    void OnAfterSceneDraw() override
+    {
+        CCore::OnAfterSceneDraw();
+        CDirectDrawSurface& back = GetBackBuffer();
+        if (!back.surface || back.format.bitsPerPixel != 32)
+            return;
+        CSurfaceLock lock(back, SURFACE_LOCK_READ);
+        shot.resize(size_t(back.width) * back.height);
+        for (uint32_t y = 0; y < back.height; ++y)
+            std::memcpy(&shot[size_t(y) * back.width], back.PixelAddress(0, int32_t(y)), size_t(back.width) * 4);
+        shotWidth = back.width;
+        ++sceneDraws;
+    }
+    void OnFrameEnd(bool completed) override
+    {
+        frames += completed ? 1 : 0;
+        CCore::OnFrameEnd(completed);
+    }
+
+    std::vector<uint32_t> shot;
+    uint32_t shotWidth = 0;
+    int sceneDraws = 0;
+    int frames = 0;
+};
+
+PanoramaCore* g_core = nullptr;
+CTimedTask* g_driver = nullptr;
+double g_started = 0.0;
+
+[[noreturn]] void Fail(const std::string& what)
+{
+    std::fprintf(stderr, "e2e failed: %s\n", what.c_str());
+    std::fflush(stderr);
+    ExitProcess(2);
+}
+
+bool Run(const char* script) { return g_core->GetScriptManager()->ExecuteString(script) == 0; }
+
+Rgb At(int x, int y)
+{
+    const uint32_t v = g_core->shot[size_t(y) * g_core->shotWidth + size_t(x)];
+    return {int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)};
+}
+
+bool Near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8; }
+
+void WriteShot(const std::string& name)
+{
+    const char* folder = std::getenv("ALDANE_E2E_PICTURES");
+    if (!folder)
+        return;
+    std::string bytes = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const Rgb c = At(x, y);
+            bytes += {char(c.r), char(c.g), char(c.b)};
+        }
+    test::WriteFile(std::string(folder) + "/" + name + ".ppm", bytes);
+}
+
+// Turns the view from straight ahead as the steering does, the camera following at once.
+void Look(float yaw, float pitch)
+{
+    CWarpItem::GetViewFrame().SetOrientation(RootFrame, CQuaternion());
+    CWarpItem::TurnView(yaw * kPi / 180.0f, pitch * kPi / 180.0f);
+    CQuaternion q;
+    CWarpItem::GetViewFrame().GetOrientation(q, RootFrame);
+    CWarpItem::GetWarpCamera().m_Frame.SetOrientation(RootFrame, q);
+}
+
+// The views checked in each scene, and the face colour away from the face's grid, number and
+// horizon (a point right of and below the screen centre).
+struct Shot
+{
+    float yaw, pitch;
+    int face;
+    const char* name;
+};
+const Shot kShots[] = {
+    {0, 0, 0, "front"}, {90, 0, 5, "right"}, {-90, 0, 4, "left"}, {180, 0, 1, "back"},
+    {0, 90, 3, "down"}, {0, -90, 2, "up"},  {0, 41, -1, "label"},
+};
+constexpr int kShotCount = int(sizeof kShots / sizeof kShots[0]);
+
+int g_step = 0;
+int g_shot = 0;
+int g_waitUntil = 0;
+std::vector<uint32_t> g_labels[2];
+
+// One pass of the scheduler: the next step once the previous one has taken effect.
+void Drive(CTimedTask*)
+{
+    if (GetClockSeconds() - g_started > kTimeLimitSeconds)
+        Fail("time limit");
+    if (g_core->frames < g_waitUntil)
+        return;
+    const int scene = g_step == 1 ? 0 : 1;
+    switch (g_step)
+    {
+    case 0:
+        if (g_core->frames < 3)
+            return;
+        if (!Run("LoadLevel('Lvl\\\\Level1.lvl') SetStateLevel('Level1', 'Level1', 'Warp_1', '')"))
+            Fail("level script");
+        g_step = 1;
+        g_shot = -1;
+        break;
+    case 1:
+    case 3:
+    {
+        const char* current = g_core->IsCurLevel() ? g_core->GetCurSceneName() : nullptr;
+        if (!current || g_core->IsTransitionRunning() || g_core->sceneDraws == 0)
+            return;
+        if (std::string(current) != (scene == 0 ? "Warp_1" : "Warp_2"))
+            Fail(std::string("wrong scene ") + current);
+        if (g_shot >= 0)
+        {
+            const Shot& s = kShots[g_shot];
+            const std::string name = std::string(current) + "-" + s.name;
+            WriteShot(name);
+            if (s.face >= 0 && !Near(At(kWidth / 2 + 150, kHeight / 2 + 160), kFaceColours[s.face]))
+                Fail(name + " does not show face " + std::to_string(s.face));
+            if (s.face < 0)
+                g_labels[scene] = g_core->shot;
+            std::fprintf(stderr, "%s shows its face\n", name.c_str());
+        }
+        if (++g_shot < kShotCount)
+        {
+            Look(kShots[g_shot].yaw, kShots[g_shot].pitch);
+            g_waitUntil = g_core->frames + 2;
+            return;
+        }
+        if (g_step == 1)
+        {
+            if (!Run("SetStateLevel('Level1', 'Level1', 'Warp_2', '')"))
+                Fail("scene script");
+            g_step = 3;
+            g_shot = -1;
+            g_waitUntil = g_core->frames + 2;
+            return;
+        }
+        // The scenes' faces differ where each face carries its scene's name.
+        if (g_labels[0] == g_labels[1])
+            Fail("Warp_2 shows the faces of Warp_1");
+        if (!Run("ExitGame()"))
+            Fail("exit script");
+        g_step = 4;
+        break;
+    }
+    default: break;
+    }
+}
+
+void OnStart(void*)
+{
+    g_core = new PanoramaCore();
+    CCore::SetCore(g_core);
+    CCoreCreateInfo info;
+    info.m_DataFolder = g_dataFolder.c_str();
+    info.m_pInterface = new CInterface(kWidth, kHeight);
+    info.m_pSaveManager = new CSaveManager();
+    info.m_StringFile = "Txt\\ZP3.bin";
+    info.m_nFontCount = 2;
+    info.m_pFonts = kFonts;
+    if (!g_core->Create(info))
+        Fail("core creation");
+    if (!g_core->m_b3D)
+        Fail("no Direct3D path");
+    g_started = GetClockSeconds();
+    g_driver = new CTimedTask();
+    CTaskLambda drive(&Drive);
+    g_driver->SetTickCallback(&drive);
+    g_driver->Start();
+}
+
+void OnEnd(void*)
+{
+    if (g_step != 4)
+        Fail("ended before its time");
+    std::fprintf(stderr, "end hook ran\n");
+    std::fflush(stderr);
+    g_driver->Stop();
+    CCore::SetCore(nullptr);
+}
+
+void OnException(const std::exception& e)
+{
+    std::fprintf(stderr, "exception: %s\n", e.what());
+    std::fflush(stderr);
+}
+
+[[noreturn]] void RunGame()
+{
+    CAppHookFunction start(&OnStart), end(&OnEnd);
+    CExceptionHookFunction exception(&OnException);
+    SetStartHook(&start);
+    SetEndHook(&end);
+    SetExceptionHook(&exception);
+    // DirectDraw offers the CPU Direct3D device, as the program's entry makes it do.
+    InstallDirect3DDevice();
+    EngineTestMain();
+}
+} // namespace
+
+TEST(EndToEnd, ThePanoramaScenesShowTheirFacesWhereTheViewPoints)
+{
+    const char* sample = std::getenv("ALDANE_DATA_DIR");
+    ASSERT_NE(sample, nullptr);
+    test::TempDir dir;
+    std::filesystem::copy(sample, dir / "Datas", std::filesystem::copy_options::recursive);
+    g_dataFolder = dir / "Datas/";
+    test::MakeDirs(dir / "bin");
+    test::WriteFile(dir / "bin/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n"
+                                            "bUseHardware=1\r\nbUse32BitsScreen=1\r\n[INSTALL]\r\nPATH=" +
+                                                g_dataFolder + "\r\n");
+    SetProgramPath(dir / "bin/game");
+    EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
+                "Warp_1-front shows its face\n(.*\n)*Warp_2-label shows its face\nend hook ran");
+    SetProgramPath("");
+}
