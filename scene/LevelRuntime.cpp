@@ -428,3 +428,8 @@ CFrame& CFixedViewScene::GetCameraFrame()
     static CFrame* frame = new CFrame();
     return *frame;
 }
+
+Sound3DParams* CScene::FindSpwEntry(const char*, const char*)
+{
+    return nullptr;
+}

@@ -15,6 +15,7 @@
 class CCamera;
 class CDecor;
 class CSoundManagerEx;
+struct Sound3DParams;
 
 class CScene
 {
@@ -57,6 +58,9 @@ public:
     // The item of that name among the sprite warps, the view item and the other items (byte for
     // byte); null when none.
     CItem* FindItem(const std::string& name) const;
+    // The 3D parameter block of a sound attachment (entry) of the sprite warp of that name;
+    // null when no sprite warp or entry matches (sprite warps carry no attachment yet).
+    Sound3DParams* FindSpwEntry(const char* sprite, const char* entry);
     CItem* GetWarpItem() const { return m_pViewItem; }
     bool IsActive() const { return m_bActive; }
     int32_t GetScript() const { return m_Script; }

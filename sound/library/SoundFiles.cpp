@@ -8,9 +8,10 @@
 #include "sound/library/SoundManager.h"
 
 #include "platform/files/Mmio.h"
-#include "platform/files/Reader.h"
 #include "platform/system/Sync.h"
 #include "resources/BigFile.h"
+#include "sound/library/PathParts.h"
+#include "sound/library/WaveChunks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,38 +23,6 @@ namespace
 {
 constexpr FOURCC ARCHIVE_CODE = mmioFOURCC('V', 'B', 'F', 'M');
 constexpr size_t MMIO_NAME_SIZE = 260;
-
-struct PathParts
-{
-    std::string drive, folder, base, extension; // the extension with its dot
-};
-
-PathParts SplitPath(const std::string& path)
-{
-    PathParts p;
-    size_t at = 0;
-    if (path.size() >= 2 && path[1] == ':')
-    {
-        p.drive = path.substr(0, 2);
-        at = 2;
-    }
-    size_t slash = path.find_last_of("\\/");
-    if (slash != std::string::npos && slash >= at)
-    {
-        p.folder = path.substr(at, slash + 1 - at);
-        at = slash + 1;
-    }
-    std::string file = path.substr(at);
-    size_t dot = file.find_last_of('.');
-    if (dot != std::string::npos)
-    {
-        p.base = file.substr(0, dot);
-        p.extension = file.substr(dot);
-    }
-    else
-        p.base = file;
-    return p;
-}
 
 MmioFile* File(void* reader)
 {
@@ -121,49 +90,23 @@ int32_t CSoundManager::MmioInfo(const char* name, uint32_t* bytes, uint32_t* sam
         r->file = nullptr;
         return 0;
     };
-    MMCKINFO riff{};
-    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    if (mmioDescend(r->file, &riff, nullptr, MMIO_FINDRIFF) != 0)
+    WaveChunks chunks;
+    if (!ReadWaveChunks(r->file, chunks, r->format, sizeof r->format))
         return fail();
-    MMCKINFO sub{};
-    sub.ckid = mmioFOURCC('f', 'm', 't', ' ');
-    if (mmioDescend(r->file, &sub, &riff, MMIO_FINDCHUNK) != 0)
-        return fail();
-    // The format is read at its real size, at most the 20 bytes kept; the rest is skipped.
-    std::memset(r->format, 0, sizeof r->format);
-    LONG want = static_cast<LONG>(std::min<DWORD>(sub.cksize, sizeof r->format));
-    if (mmioRead(r->file, reinterpret_cast<char*>(r->format), want) != want)
-        return fail();
-    r->formatSize = sub.cksize;
-    if (mmioAscend(r->file, &sub, 0) != 0)
-        return fail();
-    sub = MMCKINFO{};
-    sub.ckid = mmioFOURCC('d', 'a', 't', 'a');
-    if (mmioDescend(r->file, &sub, &riff, MMIO_FINDCHUNK) != 0 || sub.cksize == 0)
-        return fail();
-    // The data must lie inside the file: its size is trusted for an allocation later.
-    LONG end = mmioSeek(r->file, 0, SEEK_END);
-    if (end < 0 || int64_t{sub.dwDataOffset} + sub.cksize > end ||
-        mmioSeek(r->file, static_cast<LONG>(sub.dwDataOffset), SEEK_SET) != static_cast<LONG>(sub.dwDataOffset))
-        return fail();
-    std::memcpy(&r->riff, &riff, sizeof riff);
-    std::memcpy(&r->sub, &sub, sizeof sub);
-    r->dataSize = sub.cksize;
-    CReader in(r->format, sizeof r->format);
-    in.U16(); // format tag: every file plays as PCM
-    uint16_t nChannels = in.U16();
-    uint32_t nSamplesPerSec = in.U32();
-    in.U32(); // average bytes per second
-    in.U16(); // block alignment
-    uint16_t wBitsPerSample = in.U16();
+    std::memcpy(&r->riff, &chunks.riff, sizeof chunks.riff);
+    std::memcpy(&r->sub, &chunks.data, sizeof chunks.data);
+    r->formatSize = chunks.format.cksize;
+    r->dataSize = chunks.data.cksize;
+    // Every file plays as PCM, whatever its format tag.
+    WavePcmFormat format = ParseWaveFormat(r->format, sizeof r->format);
     if (bytes)
-        *bytes = sub.cksize;
+        *bytes = chunks.data.cksize;
     if (samplesPerSec)
-        *samplesPerSec = nSamplesPerSec;
+        *samplesPerSec = format.samplesPerSec;
     if (bits)
-        *bits = wBitsPerSample;
+        *bits = format.bitsPerSample;
     if (channels)
-        *channels = nChannels;
+        *channels = format.channels;
     return 1;
 }
 

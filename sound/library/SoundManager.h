@@ -455,6 +455,14 @@ public:
     int32_t StopTimedList(SoundBuffer* buffer);
     void ReleaseTimedList(SoundBuffer* buffer);
 
+    // --- Streams (what the game's sound objects call of them; Streams.cpp) ---
+    int32_t CreateStream(const char* name, uint32_t flags, SoundStream** stream, SoundInfoProc info,
+                         SoundReadProc read, SoundSeekProc seek, SoundCloseProc close, void* user);
+    int32_t CreateStream3D(const char* name, Sound3DParams* block, uint32_t flags, SoundStream** stream,
+                           SoundInfoProc info, SoundReadProc read, SoundSeekProc seek, SoundCloseProc close,
+                           void* user);
+    int32_t DestroyStream(SoundStream* stream);
+
     // --- 3D parameters, listener and environment ---
     int32_t Init3DParams(Sound3DParams* block);
     int32_t Init3DParamsOriented(Sound3DParams* block);

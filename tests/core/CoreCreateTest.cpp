@@ -380,11 +380,11 @@ TEST_F(CoreTest, SoundManagerRegistry)
     core->RegisterSoundManager(&b);
     EXPECT_EQ(core->m_SoundManagers.size(), 2u);
     core->SetVolumeVoice(40.0f);
-    EXPECT_FLOAT_EQ(CSoundManagerEx::GetCategoryFactor(SOUND_VOICE), 0.4f);
+    EXPECT_FLOAT_EQ(CSoundManagerEx::GetVoiceVolume(), 40.0f);
     capture.Clear();
     core->SetVolumeAmbient(150.0f);
-    EXPECT_FLOAT_EQ(CSoundManagerEx::GetCategoryFactor(SOUND_AMBIENT), 1.0f);
-    EXPECT_TRUE(Logged("Erreur( CSoundManagerEx \\ SetSfxVolume ) : Argument invalide !\n"));
+    EXPECT_FLOAT_EQ(CSoundManagerEx::GetAmbientVolume(), 100.0f);
+    EXPECT_TRUE(Logged("Erreur( CSoundManagerEx \\ SetAmbientVolume ) : Argument invalide !\n"));
     EXPECT_TRUE(core->UnRegisterSoundManager(&a));
     capture.Clear();
     EXPECT_FALSE(core->UnRegisterSoundManager(&a));
