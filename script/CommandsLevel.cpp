@@ -9,6 +9,7 @@
 
 #include "core/Core.h"
 #include "core/Log.h"
+#include "math3d/Camera.h"
 #include "math3d/Frame.h"
 #include "math3d/Math3D.h"
 #include "resources/StringManager.h"
