@@ -1,8 +1,10 @@
 #include "scene/Scene.h"
 
+#include "core/Core.h"
 #include "core/Log.h"
 #include "scene/Decor.h"
 #include "scene/LevelFile.h"
+#include "script/ScriptManager.h"
 
 #include <new>
 
@@ -12,11 +14,24 @@ CScene::~CScene() { CScene::Release(); }
 
 bool CScene::Init(CDecor* decor, const char* name, const char* scriptFile, float volume)
 {
-    // The script-object part: the name, the script file and the value. The script itself is loaded
-    // by the script manager once there is one.
+    // The script-object part: the name, the script file and the value, and the script loaded
+    // under a new handle when there is a file and a running script state.
     m_ObjectName = name ? name : "";
-    m_ScriptFile = scriptFile ? scriptFile : "";
+    if (scriptFile)
+        m_ScriptFile = scriptFile;
     m_Value = volume;
+    CCore* core = CCore::PeekCore();
+    CScriptManager* manager = core ? core->GetScriptManager() : nullptr;
+    if (!m_ScriptFile.empty() && manager && manager->GetLuaState())
+    {
+        m_Script = GetNewScriptHandle();
+        if (!manager->CreateScript(nullptr, m_Script, m_ScriptFile.c_str()))
+        {
+            m_Script = -1;
+            LogPrintf("Erreur( CScene \\ Create ):Erreur appel fonction de base !\n");
+            return false;
+        }
+    }
     m_LastScriptUpdate = -1;
     m_pDecor = decor;
     return true;
@@ -35,6 +50,12 @@ bool CScene::AddItem(ITEM* item)
 
 void CScene::Release()
 {
+    if (m_Script != -1)
+    {
+        CCore* core = CCore::PeekCore();
+        if (CScriptManager* manager = core ? core->GetScriptManager() : nullptr)
+            manager->DestroyScript(m_Script);
+    }
     m_Script = -1;
     m_SpriteWarps.clear();
     m_OtherItems.clear();

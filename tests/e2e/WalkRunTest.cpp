@@ -411,7 +411,10 @@ TEST(EndToEnd, AWalkThroughTheSampleLevelTurnsTheViewAndClicksBetweenScenes)
 
     // The scene scripts heard the mouse enter each zone before its click; the door back was
     // entered from the workshop, and the hall's stairs took the player up.
-    const std::vector<std::string> lines = ScriptLines(test::ReadFile(dir / "bin/report.log"));
+    const std::string log = test::ReadFile(dir / "bin/report.log");
+    const std::vector<std::string> lines = ScriptLines(log);
+    const size_t error = log.find("LUA ERROR");
+    EXPECT_EQ(error, std::string::npos) << log.substr(error == std::string::npos || error < 600 ? 0 : error - 600, 1000);
     const std::vector<std::string> expected = {
         "Warp_1: zone ToWarp2 1 0", "Warp_1: zone ToWarp2 1 1", "Warp_1: through the door",
         "Warp_2: zone ToWarp1 1 0", "Warp_2: zone ToWarp1 1 1", "Warp_1: zone ToWarp3 1 0",
