@@ -460,6 +460,9 @@ public:
     // The current slot's sprite drawn by the previous cursor phase.
     CCursorItem* m_pLastCursorSprite = nullptr;
     bool m_bCenterMouseOption = false; // option "bCenterMouse" is "1"
+    // The tint of the Direct3D path's sprite quads: on/off and a 0xAARRGGBB colour.
+    bool m_bTint = false;
+    uint32_t m_nTintColor = 0;
     int32_t m_nCharSet = 0;
     uint32_t m_nCpuSpeed = 0;
     std::string m_WindowTitle;

@@ -7,6 +7,7 @@
 #include "core/Core.h"
 #include "core/Log.h"
 #include "math3d/Camera.h"
+#include "platform/spr/Spr.h"
 #include "scene/Decor.h"
 #include "scene/Level.h"
 #include "scene/Scene.h"
@@ -320,6 +321,7 @@ void CScene::DestroyItems()
     // The items are gone: nothing may still point at them.
     m_Views.clear();
     m_pViewItem = nullptr;
+    Spw_FlushComp();
 }
 
 CItem* CScene::FindItem(const std::string& name) const

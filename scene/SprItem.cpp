@@ -2,8 +2,12 @@
 
 #include "core/Core.h"
 #include "core/Log.h"
+#include "display/DirectDrawSurface.h"
+#include "platform/spr/Spr.h"
+#include "views/SprFile.h"
 
 #include <cmath>
+#include <new>
 
 namespace
 {
@@ -21,9 +25,12 @@ CSprItem::CSprItem() : CItem(KIND_SPRITE) {}
 
 CSprItem::~CSprItem() { CSprItem::Release(); }
 
+bool CSprItem::HasSprite() const { return m_pSprite && m_pSprite->GetSheet(); }
+
 void CSprItem::Release()
 {
-    // A sheet of the sprite library would be freed here when owned.
+    if (m_pSprite && !m_bShared)
+        delete m_pSprite;
     m_pSprite = nullptr;
     CItem::Release();
 }
@@ -31,19 +38,46 @@ void CSprItem::Release()
 bool CSprItem::Create(const char* name, const char* file, int32_t frameTime, float x, float y, int32_t referenceWidth,
                       int32_t referenceHeight, bool extra, bool zoneMode)
 {
-    (void)name;
-    (void)frameTime;
-    (void)x;
-    (void)y;
     (void)extra;
     Release();
+    m_bShared = false;
+    m_pSprite = new (std::nothrow) CSprFile();
+    if (!m_pSprite || !m_pSprite->Load(file))
+    {
+        LogPrintf("Erreur( CSprItem \\ Create ) : Erreur creation sprite !\n");
+        return false;
+    }
     m_File = file ? file : "";
     m_nReferenceWidth = referenceWidth;
     m_nReferenceHeight = referenceHeight;
+    float width = 0.0f, height = 0.0f;
+    int32_t values[4] = {};
+    if (m_pSprite->GetFrameCount() > 0 && Spr_Gett(m_pSprite->GetSheet(), 0, values) == SPR_OK)
+    {
+        width = referenceWidth ? float(values[0]) / float(referenceWidth) : 0.0f;
+        height = referenceHeight ? float(values[1]) / float(referenceHeight) : 0.0f;
+    }
+    m_nFrameCount = m_pSprite->GetFrameCount();
+    m_nCurrentFrame = 0;
     m_bZoneMode = zoneMode;
-    // No sprite library reads sheets yet.
-    LogPrintf("Erreur( CSprItem \\ Create ) : Erreur creation sprite !\n");
-    return false;
+    if (frameTime < 1 || m_nFrameCount < 2)
+    {
+        m_nFrameTime = 0;
+        m_nFrameTimer = 0;
+        m_bAnimate = false;
+    }
+    else
+    {
+        m_nFrameTime = frameTime;
+        m_nFrameTimer = -1;
+        m_bAnimate = true;
+    }
+    if (!CItem::Init(name, x, y, width, height))
+    {
+        LogPrintf("Erreur( CSprItem \\ Create ) : Erreur appel createur de base !\n");
+        return false;
+    }
+    return true;
 }
 
 void CSprItem::RestartAnim()
@@ -74,16 +108,19 @@ void CSprItem::Update(int32_t time)
 
 RECT CSprItem::Paint(CSurface* target)
 {
-    (void)target;
     int32_t width, height;
     ScreenSize(width, height);
     const LONG left = Pixel(m_X, width), top = Pixel(m_Y, height);
-    // Without a sheet the rectangle is empty and nothing is drawn.
-    return RECT{left, top, left, top};
+    SprZone zone{};
+    if (!m_pSprite || !m_pSprite->GetZone(nullptr, left, top, m_nCurrentFrame, zone))
+        return RECT{left, top, left, top};
+    if (target)
+        m_pSprite->Draw(target, left, top, m_nCurrentFrame, false);
+    return RECT{zone.x, zone.y, zone.x + zone.width, zone.y + zone.height};
 }
 
 void CSprItem::Draw()
 {
-    if (m_bVisible && m_pSprite)
-        Paint(m_pTarget);
+    if (m_bVisible && HasSprite())
+        Paint(m_pTarget ? m_pTarget : &GetBackBuffer());
 }

@@ -1,9 +1,8 @@
 // Sprite item (kind 10): one frame of a sprite sheet at a point of the screen, stepping through
 // the frames at a fixed rate. The core's mouse cursors are sprite items.
 //
-// Only what the engine core calls is here so far. Sprite sheets are read by the sprite library,
-// which is not there yet: Create cannot load a sheet and answers false, and an item without a
-// sheet draws nothing.
+// Only what the engine core calls is here so far: Create loads the sheet (a CSprFile), Draw and
+// Paint draw its current frame, Update steps the frames.
 #pragma once
 #include "platform/gdi/GdiTypes.h"
 #include "scene/Item.h"
@@ -11,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+class CSprFile;
 class CSurface;
 
 class CSprItem : public CItem
@@ -27,7 +27,7 @@ public:
 
     // Loads the sheet (name, file, time per frame in ms, position, the screen size the sheet
     // was drawn for, a flag nothing reads, zone mode). False, with a logged line, when the
-    // sheet cannot be loaded.
+    // sheet cannot be loaded (the item then keeps an empty sheet and draws nothing).
     virtual bool Create(const char* name, const char* file, int32_t frameTime, float x, float y, int32_t referenceWidth,
                         int32_t referenceHeight, bool extra, bool zoneMode = false);
 
@@ -35,7 +35,7 @@ public:
     // target when one is given. Without a sheet: an empty rectangle at the point, nothing drawn.
     RECT Paint(CSurface* target);
 
-    bool HasSprite() const { return m_pSprite != nullptr; }
+    bool HasSprite() const;
     int32_t GetFrameCount() const { return m_nFrameCount; }
     int32_t GetCurrentFrame() const { return m_nCurrentFrame; }
     bool IsAnimating() const { return m_bAnimate; }
@@ -46,7 +46,7 @@ public:
     void RestartAnim();
     const std::string& GetFile() const { return m_File; }
 
-    void* m_pSprite = nullptr; // the loaded sheet (the sprite library's), null while none
+    CSprFile* m_pSprite = nullptr; // owned unless shared; null before Create
     bool m_bShared = false;
     bool m_bZoneMode = false;
     int32_t m_nFrameTime = 0;

@@ -203,6 +203,7 @@ TEST_F(FrameTest, TheFrameRateShowsWhileSIsHeldInDevelopmentMode)
     FrameCore* core = MakeCore<FrameCore>();
     ASSERT_TRUE(core->Create(Record())) << capture.Text();
     ASSERT_EQ(GetBackBuffer().format.bitsPerPixel, 32u);
+    core->m_bDrawCursor = false; // the sample's white cursor would show in the same corner
     Frame(core);
     EXPECT_EQ(CountBackBufferPixels(0xFFFFFF, 120, 30), 0);
     Press(31, true);

@@ -193,7 +193,9 @@ TEST(JP6Loader, AlphaRunsCrossRowsAndStopAtThePicturesEnd)
     {
         ASSERT_TRUE(writer.AddChunk(JP6_FACE_JPEG, jpeg.data(), int32_t(jpeg.size())));
         if (k == 2)
+        {
             ASSERT_TRUE(writer.AddChunk(JP6_FACE_ALPHA, runs, sizeof runs));
+        }
     }
     EXPECT_FALSE(writer.AddChunk(JP6_FACE_JPEG, jpeg.data(), int32_t(jpeg.size()))); // a seventh face
     ASSERT_TRUE(writer.Finish());

@@ -51,7 +51,7 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size)
     FILE* out = std::fopen(temporary.c_str(), "wb");
     if (!out)
         return false;
-    bool ok = std::fwrite(data, 1, size, out) == size;
+    bool ok = size == 0 || std::fwrite(data, 1, size, out) == size;
     ok = std::fflush(out) == 0 && ok;
     ok = std::fclose(out) == 0 && ok;
     if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)

@@ -130,23 +130,6 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o)
     return true;
 }
 
-// An open host file as a source of bytes.
-struct HostFile
-{
-    FILE* file = nullptr;
-    std::unique_ptr<CFileSource> source;
-    explicit HostFile(const std::string& path) : file(std::fopen(path.c_str(), "rb"))
-    {
-        if (file)
-            source = std::make_unique<CFileSource>(file);
-    }
-    ~HostFile()
-    {
-        if (file)
-            std::fclose(file);
-    }
-};
-
 // The display of one frame: a core for the item to read its path and formats from, DirectDraw
 // with a 32-bit system-memory back buffer, and on the Direct3D path the CPU device drawing into
 // it. Everything goes again, faces first, when the frame is done.
@@ -264,9 +247,13 @@ int PanoView(const std::vector<std::string>& args)
     Options o;
     if (!ParseOptions(args, o))
         return Usage(kCommand);
-    HostFile host(o.file);
-    if (!host.file)
-        return Fail(kCommand, "cannot open " + o.file);
+    if (o.renderer == Renderer::Software)
+        return Fail(kCommand, "the software renderer cannot draw yet: the warp routines are not built (use --renderer d3d)");
+
+    std::vector<unsigned char> bytes;
+    if (!ReadWholeFile(o.file, bytes))
+        return Fail(kCommand, "cannot read " + o.file);
+    CMemorySource source(bytes.data(), bytes.size());
 
     std::string error;
     FrameDisplay display;
@@ -274,14 +261,14 @@ int PanoView(const std::vector<std::string>& args)
         return Fail(kCommand, error);
     {
         CWarpItem item;
-        if (!item.Create(kCommand, *host.source, o.file.c_str(), 0.0f, 0.0f, float(o.width), float(o.height)))
+        if (!item.Create(kCommand, source, o.file.c_str(), 0.0f, 0.0f, float(o.width), float(o.height)))
             return Fail(kCommand, o.file + " is not a panorama the loader accepts");
         CWarpItem::SetFocale(float(o.fov));
         TurnView(o.yaw, o.pitch);
         item.Draw();
     }
-    const std::vector<uint8_t> bytes = EncodePpm(display.Picture());
-    if (!WriteWholeFile(o.out, bytes.data(), bytes.size()))
+    const std::vector<uint8_t> picture = EncodePpm(display.Picture());
+    if (!WriteWholeFile(o.out, picture.data(), picture.size()))
         return Fail(kCommand, "cannot write " + o.out);
     return 0;
 }

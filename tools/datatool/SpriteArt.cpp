@@ -1,0 +1,262 @@
+// datatool sprite-art: the sample's sprite pictures, drawn from simple shapes (polygons and
+// rings with a dark outline, smoothed by 4 x 4 samples per pixel) so that they read clearly at
+// cursor size:
+//   arrow          the interface pointer, its tip at pixel (1, 1)
+//   neutral        cursor 8: a ring with a dot, for looking around
+//   go             cursor 9: a green arrow pointing forward, over a zone that leads somewhere
+//   turn0..turn7   cursors 0 to 7: an orange arrow pointing up-left, up, up-right, right,
+//                  down-right, down, down-left, left
+//   fan N          frame N (0 to 7) of a turning three-bladed fan, 64 x 64
+#include "tools/datatool/Datatool.h"
+#include "tools/datatool/Images.h"
+#include "tools/datatool/SpriteArt.h"
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace datatool
+{
+namespace
+{
+const std::string COMMAND = "sprite-art";
+constexpr double PI = 3.14159265358979323846;
+
+struct Point
+{
+    double x, y;
+};
+
+using Shape = std::function<bool(double x, double y)>;
+
+class CCanvas
+{
+public:
+    CCanvas(int32_t width, int32_t height)
+    {
+        m_Picture.width = width;
+        m_Picture.height = height;
+        m_Picture.pixels.assign(size_t(width) * height, 0);
+    }
+
+    // Lays the colour (0xRRGGBB, opacity 0..1) over every pixel in proportion to how much of it
+    // the shape covers.
+    void Paint(const Shape& inside, uint32_t colour, double opacity = 1.0)
+    {
+        for (int32_t y = 0; y < m_Picture.height; ++y)
+            for (int32_t x = 0; x < m_Picture.width; ++x)
+            {
+                int hits = 0;
+                for (int sy = 0; sy < 4; ++sy)
+                    for (int sx = 0; sx < 4; ++sx)
+                        hits += inside(x + (sx + 0.5) / 4.0, y + (sy + 0.5) / 4.0) ? 1 : 0;
+                if (hits)
+                    Over(m_Picture.pixels[size_t(y) * m_Picture.width + x], colour, opacity * hits / 16.0);
+            }
+    }
+
+    const spr::Picture& Picture() const { return m_Picture; }
+
+private:
+    static void Over(uint32_t& pixel, uint32_t colour, double a)
+    {
+        const double da = (pixel >> 24) / 255.0;
+        const double oa = a + da * (1.0 - a);
+        uint32_t out = uint32_t(std::lround(oa * 255.0)) << 24;
+        for (int shift : {16, 8, 0})
+        {
+            const double s = (colour >> shift) & 0xFF, d = (pixel >> shift) & 0xFF;
+            const double c = oa > 0.0 ? (s * a + d * da * (1.0 - a)) / oa : 0.0;
+            out |= uint32_t(std::lround(c)) << shift;
+        }
+        pixel = out;
+    }
+
+    spr::Picture m_Picture;
+};
+
+bool InPolygon(const std::vector<Point>& poly, double x, double y)
+{
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+        if ((poly[i].y > y) != (poly[j].y > y) &&
+            x < (poly[j].x - poly[i].x) * (y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
+            in = !in;
+    return in;
+}
+
+double DistanceToEdges(const std::vector<Point>& poly, double x, double y)
+{
+    double best = 1e9;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+    {
+        const double ex = poly[i].x - poly[j].x, ey = poly[i].y - poly[j].y;
+        const double len = ex * ex + ey * ey;
+        double t = len > 0 ? ((x - poly[j].x) * ex + (y - poly[j].y) * ey) / len : 0.0;
+        t = std::fmax(0.0, std::fmin(1.0, t));
+        const double dx = poly[j].x + t * ex - x, dy = poly[j].y + t * ey - y;
+        best = std::fmin(best, std::sqrt(dx * dx + dy * dy));
+    }
+    return best;
+}
+
+// A polygon filled with colour inside a dark outline of about 1.5 pixels.
+void OutlinedPolygon(CCanvas& canvas, const std::vector<Point>& poly, uint32_t fill)
+{
+    canvas.Paint([&](double x, double y) { return InPolygon(poly, x, y) || DistanceToEdges(poly, x, y) <= 1.5; },
+                 0x101010);
+    canvas.Paint([&](double x, double y) { return InPolygon(poly, x, y) && DistanceToEdges(poly, x, y) >= 0.8; }, fill);
+}
+
+std::vector<Point> Rotated(std::vector<Point> poly, double angle, Point centre)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    for (Point& p : poly)
+    {
+        const double x = p.x - centre.x, y = p.y - centre.y;
+        p = {centre.x + x * c - y * s, centre.y + x * s + y * c};
+    }
+    return poly;
+}
+
+// A thick arrow pointing right (angle 0), centred on the 32 x 32 picture.
+std::vector<Point> Arrow(double angle)
+{
+    const std::vector<Point> right = {{5, 12.5}, {17, 12.5}, {17, 6}, {28, 16}, {17, 26}, {17, 19.5}, {5, 19.5}};
+    return Rotated(right, angle, {16, 16});
+}
+
+} // namespace
+
+bool ReadSpritePicture(const std::string& path, spr::Picture& picture, std::string& why)
+{
+    Image image;
+    std::string error;
+    if (!ReadImage(path, 4, image, error))
+    {
+        why = path + ": " + error;
+        return false;
+    }
+    if (image.width < 1 || image.height < 1 || image.width > 8192 || image.height > 8192)
+    {
+        why = path + ": size " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+              " out of range (1 to 8192)";
+        return false;
+    }
+    picture.width = int32_t(image.width);
+    picture.height = int32_t(image.height);
+    picture.pixels.resize(size_t(image.width) * image.height);
+    for (size_t i = 0; i < picture.pixels.size(); ++i)
+    {
+        const uint8_t* p = &image.pixels[4 * i];
+        picture.pixels[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+    return true;
+}
+
+bool WriteSpritePicture(const std::string& path, const spr::Picture& picture, std::string& why)
+{
+    Image image;
+    image.width = uint32_t(picture.width);
+    image.height = uint32_t(picture.height);
+    image.channels = 4;
+    for (uint32_t c : picture.pixels)
+        image.pixels.insert(image.pixels.end(),
+                            {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
+    std::vector<uint8_t> bytes;
+    if (!EncodePng(image, bytes))
+    {
+        why = "cannot encode the picture";
+        return false;
+    }
+    if (!WriteWholeFile(path, bytes.data(), bytes.size()))
+    {
+        why = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+spr::Picture DrawSpriteArt(const std::string& name, int frame)
+{
+    if (name == "arrow")
+    {
+        CCanvas c(32, 32);
+        OutlinedPolygon(c, {{2, 2}, {2, 24}, {8, 18.5}, {12.5, 28}, {16.5, 26}, {12, 17}, {20, 17}}, 0xFFFFFF);
+        return c.Picture();
+    }
+    if (name == "neutral")
+    {
+        CCanvas c(32, 32);
+        auto ring = [](double inner, double outer)
+        {
+            return [=](double x, double y)
+            {
+                const double d = std::hypot(x - 16.0, y - 16.0);
+                return d >= inner && d <= outer;
+            };
+        };
+        c.Paint(ring(6.0, 12.0), 0x101010);
+        c.Paint(ring(7.2, 10.8), 0xFFFFFF);
+        c.Paint(ring(0.0, 3.2), 0x101010);
+        c.Paint(ring(0.0, 2.0), 0xFFFFFF);
+        return c.Picture();
+    }
+    if (name == "go")
+    {
+        CCanvas c(32, 32);
+        OutlinedPolygon(c, Arrow(-PI / 2), 0x30D040);
+        return c.Picture();
+    }
+    if (name.size() == 5 && name.compare(0, 4, "turn") == 0 && name[4] >= '0' && name[4] <= '7')
+    {
+        // Cursor k points up-left for 0 and turns a quarter of a half turn clockwise per step.
+        const int k = name[4] - '0';
+        CCanvas c(32, 32);
+        OutlinedPolygon(c, Arrow(-3.0 * PI / 4.0 + k * PI / 4.0), 0xFFA020);
+        return c.Picture();
+    }
+    if (name == "fan" && frame >= 0 && frame < 8)
+    {
+        CCanvas c(64, 64);
+        const Point centre{32, 32};
+        // A soft shadow disc behind the blades (blended pixels), then three blades and the hub.
+        c.Paint([](double x, double y) { return std::hypot(x - 33.5, y - 33.5) <= 29.0; }, 0x000000, 0.25);
+        const std::vector<Point> blade = {{32, 30}, {44, 22}, {57, 24}, {60, 31}, {52, 36}, {32, 34}};
+        for (int b = 0; b < 3; ++b)
+            OutlinedPolygon(c, Rotated(blade, frame * PI / 12.0 + b * 2.0 * PI / 3.0, centre),
+                            0x4070E0);
+        c.Paint([&](double x, double y) { return std::hypot(x - 32.0, y - 32.0) <= 6.0; }, 0x101010);
+        c.Paint([&](double x, double y) { return std::hypot(x - 32.0, y - 32.0) <= 4.5; }, 0xC0C0C0);
+        return c.Picture();
+    }
+    return {};
+}
+
+namespace
+{
+int SpriteArt(const std::vector<std::string>& args)
+{
+    if (args.size() != 2 && args.size() != 3)
+        return Usage(COMMAND);
+    int frame = 0;
+    if (args.size() == 3)
+    {
+        char* end = nullptr;
+        frame = int(std::strtol(args[1].c_str(), &end, 10));
+        if (!end || *end)
+            return Usage(COMMAND);
+    }
+    const spr::Picture picture = DrawSpriteArt(args[0], frame);
+    if (picture.pixels.empty())
+        return Usage(COMMAND);
+    std::string why;
+    if (!WriteSpritePicture(args.back(), picture, why))
+        return Fail(COMMAND, why);
+    return 0;
+}
+
+const Register kSpriteArt("sprite-art", "NAME [FRAME] OUT.png (arrow, neutral, go, turn0..turn7, fan 0..7)",
+                          SpriteArt);
+} // namespace
+} // namespace datatool
