@@ -2,12 +2,13 @@
 // a copy of the sample data folder, a script loads Level1 and shows the hall (Warp_1), and a
 // recorded input sequence, fed to the input devices frame by frame as a player's mouse would,
 // turns the view right and left at the screen's edges, looks up to the vertical and back, clicks
-// the door zone into the workshop (Warp_2), turns left to the door back and clicks it, then turns
-// to the stairs, whose staged zone turns the view and climbs to the attic (Warp_3). The clock is
-// driven by hand: every scheduler pass is 20 ms of engine time.
+// the door zone into the workshop (Warp_2), clicks the desk there (a fixed view whose zone is four
+// screen points) and its band back, turns left to the door back and clicks it, then turns to the
+// stairs, whose staged zone turns the view and climbs to the attic (Warp_3). The clock is
+// driven by hand: every scheduler pass is 40 ms of engine time.
 //
 // At chosen frames the back buffer, taken right after the scene's draw, shows the colour of the
-// cube face where the view points; after the run the log holds the scene scripts' notifications.
+// cube face where the view points (or the desk's picture); after the run the log holds the scene scripts' notifications.
 //
 // ALDANE_E2E_PICTURES=<folder> writes the screenshots there as PPM pictures.
 #include "core/Core.h"
@@ -41,7 +42,7 @@
 namespace
 {
 constexpr double kTimeLimitSeconds = 120.0;
-constexpr double kFrameSeconds = 0.02;
+constexpr double kFrameSeconds = 0.04;
 constexpr int kWidth = 640, kHeight = 480;
 constexpr float kPi = 3.14159265358979f;
 
@@ -141,22 +142,28 @@ void WriteShot(const std::string& name)
     test::WriteFile(std::string(folder) + "/" + name + ".ppm", bytes);
 }
 
-// Whether most of a 15 x 15 block right of and below the screen centre (away from the zones, the
-// face numbers and the horizon) has the face's colour: a thin grid line may cross it.
-bool ShowsFace(int face)
+// The desk's picture (tools/datatool/PanoramaFaces.cpp, view-draw): its wall between the grid
+// lines.
+const Rgb kDeskWall = {48, 128, 128};
+
+// Whether most of a 15 x 15 block at (left, top) has the colour: a thin grid line may cross it.
+bool ShowsColour(int left, int top, Rgb f)
 {
     int matching = 0, total = 0;
-    for (int y = kHeight / 2 + 153; y <= kHeight / 2 + 167; ++y)
-        for (int x = kWidth / 2 + 143; x <= kWidth / 2 + 157; ++x)
+    for (int y = top; y < top + 15; ++y)
+        for (int x = left; x < left + 15; ++x)
         {
             const uint32_t v = g_core->shot[size_t(y) * g_core->shotWidth + size_t(x)];
             const Rgb c = {int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)};
-            const Rgb f = kFaceColours[face];
             matching += std::abs(c.r - f.r) <= 10 && std::abs(c.g - f.g) <= 10 && std::abs(c.b - f.b) <= 10;
             ++total;
         }
     return matching * 2 > total;
 }
+
+// The face's colour right of and below the screen centre, away from the zones, the face numbers
+// and the horizon.
+bool ShowsFace(int face) { return ShowsColour(kWidth / 2 + 143, kHeight / 2 + 153, kFaceColours[face]); }
 
 // The view frame's heading: yaw to the right and pitch upwards, in degrees (the root's y axis
 // points down).
@@ -176,6 +183,7 @@ enum Check
 {
     CHECK_NONE,
     CHECK_FACE,      // the screenshot shows the face
+    CHECK_DESK,      // the screenshot shows the desk's picture
     CHECK_PITCH_MAX, // the view looks straight up and has not tipped over
     CHECK_ARRIVED,   // the scene is the one named, at the latest after the frames given
 };
@@ -191,31 +199,35 @@ struct InputStep
     const char* scene;
 };
 
-// At the right edge (x = 639) the view turns by 1.77 degrees a frame, at the left and top edges
-// by 1.8: about 51 and 50 frames a quarter turn. Back in the middle (the dead screen) the view
-// stays and the camera closes on it.
+// At the right edge (x = 639) the view turns by 3.54 degrees a frame, at the left and top edges
+// by 3.6, at the bottom edge (y = 479) by 3.53: about 25 frames a quarter turn. Back in the middle
+// (the dead screen) the view stays and the camera closes half of its gap to it at every frame.
 const InputStep kWalk[] = {
     {"Warp_1-front", 5, 320, 240, false, CHECK_FACE, FRONT, nullptr},
-    {"turn right", 51, 639, 240, false, CHECK_NONE, 0, nullptr},
-    {"Warp_1-right", 12, 320, 240, false, CHECK_FACE, RIGHT, nullptr},
-    {"turn left", 101, 0, 240, false, CHECK_NONE, 0, nullptr},
-    {"Warp_1-left", 12, 320, 240, false, CHECK_FACE, LEFT, nullptr},
-    {"turn right back", 51, 639, 240, false, CHECK_NONE, 0, nullptr},
-    {"Warp_1-ahead", 12, 320, 240, false, CHECK_FACE, FRONT, nullptr},
-    {"look up past the vertical", 70, 320, 0, false, CHECK_PITCH_MAX, 0, nullptr},
-    {"Warp_1-up", 12, 320, 240, false, CHECK_FACE, UP, nullptr},
-    {"look down", 51, 320, 479, false, CHECK_NONE, 0, nullptr},
-    {"Warp_1-level", 12, 320, 240, false, CHECK_FACE, FRONT, nullptr},
+    {"turn right", 25, 639, 240, false, CHECK_NONE, 0, nullptr},
+    {"Warp_1-right", 8, 320, 240, false, CHECK_FACE, RIGHT, nullptr},
+    {"turn left", 50, 0, 240, false, CHECK_NONE, 0, nullptr},
+    {"Warp_1-left", 8, 320, 240, false, CHECK_FACE, LEFT, nullptr},
+    {"turn right back", 25, 639, 240, false, CHECK_NONE, 0, nullptr},
+    {"Warp_1-ahead", 8, 320, 240, false, CHECK_FACE, FRONT, nullptr},
+    {"look up past the vertical", 35, 320, 0, false, CHECK_PITCH_MAX, 0, nullptr},
+    {"Warp_1-up", 8, 320, 240, false, CHECK_FACE, UP, nullptr},
+    {"look down", 26, 320, 479, false, CHECK_NONE, 0, nullptr},
+    {"Warp_1-level", 8, 320, 240, false, CHECK_FACE, FRONT, nullptr},
     {"click the door", 20, 320, 240, true, CHECK_ARRIVED, 0, "Warp_2"},
-    {"Warp_2-front", 12, 320, 240, false, CHECK_FACE, FRONT, nullptr},
-    {"turn to the door back", 50, 0, 240, false, CHECK_NONE, 0, nullptr},
-    {"Warp_2-left", 12, 320, 240, false, CHECK_FACE, LEFT, nullptr},
+    {"Warp_2-front", 8, 320, 240, false, CHECK_FACE, FRONT, nullptr},
+    {"click the desk", 20, 320, 420, true, CHECK_ARRIVED, 0, "Desk"},
+    {"Desk", 5, 320, 420, false, CHECK_DESK, 0, nullptr},
+    {"click the band back", 20, 320, 450, true, CHECK_ARRIVED, 0, "Warp_2"},
+    {"Warp_2-front-again", 8, 320, 240, false, CHECK_FACE, FRONT, nullptr},
+    {"turn to the door back", 25, 0, 240, false, CHECK_NONE, 0, nullptr},
+    {"Warp_2-left", 8, 320, 240, false, CHECK_FACE, LEFT, nullptr},
     {"click the door back", 20, 320, 240, true, CHECK_ARRIVED, 0, "Warp_1"},
-    {"Warp_1-back-front", 12, 320, 240, false, CHECK_FACE, FRONT, nullptr},
-    {"turn to the stairs", 51, 639, 240, false, CHECK_NONE, 0, nullptr},
-    {"settle", 12, 320, 240, false, CHECK_NONE, 0, nullptr},
-    {"click the stairs", 120, 320, 240, true, CHECK_ARRIVED, 0, "Warp_3"},
-    {"Warp_3-front", 12, 320, 240, false, CHECK_FACE, FRONT, nullptr},
+    {"Warp_1-back-front", 8, 320, 240, false, CHECK_FACE, FRONT, nullptr},
+    {"turn to the stairs", 25, 639, 240, false, CHECK_NONE, 0, nullptr},
+    {"settle", 8, 320, 240, false, CHECK_NONE, 0, nullptr},
+    {"click the stairs", 80, 320, 240, true, CHECK_ARRIVED, 0, "Warp_3"},
+    {"Warp_3-front", 8, 320, 240, false, CHECK_FACE, FRONT, nullptr},
 };
 constexpr int kStepCount = int(sizeof kWalk / sizeof kWalk[0]);
 
@@ -244,6 +256,12 @@ bool EndStep(const InputStep& step, bool last)
             Fail(std::string(step.name) + ": does not show face " + std::to_string(step.face));
         std::fprintf(stderr, "%s shows its face\n", step.name);
         return true;
+    case CHECK_DESK:
+        WriteShot(step.name);
+        if (!ShowsColour(100, 100, kDeskWall))
+            Fail(std::string(step.name) + ": does not show the desk");
+        std::fprintf(stderr, "%s shows its picture\n", step.name);
+        return true;
     case CHECK_PITCH_MAX:
     {
         float yaw, pitch;
@@ -270,7 +288,7 @@ bool EndStep(const InputStep& step, bool last)
     }
 }
 
-// One pass of the scheduler: 20 ms more, and the walk's next frame once the previous frame ran.
+// One pass of the scheduler: 40 ms more, and the walk's next frame once the previous frame ran.
 void Drive(CTimedTask*)
 {
     if (std::chrono::duration<double>(std::chrono::steady_clock::now() - g_started).count() > kTimeLimitSeconds)
@@ -384,7 +402,7 @@ std::vector<std::string> ScriptLines(const std::string& log)
         std::string line = log.substr(at, end - at);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line.rfind("Warp_", 0) == 0)
+        if (line.rfind("Warp_", 0) == 0 || line.rfind("Desk", 0) == 0)
             lines.push_back(line);
         at = end + 1;
     }
@@ -406,6 +424,7 @@ TEST(EndToEnd, AWalkThroughTheSampleLevelTurnsTheViewAndClicksBetweenScenes)
     SetProgramPath(dir / "bin/game");
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
                 "Warp_1-front shows its face\n(.*\n)*the view stops at the vertical\n(.*\n)*arrived in Warp_2\n(.*\n)*"
+                "arrived in Desk\nDesk shows its picture\narrived in Warp_2\n(.*\n)*"
                 "arrived in Warp_1\n(.*\n)*arrived in Warp_3\nWarp_3-front shows its face\nend hook ran");
     SetProgramPath("");
 
@@ -417,6 +436,7 @@ TEST(EndToEnd, AWalkThroughTheSampleLevelTurnsTheViewAndClicksBetweenScenes)
     EXPECT_EQ(error, std::string::npos) << log.substr(error == std::string::npos || error < 600 ? 0 : error - 600, 1000);
     const std::vector<std::string> expected = {
         "Warp_1: zone ToWarp2 1 0", "Warp_1: zone ToWarp2 1 1", "Warp_1: through the door",
+        "Warp_2: zone ToDesk 1 1",  "Desk: zone Leave 1 0",     "Desk: zone Leave 1 1",
         "Warp_2: zone ToWarp1 1 0", "Warp_2: zone ToWarp1 1 1", "Warp_1: zone ToWarp3 1 0",
         "Warp_1: zone ToWarp3 1 1", "Warp_1: up the stairs",
     };

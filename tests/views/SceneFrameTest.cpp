@@ -3,6 +3,7 @@
 // faces their pixels back), the scenes that never draw, and the view operations.
 #include "WalkFixture.h"
 
+#include "scene/Decor.h"
 #include "scene/SceneSprite.h"
 
 #include <cstring>
@@ -194,6 +195,33 @@ TEST_F(SceneFrameTest, ViewsTurnThePanoramaAndMissingOnesAreLogged)
     CWarpItem::GetWarpCamera().m_Frame.GetOrientation(q, RootFrame);
     EXPECT_NEAR(std::fabs(q.y), std::sin(0.5f), 1e-5f);
 
+    // With the decor's frame the camera stands there; a scene name without a number after
+    // "Warp_" has no frame, whatever frame numbers the decor holds.
+    CDecor decor;
+    CFrame frame;
+    frame.SetPosition(RootFrame, C3DVector(0, 0, 400));
+    decor.m_CameraFrames["WARP001"] = frame;
+    decor.m_CameraFrames["WARP000"] = frame;
+    scene.m_pDecor = &decor;
+    capture.Clear();
+    EXPECT_TRUE(scene.View("Side", false));
+    EXPECT_EQ(capture.Text(), "");
+    C3DVector position;
+    CWarpItem::GetWarpCamera().m_Frame.GetPosition(position, RootFrame);
+    EXPECT_EQ(position.z, 400.0f);
+    CWarpItem::GetWarpCamera().m_Frame.SetPosition(RootFrame, C3DVector(0, 0, 0));
+    for (const char* name : {"Warp_", "Warp_x", "Desk"})
+    {
+        scene.m_ObjectName = name;
+        capture.Clear();
+        EXPECT_TRUE(scene.View("Side", false)) << name;
+        EXPECT_EQ(capture.Text(), "Erreur( CScene \\ SetView ):frame du warp introuvable !\n") << name;
+        CWarpItem::GetWarpCamera().m_Frame.GetPosition(position, RootFrame);
+        EXPECT_EQ(position.z, 0.0f) << name;
+    }
+    scene.m_ObjectName = "Warp_1";
+    scene.m_pDecor = nullptr;
+
     // A smooth view keeps the scene busy until the turn ends.
     side.m_Orientation = CQuaternion();
     EXPECT_TRUE(scene.View("Side", true));
@@ -204,8 +232,8 @@ TEST_F(SceneFrameTest, ViewsTurnThePanoramaAndMissingOnesAreLogged)
 
     // The camera set by the level phase, read back as the view state.
     CQuaternion orientation(C3DVector(1, 0, 0), 0.3f), read;
-    C3DVector position(0, 0, 0), readPosition(9, 9, 9);
-    scene.SetCamera(orientation, position, 1.1f);
+    C3DVector origin(0, 0, 0), readPosition(9, 9, 9);
+    scene.SetCamera(orientation, origin, 1.1f);
     float fov = 0;
     scene.GetViewState(read, readPosition, fov);
     EXPECT_NEAR(fov, 1.1f, 1e-6f);
