@@ -10,6 +10,7 @@
 #include "resources/FileManager.h"
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"
+#include "views/ItemLoaders.h"
 #include "views/ViewItem.h"
 #include "views/WarpEffects.h"
 #include "views/ZoneItem.h"
@@ -67,6 +68,8 @@ protected:
     void SetUp() override
     {
         PanoramaTest::SetUp();
+        // The scene frees its records through the registry.
+        ASSERT_TRUE(RegisterItemLoaders());
         ResetEffects();
         ResetInputStateForTest();
         CZoneItem::EnableZones(true);
