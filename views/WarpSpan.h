@@ -74,6 +74,8 @@ struct SpanTexture
     int32_t pitch = 0;
     int32_t right = 0; // texel offset of the right neighbour (0 in a one-texel-wide texture)
     int32_t below = 0; // texel offset of the neighbour below
+    // Index of the picture's last texel: nothing may be read past it.
+    int64_t lastIndex = 0;
     uint32_t masks[3] = {}; // filtering of 16-bit pixels: the three channel masks
     uint32_t depthOffset = 0;
     // The vector sets the steps may use (platform/cpu/Simd.h): none takes the portable steps,
@@ -320,6 +322,7 @@ void DrawSpan()
     texture.pitch = state.texturePitch;
     texture.right = width > 1 ? 1 : 0;
     texture.below = height > 1 ? texture.pitch : 0;
+    texture.lastIndex = int64_t(height - 1) * texture.pitch + (width - 1);
     if constexpr (kPixel == WarpPixel::Filter16)
     {
         texture.masks[0] = state.channelWords[0] & 0xFFFF;

@@ -287,6 +287,9 @@ TEST_F(FrameTest, RestoredOrientationReplacesTheCameraNameOnce)
 TEST_F(FrameTest, AStagedZoneWhoseVideoCannotPlayStillChangesTheScene)
 {
     FrameCore* core = MakeSampleCore();
+    // A movie item that cannot be created.
+    SetMovieItemFactory(&FakeMovie::Make);
+    FakeMovie::createResult = false;
     EnterSampleLevel(core, "Warp_1");
     // A turn time that rounds to 0 ms: the smooth turn ends at the scene's next update, before
     // the zone transition's phase looks at it.

@@ -11,6 +11,8 @@
 
 #include <limits>
 #include <memory>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace warptest;
 
@@ -700,6 +702,37 @@ TEST_F(WarpRoutines, TexelReadsNeverLeaveTheTexture)
                             ASSERT_TRUE(tx < 13 && ty < 7) << p.name << " " << mode.name << " " << tx << " " << ty;
                         }
                 }
+}
+
+TEST_F(WarpRoutines, TheLastTexelIsReadWithoutTheBytesAfterIt)
+{
+    // A 16-bit picture whose last texel ends a page, the next page unreadable: wide steps that
+    // read texels in pairs must not take the pair of the last texel. Spans across the bottom row
+    // reach the bottom right texel (the coordinates stop at the picture's edge) in every class and vector form.
+    const long page = sysconf(_SC_PAGESIZE);
+    void* mapping = mmap(nullptr, size_t(page) * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapping, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<uint8_t*>(mapping) + page, size_t(page), PROT_NONE), 0);
+    constexpr uint32_t kSize = 16;
+    uint8_t* texels = static_cast<uint8_t*>(mapping) + page - kSize * kSize * 2;
+    CBufferSurface texture(kSize, kSize, Format(PF_R5G6B5), texels);
+    {
+        CSurfaceLock lock(texture, SURFACE_LOCK_WRITE);
+        for (int32_t y = 0; y < int32_t(kSize); ++y)
+            for (int32_t x = 0; x < int32_t(kSize); ++x)
+                WritePixel(texture, x, y, uint32_t(y << 8 | x));
+    }
+    // One triangle, so that the bottom line is one span of two whole runs; u passes 1 on the right.
+    const std::vector<SoftVertex> polygon = {Vertex(0, 40, 1, 0, 0.9f), Vertex(200, 48, 1, 3, 1), Vertex(0, 48, 1, 0, 1)};
+    for (const Processor& p : kProcessors)
+        test::ForEachSimdLevel([&](uint32_t level) {
+            auto target = Target(PF_R5G6B5);
+            DrawAs(p.cpuClass, *target, texture, polygon);
+            CSurfaceLock lock(*target, SURFACE_LOCK_READ);
+            EXPECT_EQ(ReadPixel(*target, 63, 47), ReadPixel(texture, kSize - 1, kSize - 1))
+                << p.name << " " << SimdLevelName(level);
+        });
+    munmap(mapping, size_t(page) * 2);
 }
 
 TEST_F(WarpRoutines, ListsOfFewerThanThreeVerticesDrawNothing)
