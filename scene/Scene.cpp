@@ -3,6 +3,7 @@
 #include "core/Core.h"
 #include "core/Log.h"
 #include "scene/Decor.h"
+#include "scene/Level.h"
 #include "scene/LevelFile.h"
 #include "script/ScriptManager.h"
 
@@ -14,23 +15,20 @@ CScene::~CScene() { CScene::Release(); }
 
 bool CScene::Init(CDecor* decor, const char* name, const char* scriptFile, float volume)
 {
-    // The script-object part: the name, the script file and the value, and the script loaded
-    // under a new handle when there is a file and a running script state.
-    m_ObjectName = name ? name : "";
-    if (scriptFile)
-        m_ScriptFile = scriptFile;
-    m_Value = volume;
     CCore* core = CCore::PeekCore();
-    CScriptManager* manager = core ? core->GetScriptManager() : nullptr;
-    if (!m_ScriptFile.empty() && manager && manager->GetLuaState())
+    CScriptManager* scripts = core ? core->GetScriptManager() : nullptr;
+    if (CLevel::IsRecordsOnly() || !scripts || !scripts->GetLuaState())
     {
-        m_Script = GetNewScriptHandle();
-        if (!manager->CreateScript(nullptr, m_Script, m_ScriptFile.c_str()))
-        {
-            m_Script = -1;
-            LogPrintf("Erreur( CScene \\ Create ):Erreur appel fonction de base !\n");
-            return false;
-        }
+        // Levels read for their records alone, or where no script state is open (the tools),
+        // load no script.
+        m_Name = name ? name : "";
+        m_ScriptFile = scriptFile ? scriptFile : "";
+        m_fValue = volume;
+    }
+    else if (!CScriptObject::Create(name, scriptFile, volume))
+    {
+        LogPrintf("Erreur( CScene \\ Create ):Erreur appel fonction de base !\n");
+        return false;
     }
     m_LastScriptUpdate = -1;
     m_pDecor = decor;
@@ -50,13 +48,7 @@ bool CScene::AddItem(ITEM* item)
 
 void CScene::Release()
 {
-    if (m_Script != -1)
-    {
-        CCore* core = CCore::PeekCore();
-        if (CScriptManager* manager = core ? core->GetScriptManager() : nullptr)
-            manager->DestroyScript(m_Script);
-    }
-    m_Script = -1;
+    CScriptObject::Release();
     m_SpriteWarps.clear();
     m_OtherItems.clear();
     m_Views.clear();

@@ -147,10 +147,11 @@ void CScene::Update(int32_t time)
         if (IsSheet(item))
             item->Update(time);
 
-    if (m_Script != -1 && manager)
-        manager->ScriptUpdate(m_Script, m_LastScriptUpdate == -1 ? 0u : uint32_t(time - m_LastScriptUpdate));
+    if (m_nScript != -1 && manager)
+        manager->ScriptUpdate(m_nScript, m_LastScriptUpdate == -1 ? 0u : uint32_t(time - m_LastScriptUpdate));
     if (core)
         core->m_PrevFocusName = core->m_FocusName;
+    m_Ambience.Refresh(m_pSoundManager, time);
     m_LastScriptUpdate = time;
 }
 
@@ -269,16 +270,6 @@ void CFixedViewScene::Draw()
         item->Draw();
 }
 
-CCamera* CScene::GetCamera()
-{
-    if (!m_bCameraLookedUp)
-    {
-        m_pCamera = m_pDecor ? m_pDecor->FindCamera(m_ObjectName) : nullptr;
-        m_bCameraLookedUp = true;
-    }
-    return m_pCamera;
-}
-
 void CScene::Refresh()
 {
     for (ITEM* record : m_Items)
@@ -315,7 +306,7 @@ bool CScene::View(const char* viewName, bool smooth)
     }
     // The camera stands at the scene's warp frame; a scene whose name carries no number has none.
     CFrame frame;
-    if (m_pDecor && m_pDecor->GetWarpFrame(frame, this))
+    if (m_pDecor && m_pDecor->FindWarpFrame(m_Name, frame))
     {
         C3DVector position;
         frame.GetPosition(position, RootFrame);

@@ -212,14 +212,14 @@ TEST_F(SceneFrameTest, ViewsTurnThePanoramaAndMissingOnesAreLogged)
     CWarpItem::GetWarpCamera().m_Frame.SetPosition(RootFrame, C3DVector(0, 0, 0));
     for (const char* name : {"Warp_", "Warp_x", "Desk"})
     {
-        scene.m_ObjectName = name;
+        scene.m_Name = name;
         capture.Clear();
         EXPECT_TRUE(scene.View("Side", false)) << name;
         EXPECT_EQ(capture.Text(), "Erreur( CScene \\ SetView ):frame du warp introuvable !\n") << name;
         CWarpItem::GetWarpCamera().m_Frame.GetPosition(position, RootFrame);
         EXPECT_EQ(position.z, 0.0f) << name;
     }
-    scene.m_ObjectName = "Warp_1";
+    scene.m_Name = "Warp_1";
     scene.m_pDecor = nullptr;
 
     // A smooth view keeps the scene busy until the turn ends.

@@ -88,8 +88,8 @@ protected:
         manager->ExecuteString("_ALERT = function(message) end");
         script = GetNewScriptHandle();
         ASSERT_TRUE(manager->CreateScript(nullptr, script, "Scp\\Walk.scp"));
-        scene.m_Script = script;
-        scene.m_ObjectName = "Warp_1";
+        scene.m_nScript = script;
+        scene.m_Name = "Warp_1";
         core->m_Flags.m_bCursorShown = 1;
     }
 
