@@ -118,8 +118,12 @@ public:
     // Process-wide switch of the sprite warps' hover and click handling (on at start).
     static void EnableSprites(bool on);
     static bool IsSpritesEnabled();
-    // Frames per second of the items created from now on (15 at start).
-    static void SetSpwFPS(int8_t fps);
+    // Frames per second of the items created from now on (15 at start); 0 or less is refused.
+    static bool SetSpwFPS(int8_t fps);
+    // The cursor slot shown over an item of a behaviour: 10 takable (1), 11 examinable (2), 12
+    // actionable (4), 13 talkable (8), 9 for 16; -1 (no change) for 0 and any other value,
+    // combinations included.
+    static int32_t CursorForBehaviour(int32_t behaviour);
     static int8_t GetSpwFPS();
     static std::string WriteData(const SpwItemData& data);
 
@@ -166,6 +170,12 @@ public:
     // keeps running.
     bool PlayAnim(const char* animation, int32_t start, bool resetLoops);
     bool PlayAnimNoTimeReset(const char* animation, int32_t start, bool resetLoops);
+    // Gives an animation one phase from now on: its phase becomes the given one and its phase
+    // flags are cleared, then 0 marks it default, 1, 2, 3 give it only a start, loop or end
+    // phase. The previous phase; 0 for a name not in the table.
+    int32_t SetAnimMode(const char* animation, int32_t phase);
+    // Sets an animation's frame; false for a name not in the table or a frame outside the file.
+    bool SetAnimFrame(const char* animation, int32_t frame);
     // Stops the current animation with its notifications; its frame within the phase (0 without).
     int32_t StopAnim();
     // The same without notifications.

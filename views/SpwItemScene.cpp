@@ -56,7 +56,60 @@ std::string BaseName(const std::string& file)
 }
 } // namespace
 
-void CSpwItem::SetSpwFPS(int8_t fps) { g_spwFps = fps; }
+bool CSpwItem::SetSpwFPS(int8_t fps)
+{
+    // The frame duration is 1000 / fps.
+    if (fps <= 0)
+        return false;
+    g_spwFps = fps;
+    return true;
+}
+
+int32_t CSpwItem::CursorForBehaviour(int32_t behaviour)
+{
+    switch (behaviour)
+    {
+    case 1: return 10;
+    case 2: return 11;
+    case 4: return 12;
+    case 8: return 13;
+    case 16: return 9;
+    default: return -1;
+    }
+}
+
+int32_t CSpwItem::SetAnimMode(const char* animation, int32_t phase)
+{
+    if (!m_pAnimations || !animation)
+        return 0;
+    auto found = m_pAnimations->find(animation);
+    if (found == m_pAnimations->end())
+        return 0;
+    SpwAnimation& anim = found->second;
+    const int32_t previous = anim.m_Phase;
+    anim.m_Phase = phase;
+    anim.m_bHasStart = anim.m_bHasLoop = anim.m_bHasEnd = false;
+    switch (phase)
+    {
+    case PHASE_NONE: anim.m_bDefault = true; break;
+    case PHASE_START: anim.m_bHasStart = true; break;
+    case PHASE_LOOP: anim.m_bHasLoop = true; break;
+    case PHASE_END: anim.m_bHasEnd = true; break;
+    default: break;
+    }
+    return previous;
+}
+
+bool CSpwItem::SetAnimFrame(const char* animation, int32_t frame)
+{
+    if (!m_pAnimations || !animation)
+        return false;
+    auto found = m_pAnimations->find(animation);
+    if (found == m_pAnimations->end() || frame < 0 || frame >= m_FrameCount)
+        return false;
+    found->second.m_Frame = frame;
+    return true;
+}
 int8_t CSpwItem::GetSpwFPS() { return g_spwFps; }
 
 CSpwItem::~CSpwItem() { CSpwItem::Release(); }
@@ -71,7 +124,7 @@ CItem* CSpwItem::Creater(void* data, CScene* scene)
     if (!item)
         return nullptr;
     item->SetScene(scene);
-    int32_t duration = g_spwFps > 0 ? static_cast<int32_t>(1.0 / g_spwFps * 1000.0) : 0;
+    const int32_t duration = static_cast<int32_t>(1.0 / g_spwFps * 1000.0);
     if (!item->Create(record->m_Name.c_str(), record->m_SpriteFile.c_str(), duration))
     {
         delete item;

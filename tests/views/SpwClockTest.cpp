@@ -239,3 +239,42 @@ TEST(SpwClock, OnlyTheFirstPhaseTakesAStartFrame)
     EXPECT_EQ(item.State(), "-");
 }
 } // namespace
+
+namespace
+{
+TEST(SpwClock, ModesFramesAndSettings)
+{
+    SpwItemRecord record = MakeRecord({kWalk, kIdle}, "walk");
+    ClockItem item;
+    item.m_Record = &record;
+    item.Start(record, 10, 10);
+
+    // Mode 2 turns the animation into a pure loop from now on.
+    EXPECT_EQ(item.SetAnimMode("walk", PHASE_LOOP), PHASE_START);
+    ASSERT_TRUE(item.PlayAnim("walk", -1, true));
+    EXPECT_EQ(item.State(), "walk 2:2");
+    // Mode 0 marks it default and clears its phases: it can no longer be played.
+    EXPECT_EQ(item.SetAnimMode("walk", PHASE_NONE), PHASE_LOOP);
+    EXPECT_TRUE(record.m_Animations["walk"].m_bDefault);
+    EXPECT_FALSE(item.PlayAnim("walk", -1, true));
+    EXPECT_EQ(item.SetAnimMode("none", PHASE_LOOP), 0);
+
+    EXPECT_TRUE(item.SetAnimFrame("idle", 9));
+    EXPECT_EQ(record.m_Animations["idle"].m_Frame, 9);
+    for (int32_t bad : {-1, 10})
+        EXPECT_FALSE(item.SetAnimFrame("idle", bad)) << bad;
+    EXPECT_FALSE(item.SetAnimFrame("none", 1));
+
+    const std::pair<int32_t, int32_t> cursors[] = {{1, 10}, {2, 11}, {4, 12}, {8, 13}, {16, 9},
+                                                   {0, -1}, {3, -1}, {32, -1}};
+    for (auto [behaviour, cursor] : cursors)
+        EXPECT_EQ(CSpwItem::CursorForBehaviour(behaviour), cursor) << behaviour;
+
+    // A rate of 0 would divide by zero: refused, the earlier rate stays.
+    EXPECT_TRUE(CSpwItem::SetSpwFPS(20));
+    EXPECT_FALSE(CSpwItem::SetSpwFPS(0));
+    EXPECT_FALSE(CSpwItem::SetSpwFPS(-5));
+    EXPECT_EQ(CSpwItem::GetSpwFPS(), 20);
+    EXPECT_TRUE(CSpwItem::SetSpwFPS(15));
+}
+} // namespace
