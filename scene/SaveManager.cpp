@@ -600,20 +600,32 @@ bool CSaveManager::WriteThumbnail(save::COutput& out)
         out.I32(0);
         return true;
     }
+    // The capture surface is a display surface; without a display the kept copy (the last
+    // capture or loaded picture) is written.
     try
     {
         BlitSurface(*m_pFileBuffer, *m_pCapture);
+    }
+    catch (const std::exception&)
+    {
+        if (!m_pKept || !m_pKept->block)
+            return false;
+        BlitSurface(*m_pFileBuffer, *m_pKept);
+    }
+    {
         CSurfaceLock lock(*m_pFileBuffer, SURFACE_LOCK_READ);
         out.I32(m_nThumbnailWidth);
         out.I32(m_nThumbnailHeight);
         for (int32_t y = 0; y < m_nThumbnailHeight; ++y)
             out.Bytes(m_pFileBuffer->PixelAddress(0, y), size_t(m_nThumbnailWidth) * 4);
+    }
+    try
+    {
         if (m_pShown)
             BlitSurface(*m_pShown, *m_pCapture);
     }
     catch (const std::exception&)
     {
-        return false;
     }
     return true;
 }
@@ -636,23 +648,31 @@ bool CSaveManager::ReadThumbnail(CReader& in)
         m_bThumbnailLoaded = false;
         return in.Skip(size);
     }
+    {
+        CSurfaceLock lock(*m_pFileBuffer, SURFACE_LOCK_WRITE);
+        for (int32_t y = 0; y < height; ++y)
+            in.Read(m_pFileBuffer->PixelAddress(0, y), size_t(width) * 4);
+    }
+    if (!in.Ok())
+        return false;
     try
     {
-        {
-            CSurfaceLock lock(*m_pFileBuffer, SURFACE_LOCK_WRITE);
-            for (int32_t y = 0; y < height; ++y)
-                in.Read(m_pFileBuffer->PixelAddress(0, y), size_t(width) * 4);
-        }
-        if (!in.Ok())
-            return false;
-        if (m_pShown)
-            BlitSurface(*m_pShown, *m_pFileBuffer);
         if (m_pKept && m_pKept->block)
             BlitSurface(*m_pKept, *m_pFileBuffer);
     }
     catch (const std::exception&)
     {
         return false;
+    }
+    // The shown thumbnail is a display surface: without a display it stays as it was, and the
+    // kept copy brings the picture back once the display is made.
+    try
+    {
+        if (m_pShown)
+            BlitSurface(*m_pShown, *m_pFileBuffer);
+    }
+    catch (const std::exception&)
+    {
     }
     m_bThumbnailLoaded = true;
     return true;
