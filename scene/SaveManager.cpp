@@ -5,6 +5,7 @@
 #include "display/DirectDrawSurface.h"
 #include "display/ScreenRect.h"
 #include "display/Surface.h"
+#include "scene/PictureDraw.h"
 #include "platform/files/Files.h"
 #include "platform/files/HostFile.h"
 #include "platform/files/Reader.h"
@@ -682,16 +683,13 @@ void CSaveManager::DrawThumbnail(int32_t x, int32_t y, CDirectDrawSurface& targe
 {
     if (!m_bThumbnailLoaded || !m_pShown)
         return;
+    // At x = 0 the thumbnail covers the whole target; elsewhere it keeps its size, clipped.
+    CScreenRect rect(0, 0, int32_t(target.width) - 1, int32_t(target.height) - 1);
+    if (x != 0)
+        rect = CScreenRect(x, y, x + m_nThumbnailWidth - 1, y + m_nThumbnailHeight - 1);
     try
     {
-        if (x == 0)
-            Blit(target, *m_pShown, 0x1000000);
-        else
-        {
-            CScreenRect source(0, 0, m_nThumbnailWidth - 1, m_nThumbnailHeight - 1);
-            CScreenRect destination(x, y, x + m_nThumbnailWidth - 1, y + m_nThumbnailHeight - 1);
-            Blit(target, destination, *m_pShown, source, 0x1000000);
-        }
+        DrawPictureInRect(target, *m_pShown, rect);
     }
     catch (const std::exception&)
     {
