@@ -438,10 +438,13 @@ int32_t CSaveManager::ReadGameData(CReader& in)
         return type;
     }
     case SAVE_STRING: {
-        // Values are not limited to names' length: a script text can be longer.
+        // Values are not limited to names' length (a script text can be longer); a length of
+        // zero or below is the empty text, without bytes.
         std::string value;
-        if (!save::ReadText(in, name, save::MAX_NAME_LENGTH) ||
-            !save::ReadText(in, value, uint32_t(std::min<uint64_t>(in.Remaining(), INT32_MAX))))
+        if (!save::ReadText(in, name, save::MAX_NAME_LENGTH))
+            return -1;
+        int32_t length = in.I32();
+        if (!in.Ok() || (length > 0 && !in.String(value, uint32_t(length))))
             return -1;
         if (value.find('\0') != std::string::npos)
             value.resize(value.find('\0'));

@@ -355,6 +355,26 @@ TEST_F(GameSaveTest, DamagedFilesAreRefused)
     EXPECT_FALSE(saves->LoadBytes(many.Data().data(), many.Size(), false));
 }
 
+// A string record's length of zero or below stands for the empty text, with no bytes after it.
+TEST_F(GameSaveTest, AStringOfNegativeLengthIsEmpty)
+{
+    Run("Name = 'x'");
+    save::COutput out;
+    out.Bytes("SAV\x01", 4);
+    out.I32(2);
+    out.String("n");
+    out.String("d");
+    out.U8(2);
+    out.String("Name");
+    out.I32(-5);
+    out.U8(1);
+    out.String("Room");
+    out.Float(3.0f);
+    ASSERT_TRUE(saves->LoadBytes(out.Data().data(), out.Size(), false));
+    EXPECT_EQ(Global("Name"), "");
+    EXPECT_EQ(Global("Room"), "3");
+}
+
 TEST_F(GameSaveTest, AThumbnailOfAnotherSizeIsPassedOver)
 {
     ASSERT_TRUE(saves->CreateThumbnail(20, 4, 3));
