@@ -521,8 +521,8 @@ bool CSaveManager::CreateThumbnail(int32_t tag, int32_t width, int32_t height)
     m_bThumbnailLoaded = false;
     if (width <= 0 || height <= 0 || width > save::MAX_THUMBNAIL_SIDE || height > save::MAX_THUMBNAIL_SIDE)
         return false;
-    if (!CreateDisplaySurfaces())
-        return false;
+    // The memory surfaces first: they hold the pictures even when the display surfaces cannot be
+    // made (no display yet).
     CPixelFormat argb = CPixelFormat::FromId(PF_A8R8G8B8);
     m_pFileBuffer = new (std::nothrow) CMemorySurface();
     m_pKept = new (std::nothrow) CMemorySurface();
@@ -530,7 +530,9 @@ bool CSaveManager::CreateThumbnail(int32_t tag, int32_t width, int32_t height)
         return false;
     m_pFileBuffer->Initialize(uint32_t(width), uint32_t(height), argb);
     m_pKept->Initialize(uint32_t(width), uint32_t(height), argb);
-    return m_pFileBuffer->block && m_pKept->block;
+    if (!m_pFileBuffer->block || !m_pKept->block)
+        return false;
+    return CreateDisplaySurfaces();
 }
 
 bool CSaveManager::SetThumbnailScale(int32_t tag, float scale)
@@ -597,8 +599,8 @@ bool CSaveManager::CaptureThumbnail()
 
 bool CSaveManager::WriteThumbnail(save::COutput& out)
 {
-    // Without surfaces (no display) the thumbnail is empty: its size is 0 x 0.
-    if (!m_pCapture || !m_pFileBuffer || !m_pFileBuffer->block)
+    // Without surfaces the thumbnail is empty: its size is 0 x 0.
+    if (!m_pFileBuffer || !m_pFileBuffer->block || !m_pKept || !m_pKept->block)
     {
         out.I32(0);
         out.I32(0);
@@ -606,15 +608,26 @@ bool CSaveManager::WriteThumbnail(save::COutput& out)
     }
     // The capture surface is a display surface; without a display the kept copy (the last
     // capture or loaded picture) is written.
+    bool captured = false;
     try
     {
-        BlitSurface(*m_pFileBuffer, *m_pCapture);
+        if (m_pCapture)
+        {
+            BlitSurface(*m_pFileBuffer, *m_pCapture);
+            captured = true;
+        }
     }
     catch (const std::exception&)
     {
-        if (!m_pKept || !m_pKept->block)
-            return false;
-        BlitSurface(*m_pFileBuffer, *m_pKept);
+    }
+    try
+    {
+        if (!captured)
+            BlitSurface(*m_pFileBuffer, *m_pKept);
+    }
+    catch (const std::exception&)
+    {
+        return false;
     }
     {
         CSurfaceLock lock(*m_pFileBuffer, SURFACE_LOCK_READ);
@@ -625,7 +638,7 @@ bool CSaveManager::WriteThumbnail(save::COutput& out)
     }
     try
     {
-        if (m_pShown)
+        if (m_pShown && captured)
             BlitSurface(*m_pShown, *m_pCapture);
     }
     catch (const std::exception&)
