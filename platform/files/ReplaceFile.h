@@ -1,6 +1,6 @@
-// Writing a whole file so that it is never lost: the bytes go to a temporary file beside the
-// target, are flushed to the disc and checked through the close, and only then renamed over the
-// target. A write that fails part-way removes the temporary file and leaves the target as it was.
+// Writing a whole file by a path as Files.h takes it, through the atomic file (AtomicFile.h): a
+// write that fails part-way removes the temporary file and leaves the target as it was. Tests can
+// make the writes fail part-way, as a full disc would.
 #pragma once
 #include <cstddef>
 #include <cstdint>
