@@ -1,40 +1,116 @@
 // The keeper of saved games, handed to the core by the game at start-up.
 //
-// Only what the engine core calls is here so far: the thumbnail surfaces and the two
-// operations run around a re-creation of the display (saving into and loading from the
-// temporary save). Writing and reading saved games come with the save manager itself.
+// Scripts register the global variables a saved game carries (AddVariable); a save writes each as
+// a typed record after a small header, a load reads the records back into the script globals, the
+// inventory and the script tables. The manager also keeps a small picture of the screen for each
+// save (the thumbnail), lists the saves of a player profile and formats save dates.
+//
+// Saves live in the player's profile folder: the users folder + the profile's name. A save is
+// built whole in memory and written through ReplaceFileContents, so a failed save leaves the
+// previous file of its slot as it was. The game derives its own manager and replaces the virtual
+// operations; it uses the record and thumbnail readers and writers of this one.
 #pragma once
+#include "scene/SaveFormat.h"
+
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 class CDirectDrawSurface;
 class CMemorySurface;
+class CReader;
+
+// Kinds of saved variables, as stored in the record type byte.
+enum SaveRecordType : int32_t
+{
+    SAVE_NUMBER = 1,
+    SAVE_STRING = 2,
+    SAVE_BOOLEAN = 3,
+    SAVE_INVENTORY = 4,
+    SAVE_TABLE = 5,
+};
+
+// The inventory a saved game carries (the in-game page's list of items).
+class ISaveInventory
+{
+public:
+    virtual ~ISaveInventory() = default;
+    virtual std::vector<std::string> GetItems() = 0;
+    virtual void Clear() = 0;
+    virtual bool Add(const std::string& item) = 0;
+};
 
 class CSaveManager
 {
 public:
     CSaveManager();
     virtual ~CSaveManager();
-    // Saves into a slot (no name: the temporary save). False when nothing was written.
-    virtual bool Save(int32_t slot, const char* name, int32_t user);
-    // Loads a slot (-1: the temporary save). False when nothing was read.
-    virtual bool Load(int32_t slot, int32_t user);
-    // Forgets every script variable registered for saving (none are kept yet).
-    void ClearVariables() {}
 
-    // Replaces the four thumbnail surfaces by new ones of that size: the shown thumbnail and
-    // the capture surface in the screen's pixel format, the file buffer and the kept copy in
-    // a8r8g8b8. False when one cannot be created.
+    // Saves into a slot: n >= 0 a numbered save of the profile, n below -1 the profile's temporary
+    // save "Save%03d.tmp" of -n, no name the quick save (without thumbnail). False when the save
+    // could not be written whole; the slot's previous file then stays.
+    virtual bool Save(int32_t slot, const char* name, int32_t user);
+    // Loads a listed slot, a temporary save (n below -1) or the quick save (-1).
+    virtual bool Load(int32_t slot, int32_t user);
+    // Reads the header and the thumbnail of a listed save into the shown thumbnail.
+    virtual bool LoadThumbnail(int32_t slot);
+    // True when the slot holds no readable save header.
+    virtual bool IsEmpty(int32_t slot);
+    // The user value of a listed save; none in the engine's own files.
+    virtual bool GetUserValue(int32_t index, int32_t& value);
+    // Lists the saves of a profile: entry 0 is "Save.000", then every "Save.NNN" present, by number.
+    virtual void ListSaves(const char* profile);
+    // Writes one record per registered variable (an inventory one per item), in name order;
+    // answers the number of records, or -1.
+    virtual int32_t WriteGameData(save::COutput& out);
+    // Reads one record; answers its type (1 to 5), -1 on failure. Any other type byte is answered
+    // as it is, without reading further (a derived manager may know it).
+    virtual int32_t ReadGameData(CReader& in);
+
+    // Variables.
+    bool AddVariable(const std::string& name, int32_t type);
+    void ClearVariables();
+    size_t GetVariableCount() const { return m_Variables.size(); }
+    void SetInventory(ISaveInventory* inventory) { m_pInventory = inventory; }
+
+    // Folders: the users folder holds one folder per profile and the quick save.
+    void SetUsersFolder(const std::string& folder) { m_UsersFolder = folder; }
+    const std::string& GetUsersFolder();
+    // Whether a profile name stays inside the users folder (no separators, no "..", not empty).
+    static bool IsSafeProfileName(const std::string& profile);
+    // The folder of the last listed profile; empty when no valid profile was listed.
+    std::string GetProfileFolder();
+    std::string GetQuickSavePath();
+    const std::string& GetProfile() const { return m_Profile; }
+
+    // Listing.
+    const char* GetListText(int32_t n) const;
+    size_t GetListSize() const { return m_ListPaths.size(); }
+    const std::string& GetListPath(size_t n) const { return m_ListPaths[n]; }
+
+    // Dates: the current local time, the day first for the French keyboard languages.
+    static const char* FormatSaveTime();
+    static std::string SaveDateText();
+
+    // Thumbnails.
     bool CreateThumbnail(int32_t tag, int32_t width, int32_t height);
-    // Thumbnail size = screen size x scale, rounded; then CreateThumbnail.
     bool SetThumbnailScale(int32_t tag, float scale);
-    // Before the display is re-created: the two display surfaces are released and deleted.
     void ReleaseThumbnail();
-    // Afterwards: made again at the thumbnail size, the kept copy converted back into them.
     void RecreateThumbnail();
     void DestroyThumbnails();
-    // Copies the present screen (the back buffer) into the capture surface, scaled.
-    void CaptureThumbnail();
+    // Copies the present screen (the back buffer) into the capture surface, scaled, and keeps a
+    // copy that survives display changes.
+    bool CaptureThumbnail();
+    // Width, height and the rows of the capture surface in a8r8g8b8.
+    bool WriteThumbnail(save::COutput& out);
+    // Reads a thumbnail. One of the current size goes into the shown thumbnail; one of another size
+    // is passed over (the records after it stay readable) and nothing is shown.
+    bool ReadThumbnail(CReader& in);
+    // With x = 0 the shown thumbnail covers the whole target; otherwise it is copied at its own
+    // size at (x, y). Nothing without a loaded thumbnail.
+    void DrawThumbnail(int32_t x, int32_t y, CDirectDrawSurface& target);
+    bool IsThumbnailLoaded() const { return m_bThumbnailLoaded; }
 
     int32_t GetThumbnailWidth() const { return m_nThumbnailWidth; }
     int32_t GetThumbnailHeight() const { return m_nThumbnailHeight; }
@@ -42,16 +118,47 @@ public:
     CDirectDrawSurface* GetCaptureSurface() const { return m_pCapture; }
     CMemorySurface* GetKeptCopy() const { return m_pKept; }
 
-private:
-    bool CreateDisplaySurfaces();
+protected:
+    // The header the engine's container and the game's file share: "SAV", version 1, the count
+    // placeholder (its position is answered), the name and the date.
+    size_t WriteHeaderStart(save::COutput& out, const char* name);
+    // Reads "SAV", the version, the count, the name and the date; false on a short read or
+    // another signature.
+    static bool ReadHeaderStart(CReader& in, int32_t& count, std::string* name);
+    // Reads a whole save file into memory (at most MAX_FILE_SIZE bytes).
+    static bool ReadSaveFile(const std::string& path, std::vector<unsigned char>& bytes);
+    // Writes the file whole, replacing the old one only once the new one is complete.
+    static bool WriteSaveFile(const std::string& path, const save::COutput& out);
+    // The file of a numbered save that is not listed yet: "Save.%03d" of n, or of the first
+    // number past the listed ones when n names a listed file already.
+    std::string NewSlotPath(int32_t slot);
+    // The profile folder, created when missing.
+    bool MakeProfileFolder();
+    // Listing helpers for the game's own listing.
+    void ClearListing();
+    void AddListEntry(const std::string& text, const std::string& path);
+    static std::vector<int32_t> ListSaveNumbers(const std::string& folder);
 
     int32_t m_nThumbnailWidth = 0;
     int32_t m_nThumbnailHeight = 0;
+    bool m_bThumbnailLoaded = false;
+    bool m_bSavesExist = false;
+    bool m_bFirstInventoryRecord = false;
+    std::string m_Profile;
+
+private:
+    bool CreateDisplaySurfaces();
+    bool WriteRecord(save::COutput& out, const std::string& name, int32_t type, int32_t& count);
+
+    std::map<std::string, int32_t> m_Variables;
     int32_t m_nTag = 0;
     CDirectDrawSurface* m_pShown = nullptr;
     CDirectDrawSurface* m_pCapture = nullptr;
     CMemorySurface* m_pFileBuffer = nullptr;
     CMemorySurface* m_pKept = nullptr;
     int32_t m_nReduction = 1;
-    bool m_bThumbnailLoaded = false;
+    ISaveInventory* m_pInventory = nullptr;
+    std::string m_UsersFolder;
+    std::vector<std::string> m_ListTexts;
+    std::vector<std::string> m_ListPaths;
 };

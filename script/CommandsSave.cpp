@@ -1,9 +1,17 @@
-// Saved-game commands and the save stream. Commands whose engine parts are not there yet answer as
-// for a missing target.
+// Saved-game commands and the save stream. Without a save manager the commands answer -1 (nil for
+// texts, 0 for GetUserdataSav).
 #include "script/ScriptFunction.h"
 #include "platform/system/ByteOrder.h"
 
+#include "core/Core.h"
+#include "core/Log.h"
+#include "scene/SaveManager.h"
+#include "script/Lua40.h"
+#include "script/ScriptManager.h"
 #include "script/ScriptObjects.h"
+
+#include <lua.h>
+#include <utility>
 
 #include <cstdint>
 #include <cstdio>
@@ -36,50 +44,161 @@ char g_typeBuffer[2];
 char g_streamBuffer[STREAM_TEXT_SIZE];
 } // namespace
 
-int CScriptFunction::SaveGameSav(int, const char*) { return -1; }
-
-int CScriptFunction::SaveGameSavUserdata(int, const char*, int) { return -1; }
-
-int CScriptFunction::RestaureGameSav(int) { return -1; }
-
-int CScriptFunction::RestaureGameSavUserdata(int, int) { return -1; }
-
-int CScriptFunction::QuickSaveSav()
+namespace
 {
-    return -1;
+CSaveManager* Saves()
+{
+    CCore* core = CCore::GetCore();
+    return core ? core->GetSaveManager() : nullptr;
 }
 
-int CScriptFunction::QuickLoadSav()
+int Answer(CSaveManager* saves, bool ok) { return saves && ok ? 0 : -1; }
+
+int AccessGlobalType(lua_State* L)
 {
-    return -1;
-}
-
-int CScriptFunction::SelectGameSav(int) { return -1; }
-
-int CScriptFunction::IsEmptySav(int) { return -1; }
-
-const char* CScriptFunction::GetTextSav(int) { return nullptr; }
-
-int CScriptFunction::GetUserdataSav(int slot)
-{
-    // Without a save manager: 0.
-    (void)slot;
+    auto* request = static_cast<std::pair<const char*, int>*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    lua_getglobal(L, request->first);
+    request->second = lua_type(L, -1);
     return 0;
 }
 
-const char* CScriptFunction::GetSaveTime()
+// The Lua type of a global, LUA_TNIL without a script state.
+int GlobalType(const char* name)
 {
-    return nullptr;
+    CCore* core = CCore::GetCore();
+    lua_State* L = core ? core->GetScriptManager()->GetLuaState() : nullptr;
+    std::pair<const char*, int> request{name, LUA_TNIL};
+    if (!L)
+        return LUA_TNIL;
+    int top = lua_gettop(L);
+    lua40::CProtectedCall(L, AccessGlobalType, &request);
+    lua_settop(L, top);
+    return request.second;
 }
+
+int AddVariableFailed(const char* name, const char* message)
+{
+    LogPrintf("%s", name ? name : "");
+    LogPrintf("\nErreur ( CScriptFunction \\ AddVariableSav ) : %s\n", message);
+    return -1;
+}
+} // namespace
+
+int CScriptFunction::SaveGameSav(int slot, const char* text) { return SaveGameSavUserdata(slot, text, 0); }
+
+int CScriptFunction::SaveGameSavUserdata(int slot, const char* text, int userdata)
+{
+    CSaveManager* saves = Saves();
+    return Answer(saves, saves && saves->Save(slot, text, userdata));
+}
+
+int CScriptFunction::RestaureGameSav(int slot) { return RestaureGameSavUserdata(slot, 0); }
+
+int CScriptFunction::RestaureGameSavUserdata(int slot, int userdata)
+{
+    CSaveManager* saves = Saves();
+    return Answer(saves, saves && saves->Load(slot, userdata));
+}
+
+int CScriptFunction::QuickSaveSav()
+{
+    CSaveManager* saves = Saves();
+    return Answer(saves, saves && saves->Save(0, nullptr, 0));
+}
+
+// The quick save is the file without a name that QuickSaveSav writes (slot -1 on loading).
+int CScriptFunction::QuickLoadSav()
+{
+    CSaveManager* saves = Saves();
+    return Answer(saves, saves && saves->Load(-1, 0));
+}
+
+int CScriptFunction::SelectGameSav(int slot)
+{
+    CSaveManager* saves = Saves();
+    if (!saves)
+        return -1;
+    saves->LoadThumbnail(slot);
+    return 0;
+}
+
+int CScriptFunction::IsEmptySav(int slot)
+{
+    CSaveManager* saves = Saves();
+    if (!saves)
+        return -1;
+    return saves->IsEmpty(slot) ? 1 : 0;
+}
+
+const char* CScriptFunction::GetTextSav(int entry)
+{
+    CSaveManager* saves = Saves();
+    return saves ? saves->GetListText(entry) : nullptr;
+}
+
+int CScriptFunction::GetUserdataSav(int slot)
+{
+    CSaveManager* saves = Saves();
+    if (!saves)
+        return 0;
+    int32_t value = 0;
+    if (!saves->GetUserValue(slot, value))
+    {
+        LogPrintf("Erreur ( CScriptFunction \\ GetUserdataSav ) : erreur de récupération data !\n");
+        return -1;
+    }
+    return value;
+}
+
+const char* CScriptFunction::GetSaveTime() { return Saves() ? CSaveManager::FormatSaveTime() : nullptr; }
 
 int CScriptFunction::UpdateGameSav()
 {
-    return -1;
+    CSaveManager* saves = Saves();
+    return Answer(saves, saves && saves->CaptureThumbnail());
 }
 
-int CScriptFunction::UpdateTextSav(const char*) { return -1; }
+int CScriptFunction::UpdateTextSav(const char* profile)
+{
+    CSaveManager* saves = Saves();
+    if (!saves)
+        return -1;
+    saves->ListSaves(profile);
+    return 0;
+}
 
-int CScriptFunction::AddVariableSav(const char*) { return -1; }
+int CScriptFunction::AddVariableSav(const char* name)
+{
+    CSaveManager* saves = Saves();
+    if (!saves)
+        return AddVariableFailed(name, "pointeur de sauvegarde invalide !");
+    if (!name)
+        return AddVariableFailed(name, "type invalide !");
+    int32_t type = 0;
+    if (std::strcmp(name, "Inventory") == 0)
+        type = SAVE_INVENTORY;
+    else
+    {
+        switch (GlobalType(name))
+        {
+        case LUA_TNUMBER:
+            type = SAVE_NUMBER;
+            break;
+        case LUA_TSTRING:
+            type = SAVE_STRING;
+            break;
+        case LUA_TTABLE:
+            type = SAVE_TABLE;
+            break;
+        default:
+            return AddVariableFailed(name, "type invalide !");
+        }
+    }
+    if (!saves->AddVariable(name, type))
+        return AddVariableFailed(name, "Erreur add variable !");
+    return 0;
+}
 
 void CScriptFunction::WriteNumber(void* stream, float value)
 {

@@ -1,0 +1,53 @@
+// The save readers on any bytes: the listing of sav-dump and the game's loader (with and without a
+// thumbnail, with and without chunk owners) never read outside the input, and the listing gives
+// either a text or a reason.
+#include "game/SaveFile.h"
+#include "game/SaveListing.h"
+#include "platform/files/Reader.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+// A part that reads a length and that many bytes, as the owners' bodies do.
+class LengthOwner : public ISaveChunkOwner
+{
+public:
+    bool SaveChunk(save::COutput& out) override
+    {
+        out.I32(0);
+        return true;
+    }
+    bool LoadChunk(CReader& in) override
+    {
+        uint32_t length = in.U32();
+        return in.Ok() && length <= in.Remaining() && in.Skip(length);
+    }
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static CGameSaveManager* saves = [] {
+        auto* manager = new CGameSaveManager();
+        manager->CreateThumbnail(20, 4, 3);
+        return manager;
+    }();
+    static LengthOwner owner;
+    for (bool thumbnail : {false, true})
+    {
+        std::string listing, error;
+        bool listed = save::ListSaveFile(data, size, thumbnail, listing, error);
+        if (listed == listing.empty() || listed != error.empty())
+            std::abort();
+        saves->SetChunkOwner(SavePart::Workshop, nullptr);
+        saves->SetChunkOwner(SavePart::Dialogues, nullptr);
+        saves->LoadBytes(data, size, thumbnail);
+        saves->SetChunkOwner(SavePart::Workshop, &owner);
+        saves->SetChunkOwner(SavePart::Dialogues, &owner);
+        saves->LoadBytes(data, size, thumbnail);
+    }
+    return 0;
+}

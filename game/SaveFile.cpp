@@ -1,0 +1,302 @@
+#include "game/SaveFile.h"
+
+#include "platform/files/Files.h"
+#include "platform/files/Reader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+namespace
+{
+const char USER_MARKER[3] = {'U', 'S', 'R'};
+} // namespace
+
+CGameSaveManager::CGameSaveManager() = default;
+
+CGameSaveManager::~CGameSaveManager() = default;
+
+void CGameSaveManager::SetChunkOwner(SavePart part, ISaveChunkOwner* owner)
+{
+    if (part < SavePart::Count)
+        m_Owners[size_t(part)] = owner;
+}
+
+std::string CGameSaveManager::GetTemporaryPath(int32_t slot, int32_t index)
+{
+    std::string folder = GetProfileFolder();
+    if (folder.empty())
+        return folder;
+    char name[64];
+    std::snprintf(name, sizeof(name), "/Save%03lld_%02d.tmp", -static_cast<long long>(slot), index);
+    return folder + name;
+}
+
+// --- Writing
+
+bool CGameSaveManager::BuildBytes(const char* name, int32_t user, bool thumbnail, save::COutput& out)
+{
+    size_t countPosition = WriteHeaderStart(out, name);
+    out.Bytes(USER_MARKER, 3);
+    out.I32(user);
+    if (thumbnail && !WriteThumbnail(out))
+        return false;
+    int32_t count = WriteGameData(out);
+    if (count < 0)
+        return false;
+    out.PatchI32(countPosition, count);
+    return true;
+}
+
+bool CGameSaveManager::Save(int32_t slot, const char* name, int32_t user)
+{
+    std::string path;
+    if (slot < -1)
+        path = GetTemporaryPath(slot, user);
+    else if (name && slot >= 0)
+        path = size_t(slot) < GetListSize() ? GetListPath(size_t(slot)) : NewSlotPath(slot);
+    else
+    {
+        // The quick save; a slot of -1 with a name is saved there too.
+        path = GetQuickSavePath();
+        slot = -1;
+        CreateDirectories(GetUsersFolder());
+    }
+    if (path.empty() || (slot != -1 && !MakeProfileFolder()))
+        return false;
+    save::COutput out;
+    return BuildBytes(name, user, slot >= 0, out) && WriteSaveFile(path, out);
+}
+
+bool CGameSaveManager::WritePart(SavePart part, save::COutput& out)
+{
+    ISaveChunkOwner* owner = m_Owners[size_t(part)];
+    return !owner || owner->SaveChunk(out);
+}
+
+void CGameSaveManager::WriteJournal(save::COutput& out, const SJournalState& journal)
+{
+    out.I32(int32_t(journal.entries.size()));
+    for (const SJournalEntry& entry : journal.entries)
+    {
+        out.I32(entry.kind);
+        if (entry.kind < 0 || entry.kind > 4)
+            continue;
+        out.I32(entry.id);
+        out.String(entry.text1);
+        out.String(entry.text2);
+    }
+    out.I32(journal.currentPage);
+    out.I32(journal.pageCount);
+}
+
+int32_t CGameSaveManager::WriteGameData(save::COutput& out)
+{
+    int32_t count = CSaveManager::WriteGameData(out);
+    if (count < 0)
+        return count;
+    out.U8(SAVE_CHUNK_JOURNAL);
+    WriteJournal(out, *m_pJournal);
+    out.U8(SAVE_CHUNK_WORKSHOP);
+    if (!WritePart(SavePart::Workshop, out))
+        return -1;
+    out.U8(SAVE_CHUNK_STATE);
+    for (SavePart part : {SavePart::Dialogues, SavePart::Ideograms, SavePart::Vending, SavePart::History})
+        if (!WritePart(part, out))
+            return -1;
+    return count + 3;
+}
+
+// --- Reading
+
+bool CGameSaveManager::ReadHeader(CReader& in, int32_t& count, std::string* name, int32_t* user)
+{
+    if (!ReadHeaderStart(in, count, name))
+        return false;
+    if (user)
+        *user = -1;
+    // The user marker is optional: any other three bytes are the start of what follows.
+    char marker[3] = {};
+    if (in.Remaining() < 3)
+        return in.Ok();
+    uint64_t at = in.Tell();
+    in.Read(marker, 3);
+    if (std::memcmp(marker, USER_MARKER, 3) != 0)
+        in.Seek(at);
+    else
+    {
+        int32_t value = in.I32();
+        if (user)
+            *user = value;
+    }
+    return in.Ok();
+}
+
+bool CGameSaveManager::ReadJournal(CReader& in, SJournalState& journal)
+{
+    journal.entries.clear();
+    int32_t count = in.I32();
+    if (!in.Ok() || count < 0 || !in.Fits(uint64_t(count), 4))
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        SJournalEntry entry;
+        entry.kind = in.I32();
+        if (!in.Ok())
+            return false;
+        if (entry.kind >= 0 && entry.kind <= 4)
+        {
+            entry.id = in.I32();
+            if (!save::ReadText(in, entry.text1, save::MAX_NAME_LENGTH) ||
+                !save::ReadText(in, entry.text2, save::MAX_NAME_LENGTH))
+                return false;
+        }
+        bool known = false;
+        for (const SJournalEntry& other : journal.entries)
+        {
+            if (entry.kind == 4 ? other.kind == 4 && strcasecmp(other.text1.c_str(), entry.text1.c_str()) == 0
+                                : other.kind != 4 && other.id == entry.id)
+            {
+                known = true;
+                break;
+            }
+        }
+        if (!known)
+            journal.entries.push_back(entry);
+    }
+    journal.currentPage = in.I32();
+    journal.pageCount = in.I32();
+    return in.Ok();
+}
+
+bool CGameSaveManager::ReadPart(SavePart part, CReader& in)
+{
+    ISaveChunkOwner* owner = m_Owners[size_t(part)];
+    return !owner || (owner->LoadChunk(in) && in.Ok());
+}
+
+int32_t CGameSaveManager::ReadGameData(CReader& in)
+{
+    int32_t tag = CSaveManager::ReadGameData(in);
+    switch (tag)
+    {
+    case SAVE_CHUNK_JOURNAL:
+        return ReadJournal(in, *m_pJournal) ? tag : -1;
+    case SAVE_CHUNK_WORKSHOP:
+        return ReadPart(SavePart::Workshop, in) ? tag : -1;
+    case SAVE_CHUNK_STATE:
+        for (SavePart part : {SavePart::Dialogues, SavePart::Ideograms, SavePart::Vending, SavePart::History})
+            if (!ReadPart(part, in))
+                return -1;
+        return tag;
+    default:
+        // The engine's records, or a failure; 0 and the tags past 8 are no chunk of a game save.
+        return tag >= SAVE_NUMBER && tag <= SAVE_TABLE ? tag : -1;
+    }
+}
+
+bool CGameSaveManager::LoadBytes(const unsigned char* data, size_t size, bool thumbnail)
+{
+    m_bFirstInventoryRecord = true;
+    CReader in(data, size);
+    int32_t count = 0;
+    if (!ReadHeader(in, count, nullptr, nullptr) || count < 0)
+        return false;
+    if (thumbnail && !ReadThumbnail(in))
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+        if (ReadGameData(in) < 1)
+            return false;
+    return true;
+}
+
+bool CGameSaveManager::Load(int32_t slot, int32_t index)
+{
+    std::string path;
+    if (slot >= 0)
+    {
+        if (size_t(slot) >= GetListSize())
+            return false;
+        path = GetListPath(size_t(slot));
+    }
+    else if (slot < -1)
+        path = GetTemporaryPath(slot, index);
+    else
+        path = GetQuickSavePath();
+    std::vector<unsigned char> bytes;
+    if (path.empty() || !ReadSaveFile(path, bytes))
+        return false;
+    return LoadBytes(bytes.data(), bytes.size(), slot >= 0);
+}
+
+// --- Listing
+
+void CGameSaveManager::ListSaves(const char* profile)
+{
+    m_Profile = profile ? profile : "";
+    ClearListing();
+    m_UserValues.clear();
+    m_bSavesExist = false;
+    std::string folder = GetProfileFolder();
+    if (folder.empty())
+        return;
+    std::string first = folder + "/Save.000";
+    m_bSavesExist = FileExists(first);
+    AddListEntry(std::string(), first);
+    // Every numbered save present, by number: a gap hides nothing. Unreadable files are left out.
+    for (int32_t number : ListSaveNumbers(folder))
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "/Save.%03d", number);
+        std::string path = folder + name;
+        std::vector<unsigned char> bytes;
+        if (!ReadSaveFile(path, bytes))
+            continue;
+        CReader in(bytes.data(), bytes.size());
+        int32_t count = 0, user = -1;
+        std::string text;
+        if (!ReadHeader(in, count, &text, &user))
+            continue;
+        AddListEntry(text, path);
+        m_UserValues.push_back(user);
+    }
+}
+
+bool CGameSaveManager::LoadThumbnail(int32_t slot)
+{
+    if (GetListSize() == 0)
+        return false;
+    if (slot < 0 || size_t(slot) >= GetListSize())
+    {
+        m_bThumbnailLoaded = false;
+        return false;
+    }
+    std::vector<unsigned char> bytes;
+    if (!ReadSaveFile(GetListPath(size_t(slot)), bytes))
+        return false;
+    CReader in(bytes.data(), bytes.size());
+    int32_t count = 0;
+    return ReadHeader(in, count, nullptr, nullptr) && ReadThumbnail(in);
+}
+
+bool CGameSaveManager::IsEmpty(int32_t slot)
+{
+    if (slot < 0 || GetListSize() == 0 || size_t(slot) >= GetListSize())
+        return true;
+    if (slot == 0 && !m_bSavesExist)
+        return true;
+    std::vector<unsigned char> bytes;
+    if (!ReadSaveFile(GetListPath(size_t(slot)), bytes))
+        return true;
+    CReader in(bytes.data(), bytes.size());
+    int32_t count = 0;
+    return !ReadHeader(in, count, nullptr, nullptr);
+}
+
+bool CGameSaveManager::GetUserValue(int32_t index, int32_t& value)
+{
+    if (index < 1 || size_t(index) > m_UserValues.size())
+        return false;
+    value = m_UserValues[size_t(index) - 1];
+    return true;
+}

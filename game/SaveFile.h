@@ -1,0 +1,112 @@
+// The game's saved games: its save file, names, chunks and listing.
+//
+// A save file is the engine's header ("SAV", version 1, the chunk count, the name, the date),
+// then "USR" and the caller's 32-bit value, the thumbnail (numbered saves only) and the chunks:
+// each a tag byte and a body. Tags 1 to 5 are the engine's records (script variables, the
+// inventory, script tables), 6 the journal, 7 the workshop, 8 the dialogue state, the learned
+// ideograms, the vending registry and the combination history, one after the other. The bodies of
+// 7 and 8 belong to the subsystems that keep that state: each registers as the owner of its part
+// and writes and reads its own bytes; a part without an owner has nothing to save.
+//
+// Files: numbered saves "Save.%03d" and temporary saves "Save%03d_%02d.tmp" in the profile's
+// folder under the users folder; the quick save "Save.tmp" in the users folder itself.
+#pragma once
+#include "scene/SaveManager.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CReader;
+
+// An owner of part of chunk 7 or 8. The bodies have no length: Load reads exactly what Save wrote.
+class ISaveChunkOwner
+{
+public:
+    virtual ~ISaveChunkOwner() = default;
+    virtual bool SaveChunk(save::COutput& out) = 0;
+    virtual bool LoadChunk(CReader& in) = 0;
+};
+
+// The parts of chunks 7 and 8, in the order they are written.
+enum class SavePart
+{
+    Workshop,  // chunk 7
+    Dialogues, // chunk 8, then the three below
+    Ideograms,
+    Vending,
+    History,
+    Count,
+};
+
+// The journal as the save file carries it.
+struct SJournalEntry
+{
+    int32_t kind = 0; // 0 text, 1 video, 2 comics, 3 picture, 4 sprite
+    int32_t id = 0;
+    std::string text1;
+    std::string text2;
+};
+
+struct SJournalState
+{
+    std::vector<SJournalEntry> entries;
+    int32_t currentPage = 0;
+    int32_t pageCount = 0;
+};
+
+enum SaveChunkTag : int32_t
+{
+    SAVE_CHUNK_JOURNAL = 6,
+    SAVE_CHUNK_WORKSHOP = 7,
+    SAVE_CHUNK_STATE = 8,
+};
+
+class CGameSaveManager : public CSaveManager
+{
+public:
+    CGameSaveManager();
+    ~CGameSaveManager() override;
+
+    // n >= 0 a numbered save (the listed file of entry n, else a new number), n below -1 the
+    // temporary save (-n, user), no name the quick save. The slot's previous file is replaced only
+    // once the new one is written whole.
+    bool Save(int32_t slot, const char* name, int32_t user) override;
+    // n >= 0 listed entry n, n below -1 the temporary save (-n, index), -1 the quick save.
+    bool Load(int32_t slot, int32_t index) override;
+    bool LoadThumbnail(int32_t slot) override;
+    bool IsEmpty(int32_t slot) override;
+    bool GetUserValue(int32_t index, int32_t& value) override;
+    // Entry 0 is "Save.000"; then every readable numbered save present, by number.
+    void ListSaves(const char* profile) override;
+    int32_t WriteGameData(save::COutput& out) override;
+    int32_t ReadGameData(CReader& in) override;
+
+    // Loads the bytes of a save file (what Load does once the file is read).
+    bool LoadBytes(const unsigned char* data, size_t size, bool thumbnail);
+    // The whole file of a save, as Save writes it.
+    bool BuildBytes(const char* name, int32_t user, bool thumbnail, save::COutput& out);
+
+    // The owner of a part of chunks 7 and 8; null: the part has nothing to save.
+    void SetChunkOwner(SavePart part, ISaveChunkOwner* owner);
+    // The journal saved in chunk 6 (the manager's own list until the journal registers).
+    void SetJournal(SJournalState* journal) { m_pJournal = journal ? journal : &m_OwnJournal; }
+    SJournalState& GetJournal() { return *m_pJournal; }
+
+    std::string GetTemporaryPath(int32_t slot, int32_t index);
+
+    // The chunk 6 body (after its tag) and its reader.
+    static void WriteJournal(save::COutput& out, const SJournalState& journal);
+    static bool ReadJournal(CReader& in, SJournalState& journal);
+
+private:
+    // Reads the header through the user marker; the user value is -1 without one.
+    static bool ReadHeader(CReader& in, int32_t& count, std::string* name, int32_t* user);
+    bool WritePart(SavePart part, save::COutput& out);
+    bool ReadPart(SavePart part, CReader& in);
+
+    std::vector<int32_t> m_UserValues; // entry k belongs to listing entry k + 1
+    ISaveChunkOwner* m_Owners[size_t(SavePart::Count)] = {};
+    SJournalState m_OwnJournal;
+    SJournalState* m_pJournal = &m_OwnJournal;
+};

@@ -1,0 +1,504 @@
+// Saved games end to end below the game application: the engine's container, the game's save file
+// and listing, the save commands and the save stream, over a real script state and real files.
+#include "ScriptFixture.h"
+
+#include "display/Surface.h"
+#include "game/SaveFile.h"
+#include "game/SaveListing.h"
+#include "platform/files/Reader.h"
+#include "platform/files/ReplaceFile.h"
+#include "platform/system/KeyboardLanguage.h"
+#include "scene/SaveManager.h"
+#include "script/ScriptFunction.h"
+
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+
+namespace
+{
+using scripttest::ScriptFixture;
+
+class FakeInventory : public ISaveInventory
+{
+public:
+    std::vector<std::string> GetItems() override { return items; }
+    void Clear() override { items.clear(); }
+    bool Add(const std::string& item) override
+    {
+        items.push_back(item);
+        return true;
+    }
+    std::vector<std::string> items;
+};
+
+// A part of chunk 7 or 8 that writes a fixed body and checks it on reading.
+class FakeOwner : public ISaveChunkOwner
+{
+public:
+    explicit FakeOwner(std::string body) : body(std::move(body)) {}
+    bool SaveChunk(save::COutput& out) override
+    {
+        out.Bytes(body.data(), body.size());
+        return true;
+    }
+    bool LoadChunk(CReader& in) override
+    {
+        std::string read;
+        ++loads;
+        return in.String(read, body.size()) && read == body;
+    }
+    std::string body;
+    int loads = 0;
+};
+
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str()))
+    {
+        while (dirent* entry = readdir(d))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.push_back(entry->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<unsigned char> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+template <typename Manager>
+class SaveTestBase : public ScriptFixture
+{
+protected:
+    void SetUp() override
+    {
+        ScriptFixture::SetUp();
+        saves = new Manager();
+        saves->SetUsersFolder(dir / "Users");
+        saves->SetInventory(&inventory);
+        core->m_pSaveManager = saves;
+        Run(R"lua(
+function SaveGlobalArray(stream, name)
+    WriteTableHeader(stream)
+    for k, v in getglobal(name) do WriteString(stream, k) WriteNumber(stream, v) end
+    WriteString(stream, "")
+end
+function LoadGlobalArray(stream)
+    local t = {}
+    ReadType(stream)
+    while 1 do
+        ReadType(stream)
+        local key = ReadString(stream)
+        if key == "" then break end
+        ReadType(stream)
+        t[key] = ReadNumber(stream)
+    end
+    Scores = t
+end
+)lua");
+    }
+    void TearDown() override
+    {
+        SetReplaceFileFailureAfter(-1);
+        core->m_pSaveManager = nullptr;
+        delete saves;
+        ScriptFixture::TearDown();
+    }
+    // Registers the sample's kinds of variables and gives them their first values.
+    void RegisterVariables()
+    {
+        Run(R"lua(
+Room = 2
+Name = "Ada"
+Empty = ""
+Scores = { a = 1, b = 2.5 }
+)lua");
+        for (const char* name : {"Room", "Name", "Empty", "Scores", "Inventory"})
+            ASSERT_EQ(CScriptFunction::AddVariableSav(name), 0) << name;
+        inventory.items = {"Key", "Lamp", "Map"};
+    }
+    void Scramble()
+    {
+        Run(R"lua(Room = 1 Name = "x" Empty = "y" Scores = {} )lua");
+        inventory.items = {"Stone"};
+    }
+    void ExpectRestored()
+    {
+        EXPECT_EQ(Global("Room"), "2");
+        EXPECT_EQ(Global("Name"), "Ada");
+        EXPECT_EQ(Global("Empty"), "");
+        Run("S = Scores.a + Scores.b");
+        EXPECT_EQ(Global("S"), "3.5");
+        EXPECT_EQ(inventory.items, (std::vector<std::string>{"Key", "Lamp", "Map"}));
+    }
+    std::string Profile() const { return dir / "Users/Ada"; }
+
+    Manager* saves = nullptr;
+    FakeInventory inventory;
+};
+
+using EngineSaveTest = SaveTestBase<CSaveManager>;
+using GameSaveTest = SaveTestBase<CGameSaveManager>;
+
+TEST_F(EngineSaveTest, SavesAndLoadsEveryKindOfVariable)
+{
+    RegisterVariables();
+    Run("Flag = 2");
+    ASSERT_TRUE(saves->AddVariable("Flag", SAVE_BOOLEAN));
+    saves->ListSaves("Ada");
+    ASSERT_EQ(CScriptFunction::SaveGameSav(1, "Chapitre"), 0);
+    // The record count: three variables, one table, three items and the boolean.
+    std::string file = test::ReadFile(Profile() + "/Save.001");
+    ASSERT_GE(file.size(), 8u);
+    EXPECT_EQ(file.substr(0, 4), std::string("SAV\x01", 4));
+    EXPECT_EQ(file[4], 8);
+    Scramble();
+    Run("Flag = 1");
+    saves->ListSaves("Ada");
+    ASSERT_EQ(saves->GetListSize(), 2u);
+    EXPECT_STREQ(saves->GetListText(1), "Chapitre");
+    ASSERT_EQ(CScriptFunction::RestaureGameSav(1), 0) << LogText();
+    ExpectRestored();
+    EXPECT_EQ(Global("Flag"), "0"); // a boolean holding 2 is saved as false
+}
+
+TEST_F(EngineSaveTest, RefusesRecordTypesItDoesNotKnow)
+{
+    // A valid number record, then a record type byte of 6, 9 and 255: the load fails instead of
+    // going on misaligned.
+    for (uint8_t type : {uint8_t(0), uint8_t(6), uint8_t(9), uint8_t(255)})
+    {
+        save::COutput out;
+        out.Bytes("SAV\x01", 4);
+        out.I32(2);
+        out.String("n");
+        out.String("d");
+        out.U8(1);
+        out.String("Room");
+        out.Float(7.0f);
+        out.U8(type);
+        out.String("Room");
+        out.Float(9.0f);
+        test::MakeDirs(dir / "Users");
+        test::WriteFile(dir / "Users/Save.tmp", std::string(out.Data().begin(), out.Data().end()));
+        EXPECT_FALSE(saves->Load(-1, 0)) << int(type);
+    }
+}
+
+TEST_F(GameSaveTest, SaveChangeSceneVariablesAndLoadBringsThemBack)
+{
+    RegisterVariables();
+    saves->ListSaves("Ada");
+    ASSERT_EQ(CScriptFunction::SaveGameSavUserdata(1, "Deuxieme scene", 42), 0);
+    Scramble();
+    ASSERT_EQ(CScriptFunction::UpdateTextSav("Ada"), 0);
+    EXPECT_STREQ(CScriptFunction::GetTextSav(1), "Deuxieme scene");
+    EXPECT_EQ(CScriptFunction::GetUserdataSav(1), 42);
+    EXPECT_EQ(CScriptFunction::IsEmptySav(1), 0);
+    ASSERT_EQ(CScriptFunction::RestaureGameSav(1), 0) << LogText();
+    ExpectRestored();
+
+    // The file as the listing tool reads it.
+    std::vector<unsigned char> bytes = Bytes(test::ReadFile(Profile() + "/Save.001"));
+    std::string listing, error;
+    ASSERT_TRUE(save::ListSaveFile(bytes.data(), bytes.size(), true, listing, error)) << error;
+    EXPECT_NE(listing.find("usr 42\nthumbnail 0 0 crc32=00000000\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("chunk 2 string \"Empty\" \"\"\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("chunk 4 item \"Map\"\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("chunk 5 table\n  t\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("chunk 6 journal\n  page 0 0\nchunk 7 bytes=1\n  hex 08\n"), std::string::npos) << listing;
+}
+
+TEST_F(GameSaveTest, QuickLoadReadsWhatQuickSaveWrote)
+{
+    RegisterVariables();
+    ASSERT_EQ(CScriptFunction::QuickSaveSav(), 0);
+    // The quick save lies in the users folder, named "temporaire", without a thumbnail.
+    std::vector<unsigned char> bytes = Bytes(test::ReadFile(dir / "Users/Save.tmp"));
+    std::string listing, error;
+    ASSERT_TRUE(save::ListSaveFile(bytes.data(), bytes.size(), false, listing, error)) << error;
+    EXPECT_NE(listing.find("name \"temporaire\"\n"), std::string::npos);
+    Scramble();
+    ASSERT_EQ(CScriptFunction::QuickLoadSav(), 0);
+    ExpectRestored();
+}
+
+TEST_F(GameSaveTest, AnInterruptedSaveLeavesThePreviousOneLoadable)
+{
+    RegisterVariables();
+    saves->ListSaves("Ada");
+    ASSERT_TRUE(saves->Save(1, "Premier", 0));
+    std::string before = test::ReadFile(Profile() + "/Save.001");
+    saves->ListSaves("Ada");
+    Run("Room = 5");
+    for (int64_t cut : {0, 1, 20, 60})
+    {
+        SetReplaceFileFailureAfter(cut);
+        EXPECT_EQ(CScriptFunction::SaveGameSav(1, "Second"), -1) << cut;
+        EXPECT_EQ(CScriptFunction::QuickSaveSav(), -1) << cut;
+    }
+    SetReplaceFileFailureAfter(-1);
+    EXPECT_EQ(test::ReadFile(Profile() + "/Save.001"), before);
+    EXPECT_EQ(FolderNames(Profile()), std::vector<std::string>{"Save.001"}); // no temporary file left
+    EXPECT_FALSE(test::Exists(dir / "Users/Save.tmp"));
+    Scramble();
+    ASSERT_TRUE(saves->Load(1, 0));
+    ExpectRestored();
+}
+
+TEST_F(GameSaveTest, ListsEverySavePresentAndSkipsUnreadableOnes)
+{
+    saves->ListSaves("Ada");
+    for (int slot : {1, 2, 3})
+        ASSERT_TRUE(saves->Save(slot, ("Partie " + std::to_string(slot)).c_str(), slot * 10));
+    // Number 3 becomes number 4 (a gap at 3), and a damaged number 5 appears.
+    ASSERT_EQ(std::rename((Profile() + "/Save.003").c_str(), (Profile() + "/Save.004").c_str()), 0);
+    test::WriteFile(Profile() + "/Save.005", "SAV");
+    saves->ListSaves("Ada");
+    ASSERT_EQ(saves->GetListSize(), 4u);
+    EXPECT_STREQ(saves->GetListText(0), "");
+    EXPECT_STREQ(saves->GetListText(3), "Partie 3");
+    EXPECT_EQ(saves->GetListText(4), nullptr);
+    EXPECT_EQ(saves->GetListText(-1), nullptr);
+    int32_t value = 0;
+    EXPECT_TRUE(saves->GetUserValue(3, value));
+    EXPECT_EQ(value, 30);
+    EXPECT_FALSE(saves->GetUserValue(0, value));
+    EXPECT_EQ(CScriptFunction::GetUserdataSav(0), -1);
+    EXPECT_NE(LogText().find("GetUserdataSav ) : erreur de récupération data !"), std::string::npos);
+    EXPECT_TRUE(saves->IsEmpty(0)); // no Save.000
+    EXPECT_FALSE(saves->IsEmpty(3));
+    EXPECT_TRUE(saves->IsEmpty(4));
+    // A new save in a slot past the listing does not overwrite a listed file.
+    ASSERT_TRUE(saves->Save(4, "Nouvelle", 0));
+    saves->ListSaves("Ada");
+    ASSERT_EQ(saves->GetListSize(), 5u);
+    EXPECT_STREQ(saves->GetListText(3), "Partie 3");
+    EXPECT_STREQ(saves->GetListText(4), "Nouvelle");
+}
+
+TEST_F(GameSaveTest, ProfileNamesStayInsideTheUsersFolder)
+{
+    for (const char* profile : {"../Evil", "a/b", "a\\b", "..", "", "C:x"})
+    {
+        saves->ListSaves(profile);
+        EXPECT_EQ(saves->GetListSize(), 0u) << profile;
+        EXPECT_FALSE(saves->Save(1, "x", 0)) << profile;
+        EXPECT_FALSE(saves->Save(-3, "x", 0)) << profile;
+    }
+    EXPECT_FALSE(test::Exists(dir / "Evil"));
+    EXPECT_FALSE(test::Exists(dir / "Users"));
+}
+
+TEST_F(GameSaveTest, TemporarySavesAreNamedBySlotAndIndex)
+{
+    RegisterVariables();
+    saves->ListSaves("Ada");
+    ASSERT_EQ(CScriptFunction::SaveGameSavUserdata(-3, "Temp", 7), 0);
+    EXPECT_TRUE(test::Exists(Profile() + "/Save003_07.tmp"));
+    Scramble();
+    ASSERT_EQ(CScriptFunction::RestaureGameSavUserdata(-3, 7), 0);
+    ExpectRestored();
+    EXPECT_EQ(CScriptFunction::RestaureGameSavUserdata(-3, 8), -1);
+}
+
+// Every strict prefix of a save is refused, and so is a damaged field; nothing reads past the end.
+TEST_F(GameSaveTest, DamagedFilesAreRefused)
+{
+    RegisterVariables();
+    save::COutput whole;
+    ASSERT_TRUE(saves->BuildBytes("Nom", 3, true, whole));
+    const std::vector<unsigned char>& bytes = whole.Data();
+    ASSERT_TRUE(saves->LoadBytes(bytes.data(), bytes.size(), true));
+    for (size_t size = 0; size < bytes.size(); ++size)
+    {
+        std::vector<unsigned char> prefix(bytes.begin(), bytes.begin() + ptrdiff_t(size));
+        EXPECT_FALSE(saves->LoadBytes(prefix.data(), prefix.size(), true)) << size;
+    }
+
+    auto header = [](save::COutput& out, int32_t count) {
+        out.Bytes("SAV\x01", 4);
+        out.I32(count);
+        out.String("n");
+        out.String("d");
+    };
+    struct Case
+    {
+        const char* what;
+        void (*body)(save::COutput&);
+    };
+    const Case cases[] = {
+        {"a name of 256 bytes", [](save::COutput& out) { out.U8(1); out.String(std::string(256, 'a')); out.Float(1); }},
+        {"a negative name length", [](save::COutput& out) { out.U8(1); out.I32(-1); out.Float(1); }},
+        {"tag 0", [](save::COutput& out) { out.U8(0); }},
+        {"tag 9", [](save::COutput& out) { out.U8(9); }},
+        {"a negative journal count", [](save::COutput& out) { out.U8(6); out.I32(-1); out.I32(0); out.I32(0); }},
+        {"a journal count past the data", [](save::COutput& out) { out.U8(6); out.I32(1000000); }},
+        {"a journal text of 256 bytes",
+         [](save::COutput& out) { out.U8(6); out.I32(1); out.I32(0); out.I32(1); out.String(std::string(256, 'j')); out.String(""); out.I32(0); out.I32(0); }},
+    };
+    for (const Case& c : cases)
+    {
+        save::COutput out;
+        header(out, 1);
+        c.body(out);
+        EXPECT_FALSE(saves->LoadBytes(out.Data().data(), out.Size(), false)) << c.what;
+    }
+    // A count far beyond the chunks present fails without reading past the end.
+    save::COutput many;
+    header(many, INT32_MAX);
+    many.U8(1);
+    many.String("Room");
+    many.Float(4.0f);
+    EXPECT_FALSE(saves->LoadBytes(many.Data().data(), many.Size(), false));
+}
+
+// A string record's length of zero or below stands for the empty text, with no bytes after it.
+TEST_F(GameSaveTest, AStringOfNegativeLengthIsEmpty)
+{
+    Run("Name = 'x'");
+    save::COutput out;
+    out.Bytes("SAV\x01", 4);
+    out.I32(2);
+    out.String("n");
+    out.String("d");
+    out.U8(2);
+    out.String("Name");
+    out.I32(-5);
+    out.U8(1);
+    out.String("Room");
+    out.Float(3.0f);
+    ASSERT_TRUE(saves->LoadBytes(out.Data().data(), out.Size(), false));
+    EXPECT_EQ(Global("Name"), "");
+    EXPECT_EQ(Global("Room"), "3");
+}
+
+TEST_F(GameSaveTest, AThumbnailOfAnotherSizeIsPassedOver)
+{
+    ASSERT_TRUE(saves->CreateThumbnail(20, 4, 3));
+    auto file = [](int32_t width, int32_t height) {
+        save::COutput out;
+        out.Bytes("SAV\x01", 4);
+        out.I32(1);
+        out.String("n");
+        out.String("d");
+        out.I32(width);
+        out.I32(height);
+        for (int32_t i = 0; i < width * height; ++i)
+            out.I32(int32_t(0xFF000000u | uint32_t(i)));
+        out.U8(1);
+        out.String("Room");
+        out.Float(6.0f);
+        return out;
+    };
+    save::COutput large = file(40, 30);
+    ASSERT_TRUE(saves->LoadBytes(large.Data().data(), large.Size(), true));
+    EXPECT_FALSE(saves->IsThumbnailLoaded());
+    EXPECT_EQ(Global("Room"), "6"); // the record after the pixels was read in step
+
+    save::COutput fitting = file(4, 3);
+    ASSERT_TRUE(saves->LoadBytes(fitting.Data().data(), fitting.Size(), true));
+    EXPECT_TRUE(saves->IsThumbnailLoaded());
+    CMemorySurface* kept = saves->GetKeptCopy();
+    ASSERT_NE(kept, nullptr);
+    CSurfaceLock lock(*kept, SURFACE_LOCK_READ);
+    uint32_t last;
+    std::memcpy(&last, kept->PixelAddress(3, 2), 4);
+    EXPECT_EQ(last, 0xFF00000Bu);
+
+    save::COutput negative;
+    negative.Bytes("SAV\x01", 4);
+    negative.I32(0);
+    negative.String("n");
+    negative.String("d");
+    negative.I32(-4);
+    negative.I32(-3);
+    EXPECT_FALSE(saves->LoadBytes(negative.Data().data(), negative.Size(), true));
+}
+
+TEST_F(GameSaveTest, ChunkOwnersWriteAndReadTheirOwnParts)
+{
+    FakeOwner workshop("WORK"), dialogues("DIAL"), history("HIST");
+    saves->SetChunkOwner(SavePart::Workshop, &workshop);
+    saves->SetChunkOwner(SavePart::Dialogues, &dialogues);
+    saves->SetChunkOwner(SavePart::History, &history);
+    SJournalState& journal = saves->GetJournal();
+    journal.entries = {{0, 5, "Lettre", "texte"}, {4, 1, "Sprite", ""}, {3, 5, "again", ""}, {4, 2, "SPRITE", ""}, {9, 0, "", ""}};
+    journal.currentPage = 2;
+    journal.pageCount = 3;
+    save::COutput out;
+    ASSERT_TRUE(saves->BuildBytes("n", 0, false, out));
+    std::string file(out.Data().begin(), out.Data().end());
+    EXPECT_NE(file.find(std::string("\x07WORK\x08" "DIALHIST", 13)), std::string::npos);
+
+    journal = SJournalState();
+    ASSERT_TRUE(saves->LoadBytes(out.Data().data(), out.Size(), false));
+    EXPECT_EQ(workshop.loads + dialogues.loads + history.loads, 3);
+    // Entries of the same id, and sprites of the same text in any case, are kept once.
+    ASSERT_EQ(journal.entries.size(), 3u);
+    EXPECT_EQ(journal.entries[1].text1, "Sprite");
+    EXPECT_EQ(journal.entries[2].kind, 9);
+    EXPECT_EQ(journal.currentPage, 2);
+    EXPECT_EQ(journal.pageCount, 3);
+
+    // An owner that does not find its part fails the load.
+    history.body = "OTHR";
+    EXPECT_FALSE(saves->LoadBytes(out.Data().data(), out.Size(), false));
+}
+
+TEST_F(GameSaveTest, AddVariableSavChecksTheGlobal)
+{
+    Run("Number = 1 Table = {}");
+    EXPECT_EQ(CScriptFunction::AddVariableSav("Missing"), -1);
+    EXPECT_NE(LogText().find("Missing\n"), std::string::npos);
+    EXPECT_NE(LogText().find("Erreur ( CScriptFunction \\ AddVariableSav ) : type invalide !"), std::string::npos);
+    EXPECT_EQ(CScriptFunction::AddVariableSav("Inventory"), 0); // no such global needed
+    EXPECT_EQ(CScriptFunction::AddVariableSav("Number"), 0);
+    EXPECT_EQ(CScriptFunction::AddVariableSav("Table"), 0);
+    EXPECT_EQ(CScriptFunction::AddVariableSav("Number"), -1);
+    EXPECT_NE(LogText().find("Erreur add variable !"), std::string::npos);
+    EXPECT_EQ(saves->GetVariableCount(), 3u);
+}
+
+TEST_F(GameSaveTest, TheSaveStreamCommandsTakeOnlyTheOpenStream)
+{
+    // A pointer of the script's own making is no stream: nothing is written through it.
+    unsigned char foreign[16] = {};
+    CScriptFunction::WriteNumber(foreign, 1.0f);
+    CScriptFunction::WriteString(foreign, "abc");
+    CScriptFunction::WriteTableHeader(foreign);
+    EXPECT_EQ(CScriptFunction::ReadType(foreign), nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(foreign), 16), std::string(16, '\0'));
+}
+
+TEST(SaveDateTest, DayFirstForTheFrenchLayouts)
+{
+    std::tm time{};
+    time.tm_year = 2004 - 1900;
+    time.tm_mon = 2;
+    time.tm_mday = 4;
+    time.tm_hour = 14;
+    time.tm_min = 5;
+    time.tm_sec = 9;
+    const struct
+    {
+        uint16_t language;
+        const char* date;
+    } cases[] = {{1036, "04/03/2004 14:05:09"}, {2060, "04/03/2004 14:05:09"}, {6156, "04/03/2004 14:05:09"},
+                 {1033, "03/04/2004 14:05:09"}, {1031, "03/04/2004 14:05:09"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(save::DateText(time, c.language, true), c.date) << c.language;
+    EXPECT_EQ(save::DateText(time, 1036, false), "04/03/2004 14:05");
+}
+
+TEST(SaveCommandsTest, WithoutASaveManager)
+{
+    EXPECT_EQ(CScriptFunction::QuickSaveSav(), -1);
+    EXPECT_EQ(CScriptFunction::IsEmptySav(1), -1);
+    EXPECT_EQ(CScriptFunction::GetTextSav(0), nullptr);
+    EXPECT_EQ(CScriptFunction::GetSaveTime(), nullptr);
+    EXPECT_EQ(CScriptFunction::GetUserdataSav(1), 0);
+}
+} // namespace
