@@ -186,7 +186,10 @@ void CInterface::CloseMessageBox()
         box->Enable(false);
         if (box->m_pItem)
             box->m_pItem->Enable(false);
-        DetachMessageBox();
+        // The box stays built until the next one: a widget of it may stay hovered until the
+        // next update sends its "Leave".
+        if (m_pRoot)
+            m_pRoot->RemoveChild(box);
     }
     m_pCapture = nullptr;
     CWarpItem::SetCameraScreen(0.0f, 1.0f, 0.0f, 1.0f);

@@ -13,6 +13,8 @@
 #include "display/PixelFormat.h"
 #include "platform/spr/SprWriter.h"
 #include "resources/FileManager.h"
+#include "resources/StringManager.h"
+#include "resources/StringTable.h"
 #include "scene/SprLib.h"
 #include "script/ScriptManager.h"
 #include "support/TestSupport.h"
@@ -121,9 +123,26 @@ protected:
         WriteData(name, std::string(bytes.begin(), bytes.end()));
     }
 
+    // The core's string table from records.
+    void LoadStrings(const std::vector<CStringRecord>& records)
+    {
+        std::vector<unsigned char> bytes;
+        ASSERT_TRUE(BuildStringFile(records, bytes, nullptr));
+        WriteData("Txt\\Strings.bin", std::string(bytes.begin(), bytes.end()));
+        ASSERT_TRUE(core->GetStringManager()->Load("Txt\\Strings.bin"));
+    }
+
     // Loads a script whose table records every widget event in EVENTS and every sprite
     // notification in SPRITES; answers its handle.
     int32_t LoadRecorder(const std::string& table)
+    {
+        WriteRecorder(table);
+        const int32_t handle = GetNewScriptHandle();
+        EXPECT_TRUE(scripts->CreateScript(nullptr, handle, ("Scp\\" + table + ".scp").c_str()));
+        return handle;
+    }
+    // Writes "Scp\TABLE.scp" holding the recording table.
+    void WriteRecorder(const std::string& table)
     {
         const std::string text = table + " = {}\n"
                                          "function " +
@@ -139,9 +158,6 @@ protected:
                                  "  SPRITES = (SPRITES or '') .. sprite .. ':' .. inside .. ':' .. click .. ';'\n"
                                  "end\n";
         WriteData("Scp\\" + table + ".scp", text);
-        const int32_t handle = GetNewScriptHandle();
-        EXPECT_TRUE(scripts->CreateScript(nullptr, handle, ("Scp\\" + table + ".scp").c_str()));
-        return handle;
     }
 
     std::string Global(const char* name)
