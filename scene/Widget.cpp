@@ -38,7 +38,12 @@ CWidget::CWidget(const char* name, float x, float y, float w, float h, int32_t a
     SetHint(hintId);
 }
 
-CWidget::~CWidget() { DeleteItem(); }
+CWidget::~CWidget()
+{
+    if (m_pParent)
+        m_pParent->RemoveChild(this);
+    DeleteItem();
+}
 
 void CWidget::AttachItem(CItem* item)
 {
@@ -247,9 +252,13 @@ CWidgetGroup::CWidgetGroup(const char* name, float x, float y, float w, float h,
 
 CWidgetGroup::~CWidgetGroup()
 {
-    for (CWidget* child : m_Children)
+    std::deque<CWidget*> children;
+    children.swap(m_Children);
+    for (CWidget* child : children)
+    {
+        child->m_pParent = nullptr;
         delete child;
-    m_Children.clear();
+    }
 }
 
 void CWidgetGroup::PlaceChild(CWidget* child)
@@ -476,6 +485,9 @@ void CWidgetGroup::AddChild(CWidget* child, bool atFront)
         const float h = child->m_H < 0.0f && m_H != 0.0f ? child->m_pItem->GetSizeY() / m_H : child->m_H;
         child->SetSize(w, h);
     }
+    if (child->m_pParent)
+        child->m_pParent->RemoveChild(child);
+    child->m_pParent = this;
     PlaceChild(child);
     if (atFront)
         m_Children.push_front(child);
@@ -489,6 +501,7 @@ void CWidgetGroup::RemoveChild(CWidget* child)
         if (*it == child)
         {
             m_Children.erase(it);
+            child->m_pParent = nullptr;
             return;
         }
 }

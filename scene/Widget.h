@@ -121,6 +121,8 @@ public:
     bool m_bFrame;
     bool m_bEnabled = true;
     int32_t m_nLayout = LAYOUT_NONE;
+    // The group holding this widget; a widget deleted while held leaves its group first.
+    class CWidgetGroup* m_pParent = nullptr;
 
 protected:
     const bool m_bSizable;

@@ -259,7 +259,11 @@ TEST_F(PageTest, TheMessageBoxTakesTheMouseAndItsButtonsCallTheEndFunction)
     Frames({{320, 240}, {5, 5}});
     page->ShowMessageBoxText(1, 1, "Once more", 0, 0, nullptr, nullptr, -1);
     Frames({{5, 5}});
+    // Destroyed while shown, the box leaves the tree first.
     CMsgBox::Destroy();
+    EXPECT_EQ(page->GetRoot()->FindByName("MsgBox_Txt"), nullptr);
+    page->CloseMessageBox();
+    Frames({{5, 5}});
 }
 
 TEST_F(PageTest, DialogueLinesPlayTheirSoundAndFichtestHasItsOwnFile)
