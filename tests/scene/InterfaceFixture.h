@@ -105,14 +105,20 @@ protected:
     }
 
     // A sheet of frames of w x h pixels, frame i filled with colours[i]; a colour with alpha 0
-    // gives a transparent frame, and hole makes the frame's left half transparent.
+    // gives a transparent frame, and hole makes the frame's left half transparent. A centred
+    // sheet draws its frames around the drawing point.
     void WriteSheet(const std::string& name, int32_t w, int32_t h, const std::vector<uint32_t>& colours,
-                    bool hole = false)
+                    bool hole = false, bool centred = false)
     {
         std::vector<spr::SheetFrameSource> frames(colours.size());
         for (size_t i = 0; i < colours.size(); ++i)
         {
             frames[i].picture = {w, h, std::vector<uint32_t>(size_t(w) * size_t(h), colours[i])};
+            if (centred)
+            {
+                frames[i].offsetX = int16_t(-w / 2);
+                frames[i].offsetY = int16_t(-h / 2);
+            }
             if (hole)
                 for (int32_t y = 0; y < h; ++y)
                     for (int32_t x = 0; x < w / 2; ++x)
