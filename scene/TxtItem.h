@@ -57,7 +57,7 @@ public:
     // Lays the text out in the item's width into the line rectangles; answers the line count.
     int32_t ComputeLineRects();
 
-    const char* GetText() const { return m_pText; }
+    std::string GetText() const { return m_pText ? m_pText : ""; }
 
     CFontManager* m_pFontManager = nullptr;
     const char* m_pText = nullptr;

@@ -16,6 +16,8 @@
 #include <limits>
 #include <vector>
 
+struct CFaceSet;
+
 class CFaceMask
 {
 public:
@@ -36,6 +38,11 @@ public:
     void AddConvexPolygon(const CIntPoint* points, int32_t count);
     // Clears the marked lines and the bounds; nothing when nothing was marked since the last reset.
     void Reset();
+    // Copies the marked parts of the faces whose mask is dirty into the set's backup buffer, and
+    // back. The caller locks the six faces (read and write) around each call and leaves the masks
+    // unchanged between the two (views/FaceSet.h).
+    static void SaveRegions(CFaceSet& set, const CFaceMask masks[6]);
+    static void RestoreRegions(CFaceSet& set, const CFaceMask masks[6]);
 
     const std::vector<uint64_t>& GetLines() const { return m_Lines; }
     int32_t GetFirstLine() const { return m_nFirstLine; }

@@ -36,6 +36,8 @@ int32_t CSoundManager::Init3DParams(Sound3DParams* block)
     ClearError();
     if (Not3D())
         return 0;
+    if (!block)
+        return Fail(SOUND_ERROR_ARGUMENT, 1);
     block->tag = SOUND_TAG_3D;
     DS3DBUFFER& p = block->params;
     p = DS3DBUFFER{};

@@ -316,7 +316,8 @@ int32_t CSoundManager::UnloadSound(LoadedSound* sound)
 
 SoundBuffer* CSoundManager::InitBufferRecord(SoundBuffer* record)
 {
-    *record = SoundBuffer{};
+    record->~SoundBuffer();
+    new (record) SoundBuffer{};
     record->tag = SOUND_TAG_BUFFER;
     return record;
 }
@@ -524,10 +525,7 @@ int32_t CSoundManager::ReleaseBuffer(SoundBuffer* buffer)
         buffer->propertySet = nullptr;
         buffer->buffer3D = nullptr;
     }
-    if (buffer->listActive)
-        StopTimedList(buffer);
-    buffer->doneEvent = nullptr;
-    buffer->stopEvent = nullptr;
+    StopTimedList(buffer);
     buffer->flags = 0;
     if (buffer->buffer)
         buffer->buffer->Release();
@@ -544,24 +542,34 @@ int32_t CSoundManager::WriteBuffer(SoundBuffer* buffer, uint32_t offset, uint32_
         return Fail(SOUND_ERROR_ARGUMENT, 4);
     if (!buffer->buffer)
         return Fail(SOUND_ERROR_ARGUMENT, 1);
+    HRESULT hr = S_OK;
+    int32_t code = CopyToBuffer(buffer->buffer, offset, bytes, source, &hr);
+    return code ? Fail(code, static_cast<uint32_t>(hr)) : 1;
+}
+
+int32_t CSoundManager::CopyToBuffer(IDirectSoundBuffer* buffer, uint32_t offset, uint32_t bytes, const void* source,
+                                    HRESULT* result)
+{
     void *p1 = nullptr, *p2 = nullptr;
     DWORD n1 = 0, n2 = 0;
-    HRESULT hr = buffer->buffer->Lock(offset, bytes, &p1, &n1, &p2, &n2, 0);
+    HRESULT hr = buffer->Lock(offset, bytes, &p1, &n1, &p2, &n2, 0);
+    *result = hr;
     if (hr == DSERR_BUFFERLOST)
     {
-        hr = buffer->buffer->Restore();
+        hr = buffer->Restore();
         if (SUCCEEDED(hr))
-            hr = buffer->buffer->Lock(offset, bytes, &p1, &n1, &p2, &n2, 0);
+            hr = buffer->Lock(offset, bytes, &p1, &n1, &p2, &n2, 0);
+        *result = hr;
         if (FAILED(hr))
-            return Fail(SOUND_ERROR_LOST, static_cast<uint32_t>(hr));
+            return SOUND_ERROR_LOST;
     }
     else if (FAILED(hr))
-        return Fail(SOUND_ERROR_LOCK, static_cast<uint32_t>(hr));
+        return SOUND_ERROR_LOCK;
     std::memcpy(p1, source, n1);
     if (p2 && n2)
         std::memcpy(p2, static_cast<const uint8_t*>(source) + n1, n2);
-    hr = buffer->buffer->Unlock(p1, n1, p2, n2);
-    return FAILED(hr) ? Fail(SOUND_ERROR_UNLOCK, static_cast<uint32_t>(hr)) : 1;
+    *result = hr = buffer->Unlock(p1, n1, p2, n2);
+    return FAILED(hr) ? SOUND_ERROR_UNLOCK : 0;
 }
 
 int32_t CSoundManager::WriteBufferWith(SoundBuffer* buffer, SoundWriteProc write, uint32_t bytes, const void* data,
@@ -752,6 +760,12 @@ int32_t CSoundManager::PlayBuffer(SoundBuffer* buffer, uint32_t playFlags, uint3
     if (FAILED(hr))
         return Fail(SOUND_ERROR_PLAY, static_cast<uint32_t>(hr));
     buffer->startTime = timeGetTime();
+    {
+        // A timed list knows its buffer was started: once it stops by itself it has played out.
+        CListLock lock(this);
+        if (buffer->listActive)
+            buffer->listSawPlaying = 1;
+    }
     return 1;
 }
 

@@ -2,6 +2,8 @@
 // conversions: volume as a percentage, pan -100..100, frequency in samples per second.
 #include "sound/library/SoundManager.h"
 
+#include "platform/system/Clock.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -38,12 +40,13 @@ int32_t CSoundManager::StopBuffer(SoundBuffer* buffer)
         return 0;
     if (!buffer->buffer)
         return Fail(SOUND_ERROR_ARGUMENT, 1);
+    // The timed list ends first, so that no tick sees the buffer stopped and takes it for played
+    // out; ending the list stops the buffer as well.
+    StopTimedList(buffer);
     HRESULT hr = buffer->buffer->Stop();
     if (FAILED(hr))
         return Fail(SOUND_ERROR_STOP, static_cast<uint32_t>(hr));
     buffer->flags &= ~SOUND_BUFFER_PAUSED;
-    if (buffer->listActive)
-        StopTimedList(buffer);
     return 1;
 }
 
@@ -54,10 +57,14 @@ int32_t CSoundManager::PauseBuffer(SoundBuffer* buffer)
         return 0;
     if (!buffer->buffer)
         return Fail(SOUND_ERROR_ARGUMENT, 1);
+    // Marked first: a timed list that sees the buffer stop must not take it for played out.
+    buffer->flags |= SOUND_BUFFER_PAUSED;
     HRESULT hr = buffer->buffer->Stop();
     if (FAILED(hr))
+    {
+        buffer->flags &= ~SOUND_BUFFER_PAUSED;
         return Fail(SOUND_ERROR_PAUSE, static_cast<uint32_t>(hr));
-    buffer->flags |= SOUND_BUFFER_PAUSED;
+    }
     return 1;
 }
 
@@ -428,7 +435,14 @@ int32_t CSoundManager::ResumeSound(SoundStream* stream)
     ClearError();
     if (NotOpen() || Refuse(stream, SOUND_TAG_STREAM, 1))
         return 0;
-    return stream->shortSound ? ResumeInstances(stream->shortSound) : ResumeBuffer(stream->ring);
+    if (stream->shortSound)
+        return ResumeInstances(stream->shortSound);
+    if (!ResumeBuffer(stream->ring))
+        return 0;
+    // The time paused is no stall of the refills: counted as one, it would skip the ring's sound.
+    CListLock lock(this);
+    stream->lastRefill = timeGetTime();
+    return 1;
 }
 
 int32_t CSoundManager::SetStreamVolume(SoundStream* stream, int32_t volume)

@@ -493,6 +493,8 @@ int32_t CSoundManager::Close()
     ClearError();
     if (!m_OpenFlag)
         return Fail(SOUND_ERROR_NOT_OPEN_TO_CLOSE, 0);
+    // The fire-and-forget sounds are the library's own: they go, ended or not.
+    UnloadPlayOnceSounds(true);
     for (int32_t i = 0; i < m_BufferTableSize; ++i)
         if (SoundBuffer* b = m_BufferTable[i])
         {
@@ -614,6 +616,12 @@ int32_t CSoundManager::SetVolumeScale(int32_t scale)
 
 int32_t CSoundManager::SetStreamBuffering(int32_t partCount, int32_t partSize)
 {
+    ClearError();
+    // A ring needs parts of at least one byte, and must fit in a buffer.
+    if (partCount < 1)
+        return Fail(SOUND_ERROR_ARGUMENT, 1);
+    if (partSize < 1 || int64_t{partCount} * partSize > DSBSIZE_MAX)
+        return Fail(SOUND_ERROR_ARGUMENT, 2);
     m_StreamPartCount = static_cast<uint32_t>(partCount);
     m_StreamPartSize = static_cast<uint32_t>(partSize);
     return 1;

@@ -24,13 +24,16 @@
 // (-1510) and never reaches the play that replaced it.
 #pragma once
 #include "platform/sound/DirectSound.h"
+#include "platform/system/Timer.h"
 #include "platform/system/Types.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
 class CBigFile;
 class CCriticalSection;
+class CEvent;
 class CSoundManager;
 struct MMIOINFO;
 struct MmioFile;
@@ -140,6 +143,16 @@ enum : uint32_t
     SOUND_PLAY_HELD = SOUND_BUFFER_NOT_REUSABLE | SOUND_BUFFER_HELD,
 };
 
+// Stream flags (all of them are also play flags of the ring or of the whole sound).
+enum : uint32_t
+{
+    SOUND_STREAM_LOOP = 0x1,
+    SOUND_STREAM_DEFAULTS = 0x2,
+    SOUND_STREAM_LOOP_MARK = 0x8,
+    SOUND_STREAM_BUFFERING = 0x20,  // the manager's part count and size (SetStreamBuffering)
+    SOUND_STREAM_OWNS_USER = 0x400, // set by the library: the user value is a reader it frees
+};
+
 // Loaded-sound flags of the library (the other bits are the caller's).
 enum : uint32_t
 {
@@ -164,8 +177,10 @@ using SoundCloseProc = void (*)(void* user);
 using SoundWriteProc = void (*)(void* locked, const void* data, uint32_t bytes, void* user);
 // origin 1 from the start, 2 from the current position, 4 from the end; the new position or -1.
 using SoundSeekProc = int32_t (*)(int32_t offset, int32_t origin, void* user);
-// (manager, the buffer record or stream, value)
-using TimedProc = void (*)(CSoundManager* manager, void* record, uint32_t value);
+// (manager, the buffer record or stream, value): an item's callback gets its buffer and the
+// item's value; a stream notification gets the stream and the stream's user value (which is why
+// the value is pointer-sized).
+using TimedProc = void (*)(CSoundManager* manager, void* record, uintptr_t value);
 using CoordinateProc = void (*)(D3DVECTOR* vector);
 
 struct SoundDevice
@@ -220,23 +235,28 @@ struct SoundBuffer
 {
     int32_t tag;
     IDirectSoundBuffer* buffer;
-    uint32_t flags;
+    // Read by the timed-list ticks on their own thread while the caller's thread changes it.
+    std::atomic<uint32_t> flags;
     LoadedSound* owner;
     IDirectSound3DBuffer* buffer3D;
     IKsPropertySet* propertySet;
-    // Timed list.
+    // Timed list (under the manager's list lock).
     uint8_t listActive;
     int32_t currentItem;
     int32_t itemCount;
     TimedItem* items;
-    HANDLE thread;
+    HANDLE thread; // the worker thread, null when there is none
     // The 3D emulation's copy of the block.
     Sound3DParams params3D;
     uint32_t startTime;
-    HANDLE doneEvent;
-    HANDLE stopEvent;
+    CEvent* doneEvent; // set by the worker thread when it ends
+    CEvent* stopEvent; // set to end the list
     CSoundManager* manager;
     uint32_t timerId;
+    // The list has seen its buffer play (a buffer without loop that has stopped since has played
+    // to its end), and the list has started over and waits for the play cursor to come round.
+    uint8_t listSawPlaying;
+    uint8_t listWaitsForWrap;
     // Bytes this buffer added to the manager's total when it was created (0 for a duplicate).
     uint32_t countedBytes;
 };
@@ -269,6 +289,22 @@ struct SoundStream
     StreamNotifications notify;
     uint32_t ringDuration;
     uint32_t lastRefill;
+};
+
+// The record of SetStreamInfo, in its order.
+struct SoundStreamInfo
+{
+    uint32_t dataStart;
+    int32_t total;
+    int32_t consumed;
+    SoundInfoProc info;
+    SoundReadProc read;
+    SoundSeekProc seek;
+    SoundCloseProc close;
+    TimedProc end;
+    TimedProc loop;
+    TimedProc refill;
+    void* user;
 };
 
 // The EAX 1.0 listener values, in the order of the property that sets them all.
@@ -451,17 +487,41 @@ public:
     int32_t IsStreamPlaying(SoundStream* stream);
     int32_t GetStreamFormat(SoundStream* stream, SoundBufferFormat* format);
 
-    // --- Timed lists (what the buffers need of them) ---
+    // --- Timed lists (TimedLists.cpp) ---
+    int32_t StartTimedList(SoundBuffer* buffer, int32_t count, TimedItem* items);
+    void TickTimedList(SoundBuffer* buffer);
+    // Ends the list: its worker thread or timer first (waiting for a tick under way), then
+    // ReleaseTimedList. Answers 1.
     int32_t StopTimedList(SoundBuffer* buffer);
+    // Frees the list of a buffer whose worker thread has ended. A tick that is under way on the
+    // timer thread ends before this returns; no later tick touches the buffer.
     void ReleaseTimedList(SoundBuffer* buffer);
+    int32_t UpdateTimedLists();
+    static void TimedListThread(SoundBuffer* buffer);
+    static void TimedListTimerProc(UINT id, UINT message, DWORD_PTR buffer, DWORD_PTR, DWORD_PTR);
 
-    // --- Streams (what the game's sound objects call of them; Streams.cpp) ---
+    // --- Streams and fire-and-forget sounds (Streams.cpp) ---
     int32_t CreateStream(const char* name, uint32_t flags, SoundStream** stream, SoundInfoProc info,
                          SoundReadProc read, SoundSeekProc seek, SoundCloseProc close, void* user);
     int32_t CreateStream3D(const char* name, Sound3DParams* block, uint32_t flags, SoundStream** stream,
                            SoundInfoProc info, SoundReadProc read, SoundSeekProc seek, SoundCloseProc close,
                            void* user);
+    int32_t CreateStreamWithCallbacks(const StreamNotifications* notifications, const char* name, uint32_t flags,
+                                      SoundStream** stream, SoundInfoProc info, SoundReadProc read,
+                                      SoundSeekProc seek, SoundCloseProc close, void* user);
+    int32_t CreateStream3DWithCallbacks(const StreamNotifications* notifications, const char* name,
+                                        Sound3DParams* block, uint32_t flags, SoundStream** stream,
+                                        SoundInfoProc info, SoundReadProc read, SoundSeekProc seek,
+                                        SoundCloseProc close, void* user);
     int32_t DestroyStream(SoundStream* stream);
+    int32_t GetStreamSize(SoundStream* stream, int32_t* size);
+    int32_t GetStreamPosition(SoundStream* stream, int32_t* position);
+    int32_t SetStreamInfo(SoundStream* stream, const SoundStreamInfo* info);
+    static void StreamRefillCallback(CSoundManager* manager, void* ring, uintptr_t value);
+    static void StreamEndCallback(CSoundManager* manager, void* ring, uintptr_t value);
+    int32_t PlayOnce(const char* name, SoundInfoProc info, SoundReadProc read, SoundCloseProc close, void* user);
+    int32_t PlayOnceFile(const char* name);
+    static void PlayOnceEnd(CSoundManager* manager, void* buffer, uintptr_t value);
 
     // --- 3D parameters, listener and environment ---
     int32_t Init3DParams(Sound3DParams* block);
@@ -511,6 +571,12 @@ public:
 
     // --- WAV files and the archive I/O procedure ---
     int32_t LoadSoundFile(const char* name, LoadedSound* sound, uint32_t flags);
+    int32_t CreateFileStream(const char* name, uint32_t flags, SoundStream** stream);
+    int32_t CreateFileStream3D(const char* name, Sound3DParams* block, uint32_t flags, SoundStream** stream);
+    int32_t CreateFileStreamWithCallbacks(const StreamNotifications* notifications, const char* name,
+                                          uint32_t flags, SoundStream** stream);
+    int32_t CreateFileStream3DWithCallbacks(const StreamNotifications* notifications, const char* name,
+                                            Sound3DParams* block, uint32_t flags, SoundStream** stream);
     static int32_t MmioInfo(const char* name, uint32_t* bytes, uint32_t* samplesPerSec, uint32_t* bits,
                             uint32_t* channels, void* reader);
     static int32_t MmioRead(void* buffer, uint32_t count, void* reader);
@@ -665,7 +731,7 @@ protected:
     int32_t m_ListenerChanged = 0;
     int32_t m_PanInversion = 0;
     int32_t m_VolumeScale = 100;
-    uint32_t m_TimerPeriod = 5;
+    std::atomic<uint32_t> m_TimerPeriod{5}; // read by the worker threads
     IDirectSound* m_DirectSound = nullptr;
     IDirectSoundBuffer* m_Primary = nullptr;
     int32_t m_DeviceCount = 0;
@@ -684,6 +750,64 @@ protected:
     ListenerBlock m_Listener{};
     // The generation of each table slot; kept across Close so that no old number comes back.
     std::vector<uint16_t> m_Generations;
+
+    // Timed lists and streams (TimedLists.cpp, Streams.cpp).
+    // Holds the list lock while it lives, or until Unlock (there is no lock before Initialize).
+    class CListLock
+    {
+    public:
+        explicit CListLock(const CSoundManager* manager);
+        ~CListLock() { Unlock(); }
+        void Unlock();
+        CListLock(const CListLock&) = delete;
+        CListLock& operator=(const CListLock&) = delete;
+
+    private:
+        CCriticalSection* m_Lock;
+    };
+    // Under the list lock: takes the list away from its buffer (items, stop event, the buffer's
+    // timed-list mark) and stops the buffer; answers the timer to kill, which the caller kills
+    // once it has left the lock.
+    UINT DetachTimedList(SoundBuffer* buffer);
+    // Copies bytes into a buffer at offset (restoring it once when it is lost); answers 0 or the
+    // error code, and the platform's result. Touches no last error: ticks use it too.
+    static int32_t CopyToBuffer(IDirectSoundBuffer* buffer, uint32_t offset, uint32_t bytes, const void* source,
+                                HRESULT* result);
+    // Whether a record is in the buffer table (compares pointers only).
+    bool IsInTable(const SoundBuffer* buffer) const;
+    // Takes a buffer record out of the table (its interfaces released) and frees it.
+    void RemoveBuffer(SoundBuffer* buffer);
+    int32_t OpenStream(const StreamNotifications* notifications, const char* name, Sound3DParams* block,
+                       bool is3D, uint32_t flags, SoundStream** stream, SoundInfoProc info, SoundReadProc read,
+                       SoundSeekProc seek, SoundCloseProc close, void* user, uint32_t libraryFlags);
+    // The two cases of a stream: a sound shorter than the ring loaded whole and played on a buffer,
+    // and the ring with its timed list. Each frees the stream and closes the reader on failure.
+    int32_t PlayStreamWhole(SoundStream* stream, const char* name, Sound3DParams* block, bool is3D,
+                            uint32_t playFlags, SoundStream** out);
+    int32_t PlayStreamRing(SoundStream* stream, const char* name, Sound3DParams* block, bool is3D,
+                           uint32_t playFlags, uint32_t samplesPerSec, uint32_t bits, uint32_t channels,
+                           SoundStream** out);
+    // Frees a library-allocated sound whose load failed, unloading what the load left.
+    void DropFailedLoad(LoadedSound* sound);
+    // A refill item at the last byte of every part, then the end item.
+    static TimedItem* MakeStreamItems(SoundStream* stream, uint32_t ring, int32_t frame, bool is3D);
+    int32_t OpenFileStream(const StreamNotifications* notifications, const char* name, Sound3DParams* block,
+                           bool is3D, uint32_t flags, SoundStream** stream);
+    int32_t StartPlayOnce(const char* name, SoundInfoProc info, SoundReadProc read, SoundCloseProc close, void* user,
+                          uint32_t loadFlags, bool* loaded);
+    // Unloads the fire-and-forget sounds that have ended (all of them with every set).
+    void UnloadPlayOnceSounds(bool every);
+
+    // The sounds of PlayOnce, with whether their end has come (under the list lock).
+    struct PlayOnceSound
+    {
+        LoadedSound* sound;
+        bool ended;
+    };
+    std::vector<PlayOnceSound> m_PlayOnce;
+    // The time of UpdateTimedLists' last tick, taken at its first call.
+    bool m_UpdateStarted = false;
+    uint32_t m_LastUpdate = 0;
 
     // The archive selection, one for the whole program.
     static CBigFile* s_Archive;

@@ -287,6 +287,9 @@ TEST_F(FrameTest, RestoredOrientationReplacesTheCameraNameOnce)
 TEST_F(FrameTest, AStagedZoneWhoseVideoCannotPlayStillChangesTheScene)
 {
     FrameCore* core = MakeSampleCore();
+    // A movie item that cannot be created.
+    SetMovieItemFactory(&FakeMovie::Make);
+    FakeMovie::createResult = false;
     EnterSampleLevel(core, "Warp_1");
     core->SetZoneTransition("Level1", "Warp_2", "", "zone.vmv", "Back");
     Frame(core); // the view turns

@@ -99,7 +99,11 @@ public:
     }
     int32_t GetState() override { return state; }
     bool Play() override { return playResult; }
-    void Stop() override { ++stops; }
+    bool Stop() override
+    {
+        ++stops;
+        return true;
+    }
     void Draw() override { ++draws; }
 
     static CMovieItem* Make() { return new FakeMovie(); }

@@ -152,7 +152,7 @@ TEST_F(PageTest, TheHintShowsOnlyAfterTheMouseRestedLongEnough)
     CWidget* hint = page->GetHintWidget();
     ASSERT_NE(hint, nullptr);
     ASSERT_NE(hint->m_pItem, nullptr);
-    EXPECT_STREQ(static_cast<CTxtItem*>(hint->m_pItem)->GetText(), "The old map");
+    EXPECT_EQ(static_cast<CTxtItem*>(hint->m_pItem)->GetText(), "The old map");
     // Near the bottom-right corner it is moved left and up to fit.
     EXPECT_LE(hint->m_X + hint->m_W, 1.0f + 1e-6f);
     EXPECT_LE(hint->m_Y + hint->m_H, 1.0f + 1e-6f);

@@ -76,7 +76,7 @@ TEST_F(TxtItemTest, TextsSizeThemselvesAndPaintWithShadowAndBackdrop)
     EXPECT_GT(text.GetHeight(), 0.02f);
     // An empty text is one space.
     ASSERT_TRUE(text.SetText(""));
-    EXPECT_STREQ(text.GetText(), " ");
+    EXPECT_EQ(text.GetText(), " ");
     EXPECT_FALSE(text.Create("Label", nullptr, 1, 0xFFFFFFFFu, 0, 0, 0, 0, -1, -1));
 
     CTxtItem shadowed;

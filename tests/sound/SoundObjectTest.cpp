@@ -281,14 +281,19 @@ TEST_F(SoundObjectTest, PlayPositionFallsOnAWholeFrame)
 
 TEST_F(SoundObjectTest, StreamsArePlayedThroughTheLibrarysStreams)
 {
-    // Streaming is not in the library yet: the stream is opened at the play, which fails.
+    // The stream is opened at the play (a sound this short is loaded whole by the library) and
+    // destroyed at the stop.
     WriteData("Snd\\dc.wav", Wav(Level(1000, 16000)));
     CSound stream;
     ASSERT_TRUE(stream.CreateStream("Snd\\dc.wav", SOUND_SFX, true, library));
     EXPECT_TRUE(stream.IsStreamed());
     EXPECT_FALSE(stream.IsLoaded());
-    EXPECT_FALSE(stream.Play(1, false));
+    EXPECT_TRUE(stream.Play(1, false));
+    EXPECT_TRUE(stream.IsPlaying());
+    EXPECT_NE(stream.GetStream(), nullptr);
+    EXPECT_TRUE(stream.Stop());
     EXPECT_FALSE(stream.IsPlaying());
+    EXPECT_EQ(stream.GetStream(), nullptr);
     EXPECT_FALSE(stream.Create(nullptr, SOUND_SFX, true, true, library));
     EXPECT_FALSE(stream.CreateStream(nullptr, SOUND_SFX, true, library));
 }

@@ -15,6 +15,7 @@ namespace soundtest
 class CTestManager : public CSoundManager
 {
 public:
+    using CSoundManager::CListLock;
     SoundBuffer* Slot(int32_t index) const
     {
         return index >= 0 && index < m_BufferTableSize ? m_BufferTable[index] : nullptr;

@@ -76,22 +76,25 @@ TEST_F(DatatoolPanoView, PositiveYawTurnsRightAndPositivePitchTurnsDown)
         {"--yaw 180 --pitch 0", 1},    {"--yaw 0 --pitch 90", 3},   {"--yaw 0 --pitch -90", 2},
         {"--yaw 12.5 --pitch -7.25", 0}, {"--yaw 270 --pitch 0", 4}, {"--yaw 0 --pitch 120", 3},
     };
-    for (const Case& c : cases)
+    for (const char* renderer : {"d3d", "software"})
     {
-        const auto run = View(std::string(c.angles) + " --size 64x48 --fov 60 --renderer d3d");
-        ASSERT_EQ(run.code, 0) << c.angles << ": " << run.err;
-        EXPECT_EQ(run.out, "");
+        for (const Case& c : cases)
+        {
+            const auto run = View(std::string(c.angles) + " --size 64x48 --fov 60 --renderer " + renderer);
+            ASSERT_EQ(run.code, 0) << c.angles << ": " << run.err;
+            EXPECT_EQ(run.out, "");
+            const Picture p = ReadPpm(out);
+            ASSERT_EQ(p.width, 64);
+            ASSERT_EQ(p.height, 48);
+            ASSERT_EQ(p.pixels.size(), 64u * 48 * 3);
+            EXPECT_TRUE(Near(p.At(32, 24), kColours[c.face])) << c.angles << " " << renderer;
+        }
+        // At yaw 45 the seam between face 0 and face 5 runs down the middle: face 0 on the left.
+        ASSERT_EQ(View(std::string("--yaw 45 --pitch 0 --size 64x48 --renderer ") + renderer).code, 0);
         const Picture p = ReadPpm(out);
-        ASSERT_EQ(p.width, 64);
-        ASSERT_EQ(p.height, 48);
-        ASSERT_EQ(p.pixels.size(), 64u * 48 * 3);
-        EXPECT_TRUE(Near(p.At(32, 24), kColours[c.face])) << c.angles;
+        EXPECT_TRUE(Near(p.At(16, 24), kColours[0])) << renderer;
+        EXPECT_TRUE(Near(p.At(48, 24), kColours[5])) << renderer;
     }
-    // At yaw 45 the seam between face 0 and face 5 runs down the middle: face 0 on the left.
-    ASSERT_EQ(View("--yaw 45 --pitch 0 --size 64x48 --renderer d3d").code, 0);
-    const Picture p = ReadPpm(out);
-    EXPECT_TRUE(Near(p.At(16, 24), kColours[0]));
-    EXPECT_TRUE(Near(p.At(48, 24), kColours[5]));
 }
 
 TEST_F(DatatoolPanoView, TheDefaultsAreTheItemsAndTheDisplays)
@@ -140,9 +143,31 @@ TEST_F(DatatoolPanoView, RefusalsAndTheirExitStatus)
         EXPECT_FALSE(run.err.empty()) << c.args;
         EXPECT_FALSE(test::Exists(out)) << c.args;
     }
-    // The software path says why it cannot draw yet.
-    const auto run = View("--yaw 0 --pitch 0");
-    EXPECT_GE(run.code, 1);
-    EXPECT_LE(run.code, 127);
-    EXPECT_NE(run.err.find("software"), std::string::npos);
+    // The software path refuses the same files.
+    EXPECT_EQ(test::Datatool(dir, "pano-view " + dir / "face0.ppm" + " " + out + " --yaw 0 --pitch 0").code, 1);
+    EXPECT_FALSE(test::Exists(out));
+}
+
+TEST_F(DatatoolPanoView, TheSoftwareRendererIsTheDefault)
+{
+    // Without --renderer the frame comes from the warp renderer, as with --renderer software.
+    const auto run = View("--yaw 30 --pitch 20 --size 96x64");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string byDefault = test::ReadFile(out);
+    ASSERT_EQ(View("--yaw 30 --pitch 20 --size 96x64 --renderer software").code, 0);
+    EXPECT_EQ(test::ReadFile(out), byDefault);
+    ASSERT_EQ(View("--yaw 30 --pitch 20 --size 96x64 --renderer d3d").code, 0);
+    EXPECT_NE(test::ReadFile(out), byDefault);
+    // Every pixel is drawn: the cube surrounds the viewpoint whatever the view.
+    for (const char* angles : {"--yaw 45 --pitch 35.26439", "--yaw -135 --pitch -45", "--yaw 0 --pitch 90"})
+    {
+        ASSERT_EQ(View(std::string(angles) + " --size 96x64 --fov 120").code, 0) << angles;
+        const Picture p = ReadPpm(out);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+            {
+                const Rgb c = p.At(x, y);
+                ASSERT_NE(c.r + c.g + c.b, 0) << angles << " at " << x << " " << y;
+            }
+    }
 }

@@ -2,8 +2,11 @@
 
 #include "tools/datatool/Datatool.h"
 
+#include "display/BitmapFont.h"
+
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -164,5 +167,35 @@ bool EncodePng(const Image& image, std::vector<uint8_t>& bytes)
         return false;
     bytes.resize(size);
     return true;
+}
+
+void Fill(Image& image, int x0, int y0, int x1, int y1, Colour c)
+{
+    for (int y = std::max(y0, 0); y < std::min<int>(y1, int(image.height)); ++y)
+        for (int x = std::max(x0, 0); x < std::min<int>(x1, int(image.width)); ++x)
+        {
+            uint8_t* p = &image.pixels[(size_t(y) * image.width + x) * 3];
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+        }
+}
+
+void Text(Image& image, const char* text, int cx, int top, int scale, Colour c)
+{
+    const uint8_t* font = GetBitmapFont();
+    const int width = int(std::strlen(text)) * 8 * scale;
+    const int left = cx - width / 2;
+    for (int i = 0; text[i]; ++i)
+        for (int row = 0; row < 16; ++row)
+        {
+            const uint8_t bits = font[uint8_t(text[i]) * 16 + row];
+            for (int bit = 0; bit < 8; ++bit)
+                if (bits & (0x80 >> bit))
+                {
+                    const int x = left + (i * 8 + bit) * scale, y = top + row * scale;
+                    Fill(image, x, y, x + scale, y + scale, c);
+                }
+        }
 }
 } // namespace datatool

@@ -13,9 +13,9 @@
 
 #include "movie/ix/Ix.h"
 #include "movie/ix/IxEncoder.h"
-#include "movie/ix/IxMovie.h"
 #include "movie/ix/IxTypes.h"
 #include "movie/ix/IxWriter.h"
+#include "movie/player/VmvFormat.h"
 #include "platform/files/Reader.h"
 
 #include <algorithm>
@@ -105,34 +105,6 @@ bool SetUp(IxFormat format, int height, int width)
     return IxSetup32(height, width);
 }
 
-// The payload of the first "IX" chunk of index 0 in a frame's chunks: the chunks follow one
-// another on 4-byte boundaries; a chunk whose size is not a multiple of 4 is padded up to one,
-// otherwise the low 2 bits of its padding byte count the padding at the end of its payload. A
-// chunk too small for its header, or running past the record, ends the walk.
-bool FindIxChunk(const unsigned char* chunks, size_t size, const unsigned char*& payload, size_t& payloadSize)
-{
-    CReader in(chunks, size);
-    while (in.Remaining() >= 8)
-    {
-        const uint64_t start = in.Tell();
-        const uint32_t chunkSize = in.U32();
-        const char tag0 = char(in.U8()), tag1 = char(in.U8());
-        const uint8_t index = in.U8(), padByte = in.U8();
-        const uint64_t aligned = (uint64_t(chunkSize) + 3) & ~uint64_t(3);
-        const uint64_t padding = chunkSize % 4 ? aligned - chunkSize : padByte & 3u;
-        if (chunkSize < 8 || aligned > size - start || aligned < padding + 8)
-            return false;
-        if (tag0 == 'I' && tag1 == 'X' && index == 0)
-        {
-            payload = chunks + start + 8;
-            payloadSize = size_t(aligned - padding - 8);
-            return true;
-        }
-        in.Seek(start + aligned);
-    }
-    return false;
-}
-
 std::vector<unsigned char> Ppm(IxFormat format, int width, int height, const std::vector<uint8_t>& pixels)
 {
     const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
@@ -164,13 +136,11 @@ int IxDecode(const std::vector<std::string>& args)
     std::vector<unsigned char> movie;
     if (!ReadWholeFile(file, movie))
         return Fail(DECODE, "cannot read " + file);
-    if (movie.size() < 64)
-        return Fail(DECODE, file + ": shorter than the 64-byte header");
     CReader in(movie.data(), movie.size());
-    in.Seek(8);
-    const int width = in.U16(), height = in.U16();
-    in.Seek(16);
-    const int frames = in.U16();
+    VmvHeader header;
+    if (!VmvReadHeader(in, header))
+        return Fail(DECODE, file + ": shorter than the 64-byte header");
+    const int width = header.width, height = header.height, frames = header.frameCount;
     if (width <= 0 || height <= 0 || width % 8 || height % 8)
         return Fail(DECODE, file + ": the picture size " + std::to_string(width) + " x " + std::to_string(height) +
                                 " is not a multiple of 8");
@@ -186,18 +156,17 @@ int IxDecode(const std::vector<std::string>& args)
     const size_t bytes = size_t(width) * size_t(height) * size_t(IxBytesPerPixel(format));
     std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(bytes, 0), std::vector<uint8_t>(bytes, 0)};
     int target = 1;
-    in.Seek(64);
     for (int k = 0; k < frames; ++k)
     {
         const std::string name = "frame " + std::to_string(k);
-        const uint64_t recordAt = in.Tell();
-        const uint32_t recordSize = in.U32() & 0xFFFFFF;
-        if (!in.Ok() || recordSize < 4 || recordSize - 4 > in.Remaining())
+        std::vector<uint8_t> chunks;
+        if (VmvReadRecord(in, chunks) != VmvRecordStatus::Ok)
             return Fail(DECODE, file + ": " + name + ": short record");
-        const unsigned char* payload = nullptr;
-        size_t payloadSize = 0;
-        if (!FindIxChunk(movie.data() + recordAt + 4, recordSize - 4, payload, payloadSize))
+        VmvChunk picture;
+        if (!VmvFindChunk(chunks.data(), chunks.size(), "IX", 0, picture))
             return Fail(DECODE, file + ": " + name + ": no \"IX\" chunk");
+        const unsigned char* payload = picture.payload;
+        const size_t payloadSize = picture.payloadSize;
         if (!IxDecodeFrame(payload, payloadSize, buffers[1 - target].data(), buffers[target].data()))
             return Fail(DECODE, file + ": " + name + ": malformed IX picture");
         char base[32];
@@ -207,7 +176,6 @@ int IxDecode(const std::vector<std::string>& args)
         if (!WriteWholeFile(path + ".raw", buffers[target].data(), bytes) ||
             !WriteWholeFile(path + ".ppm", ppm.data(), ppm.size()))
             return Fail(DECODE, "cannot write " + path);
-        in.Seek(recordAt + recordSize);
         target = 1 - target;
     }
     return 0;
@@ -265,7 +233,7 @@ int IxEncode(const std::vector<std::string>& args)
     if (!a.ok || a.positional.size() < 1 || !a.Find("--format") || !ParseFormat(*a.Find("--format"), format))
         return Usage(ENCODE);
     const std::string& out = a.positional[0];
-    std::vector<std::vector<IxMovieChunk>> frames;
+    std::vector<std::vector<VmvChunkOut>> frames;
     int width = 0, height = 0;
     auto sizeOk = [&] { return width > 0 && height > 0 && width % 8 == 0 && height % 8 == 0 && width <= kIxMaxWidth; };
     if (a.Find("--random"))
@@ -284,7 +252,7 @@ int IxEncode(const std::vector<std::string>& args)
             writer.BeginFrame(k % 4 == 0, 1 + (k * 37 + seed) % 100);
             while (!writer.FrameComplete())
                 writer.Code(IxRandomPlan(writer, state));
-            frames.push_back(IxMovieFrame(writer.EndFrame()));
+            frames.push_back({VmvChunkOf("IX", 0, writer.EndFrame())});
         }
     }
     else
@@ -311,10 +279,13 @@ int IxEncode(const std::vector<std::string>& args)
             }
             else if (w != width || h != height)
                 return Fail(ENCODE, a.positional[i] + ": not the size of the first picture");
-            frames.push_back(IxMovieFrame(encoder[0].Encode(pixels.data())));
+            frames.push_back({VmvChunkOf("IX", 0, encoder[0].Encode(pixels.data()))});
         }
     }
-    const std::vector<uint8_t> movie = IxBuildMovie(width, height, frames);
+    CVmvWriter writer(width, height);
+    for (const auto& frame : frames)
+        writer.AddFrame(frame);
+    const std::vector<uint8_t> movie = writer.Finish();
     if (!WriteWholeFile(out, movie.data(), movie.size()))
         return Fail(ENCODE, "cannot write " + out);
     return 0;

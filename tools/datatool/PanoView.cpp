@@ -247,9 +247,6 @@ int PanoView(const std::vector<std::string>& args)
     Options o;
     if (!ParseOptions(args, o))
         return Usage(kCommand);
-    if (o.renderer == Renderer::Software)
-        return Fail(kCommand, "the software renderer cannot draw yet: the warp routines are not built (use --renderer d3d)");
-
     std::vector<unsigned char> bytes;
     if (!ReadWholeFile(o.file, bytes))
         return Fail(kCommand, "cannot read " + o.file);

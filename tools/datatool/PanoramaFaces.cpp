@@ -6,8 +6,8 @@
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/Images.h"
 
-#include "display/BitmapFont.h"
-
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,48 +15,12 @@ namespace datatool
 {
 namespace
 {
-struct Colour
-{
-    uint8_t r, g, b;
-};
-
 // Front, back, up, down, left, right (cube faces 0 to 5).
 const Colour kFaceColours[6] = {{196, 62, 58}, {58, 150, 72}, {70, 112, 206}, {140, 100, 58}, {206, 172, 48}, {140, 72, 176}};
 
 Colour Shade(Colour c, int percent)
 {
     return {uint8_t(c.r * percent / 100), uint8_t(c.g * percent / 100), uint8_t(c.b * percent / 100)};
-}
-
-void Fill(Image& image, int x0, int y0, int x1, int y1, Colour c)
-{
-    for (int y = std::max(y0, 0); y < std::min<int>(y1, int(image.height)); ++y)
-        for (int x = std::max(x0, 0); x < std::min<int>(x1, int(image.width)); ++x)
-        {
-            uint8_t* p = &image.pixels[(size_t(y) * image.width + x) * 3];
-            p[0] = c.r;
-            p[1] = c.g;
-            p[2] = c.b;
-        }
-}
-
-// Text of the 8 x 16 bitmap font, each glyph pixel a scale x scale square, centred on (cx, top).
-void Text(Image& image, const char* text, int cx, int top, int scale, Colour c)
-{
-    const uint8_t* font = GetBitmapFont();
-    const int width = int(std::strlen(text)) * 8 * scale;
-    const int left = cx - width / 2;
-    for (int i = 0; text[i]; ++i)
-        for (int row = 0; row < 16; ++row)
-        {
-            const uint8_t bits = font[uint8_t(text[i]) * 16 + row];
-            for (int bit = 0; bit < 8; ++bit)
-                if (bits & (0x80 >> bit))
-                {
-                    const int x = left + (i * 8 + bit) * scale, y = top + row * scale;
-                    Fill(image, x, y, x + scale, y + scale, c);
-                }
-        }
 }
 
 Image DrawFace(int face, int size, const std::string& label)

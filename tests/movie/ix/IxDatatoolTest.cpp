@@ -1,7 +1,7 @@
 // datatool ix-decode and ix-encode, run as the program.
 #include "IxTestSupport.h"
 #include "movie/ix/IxEncoder.h"
-#include "movie/ix/IxMovie.h"
+#include "movie/player/VmvFormat.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,18 @@ using namespace ixtest;
 
 namespace
 {
+// A frame holding only its "IX" chunk.
+std::vector<VmvChunkOut> IxFrame(std::vector<uint8_t> payload) { return {VmvChunkOf("IX", 0, std::move(payload))}; }
+
+// A movie of these frames through the container's writer.
+std::vector<uint8_t> BuildMovie(int width, int height, const std::vector<std::vector<VmvChunkOut>>& frames)
+{
+    CVmvWriter writer(width, height);
+    for (const auto& frame : frames)
+        writer.AddFrame(frame);
+    return writer.Finish();
+}
+
 class IxDatatoolTest : public ::testing::Test
 {
 protected:
@@ -90,10 +102,10 @@ TEST_F(IxDatatoolTest, DecodesEveryFrameToTheWritersModelInRawAndPpm)
         const std::string f = std::to_string(int(format));
         SCOPED_TRACE(f);
         const Sequence s = RandomSequence(format, 48, 32, kinds, 17 + uint32_t(format));
-        std::vector<std::vector<IxMovieChunk>> frames;
+        std::vector<std::vector<VmvChunkOut>> frames;
         for (const auto& p : s.payloads)
-            frames.push_back(IxMovieFrame(p));
-        Write("m" + f, IxBuildMovie(48, 32, frames));
+            frames.push_back(IxFrame(p));
+        Write("m" + f, BuildMovie(48, 32, frames));
         const Result r = Run("ix-decode " + Q("m" + f) + " " + Q("out" + f + "/nested") + " --format " + f);
         ASSERT_EQ(r.code, 0) << r.err;
         for (size_t k = 0; k < s.pictures.size(); ++k)
@@ -114,12 +126,12 @@ TEST_F(IxDatatoolTest, TakesTheFirstIxChunkOfIndexZeroByTheChunkWalk)
     // 3 bytes of padding after the payload, then another "IX" chunk of index 0.
     std::vector<uint8_t> garbage = s.payloads[1];
     garbage[0] ^= 0x80; // a frame word of another quality: decoding this would differ
-    std::vector<std::vector<IxMovieChunk>> frames = {
+    std::vector<std::vector<VmvChunkOut>> frames = {
         {{{'A', 'A'}, 0, std::vector<uint8_t>(13, 7)}, {{'I', 'X'}, 1, garbage}, {{'I', 'X'}, 0, s.payloads[0]}},
         {},
     };
-    std::vector<uint8_t> movie = IxBuildMovie(16, 16, frames);
-    // Frame 1's record by hand, after frame 0's (the empty record IxBuildMovie wrote is 4 bytes).
+    std::vector<uint8_t> movie = BuildMovie(16, 16, frames);
+    // Frame 1's record by hand, after frame 0's (the empty record BuildMovie wrote is 4 bytes).
     movie.resize(movie.size() - 4);
     std::vector<uint8_t> record;
     std::vector<uint8_t> payload = s.payloads[1];
@@ -148,7 +160,7 @@ TEST_F(IxDatatoolTest, TakesTheFirstIxChunkOfIndexZeroByTheChunkWalk)
 TEST_F(IxDatatoolTest, RefusesWhatItCannotDecode)
 {
     const Sequence s = RandomSequence(IxFormat::Rgb32, 16, 8, {{true, 60}, {false, 60}}, 9);
-    const std::vector<uint8_t> good = IxBuildMovie(16, 8, {IxMovieFrame(s.payloads[0]), IxMovieFrame(s.payloads[1])});
+    const std::vector<uint8_t> good = BuildMovie(16, 8, {IxFrame(s.payloads[0]), IxFrame(s.payloads[1])});
     Write("good", good);
     ASSERT_EQ(Run("ix-decode " + Q("good") + " " + Q("ok") + " --format 32").code, 0);
 
@@ -199,12 +211,12 @@ TEST_F(IxDatatoolTest, RefusesWhatItCannotDecode)
         std::vector<uint8_t> file;
     } badFrames[] = {
         {"a frame cut short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
-        {"a frame missing", IxBuildMovie(16, 8, {IxMovieFrame(s.payloads[0]), IxMovieFrame(s.payloads[1]), IxMovieFrame(s.payloads[1])})},
+        {"a frame missing", BuildMovie(16, 8, {IxFrame(s.payloads[0]), IxFrame(s.payloads[1]), IxFrame(s.payloads[1])})},
         {"a frame without an IX chunk",
-         IxBuildMovie(16, 8, {IxMovieFrame(s.payloads[0]), {{{'J', 'P'}, 0, s.payloads[1]}}})},
-        {"an IX chunk of index 1 only", IxBuildMovie(16, 8, {IxMovieFrame(s.payloads[0]), {{{'I', 'X'}, 1, s.payloads[1]}}})},
-        {"a malformed payload", IxBuildMovie(16, 8, {IxMovieFrame(s.payloads[0]), IxMovieFrame(bad.Payload(50))})},
-        {"a payload shorter than its header", IxBuildMovie(16, 8, {IxMovieFrame(s.payloads[0]), IxMovieFrame({1, 2, 3})})},
+         BuildMovie(16, 8, {IxFrame(s.payloads[0]), {{{'J', 'P'}, 0, s.payloads[1]}}})},
+        {"an IX chunk of index 1 only", BuildMovie(16, 8, {IxFrame(s.payloads[0]), {{{'I', 'X'}, 1, s.payloads[1]}}})},
+        {"a malformed payload", BuildMovie(16, 8, {IxFrame(s.payloads[0]), IxFrame(bad.Payload(50))})},
+        {"a payload shorter than its header", BuildMovie(16, 8, {IxFrame(s.payloads[0]), IxFrame({1, 2, 3})})},
     };
     for (const auto& c : badFrames)
     {
@@ -247,7 +259,7 @@ TEST_F(IxDatatoolTest, EncodesPicturesAndRandomPlans)
     IxEncoderOptions options;
     options.quality = 90;
     CIxEncoder encoder(IxFormat::Rgb565, 32, 16, options);
-    std::vector<std::vector<IxMovieChunk>> frames;
+    std::vector<std::vector<VmvChunkOut>> frames;
     for (const std::string* picture : {&first, &second})
     {
         const size_t at = picture->size() - 32 * 16 * 3;
@@ -255,9 +267,9 @@ TEST_F(IxDatatoolTest, EncodesPicturesAndRandomPlans)
         for (size_t i = 0; i < pixels.size(); ++i)
             pixels[i] = uint32_t(uint8_t((*picture)[at + 3 * i])) << 16 | uint32_t(uint8_t((*picture)[at + 3 * i + 1])) << 8 |
                         uint8_t((*picture)[at + 3 * i + 2]);
-        frames.push_back(IxMovieFrame(encoder.Encode(pixels.data())));
+        frames.push_back(IxFrame(encoder.Encode(pixels.data())));
     }
-    const std::vector<uint8_t> expected = IxBuildMovie(32, 16, frames);
+    const std::vector<uint8_t> expected = BuildMovie(32, 16, frames);
     EXPECT_EQ(test::ReadFile(dir / "p.qmv"), std::string(expected.begin(), expected.end()));
     ASSERT_EQ(Run("ix-decode " + Q("p.qmv") + " " + Q("p") + " --format 16").code, 0);
     EXPECT_EQ(test::ReadFile(Frame("p", 1, "raw")),

@@ -1,0 +1,284 @@
+// The movie library's player: reads a movie file (from a file, a big-file archive or memory),
+// reads its frames ahead into a ring on a reader thread, and decodes them one by one, the picture
+// into the output and the frame's sound into wave-out buffers. Decoding is paced by the sound
+// (a thread that refills 32 one-frame wave-out buffers as the device hands them back) or, for a
+// movie without sound, by a periodic timer at the movie's rate. After each decoded frame the
+// frame event is set; the application waits on it, then reads the picture under the picture lock.
+//
+// Threads: the application's (Open, Start, Stop, settings, waits), the reader, and one decoding
+// context (the sound thread, or the timer's ticks; Start decodes frame 0 of a movie with sound).
+// The ring, the run state and the picture are guarded; every wait is bounded, so a failing player
+// ends its playback (the run event is reset and the frame event set) instead of leaving anybody
+// waiting. The library never throws: operations answer a code (VmvError) and keep the last one.
+#pragma once
+#include "movie/player/FrameTimer.h"
+#include "movie/player/PlayerSync.h"
+#include "movie/player/VmvFormat.h"
+#include "movie/player/VmvSound.h"
+#include "movie/player/VmvXvid.h"
+#include "platform/files/Reader.h"
+#include "platform/jpeg/Jpeg.h"
+#include "platform/sound/WaveOut.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CBigFile;
+class CReadSource;
+
+// The library's codes (the last error).
+enum VmvError : int32_t
+{
+    VMV_OK = 0,
+    VMV_ERROR_MEMORY = 1,
+    VMV_ERROR_NOT_READY = 2,
+    VMV_ERROR_READ = 3,
+    VMV_ERROR_NO_PICTURE = 4,
+    VMV_ERROR_VERSION = 5,
+    VMV_ERROR_SOUND_LIBRARY = 6,
+    VMV_ERROR_DIRECTDRAW = 7,
+    VMV_ERROR_WINDOW = 8,
+    VMV_ERROR_FRAME_SIZE = 9,
+    VMV_ERROR_ARGUMENT = 10,
+    VMV_ERROR_THREAD = 11,
+    VMV_ERROR_APC = 12,
+    VMV_ERROR_WAVE_OUT = 13,
+};
+
+constexpr int32_t VMV_PLAYER_VERSION = 20300;
+constexpr int VMV_WAVE_BUFFERS = 32;
+
+enum VmvSourceKind : int32_t
+{
+    VMV_SOURCE_FILE = 0,
+    VMV_SOURCE_ARCHIVE = 1,
+    VMV_SOURCE_MEMORY = 2,
+};
+
+enum VmvStartMode : int32_t
+{
+    VMV_START_SURFACE = 0,
+    VMV_START_WINDOW = 1,
+    VMV_START_BUFFER = 2,
+};
+
+// What the published picture holds.
+enum class VmvOutputKind
+{
+    None,
+    Rgb24,  // 3 bytes B, G, R per pixel, rows packed, in the output target (a "JP" picture)
+    Native, // pixels of the output format in the output target (an "IX" picture)
+    Yuv,    // the player's copy of an MPEG-4 picture's planes (an "XV" picture)
+};
+
+// Decodes a "JP" payload at the JPEG's own size into 24-bit rows (B, G, R bytes, or R, G, B
+// with rgbOrder), through a properties record made ready by JpegInit. False when the payload is
+// not a picture the JPEG library reads, holds more than maxPixels pixels, or is damaged beyond
+// its end (a picture cut short is kept, its rest filled).
+bool VmvDecodeJpeg(JpegProperties& jpeg, const uint8_t* payload, uint32_t size, bool rgbOrder, int64_t maxPixels,
+                   std::vector<uint8_t>& pixels, int32_t& width, int32_t& height);
+
+class CVmvPlayer
+{
+public:
+    using FrameCallback = void (*)(void* user);
+    using ChunkCallback = void (*)(const char* tag, const uint8_t* payload, uint32_t size, void* user);
+
+    CVmvPlayer();
+    ~CVmvPlayer();
+    CVmvPlayer(const CVmvPlayer&) = delete;
+    CVmvPlayer& operator=(const CVmvPlayer&) = delete;
+
+    // 0, or 5 (nothing attached) unless version is 20300. No sound or DirectDraw library is used
+    // by this build: objects given are not kept.
+    int32_t Attach(int32_t version, uint32_t flags, void* soundLibrary, void* directDraw);
+    // File, archive (the object must not be null) or memory; only while closed and not running.
+    bool SetSource(int32_t kind, CBigFile* archive = nullptr);
+    // Opens a movie: name is a path, an archive entry, or (memory) the data; with a memory
+    // source, size is the data's size. Format 15, 16 or 32 sets the output format, 0 none.
+    int32_t Open(const char* name, int32_t pixelFormat, size_t size = 0);
+    int32_t SetPixelFormat(int32_t format);
+
+    // Starts playback into target (mode 2: a block of width x height x 4 bytes that the caller
+    // keeps until Stop) with a ring of ringSize frames.
+    int32_t Start(void* target, int32_t mode, uintptr_t argument, int32_t ringSize);
+    // Ends playback and closes the movie (it must be opened again to play again). Returns once
+    // the threads have ended; a second call does nothing.
+    void Stop();
+    // The own-window mode needs the player's DirectDraw library, which this build lacks: it
+    // answers 7 when a window is given and 8 when none is.
+    int32_t StartWindowed(const char* file, void* window, int32_t frameLimit);
+
+    // A fresh frame event (the previous one is closed), or null while running. The event belongs
+    // to the player and lives until the next call or the player's end.
+    CVmvEvent* GetFrameEvent();
+    bool IsRunning() const { return m_Run.IsSet(); }
+    void Pause();
+    void Resume();
+    bool SetRate(float fps);
+    bool SetVolume(int32_t volume);
+    bool SetTrack(int32_t track);
+    bool SetScreenMode(int32_t mode);
+    bool SetFrameLimit(int32_t frames);
+    bool SetLoop(bool loop);
+    bool SetFrameCallback(FrameCallback callback, void* user);
+    bool SetChunkCallback(ChunkCallback callback, void* user);
+    bool GetSoundFormat(int32_t* stereo, int32_t* rate) const;
+
+    // The steps of reading and decoding (the threads call them; tests may too).
+    int32_t ReadHeader(int32_t pixelFormat);
+    int32_t ReadFrame();
+    int32_t DecodeFrame(int32_t frame, uint8_t* sound, uint32_t soundBytes);
+
+    // The published picture: hold the lock while reading the output target or the planes.
+    std::unique_lock<std::mutex> LockPicture() { return std::unique_lock<std::mutex>(m_PictureLock); }
+    VmvOutputKind GetOutputKind() const { return m_OutputKind; }
+    // The decoder image: the planes of the last "XV" picture, empty when the last picture was not
+    // one (under the picture lock).
+    const VmvYuvPicture& GetDecoderImage() const { return m_DecoderImage; }
+    // Size of the published 24-bit picture (a "JP" picture has its own size).
+    int32_t GetPictureWidth() const { return m_nPictureWidth; }
+    int32_t GetPictureHeight() const { return m_nPictureHeight; }
+
+    const VmvHeader& GetHeader() const { return m_Header; }
+    int32_t GetWidth() const { return m_nWidth; }
+    int32_t GetHeight() const { return m_nHeight; }
+    int32_t GetFrameCount() const { return m_nFrameCount; }
+    int32_t GetCurrentFrame() const { return m_nCurrentFrame.load(); }
+    float GetFps() const { return m_fFps; }
+    int32_t GetLastError() const { return m_nLastError.load(); }
+    bool HasSound() const { return m_bHasSound.load(); }
+    bool IsOpened() const { return m_bOpened.load(); }
+    int32_t GetVolume() const { return m_nVolume; }
+    int32_t GetBytesPerPixel() const { return m_nBytesPerPixel; }
+    uint32_t GetPcmBytesPerFrame() const { return m_nPcmBytesPerFrame; }
+    // The timer's period in whole ms (the timer itself keeps time from its start).
+    int32_t GetTimerPeriod() const { return m_nTimerPeriod; }
+    int32_t GetRingSize() const { return m_nRingSize; }
+
+private:
+    struct RingEntry
+    {
+        std::vector<uint8_t> data; // the record's chunk bytes (size - 4)
+        int32_t frame = 0;
+    };
+
+    void Reset();
+    void SetError(int32_t code) { m_nLastError = code; }
+    bool OpenSource(const char* name, size_t size);
+    void CloseSource();
+    bool AllocateFrameBuffers();
+    void FreeFrameBuffers();
+
+    // Ring
+    RingEntry* FindEntry(int32_t frame);
+    void FreeEntry(int32_t frame);
+    // Ends playback from any thread: the run event reset, the frame event set, waiters woken.
+    void EndPlayback();
+
+    // Decoding
+    int32_t DecodePicture(VmvPictureKind kind, const VmvChunk& chunk);
+    int32_t DecodeJpeg(const VmvChunk& chunk);
+    int32_t DecodeXvid(const VmvChunk& chunk);
+    int32_t DecodeIx(const VmvChunk& chunk);
+    int32_t DecodeSound(int32_t frame, const RingEntry& entry, uint8_t* sound, uint32_t soundBytes);
+
+    // Playback
+    void ReaderThread();
+    void SoundThread();
+    void TimerTick();
+    void StartTimer(double fps);
+    void StopTimer();
+    int32_t StartSound();
+    void StopSound();
+    static void WaveCallback(HWAVEOUT device, UINT message, uintptr_t instance, uintptr_t param1, uintptr_t param2);
+
+    // Header and movie
+    VmvHeader m_Header;
+    int32_t m_nWidth = 0, m_nHeight = 0;
+    int32_t m_nFrameCount = 0;
+    std::atomic<int32_t> m_nNextRead{0};
+    std::atomic<int32_t> m_nCurrentFrame{0};
+    int32_t m_nBytesPerPixel = 2;
+    int32_t m_nPixelFormat = 0;
+    float m_fFps = VMV_DEFAULT_FPS;
+    int32_t m_nPasses = 0;
+    int32_t m_nStartMode = VMV_START_BUFFER;
+    int32_t m_nDisplayWidth = 0, m_nDisplayHeight = 0;
+    int32_t m_nScreenMode = 0;
+    int32_t m_nFrameLimit = 0;
+    bool m_bLoop = false;
+    uint8_t m_nSelectedIndex = 0;
+    std::atomic<int32_t> m_nLastError{0};
+    int32_t m_nVolume = 100;
+    float m_fRate = 0.0f;
+
+    // Flags shared with the threads
+    std::atomic<bool> m_bDecoding{false};
+    std::atomic<bool> m_bHasSound{false};
+    std::atomic<bool> m_bOpened{false};
+    std::atomic<bool> m_bStopping{false};
+    CVmvEvent m_Run{true};
+    CVmvEvent m_Close{true};
+    std::unique_ptr<CVmvEvent> m_pFrameEvent;
+    FrameCallback m_pFrameCallback = nullptr;
+    void* m_pFrameUser = nullptr;
+    ChunkCallback m_pChunkCallback = nullptr;
+    void* m_pChunkUser = nullptr;
+
+    // Source
+    int32_t m_nSourceKind = VMV_SOURCE_FILE;
+    CBigFile* m_pArchive = nullptr;
+    int m_nArchiveHandle = -1;
+    FILE* m_pFile = nullptr;
+    std::unique_ptr<CReadSource> m_pSource;
+    std::unique_ptr<CReader> m_pReader;
+
+    // Ring
+    std::mutex m_RingLock;
+    std::condition_variable m_RingChanged;
+    std::vector<std::unique_ptr<RingEntry>> m_Ring;
+    int32_t m_nRingSize = 0;
+    std::unique_ptr<CVmvSemaphore> m_pRingFree;
+    std::thread m_Reader;
+    bool m_bReaderDone = false; // under the ring lock
+    std::atomic<uint64_t> m_nFramesRead{0};
+
+    // Pictures
+    uint8_t* m_pTarget = nullptr;
+    size_t m_nTargetSize = 0;
+    std::vector<uint8_t> m_FrameA, m_FrameB, m_Scaled;
+    uint8_t* m_pCurrentBuffer = nullptr;
+    std::vector<uint8_t> m_Decoded; // the picture being decoded, before it is published
+    std::mutex m_PictureLock;
+    VmvOutputKind m_OutputKind = VmvOutputKind::None;
+    int32_t m_nPictureWidth = 0, m_nPictureHeight = 0;
+    VmvYuvPicture m_DecoderImage;
+    std::vector<uint8_t> m_Planes;
+    JpegProperties m_Jpeg;
+    bool m_bJpegReady = false;
+    CVmvXvidDecoder m_Xvid;
+
+    // Sound
+    CVmvSoundStream m_Sound;
+    std::vector<uint8_t> m_SavedFirstChunk;
+    uint32_t m_nPcmBytesPerFrame = 0;
+    HWAVEOUT m_hWaveOut = nullptr;
+    WAVEHDR m_WaveHeaders[VMV_WAVE_BUFFERS] = {};
+    std::vector<uint8_t> m_WaveData;
+    int32_t m_nWaveIndex = 0;
+    std::unique_ptr<CVmvSemaphore> m_pFreeBuffers;
+    std::thread m_SoundThread;
+
+    // Timer
+    std::unique_ptr<CVmvFrameTimer> m_pTimer;
+    std::atomic<bool> m_bSkipFirstTick{false};
+    std::atomic<bool> m_bTickBusy{false};
+    int32_t m_nTimerPeriod = 0;
+    std::mutex m_TimerLock;
+};
