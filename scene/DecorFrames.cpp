@@ -1,5 +1,6 @@
 #include "scene/Decor.h"
 
+#include "core/Core.h"
 #include "core/Log.h"
 #include "display/DirectXException.h"
 #include "scene/Level.h"
@@ -17,11 +18,12 @@ std::string UpperCase(std::string text)
     return text;
 }
 
-// The display size the cameras are set up for. The core holds none yet: the smallest display mode.
+// The display size the cameras are set up for: the core's current one.
 void DisplaySize(int32_t& width, int32_t& height)
 {
-    width = 640;
-    height = 480;
+    CCore* core = CCore::PeekCore();
+    width = core ? core->GetScreenWidth() : 640;
+    height = core ? core->GetScreenHeight() : 480;
 }
 } // namespace
 

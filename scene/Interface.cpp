@@ -95,7 +95,16 @@ bool CInterface::PostCreate(const char* scriptFile)
     return true;
 }
 
+bool CInterface::Reload()
+{
+    std::string script = m_ScriptPath;
+    Release();
+    return Create(script.c_str());
+}
+
 void CInterface::OnFrameEnd(bool completed) { (void)completed; }
+
+const char* CInterface::SendCommand(const char*, const char*) { return nullptr; }
 
 void CInterface::SetDragEnabled(bool on)
 {

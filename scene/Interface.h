@@ -44,6 +44,8 @@ public:
     virtual bool Create(const char* scriptFile);
     // Runs the page script's Initialize when the page has a script; true.
     virtual bool PostCreate(const char* scriptFile);
+    // Releases the page, then creates it again from its stored script file.
+    virtual bool Reload();
     // End of every frame: true when the frame ran to its end.
     virtual void OnFrameEnd(bool completed);
     // Speaks a dialogue line: its sound (named by the line id) from the string table's entry,
@@ -84,6 +86,20 @@ public:
     virtual void SetDragEnabled(bool on);
     // The widget under the mouse is forgotten (a page opened over this one takes the mouse).
     virtual void ForgetHoveredWidget() { m_pHovered = nullptr; }
+    // The page's text commands (the script command SendCommandInterface, the scenes' progress
+    // commands while they build their items): the answer text, null in the base.
+    virtual const char* SendCommand(const char* name, const char* arguments);
+
+    // The place where the active decor keeps its sound manager, so that the page reaches the
+    // decor's sounds: set by a decor that becomes active, cleared by it when it stops (only when
+    // the page still holds that place).
+    void SetDecorSoundLink(CSoundManagerEx** slot) { m_ppDecorSoundManager = slot; }
+    void ClearDecorSoundLink(CSoundManagerEx** slot)
+    {
+        if (m_ppDecorSoundManager == slot)
+            m_ppDecorSoundManager = nullptr;
+    }
+    CSoundManagerEx** GetDecorSoundLink() const { return m_ppDecorSoundManager; }
 
     // Shows the message box with a string-table text (box id, layout, text id, fades, end
     // function, user value, script handle) or with a literal text: the box takes the mouse and
@@ -137,6 +153,7 @@ public:
     std::string m_MessageText;
     int32_t m_nViewportWidth;
     int32_t m_nViewportHeight;
+    CSoundManagerEx** m_ppDecorSoundManager = nullptr;
 
 private:
     // A widget event to the target script (the current scene's, else the page's), then to the

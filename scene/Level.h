@@ -38,6 +38,8 @@ public:
     bool SetCurScene(const char* name);
     bool View(const char* viewName, bool smooth);
     void SetCurCamera(const CQuaternion& orientation, const C3DVector& position, float fieldOfView);
+    bool ActiveCurScene();
+    bool UnActiveCurScene();
     // Deactivates the current decor and forgets it; true.
     bool UnActivate();
     // Keeps the place and view in the script globals (the script command SaveWarpState).

@@ -19,6 +19,8 @@ public:
     virtual bool Save(int32_t slot, const char* name, int32_t user);
     // Loads a slot (-1: the temporary save). False when nothing was read.
     virtual bool Load(int32_t slot, int32_t user);
+    // Forgets every script variable registered for saving (none are kept yet).
+    void ClearVariables() {}
 
     // Replaces the four thumbnail surfaces by new ones of that size: the shown thumbnail and
     // the capture surface in the screen's pixel format, the file buffer and the kept copy in

@@ -1,8 +1,11 @@
 #include "scene/Scene.h"
 
+#include "core/Core.h"
 #include "core/Log.h"
 #include "scene/Decor.h"
+#include "scene/Level.h"
 #include "scene/LevelFile.h"
+#include "script/ScriptManager.h"
 
 #include <new>
 
@@ -12,11 +15,21 @@ CScene::~CScene() { CScene::Release(); }
 
 bool CScene::Init(CDecor* decor, const char* name, const char* scriptFile, float volume)
 {
-    // The script-object part: the name, the script file and the value. The script itself is loaded
-    // by the script manager once there is one.
-    m_ObjectName = name ? name : "";
-    m_ScriptFile = scriptFile ? scriptFile : "";
-    m_Value = volume;
+    CCore* core = CCore::PeekCore();
+    CScriptManager* scripts = core ? core->GetScriptManager() : nullptr;
+    if (CLevel::IsRecordsOnly() || !scripts || !scripts->GetLuaState())
+    {
+        // Levels read for their records alone, or where no script state is open (the tools),
+        // load no script.
+        m_Name = name ? name : "";
+        m_ScriptFile = scriptFile ? scriptFile : "";
+        m_fValue = volume;
+    }
+    else if (!CScriptObject::Create(name, scriptFile, volume))
+    {
+        LogPrintf("Erreur( CScene \\ Create ):Erreur appel fonction de base !\n");
+        return false;
+    }
     m_LastScriptUpdate = -1;
     m_pDecor = decor;
     return true;
@@ -35,7 +48,7 @@ bool CScene::AddItem(ITEM* item)
 
 void CScene::Release()
 {
-    m_Script = -1;
+    CScriptObject::Release();
     m_SpriteWarps.clear();
     m_OtherItems.clear();
     m_Views.clear();

@@ -2,13 +2,18 @@
 
 #include "core/Core.h"
 #include "core/Log.h"
+#include "script/ScriptObjects.h"
 #include "sound/SoundManager.h"
 
 #include <new>
 
-CScreen::CScreen() = default;
+CScreen::CScreen() { RegisterScriptObject(GetMenu(), "CMenu"); }
 
-CScreen::~CScreen() { CScreen::Release(); }
+CScreen::~CScreen()
+{
+    UnregisterScriptObject(GetMenu());
+    CScreen::Release();
+}
 
 bool CScreen::Create(const char* name, const char* scriptFile, const char* musicFile, float value)
 {

@@ -4,11 +4,22 @@
 #pragma once
 #include "core/ScriptObject.h"
 
-class CScreen : public CScriptObject
+// What the scripts hold of the menu object (the user type "CMenu" of the page commands): its
+// page operations carry that name.
+class CMenu
 {
 public:
+    virtual ~CMenu() = default;
+};
+
+class CScreen : public CScriptObject, public CMenu
+{
+public:
+    // The object is known to the scripts as a "CMenu" while it lives.
     CScreen();
     ~CScreen() override;
+
+    CMenu* GetMenu() { return this; }
 
     // Makes the sound manager and registers it with the core, then the script object part;
     // with a music file the stream "Music" fades in. False on any failure, with a logged line.

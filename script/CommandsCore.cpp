@@ -1,6 +1,5 @@
 // Core commands: the text-command relay, log, numbers, message boxes, option variables, time,
 // paths, cursors, menu queries, display settings, input recording, version, ignored items, focus.
-// Commands whose engine parts are not there yet answer as for a missing target.
 #include "script/ScriptFunction.h"
 
 #include "core/Core.h"
@@ -13,6 +12,8 @@
 #include "resources/FileManager.h"
 #include "resources/StringManager.h"
 #include "scene/Interface.h"
+#include "scene/SaveManager.h"
+#include "scene/Screen.h"
 #include "script/Lua40.h"
 #include "script/ScriptManager.h"
 
@@ -20,6 +21,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -27,11 +29,18 @@ extern "C" {
 
 namespace
 {
-// The layer's shared result buffers: the common one (tostring, BuildCmnPath, GetGameVersion),
-// long enough for a path, and the memo one (GetMemoVar, GetSectionMemoVar), 63 characters at
-// most. Longer texts are cut.
-char g_commonBuffer[1024];
+// The layer's shared result buffers, each valid until the next command that writes it: the
+// common one (tostring, BuildCmnPath, GetGameVersion), as long as the text it holds (a data path
+// is often longer than the 31 characters a fixed buffer would hold), and the memo one
+// (GetMemoVar, GetSectionMemoVar), 63 characters at most: longer values are cut.
+std::string g_commonBuffer;
 char g_memoBuffer[64];
+
+const char* SetCommonBuffer(std::string text)
+{
+    g_commonBuffer = std::move(text);
+    return g_commonBuffer.c_str();
+}
 
 int WriteMemoFailed(const char* key)
 {
@@ -103,7 +112,11 @@ bool RunGlobalAccess(GlobalAccess& access)
 }
 } // namespace
 
-const char* CScriptFunction::SendCommand(const char*, const char*) { return nullptr; }
+const char* CScriptFunction::SendCommand(const char* name, const char* arguments)
+{
+    CCore* core = CCore::GetCore();
+    return core ? core->SendCommand(name, arguments) : nullptr;
+}
 
 void CScriptFunction::ExitGame()
 {
@@ -113,8 +126,12 @@ void CScriptFunction::ExitGame()
 
 int CScriptFunction::SetMousePos(int x, int y)
 {
-    MouseX = x;
-    MouseY = y;
+    // The mouse stays on the display.
+    CCore* core = CCore::GetCore();
+    int width = core ? core->GetScreenWidth() : 1;
+    int height = core ? core->GetScreenHeight() : 1;
+    MouseX = std::clamp(x, 0, std::max(width - 1, 0));
+    MouseY = std::clamp(y, 0, std::max(height - 1, 0));
     return 0;
 }
 
@@ -219,18 +236,24 @@ const char* CScriptFunction::BuildCmnPath(const char* path)
 {
     CCore* core = CCore::GetCore();
     if (!core)
-    {
-        g_commonBuffer[0] = '\0';
-        return g_commonBuffer;
-    }
-    std::snprintf(g_commonBuffer, sizeof(g_commonBuffer), "%sCMN\\CMN\\%s",
-                  core->GetFileManager()->GetRootPath().c_str(), path ? path : "");
-    return g_commonBuffer;
+        return SetCommonBuffer(std::string());
+    return SetCommonBuffer(core->GetFileManager()->GetRootPath() + "CMN\\CMN\\" + (path ? path : ""));
 }
 
 int CScriptFunction::ReInitGame()
 {
-    return -1;
+    CCore* core = CCore::GetCore();
+    if (!core)
+        return -1;
+    CInterface* page = core->GetMainInterface();
+    if (!page || !page->Reload())
+        return -1;
+    if (CSaveManager* saves = core->GetSaveManager())
+        saves->ClearVariables();
+    if (!core->GetScriptManager()->ReInit())
+        return -1;
+    core->ResetGame();
+    return 0;
 }
 
 int CScriptFunction::SetCursor(int slot, const char* file)
@@ -280,12 +303,21 @@ void CScriptFunction::CenterView(int mode)
 
 CMenu* CScriptFunction::GetMenuPtr()
 {
-    return nullptr;
+    CCore* core = CCore::GetCore();
+    CScreen* menu = core ? core->GetDialog() : nullptr;
+    return menu ? menu->GetMenu() : nullptr;
 }
 
 int CScriptFunction::GetCurScript()
 {
-    return -1;
+    CCore* core = CCore::GetCore();
+    if (!core)
+        return -1;
+    // A module (puzzle or screen) runs: its page's script.
+    if (core->GetOpenPage() && core->GetCurrentInterface())
+        return core->GetCurrentInterface()->GetScript();
+    CScreen* menu = core->GetDialog();
+    return menu ? menu->GetScript() : -1;
 }
 
 int CScriptFunction::DisplayMenu(int mode)
@@ -328,12 +360,14 @@ int CScriptFunction::tonumber(const char* text)
 const char* CScriptFunction::tostring(float value)
 {
     int number = (value > -2147483649.0f && value < 2147483648.0f) ? static_cast<int>(value) : INT32_MIN;
-    std::snprintf(g_commonBuffer, sizeof(g_commonBuffer), "%d", number);
-    return g_commonBuffer;
+    return SetCommonBuffer(std::to_string(number));
 }
 
 void CScriptFunction::ClearInputEvent()
 {
+    // The left button's click of this frame is taken.
+    if (CCore* core = CCore::GetCore())
+        core->m_ClickLatches[0] = 0;
 }
 
 int CScriptFunction::GfxEngineUpdate(int hardware, int sprites32, int screen32, int resolution, int)
@@ -393,8 +427,9 @@ const char* CScriptFunction::GetGameVersion()
     if (!core)
         return nullptr;
     const int* version = core->GetGameVersion();
-    std::snprintf(g_commonBuffer, sizeof(g_commonBuffer), "%1d.%1d.%1d", version[0], version[1], version[2]);
-    return g_commonBuffer;
+    char text[40];
+    std::snprintf(text, sizeof(text), "%1d.%1d.%1d", version[0], version[1], version[2]);
+    return SetCommonBuffer(text);
 }
 
 void CScriptFunction::SkipFlips(int count)

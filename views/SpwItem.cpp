@@ -78,12 +78,6 @@ bool CSpwItem::Loader(int file, void** data)
     return ok;
 }
 
-CItem* CSpwItem::Creater(void*, CScene*)
-{
-    // Sprite warps are built by the views once scenes are shown.
-    return nullptr;
-}
-
 void CSpwItem::Destroyer(void* data, CScene*) { delete static_cast<SpwItemRecord*>(data); }
 
 std::string CSpwItem::WriteData(const SpwItemData& data)

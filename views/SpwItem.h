@@ -1,5 +1,8 @@
-// Sprite warps (animated objects of a panorama scene), as far as level files create them.
+// Sprite warps (animated objects of a panorama scene), as far as level files create them and
+// scenes keep their states and sounds.
 #pragma once
+#include "math3d/Frame.h"
+#include "math3d/Math3D.h"
 #include "scene/Item.h"
 #include "views/SoundSet.h"
 
@@ -84,17 +87,105 @@ struct SpwItemData
     std::string defaultAnimation;
 };
 
+class CDecor;
+class CSoundManagerEx;
+struct SpwAnimState;
+
+// A sprite warp of a scene. What is here is what scenes use of it: its creation from the record,
+// its animation table, the saved states and sound sets of its animations, and its frame. The
+// sprite file's pictures, the animation clock, the painting and the mouse come with the sprite
+// warps' own drawing.
 class CSpwItem : public CItem
 {
 public:
     CSpwItem() : CItem(KIND_SPW) {}
+    ~CSpwItem() override;
 
     static bool RegisterLoader();
     static bool Loader(int file, void** data);
+    // Builds the item of a record for a scene with a view item; null otherwise.
     static CItem* Creater(void* data, CScene* scene);
     static void Destroyer(void* data, CScene* scene);
     // Process-wide switch of the sprite warps' hover and click handling (on at start).
     static void EnableSprites(bool on);
     static bool IsSpritesEnabled();
+    // Frames per second of the items created from now on (15 at start).
+    static void SetSpwFPS(int8_t fps);
+    static int8_t GetSpwFPS();
     static std::string WriteData(const SpwItemData& data);
+
+    // Destroys the animations' sound sets on the decor's sound manager.
+    void Release() override;
+    // The frame's step (engine ms): the current animation's sound set plays and follows the
+    // item, unless the item is paused.
+    void Update(int32_t time) override;
+    // Names the item, keeps its sprite file and its frame duration (ms, 0 without clock); false
+    // for an empty file name.
+    bool Create(const char* name, const char* file, int32_t duration);
+    void SetScene(CScene* scene) { m_pScene = scene; }
+    // Takes the record's animation table and events (the default animation becomes current),
+    // interactivity and behaviour, and attaches the animations' sound sets to the decor's sound
+    // manager.
+    void SetRecord(SpwItemRecord* record);
+
+    // The first two characters and the fourth character of the sprite file's base name (fewer
+    // when the name is shorter).
+    void GetNameKeys(std::string& firstTwo, std::string& fourth) const;
+    // The two joined: the key of the item's saved state.
+    std::string GetFullKey() const;
+    // Keeps the current animation (name, frame within its phase, loop passes, phase) in the
+    // decor's state under the item's key; every state of the item's two-letter group takes its
+    // visibility.
+    void SaveAnimState(CDecor* decor);
+    // Takes the animation of the decor's state under the item's key back; false when there is
+    // none (or its animation is not the item's).
+    bool RestoreAnimState(CDecor* decor, int32_t& frame);
+    // The first frame of an animation's phase (1 start, 2 loop, 3 end), else its frame; 0 for a
+    // name not in the table.
+    int32_t GetPhaseFirstFrame(const char* animation, int32_t phase) const;
+    // The frame within the current phase; -1 without an animation or in phase 0.
+    int32_t GetCurrentAnimFrame() const;
+    // The 3D parameters of an animation's sound set; null when none.
+    Sound3DParams* GetAnimSoundSet(const char* animation);
+    CFrame GetFrame() const { return m_Frame; }
+    void SetFrame(const CFrame& frame) { m_Frame = frame; }
+    // The item's position in the root frame's space.
+    C3DVector GetWorldPosition() const;
+
+    // Makes an animation current at a start frame (-1: its first phase's first frame); false for a
+    // name not in the table or an animation without phase. Without time reset the frame clock
+    // keeps running.
+    bool PlayAnim(const char* animation, int32_t start, bool resetLoops);
+    bool PlayAnimNoTimeReset(const char* animation, int32_t start, bool resetLoops);
+    // Stops the current animation with its notifications; its frame within the phase (0 without).
+    int32_t StopAnim();
+    // The same without notifications.
+    int32_t ResetAnim();
+    void SetPaused(bool paused) { m_bPaused = paused; }
+    bool IsPaused() const { return m_bPaused; }
+    const char* GetCurrentAnimName() const;
+    const std::string& GetSpriteFile() const { return m_SpriteFile; }
+
+private:
+    SpwAnimation* CurrentAnimation() const;
+    CSoundManagerEx* DecorSoundManager() const;
+    bool SelectAnimation(const char* animation, int32_t start, bool resetLoops);
+    int32_t EndAnimation(bool notify);
+
+    std::list<SpwAnimEvent>* m_pEvents = nullptr;
+    C3DVector m_WorldPosition;
+    bool m_bSheet = false;
+    std::string m_SpriteFile;
+    int32_t m_FrameCount = 0;
+    int32_t m_FrameDuration = 0;
+    int32_t m_FrameTimeLeft = -1;
+    bool m_bInteractive = false;
+    bool m_bPaused = false;
+    int32_t m_Behaviour = 0;
+    bool m_bHoldFirstFrame = true;
+    std::map<std::string, SpwAnimation>* m_pAnimations = nullptr;
+    std::string m_CurrentAnimation; // empty: none current
+    bool m_bHasAnimation = false;
+    CFrame m_Frame;
+    CScene* m_pScene = nullptr;
 };

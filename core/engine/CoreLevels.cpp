@@ -222,8 +222,7 @@ int32_t CCore::MainLoop()
         CScene* scene = decor ? GetCurScenePtr() : nullptr;
         if (decor && scene)
         {
-            CFrame frame;
-            decor->GetWarpFrame(frame, scene);
+            CFrame frame = decor->GetWarpFrame();
             C3DVector position;
             frame.GetPosition(position, RootFrame);
             scene->GetCameraFrame().SetPosition(RootFrame, position);

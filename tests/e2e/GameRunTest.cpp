@@ -1,8 +1,9 @@
 // The engine end to end: a process starts through the engine's entry with hooks bound as the
 // game binds them, creates the core on a copy of the sample data folder, runs frames through the
 // scheduler, loads and selects the sample's level from a script, replays a recorded input
-// sequence, and quits through the script command ExitGame: the quit message reaches the message
-// pump, which runs the end hook and ends the process with code 0.
+// sequence, hears the scenes' ambiences change with the scene, drives sounds and the core through
+// script commands, and quits through the script command ExitGame: the quit message reaches the
+// message pump, which runs the end hook and ends the process with code 0.
 #include "core/Core.h"
 #include "core/Entry.h"
 #include "core/InputRecorder.h"
@@ -12,13 +13,20 @@
 #include "display/Input.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Process.h"
+#include "scene/Decor.h"
 #include "scene/Interface.h"
 #include "scene/SaveManager.h"
 #include "script/ScriptManager.h"
+#include "sound/SoundManager.h"
 #include "support/TestSupport.h"
+
+extern "C" {
+#include <lua.h>
+}
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -61,6 +69,31 @@ double g_started = 0.0;
 
 bool Run(const char* script) { return g_core->GetScriptManager()->ExecuteString(script) == 0; }
 
+// A global of the script state as text ("nil" when it is not a number or string).
+std::string Global(const char* name)
+{
+    lua_State* L = g_core->GetScriptManager()->GetLuaState();
+    lua_getglobal(L, name);
+    std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "nil";
+    lua_pop(L, 1);
+    return text;
+}
+
+// The decor's sound manager: which of the sample's ambiences play in it.
+std::string Ambiences()
+{
+    CDecor* decor = g_core->GetCurDecorPtr();
+    CSoundManagerEx* sounds = decor ? decor->GetSoundManager() : nullptr;
+    std::string text;
+    for (const char* name : {"hall", "workshop", "attic"})
+    {
+        std::string file = std::string("snd\\amb\\") + name + ".apc";
+        if (sounds && sounds->IsSndExist(file.c_str()) && sounds->IsSndPlaying(file.c_str()))
+            text += text.empty() ? name : std::string("+") + name;
+    }
+    return text;
+}
+
 // One pass of the scheduler: the next step once the previous one has taken effect.
 void Drive(CTimedTask*)
 {
@@ -98,10 +131,48 @@ void Drive(CTimedTask*)
         if (!IsKeyDown(KEY_A))
             Fail("replayed key");
         std::fprintf(stderr, "replayed to %d %d\n", MouseX, MouseY);
-        if (!Run("ExitGame()"))
-            Fail("exit script");
         g_step = 3;
         break;
+    case 3:
+    {
+        // The hall's and the decor's ambiences play; the hall's script made its door sound.
+        std::string playing = Ambiences();
+        if (playing != "hall+attic")
+            Fail(("ambiences " + playing).c_str());
+        std::fprintf(stderr, "ambience %s\n", playing.c_str());
+        CSoundManagerEx* own = g_core->m_pSoundManager;
+        if (!Run("PLAYED = PlaySnd('Door', -1)") || Global("PLAYED") != "0" || !own->IsSndPlaying("Door"))
+            Fail("door sound played");
+        if (!Run("STOPPED = StopSnd('Door')") || Global("STOPPED") != "0" || own->IsSndPlaying("Door"))
+            Fail("door sound stopped");
+        std::fprintf(stderr, "door played and stopped\n");
+        // Core commands: the same seed draws the same numbers; option variables; cursors.
+        if (!Run("SeedRandom(5) A = Random(100) .. ',' .. Random(1000) SeedRandom(5) "
+                 "B = Random(100) .. ',' .. Random(1000) M = SetMemoVar('E2E', 'yes') V = GetMemoVar('E2E') "
+                 "D = GetMemoVar('DEVMODE') C1 = SetCursor(99, 'spr\\\\none.spr') C2 = ChangeCursor(3) "
+                 "T = GetTime()"))
+            Fail("core command script");
+        if (Global("A") != Global("B") || Global("M") != "0" || Global("V") != "yes" || Global("D") != "1" ||
+            Global("C1") != "-1" || Global("C2") != "0" || Global("T") == "nil")
+            Fail("core command answers");
+        std::fprintf(stderr, "core commands answered\n");
+        if (!Run("SetStateLevel('Level1', 'Level1', 'Warp_2', '')"))
+            Fail("scene change script");
+        g_step = 4;
+        break;
+    }
+    case 4:
+    {
+        // Next scene: the hall's ambience went with its scene, the workshop's took its place.
+        const char* scene = g_core->GetCurSceneName();
+        if (!scene || std::string(scene) != "Warp_2" || Ambiences() != "workshop+attic")
+            return;
+        std::fprintf(stderr, "ambience %s\n", Ambiences().c_str());
+        if (!Run("ExitGame()"))
+            Fail("exit script");
+        g_step = 5;
+        break;
+    }
     default: break;
     }
 }
@@ -128,7 +199,7 @@ void OnStart(void*)
 
 void OnEnd(void*)
 {
-    if (g_step != 3)
+    if (g_step != 5)
         Fail("ended before its time");
     std::fprintf(stderr, "end hook ran after %d frames\n", g_core->frames);
     std::fflush(stderr);
@@ -177,8 +248,20 @@ TEST(EndToEnd, PlaysTheSampleLevelReplaysInputAndQuits)
     SetProgramPath(dir / "bin/game");
 
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
-                "scene Warp_1 of Level1\nreplayed to 639 479\nend hook ran after [0-9]+ frames");
+                "scene Warp_1 of Level1\nreplayed to 639 479\nambience hall\\+attic\ndoor played and stopped\n"
+                "core commands answered\nambience workshop\\+attic\nend hook ran after [0-9]+ frames");
     SetProgramPath("");
-    // The run left its log beside the program.
-    EXPECT_NE(test::ReadFile(dir / "bin/report.log").find("// Debugging : "), std::string::npos);
+    // The run left its log beside the program, with what the scene scripts logged in their order.
+    std::string log = test::ReadFile(dir / "bin/report.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    EXPECT_NE(log.find("// Debugging : "), std::string::npos);
+    size_t at = 0;
+    for (const char* line : {"Warp_1: Initialize\n", "Erreur( CCore \\ Cursor ) : Erreur handle curseur invalide !\n",
+                             "Warp_1: UnInitialize\n", "Warp_2: Initialize\n", "Warp_2: UnInitialize\n"})
+    {
+        at = log.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << log;
+        if (at == std::string::npos)
+            break;
+    }
 }

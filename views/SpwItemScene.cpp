@@ -1,0 +1,356 @@
+// What scenes use of a sprite warp: its creation from the level record, its animation table with
+// the current animation, the saved states that a decor keeps for the next scene, the sound sets of
+// its animations, and its frame.
+#include "views/SpwItem.h"
+
+#include "core/Core.h"
+#include "scene/Decor.h"
+#include "scene/Scene.h"
+#include "script/ScriptManager.h"
+#include "sound/SoundManager.h"
+#include "views/SpwAnimState.h"
+
+#include <cctype>
+#include <new>
+
+namespace
+{
+int8_t g_spwFps = 15;
+
+enum SpwPhase : int32_t
+{
+    PHASE_NONE = 0,
+    PHASE_START = 1,
+    PHASE_LOOP = 2,
+    PHASE_END = 3,
+};
+
+// The first phase an animation has, PHASE_NONE without one.
+int32_t FirstPhase(const SpwAnimation& anim)
+{
+    if (anim.m_bHasStart)
+        return PHASE_START;
+    if (anim.m_bHasLoop)
+        return PHASE_LOOP;
+    if (anim.m_bHasEnd)
+        return PHASE_END;
+    return PHASE_NONE;
+}
+
+void PhaseRange(const SpwAnimation& anim, int32_t phase, int32_t& first, int32_t& last)
+{
+    switch (phase)
+    {
+    case PHASE_START: first = anim.m_StartFirst, last = anim.m_StartLast; break;
+    case PHASE_LOOP: first = anim.m_LoopFirst, last = anim.m_LoopLast; break;
+    case PHASE_END: first = anim.m_EndFirst, last = anim.m_EndLast; break;
+    default: first = last = anim.m_Frame; break;
+    }
+}
+
+int32_t Now()
+{
+    CCore* core = CCore::PeekCore();
+    return core ? core->ComputeTime() : 0;
+}
+
+// The sprite file's name without folder and extension.
+std::string BaseName(const std::string& file)
+{
+    size_t slash = file.find_last_of("\\/");
+    std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+    size_t dot = base.find_last_of('.');
+    return dot == std::string::npos ? base : base.substr(0, dot);
+}
+} // namespace
+
+void CSpwItem::SetSpwFPS(int8_t fps) { g_spwFps = fps; }
+int8_t CSpwItem::GetSpwFPS() { return g_spwFps; }
+
+CSpwItem::~CSpwItem() { CSpwItem::Release(); }
+
+CItem* CSpwItem::Creater(void* data, CScene* scene)
+{
+    auto* record = static_cast<SpwItemRecord*>(data);
+    // A sprite warp is seen through its scene's view.
+    if (!record || !scene || !scene->GetWarpItem())
+        return nullptr;
+    auto* item = new (std::nothrow) CSpwItem;
+    if (!item)
+        return nullptr;
+    item->SetScene(scene);
+    int32_t duration = g_spwFps > 0 ? static_cast<int32_t>(1.0 / g_spwFps * 1000.0) : 0;
+    if (!item->Create(record->m_Name.c_str(), record->m_SpriteFile.c_str(), duration))
+    {
+        delete item;
+        return nullptr;
+    }
+    item->SetScript(scene->GetScript());
+    item->SetRecord(record);
+    if (item->m_Behaviour != 0)
+        item->SetNotify(true, reinterpret_cast<uintptr_t>(scene));
+    return item;
+}
+
+bool CSpwItem::Create(const char* name, const char* file, int32_t duration)
+{
+    if (!file || !*file)
+        return false;
+    m_SpriteFile = file;
+    std::string extension;
+    size_t dot = m_SpriteFile.find_last_of('.');
+    if (dot != std::string::npos && m_SpriteFile.find_first_of("\\/", dot) == std::string::npos)
+        extension = m_SpriteFile.substr(dot);
+    for (char& c : extension)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    m_bSheet = extension != ".SPW";
+    m_FrameTimeLeft = -1;
+    m_FrameDuration = duration != 0 && m_FrameCount > 1 ? duration : 0;
+    return CItem::Init(name, m_X, m_Y, m_Width, m_Height);
+}
+
+void CSpwItem::SetRecord(SpwItemRecord* record)
+{
+    m_pAnimations = &record->m_Animations;
+    m_pEvents = &record->m_Events;
+    m_bHasAnimation = false;
+    m_CurrentAnimation.clear();
+    auto found = m_pAnimations->find(record->m_DefaultAnimation);
+    if (found != m_pAnimations->end())
+    {
+        m_CurrentAnimation = found->first;
+        m_bHasAnimation = true;
+        found->second.m_Phase = FirstPhase(found->second);
+        found->second.m_Frame = GetPhaseFirstFrame(found->first.c_str(), found->second.m_Phase);
+    }
+    m_bInteractive = record->m_bInteractive;
+    m_Behaviour = record->m_Behaviour;
+    CSoundManagerEx* manager = DecorSoundManager();
+    for (auto& [name, anim] : *m_pAnimations)
+    {
+        if (!anim.m_pSoundSet)
+            continue;
+        anim.m_pSoundSet->Attach(manager, m_pScene);
+        anim.m_pSoundSet->InitParams();
+    }
+    // The frame stands on the decor's camera frame of the item's key, when there is one.
+    m_Frame = CFrame();
+    if (CDecor* decor = m_pScene ? m_pScene->GetDecor() : nullptr)
+        decor->FindFrame(GetFullKey(), m_Frame);
+    m_WorldPosition = GetWorldPosition();
+}
+
+void CSpwItem::Release()
+{
+    if (m_pAnimations)
+    {
+        CSoundManagerEx* manager = DecorSoundManager();
+        for (auto& [name, anim] : *m_pAnimations)
+            if (anim.m_pSoundSet)
+                anim.m_pSoundSet->Destroy(manager);
+    }
+    m_pAnimations = nullptr;
+    m_pEvents = nullptr;
+    m_bHasAnimation = false;
+    m_CurrentAnimation.clear();
+    CItem::Release();
+}
+
+void CSpwItem::Update(int32_t time)
+{
+    CItem::Update(time);
+    SpwAnimation* anim = CurrentAnimation();
+    if (m_bPaused || !anim || !anim->m_pSoundSet)
+        return;
+    anim->m_pSoundSet->Update(DecorSoundManager(), GetWorldPosition(), time);
+}
+
+CSoundManagerEx* CSpwItem::DecorSoundManager() const
+{
+    CDecor* decor = m_pScene ? m_pScene->GetDecor() : nullptr;
+    return decor ? decor->GetSoundManager() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys and saved states
+
+void CSpwItem::GetNameKeys(std::string& firstTwo, std::string& fourth) const
+{
+    std::string base = BaseName(m_SpriteFile);
+    firstTwo = base.substr(0, 2);
+    fourth = base.size() >= 4 ? base.substr(3, 1) : std::string();
+}
+
+std::string CSpwItem::GetFullKey() const
+{
+    std::string firstTwo, fourth;
+    GetNameKeys(firstTwo, fourth);
+    return firstTwo + fourth;
+}
+
+void CSpwItem::SaveAnimState(CDecor* decor)
+{
+    if (!decor)
+        return;
+    std::string firstTwo, fourth;
+    GetNameKeys(firstTwo, fourth);
+    auto& states = decor->GetSpriteStates();
+    if (SpwAnimation* anim = CurrentAnimation())
+    {
+        SpwAnimState& state = states[firstTwo + fourth];
+        state.m_Animation = m_CurrentAnimation;
+        state.m_FrameOffset =
+            anim->m_Phase == PHASE_NONE ? 0 : anim->m_Frame - GetPhaseFirstFrame(m_CurrentAnimation.c_str(), anim->m_Phase);
+        state.m_LoopPasses = anim->m_LoopPasses;
+        state.m_Phase = anim->m_Phase;
+    }
+    for (auto& [key, state] : states)
+        if (key.compare(0, firstTwo.size(), firstTwo) == 0)
+            state.m_bVisible = m_bVisible;
+}
+
+bool CSpwItem::RestoreAnimState(CDecor* decor, int32_t& frame)
+{
+    if (!decor || !m_pAnimations)
+        return false;
+    auto& states = decor->GetSpriteStates();
+    auto found = states.find(GetFullKey());
+    if (found == states.end())
+        return false;
+    const SpwAnimState& state = found->second;
+    auto anim = m_pAnimations->find(state.m_Animation);
+    if (anim == m_pAnimations->end())
+        return false;
+    m_CurrentAnimation = anim->first;
+    m_bHasAnimation = true;
+    anim->second.m_LoopPasses = state.m_LoopPasses;
+    anim->second.m_Phase = state.m_Phase;
+    m_bVisible = state.m_bVisible;
+    int32_t first = state.m_Phase == PHASE_NONE ? 0 : GetPhaseFirstFrame(anim->first.c_str(), state.m_Phase);
+    anim->second.m_Frame = first + state.m_FrameOffset;
+    frame = anim->second.m_Frame;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Animations
+
+SpwAnimation* CSpwItem::CurrentAnimation() const
+{
+    if (!m_pAnimations || !m_bHasAnimation)
+        return nullptr;
+    auto found = m_pAnimations->find(m_CurrentAnimation);
+    return found == m_pAnimations->end() ? nullptr : &found->second;
+}
+
+const char* CSpwItem::GetCurrentAnimName() const { return CurrentAnimation() ? m_CurrentAnimation.c_str() : nullptr; }
+
+int32_t CSpwItem::GetPhaseFirstFrame(const char* animation, int32_t phase) const
+{
+    if (!m_pAnimations || !animation)
+        return 0;
+    auto found = m_pAnimations->find(animation);
+    if (found == m_pAnimations->end())
+        return 0;
+    int32_t first = 0, last = 0;
+    PhaseRange(found->second, phase, first, last);
+    return first;
+}
+
+int32_t CSpwItem::GetCurrentAnimFrame() const
+{
+    SpwAnimation* anim = CurrentAnimation();
+    if (!anim || anim->m_Phase == PHASE_NONE)
+        return -1;
+    return anim->m_Frame - GetPhaseFirstFrame(m_CurrentAnimation.c_str(), anim->m_Phase);
+}
+
+Sound3DParams* CSpwItem::GetAnimSoundSet(const char* animation)
+{
+    if (!m_pAnimations || !animation)
+        return nullptr;
+    auto found = m_pAnimations->find(animation);
+    if (found == m_pAnimations->end() || !found->second.m_pSoundSet)
+        return nullptr;
+    return found->second.m_pSoundSet->GetParams();
+}
+
+C3DVector CSpwItem::GetWorldPosition() const
+{
+    C3DVector position;
+    CFrame frame = m_Frame;
+    frame.GetPosition(position, RootFrame);
+    return position;
+}
+
+bool CSpwItem::SelectAnimation(const char* animation, int32_t start, bool resetLoops)
+{
+    if (!m_pAnimations)
+        return false;
+    SpwAnimation* current = CurrentAnimation();
+    if (current && current->m_pSoundSet && (!animation || m_CurrentAnimation != animation))
+        current->m_pSoundSet->Stop(DecorSoundManager(), Now());
+    auto found = animation ? m_pAnimations->find(animation) : m_pAnimations->end();
+    if (found == m_pAnimations->end())
+    {
+        m_bHasAnimation = false;
+        m_CurrentAnimation.clear();
+        return false;
+    }
+    m_CurrentAnimation = found->first;
+    m_bHasAnimation = true;
+    SpwAnimation& anim = found->second;
+    anim.m_Phase = FirstPhase(anim);
+    if (anim.m_Phase == PHASE_NONE)
+        return false;
+    int32_t first = 0, last = 0;
+    PhaseRange(anim, anim.m_Phase, first, last);
+    anim.m_Frame = start >= 0 && start >= first && start <= last ? start : first;
+    if (resetLoops)
+        anim.m_LoopPasses = 0;
+    if (anim.m_pSoundSet && anim.m_pSoundSet->IsOncePerStart())
+        anim.m_pSoundSet->Reset();
+    m_bHoldFirstFrame = true;
+    return true;
+}
+
+bool CSpwItem::PlayAnim(const char* animation, int32_t start, bool resetLoops)
+{
+    if (!SelectAnimation(animation, start, resetLoops))
+        return false;
+    m_FrameTimeLeft = -1;
+    return true;
+}
+
+bool CSpwItem::PlayAnimNoTimeReset(const char* animation, int32_t start, bool resetLoops)
+{
+    return SelectAnimation(animation, start, resetLoops);
+}
+
+int32_t CSpwItem::EndAnimation(bool notify)
+{
+    SpwAnimation* anim = CurrentAnimation();
+    if (!anim)
+        return 0;
+    if (anim->m_pSoundSet)
+        anim->m_pSoundSet->Stop(DecorSoundManager(), Now());
+    if (notify && m_Script != -1)
+    {
+        CCore* core = CCore::PeekCore();
+        CScriptManager* scripts = core ? core->GetScriptManager() : nullptr;
+        std::string name = m_CurrentAnimation;
+        bool flags[3] = {anim->m_bNotifyStart, anim->m_bNotifyLoop, anim->m_bNotifyEnd};
+        for (int i = 0; scripts && i < 3; ++i)
+            if (flags[i])
+                scripts->SpriteAnimNotifyScript(m_Script, m_Name.c_str(), name.c_str(), i == 0, i == 1, i == 2);
+    }
+    int32_t frame = GetCurrentAnimFrame();
+    m_bHasAnimation = false;
+    m_CurrentAnimation.clear();
+    m_bHoldFirstFrame = true;
+    return frame;
+}
+
+int32_t CSpwItem::StopAnim() { return EndAnimation(true); }
+
+int32_t CSpwItem::ResetAnim() { return EndAnimation(false); }
