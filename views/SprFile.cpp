@@ -154,7 +154,9 @@ void CSprFile::Release()
 
 bool CSprFile::Load(const char* path)
 {
-    if (!path)
+    // An empty name would open the data folder itself (the message box without a background
+    // sheet asks for one).
+    if (!path || !*path)
         return false;
     CCore* core = CCore::GetCore();
     CFileManager* files = core ? core->GetFileManager() : nullptr;
