@@ -5,6 +5,8 @@
 #include "resources/StringManager.h"
 #include "script/ScriptManager.h"
 #include "sound/SoundManager.h"
+#include "scene/Item.h"
+#include "scene/Widget.h"
 #include "views/WarpItem.h"
 
 #include <new>
@@ -21,19 +23,39 @@ void CInterface::Release()
     CScriptObject::Release();
     if (m_pSoundManager)
     {
+        m_pSoundManager->SetNotifyScript(0);
         m_pSoundManager->StopAllSounds();
-        if (CCore* core = CCore::GetCore())
+        if (CCore* core = CCore::PeekCore())
             core->UnRegisterSoundManager(m_pSoundManager);
         delete m_pSoundManager;
         m_pSoundManager = nullptr;
     }
-    m_bMessageBoxShown = false;
+    m_Items.clear();
+    if (m_pRoot)
+    {
+        // The box's group belongs to the message box, not to the tree.
+        DetachMessageBox();
+        delete m_pRoot;
+        m_pRoot = nullptr;
+    }
+    delete m_pHintWidget;
+    m_pHintWidget = nullptr;
+    m_bHintDue = false;
+    if (!m_bMessageBoxKept)
+    {
+        CMsgBox::Destroy();
+        m_bMessageBoxShown = false;
+    }
+    if (m_pDragged)
+    {
+        m_pDragged->DetachItem();
+        delete m_pDragged;
+        m_pDragged = nullptr;
+    }
+    m_pDragSource = nullptr;
+    m_pCapture = nullptr;
+    m_pHovered = nullptr;
 }
-
-void CInterface::Update(int32_t time) { (void)time; }
-void CInterface::Draw() {}
-void CInterface::PreRefresh() {}
-void CInterface::Refresh() {}
 
 bool CInterface::PreCreate(const char*) { return true; }
 
@@ -56,7 +78,12 @@ bool CInterface::Create(const char* scriptFile)
         LogPrintf("Erreur ( CInterface \\ Create ) : Erreur appel fonction de base !\n");
         return false;
     }
+    if (!m_pRoot)
+        m_pRoot = new (std::nothrow) CWidgetGroup("Root", 0.0f, 0.0f, 1.0f, 1.0f, ANCHOR_RELATIVE, HINT_NONE, true, false);
+    if (!m_pHintWidget)
+        m_pHintWidget = new (std::nothrow) CWidget("Hint", 0.0f, 0.0f, 0.0f, 0.0f, ANCHOR_RELATIVE, HINT_NONE, false, false);
     m_ScriptPath = scriptFile ? scriptFile : "";
+    m_pSoundManager->SetNotifyScript(m_nScript);
     return true;
 }
 
@@ -77,32 +104,84 @@ bool CInterface::Reload()
 
 void CInterface::OnFrameEnd(bool completed) { (void)completed; }
 
-void CInterface::StopDialog() {}
-
 const char* CInterface::SendCommand(const char*, const char*) { return nullptr; }
 
-void CInterface::SetDragEnabled(bool on) { m_bCursorShown = on; }
-
-void CInterface::ShowMessageBox(int32_t mode, int32_t secondMode, int32_t textId, float fadeIn, float fadeOut,
-                                void (*onEnd)(void*), void* user, int32_t script)
+void CInterface::SetDragEnabled(bool on)
 {
-    CCore* core = CCore::GetCore();
-    const char* text = core ? core->m_StringManager.GetString(static_cast<uint32_t>(textId)) : "";
-    ShowMessageBoxText(mode, secondMode, text, fadeIn, fadeOut, onEnd, user, script);
+    m_bCursorShown = on;
+    if (m_pDragged)
+        m_pDragged->SetVisible(on);
 }
 
-void CInterface::ShowMessageBoxText(int32_t mode, int32_t secondMode, const char* text, float fadeIn, float fadeOut,
-                                    void (*onEnd)(void*), void* user, int32_t script)
+void CInterface::ShowMessageBox(int32_t boxId, int32_t layout, int32_t textId, float fadeIn, float fadeOut,
+                                MsgBoxEndFunction onEnd, void* user, int32_t script)
 {
-    (void)mode;
-    (void)secondMode;
-    (void)fadeIn;
-    (void)fadeOut;
-    (void)onEnd;
-    (void)user;
-    (void)script;
+    CCore* core = CCore::PeekCore();
+    m_MessageText = core ? core->m_StringManager.GetString(static_cast<uint32_t>(textId)) : "";
+    DetachMessageBox();
+    CMsgBox::ShowH(boxId, layout, textId, fadeIn, fadeOut, onEnd, user, script);
+    ShowMessageBoxGroup();
+}
+
+void CInterface::ShowMessageBoxText(int32_t boxId, int32_t layout, const char* text, float fadeIn, float fadeOut,
+                                    MsgBoxEndFunction onEnd, void* user, int32_t script)
+{
     m_MessageText = text ? text : "";
+    DetachMessageBox();
+    CMsgBox::ShowT(boxId, layout, text, fadeIn, fadeOut, onEnd, user, script);
+    ShowMessageBoxGroup();
+}
+
+namespace
+{
+bool Contains(CWidget* tree, const CWidget* widget)
+{
+    if (!tree || !widget)
+        return false;
+    if (tree == widget)
+        return true;
+    if (CWidgetGroup* group = dynamic_cast<CWidgetGroup*>(tree))
+        for (CWidget* child : group->m_Children)
+            if (Contains(child, widget))
+                return true;
+    return false;
+}
+} // namespace
+
+void CInterface::DetachMessageBox()
+{
+    CWidgetGroup* box = CMsgBox::GetBox();
+    if (!box)
+        return;
+    // The next box replaces this one: nothing of the page may keep pointing into it.
+    if (m_pRoot)
+        m_pRoot->RemoveChild(box);
+    if (Contains(box, m_pHovered))
+        m_pHovered = nullptr;
+    if (Contains(box, m_pCapture))
+        m_pCapture = nullptr;
+    if (Contains(box, m_pDragSource))
+        m_pDragSource = nullptr;
+}
+
+void CInterface::ShowMessageBoxGroup()
+{
+    m_bMessageBoxKept = false;
+    CWidgetGroup* box = CMsgBox::GetBox();
+    if (box && m_pRoot)
+    {
+        m_pRoot->RemoveChild(box);
+        m_pRoot->AddChild(box, false);
+    }
     m_bMessageBoxShown = true;
+    m_pCapture = box;
+    if (box)
+    {
+        box->SetVisible(true);
+        box->Enable(true);
+        if (box->m_pItem)
+            box->m_pItem->Enable(true);
+    }
     CWarpItem::SetCameraScreen(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
@@ -110,7 +189,17 @@ void CInterface::CloseMessageBox()
 {
     m_bMessageBoxShown = false;
     m_MessageText.clear();
+    if (CWidgetGroup* box = CMsgBox::GetBox())
+    {
+        box->SetVisible(false);
+        box->Enable(false);
+        if (box->m_pItem)
+            box->m_pItem->Enable(false);
+        // The box stays built until the next one: a widget of it may stay hovered until the
+        // next update sends its "Leave".
+        if (m_pRoot)
+            m_pRoot->RemoveChild(box);
+    }
+    m_pCapture = nullptr;
     CWarpItem::SetCameraScreen(0.0f, 1.0f, 0.0f, 1.0f);
 }
-
-void CInterface::UpdateHint() {}

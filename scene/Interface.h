@@ -1,13 +1,23 @@
 // The interface pages: the in-game page made at start-up and the game's screen, document and
-// puzzle pages. A page is a script object with its own sound manager.
+// puzzle pages. A page is a script object with its own sound manager that owns a widget tree
+// under a root group "Root", a "Hint" widget, a short list of items (the game's inventory), the
+// widget carrying a dragged item, and the link to the message box.
 //
-// Only what the engine core calls is here so far; the widget tree, the hint, drag and drop
-// and dialogue lines come with the pages themselves.
+// Every frame the page hit-tests its tree with the mouse and turns enter, leave, click and
+// release into widget events ("Enter", "Leave", "Clic", "Release", "Drop", "UndoDrag") for the
+// current scene's script, then for its own script, and for its own OnEvent; it carries out drag
+// and drop and shows the hovered widget's hint once the mouse has rested on it long enough.
 #pragma once
 #include "core/ScriptObject.h"
+#include "scene/MsgBox.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+class CItem;
+class CWidget;
+class CWidgetGroup;
 
 class CInterface : public CScriptObject
 {
@@ -38,12 +48,44 @@ public:
     virtual bool Reload();
     // End of every frame: true when the frame ran to its end.
     virtual void OnFrameEnd(bool completed);
+    // Speaks a dialogue line: its sound (named by the line id) from the string table's entry,
+    // in the given sound manager; the cursor goes off until StopDialog.
+    virtual bool PlayDialog(const char* speaker, int32_t display, int32_t lineId, uint32_t colour,
+                            CSoundManagerEx* sounds);
+    // The game's pages' dialogue with text: zones and sprite warps stop taking the mouse.
+    virtual bool PlayDialogText(const char* speaker, int32_t display, int32_t lineId, uint32_t colour,
+                                CSoundManagerEx* sounds, int32_t a, int32_t b, int32_t c);
     virtual void StopDialog();
+    virtual bool IsDialogPlaying() const { return m_bDialoguePlaying; }
+
+    // The item list: at most m_nItemLimit items, names unique; the items are not owned.
+    virtual bool AddItemByName(const char* name);
+    virtual bool AddItem(CItem* item);
+    virtual bool SupItem(const char* name);
+    virtual void ClearItems() { m_Items.clear(); }
+    virtual CItem* FindItemPtr(const char* name);
+    // The next item's name from a position shared by all pages (restarted with true); null
+    // past the end.
+    virtual const char* GetNextItemName(bool fromFirst);
+    virtual bool HasItem(const CItem* item) const;
+
+    // Starts dragging the item (ignored while another is dragged); null ends the drag, the item
+    // surviving it.
+    virtual void Drag(CItem* item);
+    virtual CItem* GetDraggedItem() const;
+    // Gives the dragged item back to the widget it came from, or asks the scripts ("UndoDrag").
+    virtual void UndoDrag();
+    virtual bool SetDragPos(int32_t a, int32_t b);
+    virtual bool UpdateDrag(int32_t time);
+    virtual bool DrawDrag();
+    virtual bool ClearDragPos();
+    // A widget event: the message box first while it is shown, then the widget's own OnEvent.
+    virtual void OnEvent(CWidget* widget, int32_t code, uintptr_t argument);
     // The cursor was turned on or off: shows or hides what is dragged, forgets the hovered
     // widget.
     virtual void SetDragEnabled(bool on);
     // The widget under the mouse is forgotten (a page opened over this one takes the mouse).
-    virtual void ForgetHoveredWidget() {}
+    virtual void ForgetHoveredWidget() { m_pHovered = nullptr; }
     // The page's text commands (the script command SendCommandInterface, the scenes' progress
     // commands while they build their items): the answer text, null in the base.
     virtual const char* SendCommand(const char* name, const char* arguments);
@@ -59,20 +101,50 @@ public:
     }
     CSoundManagerEx** GetDecorSoundLink() const { return m_ppDecorSoundManager; }
 
-    // Shows the message box with a string-table text (mode, second mode, text id, fades,
-    // end callback, user value, script handle) or with a literal text; the view stops turning
-    // while it is shown.
-    void ShowMessageBox(int32_t mode, int32_t secondMode, int32_t textId, float fadeIn, float fadeOut,
-                        void (*onEnd)(void*), void* user, int32_t script);
-    void ShowMessageBoxText(int32_t mode, int32_t secondMode, const char* text, float fadeIn, float fadeOut,
-                            void (*onEnd)(void*), void* user, int32_t script);
+    // Shows the message box with a string-table text (box id, layout, text id, fades, end
+    // function, user value, script handle) or with a literal text: the box takes the mouse and
+    // the view stops turning while it is shown.
+    void ShowMessageBox(int32_t boxId, int32_t layout, int32_t textId, float fadeIn, float fadeOut,
+                        MsgBoxEndFunction onEnd, void* user, int32_t script);
+    void ShowMessageBoxText(int32_t boxId, int32_t layout, const char* text, float fadeIn, float fadeOut,
+                            MsgBoxEndFunction onEnd, void* user, int32_t script);
     void CloseMessageBox();
     // Once per frame: the hovered widget's hint after the hint delay.
     void UpdateHint();
+    // The root's own enabled flag (its children keep theirs).
+    void SetRootEnabled(bool on);
+    // The page's design size, given to the core's page camera.
+    void SetViewportSize(int32_t width, int32_t height);
 
     bool IsMessageBoxShown() const { return m_bMessageBoxShown; }
     const std::string& GetScriptPath() const { return m_ScriptPath; }
+    CWidgetGroup* GetRoot() const { return m_pRoot; }
+    CWidget* GetHovered() const { return m_pHovered; }
+    CWidget* GetHintWidget() const { return m_pHintWidget; }
+    CWidget* GetDraggedWidget() const { return m_pDragged; }
 
+    CWidgetGroup* m_pRoot = nullptr;
+    CWidget* m_pHovered = nullptr;
+    std::vector<CItem*> m_Items;
+    int32_t m_nItemLimit = 8;
+    uint32_t m_nHintDelay = 1000;
+    uint32_t m_nHoverStart = 0;
+    bool m_bHintDue = false;
+    CWidget* m_pHintWidget = nullptr;
+    uint32_t m_nHintTextColour = 0xFFFFFFFFu;
+    uint32_t m_nHintBackColour = 0x80000000u;
+    bool m_bMessageBoxKept = false;
+    CWidget* m_pCapture = nullptr;
+    bool m_bDragPosSet = false;
+    int32_t m_DragPos[2] = {0, -1};
+    bool m_bDialoguePlaying = false;
+    bool m_bRootEnabled = true;
+    char m_DialogueSound[26] = {};
+    CWidget* m_pDragged = nullptr;
+    CWidget* m_pDragSource = nullptr;
+    bool m_bPageFlag = true;
+    bool m_bHintsWithoutItem = false;
+    bool m_bHintAbove = false;
     bool m_bMessageBoxShown = false;
     // Videos show their subtitles (read on the main interface page; the game's page sets it).
     bool m_bSubTitles = false;
@@ -82,4 +154,13 @@ public:
     int32_t m_nViewportWidth;
     int32_t m_nViewportHeight;
     CSoundManagerEx** m_ppDecorSoundManager = nullptr;
+
+private:
+    // A widget event to the target script (the current scene's, else the page's), then to the
+    // page's own when it differs.
+    void SendWidgetEvent(const char* widget, const char* event, const CItem* item, const char* argument);
+    void HandleButtons(uint32_t time);
+    void ShowMessageBoxGroup();
+    // Takes the message box out of the tree and forgets every pointer into it.
+    void DetachMessageBox();
 };

@@ -158,7 +158,9 @@ bool CSprFile::LoadWarp(const char* path) { return LoadBlock(path, Spw_Load); }
 
 bool CSprFile::LoadBlock(const char* path, int32_t (*load)(const char*, void*))
 {
-    if (!path)
+    // An empty name would open the data folder itself (the message box without a background
+    // sheet asks for one).
+    if (!path || !*path)
         return false;
     CCore* core = CCore::GetCore();
     CFileManager* files = core ? core->GetFileManager() : nullptr;

@@ -296,8 +296,9 @@ int32_t CCore::UpdateCursor()
                                ? m_pCursors[m_nCurCursor].m_pSprite
                                : nullptr;
 
-    // The forced cursor animates or stands; zones and sprite warps do not take the mouse while it
-    // shows.
+    // The forced cursor animates or stands. Zones and sprite warps are left as they are: a lock
+    // set by a page (a dialogue) lasts over ordinary frames, and only the end of a frame in
+    // which the cursor came back on, with no page current, switches them on again.
     if (m_bForcedCursor && forced)
     {
         if (forced->GetFrameCount() > 1 && m_bForcedCursorAnimates)
@@ -305,8 +306,6 @@ int32_t CCore::UpdateCursor()
         else if (forced->GetFrameCount() > 0)
             forced->StopAnim();
     }
-    CZoneItem::EnableZones(!m_bForcedCursor);
-    CSpwItem::EnableSprites(!m_bForcedCursor);
 
     // The cursor follows the mouse, or stays at the centre while the mouse is centred.
     const float width = float(m_nScreenWidth ? m_nScreenWidth : 1);

@@ -175,14 +175,29 @@ TEST_F(FrameTest, TheCursorPhase)
     EXPECT_FLOAT_EQ(carried.GetY(), 0.8f);
     core->DetachCursorItem();
 
-    // Zones and sprite warps leave the mouse alone while the forced cursor shows.
-    core->m_bForcedCursor = true;
+    // A zone lock (a page's dialogue) lasts over ordinary frames, forced cursor or not.
+    CZoneItem::EnableZones(false);
+    CSpwItem::EnableSprites(false);
+    for (bool forced : {true, false})
+    {
+        core->m_bForcedCursor = forced;
+        Frame(core);
+        EXPECT_FALSE(CZoneItem::IsZonesEnabled()) << forced;
+        EXPECT_FALSE(CSpwItem::IsSpritesEnabled()) << forced;
+    }
+    // The end of a frame in which the cursor came back on switches them on again, but only
+    // while no page is current.
+    CInterface* page = core->GetCurrentInterface();
+    ASSERT_NE(page, nullptr);
+    core->EnableCursor(true);
     Frame(core);
     EXPECT_FALSE(CZoneItem::IsZonesEnabled());
-    EXPECT_FALSE(CSpwItem::IsSpritesEnabled());
-    core->m_bForcedCursor = false;
+    core->SetCurrentInterface(nullptr);
+    core->EnableCursor(true);
     Frame(core);
     EXPECT_TRUE(CZoneItem::IsZonesEnabled());
+    EXPECT_TRUE(CSpwItem::IsSpritesEnabled());
+    core->SetCurrentInterface(page);
 
     // Centre-mouse mode holds the cursor at the centre while a scene is active.
     EnterSampleLevel(core, "Warp_1");

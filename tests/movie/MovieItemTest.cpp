@@ -7,6 +7,7 @@
 
 #include "core/Core.h"
 #include "display/Draw.h"
+#include "display/FontManager.h"
 #include "math3d/Camera.h"
 #include "movie/Movie.h"
 #include "movie/MovieItem.h"
@@ -39,6 +40,10 @@ protected:
         core->m_ScreenFormat = CPixelFormat::FromId(PF_A8R8G8B8);
         core->m_PageCamera.SetViewport(CScreenRect(0, 0, 127, 95));
         GetBackBuffer().Initialize(128, 96, core->m_ScreenFormat, DDS_SYSTEM_MEMORY);
+        // The subtitle's text item lays its text out with the core's fonts.
+        static const FontRecord fonts[] = {{"Arial", -12, 400, 0}};
+        core->GetFontManager()->SetScreenSize(128, 96);
+        ASSERT_TRUE(core->GetFontManager()->CreateFonts(1, fonts, 0));
         test::MakeDirs(dir / "CMN/CMN/Video");
         core->GetFileManager()->SetDevMode(true);
         core->GetFileManager()->SetRootPath((dir.Path() + "/").c_str());

@@ -273,6 +273,7 @@ TEST_F(SprFileTest, LoadReleaseAndRefusals)
     CreateCore(false);
     CSprFile sheet;
     EXPECT_FALSE(sheet.Load(nullptr));
+    EXPECT_FALSE(sheet.Load("")); // not the data folder itself
     EXPECT_FALSE(sheet.Load("Spr\\Missing.SPR"));
     EXPECT_EQ(sheet.GetSheet(), nullptr);
     ASSERT_TRUE(sheet.Load("Spr\\C_Go.SPR"));
