@@ -1,0 +1,52 @@
+// The game's application object: the core of the program, with the game's creation record, its
+// process hooks and the game's parts of the frame (click latches, skip requests, colour filter).
+#pragma once
+#include "core/Core.h"
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+class CMusicManager;
+
+class CGameApp : public CCore
+{
+public:
+    CGameApp();
+    ~CGameApp() override;
+
+    // The three process hooks the entry calls.
+    static void OnStart(void* argument);
+    static void OnEnd(void* argument);
+    static void OnException(const std::exception& e);
+
+    // Builds the game object and the core, selects the first profile and opens the first
+    // screen. False leaves what was built to the end hook.
+    static bool Startup();
+
+    // The program's folder followed by "../../Datas/": where the build lays the data folder.
+    static std::string GetDataFolder();
+
+    CMusicManager* GetMusicManager() const { return m_pMusicManager; }
+    const std::string& GetProfileName() const { return m_ProfileName; }
+    int32_t GetIntroCounter() const { return m_nIntroCounter; }
+    void SetIntroCounter(int32_t counter) { m_nIntroCounter = counter; }
+
+    // ---- Operations of the core the game replaces.
+    void OnFrameEnd(bool completed) override;
+    void PreFrame() override;
+    void Destroy() override;
+    bool IsSkipRequested(const char* text, int32_t flag) override;
+    std::string GetDiscPromptText(int32_t disc) override;
+    std::string GetWindowTitle() override;
+
+protected:
+    int32_t m_nIntroCounter = 2;
+    std::string m_ProfileName;
+    int32_t m_nProfileSearch = 0;
+    uint8_t m_PrevButtons[3] = {};
+    bool m_bColorFilterOn = false;
+    uint32_t m_nColorFilterColor = 0x80000000u;
+    bool m_bSkipLatch = false;
+    CMusicManager* m_pMusicManager = nullptr;
+};
