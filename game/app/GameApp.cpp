@@ -74,6 +74,8 @@ bool CGameApp::Startup()
     if (!game->Create(info))
         return false;
 
+    // The first profile exists from the first start on; an existing one is the usual case.
+    game->CreateProfile("Profile1");
     game->BuildMenu();
     game->m_nForcedCursor = FORCED_CURSOR_SLOT;
     SetWindowTextA(game->m_hWindow, game->GetWindowTitle().c_str());

@@ -32,6 +32,28 @@ public:
     int32_t GetIntroCounter() const { return m_nIntroCounter; }
     void SetIntroCounter(int32_t counter) { m_nIntroCounter = counter; }
 
+    // ---- Player profiles: folders under "Users" beside the data folder (GameProfiles.cpp).
+    // A name that can name a folder under "Users" and nothing else: not empty, no "..", no
+    // folder separator, drive colon or control character, and not ".".
+    static bool IsValidProfileName(const std::string& name);
+    // The "Users" folder beside the data folder, and the folder of a profile in it, each with
+    // its trailing separator.
+    std::string GetUsersFolder();
+    std::string GetProfileFolder(const std::string& name);
+    // Makes the folder and its options with their defaults; false when the folder exists, the
+    // name is not valid or the options could not be written (logged).
+    bool CreateProfile(const std::string& name);
+    // Makes the profile current and applies its options; an absent option keeps the setting.
+    void ApplyProfile(const std::string& name);
+    // True with the value when the key has a non-empty value; the output is left otherwise.
+    bool ReadProfileKey(const std::string& name, const char* key, std::string& value);
+    // False (logged) when the options file could not be written.
+    bool WriteProfileKey(const std::string& name, const char* key, const char* value);
+    int32_t GetProfileCount();
+
+    // The text commands of the scripts; the answer stays valid until the next command.
+    const char* SendCommand(const char* name, const char* arguments) override;
+
     // ---- Operations of the core the game replaces.
     void OnFrameEnd(bool completed) override;
     void PreFrame() override;
@@ -49,4 +71,5 @@ protected:
     uint32_t m_nColorFilterColor = 0x80000000u;
     bool m_bSkipLatch = false;
     CMusicManager* m_pMusicManager = nullptr;
+    std::string m_ProfileVarResult; // the answer of "GetProfileVar"
 };
