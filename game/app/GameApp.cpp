@@ -5,6 +5,7 @@
 #include "display/DirectInput.h"
 #include "display/FontManager.h"
 #include "display/Input.h"
+#include "game/app/MusicManager.h"
 #include "platform/system/Process.h"
 #include "platform/window/Window.h"
 #include "resources/StringManager.h"
@@ -85,6 +86,7 @@ bool CGameApp::Startup()
     game->SendCommand("SetProfile", "Profile1");
     if (loadAndSet.empty())
         game->CreateScreen("Menus");
+    game->CreateMusicManager();
     return true;
 }
 
@@ -99,9 +101,17 @@ void CGameApp::OnEnd(void*) { CCore::SetCore(nullptr); }
 
 void CGameApp::OnException(const std::exception& e) { LogPrintf("%s", e.what()); }
 
+void CGameApp::CreateMusicManager()
+{
+    delete m_pMusicManager;
+    m_pMusicManager = new CMusicManager(m_pSoundManager);
+}
+
 void CGameApp::Destroy()
 {
-    // The music manager and the transition effect come with their own parts of the game.
+    // The music streams go before the core's sound manager.
+    delete m_pMusicManager;
+    m_pMusicManager = nullptr;
     CCore::Destroy();
 }
 
@@ -137,7 +147,13 @@ bool CGameApp::IsSkipRequested(const char*, int32_t)
     return false;
 }
 
-void CGameApp::OnFrameEnd(bool completed) { CCore::OnFrameEnd(completed); }
+void CGameApp::OnFrameEnd(bool completed)
+{
+    CCore::OnFrameEnd(completed);
+    // Frames run during the core's creation come before the music manager.
+    if (m_pMusicManager)
+        m_pMusicManager->Update();
+}
 
 std::string CGameApp::GetWindowTitle()
 {

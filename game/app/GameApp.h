@@ -27,6 +27,7 @@ public:
     // The program's folder followed by "../../Datas/": where the build lays the data folder.
     static std::string GetDataFolder();
 
+    void CreateMusicManager();
     CMusicManager* GetMusicManager() const { return m_pMusicManager; }
     const std::string& GetProfileName() const { return m_ProfileName; }
     int32_t GetIntroCounter() const { return m_nIntroCounter; }
