@@ -5,6 +5,7 @@
 #include "display/DirectInput.h"
 #include "display/FontManager.h"
 #include "display/Input.h"
+#include "display/Transition.h"
 #include "game/app/MusicManager.h"
 #include "platform/system/Process.h"
 #include "platform/window/Window.h"
@@ -101,14 +102,10 @@ void CGameApp::OnEnd(void*) { CCore::SetCore(nullptr); }
 
 void CGameApp::OnException(const std::exception& e) { LogPrintf("%s", e.what()); }
 
-void CGameApp::CreateMusicManager()
-{
-    delete m_pMusicManager;
-    m_pMusicManager = new CMusicManager(m_pSoundManager);
-}
-
 void CGameApp::Destroy()
 {
+    delete m_pTransitionEffect;
+    m_pTransitionEffect = nullptr;
     // The music streams go before the core's sound manager.
     delete m_pMusicManager;
     m_pMusicManager = nullptr;

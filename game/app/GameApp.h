@@ -3,11 +3,14 @@
 #pragma once
 #include "core/Core.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
 
 class CMusicManager;
+class CScriptObject;
+class CTransition;
 
 class CGameApp : public CCore
 {
@@ -55,6 +58,19 @@ public:
     // The text commands of the scripts; the answer stays valid until the next command.
     const char* SendCommand(const char* name, const char* arguments) override;
 
+    // ---- Screens and transitions (ScreenFactory.cpp).
+    // The module of a screen name (any letter case), null for an unknown name.
+    static CScriptObject* MakeScreen(const char* name);
+    static size_t GetScreenCount();
+    static const char* GetScreenName(size_t index);
+    // Posts the opening of the named screen; false for an unknown name.
+    bool CreateScreen(const char* name) override;
+    // The effect of a transition code, kept until the next one; null keeps the held effect.
+    CTransition* CreateTransition(int32_t code) override;
+    CTransition* GetTransitionEffect() const { return m_pTransitionEffect; }
+    // Opens a comics screen on the comics of that name.
+    void StartComics(const char* name);
+
     // ---- Operations of the core the game replaces.
     void OnFrameEnd(bool completed) override;
     void PreFrame() override;
@@ -65,6 +81,8 @@ public:
 
 protected:
     int32_t m_nIntroCounter = 2;
+    CTransition* m_pTransitionEffect = nullptr;
+    CScriptObject* m_pLastScreen = nullptr; // the module the factory made last
     std::string m_ProfileName;
     int32_t m_nProfileSearch = 0;
     uint8_t m_PrevButtons[3] = {};

@@ -1,7 +1,6 @@
 // Player profiles on a started game: folders under "Users" beside the data folder, their
 // options, names that cannot leave "Users", and the text commands that read and write keys.
-#include "core/Core.h"
-#include "game/app/GameApp.h"
+#include "GameFixture.h"
 #include "platform/system/Ini.h"
 #include "platform/system/Process.h"
 #include "sound/SoundStartup.h"
@@ -15,42 +14,7 @@
 
 namespace
 {
-class GameProfiles : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        const char* sample = std::getenv("ALDANE_DATA_DIR");
-        ASSERT_NE(sample, nullptr);
-        std::filesystem::copy(sample, dir / "Datas", std::filesystem::copy_options::recursive);
-        test::MakeDirs(dir / "inst/bin");
-        test::WriteFile(dir / "inst/bin/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n");
-        SetProgramPath(dir / "inst/bin/game");
-        ASSERT_TRUE(CGameApp::Startup());
-        game = dynamic_cast<CGameApp*>(CCore::PeekCore());
-        ASSERT_NE(game, nullptr);
-    }
-    void TearDown() override
-    {
-        CCore::SetCore(nullptr);
-        SetProgramPath("");
-    }
-
-    std::string Key(const std::string& profile, const std::string& key)
-    {
-        return GetProfileText("OPTIONS", key, "<none>", dir / ("Users/" + profile + "/config.ini"));
-    }
-    std::string Option(const char* key)
-    {
-        std::string value;
-        game->GetOption(key, value);
-        return value;
-    }
-
-    test::TempDir dir;
-    test::DebugCapture capture;
-    CGameApp* game = nullptr;
-};
+using GameProfiles = gametest::StartedGame;
 } // namespace
 
 TEST_F(GameProfiles, StartUpMakesAndSelectsTheFirstProfileAndLaterOnesCountOn)
