@@ -2,6 +2,7 @@
 
 #include "core/Entry.h"
 #include "core/Log.h"
+#include "display/ColorFilter.h"
 #include "display/DirectInput.h"
 #include "display/FontManager.h"
 #include "display/Input.h"
@@ -39,7 +40,7 @@ const FontRecord GAME_FONTS[] = {
 constexpr int PREVIOUS_LATCH = 3;
 } // namespace
 
-CGameApp::CGameApp() = default;
+CGameApp::CGameApp() : m_pColorFilter(std::make_unique<CColorFilter>()) {}
 
 CGameApp::~CGameApp() { CGameApp::Destroy(); }
 
@@ -78,6 +79,7 @@ bool CGameApp::Startup()
 
     // The first profile exists from the first start on; an existing one is the usual case.
     game->CreateProfile("Profile1");
+    game->m_pColorFilter->SetColor(game->m_nColorFilterColor);
     game->BuildMenu();
     game->m_nForcedCursor = FORCED_CURSOR_SLOT;
     SetWindowTextA(game->m_hWindow, game->GetWindowTitle().c_str());
@@ -106,6 +108,7 @@ void CGameApp::Destroy()
 {
     delete m_pTransitionEffect;
     m_pTransitionEffect = nullptr;
+    m_pColorFilter->Release();
     // The music streams go before the core's sound manager.
     delete m_pMusicManager;
     m_pMusicManager = nullptr;
@@ -147,6 +150,8 @@ bool CGameApp::IsSkipRequested(const char*, int32_t)
 void CGameApp::OnFrameEnd(bool completed)
 {
     CCore::OnFrameEnd(completed);
+    if (completed && m_bColorFilterOn)
+        m_pColorFilter->Draw();
     // Frames run during the core's creation come before the music manager.
     if (m_pMusicManager)
         m_pMusicManager->Update();

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 
+class CColorFilter;
 class CMusicManager;
 class CScriptObject;
 class CTransition;
@@ -55,7 +57,16 @@ public:
     bool WriteProfileKey(const std::string& name, const char* key, const char* value);
     int32_t GetProfileCount();
 
-    // The text commands of the scripts; the answer stays valid until the next command.
+    // Panorama and mouse speeds of a digit "0" to "4"; any other first character changes nothing.
+    static void ApplySpeed(const char* digit);
+    // Colour filter: on or off, and its colour.
+    bool IsColorFilterOn() const { return m_bColorFilterOn; }
+    uint32_t GetColorFilterColor() const { return m_nColorFilterColor; }
+    void EnableColorFilter(bool on);
+    void SetColorFilterColor(uint32_t colour);
+
+    // The text commands of the scripts (GameCommands.cpp); the answer stays valid until the
+    // next command. Unknown names answer null.
     const char* SendCommand(const char* name, const char* arguments) override;
 
     // ---- Screens and transitions (ScreenFactory.cpp).
@@ -91,4 +102,5 @@ protected:
     bool m_bSkipLatch = false;
     CMusicManager* m_pMusicManager = nullptr;
     std::string m_ProfileVarResult; // the answer of "GetProfileVar"
+    std::unique_ptr<CColorFilter> m_pColorFilter; // the full-screen tint
 };

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <strings.h>
 #include <system_error>
 
 namespace
@@ -22,23 +21,6 @@ constexpr uint32_t INI_VALUE_SIZE = 260;
 // The first profile's display name; the next ones take the following texts.
 constexpr uint32_t TEXT_PROFILE_NAME = 187;
 
-// Panorama rotation and mouse velocity for the speed digits "0" to "4".
-struct SpeedPair
-{
-    float rotation;
-    float mouseVelocity;
-};
-constexpr SpeedPair SPEEDS[] = {{0.25f, 1.0f}, {0.5f, 1.5f}, {1.0f, 2.0f}, {1.5f, 2.5f}, {2.5f, 3.0f}};
-
-// Applies the pair of a speed digit; any other first character changes nothing.
-void ApplySpeed(const std::string& digit)
-{
-    if (digit.empty() || digit[0] < '0' || digit[0] > '4')
-        return;
-    const SpeedPair& pair = SPEEDS[digit[0] - '0'];
-    CScriptFunction::SetSpeed(pair.rotation);
-    CScriptFunction::SetMouseVelocity(pair.mouseVelocity);
-}
 } // namespace
 
 bool CGameApp::IsValidProfileName(const std::string& name)
@@ -151,44 +133,8 @@ void CGameApp::ApplyProfile(const std::string& name)
 
     std::string value;
     if (ReadProfileKey(name, "nWarpSpeed", value))
-        ApplySpeed(value);
+        ApplySpeed(value.c_str());
     if (ReadProfileKey(name, "nVolume", value))
         CSystemMixer::Get().SetWaveVolume(static_cast<float>(std::atoi(value.c_str())) * 0.01f);
     // "bSubtitle" goes to the in-game interface page, which shows the voice-over subtitles.
-}
-
-const char* CGameApp::SendCommand(const char* name, const char* arguments)
-{
-    if (!name)
-        return nullptr;
-    const std::string argument = arguments ? arguments : "";
-    if (std::string(name) == "GetProfile")
-        return m_ProfileName.c_str();
-    if (strcasecmp(name, "SetProfile") == 0)
-    {
-        ApplyProfile(argument);
-        return nullptr;
-    }
-    if (strcasecmp(name, "GetProfileVar") == 0)
-    {
-        // An absent key answers the previous result.
-        ReadProfileKey(m_ProfileName, argument.c_str(), m_ProfileVarResult);
-        return m_ProfileVarResult.c_str();
-    }
-    if (strcasecmp(name, "SetProfileVar") == 0)
-    {
-        // The key is the text before the first blank, the value the next word after it; a key
-        // without a value writes nothing.
-        const size_t blank = argument.find(' ');
-        if (blank == std::string::npos)
-            return nullptr;
-        const size_t start = argument.find_first_not_of(" \t\r\n", blank);
-        if (start == std::string::npos)
-            return nullptr;
-        const size_t end = argument.find_first_of(" \t\r\n", start);
-        const std::string value = argument.substr(start, end == std::string::npos ? end : end - start);
-        WriteProfileKey(m_ProfileName, argument.substr(0, blank).c_str(), value.c_str());
-        return nullptr;
-    }
-    return CCore::SendCommand(name, arguments);
 }
