@@ -27,8 +27,7 @@ bool CCore::ReadIniString(const char* section, const char* key, std::string& val
 
 bool CCore::WriteIniString(const char* section, const char* key, const char* value)
 {
-    WritePrivateProfileStringA(section, key, value, m_ConfigPath.c_str());
-    return true;
+    return WritePrivateProfileStringA(section, key, value, m_ConfigPath.c_str());
 }
 
 bool CCore::GetOption(const char* key, std::string& value) { return ReadIniString("OPTION", key, value); }

@@ -1,7 +1,13 @@
-// The core singleton's storage: the installed core, replaced by SetCore and deleted by the
-// process-wide release at exit. GetCore, which builds a plain core, lives with the constructor
-// in core/engine.
+// The core singleton's storage: the installed core, replaced by SetCore and deleted when the
+// process ends. GetCore, which builds a plain core, lives with the constructor in core/engine.
+//
+// Teardown order: every way out of the program (the end of the scheduler, ExitApplication, an
+// exception, a fatal ExitProcess) ends in ExitProcess, which releases the core first, before
+// std::exit destroys any static; the core's teardown may use every process-wide table. The
+// static release below only serves a process that returns from main with a core left (a test).
 #include "core/Core.h"
+
+#include "platform/system/Process.h"
 
 namespace
 {
@@ -9,16 +15,26 @@ CCore* g_core = nullptr;
 bool g_constructing = false;
 bool g_released = false;
 
+// Deletes the core for good: no later GetCore builds another.
+void ReleaseCoreForExit()
+{
+    CCore* core = g_core;
+    delete core;
+    g_core = nullptr;
+    g_released = true;
+}
+
 struct CoreRelease
 {
-    ~CoreRelease()
-    {
-        CCore* core = g_core;
-        delete core;
-        g_core = nullptr;
-        g_released = true;
-    }
+    ~CoreRelease() { ReleaseCoreForExit(); }
 } g_coreRelease;
+
+// A core is installed: the exit releases it.
+void Installed()
+{
+    if (g_core)
+        SetExitCleanup(&ReleaseCoreForExit);
+}
 } // namespace
 
 CCoreSingletonGuard::~CCoreSingletonGuard()
@@ -35,6 +51,7 @@ CCore* CCore::MakeSingleton(CCore* (*make)())
         g_constructing = true;
         g_core = make();
         g_constructing = false;
+        Installed();
     }
     return g_core;
 }
@@ -48,4 +65,5 @@ void CCore::SetCore(CCore* core)
     // The old core stays the singleton while it is destroyed.
     delete g_core;
     g_core = core;
+    Installed();
 }

@@ -1,6 +1,7 @@
 #include "resources/BigFileWriter.h"
 #include "platform/system/ByteOrder.h"
 
+#include "platform/files/AtomicFile.h"
 #include "platform/files/HostFile.h"
 #include "resources/BigFile.h"
 #include "resources/LzCodec.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 struct CBigFileWriter::Node
 {
@@ -267,14 +267,6 @@ bool CBigFileWriter::Write(const std::string& path, std::string* error) const
             *error = "archive larger than 4 GB";
         return false;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out)
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-    {
-        if (error)
-            *error = "cannot write '" + path + "'";
-        return false;
-    }
-    return true;
+    // Replaced whole: a failure leaves the old archive as it was and nothing beside it.
+    return ReplaceFile(path, bytes.data(), bytes.size(), error);
 }

@@ -351,11 +351,21 @@ bool CFileManager::ReadFileList(const char* listName)
             break;
     }
     if (!list)
+    {
+        ReportProblem(std::string("Erreur( CFileManager \\ ReadFileList ) : Liste ") + listName + " introuvable !");
         return false;
+    }
 
     CFileSource source(list);
     CReader in(source);
     std::string line;
+    auto refuse = [&]() {
+        std::string shown = line.substr(0, line.find_last_not_of("\r\n") + 1);
+        ReportProblem(std::string("Erreur( CFileManager \\ ReadFileList ) : Liste ") + listName +
+                      ", ligne refusee : " + shown + " !");
+        std::fclose(list);
+        return false;
+    };
     // Lines of at most 4095 bytes; a line counts only when it ends with a line end (or fills
     // those bytes).
     auto nextLine = [&]() {
@@ -379,19 +389,13 @@ bool CFileManager::ReadFileList(const char* listName)
     while (more && std::sscanf(line.c_str(), "AddBigFile(\"%4095[^\"]\",%u,%d)\n", name, &location, &flag) >= 1)
     {
         if (!AddBigFile(name, static_cast<unsigned char>(location & 0xFF), flag != 0))
-        {
-            std::fclose(list);
-            return false;
-        }
+            return refuse();
         more = nextLine();
     }
     while (more && std::sscanf(line.c_str(), "AddFile(\"%4095[^\"]\",%u,%d)\n", name, &location, &flag) >= 1)
     {
         if (!AddFile(name, static_cast<unsigned char>(location & 0xFF), flag != 0))
-        {
-            std::fclose(list);
-            return false;
-        }
+            return refuse();
         more = nextLine();
     }
     std::fclose(list);
@@ -402,6 +406,9 @@ void CFileManager::CloseAll()
 {
     m_pDiscCallback = nullptr;
     m_pDiscUser = nullptr;
+    m_pProblemCallback = nullptr;
+    m_pProblemUser = nullptr;
+    m_bPatchReported = false;
     for (unsigned char& d : m_Drives)
         d = FILE_NO_DRIVE;
     m_nNextHandle = 1;
@@ -526,17 +533,38 @@ int CFileManager::ChooseLocation(const CFileRecord& record, bool skipPatch) cons
     return list.front();
 }
 
-CBigFile* CFileManager::OpenArchiveFile(const std::string& path)
+CBigFile* CFileManager::OpenArchiveFile(const std::string& path, bool* reported)
 {
     CBigFile* bigFile = new (std::nothrow) CBigFile(256);
     if (!bigFile)
         return nullptr;
-    if (!bigFile->Init(BIGFILE_VERSION) || !FileExists(path) || !bigFile->OpenArchive(path.c_str(), 0))
-    {
-        delete bigFile;
-        return nullptr;
-    }
-    return bigFile;
+    std::string cause;
+    if (!bigFile->Init(BIGFILE_VERSION))
+        cause = bigFile->GetLastErrorText();
+    else if (!FileExists(path))
+        cause = "introuvable";
+    else if (!bigFile->OpenArchive(path.c_str(), 0))
+        cause = std::string("illisible : ") + bigFile->GetLastErrorText();
+    if (cause.empty())
+        return bigFile;
+    delete bigFile;
+    if (!reported || !*reported)
+        ReportProblem("Erreur( CFileManager \\ OpenArchive ) : Archive " + path + " " + cause + " !");
+    if (reported)
+        *reported = true;
+    return nullptr;
+}
+
+void CFileManager::SetProblemCallback(DataProblemCallback callback, void* user)
+{
+    m_pProblemCallback = callback;
+    m_pProblemUser = user;
+}
+
+void CFileManager::ReportProblem(const std::string& line) const
+{
+    if (m_pProblemCallback)
+        m_pProblemCallback(line.c_str(), m_pProblemUser);
 }
 
 bool CFileManager::Resolve(const char* name, bool forStream, int exceptHandle,
@@ -558,7 +586,7 @@ bool CFileManager::Resolve(const char* name, bool forStream, int exceptHandle,
             return false;
         if (!m_pPatch)
         {
-            m_pPatch = OpenArchiveFile(m_RootPath + LOC_FOLDER + GetLanguageFolder() + PATCH_NAME);
+            m_pPatch = OpenArchiveFile(m_RootPath + LOC_FOLDER + GetLanguageFolder() + PATCH_NAME, &m_bPatchReported);
             if (!m_pPatch)
                 return false;
         }
@@ -606,7 +634,7 @@ bool CFileManager::Resolve(const char* name, bool forStream, int exceptHandle,
         }
         if (!archive.m_pBigFile)
         {
-            archive.m_pBigFile = OpenArchiveFile(path);
+            archive.m_pBigFile = OpenArchiveFile(path, &archive.m_bReported);
             if (!archive.m_pBigFile)
                 return false;
         }

@@ -56,6 +56,8 @@ struct CFileEntry
 using DiscCallback = bool (*)(int location, void* user);
 // Told the data's version (major, minor, build) when the file list gives one.
 using GameVersionCallback = void (*)(int major, int minor, int build, void* user);
+// Told of a damaged or missing data file as it is met: one line naming the file and the cause.
+using DataProblemCallback = void (*)(const char* line, void* user);
 
 // The stream buffer of an archive input stream: no buffer of its own, every operation goes to
 // the archive.
@@ -113,6 +115,7 @@ public:
     {
         unsigned char m_bCopied = 0;
         CBigFile* m_pBigFile = nullptr;
+        bool m_bReported = false; // a failed opening was reported (each archive is named once)
     };
 
     // The callback (with its user value) that the list reader tells the data's version; without
@@ -133,7 +136,12 @@ public:
     void SetDiscCallback(DiscCallback callback, void* user);
     // Records the drive (0 for A:, 3 for D:, ...) that holds disc 1 to 3; answers the disc number.
     int SetDiscDrive(int disc, int drive);
-    // Closes every handle and archive, empties the list, forgets the disc callback and drives.
+    // The callback told of each damaged or missing data file met (the file list, an archive, a
+    // string file); none by default.
+    void SetProblemCallback(DataProblemCallback callback, void* user);
+    void ReportProblem(const std::string& line) const;
+    // Closes every handle and archive, empties the list, forgets the disc and problem callbacks
+    // and the drives.
     void CloseAll();
 
     void SetLanguage(int index) { m_nLanguage = index; }
@@ -192,7 +200,8 @@ private:
     bool AskForDisc(int location, int exceptHandle);
     void CloseOtherHandles(int exceptHandle);
     int ChooseLocation(const CFileRecord& record, bool skipPatch) const;
-    CBigFile* OpenArchiveFile(const std::string& path);
+    // Opens an archive; a failure is reported (once, when a flag is given) with the cause.
+    CBigFile* OpenArchiveFile(const std::string& path, bool* reported = nullptr);
     bool Resolve(const char* name, bool forStream, int exceptHandle,
                  const std::function<bool(const std::string&)>& tryLoose,
                  const std::function<bool(CBigFile*, const std::string&)>& tryArchive);
@@ -209,6 +218,9 @@ private:
     unsigned char m_Drives[3] = {FILE_NO_DRIVE, FILE_NO_DRIVE, FILE_NO_DRIVE};
     DiscCallback m_pDiscCallback = nullptr;
     void* m_pDiscUser = nullptr;
+    DataProblemCallback m_pProblemCallback = nullptr;
+    void* m_pProblemUser = nullptr;
+    bool m_bPatchReported = false;
     int m_nNextHandle = 1;
     bool m_bDevMode = false;
     int m_nQuality = 2;

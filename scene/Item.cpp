@@ -20,11 +20,12 @@ struct LoaderEntry
     int32_t recordSize;
 };
 
-// One table for the whole process, keyed by the exact type name.
+// One table for the whole process, keyed by the exact type name. Never destroyed: items that
+// go at the very end of the process still find it.
 std::map<std::string, LoaderEntry>& Registry()
 {
-    static std::map<std::string, LoaderEntry> registry;
-    return registry;
+    static auto* registry = new std::map<std::string, LoaderEntry>();
+    return *registry;
 }
 
 // Messages that carry a type name are formed in a line of 260 characters; a longer name is cut.

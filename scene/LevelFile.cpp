@@ -78,8 +78,8 @@ struct COpenFile
 
 std::map<int, std::unique_ptr<COpenFile>>& Files()
 {
-    static std::map<int, std::unique_ptr<COpenFile>> files;
-    return files;
+    static auto* files = new std::map<int, std::unique_ptr<COpenFile>>(); // never destroyed: the core's teardown at exit uses it
+    return *files;
 }
 
 // The open file of a handle; a handle that the data file manager opened itself is taken in on

@@ -313,9 +313,11 @@ void ReadDbMesh(CReader& in, CDbMesh& mesh)
         return;
     }
     // Older records: one plane per face from the stored face normals and the face's first
-    // vertex. A face that has neither a normal nor indices is more than the file holds.
+    // vertex; a face without them keeps the default plane. The count may come from an earlier
+    // record of the same name (a record of version 0 reads nothing); a count larger than the
+    // file itself is no mesh and is refused before anything is allocated for it.
     size_t faces = mesh.m_FaceCount;
-    if (faces > std::max(faceNormals.size(), mesh.m_FaceIndices.size() / 3))
+    if (faces > in.Size())
         Invalid();
     std::vector<CDbPlane> planes(faces);
     for (size_t i = 0; i < faces; ++i)

@@ -6,10 +6,11 @@
 
 namespace
 {
+// Never destroyed: objects that go at the very end of the process still unregister.
 std::map<const void*, std::set<std::string>>& Objects()
 {
-    static std::map<const void*, std::set<std::string>> objects;
-    return objects;
+    static auto* objects = new std::map<const void*, std::set<std::string>>();
+    return *objects;
 }
 } // namespace
 

@@ -190,6 +190,9 @@ bool CCore::Create(const CCoreCreateInfo& info)
     m_FileManager.SetQuality(dataset >= 0 && dataset <= 2 ? dataset + 1 : 1);
 
     m_FileManager.SetDiscCallback(&CCore::OnDiscRequest, this);
+    // A damaged or missing data file is named in the log as it is met, before the line of the
+    // step that then fails.
+    m_FileManager.SetProblemCallback([](const char* line, void*) { LogPrintf("%s\n", line); }, nullptr);
     m_FileManager.SetDataFolder("datas");
     m_FileManager.SetDevMode(m_bDevMode);
     bool listed;
@@ -725,6 +728,14 @@ void CCore::Destroy()
     DestroyMask();
     ReleaseTabCursor();
 
+    // The interfaces go while the script manager still holds their scripts: each one ends its
+    // own script, and no script is asked for after the manager is gone.
+    if (m_pCurInterface != m_pMainInterface)
+        delete m_pCurInterface;
+    delete m_pMainInterface;
+    m_pCurInterface = nullptr;
+    m_pMainInterface = nullptr;
+
     m_DataBase.Destroy();
     m_StringManager.Clear();
     m_ScriptManager.Destroy();
@@ -732,12 +743,6 @@ void CCore::Destroy()
     m_FileManager.CloseAll();
 
     DestroyPrintManager();
-
-    if (m_pCurInterface != m_pMainInterface)
-        delete m_pCurInterface;
-    delete m_pMainInterface;
-    m_pCurInterface = nullptr;
-    m_pMainInterface = nullptr;
 
     if (m_b3D)
         ReleaseTextureBuffers();

@@ -5,6 +5,7 @@
 #include "core/engine/CoreParts.h"
 #include "display/DirectInput.h"
 #include "display/Input.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/Files.h"
 #include "platform/files/Reader.h"
 #include "platform/system/ByteOrder.h"
@@ -295,12 +296,15 @@ void CInputRecorder::Save(const char* path)
         m_Records.push_back({INPUT_RECORD_END, 0, 0, 0, 0, 0});
         if (path)
         {
-            FILE* file = OpenFile(path, "wb");
-            if (!file)
-                return;
+            // The sequence replaces the file whole; a file that cannot be written (created,
+            // filled or closed) stays as it was and the recording goes on.
             std::vector<uint8_t> bytes = EncodeInputRecording(m_Records);
-            std::fwrite(bytes.data(), 1, bytes.size(), file);
-            std::fclose(file);
+            std::string error;
+            if (!ReplaceFile(ResolvePath(path), bytes.data(), bytes.size(), &error))
+            {
+                LogPrintf("Erreur( CInputRecorder \\ Save ) : Erreur ecriture %s (%s) !\n", path, error.c_str());
+                return;
+            }
         }
         m_bRecording = 0;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +70,58 @@ bool ListHostFolder(const std::string& folder, std::vector<std::string>& names)
     closedir(dir);
     std::sort(names.begin(), names.end());
     return true;
+}
+
+bool MakeHostFolders(const std::string& path, std::string* error)
+{
+    // Each prefix that ends before a separator, then the whole path.
+    for (size_t end = 1; end <= path.size(); ++end)
+    {
+        if (end < path.size() && path[end] != '/')
+            continue;
+        const std::string folder = path.substr(0, end);
+        if (mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST)
+        {
+            if (GetHostPathKind(folder) == HostPathKind::Folder)
+                continue;
+            if (error)
+                *error = "'" + folder + "' is not a folder";
+            return false;
+        }
+        if (error)
+            *error = "cannot make folder '" + folder + "': " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool RemoveHostFile(const std::string& path, std::string* error)
+{
+    struct stat st;
+    const char* reason = nullptr;
+    if (lstat(path.c_str(), &st) != 0)
+    {
+        if (errno == ENOENT)
+            return true;
+        reason = std::strerror(errno);
+    }
+    else if (S_ISDIR(st.st_mode))
+        reason = "it is a folder";
+    else if (unlink(path.c_str()) != 0 && errno != ENOENT)
+        reason = std::strerror(errno);
+    if (!reason)
+        return true;
+    if (error)
+        *error = "cannot remove '" + path + "': " + reason;
+    return false;
+}
+
+int64_t GetHostFileSize(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<int64_t>(st.st_size);
 }
 
 bool ReadFileToEnd(FILE* file, std::vector<unsigned char>& bytes)

@@ -28,6 +28,16 @@ bool ReadFileToEnd(FILE* file, std::vector<unsigned char>& bytes);
 // Reads a whole native file; false when it cannot be opened or read, the bytes then empty.
 bool ReadHostFile(const std::string& path, std::vector<unsigned char>& bytes);
 
+// Makes the folders of a native path that do not exist yet, the last component included; false
+// (with the system's reason in error, when given) when one cannot be made or something other
+// than a folder is in the way.
+bool MakeHostFolders(const std::string& path, std::string* error = nullptr);
+// Removes a file (never a folder); a missing file counts as removed. False with the reason
+// otherwise.
+bool RemoveHostFile(const std::string& path, std::string* error = nullptr);
+// The size of a regular file, -1 when the path names no regular file.
+int64_t GetHostFileSize(const std::string& path);
+
 // Positional reads and writes of an open file: the count of bytes moved, -1 on an error. A read
 // delivers fewer bytes than asked at the end of the file, or when an error cuts it after some.
 int64_t ReadFileAt(FILE* file, uint64_t position, void* buffer, size_t size);

@@ -136,9 +136,10 @@ char32_t CodePageTable::DecodeCode(uint32_t code) const
 
 const CodePageTable& GetCodePageTable(unsigned codePage)
 {
-    static std::map<unsigned, std::unique_ptr<CodePageTable>> tables;
+    // Never destroyed: text drawn at the very end of the process still finds its table.
+    static auto* tables = new std::map<unsigned, std::unique_ptr<CodePageTable>>();
     std::lock_guard<std::recursive_mutex> guard(Lock());
-    auto& slot = tables[codePage];
+    auto& slot = (*tables)[codePage];
     if (!slot)
         slot = Build(codePage);
     return *slot;

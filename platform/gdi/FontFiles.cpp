@@ -31,8 +31,8 @@ std::string InstalledFontsFile()
 
 std::set<std::string>& AddedFiles()
 {
-    static std::set<std::string> files;
-    return files;
+    static auto* files = new std::set<std::string>(); // never destroyed: the core's teardown at exit uses it
+    return *files;
 }
 } // namespace
 

@@ -22,14 +22,14 @@ namespace
 {
 std::set<HFONT>& LiveFonts()
 {
-    static std::set<HFONT> fonts;
-    return fonts;
+    static auto* fonts = new std::set<HFONT>(); // never destroyed: the core's teardown at exit uses it
+    return *fonts;
 }
 
 std::set<HDC>& LiveDCs()
 {
-    static std::set<HDC> dcs;
-    return dcs;
+    static auto* dcs = new std::set<HDC>(); // never destroyed: the core's teardown at exit uses it
+    return *dcs;
 }
 
 std::string Lower(std::string s)
@@ -191,8 +191,8 @@ FcPattern* BasePattern(int weight, bool italic, bool fixedPitch)
 using FaceKey = std::tuple<std::string, int, bool, std::string, bool>;
 std::map<FaceKey, Resolved>& FaceCache()
 {
-    static std::map<FaceKey, Resolved> cache;
-    return cache;
+    static auto* cache = new std::map<FaceKey, Resolved>(); // never destroyed: the core's teardown at exit uses it
+    return *cache;
 }
 
 Resolved Resolve(const std::string& faceName, int weight, bool italic, DWORD charSet, bool fixedPitch)
@@ -366,8 +366,9 @@ HFONT MakeFont(int height, int width, int weight, bool italic, bool underline, b
 
 std::recursive_mutex& Lock()
 {
-    static std::recursive_mutex mutex;
-    return mutex;
+    // Never destroyed, as the tables it guards.
+    static auto* mutex = new std::recursive_mutex();
+    return *mutex;
 }
 
 FT_Library Library()

@@ -1,16 +1,15 @@
 #include "platform/system/Ini.h"
 
+#include "platform/files/AtomicFile.h"
+#include "platform/files/HostFile.h"
 #include "platform/system/Text.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <optional>
-#include <sstream>
-#include <unistd.h>
 
 namespace
 {
@@ -35,15 +34,9 @@ std::string Trim(const std::string& s)
     return s.substr(b, e - b);
 }
 
-std::vector<std::string> ReadLines(const std::string& path)
+std::vector<std::string> SplitLines(std::string text)
 {
     std::vector<std::string> lines;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return lines;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    std::string text = buffer.str();
     if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
         static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
         text.erase(0, 3);
@@ -59,6 +52,28 @@ std::vector<std::string> ReadLines(const std::string& path)
         lines.push_back(line);
         start = end + 1;
     }
+    return lines;
+}
+
+// The lines of the file; a missing file has none. False when the file exists but cannot be read
+// (a folder, no permission, a read error): it must not be taken for an empty one.
+bool ReadLines(const std::string& path, std::vector<std::string>& lines)
+{
+    lines.clear();
+    if (GetHostPathKind(path) == HostPathKind::Missing)
+        return true;
+    std::vector<unsigned char> bytes;
+    if (!ReadHostFile(path, bytes))
+        return false;
+    lines = SplitLines(std::string(bytes.begin(), bytes.end()));
+    return true;
+}
+
+// For reading: a file that cannot be read gives the defaults, as a missing one does.
+std::vector<std::string> ReadLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    ReadLines(path, lines);
     return lines;
 }
 
@@ -153,26 +168,13 @@ uint32_t CopyList(const std::vector<std::string>& names, char* out, uint32_t siz
     return pos;
 }
 
+// The file replaced whole (platform/files/AtomicFile.h): the old one stays when anything fails.
 bool WriteLines(const std::string& path, const std::vector<std::string>& lines)
 {
-    std::string tmp = path + ".tmp" + std::to_string(static_cast<long>(getpid()));
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = true;
+    std::string text;
     for (const std::string& line : lines)
-    {
-        if (std::fwrite(line.data(), 1, line.size(), f) != line.size() || std::fwrite("\r\n", 1, 2, f) != 2)
-            ok = false;
-    }
-    if (std::fclose(f) != 0)
-        ok = false;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0)
-    {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+        text += line + "\r\n";
+    return ReplaceFile(path, text.data(), text.size());
 }
 
 std::vector<std::string> SectionNames(const std::vector<std::string>& lines)
@@ -257,7 +259,9 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
         return false;
     std::lock_guard<std::mutex> guard(g_iniLock);
     std::string path = NativeName(fileName);
-    std::vector<std::string> lines = ReadLines(path);
+    std::vector<std::string> lines;
+    if (!ReadLines(path, lines))
+        return false;
 
     // Locate the section: its header line and the line after its last key.
     long header = -1;

@@ -1,7 +1,9 @@
 // Private-profile (INI) files with the Windows rules: sections and keys are matched without
 // regard to case, values are trimmed and lose one pair of enclosing quotes, a missing file,
 // section or key gives the default, and writing keeps every other line. Files are written
-// with CRLF line ends, through a temporary file that replaces the old one.
+// with CRLF line ends and replaced whole (platform/files/AtomicFile.h: a symbolic link and the
+// file's permissions are kept). A file that exists but cannot be read reads as missing and is
+// never written: a write to it fails and leaves it as it is.
 // File names may use '\' or '/'.
 #pragma once
 #include <cstdint>
@@ -16,7 +18,7 @@ uint32_t GetPrivateProfileStringA(const char* section, const char* key, const ch
 // The value read as a decimal integer (leading digits, optional sign), or the default.
 uint32_t GetPrivateProfileIntA(const char* section, const char* key, int defaultValue, const char* fileName);
 // Sets the key; a null value removes the key, a null key removes the section.
-// Answers false when the file cannot be written.
+// Answers false when the file cannot be read or written; it is then unchanged.
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* fileName);
 
 // Convenience forms of the same rules.

@@ -1,5 +1,6 @@
 #include "platform/system/Process.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@ namespace
 std::mutex g_lock;
 std::string g_commandLine;
 std::string g_programPath;
+std::atomic<void (*)()> g_exitCleanup{nullptr};
 } // namespace
 
 void SetProcessArguments(int argc, const char* const* argv)
@@ -66,8 +68,13 @@ std::string GetProgramFolder()
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
+void SetExitCleanup(void (*cleanup)()) { g_exitCleanup = cleanup; }
+
 void ExitProcess(int code)
 {
+    // Taken before it runs: an exit from inside the cleanup does not run it again.
+    if (void (*cleanup)() = g_exitCleanup.exchange(nullptr))
+        cleanup();
     std::fflush(nullptr);
     std::exit(code);
 }

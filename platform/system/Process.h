@@ -14,5 +14,11 @@ void SetProgramPath(const std::string& path); // empty restores the real path
 // The folder of the program, ending with '/'.
 std::string GetProgramFolder();
 
-// Ends the process with the code. Does not return.
+// The teardown the program needs before it ends (the core's), set by the layer that owns it;
+// null removes it. ExitProcess runs it once, first, while every object of the process (the
+// function-local tables included) is still alive: the order of static destruction never
+// decides it.
+void SetExitCleanup(void (*cleanup)());
+
+// Runs the exit cleanup, then ends the process with the code. Does not return.
 [[noreturn]] void ExitProcess(int code);

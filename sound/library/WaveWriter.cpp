@@ -1,6 +1,7 @@
 // RIFF WAVE files of PCM sound.
 #include "sound/library/WaveWriter.h"
 
+#include "platform/files/AtomicFile.h"
 #include "platform/files/Files.h"
 
 #include <cstdio>
@@ -61,17 +62,6 @@ bool WriteWaveFile(const std::string& path, uint32_t samplesPerSec, uint16_t bit
                    const void* data, size_t bytes)
 {
     std::vector<uint8_t> file = MakeWaveFile(samplesPerSec, bits, channels, data, bytes);
-    std::string temporary = path + ".tmp";
-    FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (!out)
-        return false;
-    bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    ok = std::fflush(out) == 0 && ok;
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok || !MoveFileReplace(temporary, path))
-    {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    // Replaced whole: a failure leaves the old file as it was and nothing beside it.
+    return ReplaceFile(ResolvePath(path), file.data(), file.size());
 }

@@ -1,6 +1,7 @@
 // config.ini beside the program: the keys the core reads and writes.
 #include "CoreFixture.h"
 
+#include "platform/files/HostFile.h"
 #include "platform/system/CodePage.h"
 
 using coretest::CoreTest;
@@ -44,10 +45,15 @@ TEST_F(CoreTest, OptionsRoundTripThroughConfigIni)
     EXPECT_TRUE(core->GetOption("nProfiles", value));
     EXPECT_EQ(value, std::string(259, '7'));
 
-    // A write that cannot be done is not reported.
+    // A write that cannot be done answers false: no folder for the file, or a file that cannot
+    // be read (here a folder in its place), which is never rewritten as if it were empty.
     core->m_ConfigPath = dir / "missing-folder/config.ini";
-    EXPECT_TRUE(core->SetOption("LOC", "UK"));
+    EXPECT_FALSE(core->SetOption("LOC", "UK"));
     EXPECT_FALSE(core->GetOption("LOC", value));
+    test::MakeDirs(dir / "bin/folder.ini");
+    core->m_ConfigPath = dir / "bin/folder.ini";
+    EXPECT_FALSE(core->WriteIniString("OPTION", "LOC", "UK"));
+    EXPECT_EQ(GetHostPathKind(dir / "bin/folder.ini"), HostPathKind::Folder);
 }
 
 TEST_F(CoreTest, ConstructorKeys)

@@ -14,6 +14,7 @@
 #include "sound/SoundManager.h"
 #include "views/WarpItem.h"
 
+#include <cstdio>
 #include <cstring>
 
 using coretest::CoreTest;
@@ -197,6 +198,69 @@ TEST_F(CoreTest, EachFailingStepLogsItsLineAndAnswersFalse)
         EXPECT_EQ(core->GetCharSet(), 128);
         EXPECT_EQ(core->m_FileManager.GetQuality(), 3);
         CCore::SetCore(nullptr); // Destroy releases what was built
+        ResetDisplay();
+        ResetCoreProcessStateForTest();
+        SetACP(1252);
+        std::system(("rm -rf " + (dir / "Datas") + " " + (dir / "src")).c_str());
+    }
+}
+
+TEST_F(CoreTest, ADamagedDataFileIsNamedBeforeTheStepThatFails)
+{
+    struct Case
+    {
+        const char* name;
+        bool devMode;
+        const char* problem; // the damaged file's own line
+        const char* step;    // the step's line after it, null when the start goes on
+    };
+    const Case cases[] = {
+        {"no file list", false, "Erreur( CFileManager \\ ReadFileList ) : Liste INS\\Install.ins introuvable !\n",
+         "Erreur( CCore \\ Create ) : Erreur création file manager !\n"},
+        {"a refused list line", false,
+         "Erreur( CFileManager \\ ReadFileList ) : Liste INS\\Install.ins, ligne refusee : AddBigFile(\"x.bf\",7,1) !\n",
+         "Erreur( CCore \\ Create ) : Erreur création file manager !\n"},
+        {"an archive cut in half", false, "loc_JP_cmn.bf illisible : BigFile Error -5110",
+         "Erreur( CCore \\ Create ) : Erreur creation gestionnaire de string !\n"},
+        {"a string file that lies about its records", true,
+         "Erreur( CStringManager \\ Load ) : Fichier Txt\\ZP3.bin tronque : 1000 enregistrements annonces",
+         nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BuildData(DataSpec(), "JP");
+        const std::string name = c.name;
+        if (name == "no file list")
+            std::remove((dir / "Datas/CMN/CMN/INS/Install.ins").c_str());
+        else if (name == "a refused list line")
+            test::WriteFile(dir / "Datas/CMN/CMN/INS/Install.ins", "AddBigFile(\"x.bf\",7,1)\r\n");
+        else if (name == "an archive cut in half")
+        {
+            const std::string archive = test::ReadFile(dir / "Datas/cd1/loc_JP_cmn.bf");
+            test::WriteFile(dir / "Datas/cd1/loc_JP_cmn.bf", archive.substr(0, archive.size() / 2));
+        }
+        else
+        {
+            std::string strings = test::ReadFile(dir / "Datas/LOC/JP/CMN/Txt/ZP3.bin");
+            strings.replace(16, 4, std::string("\xE8\x03\0\0", 4)); // 1000 records
+            test::WriteFile(dir / "Datas/LOC/JP/CMN/Txt/ZP3.bin", strings);
+        }
+        WriteConfig({{"DEVMODE", c.devMode ? "1" : "0"}, {"LOG", "1"}, {"LOC", "jp"}});
+        CCore* core = MakeCore();
+        capture.Clear();
+        const bool created = CreateCore(core, Record());
+        const std::string log = capture.Text();
+        const size_t problem = log.find(c.problem);
+        EXPECT_NE(problem, std::string::npos) << log;
+        if (c.step)
+        {
+            EXPECT_FALSE(created);
+            EXPECT_LT(problem, log.find(c.step)) << log;
+        }
+        else
+            EXPECT_TRUE(created) << log;
+        CCore::SetCore(nullptr);
         ResetDisplay();
         ResetCoreProcessStateForTest();
         SetACP(1252);

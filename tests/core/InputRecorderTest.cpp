@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "display/DirectInput.h"
 #include "display/Input.h"
+#include "platform/files/HostFile.h"
 #include "resources/FileManager.h"
 #include "script/ScriptManager.h"
 #include "support/TestSupport.h"
@@ -12,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -305,6 +310,42 @@ TEST_F(InputRecorderTest, SaveEndsRecordingsAndReplays)
     recorder.m_bReplaying = 1;
     recorder.Save(nullptr);
     EXPECT_FALSE(recorder.IsReplaying());
+}
+
+namespace
+{
+// Saves a recording longer than the process may write to a file, as on a full disk. Ends the
+// process with 0 when the old file kept its bytes, nothing was left beside it and the recording
+// went on.
+[[noreturn]] void SaveBeyondTheFileSizeLimit(CInputRecorder& recorder, const std::string& folder)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{64, 64};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::string path = folder + "/seq.rec";
+    recorder.Save(path.c_str());
+    std::vector<std::string> names;
+    ListHostFolder(folder, names);
+    bool intact = test::ReadFile(path) == "old sequence" && names == std::vector<std::string>{"seq.rec"};
+    std::fprintf(stderr, "%s %s\n", intact ? "intact" : "damaged", recorder.IsRecording() ? "recording" : "stopped");
+    std::fflush(stderr);
+    _exit(intact && recorder.IsRecording() ? 0 : 1);
+}
+} // namespace
+
+TEST_F(InputRecorderTest, ASaveThatCannotBeWrittenLeavesTheOldFile)
+{
+    CInputRecorder recorder;
+    recorder.StartRecording(1);
+    for (int i = 0; i < 10; ++i)
+    {
+        clock.Advance(0.010);
+        Mouse(1, 1, 0);
+        recorder.Update(0);
+    }
+    test::MakeDirs(dir / "seq");
+    test::WriteFile(dir / "seq/seq.rec", "old sequence");
+    EXPECT_EXIT(SaveBeyondTheFileSizeLimit(recorder, dir / "seq"), ::testing::ExitedWithCode(0), "intact recording");
 }
 
 TEST_F(InputRecorderTest, MouseDelayHoldsTheMouseAndPlaysItLate)

@@ -109,12 +109,26 @@ TEST_F(StringManagerTest, RefusedFilesLeaveTheTableUnchanged)
 
 TEST_F(StringManagerTest, ShortAndLyingFilesGiveEmptyOrPartialTexts)
 {
+    // Each damaged file is reported, through the file manager, by name.
+    std::vector<std::string> problems;
+    fm.SetProblemCallback([](const char* line, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(line); },
+                          &problems);
     std::vector<unsigned char> good = Build({{1, "one", "first text"}, {2, "two", "second text"}});
+    Save(good);
+    ASSERT_TRUE(CStringManager(&fm).Load("Txt\\ZP3.bin"));
+    EXPECT_TRUE(problems.empty());
     // Cut inside the second id's text.
     Save(std::vector<unsigned char>(good.begin(), good.end() - 7));
     ASSERT_TRUE(strings.Load("Txt\\ZP3.bin"));
     EXPECT_STREQ(strings.GetString(1), "first text");
     EXPECT_STREQ(strings.GetString(2), "secon");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0], "Erreur( CStringManager \\ Load ) : Fichier Txt\\ZP3.bin tronque : des textes s'arretent a la "
+                           "fin du fichier !");
+    Save(std::vector<unsigned char>(good.begin(), good.begin() + 18));
+    EXPECT_TRUE(CStringManager(&fm).Load("Txt\\ZP3.bin"));
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_NE(problems[1].find("tronque : en-tete incomplet"), std::string::npos) << problems[1];
 
     // A record count far beyond the file, and lengths beyond the buffer and the file.
     std::vector<unsigned char> lying = good;
@@ -122,6 +136,8 @@ TEST_F(StringManagerTest, ShortAndLyingFilesGiveEmptyOrPartialTexts)
     Save(lying);
     CStringManager s2(&fm);
     EXPECT_TRUE(s2.Load("Txt\\ZP3.bin"));
+    ASSERT_EQ(problems.size(), 3u);
+    EXPECT_NE(problems[2].find("tronque : 2147483647 enregistrements annonces"), std::string::npos) << problems[2];
     std::vector<unsigned char> huge = good;
     PutU32(huge, 24, 0xFFFFFFFFu); // name length of id 1
     Save(huge);

@@ -392,8 +392,31 @@ TEST(DbReader, OldMeshFacesWithoutUsableDataKeepTheDefaultPlane)
     // A vertex index beyond the vertices: default plane.
     CDbScene badIndex = Read(OldMesh(1, 1, 40000).data);
     EXPECT_FLOAT_EQ(badIndex.m_Meshes.at("tri").m_FacePlanes.at(0).d, 0.0f);
-    // A face count far beyond anything the record holds is refused rather than allocated.
+    // More faces than normals and indices: the faces past them keep the default plane.
+    CDbScene moreFaces = Read(OldMesh(3, 1, 0).data);
+    ASSERT_EQ(moreFaces.m_Meshes.at("tri").m_FacePlanes.size(), 3u);
+    EXPECT_FLOAT_EQ(moreFaces.m_Meshes.at("tri").m_FacePlanes[0].d, 3.0f);
+    EXPECT_FLOAT_EQ(moreFaces.m_Meshes.at("tri").m_FacePlanes[2].z, 1.0f);
+    EXPECT_FLOAT_EQ(moreFaces.m_Meshes.at("tri").m_FacePlanes[2].d, 0.0f);
+    // A face count larger than the whole file is refused rather than allocated.
     ReadInvalid(OldMesh(0xFFFFFFFF, 1, 0).data);
+}
+
+TEST(DbReader, AVersionZeroMeshOverAnEarlierOneOfTheSameNameLoads)
+{
+    // The earlier record names 50 faces and stores no normals or indices; the record of version
+    // 0 reads nothing and computes the planes for those 50 faces.
+    CDbScene earlier;
+    earlier.m_Meshes["M"].m_FaceCount = 50;
+    const std::string file = Write(earlier);
+    const std::string entry = file.substr(16, file.size() - 16 - 5 * 4);
+    DbBytes b = Head(11);
+    b.U32(0).U32(2).Raw(entry).Str("M").U32(0).Empty(5);
+    CDbScene read = Read(b.data);
+    const CDbMesh& m = read.m_Meshes.at("M");
+    EXPECT_EQ(m.m_FaceCount, 50u);
+    ASSERT_EQ(m.m_FacePlanes.size(), 50u);
+    EXPECT_FLOAT_EQ(m.m_FacePlanes[49].z, 1.0f);
 }
 
 TEST(DbReader, RepeatedNameKeepsOneEntryWithTheLaterRecord)

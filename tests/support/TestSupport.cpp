@@ -115,10 +115,10 @@ std::string ProgramFolder()
     return text.substr(0, text.find_last_of('/'));
 }
 
-ToolRun Datatool(const TempDir& dir, const std::string& args)
+ToolRun Datatool(const TempDir& dir, const std::string& args, const std::string& setup)
 {
-    std::string command =
-        "'" + ProgramFolder() + "/datatool' " + args + " >'" + (dir / "stdout") + "' 2>'" + (dir / "stderr") + "'";
+    std::string command = (setup.empty() ? std::string() : setup + "; ") + "'" + ProgramFolder() + "/datatool' " +
+                          args + " >'" + (dir / "stdout") + "' 2>'" + (dir / "stderr") + "'";
     ToolRun run;
     run.status = std::system(command.c_str());
     run.code = run.status != -1 && WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;

@@ -60,8 +60,8 @@ struct ToolRun
     std::string err; // its standard error
 };
 // Runs "datatool ARGS" (the arguments read by the shell); its outputs pass through the files
-// "stdout" and "stderr" of the folder.
-ToolRun Datatool(const TempDir& dir, const std::string& args);
+// "stdout" and "stderr" of the folder. The shell runs setup first (limits such as "ulimit -f 1").
+ToolRun Datatool(const TempDir& dir, const std::string& args, const std::string& setup = "");
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);

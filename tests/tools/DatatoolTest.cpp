@@ -1,4 +1,5 @@
 // datatool's data-file subcommands, run as the program, and the sample data folder it builds.
+#include "platform/files/HostFile.h"
 #include "resources/FileManager.h"
 #include "resources/LzCodec.h"
 #include "resources/LzTestData.h"
@@ -7,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <sys/wait.h>
 
 namespace
@@ -124,6 +127,106 @@ TEST_F(DatatoolTest, PackListAndCatArchives)
     EXPECT_EQ(Run("bf-pack " + Q("x.bf") + " " + Q("no-such-folder")).code, 1);
 }
 
+TEST_F(DatatoolTest, DamagedArchivesAreReported)
+{
+    test::MakeDirs(dir / "tree/a");
+    std::vector<unsigned char> text = lztest::Text(5000, 8);
+    test::WriteFile(dir / "tree/a/x.txt", std::string(text.begin(), text.end()));
+    test::WriteFile(dir / "tree/b.txt", "the last entry");
+    ASSERT_EQ(Run("bf-pack " + Q("stored.bf") + " " + Q("tree")).code, 0);
+    ASSERT_EQ(Run("bf-pack --lz " + Q("packed.bf") + " " + Q("tree")).code, 0);
+    const std::string stored = test::ReadFile(dir / "stored.bf"), packed = test::ReadFile(dir / "packed.bf");
+    auto withCount = [](std::string bytes, size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>(value >> (8 * i));
+        return bytes;
+    };
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* listError; // what bf-list says
+        const char* catError;  // what bf-cat of the last entry says
+    } cases[] = {
+        {"stored, cut in half", stored.substr(0, stored.size() / 2), "truncated archive", "truncated archive"},
+        {"packed, cut in half", packed.substr(0, packed.size() / 2), "truncated archive", "truncated archive"},
+        {"packed, last stream cut short", packed.substr(0, packed.size() - 10), "entry 'b.txt' cannot be read",
+         "corrupt LZ stream"},
+        {"file count 0xFFFFFFFF", withCount(stored, 20, 0xFFFFFFFF), "the header announces 4294967295 files, the tree holds 2",
+         nullptr},
+        {"folder count 0", withCount(stored, 16, 0), "the header announces 0 folders, the tree holds 1", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        test::WriteFile(dir / "bad.bf", c.bytes);
+        test::ToolRun list = Run("bf-list " + Q("bad.bf"));
+        EXPECT_EQ(list.code, 1);
+        EXPECT_EQ(list.out, "");
+        EXPECT_NE(list.err.find(c.listError), std::string::npos) << list.err;
+        if (!c.catError)
+            continue;
+        test::ToolRun cat = Run("bf-cat " + Q("bad.bf") + " b.txt");
+        EXPECT_EQ(cat.code, 1);
+        EXPECT_NE(cat.err.find(c.catError), std::string::npos) << cat.err;
+        EXPECT_EQ(cat.err.find("Undefined error"), std::string::npos) << cat.err;
+    }
+}
+
+namespace
+{
+// The shell lets datatool write no more than 4 KB to a file, as a full disk would (and a
+// process that writes past it is not killed for it).
+const char* const kFullDisk = "trap '' XFSZ; ulimit -f 8";
+} // namespace
+
+TEST_F(DatatoolTest, AnOutputThatCannotBeWrittenWholeLeavesTheOldFile)
+{
+    std::vector<unsigned char> text = lztest::Text(100000, 3);
+    test::MakeDirs(dir / "tree");
+    test::WriteFile(dir / "tree/big.txt", std::string(text.begin(), text.end()));
+    test::WriteFile(dir / "big.txt", std::string(text.begin(), text.end()));
+    ASSERT_EQ(Run("lz-encode " + Q("big.txt") + " " + Q("big.lz")).code, 0);
+    test::MakeDirs(dir / "out");
+    for (const std::string& command : {"lz-decode " + Q("big.lz"), "bf-pack " + Q("out/old") + " " + Q("tree"),
+                                      "lz-encode --stream " + Q("big.txt")})
+    {
+        SCOPED_TRACE(command);
+        test::WriteFile(dir / "out/old", "old");
+        const std::string arguments = command.compare(0, 7, "bf-pack") == 0 ? command : command + " " + Q("out/old");
+        test::ToolRun r = test::Datatool(dir, arguments, kFullDisk);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+        EXPECT_EQ(test::ReadFile(dir / "out/old"), "old");
+        std::vector<std::string> names;
+        ASSERT_TRUE(ListHostFolder(dir / "out", names));
+        EXPECT_EQ(names, std::vector<std::string>{"old"}) << "nothing left beside";
+    }
+    // No folder to write in, or a folder in the way.
+    test::WriteFile(dir / "small", "abc");
+    test::ToolRun r = Run("lz-encode " + Q("small") + " " + Q("missing/out.lz"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
+    r = Run("lz-encode " + Q("small") + " " + Q("out"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Is a directory"), std::string::npos) << r.err;
+}
+
+TEST_F(DatatoolTest, AnInputTooLargeIsRefusedBeforeItIsRead)
+{
+    // A sparse file of 3 GB: refused at once, without 3 GB being read into memory.
+    {
+        std::FILE* f = std::fopen((dir / "huge").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(ftruncate(fileno(f), off_t(3) << 30), 0);
+        std::fclose(f);
+    }
+    test::ToolRun r = Run("lz-encode " + Q("huge") + " " + Q("huge.lz"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("too large for an LZ stream"), std::string::npos) << r.err;
+    EXPECT_FALSE(test::Exists(dir / "huge.lz"));
+}
+
 TEST_F(DatatoolTest, StringFilesDumpAndBuild)
 {
     std::string listing = "# comment\n"
@@ -164,7 +267,12 @@ TEST_F(DatatoolTest, DataBuildLaysOutArchivesLooseFilesAndTheList)
     test::WriteFile(dir / "src/CMN/CMN/Video/Intro.vmv", "movie");
     test::WriteFile(dir / "gen/LOC/UK/CMN/Txt/ZP3.bin", "strings");
     test::WriteFile(dir / "manifest", "version 2.5.1\ncompress stored\ndisc 2\nloose Video/*  # movies\n");
-    test::ToolRun r = Run("data-build " + Q("manifest") + " " + Q("out") + " " + Q("src") + " " + Q("gen") + " " + Q("none"));
+    // A source folder that is not there is an error, and nothing is written.
+    test::ToolRun r = Run("data-build " + Q("manifest") + " " + Q("out") + " " + Q("src") + " " + Q("none"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("source folder '" + (dir / "none") + "' does not exist"), std::string::npos) << r.err;
+    EXPECT_FALSE(test::Exists(dir / "out"));
+    r = Run("data-build " + Q("manifest") + " " + Q("out") + " " + Q("src") + " " + Q("gen"));
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(test::ReadFile(dir / "out/CMN/CMN/INS/Install.ins"),
               "SetGameVersion(2.5.1)\r\n"

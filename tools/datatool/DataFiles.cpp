@@ -5,6 +5,9 @@
 #include "resources/StringTable.h"
 #include "tools/datatool/Datatool.h"
 
+#include "platform/files/Files.h"
+#include "platform/files/Reader.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -82,11 +85,15 @@ int LzEncode(const std::vector<std::string>& args)
     }
     if (files.size() != 2)
         return Usage(command);
+    // The size is checked before the file is read (and again after: it may have grown).
+    const std::string tooLarge = "'" + files[0] + "' is too large for an LZ stream (2 GB at most)";
+    if (GetHostFileSize(files[0]) > 0x7FFFFFFF)
+        return Fail(command, tooLarge);
     std::vector<unsigned char> input;
     if (!ReadWholeFile(files[0], input))
         return Fail(command, "cannot read '" + files[0] + "'");
     if (input.size() > 0x7FFFFFFFu)
-        return Fail(command, "'" + files[0] + "' is too large for an LZ stream (2 GB at most)");
+        return Fail(command, tooLarge);
     std::vector<unsigned char> output;
     if (stream)
     {
@@ -175,16 +182,105 @@ bool OpenArchive(const std::string& command, CBigFile& bf, const std::string& pa
     return true;
 }
 
-void ListNode(const CBigFileNode& node, const std::string& prefix, std::string& out)
+// A file entry of an archive and where its bytes begin in the archive file.
+struct ArchiveEntry
+{
+    std::string path; // as listed: folders joined by '\\'
+    const CBigFileRecord* file;
+    uint64_t start;
+};
+
+// The file entries of a tree in the reader's order; folders are counted.
+void CollectEntries(const CBigFile& bf, const CBigFileNode& node, const std::string& prefix,
+                    std::vector<ArchiveEntry>& files, uint64_t& folders)
 {
     for (const CBigFileEntry& e : node.entries)
     {
         std::string path = prefix.empty() ? e.name : prefix + "\\" + e.name;
         if (e.dir)
-            ListNode(*e.dir, path, out);
+        {
+            ++folders;
+            CollectEntries(bf, *e.dir, path, files, folders);
+        }
         else if (e.file)
-            out += path + "\t" + std::to_string(e.file->size) + "\t" + (e.file->packed ? "1" : "0") + "\n";
+            files.push_back({path, e.file.get(), uint64_t(bf.GetDataBase()) + e.file->offset});
     }
+}
+
+// What is wrong with an archive's layout, "" when nothing is: the header's counts against the
+// tree, and entries whose bytes lie past the end of the file (a stored entry ends there, a packed
+// one at least starts before it).
+std::string FindArchiveDamage(const std::string& path, const std::vector<ArchiveEntry>& files,
+                              uint64_t folders)
+{
+    // The header's counts (the reader adds the tree's to them as it loads).
+    FILE* file = OpenFile(path, "rb");
+    if (!file)
+        return "cannot read the archive's header";
+    CFileSource source(file);
+    CReader in(source);
+    in.Seek(16);
+    const uint32_t headerFolders = in.U32(), headerFiles = in.U32();
+    const bool headerRead = in.Ok();
+    const uint64_t size = source.Size();
+    std::fclose(file);
+    if (!headerRead)
+        return "cannot read the archive's header";
+    if (headerFiles != files.size())
+        return "the header announces " + std::to_string(headerFiles) + " files, the tree holds " +
+               std::to_string(files.size());
+    if (headerFolders != folders)
+        return "the header announces " + std::to_string(headerFolders) + " folders, the tree holds " +
+               std::to_string(folders);
+    for (const ArchiveEntry& e : files)
+    {
+        // A packed entry holds at least the first byte of its stream.
+        const uint64_t stored = e.file->packed ? 1 : e.file->size;
+        if (e.start + stored > size)
+            return "truncated archive: the bytes of '" + e.path + "' end past its end (" + std::to_string(size) +
+                   " bytes)";
+    }
+    return std::string();
+}
+
+// The reason of a failed read of an entry: the library's, or the cut when the file is short.
+std::string ReadFailure(CBigFile& bf, const std::string& path)
+{
+    std::vector<ArchiveEntry> files;
+    uint64_t folders = 0;
+    CollectEntries(bf, *bf.GetRoot(), "", files, folders);
+    std::string damage = FindArchiveDamage(path, files, folders);
+    if (damage.compare(0, 17, "truncated archive") == 0)
+        return damage;
+    return bf.GetLastError() == BIGFILE_ERROR_STREAM ? std::string("corrupt LZ stream") : bf.GetLastErrorText();
+}
+
+// Reads an entry whole, through the archive's reader; false when it cannot be read to its end.
+bool ReadEntry(CBigFile& bf, const std::string& name, std::vector<char>& buffer,
+               bool (*deliver)(const void* data, size_t size), std::string& error)
+{
+    int handle = 0;
+    if (!bf.Open(name.c_str(), &handle, BIGFILE_MODE_BINARY))
+        return false;
+    long size = bf.GetSize(handle);
+    long done = 0;
+    bool ok = true;
+    while (ok && done < size)
+    {
+        size_t got = 0;
+        int read = bf.Read(handle, buffer.data(), buffer.size(), &got);
+        if (deliver && !deliver(buffer.data(), got))
+        {
+            error = "cannot write the entry";
+            ok = false;
+            break;
+        }
+        done += static_cast<long>(got);
+        if (!read || got == 0)
+            ok = false;
+    }
+    bf.Close(handle);
+    return ok;
 }
 
 int BfList(const std::vector<std::string>& args)
@@ -196,8 +292,23 @@ int BfList(const std::vector<std::string>& args)
     int code = 0;
     if (!OpenArchive(command, bf, args[0], code))
         return code;
+    std::vector<ArchiveEntry> files;
+    uint64_t folders = 0;
+    CollectEntries(bf, *bf.GetRoot(), "", files, folders);
+    std::string damage = FindArchiveDamage(args[0], files, folders);
+    if (!damage.empty())
+        return Fail(command, "'" + args[0] + "': " + damage);
+    // Every entry is read to its end: a damaged one is named.
+    std::vector<char> buffer(0x10000);
+    for (const ArchiveEntry& e : files)
+    {
+        std::string error;
+        if (!ReadEntry(bf, e.path, buffer, nullptr, error))
+            return Fail(command, "'" + args[0] + "': entry '" + e.path + "' cannot be read: " + ReadFailure(bf, args[0]));
+    }
     std::string out;
-    ListNode(*bf.GetRoot(), "", out);
+    for (const ArchiveEntry& e : files)
+        out += e.path + "\t" + std::to_string(e.file->size) + "\t" + (e.file->packed ? "1" : "0") + "\n";
     if (!WriteStdout(out.data(), out.size()))
         return Fail(command, "cannot write the listing");
     return 0;
@@ -215,25 +326,18 @@ int BfCat(const std::vector<std::string>& args)
     int handle = 0;
     if (!bf.Open(args[1].c_str(), &handle, BIGFILE_MODE_BINARY))
     {
+        if (bf.GetLastError() == BIGFILE_ERROR_STREAM)
+            return Fail(command, "entry '" + args[1] + "' cannot be read: " + ReadFailure(bf, args[0]));
         std::string why = bf.GetLastError() ? std::string(": ") + bf.GetLastErrorText() : std::string();
         return Fail(command, "no entry '" + args[1] + "' in '" + args[0] + "'" + why);
     }
+    bf.Close(handle);
     std::vector<char> buffer(0x10000);
-    long size = bf.GetSize(handle);
-    long done = 0;
-    while (done < size)
-    {
-        size_t got = 0;
-        int ok = bf.Read(handle, buffer.data(), buffer.size(), &got);
-        if (!WriteStdout(buffer.data(), got))
-            return Fail(command, "cannot write the entry");
-        done += static_cast<long>(got);
-        if (!ok)
-            return Fail(command, std::string("entry cut short or corrupt: ") + bf.GetLastErrorText());
-        if (got == 0)
-            return Fail(command, "the archive ends inside the entry");
-    }
-    std::fflush(stdout);
+    std::string error;
+    if (!ReadEntry(bf, args[1], buffer, &WriteStdout, error))
+        return Fail(command, !error.empty() ? error : "entry '" + args[1] + "' cut short: " + ReadFailure(bf, args[0]));
+    if (std::fflush(stdout) != 0)
+        return Fail(command, "cannot write the entry");
     return 0;
 }
 

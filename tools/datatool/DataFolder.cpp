@@ -29,7 +29,6 @@
 #include <map>
 #include <set>
 #include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace datatool
@@ -204,13 +203,6 @@ bool Classify(const std::string& relative, Source& s, std::string& error)
     return true;
 }
 
-void MakeParents(const std::string& path)
-{
-    for (size_t i = 1; i < path.size(); ++i)
-        if (path[i] == '/')
-            mkdir(path.substr(0, i).c_str(), 0777);
-}
-
 // Writes a file unless it already holds these bytes.
 bool Emit(const std::string& out, const std::string& relative, const std::vector<unsigned char>& bytes,
           std::set<std::string>& written, std::string& error)
@@ -220,7 +212,8 @@ bool Emit(const std::string& out, const std::string& relative, const std::vector
     std::vector<unsigned char> old;
     if (ReadWholeFile(path, old) && old == bytes)
         return true;
-    MakeParents(path);
+    if (!MakeHostFolders(path.substr(0, path.find_last_of('/')), &error))
+        return false;
     if (!WriteWholeFile(path, bytes.data(), bytes.size()))
     {
         error = "cannot write '" + path + "'";
@@ -246,7 +239,7 @@ int DataBuild(const std::vector<std::string>& args)
     {
         HostPathKind kind = GetHostPathKind(args[r]);
         if (kind == HostPathKind::Missing)
-            continue; // a root that does not exist (yet) adds nothing
+            return Fail(COMMAND, "source folder '" + args[r] + "' does not exist");
         if (kind != HostPathKind::Folder)
             return Fail(COMMAND, "'" + args[r] + "' is not a folder");
         std::vector<std::pair<std::string, std::string>> files;

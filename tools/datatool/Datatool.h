@@ -40,10 +40,11 @@ struct RegisterSeeds
     RegisterSeeds(const char* kind, SeedMaker maker);
 };
 
-// A whole host file (platform/files/HostFile.h).
-inline bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
-{
-    return ReadHostFile(path, bytes);
-}
+// A whole host file (platform/files/HostFile.h). False, before anything is read, for a file
+// larger than 4 GB.
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes);
+// Replaces a host file whole: a temporary file beside it, every write and the close checked,
+// renamed only when complete. False (the reason on stderr) when anything fails; the old file
+// then stays and nothing is left beside it.
 bool WriteWholeFile(const std::string& path, const void* data, size_t size);
 } // namespace datatool

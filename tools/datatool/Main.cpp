@@ -1,11 +1,13 @@
 #include "tools/datatool/Datatool.h"
 
+#include "platform/files/AtomicFile.h"
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <map>
+#include <new>
 #include <string>
-#include <unistd.h>
 
 namespace datatool
 {
@@ -45,19 +47,23 @@ int Usage(const std::string& command)
 
 bool WriteWholeFile(const std::string& path, const void* data, size_t size)
 {
-    // Into a temporary file beside the target, checked through the close, then renamed over it:
-    // a failure leaves the old file as it was.
-    const std::string temporary = path + ".tmp" + std::to_string(getpid());
-    FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (!out)
-        return false;
-    bool ok = size == 0 || std::fwrite(data, 1, size, out) == size;
-    ok = std::fflush(out) == 0 && ok;
-    ok = std::fclose(out) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
+    // Replaced whole (platform/files/AtomicFile.h): a failure leaves the old file as it was and
+    // nothing beside it.
+    std::string error;
+    if (ReplaceFile(path, data, size, &error))
         return true;
-    std::remove(temporary.c_str());
+    std::fprintf(stderr, "datatool: %s\n", error.c_str());
     return false;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
+{
+    bytes.clear();
+    // No format of the project holds more than 32-bit sizes: a larger file is refused unread.
+    const int64_t size = GetHostFileSize(path);
+    if (size > int64_t(UINT32_MAX))
+        return false;
+    return ReadHostFile(path, bytes);
 }
 } // namespace datatool
 
@@ -77,5 +83,17 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<std::string> args(argv + 2, argv + argc);
-    return it->second.handler(args);
+    // Whatever goes wrong inside a command ends it with a message, never an abort.
+    try
+    {
+        return it->second.handler(args);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Fail(argv[1], "out of memory");
+    }
+    catch (const std::exception& e)
+    {
+        return Fail(argv[1], e.what());
+    }
 }

@@ -9,6 +9,7 @@
 // written in any case, through a temporary file renamed when complete.
 #include "tools/datatool/Datatool.h"
 
+#include "platform/files/AtomicFile.h"
 #include "platform/files/Files.h"
 #include "platform/sound/SoftMixer.h"
 #include "sound/library/SoundManager.h"
@@ -274,22 +275,16 @@ public:
     }
 };
 
-// Writes the rendered output to a temporary file as it comes, and renames it at the end.
+// Writes the rendered output to a temporary file beside the target as it comes, and puts it in
+// place only when complete (platform/files/AtomicFile.h).
 class COutput
 {
 public:
-    COutput(const std::string& path, uint64_t frames) : m_Path(path), m_Temporary(path + ".tmp")
+    COutput(const std::string& path, uint64_t frames)
     {
-        m_File = std::fopen(m_Temporary.c_str(), "wb");
         std::vector<uint8_t> header = MakeWaveHeader(MIX_RATE, 16, 2, static_cast<uint32_t>(frames * 4));
-        m_Ok = m_File && std::fwrite(header.data(), 1, header.size(), m_File) == header.size();
-    }
-    ~COutput()
-    {
-        if (m_File)
-            std::fclose(m_File);
-        if (!m_Done)
-            std::remove(m_Temporary.c_str());
+        if (m_File.Open(path))
+            m_File.Write(header.data(), header.size());
     }
     // Pulls the mixer up to the frame.
     void RenderTo(uint64_t frame)
@@ -305,25 +300,16 @@ public:
                 uint8_t le[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
                 std::memcpy(reinterpret_cast<uint8_t*>(block) + 2 * i, le, 2);
             }
-            if (m_Ok && std::fwrite(block, 4, n, m_File) != n)
-                m_Ok = false;
+            if (m_File.IsOpen())
+                m_File.Write(block, size_t(4) * n);
             m_Frame += n;
         }
     }
-    bool Finish()
-    {
-        m_Ok = m_Ok && std::fflush(m_File) == 0;
-        m_Ok = std::fclose(m_File) == 0 && m_Ok;
-        m_File = nullptr;
-        m_Done = m_Ok && MoveFileReplace(m_Temporary, m_Path);
-        return m_Done;
-    }
+    bool Finish() { return m_File.Commit(); }
+    const std::string& GetError() const { return m_File.GetError(); }
 
 private:
-    std::string m_Path, m_Temporary;
-    FILE* m_File = nullptr;
-    bool m_Ok = false;
-    bool m_Done = false;
+    CAtomicFile m_File;
     uint64_t m_Frame = 0;
 };
 
@@ -477,7 +463,8 @@ int MixRender(const std::vector<std::string>& args)
         }
         if (!output.Finish())
         {
-            std::fprintf(stderr, "datatool %s: cannot write %s\n", kCommand, args[1].c_str());
+            std::fprintf(stderr, "datatool %s: cannot write %s: %s\n", kCommand, args[1].c_str(),
+                         output.GetError().c_str());
             status = 1;
         }
         for (auto& [label, s] : sounds)

@@ -1,3 +1,4 @@
+#include "platform/files/HostFile.h"
 #include "platform/system/Clock.h"
 #include "platform/system/CodePage.h"
 #include "platform/system/Debug.h"
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -80,6 +84,59 @@ TEST(Ini, WritingKeepsOtherLinesAndUsesCrlf)
 TEST(Ini, WriteToUnwritableFolderFails)
 {
     EXPECT_FALSE(WritePrivateProfileStringA("S", "K", "v", "/nonexistent/folder/x.ini"));
+}
+
+namespace
+{
+// Writes a key to a file that this process may not read. The super-user reads anything, so it
+// gives up its rights first. Ends the process with 0 when the write failed.
+[[noreturn]] void WriteUnreadable(const std::string& file)
+{
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        _exit(2);
+    bool written = WritePrivateProfileStringA("OPTION", "bUse32BitsScreen", "1", file.c_str());
+    std::fprintf(stderr, "%s\n", written ? "written" : "refused");
+    _exit(written ? 1 : 0);
+}
+} // namespace
+
+TEST(Ini, AFileThatCannotBeReadIsNeverRewritten)
+{
+    test::TempDir dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    const std::string file = dir / "config.ini";
+    const std::string text = "[OPTION]\r\nLOG=1\r\nDEVMODE=1\r\n";
+    test::WriteFile(file, text);
+    ASSERT_EQ(chmod(file.c_str(), 0), 0);
+    EXPECT_EXIT(WriteUnreadable(file), ::testing::ExitedWithCode(0), "refused");
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    EXPECT_EQ(test::ReadFile(file), text);
+
+    // A folder in the file's place cannot be read either.
+    test::MakeDirs(dir / "folder.ini");
+    EXPECT_FALSE(WritePrivateProfileStringA("OPTION", "LOG", "1", (dir / "folder.ini").c_str()));
+    EXPECT_EQ(Get("OPTION", "LOG", dir / "folder.ini"), "dflt");
+}
+
+TEST(Ini, WritingKeepsALinkAndThePermissions)
+{
+    test::TempDir dir;
+    test::MakeDirs(dir / "settings");
+    const std::string real = dir / "settings/game.ini";
+    test::WriteFile(real, "[OPTION]\r\nLOG=1\r\n");
+    ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("settings/game.ini", (dir / "config.ini").c_str()), 0);
+
+    ASSERT_TRUE(WritePrivateProfileStringA("OPTION", "DEVMODE", "1", (dir / "config.ini").c_str()));
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "config.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+    EXPECT_EQ(test::ReadFile(real), "[OPTION]\r\nLOG=1\r\nDEVMODE=1\r\n");
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    std::vector<std::string> names;
+    ASSERT_TRUE(ListHostFolder(dir / "settings", names));
+    EXPECT_EQ(names, std::vector<std::string>{"game.ini"}) << "nothing left beside";
 }
 
 TEST(Ini, ListsSectionsAndKeys)

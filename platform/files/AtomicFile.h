@@ -1,0 +1,55 @@
+// Files replaced whole. Everything the program and its tools write (settings, recordings, tool
+// outputs, archives) goes through here, so that a file on disk is always either the old one or
+// the complete new one:
+// - the bytes go to a temporary file beside the target (same folder, so the rename stays on one
+//   file system), named after the target with ".tmp" and a number, created exclusively;
+// - every write and the close are checked; the file's data is flushed to disk before it is
+//   renamed over the target, and the folder is flushed after the rename;
+// - any failure removes the temporary file, leaves the target as it was, and is reported;
+// - a target that is a symbolic link keeps its link: the file it leads to is replaced;
+// - an existing target keeps its permission bits; a new file gets the process's default ones.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class CAtomicFile
+{
+public:
+    CAtomicFile() = default;
+    // Abandons a file that was not committed.
+    ~CAtomicFile();
+    CAtomicFile(const CAtomicFile&) = delete;
+    CAtomicFile& operator=(const CAtomicFile&) = delete;
+
+    // Starts the replacement of the file at a native path. False when the temporary file cannot
+    // be made (the folder is missing or not writable, the link cannot be followed).
+    bool Open(const std::string& path);
+    // Appends bytes. After a failure every later write and the commit fail too.
+    bool Write(const void* data, size_t size);
+    bool Write(const std::string& text) { return Write(text.data(), text.size()); }
+    // Flushes, closes and renames the file over its target; false when any step (or an earlier
+    // write) failed, the target then untouched and the temporary file gone.
+    bool Commit();
+    // Removes the temporary file; the target stays as it was.
+    void Abandon();
+
+    bool IsOpen() const { return m_nFile >= 0; }
+    // What failed first, with the system's reason ("" while nothing failed).
+    const std::string& GetError() const { return m_Error; }
+
+private:
+    bool Flush();
+    bool Fail(const std::string& what, int error);
+
+    int m_nFile = -1;
+    std::string m_Target;    // the file that is replaced (a link's destination)
+    std::string m_Temporary; // the file written
+    std::vector<unsigned char> m_Buffer;
+    std::string m_Error;
+};
+
+// Replaces the file at a native path with the bytes, as CAtomicFile does; the reason of a failure
+// goes to error when given.
+bool ReplaceFile(const std::string& path, const void* data, size_t size, std::string* error = nullptr);
+

@@ -1,0 +1,174 @@
+// Files replaced whole: the old file or the complete new one, never a mix, never a leftover.
+#include "platform/files/AtomicFile.h"
+#include "platform/files/HostFile.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+unsigned ModeOf(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0u;
+}
+
+bool IsLink(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The names of a folder, sorted.
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    ListHostFolder(folder, names);
+    return names;
+}
+
+// Writes more than the process may write to a file: every write past the limit fails as on a
+// full disk. Ends the process with 0 when the target kept its old bytes and nothing was left
+// beside it.
+[[noreturn]] void ReplaceBeyondTheFileSizeLimit(const std::string& folder, const std::string& target)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::string big(10000, 'n');
+    std::string error;
+    bool replaced = ReplaceFile(target, big.data(), big.size(), &error);
+    // A small file fails at its flush, not at its first write.
+    CAtomicFile file;
+    bool streamed = file.Open(target) && file.Write(big.substr(0, 3000)) && file.Write(big.substr(0, 3000)) &&
+                    file.Commit();
+    bool intact = test::ReadFile(target) == "old" && Names(folder) == std::vector<std::string>{"out.bin"};
+    std::fprintf(stderr, "%s|%s|%s|%s\n", replaced ? "replaced" : "refused", streamed ? "streamed" : "refused",
+                 intact ? "intact" : "damaged", error.c_str());
+    std::fflush(stderr);
+    _exit(!replaced && !streamed && intact ? 0 : 1);
+}
+} // namespace
+
+TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNothingBeside)
+{
+    test::TempDir dir;
+    const std::string path = dir / "out.bin";
+    ASSERT_TRUE(ReplaceFile(path, "first", 5));
+    EXPECT_EQ(test::ReadFile(path), "first");
+
+    CAtomicFile file;
+    ASSERT_TRUE(file.Open(path));
+    // Small pieces gather, a large one goes straight through; the old file stays until the commit.
+    const std::string large(200000, 'x');
+    ASSERT_TRUE(file.Write("ab", 2));
+    ASSERT_TRUE(file.Write(large));
+    ASSERT_TRUE(file.Write("cd", 2));
+    EXPECT_EQ(test::ReadFile(path), "first");
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(test::ReadFile(path), "ab" + large + "cd");
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"out.bin"});
+
+    // Abandoned (or dropped uncommitted): the old file stays, the temporary file goes.
+    {
+        CAtomicFile dropped;
+        ASSERT_TRUE(dropped.Open(path));
+        ASSERT_TRUE(dropped.Write("zz", 2));
+    }
+    ASSERT_TRUE(file.Open(path));
+    ASSERT_TRUE(file.Write("zz", 2));
+    file.Abandon();
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(test::ReadFile(path), "ab" + large + "cd");
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"out.bin"});
+}
+
+TEST(AtomicFile, KeepsALinkAndThePermissions)
+{
+    test::TempDir dir;
+    test::MakeDirs(dir / "real");
+    const std::string target = dir / "real/settings.ini";
+    test::WriteFile(target, "old");
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    // A chain of two links, the second one relative.
+    ASSERT_EQ(symlink("real/settings.ini", (dir / "middle.ini").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "middle.ini").c_str(), (dir / "config.ini").c_str()), 0);
+
+    ASSERT_TRUE(ReplaceFile(dir / "config.ini", "new", 3));
+    EXPECT_TRUE(IsLink(dir / "config.ini"));
+    EXPECT_TRUE(IsLink(dir / "middle.ini"));
+    EXPECT_EQ(test::ReadFile(target), "new");
+    EXPECT_EQ(ModeOf(target), 0600u);
+    EXPECT_EQ(Names(dir / "real"), std::vector<std::string>{"settings.ini"});
+
+    // A new file gets the process's default bits.
+    const mode_t mask = umask(022);
+    ASSERT_TRUE(ReplaceFile(dir / "fresh.bin", "x", 1));
+    umask(mask);
+    EXPECT_EQ(ModeOf(dir / "fresh.bin"), 0644u);
+    // A link to a file that does not exist yet makes that file.
+    ASSERT_EQ(symlink("real/later.ini", (dir / "later.ini").c_str()), 0);
+    ASSERT_TRUE(ReplaceFile(dir / "later.ini", "made", 4));
+    EXPECT_TRUE(IsLink(dir / "later.ini"));
+    EXPECT_EQ(test::ReadFile(dir / "real/later.ini"), "made");
+}
+
+TEST(AtomicFile, FailuresAreReportedAndLeaveTheTargetAlone)
+{
+    test::TempDir dir;
+    std::string error;
+    EXPECT_FALSE(ReplaceFile(dir / "missing/out.bin", "x", 1, &error));
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+
+    test::MakeDirs(dir / "folder");
+    EXPECT_FALSE(ReplaceFile(dir / "folder", "x", 1, &error));
+    EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+
+    ASSERT_EQ(symlink("loop.b", (dir / "loop.a").c_str()), 0);
+    ASSERT_EQ(symlink("loop.a", (dir / "loop.b").c_str()), 0);
+    EXPECT_FALSE(ReplaceFile(dir / "loop.a", "x", 1, &error));
+    EXPECT_NE(error.find("cannot follow the link"), std::string::npos) << error;
+    EXPECT_TRUE(IsLink(dir / "loop.a"));
+
+    CAtomicFile file;
+    EXPECT_FALSE(file.Write("x", 1)) << "nothing is open";
+    EXPECT_FALSE(file.Commit());
+}
+
+TEST(AtomicFile, AFullDiskLeavesTheOldFile)
+{
+    test::TempDir dir;
+    test::MakeDirs(dir / "out");
+    test::WriteFile(dir / "out/out.bin", "old");
+    EXPECT_EXIT(ReplaceBeyondTheFileSizeLimit(dir / "out", dir / "out/out.bin"), ::testing::ExitedWithCode(0),
+                "refused\\|refused\\|intact\\|cannot write .*File too large");
+}
+
+TEST(HostFile, MakesFoldersAndRemovesFiles)
+{
+    test::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(MakeHostFolders(dir / "a/b/c", &error)) << error;
+    EXPECT_EQ(GetHostPathKind(dir / "a/b/c"), HostPathKind::Folder);
+    EXPECT_TRUE(MakeHostFolders(dir / "a/b", &error)) << "folders already there";
+    test::WriteFile(dir / "a/file", "x");
+    EXPECT_FALSE(MakeHostFolders(dir / "a/file/d", &error));
+    EXPECT_NE(error.find("is not a folder"), std::string::npos) << error;
+    EXPECT_EQ(GetHostFileSize(dir / "a/file"), 1);
+    EXPECT_EQ(GetHostFileSize(dir / "a/b"), -1);
+
+    EXPECT_TRUE(RemoveHostFile(dir / "a/file", &error));
+    EXPECT_FALSE(test::Exists(dir / "a/file"));
+    EXPECT_TRUE(RemoveHostFile(dir / "a/file", &error)) << "a missing file counts as removed";
+    EXPECT_FALSE(RemoveHostFile(dir / "a/b", &error));
+    EXPECT_NE(error.find("it is a folder"), std::string::npos) << error;
+    EXPECT_EQ(GetHostPathKind(dir / "a/b"), HostPathKind::Folder);
+}
