@@ -8,6 +8,7 @@
 #include "display/Input.h"
 #include "display/Transition.h"
 #include "game/app/MusicManager.h"
+#include "platform/files/Files.h"
 #include "platform/system/Process.h"
 #include "platform/window/Window.h"
 #include "resources/StringManager.h"
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <new>
+#include <strings.h>
 
 namespace
 {
@@ -25,6 +27,7 @@ constexpr int32_t THUMBNAIL_WIDTH = 280;
 constexpr int32_t THUMBNAIL_HEIGHT = 208;
 constexpr uint32_t TEXT_WINDOW_TITLE = 1300;
 constexpr uint32_t TEXT_DISC_PROMPT = 4986;
+constexpr uint32_t TEXT_DISC_LABEL = 4987;
 // Engine key index of the space bar.
 constexpr int KEY_SPACE = 57;
 // The cursor slot shown while the core's cursor override is on.
@@ -167,4 +170,25 @@ std::string CGameApp::GetDiscPromptText(int32_t)
 {
     const char* text = GetStringManager()->GetString(TEXT_DISC_PROMPT);
     return text ? text : "";
+}
+
+int32_t CGameApp::FindDiscDrive(int32_t disc)
+{
+    const char* format = GetStringManager()->GetString(TEXT_DISC_LABEL);
+    if (!format)
+        return 0;
+    // The label text takes the disc number in place of its "%d"; the text comes from the data
+    // files, so it is never used as a format of its own.
+    std::string expected = format;
+    const size_t at = expected.find("%d");
+    if (at != std::string::npos)
+        expected.replace(at, 2, std::to_string(disc));
+    // Drives C to Z; the labels compare without regard to case.
+    for (char letter = 'c'; letter <= 'z'; ++letter)
+    {
+        std::string label;
+        if (GetVolumeLabel(std::string(1, letter) + ":\\", label) && strcasecmp(label.c_str(), expected.c_str()) == 0)
+            return letter - 'a';
+    }
+    return 0;
 }

@@ -89,6 +89,8 @@ public:
     bool IsSkipRequested(const char* text, int32_t flag) override;
     std::string GetDiscPromptText(int32_t disc) override;
     std::string GetWindowTitle() override;
+    // The drive index (C = 2 ... Z = 25) whose volume label is that of data disc n, 0 for none.
+    int32_t FindDiscDrive(int32_t disc) override;
 
 protected:
     int32_t m_nIntroCounter = 2;

@@ -1,9 +1,11 @@
 // Start-up of the game: the core built on the data folder found beside the program (or at the
 // installed path), a start-up that fails ending the process with a failure, and the program
 // itself started headless on a copy of the sample.
+#include "GameFixture.h"
 #include "core/Core.h"
 #include "core/Entry.h"
 #include "game/app/GameApp.h"
+#include "platform/files/Files.h"
 #include "platform/system/Process.h"
 #include "support/TestSupport.h"
 
@@ -111,4 +113,29 @@ TEST(GameProgram, StartsHeadlessOnTheSampleAndEndsWithZero)
     std::string log = test::ReadFile(dir / "inst/bin/report.log");
     EXPECT_NE(log.find("// Debugging : "), std::string::npos) << log;
     EXPECT_EQ(log.find("Erreur( CCore \\ Create )"), std::string::npos) << log;
+}
+
+namespace
+{
+using GameDiscs = gametest::StartedGame;
+} // namespace
+
+TEST_F(GameDiscs, FindsTheDataDiscByItsLabelWithoutRegardToCase)
+{
+    test::MakeDirs(dir / "disc");
+    struct Case
+    {
+        char letter;
+        const char* label;
+        int32_t disc;
+        int32_t drive;
+    };
+    for (const Case& c : {Case{'e', "aldane_2", 2, 4}, Case{'z', "ALDANE_1", 1, 25}, Case{'c', "ALDANE_3", 3, 2},
+                          Case{'b', "ALDANE_1", 1, 0}, Case{'d', "ALDANE_10", 1, 0}, Case{'d', "%s%s%n", 1, 0}})
+    {
+        ClearDriveRoots();
+        SetDriveRoot(c.letter, dir / "disc", c.label);
+        EXPECT_EQ(game->FindDiscDrive(c.disc), c.drive) << c.letter << " " << c.label;
+    }
+    ClearDriveRoots();
 }
