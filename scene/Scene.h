@@ -75,6 +75,13 @@ public:
     virtual void SetCamera(const CQuaternion& orientation, const C3DVector& position, float fieldOfView);
     // The view's orientation, position and field of view (left as they are without a view).
     virtual void GetViewState(CQuaternion& orientation, C3DVector& position, float& fieldOfView);
+    // The camera frame's position and orientation in root space and the warp camera's field of
+    // view, while the scene has a view item; out left as it is (field of view 0) otherwise.
+    virtual void GetCameraPosition(C3DVector& position);
+    virtual float GetFov();
+    virtual void GetCameraOrientation(CQuaternion& orientation);
+    // Orders the sprite warps nearest first by their distance to the reference frame's origin.
+    void SortSpriteWarps(CFrame& reference);
 
     // Creates the items of the records that have none, leaving out (and deleting) the ignored
     // ones, with the interface page's progress commands; always true.
@@ -155,9 +162,13 @@ public:
 class CFixedViewScene : public CScene
 {
 public:
+    void Draw() override;
     bool View(const char* viewName, bool smooth) override;
     CFrame& GetCameraFrame() override;
     bool IsViewReady() override { return true; }
     void SetCamera(const CQuaternion&, const C3DVector&, float) override {}
     void GetViewState(CQuaternion&, C3DVector&, float&) override {}
+    void GetCameraPosition(C3DVector&) override {}
+    float GetFov() override { return 0.0f; }
+    void GetCameraOrientation(CQuaternion&) override {}
 };

@@ -1,14 +1,31 @@
-// Level, camera, view and video commands. Commands whose engine parts are not there yet answer as
-// for a missing target.
+// Level, camera, view and video commands: level changes and videos are queued for the next
+// frame, view changes act at once on the panorama's shared state.
+//
+// Two tables are the game's data, not the engine's: the level-name groups of GetLevelName and the
+// items whose drag LoadLevel undoes. The global script defines them (the sample's Global.scp):
+//   LevelNameGroups = { {"Level1", ...}, ... }   up to six groups; group k names the string 4529 + k - 1
+//   DragUndoItems = { "Key", ... }               the items dropped back when the player leaves a level
 #include "script/ScriptFunction.h"
 
 #include "core/Core.h"
 #include "core/Log.h"
+#include "math3d/Camera.h"
+#include "math3d/Frame.h"
 #include "math3d/Math3D.h"
+#include "resources/StringManager.h"
 #include "scene/Scene.h"
+#include "scene/SceneSprite.h"
+#include "script/Lua40.h"
+#include "script/ScriptManager.h"
 #include "views/WarpItem.h"
 
+extern "C" {
+#include <lua.h>
+}
+
 #include <string>
+#include <strings.h>
+#include <vector>
 
 namespace
 {
@@ -24,11 +41,79 @@ void WriteViewGlobals(const CQuaternion& orientation, const C3DVector& position,
     CScriptFunction::SetGlobalNumber("CurViewTranslation2", position.z);
     CScriptFunction::SetGlobalNumber("CurViewFOV", fov);
 }
+
+// The string id of the first level-name group; the groups follow it.
+constexpr int32_t kFirstLevelNameId = 4529;
+constexpr int kLevelNameGroups = 6;
+
+struct NameTable
+{
+    const char* global;
+    bool groups; // a list of lists of names
+    std::vector<std::vector<std::string>> names;
+};
+
+std::string TextAt(lua_State* L, int index)
+{
+    const char* text = lua_type(L, index) == LUA_TSTRING ? lua_tostring(L, index) : nullptr;
+    return text ? text : "";
+}
+
+int ReadNameTable(lua_State* L)
+{
+    auto* table = static_cast<NameTable*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    lua_getglobal(L, table->global);
+    if (!lua_istable(L, 1))
+        return 0;
+    for (int i = 1;; ++i)
+    {
+        lua_rawgeti(L, 1, i);
+        if (lua_isnil(L, -1))
+            break;
+        std::vector<std::string> group;
+        if (table->groups && lua_istable(L, -1))
+        {
+            for (int j = 1;; ++j)
+            {
+                lua_rawgeti(L, -1, j);
+                if (lua_isnil(L, -1))
+                {
+                    lua_pop(L, 1);
+                    break;
+                }
+                group.push_back(TextAt(L, -1));
+                lua_pop(L, 1);
+            }
+        }
+        else if (!table->groups)
+            group.push_back(TextAt(L, -1));
+        table->names.push_back(group);
+        lua_pop(L, 1);
+    }
+    return 0;
+}
+
+// A table of names from the script state; empty when the global is not a table.
+NameTable LoadNameTable(const char* global, bool groups)
+{
+    NameTable table{global, groups, {}};
+    CCore* core = CCore::GetCore();
+    lua_State* L = core ? core->GetScriptManager()->GetLuaState() : nullptr;
+    if (!L)
+        return table;
+    const int top = lua_gettop(L);
+    lua40::CProtectedCall(L, ReadNameTable, &table);
+    lua_settop(L, top);
+    return table;
+}
+
+bool HasPanorama(CScene* scene) { return scene && dynamic_cast<CWarpItem*>(scene->GetWarpItem()); }
 } // namespace
 
-void CScriptFunction::SetPosPlayer(float, float) {}
+void CScriptFunction::SetPosPlayer(float x, float y) { CWarpItem::SetPosPlayer(x, y); }
 
-void CScriptFunction::SetSpeed(float) {}
+void CScriptFunction::SetSpeed(float speed) { CWarpItem::SetSpeed(speed); }
 
 int CScriptFunction::SetCurCamera(CScript* script, float qx, float qy, float qz, float qw, float px, float py, float pz, float fov)
 {
@@ -44,15 +129,16 @@ int CScriptFunction::SetCurCamera(CScript* script, float qx, float qy, float qz,
     return 0;
 }
 
-void CScriptFunction::LockCamera(int) {}
-
-void CScriptFunction::LockWarp()
+void CScriptFunction::LockCamera(int flag)
 {
+    CCore* core = CCore::GetCore();
+    if (core && HasPanorama(core->PeekCurScene()))
+        CWarpItem::LockCamera(flag != 0);
 }
 
-void CScriptFunction::UnlockWarp()
-{
-}
+void CScriptFunction::LockWarp() { CWarpItem::LockWarp(); }
+
+void CScriptFunction::UnlockWarp() { CWarpItem::UnlockWarp(); }
 
 int CScriptFunction::SetCameraView(const char* view, int smooth)
 {
@@ -62,7 +148,36 @@ int CScriptFunction::SetCameraView(const char* view, int smooth)
     return core->SetCameraView(view, smooth != 0) ? 0 : -1;
 }
 
-int CScriptFunction::CenterCameraOn(const char*) { return -1; }
+int CScriptFunction::CenterCameraOn(const char* sprite)
+{
+    CCore* core = CCore::GetCore();
+    CScene* scene = core ? core->PeekCurScene() : nullptr;
+    if (!scene || !sprite)
+        return -1;
+    auto* spriteWarp = dynamic_cast<CSceneSpriteWarp*>(scene->FindItem(sprite));
+    if (!spriteWarp)
+        return -1;
+    C3DVector cameraPosition, spritePosition;
+    CWarpItem::GetWarpCamera().m_Frame.GetPosition(cameraPosition, RootFrame);
+    spriteWarp->GetFrame().GetPosition(spritePosition, RootFrame);
+    const C3DVector direction(spritePosition.x - cameraPosition.x, spritePosition.y - cameraPosition.y,
+                              spritePosition.z - cameraPosition.z);
+    // The orientation goes through a copy of the sprite warp's frame, as the view is read back
+    // relative to the root.
+    CFrame look(spriteWarp->GetFrame());
+    look.SetOrientation(RootFrame, CQuaternion(direction, C3DVector(0.0f, -1.0f, 0.0f)));
+    ViewRecord record;
+    look.GetOrientation(record.m_Orientation, RootFrame);
+    record.m_Position = cameraPosition;
+    record.m_Fov = 76.0f * 3.14159265358979f / 180.0f;
+    record.m_Flag = 1;
+    auto* panorama = dynamic_cast<CWarpItem*>(scene->GetWarpItem());
+    if (core->PeekCurScene() && panorama)
+        panorama->SetView(record, false);
+    else
+        LogPrintf("Bad scene ptr : setcameraon");
+    return 0;
+}
 
 // The panorama takes its rectangles as left, right, top, bottom.
 void CScriptFunction::SetCameraScreen(float left, float top, float right, float bottom)
@@ -83,6 +198,16 @@ const char* CScriptFunction::GetCurLevelName()
 
 const char* CScriptFunction::GetLevelName()
 {
+    CCore* core = CCore::GetCore();
+    CLevel* level = core ? core->GetCurLevel() : nullptr;
+    const char* name = level ? core->GetCurLevelName() : nullptr;
+    if (!name)
+        return nullptr;
+    const NameTable table = LoadNameTable("LevelNameGroups", true);
+    for (size_t group = 0; group < table.names.size() && group < size_t(kLevelNameGroups); ++group)
+        for (const std::string& entry : table.names[group])
+            if (strcasecmp(entry.c_str(), name) == 0)
+                return core->GetStringManager()->GetString(kFirstLevelNameId + int32_t(group));
     return nullptr;
 }
 
@@ -201,19 +326,15 @@ int CScriptFunction::SetStateTransition(int state)
     return 0;
 }
 
-int CScriptFunction::SetTimeSmoothView(int) { return -1; }
+int CScriptFunction::SetTimeSmoothView(int time) { return CWarpItem::SetSmoothViewTime(time) ? 0 : -1; }
 
-void CScriptFunction::StartShake(float, float) {}
+void CScriptFunction::StartShake(float amplitude, float period) { CWarpItem::StartShake(amplitude, period); }
 
-void CScriptFunction::StopShake()
-{
-}
+void CScriptFunction::StopShake() { CWarpItem::StopShake(); }
 
-void CScriptFunction::StartRool(float, float) {}
+void CScriptFunction::StartRool(float amplitude, float period) { CWarpItem::StartRool(amplitude, period); }
 
-void CScriptFunction::StopRool()
-{
-}
+void CScriptFunction::StopRool() { CWarpItem::StopRool(); }
 
 void CScriptFunction::StartMouseDelay(int delay)
 {
@@ -235,26 +356,34 @@ void CScriptFunction::StopMouseEcho()
     CWarpItem::StopMouseDelay();
 }
 
-void CScriptFunction::StartSpaceMovement(int) {}
+void CScriptFunction::StartSpaceMovement(int value) { CWarpItem::StartSpaceMovement(value); }
 
-void CScriptFunction::StopSpaceMovement()
-{
-}
+void CScriptFunction::StopSpaceMovement() { CWarpItem::StopSpaceMovement(); }
 
-void CScriptFunction::SetMouseVelocity(float) {}
+void CScriptFunction::SetMouseVelocity(float velocity) { CWarpItem::SetMouseVelocity(velocity); }
 
-float CScriptFunction::GetMouseVelocity()
-{
-    return -1.0f;
-}
+float CScriptFunction::GetMouseVelocity() { return CWarpItem::GetMouseVelocity(); }
 
-void CScriptFunction::SetFocale(float) {}
+void CScriptFunction::SetFocale(float focal) { CWarpItem::SetFocale(focal); }
 
 int CScriptFunction::LoadLevel(const char* file)
 {
     CCore* core = CCore::GetCore();
     if (!file || !core || !core->PostLoadLevel(file))
         return -1;
+    // The items of the undo list go back where they came from; any other stays in the hand.
+    // Without a current page there is no dragged item.
+    if (HasDraggedItem() != 1)
+        return 0;
+    const char* dragged = GetDraggedItemName();
+    if (!dragged)
+        return 0;
+    for (const std::vector<std::string>& entry : LoadNameTable("DragUndoItems", false).names)
+        if (!entry.empty() && strcasecmp(entry.front().c_str(), dragged) == 0)
+        {
+            UndoDrag();
+            break;
+        }
     return 0;
 }
 

@@ -152,7 +152,11 @@ void CSprFile::Release()
     m_nFrameCount = 0;
 }
 
-bool CSprFile::Load(const char* path)
+bool CSprFile::Load(const char* path) { return LoadBlock(path, Spr_Load); }
+
+bool CSprFile::LoadWarp(const char* path) { return LoadBlock(path, Spw_Load); }
+
+bool CSprFile::LoadBlock(const char* path, int32_t (*load)(const char*, void*))
 {
     if (!path)
         return false;
@@ -182,7 +186,7 @@ bool CSprFile::Load(const char* path)
     m_pSheet = new (std::nothrow) uint8_t[size_t(size)];
     if (!m_pSheet)
         return false;
-    if (Spr_Load(path, m_pSheet) != SPR_OK)
+    if (load(path, m_pSheet) != SPR_OK)
     {
         Release();
         return false;

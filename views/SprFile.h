@@ -24,6 +24,8 @@ public:
     // empty, or keeping only the path) on a null path, a missing or empty file, an allocation
     // failure or a sheet the library refuses.
     bool Load(const char* path);
+    // The same for a ".SPW" sprite warp (its frames are painted into the panorama's faces).
+    bool LoadWarp(const char* path);
 
     // Levels 0 to 31 (31 opaque); any other value is ignored.
     void SetTransparency(int32_t level);
@@ -61,6 +63,7 @@ public:
     int32_t m_nClipRight = -1, m_nClipBottom = -1, m_nClipLeft = -1, m_nClipTop = -1;
 
 private:
+    bool LoadBlock(const char* path, int32_t (*load)(const char*, void*));
     SprTarget ClipFor(int32_t width, int32_t height) const;
     void DrawSoftware(CSurface& target, int32_t x, int32_t y, int32_t frame, bool locked);
     void DrawDirect3D(CSurface& target, int32_t x, int32_t y, int32_t frame);

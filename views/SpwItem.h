@@ -33,6 +33,15 @@ struct SpwAnimation
     std::unique_ptr<CItemSoundSet> m_pSoundSet;
 };
 
+// The phases of a sprite warp's animation.
+enum SpwPhase : int32_t
+{
+    PHASE_NONE = 0,
+    PHASE_START = 1,
+    PHASE_LOOP = 2,
+    PHASE_END = 3,
+};
+
 // A random ambient animation of a sprite warp.
 struct SpwAnimEvent
 {
@@ -109,8 +118,12 @@ public:
     // Process-wide switch of the sprite warps' hover and click handling (on at start).
     static void EnableSprites(bool on);
     static bool IsSpritesEnabled();
-    // Frames per second of the items created from now on (15 at start).
-    static void SetSpwFPS(int8_t fps);
+    // Frames per second of the items created from now on (15 at start); 0 or less is refused.
+    static bool SetSpwFPS(int8_t fps);
+    // The cursor slot shown over an item of a behaviour: 10 takable (1), 11 examinable (2), 12
+    // actionable (4), 13 talkable (8), 9 for 16; -1 (no change) for 0 and any other value,
+    // combinations included.
+    static int32_t CursorForBehaviour(int32_t behaviour);
     static int8_t GetSpwFPS();
     static std::string WriteData(const SpwItemData& data);
 
@@ -157,6 +170,12 @@ public:
     // keeps running.
     bool PlayAnim(const char* animation, int32_t start, bool resetLoops);
     bool PlayAnimNoTimeReset(const char* animation, int32_t start, bool resetLoops);
+    // Gives an animation one phase from now on: its phase becomes the given one and its phase
+    // flags are cleared, then 0 marks it default, 1, 2, 3 give it only a start, loop or end
+    // phase. The previous phase; 0 for a name not in the table.
+    int32_t SetAnimMode(const char* animation, int32_t phase);
+    // Sets an animation's frame; false for a name not in the table or a frame outside the file.
+    bool SetAnimFrame(const char* animation, int32_t frame);
     // Stops the current animation with its notifications; its frame within the phase (0 without).
     int32_t StopAnim();
     // The same without notifications.
@@ -165,8 +184,34 @@ public:
     bool IsPaused() const { return m_bPaused; }
     const char* GetCurrentAnimName() const;
     const std::string& GetSpriteFile() const { return m_SpriteFile; }
+    int32_t GetFrameCount() const { return m_FrameCount; }
+    int32_t GetFrameDuration() const { return m_FrameDuration; }
+
+protected:
+    // The frame count of the loaded file and the clock's step (ms; 0 = no clock, also for a file
+    // of one frame).
+    void SetClock(int32_t frameCount, int32_t duration);
+    // Sends SpriteAnimNotify for the current animation to the item's script (nothing without one).
+    virtual void SendAnimNotify(const std::string& animation, bool start, bool loop, bool end);
+    // The ambient animations' hooks: whether the scheduler holds the item this frame, whether it
+    // starts an ambient animation at the end of an endless loop pass, and whether it ends one (the
+    // former animation current again) at the end of its last phase.
+    virtual bool IsHeldByTic() { return false; }
+    virtual bool StartTic() { return false; }
+    virtual bool EndTic() { return false; }
 
 private:
+    // Advances the frame clock by the elapsed ms and steps the phases of the frames it passes.
+    void StepClock(int32_t elapsed);
+    // One frame's phase step of the current animation.
+    void StepPhase(bool mayStartTic);
+    // Whether the current animation is still the one of the given serial (a script handler run
+    // by a notification may stop it or start another).
+    bool IsSameAnimation(uint32_t serial) const { return m_bHasAnimation && serial == m_AnimSerial; }
+    // Plays the first default animation in name order; none current when there is none.
+    void FallBackToDefault();
+    void ClearAnimation();
+
     SpwAnimation* CurrentAnimation() const;
     CSoundManagerEx* DecorSoundManager() const;
     bool SelectAnimation(const char* animation, int32_t start, bool resetLoops);
@@ -188,4 +233,6 @@ private:
     bool m_bHasAnimation = false;
     CFrame m_Frame;
     CScene* m_pScene = nullptr;
+    // Changes with every change of the current animation (also to the same animation again).
+    uint32_t m_AnimSerial = 0;
 };

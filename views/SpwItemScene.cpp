@@ -17,14 +17,6 @@ namespace
 {
 int8_t g_spwFps = 15;
 
-enum SpwPhase : int32_t
-{
-    PHASE_NONE = 0,
-    PHASE_START = 1,
-    PHASE_LOOP = 2,
-    PHASE_END = 3,
-};
-
 // The first phase an animation has, PHASE_NONE without one.
 int32_t FirstPhase(const SpwAnimation& anim)
 {
@@ -64,7 +56,60 @@ std::string BaseName(const std::string& file)
 }
 } // namespace
 
-void CSpwItem::SetSpwFPS(int8_t fps) { g_spwFps = fps; }
+bool CSpwItem::SetSpwFPS(int8_t fps)
+{
+    // The frame duration is 1000 / fps.
+    if (fps <= 0)
+        return false;
+    g_spwFps = fps;
+    return true;
+}
+
+int32_t CSpwItem::CursorForBehaviour(int32_t behaviour)
+{
+    switch (behaviour)
+    {
+    case 1: return 10;
+    case 2: return 11;
+    case 4: return 12;
+    case 8: return 13;
+    case 16: return 9;
+    default: return -1;
+    }
+}
+
+int32_t CSpwItem::SetAnimMode(const char* animation, int32_t phase)
+{
+    if (!m_pAnimations || !animation)
+        return 0;
+    auto found = m_pAnimations->find(animation);
+    if (found == m_pAnimations->end())
+        return 0;
+    SpwAnimation& anim = found->second;
+    const int32_t previous = anim.m_Phase;
+    anim.m_Phase = phase;
+    anim.m_bHasStart = anim.m_bHasLoop = anim.m_bHasEnd = false;
+    switch (phase)
+    {
+    case PHASE_NONE: anim.m_bDefault = true; break;
+    case PHASE_START: anim.m_bHasStart = true; break;
+    case PHASE_LOOP: anim.m_bHasLoop = true; break;
+    case PHASE_END: anim.m_bHasEnd = true; break;
+    default: break;
+    }
+    return previous;
+}
+
+bool CSpwItem::SetAnimFrame(const char* animation, int32_t frame)
+{
+    if (!m_pAnimations || !animation)
+        return false;
+    auto found = m_pAnimations->find(animation);
+    if (found == m_pAnimations->end() || frame < 0 || frame >= m_FrameCount)
+        return false;
+    found->second.m_Frame = frame;
+    return true;
+}
 int8_t CSpwItem::GetSpwFPS() { return g_spwFps; }
 
 CSpwItem::~CSpwItem() { CSpwItem::Release(); }
@@ -79,7 +124,7 @@ CItem* CSpwItem::Creater(void* data, CScene* scene)
     if (!item)
         return nullptr;
     item->SetScene(scene);
-    int32_t duration = g_spwFps > 0 ? static_cast<int32_t>(1.0 / g_spwFps * 1000.0) : 0;
+    const int32_t duration = static_cast<int32_t>(1.0 / g_spwFps * 1000.0);
     if (!item->Create(record->m_Name.c_str(), record->m_SpriteFile.c_str(), duration))
     {
         delete item;
@@ -104,8 +149,7 @@ bool CSpwItem::Create(const char* name, const char* file, int32_t duration)
     for (char& c : extension)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     m_bSheet = extension != ".SPW";
-    m_FrameTimeLeft = -1;
-    m_FrameDuration = duration != 0 && m_FrameCount > 1 ? duration : 0;
+    SetClock(m_FrameCount, duration);
     return CItem::Init(name, m_X, m_Y, m_Width, m_Height);
 }
 
@@ -114,12 +158,14 @@ void CSpwItem::SetRecord(SpwItemRecord* record)
     m_pAnimations = &record->m_Animations;
     m_pEvents = &record->m_Events;
     m_bHasAnimation = false;
+    ++m_AnimSerial;
     m_CurrentAnimation.clear();
     auto found = m_pAnimations->find(record->m_DefaultAnimation);
     if (found != m_pAnimations->end())
     {
         m_CurrentAnimation = found->first;
         m_bHasAnimation = true;
+        ++m_AnimSerial;
         found->second.m_Phase = FirstPhase(found->second);
         found->second.m_Frame = GetPhaseFirstFrame(found->first.c_str(), found->second.m_Phase);
     }
@@ -152,17 +198,9 @@ void CSpwItem::Release()
     m_pAnimations = nullptr;
     m_pEvents = nullptr;
     m_bHasAnimation = false;
+    ++m_AnimSerial;
     m_CurrentAnimation.clear();
     CItem::Release();
-}
-
-void CSpwItem::Update(int32_t time)
-{
-    CItem::Update(time);
-    SpwAnimation* anim = CurrentAnimation();
-    if (m_bPaused || !anim || !anim->m_pSoundSet)
-        return;
-    anim->m_pSoundSet->Update(DecorSoundManager(), GetWorldPosition(), time);
 }
 
 CSoundManagerEx* CSpwItem::DecorSoundManager() const
@@ -223,6 +261,7 @@ bool CSpwItem::RestoreAnimState(CDecor* decor, int32_t& frame)
         return false;
     m_CurrentAnimation = anim->first;
     m_bHasAnimation = true;
+    ++m_AnimSerial;
     anim->second.m_LoopPasses = state.m_LoopPasses;
     anim->second.m_Phase = state.m_Phase;
     m_bVisible = state.m_bVisible;
@@ -294,11 +333,13 @@ bool CSpwItem::SelectAnimation(const char* animation, int32_t start, bool resetL
     if (found == m_pAnimations->end())
     {
         m_bHasAnimation = false;
+        ++m_AnimSerial;
         m_CurrentAnimation.clear();
         return false;
     }
     m_CurrentAnimation = found->first;
     m_bHasAnimation = true;
+    ++m_AnimSerial;
     SpwAnimation& anim = found->second;
     anim.m_Phase = FirstPhase(anim);
     if (anim.m_Phase == PHASE_NONE)
@@ -334,18 +375,17 @@ int32_t CSpwItem::EndAnimation(bool notify)
         return 0;
     if (anim->m_pSoundSet)
         anim->m_pSoundSet->Stop(DecorSoundManager(), Now());
-    if (notify && m_Script != -1)
+    if (notify)
     {
-        CCore* core = CCore::PeekCore();
-        CScriptManager* scripts = core ? core->GetScriptManager() : nullptr;
-        std::string name = m_CurrentAnimation;
-        bool flags[3] = {anim->m_bNotifyStart, anim->m_bNotifyLoop, anim->m_bNotifyEnd};
-        for (int i = 0; scripts && i < 3; ++i)
+        const std::string name = m_CurrentAnimation;
+        const bool flags[3] = {anim->m_bNotifyStart, anim->m_bNotifyLoop, anim->m_bNotifyEnd};
+        for (int i = 0; i < 3; ++i)
             if (flags[i])
-                scripts->SpriteAnimNotifyScript(m_Script, m_Name.c_str(), name.c_str(), i == 0, i == 1, i == 2);
+                SendAnimNotify(name, i == 0, i == 1, i == 2);
     }
     int32_t frame = GetCurrentAnimFrame();
     m_bHasAnimation = false;
+    ++m_AnimSerial;
     m_CurrentAnimation.clear();
     m_bHoldFirstFrame = true;
     return frame;

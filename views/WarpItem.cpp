@@ -186,12 +186,6 @@ bool CWarpItem::SetView(const ViewRecord& view, bool smooth)
     return true;
 }
 
-void CWarpItem::Update(int32_t time)
-{
-    CItem::Update(time);
-    UpdateMouseDelay();
-}
-
 void CWarpItem::Refresh()
 {
     GetPanoramaState().lastFaceWidth = -1;

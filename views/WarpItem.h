@@ -143,6 +143,24 @@ public:
     static void UpdateMouseDelay();
     static CInputRecorder& GetMouseRecorder();
 
+    // ---- View effects (views/WarpSteering.cpp); a start while the effect runs changes nothing.
+    // Shake: the view centre swings up and down by amplitude (screen fraction), period in ms.
+    static void StartShake(float amplitude, float period);
+    // Puts the centre fractions back to the middle; the picture stays until the next
+    // SetPosPlayer or panorama.
+    static void StopShake();
+    // Roll: the view swings about its axis by amplitude (radians), period in ms.
+    static void StartRool(float amplitude, float period);
+    // Turns the view back by the angle of the moment.
+    static void StopRool();
+    static void StartSpaceMovement(int32_t divisor);
+    static void StopSpaceMovement();
+    // The effects' steps of an update: elapsed ms for shake and roll, engine ms for the others.
+    static void UpdateShake(int32_t elapsed);
+    static void UpdateRool(int32_t elapsed);
+    static void UpdateMouseDelay(int32_t time);
+    static void UpdateSpaceMovement(int32_t time);
+
     // ---- Item state read by the scene, the zones and the sprite warps.
     FaceRegion m_FaceRegions[6];
     CFaceMask m_FaceMasks[6];

@@ -1,9 +1,43 @@
 #include "views/ZoneItem.h"
 
+#include "core/Core.h"
+#include "core/Log.h"
+#include "display/Input.h"
+#include "math3d/Camera.h"
+#include "math3d/Geometry.h"
+#include "math3d/Math3D.h"
 #include "scene/LevelFile.h"
 #include "scene/LevelWriter.h"
+#include "scene/Scene.h"
+#include "script/ScriptManager.h"
+#include "views/WarpItem.h"
 
+#include <cmath>
 #include <new>
+#include <strings.h>
+
+namespace
+{
+bool g_zonesEnabled = true;
+bool g_handleIsolatedZones = false;
+
+constexpr const char* kZonePrefix = "ZCN";
+constexpr const char* kSpritePrefix = "SPW";
+
+// A corner coordinate as a screen pixel: truncated toward zero, kept within the 32-bit range.
+int32_t ToPixel(float v)
+{
+    if (!(v > -2147483648.0f))
+        return v != v ? 0 : INT32_MIN;
+    if (!(v < 2147483648.0f))
+        return INT32_MAX;
+    return int32_t(v);
+}
+
+CScriptManager* ScriptManager(CCore* core) { return core ? core->GetScriptManager() : nullptr; }
+} // namespace
+
+// ---- The level-file loader.
 
 bool CZoneItem::RegisterLoader()
 {
@@ -31,10 +65,30 @@ bool CZoneItem::Loader(int file, void** data)
     return ok;
 }
 
-CItem* CZoneItem::Creater(void*, CScene*)
+CItem* CZoneItem::Creater(void* data, CScene* scene)
 {
-    // Zones are built by the views once scenes are shown.
-    return nullptr;
+    auto* record = static_cast<ZoneItemRecord*>(data);
+    auto* zone = new (std::nothrow) CZoneItem;
+    if (!zone)
+        return nullptr;
+    CItem* viewItem = scene ? scene->GetWarpItem() : nullptr;
+    if (!viewItem || !record)
+    {
+        LogPrintf("Erreur ( CSpwItem \\ Creater ) : Erreur pointeur de warp invalide  !\n");
+        delete zone;
+        return nullptr;
+    }
+    zone->SetWarp(viewItem);
+    if (!zone->Create(record->m_Name.c_str(), record->m_Corners, record->m_Decor.c_str(), record->m_Scene.c_str(),
+                      record->m_Camera.c_str(), &record->m_Staged, record->m_Movie.c_str(), record->m_View.c_str()))
+    {
+        delete zone;
+        return nullptr;
+    }
+    zone->SetScript(scene->GetScript());
+    zone->SetNotify(true, reinterpret_cast<uintptr_t>(scene));
+    zone->m_pSceneObject = scene;
+    return zone;
 }
 
 void CZoneItem::Destroyer(void* data, CScene*) { delete static_cast<ZoneItemRecord*>(data); }
@@ -57,10 +111,175 @@ std::string CZoneItem::WriteData(const ZoneItemRecord& record)
     return out.Bytes();
 }
 
-namespace
-{
-bool g_zonesEnabled = true;
-}
+// ---- Switches.
 
 void CZoneItem::EnableZones(bool on) { g_zonesEnabled = on; }
 bool CZoneItem::IsZonesEnabled() { return g_zonesEnabled; }
+void CZoneItem::SetHandleIsolatedZone(bool on) { g_handleIsolatedZones = on; }
+bool CZoneItem::IsHandleIsolatedZone() { return g_handleIsolatedZones; }
+
+// ---- The item.
+
+bool CZoneItem::Create(const char* name, const float* corners, const char* decor, const char* scene,
+                       const char* camera, const uint8_t* staged, const char* movie, const char* view)
+{
+    if (!CItem::Init(name, 0.0f, 0.0f, 0.0f, 0.0f))
+        return false;
+    m_pCorners = corners;
+    m_pDecor = decor ? decor : "";
+    m_pScene = scene ? scene : "";
+    m_pCamera = camera ? camera : "";
+    m_pStaged = staged;
+    m_pMovie = movie ? movie : "";
+    m_pView = view ? view : "";
+    return true;
+}
+
+bool CZoneItem::SetWarp(CItem* viewItem)
+{
+    if (!viewItem)
+        return false;
+    m_pViewItem = viewItem;
+    return true;
+}
+
+void CZoneItem::Release()
+{
+    m_pCorners = nullptr;
+    CItem::Release();
+}
+
+bool CZoneItem::InsideQuad(const int32_t (&points)[8], int32_t x, int32_t y)
+{
+    bool inside = false;
+    for (int i = 0, j = 3; i < 4; j = i++)
+    {
+        const int64_t xi = points[2 * i], yi = points[2 * i + 1];
+        const int64_t xj = points[2 * j], yj = points[2 * j + 1];
+        if ((yi <= y && y < yj) || (yj <= y && y < yi))
+        {
+            const int64_t xc = xi + (int64_t(y) - yi) * (xj - xi) / (yj - yi);
+            if (x < xc)
+                inside = !inside;
+        }
+    }
+    return inside;
+}
+
+bool CZoneItem::HitTest(int32_t x, int32_t y)
+{
+    if (!m_bEnabled || !m_pViewItem || !m_pCorners)
+        return false;
+    const float* c = m_pCorners;
+    if (dynamic_cast<CWarpItem*>(m_pViewItem))
+    {
+        // The far point under the mouse, from the cube's centre in the panorama's axes.
+        CCamera& camera = CWarpItem::GetWarpCamera();
+        C3DVector view;
+        camera.Unproject(view, C3DVector(float(x), float(y), 0.0001f));
+        CQuaternion orientation;
+        camera.m_Frame.GetOrientation(orientation, RootFrame);
+        C3DVector far;
+        RotateVector(far, orientation, view);
+        const C3DVector origin(0.0f, 0.0f, 0.0f);
+        const C3DVector v0(c[0], c[1], c[2]), v1(c[3], c[4], c[5]), v2(c[6], c[7], c[8]), v3(c[9], c[10], c[11]);
+        CContactPoint hit;
+        if (IntersectSegmentTriangle(hit, origin, far, v0, v1, v2, 3).m_Flags != 0)
+            return true;
+        return IntersectSegmentTriangle(hit, origin, far, v2, v3, v0, 3).m_Flags != 0;
+    }
+    const int32_t points[8] = {ToPixel(c[0]), ToPixel(c[1]), ToPixel(c[3]),  ToPixel(c[4]),
+                               ToPixel(c[6]), ToPixel(c[7]), ToPixel(c[9]), ToPixel(c[10])};
+    return InsideQuad(points, x, y);
+}
+
+int32_t CZoneItem::CursorNumber() const
+{
+    return g_handleIsolatedZones && strcasecmp(m_pScene, "unknow") == 0 ? 8 : 9;
+}
+
+void CZoneItem::LeaveIfFocused()
+{
+    CCore* core = CCore::PeekCore();
+    if (!core || m_Script == -1 || core->m_PrevFocusName != kZonePrefix + m_Name)
+        return;
+    if (CScriptManager* manager = ScriptManager(core))
+        manager->ZoneClicNotifyScript(m_Script, m_Name.c_str(), false, false);
+    core->m_PrevFocusName.clear();
+}
+
+void CZoneItem::MoveToDestination()
+{
+    CCore* core = CCore::PeekCore();
+    if (m_pStaged && *m_pStaged != 0)
+        core->SetZoneTransition(m_pDecor, m_pScene, m_pCamera, m_pMovie, m_pView);
+    else
+        core->SetPendingDecorScene(m_pDecor, m_pScene, m_pCamera);
+}
+
+void CZoneItem::Update(int32_t time)
+{
+    CItem::Update(time);
+    CCore* core = CCore::PeekCore();
+    if (!core)
+        return;
+    if (!g_zonesEnabled)
+    {
+        LeaveIfFocused();
+        return;
+    }
+    if (!core->m_Flags.m_bCursorShown)
+        return;
+    if (!HitTest(MouseX, MouseY) || !m_bVisible || !m_bEnabled)
+    {
+        LeaveIfFocused();
+        return;
+    }
+
+    const int32_t cursor = CursorNumber();
+    if (!core->m_bFocusTaken)
+    {
+        if (m_Script != -1)
+            NotifyScript("SetCursor", 0, cursor);
+        else
+            core->SetCurCursor(cursor);
+        core->m_bFocusTaken = true;
+    }
+    // Another item took the mouse in this frame.
+    if (!core->m_FocusName.empty())
+        return;
+    const std::string focus = kZonePrefix + m_Name;
+    core->m_FocusName = focus;
+
+    CScriptManager* manager = ScriptManager(core);
+    const bool click = core->m_ClickLatches[0] != 0 && core->m_ClickLatches[3] == 0;
+    if (click)
+    {
+        bool move = true;
+        if (m_Script != -1 && manager)
+            move = manager->ZoneClicNotifyScript(m_Script, m_Name.c_str(), true, true);
+        if (move)
+            MoveToDestination();
+        // No later item sees the click.
+        core->m_ClickLatches[0] = 0;
+        return;
+    }
+    if (m_Script == -1 || core->m_PrevFocusName == focus)
+        return;
+    // The mouse has just entered: the item it comes from hears that it left first.
+    const std::string previous = core->m_PrevFocusName;
+    if (!previous.empty())
+    {
+        if (manager)
+        {
+            const std::string name = previous.size() > 3 ? previous.substr(3) : std::string();
+            if (previous.compare(0, 3, kSpritePrefix) == 0)
+                manager->SpriteNotifyScript(m_Script, name.c_str(), false, false);
+            else
+                manager->ZoneClicNotifyScript(m_Script, name.c_str(), false, false);
+        }
+        core->m_PrevFocusName.clear();
+    }
+    if (manager)
+        manager->ZoneClicNotifyScript(m_Script, m_Name.c_str(), true, false);
+}

@@ -291,6 +291,9 @@ TEST_F(FrameTest, AStagedZoneWhoseVideoCannotPlayStillChangesTheScene)
     SetMovieItemFactory(&FakeMovie::Make);
     FakeMovie::createResult = false;
     EnterSampleLevel(core, "Warp_1");
+    // A turn time that rounds to 0 ms: the smooth turn ends at the scene's next update, before
+    // the zone transition's phase looks at it.
+    ASSERT_TRUE(CWarpItem::SetSmoothViewTime(1));
     core->SetZoneTransition("Level1", "Warp_2", "", "zone.vmv", "Back");
     Frame(core); // the view turns
     EXPECT_EQ(GetZoneTransitionStepForTest(), 5);
@@ -313,6 +316,7 @@ TEST_F(FrameTest, AStagedZoneWhoseVideoCannotPlayStillChangesTheScene)
     Frame(core);
     EXPECT_FALSE(core->m_bZoneTransition);
     EXPECT_EQ(GetZoneTransitionStepForTest(), 0);
+    CWarpItem::SetSmoothViewTime(6000);
 }
 
 TEST_F(FrameTest, TransitionEffectsAreReplacedTickedAndEnded)

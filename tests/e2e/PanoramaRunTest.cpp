@@ -221,6 +221,8 @@ void OnStart(void*)
         Fail("core creation");
     if (!g_core->m_b3D)
         Fail("no Direct3D path");
+    // The views are set by hand: the mouse, wherever it lies, does not turn them.
+    CWarpItem::LockCamera(true);
     g_started = GetClockSeconds();
     g_driver = new CTimedTask();
     CTaskLambda drive(&Drive);

@@ -46,19 +46,30 @@ TEST(SampleLevel, LoadsFromTheDataFolderWithItsCameraFrames)
         EXPECT_EQ(name, "Level1");
         ASSERT_EQ(level->GetDecors().size(), 1u);
         CDecor& decor = *level->GetDecors().at("Level1");
-        ASSERT_EQ(decor.GetScenes().size(), 2u);
-        for (const char* scene : {"Warp_1", "Warp_2"})
+        // Three panoramas, the desk's fixed view and a close-up without a view.
+        ASSERT_EQ(decor.GetScenes().size(), 5u);
+        for (const char* scene : {"Warp_1", "Warp_2", "Warp_3"})
         {
             const CScene& s = *decor.GetScenes().at(scene);
             EXPECT_EQ(s.GetType(), 0);
             EXPECT_EQ(s.GetItemRecords().front()->m_TypeName, "CWarpItem");
             EXPECT_NE(decor.FindCamera(scene), nullptr) << scene;
         }
-        // Each scene's zone leads to the other scene.
-        auto* zone = static_cast<ZoneItemRecord*>((*++decor.GetScenes().at("Warp_1")->GetItemRecords().begin())->m_pData);
-        EXPECT_EQ(zone->m_Scene, "Warp_2");
+        EXPECT_EQ(decor.GetScenes().at("Desk")->GetType(), 2);
+        EXPECT_EQ(decor.GetScenes().at("Desk")->GetItemRecords().front()->m_TypeName, "CFixedViewItem");
+        EXPECT_EQ(decor.GetScenes().at("Closeup")->GetType(), 1);
+        // The hall's zones: the door to the workshop, and the stairs, staged with a view change.
+        auto records = decor.GetScenes().at("Warp_1")->GetItemRecords().begin();
+        auto* door = static_cast<ZoneItemRecord*>((*++records)->m_pData);
+        EXPECT_EQ(door->m_Scene, "Warp_2");
+        EXPECT_EQ(door->m_Staged, 0);
+        auto* stairs = static_cast<ZoneItemRecord*>((*++records)->m_pData);
+        EXPECT_EQ(stairs->m_Scene, "Warp_3");
+        EXPECT_NE(stairs->m_Staged, 0);
+        EXPECT_EQ(stairs->m_View, "Right");
         CFrame frame;
         EXPECT_TRUE(decor.FindFrame("warp001", frame));
+        EXPECT_TRUE(decor.FindFrame("warp003", frame));
         EXPECT_TRUE(decor.FindFrame("warp002", frame));
     }
 }

@@ -3,8 +3,15 @@
 // word "TOP" along its top edge, the scene's name, and on the four side faces a horizon line.
 //
 //   face-draw OUT FACE [--size N] [--label TEXT]   OUT is PNG when it ends in ".png", else PPM
+//
+// The still pictures of the sample's fixed views are drawn the same way: one colour, a grid, the
+// label, and a lighter band where a zone leads out of the view.
+//
+//   view-draw OUT.jpg WIDTH HEIGHT [--label TEXT] [--exit X0,Y0,X1,Y1]
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/Images.h"
+
+#include "platform/jpeg/Jpeg.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -88,6 +95,62 @@ int FaceDraw(const std::vector<std::string>& args)
         return Fail("face-draw", "cannot write " + out);
     return 0;
 }
+
+// A fixed view's picture: a teal wall with its grid, the label in the middle and the exit band.
+Image DrawView(int width, int height, const std::string& label, const int (&exit)[4])
+{
+    Image image;
+    image.width = uint32_t(width);
+    image.height = uint32_t(height);
+    image.channels = 3;
+    image.pixels.resize(size_t(width) * height * 3);
+    const Colour base = {48, 128, 128}, line = Shade(base, 55), white = {245, 245, 245};
+    Fill(image, 0, 0, width, height, base);
+    const int cell = std::max(8, width / 8);
+    for (int at = 0; at < std::max(width, height); at += cell)
+    {
+        Fill(image, at, 0, at + 2, height, line);
+        Fill(image, 0, at, width, at + 2, line);
+    }
+    Fill(image, exit[0], exit[1], exit[2], exit[3], {220, 220, 160});
+    const int scale = std::max(1, width / 160);
+    Text(image, label.c_str(), width / 2, height / 2 - 8 * scale, scale, white);
+    return image;
+}
+
+int ViewDraw(const std::vector<std::string>& args)
+{
+    std::vector<std::string> positional;
+    std::string label;
+    int exit[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--label" && i + 1 < args.size())
+            label = args[++i];
+        else if (args[i] == "--exit" && i + 1 < args.size())
+        {
+            if (std::sscanf(args[++i].c_str(), "%d,%d,%d,%d", &exit[0], &exit[1], &exit[2], &exit[3]) != 4)
+                return Usage("view-draw");
+        }
+        else
+            positional.push_back(args[i]);
+    }
+    if (positional.size() != 3)
+        return Usage("view-draw");
+    const int width = std::atoi(positional[1].c_str()), height = std::atoi(positional[2].c_str());
+    if (width < 16 || height < 16 || width > 4096 || height > 4096)
+        return Usage("view-draw");
+    const Image image = DrawView(width, height, label, exit);
+    std::vector<unsigned char> bytes;
+    if (!JpegEncode(image.pixels.data(), width, height, width * 3, JPEG_COLOR_RGB, 95, bytes))
+        return Fail("view-draw", "cannot encode " + positional[0]);
+    if (!WriteWholeFile(positional[0], bytes.data(), bytes.size()))
+        return Fail("view-draw", "cannot write " + positional[0]);
+    return 0;
+}
+
+Register viewDraw("view-draw", "OUT.jpg WIDTH HEIGHT [--label TEXT] [--exit X0,Y0,X1,Y1]   a sample fixed view's picture",
+                  ViewDraw);
 
 Register faceDraw("face-draw", "OUT FACE [--size N] [--label TEXT]   a sample panorama face (PNG when OUT ends in .png, else PPM)",
                   FaceDraw);

@@ -1,0 +1,454 @@
+// A walk through the sample's first level, end to end on the software path: the engine starts on
+// a copy of the sample data folder, a script loads Level1 and shows the hall (Warp_1), and a
+// recorded input sequence, fed to the input devices frame by frame as a player's mouse would,
+// turns the view right and left at the screen's edges, looks up to the vertical and back, clicks
+// the door zone into the workshop (Warp_2), clicks the desk there (a fixed view whose zone is four
+// screen points) and its band back, turns left to the door back and clicks it, then turns to the
+// stairs, whose staged zone turns the view and climbs to the attic (Warp_3). The clock is
+// driven by hand: every scheduler pass is 40 ms of engine time.
+//
+// At chosen frames the back buffer, taken right after the scene's draw, shows the colour of the
+// cube face where the view points (or the desk's picture); after the run the log holds the scene scripts' notifications.
+//
+// ALDANE_E2E_PICTURES=<folder> writes the screenshots there as PPM pictures.
+#include "core/Core.h"
+#include "core/Entry.h"
+#include "core/Scheduler.h"
+#include "display/DirectDrawSurface.h"
+#include "display/FontManager.h"
+#include "display/Input.h"
+#include "math3d/Frame.h"
+#include "platform/input/InputEvents.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Process.h"
+#include "scene/Interface.h"
+#include "scene/SaveManager.h"
+#include "script/ScriptManager.h"
+#include "support/TestSupport.h"
+#include "views/WarpItem.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double kTimeLimitSeconds = 120.0;
+constexpr double kFrameSeconds = 0.04;
+constexpr int kWidth = 640, kHeight = 480;
+constexpr float kPi = 3.14159265358979f;
+
+const FontRecord kFonts[] = {{"Arial", -12, 400, 0}, {"Arial", -20, 700, 0}};
+
+// The sample's face colours (tools/datatool/PanoramaFaces.cpp): front, back, up, down, left,
+// right.
+struct Rgb
+{
+    int r, g, b;
+};
+const Rgb kFaceColours[6] = {{196, 62, 58}, {58, 150, 72}, {70, 112, 206}, {140, 100, 58}, {206, 172, 48}, {140, 72, 176}};
+enum Face
+{
+    FRONT = 0,
+    BACK = 1,
+    UP = 2,
+    DOWN = 3,
+    LEFT = 4,
+    RIGHT = 5,
+};
+
+std::string g_dataFolder;
+
+// The game's side of a frame as far as the walk needs it: the pre-frame hook latches the mouse
+// buttons (a click is a button down now and up in the previous frame), and the back buffer is
+// kept right after the scene's draw.
+class WalkCore : public CCore
+{
+public:
+    void PreFrame() override
+    {
+        CCore::PreFrame();
+        if (IsTransitionRunning())
+            return;
+        for (int b = 0; b < 3; ++b)
+        {
+            m_ClickLatches[3 + b] = buttons[b];
+            buttons[b] = (MouseButtons >> b) & 1u;
+            m_ClickLatches[b] = buttons[b];
+        }
+    }
+    void OnAfterSceneDraw() override
+    {
+        CCore::OnAfterSceneDraw();
+        CDirectDrawSurface& back = GetBackBuffer();
+        if (!back.surface || back.format.bitsPerPixel != 32)
+            return;
+        CSurfaceLock lock(back, SURFACE_LOCK_READ);
+        shot.resize(size_t(back.width) * back.height);
+        for (uint32_t y = 0; y < back.height; ++y)
+            std::memcpy(&shot[size_t(y) * back.width], back.PixelAddress(0, int32_t(y)), size_t(back.width) * 4);
+        shotWidth = back.width;
+        ++sceneDraws;
+    }
+    void OnFrameEnd(bool completed) override
+    {
+        frames += completed ? 1 : 0;
+        CCore::OnFrameEnd(completed);
+    }
+
+    uint8_t buttons[3] = {};
+    std::vector<uint32_t> shot;
+    uint32_t shotWidth = 0;
+    int sceneDraws = 0;
+    int frames = 0;
+};
+
+WalkCore* g_core = nullptr;
+CTimedTask* g_driver = nullptr;
+// The engine's clock in nanoseconds: the driver moves it on by a frame at each pass, and every
+// reading adds a nanosecond, so that the scheduler sees time pass and runs its due tasks.
+std::atomic<uint64_t> g_clockNanoseconds{100'000'000'000ull};
+std::chrono::steady_clock::time_point g_started;
+
+[[noreturn]] void Fail(const std::string& what)
+{
+    std::fprintf(stderr, "e2e failed: %s\n", what.c_str());
+    std::fflush(stderr);
+    ExitProcess(2);
+}
+
+std::string CurrentScene()
+{
+    const char* scene = g_core->IsCurLevel() ? g_core->GetCurSceneName() : nullptr;
+    return scene ? scene : "";
+}
+
+void WriteShot(const std::string& name)
+{
+    const char* folder = std::getenv("ALDANE_E2E_PICTURES");
+    if (!folder)
+        return;
+    std::string bytes = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
+    for (uint32_t v : g_core->shot)
+        bytes += {char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
+    test::WriteFile(std::string(folder) + "/" + name + ".ppm", bytes);
+}
+
+// The desk's picture (tools/datatool/PanoramaFaces.cpp, view-draw): its wall between the grid
+// lines.
+const Rgb kDeskWall = {48, 128, 128};
+
+// Whether most of a 15 x 15 block at (left, top) has the colour: a thin grid line may cross it.
+bool ShowsColour(int left, int top, Rgb f)
+{
+    int matching = 0, total = 0;
+    for (int y = top; y < top + 15; ++y)
+        for (int x = left; x < left + 15; ++x)
+        {
+            const uint32_t v = g_core->shot[size_t(y) * g_core->shotWidth + size_t(x)];
+            const Rgb c = {int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)};
+            matching += std::abs(c.r - f.r) <= 10 && std::abs(c.g - f.g) <= 10 && std::abs(c.b - f.b) <= 10;
+            ++total;
+        }
+    return matching * 2 > total;
+}
+
+// The face's colour right of and below the screen centre, away from the zones, the face numbers
+// and the horizon.
+bool ShowsFace(int face) { return ShowsColour(kWidth / 2 + 143, kHeight / 2 + 153, kFaceColours[face]); }
+
+// The view frame's heading: yaw to the right and pitch upwards, in degrees (the root's y axis
+// points down).
+void Heading(float& yaw, float& pitch)
+{
+    CQuaternion q;
+    CWarpItem::GetViewFrame().GetOrientation(q, RootFrame);
+    C3DVector forward;
+    RotateVector(forward, q, C3DVector(0, 0, 1));
+    yaw = std::atan2(forward.x, forward.z) * 180.0f / kPi;
+    pitch = std::asin(std::max(-1.0f, std::min(1.0f, -forward.y))) * 180.0f / kPi;
+}
+
+// The recorded input: each entry holds the mouse at (x, y) for a number of frames, the left
+// button down in its first frame when click is set; then the check runs on the last frame.
+enum Check
+{
+    CHECK_NONE,
+    CHECK_FACE,      // the screenshot shows the face
+    CHECK_DESK,      // the screenshot shows the desk's picture
+    CHECK_PITCH_MAX, // the view looks straight up and has not tipped over
+    CHECK_ARRIVED,   // the scene is the one named, at the latest after the frames given
+};
+
+struct InputStep
+{
+    const char* name;
+    int frames;
+    int x, y;
+    bool click;
+    Check check;
+    int face;
+    const char* scene;
+};
+
+// At the right edge (x = 639) the view turns by 3.54 degrees a frame, at the left and top edges
+// by 3.6, at the bottom edge (y = 479) by 3.53: about 25 frames a quarter turn. Back in the middle
+// (the dead screen) the view stays and the camera closes half of its gap to it at every frame.
+const InputStep kWalk[] = {
+    {"Warp_1-front", 5, 320, 240, false, CHECK_FACE, FRONT, nullptr},
+    {"turn right", 25, 639, 240, false, CHECK_NONE, 0, nullptr},
+    {"Warp_1-right", 8, 320, 240, false, CHECK_FACE, RIGHT, nullptr},
+    {"turn left", 50, 0, 240, false, CHECK_NONE, 0, nullptr},
+    {"Warp_1-left", 8, 320, 240, false, CHECK_FACE, LEFT, nullptr},
+    {"turn right back", 25, 639, 240, false, CHECK_NONE, 0, nullptr},
+    {"Warp_1-ahead", 8, 320, 240, false, CHECK_FACE, FRONT, nullptr},
+    {"look up past the vertical", 35, 320, 0, false, CHECK_PITCH_MAX, 0, nullptr},
+    {"Warp_1-up", 8, 320, 240, false, CHECK_FACE, UP, nullptr},
+    {"look down", 26, 320, 479, false, CHECK_NONE, 0, nullptr},
+    {"Warp_1-level", 8, 320, 240, false, CHECK_FACE, FRONT, nullptr},
+    {"click the door", 20, 320, 240, true, CHECK_ARRIVED, 0, "Warp_2"},
+    {"Warp_2-front", 8, 320, 240, false, CHECK_FACE, FRONT, nullptr},
+    {"click the desk", 20, 320, 420, true, CHECK_ARRIVED, 0, "Desk"},
+    {"Desk", 5, 320, 420, false, CHECK_DESK, 0, nullptr},
+    {"click the band back", 20, 320, 450, true, CHECK_ARRIVED, 0, "Warp_2"},
+    {"Warp_2-front-again", 8, 320, 240, false, CHECK_FACE, FRONT, nullptr},
+    {"turn to the door back", 25, 0, 240, false, CHECK_NONE, 0, nullptr},
+    {"Warp_2-left", 8, 320, 240, false, CHECK_FACE, LEFT, nullptr},
+    {"click the door back", 20, 320, 240, true, CHECK_ARRIVED, 0, "Warp_1"},
+    {"Warp_1-back-front", 8, 320, 240, false, CHECK_FACE, FRONT, nullptr},
+    {"turn to the stairs", 25, 639, 240, false, CHECK_NONE, 0, nullptr},
+    {"settle", 8, 320, 240, false, CHECK_NONE, 0, nullptr},
+    {"click the stairs", 80, 320, 240, true, CHECK_ARRIVED, 0, "Warp_3"},
+    {"Warp_3-front", 8, 320, 240, false, CHECK_FACE, FRONT, nullptr},
+};
+constexpr int kStepCount = int(sizeof kWalk / sizeof kWalk[0]);
+
+int g_phase = 0; // 0 starting, 1 waiting for the hall, 2 walking, 3 leaving
+int g_step = 0;
+int g_stepFrame = 0;
+int g_lastFrame = -1;
+
+void BeginStep(const InputStep& step)
+{
+    InjectMouseMotion(step.x - MouseX, step.y - MouseY);
+    if (step.click)
+        InjectMouseButton(0, true);
+}
+
+// The check at the end of a step; false while an arrival is still awaited.
+bool EndStep(const InputStep& step, bool last)
+{
+    if (MouseX != step.x || MouseY != step.y)
+        Fail(std::string(step.name) + ": the mouse is not where the input put it");
+    switch (step.check)
+    {
+    case CHECK_FACE:
+        WriteShot(step.name);
+        if (!ShowsFace(step.face))
+            Fail(std::string(step.name) + ": does not show face " + std::to_string(step.face));
+        std::fprintf(stderr, "%s shows its face\n", step.name);
+        return true;
+    case CHECK_DESK:
+        WriteShot(step.name);
+        if (!ShowsColour(100, 100, kDeskWall))
+            Fail(std::string(step.name) + ": does not show the desk");
+        std::fprintf(stderr, "%s shows its picture\n", step.name);
+        return true;
+    case CHECK_PITCH_MAX:
+    {
+        float yaw, pitch;
+        Heading(yaw, pitch);
+        CQuaternion q;
+        CWarpItem::GetViewFrame().GetOrientation(q, RootFrame);
+        C3DVector down;
+        RotateVector(down, q, C3DVector(0, 1, 0));
+        if (pitch < 89.0f || down.y < -0.001f)
+            Fail(std::string(step.name) + ": pitch " + std::to_string(pitch));
+        std::fprintf(stderr, "the view stops at the vertical\n");
+        return true;
+    }
+    case CHECK_ARRIVED:
+        if (CurrentScene() != step.scene)
+        {
+            if (last)
+                Fail(std::string(step.name) + ": still in " + CurrentScene());
+            return false;
+        }
+        std::fprintf(stderr, "arrived in %s\n", step.scene);
+        return true;
+    default: return last;
+    }
+}
+
+// One pass of the scheduler: 40 ms more, and the walk's next frame once the previous frame ran.
+void Drive(CTimedTask*)
+{
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - g_started).count() > kTimeLimitSeconds)
+        Fail("time limit");
+    g_clockNanoseconds += uint64_t(kFrameSeconds * 1e9);
+    if (g_core->frames == g_lastFrame)
+        return;
+    g_lastFrame = g_core->frames;
+    switch (g_phase)
+    {
+    case 0:
+        if (g_core->frames < 3)
+            return;
+        if (g_core->GetScriptManager()->ExecuteString(
+                "LoadLevel('Lvl\\\\Level1.lvl') SetStateLevel('Level1', 'Level1', 'Warp_1', 'Front')") != 0)
+            Fail("level script");
+        g_phase = 1;
+        return;
+    case 1:
+        if (CurrentScene() != "Warp_1" || g_core->sceneDraws == 0)
+            return;
+        g_phase = 2;
+        g_step = 0;
+        g_stepFrame = 0;
+        BeginStep(kWalk[0]);
+        return;
+    case 2:
+    {
+        const InputStep& step = kWalk[g_step];
+        ++g_stepFrame;
+        if (step.click && g_stepFrame == 1)
+            InjectMouseButton(0, false);
+        const bool last = g_stepFrame >= step.frames;
+        // Arrivals are awaited frame by frame; the other checks look at the step's last frame.
+        if (step.check == CHECK_ARRIVED ? !EndStep(step, last) : !(last && EndStep(step, last)))
+            return;
+        if (++g_step == kStepCount)
+        {
+            if (g_core->GetScriptManager()->ExecuteString("ExitGame()") != 0)
+                Fail("exit script");
+            g_phase = 3;
+            return;
+        }
+        g_stepFrame = 0;
+        BeginStep(kWalk[g_step]);
+        return;
+    }
+    default: return;
+    }
+}
+
+void OnStart(void*)
+{
+    g_core = new WalkCore();
+    CCore::SetCore(g_core);
+    CCoreCreateInfo info;
+    info.m_DataFolder = g_dataFolder.c_str();
+    info.m_pInterface = new CInterface(kWidth, kHeight);
+    info.m_pSaveManager = new CSaveManager();
+    info.m_StringFile = "Txt\\ZP3.bin";
+    info.m_nFontCount = 2;
+    info.m_pFonts = kFonts;
+    if (!g_core->Create(info))
+        Fail("core creation");
+    if (g_core->m_b3D)
+        Fail("not on the software path");
+    g_started = std::chrono::steady_clock::now();
+    g_driver = new CTimedTask();
+    CTaskLambda drive(&Drive);
+    g_driver->SetTickCallback(&drive);
+    g_driver->Start();
+}
+
+void OnEnd(void*)
+{
+    if (g_phase != 3)
+        Fail("ended before its time");
+    std::fprintf(stderr, "end hook ran\n");
+    std::fflush(stderr);
+    g_driver->Stop();
+    CCore::SetCore(nullptr);
+}
+
+void OnException(const std::exception& e)
+{
+    std::fprintf(stderr, "exception: %s\n", e.what());
+    std::fflush(stderr);
+}
+
+[[noreturn]] void RunGame()
+{
+    SetClockSource([] { return g_clockNanoseconds++; });
+    CAppHookFunction start(&OnStart), end(&OnEnd);
+    CExceptionHookFunction exception(&OnException);
+    SetStartHook(&start);
+    SetEndHook(&end);
+    SetExceptionHook(&exception);
+    EngineTestMain();
+}
+
+// The lines of the log that the scene scripts wrote, in order.
+std::vector<std::string> ScriptLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < log.size())
+    {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos)
+            end = log.size();
+        std::string line = log.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("Warp_", 0) == 0 || line.rfind("Desk", 0) == 0)
+            lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+} // namespace
+
+TEST(EndToEnd, AWalkThroughTheSampleLevelTurnsTheViewAndClicksBetweenScenes)
+{
+    const char* sample = std::getenv("ALDANE_DATA_DIR");
+    ASSERT_NE(sample, nullptr);
+    test::TempDir dir;
+    std::filesystem::copy(sample, dir / "Datas", std::filesystem::copy_options::recursive);
+    g_dataFolder = dir / "Datas/";
+    test::MakeDirs(dir / "bin");
+    test::WriteFile(dir / "bin/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n"
+                                            "bUseHardware=0\r\nbUse32BitsScreen=1\r\n[INSTALL]\r\nPATH=" +
+                                                g_dataFolder + "\r\n");
+    SetProgramPath(dir / "bin/game");
+    EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
+                "Warp_1-front shows its face\n(.*\n)*the view stops at the vertical\n(.*\n)*arrived in Warp_2\n(.*\n)*"
+                "arrived in Desk\nDesk shows its picture\narrived in Warp_2\n(.*\n)*"
+                "arrived in Warp_1\n(.*\n)*arrived in Warp_3\nWarp_3-front shows its face\nend hook ran");
+    SetProgramPath("");
+
+    // The scene scripts heard the mouse enter each zone before its click; the door back was
+    // entered from the workshop, and the hall's stairs took the player up.
+    const std::string log = test::ReadFile(dir / "bin/report.log");
+    const std::vector<std::string> lines = ScriptLines(log);
+    const size_t error = log.find("LUA ERROR");
+    EXPECT_EQ(error, std::string::npos) << log.substr(error == std::string::npos || error < 600 ? 0 : error - 600, 1000);
+    const std::vector<std::string> expected = {
+        "Warp_1: zone ToWarp2 1 0", "Warp_1: zone ToWarp2 1 1", "Warp_1: through the door",
+        "Warp_2: zone ToDesk 1 1",  "Desk: zone Leave 1 0",     "Desk: zone Leave 1 1",
+        "Warp_2: zone ToWarp1 1 0", "Warp_2: zone ToWarp1 1 1", "Warp_1: zone ToWarp3 1 0",
+        "Warp_1: zone ToWarp3 1 1", "Warp_1: up the stairs",
+    };
+    size_t next = 0;
+    for (const std::string& line : lines)
+        if (next < expected.size() && line == expected[next])
+            ++next;
+    EXPECT_EQ(next, expected.size()) << "missing \"" << (next < expected.size() ? expected[next] : "") << "\" in:\n"
+                                     << [&] {
+                                            std::string all;
+                                            for (const std::string& l : lines)
+                                                all += l + "\n";
+                                            return all;
+                                        }();
+}
