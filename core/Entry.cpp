@@ -151,6 +151,16 @@ void EngineMain(int count, char** table)
     {
         if (CExceptionHook* hook = ExceptionSlot().hook)
             hook->Call(e);
+        // The end hook still releases what the start hook built; an exception of its own ends
+        // the process all the same.
+        try
+        {
+            if (CAppHook* end = EndSlot().hook)
+                end->Call(nullptr);
+        }
+        catch (const std::exception&)
+        {
+        }
         // An exception that ended the program is a failure.
         ExitProcess(1);
     }

@@ -81,10 +81,14 @@ void NormalRunChild()
     EngineTestMain();
 }
 
-void ExceptionChild()
+void ExceptionChild(bool endThrows)
 {
     CAppHookLambda start([](void*) { throw std::runtime_error("boom"); });
-    CAppHookLambda end([](void*) { std::fputs("end-called", stderr); });
+    CAppHookLambda end([endThrows](void*) {
+        std::fputs(" end-called", stderr);
+        if (endThrows)
+            throw std::runtime_error("again");
+    });
     CExceptionHookLambda onException([](const std::exception& e) { std::fprintf(stderr, "caught %s", e.what()); });
     SetStartHook(&start);
     SetEndHook(&end);
@@ -139,9 +143,11 @@ TEST(EngineMain, RunsStartSchedulerEndAndExitsWithZero)
     EXPECT_EXIT(NormalRunChild(), ::testing::ExitedWithCode(0), "start end");
 }
 
-TEST(EngineMain, ExceptionReachesTheHookAndEndsWithFailure)
+TEST(EngineMain, ExceptionReachesTheHookRunsTheEndHookAndEndsWithFailure)
 {
-    EXPECT_EXIT(ExceptionChild(), ::testing::ExitedWithCode(1), "^caught boom$");
+    // The end hook releases what the start built; one that throws in turn ends the process too.
+    for (bool endThrows : {false, true})
+        EXPECT_EXIT(ExceptionChild(endThrows), ::testing::ExitedWithCode(1), "^caught boom end-called$");
 }
 
 TEST(ExitApplication, RunsTheEndHookThenExits)

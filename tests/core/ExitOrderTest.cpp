@@ -133,7 +133,7 @@ TEST_F(CoreTest, EveryWayOutDestroysTheCoreFirstAndEndsWithItsCode)
         {"start-up fails", ExitWay::StartUpFails, 1, "create failed\nend hook\ncore destroyed\n.*at exit: no core",
          false},
         {"start hook throws", ExitWay::StartHookThrows, 1,
-         "exception: start hook gave up\ncore destroyed\n.*at exit: no core", true},
+         "exception: start hook gave up\nend hook\ncore destroyed\n.*at exit: no core", true},
         {"no display", ExitWay::NoDisplay, 1, "end hook\ncore destroyed\n.*at exit: no core", false},
         {"fatal exit", ExitWay::FatalExitProcess, 2, "core destroyed\n.*at exit: no core", true},
     };

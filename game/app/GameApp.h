@@ -1,0 +1,108 @@
+// The game's application object: the core of the program, with the game's creation record, its
+// process hooks and the game's parts of the frame (click latches, skip requests, colour filter).
+#pragma once
+#include "core/Core.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+
+class CColorFilter;
+class CMusicManager;
+class CScriptObject;
+class CTransition;
+
+class CGameApp : public CCore
+{
+public:
+    CGameApp();
+    ~CGameApp() override;
+
+    // The three process hooks the entry calls.
+    static void OnStart(void* argument);
+    static void OnEnd(void* argument);
+    static void OnException(const std::exception& e);
+
+    // Builds the game object and the core, selects the first profile and opens the first
+    // screen. False leaves what was built to the end hook.
+    static bool Startup();
+
+    // The program's folder followed by "../../Datas/": where the build lays the data folder.
+    static std::string GetDataFolder();
+
+    void CreateMusicManager();
+    CMusicManager* GetMusicManager() const { return m_pMusicManager; }
+    const std::string& GetProfileName() const { return m_ProfileName; }
+    int32_t GetIntroCounter() const { return m_nIntroCounter; }
+    void SetIntroCounter(int32_t counter) { m_nIntroCounter = counter; }
+
+    // ---- Player profiles: folders under "Users" beside the data folder (GameProfiles.cpp).
+    // A name that can name a folder under "Users" and nothing else: not empty, no "..", no
+    // folder separator, drive colon or control character, and not ".".
+    static bool IsValidProfileName(const std::string& name);
+    // The "Users" folder beside the data folder, and the folder of a profile in it, each with
+    // its trailing separator.
+    std::string GetUsersFolder();
+    std::string GetProfileFolder(const std::string& name);
+    // Makes the folder and its options with their defaults; false when the folder exists, the
+    // name is not valid or the options could not be written (logged).
+    bool CreateProfile(const std::string& name);
+    // Makes the profile current and applies its options; an absent option keeps the setting.
+    void ApplyProfile(const std::string& name);
+    // True with the value when the key has a non-empty value; the output is left otherwise.
+    bool ReadProfileKey(const std::string& name, const char* key, std::string& value);
+    // False (logged) when the options file could not be written.
+    bool WriteProfileKey(const std::string& name, const char* key, const char* value);
+    int32_t GetProfileCount();
+
+    // Panorama and mouse speeds of a digit "0" to "4"; any other first character changes nothing.
+    static void ApplySpeed(const char* digit);
+    // Colour filter: on or off, and its colour.
+    bool IsColorFilterOn() const { return m_bColorFilterOn; }
+    uint32_t GetColorFilterColor() const { return m_nColorFilterColor; }
+    void EnableColorFilter(bool on);
+    void SetColorFilterColor(uint32_t colour);
+
+    // The text commands of the scripts (GameCommands.cpp); the answer stays valid until the
+    // next command. Unknown names answer null.
+    const char* SendCommand(const char* name, const char* arguments) override;
+
+    // ---- Screens and transitions (ScreenFactory.cpp).
+    // The module of a screen name (any letter case), null for an unknown name.
+    static CScriptObject* MakeScreen(const char* name);
+    static size_t GetScreenCount();
+    static const char* GetScreenName(size_t index);
+    // Posts the opening of the named screen; false for an unknown name.
+    bool CreateScreen(const char* name) override;
+    // The effect of a transition code, kept until the next one; null keeps the held effect.
+    CTransition* CreateTransition(int32_t code) override;
+    CTransition* GetTransitionEffect() const { return m_pTransitionEffect; }
+    // Opens a comics screen on the comics of that name.
+    void StartComics(const char* name);
+
+    // ---- Operations of the core the game replaces.
+    void OnFrameEnd(bool completed) override;
+    void PreFrame() override;
+    void Destroy() override;
+    bool IsSkipRequested(const char* text, int32_t flag) override;
+    std::string GetDiscPromptText(int32_t disc) override;
+    std::string GetWindowTitle() override;
+    // The drive index (C = 2 ... Z = 25) whose volume label is that of data disc n, 0 for none.
+    int32_t FindDiscDrive(int32_t disc) override;
+
+protected:
+    int32_t m_nIntroCounter = 2;
+    CTransition* m_pTransitionEffect = nullptr;
+    CScriptObject* m_pLastScreen = nullptr; // the module the factory made last
+    std::string m_ProfileName;
+    int32_t m_nProfileSearch = 0;
+    uint8_t m_PrevButtons[3] = {};
+    bool m_bColorFilterOn = false;
+    uint32_t m_nColorFilterColor = 0x80000000u;
+    bool m_bSkipLatch = false;
+    CMusicManager* m_pMusicManager = nullptr;
+    std::string m_ProfileVarResult; // the answer of "GetProfileVar"
+    std::unique_ptr<CColorFilter> m_pColorFilter; // the full-screen tint
+};

@@ -1,0 +1,140 @@
+// Player profiles: one folder per player under "Users" beside the data folder, holding the
+// player's options in "config.ini" (section "OPTIONS"), and the text commands that reach them.
+#include "game/app/GameApp.h"
+
+#include "core/Log.h"
+#include "platform/system/Ini.h"
+#include "resources/FileManager.h"
+#include "resources/StringManager.h"
+#include "script/ScriptFunction.h"
+#include "sound/SoundStartup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+constexpr const char* OPTIONS_SECTION = "OPTIONS";
+constexpr uint32_t INI_VALUE_SIZE = 260;
+// The first profile's display name; the next ones take the following texts.
+constexpr uint32_t TEXT_PROFILE_NAME = 187;
+
+} // namespace
+
+bool CGameApp::IsValidProfileName(const std::string& name)
+{
+    if (name.empty() || name == "." || name.find("..") != std::string::npos)
+        return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ':')
+            return false;
+    return true;
+}
+
+std::string CGameApp::GetUsersFolder()
+{
+    // "Users" lies beside the data folder, the file manager's root.
+    std::string root = GetFileManager()->GetRootPath();
+    for (char& c : root)
+        if (c == '\\')
+            c = '/';
+    if (!root.empty() && root.back() != '/')
+        root += '/';
+    return std::filesystem::path(root + "../Users/").lexically_normal().string();
+}
+
+std::string CGameApp::GetProfileFolder(const std::string& name) { return GetUsersFolder() + name + "/"; }
+
+int32_t CGameApp::GetProfileCount()
+{
+    std::string value;
+    GetOption("nProfiles", value);
+    return std::atoi(value.c_str());
+}
+
+bool CGameApp::ReadProfileKey(const std::string& name, const char* key, std::string& value)
+{
+    if (!IsValidProfileName(name))
+        return false;
+    char buffer[INI_VALUE_SIZE] = {};
+    const std::string file = GetProfileFolder(name) + "config.ini";
+    GetPrivateProfileStringA(OPTIONS_SECTION, key, "", buffer, INI_VALUE_SIZE, file.c_str());
+    if (!buffer[0])
+        return false;
+    value = buffer;
+    return true;
+}
+
+bool CGameApp::WriteProfileKey(const std::string& name, const char* key, const char* value)
+{
+    if (!IsValidProfileName(name))
+    {
+        LogPrintf("Erreur( CGameApp \\ WriteProfileKey ) : nom de profil invalide !\n");
+        return false;
+    }
+    const std::string file = GetProfileFolder(name) + "config.ini";
+    if (WritePrivateProfileStringA(OPTIONS_SECTION, key, value, file.c_str()))
+        return true;
+    LogPrintf("Erreur( CGameApp \\ WriteProfileKey ) : écriture de %s impossible !\n", file.c_str());
+    return false;
+}
+
+bool CGameApp::CreateProfile(const std::string& name)
+{
+    if (!IsValidProfileName(name))
+        return false;
+    const int32_t count = GetProfileCount();
+    const std::string folder = GetProfileFolder(name);
+    std::error_code error;
+    std::filesystem::create_directory(GetUsersFolder(), error);
+    // An existing profile folder is no new profile.
+    if (!std::filesystem::create_directory(folder, error))
+        return false;
+
+    std::string use32, hardware, resolution;
+    GetOption("bUse32BitsScreen", use32);
+    GetOption("bUseHardware", hardware);
+    GetOption("bScreenResolution", resolution);
+    const char* text = GetStringManager()->GetString(TEXT_PROFILE_NAME + static_cast<uint32_t>(count));
+    const struct
+    {
+        const char* key;
+        std::string value;
+    } defaults[] = {
+        {"sName", text ? text : ""}, {"bSubtitle", "1"},          {"bContextualHelp", "1"},
+        {"bUseHardware", hardware},  {"bUse32", use32},           {"nWarpSpeed", "2"},
+        {"nResolution", resolution}, {"nVolume", "100"},          {"nAvatar", "1"},
+    };
+    for (const auto& entry : defaults)
+        if (!WriteProfileKey(name, entry.key, entry.value.c_str()))
+            return false;
+    SetOption("nProfiles", std::to_string(count + 1).c_str());
+    return true;
+}
+
+void CGameApp::ApplyProfile(const std::string& name)
+{
+    m_ProfileName = name;
+    // Each option keeps the engine's setting when the profile has no value for it.
+    std::string use32, hardware, resolution;
+    GetOption("bUse32BitsScreen", use32);
+    GetOption("bUseHardware", hardware);
+    GetOption("bScreenResolution", resolution);
+    ReadProfileKey(name, "bUse32", use32);
+    ReadProfileKey(name, "bUseHardware", hardware);
+    ReadProfileKey(name, "nResolution", resolution);
+    SetOption("bUse32BitsScreen", use32.c_str());
+    SetOption("bScreenResolution", resolution.c_str());
+    SetOption("bUseHardware", hardware.c_str());
+    CScriptFunction::GfxEngineUpdate(std::atoi(hardware.c_str()), std::atoi(use32.c_str()), std::atoi(use32.c_str()),
+                                     std::atoi(resolution.c_str()), 0);
+
+    std::string value;
+    if (ReadProfileKey(name, "nWarpSpeed", value))
+        ApplySpeed(value.c_str());
+    if (ReadProfileKey(name, "nVolume", value))
+        CSystemMixer::Get().SetWaveVolume(static_cast<float>(std::atoi(value.c_str())) * 0.01f);
+    // "bSubtitle" goes to the in-game interface page, which shows the voice-over subtitles.
+}

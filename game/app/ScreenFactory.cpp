@@ -1,0 +1,130 @@
+// The screen factory and the transition factory of the game.
+#include "game/app/GameApp.h"
+
+#include "display/Transition.h"
+#include "game/app/MusicManager.h"
+#include "game/app/Screens.h"
+
+#include <new>
+#include <strings.h>
+
+namespace
+{
+struct ScreenEntry
+{
+    const char* name;
+    CScriptObject* (*make)();
+};
+
+template <class Module> CScriptObject* Make() { return new (std::nothrow) Module(); }
+template <class Module, int32_t Flag> CScriptObject* MakeWithFlag() { return new (std::nothrow) Module(Flag); }
+template <class Module> CScriptObject* MakeZoom(const char* screen, const char* pageScript)
+{
+    return new (std::nothrow) Module(screen, pageScript);
+}
+
+#define ALDANE_ZOOM(Screen, Folder)                                                                                    \
+    {Screen, [] { return MakeZoom<CZoomer>(Screen, "scp\\" Folder "\\" Screen ".scp"); }}
+
+// Matched in this order, without regard to case.
+const ScreenEntry SCREENS[] = {
+    {"Menus", &Make<CMenus>},
+    {"Journal", &Make<CJournal>},
+    {"Credits", &Make<CCredits>},
+    {"Atelier", &Make<CAtelier>},
+    {"CombiHistory", &Make<CCombiHistory>},
+    {"Ideogramme", &MakeWithFlag<CIdeogramme, 1>},
+    {"IdeogrammeViaInventaire", &MakeWithFlag<CIdeogramme, 0>},
+    {"Enquete", &MakeWithFlag<CEnquete, 1>},
+    {"EnqueteViaInventaire", &MakeWithFlag<CEnquete, 0>},
+    {"Comics", &Make<CComics>},
+    {"MsgBox", &Make<CMsgBoxScreen>},
+    {"Balance", &Make<CBalance>},
+    {"ClavierNumerique", &Make<CClavierNumerique>},
+    {"Robinet", &Make<CRobinet>},
+    {"Ideogrammes", &Make<CIdeogrammes>},
+    {"Polygones", &Make<CPolygones>},
+    {"BoitierDeCommande", &Make<CBoitierDeCommande>},
+    {"LongueVue", &Make<CLongueVue>},
+    {"PorteNez", &Make<CPorteNez>},
+    {"EducateurHarmonique", &Make<CEducateurHarmonique>},
+    {"Distributeur", &Make<CDistributeur>},
+    {"Bonus", &Make<CMediaViewer>},
+    ALDANE_ZOOM("ZoomPortefeuilleHalvard", "Capsule"),
+    ALDANE_ZOOM("ZoomPortefeuilleOstrick", "Capsule"),
+    ALDANE_ZOOM("ZoomLettreDechiree", "Capsule"),
+    {"ZoomPapierBrule",
+     [] { return static_cast<CScriptObject*>(new (std::nothrow) CZoomPapierBrule("scp\\Capsule\\ZoomPapierBrule.scp")); }},
+    ALDANE_ZOOM("ZoomLettreChapeau", "Capsule"),
+    {"ZoomLivresFormules",
+     [] {
+         return static_cast<CScriptObject*>(
+             new (std::nothrow) CZoomLivresFormules("scp\\SalleLabo\\ZoomLivresFormules.scp"));
+     }},
+};
+#undef ALDANE_ZOOM
+
+// Transition codes.
+constexpr int32_t CODE_FADE_TO_BLACK = 32000;
+constexpr int32_t CODE_LONG_FADE_TO_BLACK = 33000;
+} // namespace
+
+size_t CGameApp::GetScreenCount() { return sizeof(SCREENS) / sizeof(SCREENS[0]); }
+
+const char* CGameApp::GetScreenName(size_t index) { return index < GetScreenCount() ? SCREENS[index].name : nullptr; }
+
+CScriptObject* CGameApp::MakeScreen(const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (const ScreenEntry& entry : SCREENS)
+        if (strcasecmp(entry.name, name) == 0)
+            return entry.make();
+    return nullptr;
+}
+
+bool CGameApp::CreateScreen(const char* name)
+{
+    CScriptObject* module = MakeScreen(name);
+    if (!module)
+        return false;
+    m_pLastScreen = module;
+    PostOpenPage(module);
+    return true;
+}
+
+CTransition* CGameApp::CreateTransition(int32_t code)
+{
+    int32_t params[2] = {0, -1};
+    CTransition* effect = nullptr;
+    if (code == 1 || code == 25 || code == 10)
+    {
+        effect = new (std::nothrow) CCrossFade();
+        params[0] = code == 10 ? 2000 : 350;
+    }
+    else if (code >= CODE_FADE_TO_BLACK)
+    {
+        effect = new (std::nothrow) CFadeToBlack();
+        params[0] = code == CODE_LONG_FADE_TO_BLACK ? 2000 : 700;
+    }
+    if (!effect)
+        return nullptr;
+    delete m_pTransitionEffect;
+    m_pTransitionEffect = effect;
+    effect->SetParams(params);
+    return effect;
+}
+
+void CGameApp::StartComics(const char* name)
+{
+    if (!CCore::GetCore()->CreateScreen("Comics"))
+        return;
+    if (auto* comics = dynamic_cast<CComics*>(m_pLastScreen))
+        comics->m_ComicsName = name ? name : "";
+}
+
+void CGameApp::CreateMusicManager()
+{
+    delete m_pMusicManager;
+    m_pMusicManager = new (std::nothrow) CMusicManager(m_pSoundManager);
+}

@@ -1,0 +1,62 @@
+// A game started on a copy of the sample data folder laid out as the program finds it: the data
+// in <dir>/Datas, the program and its config.ini in <dir>/inst/bin.
+#pragma once
+#include "core/Core.h"
+#include "game/app/GameApp.h"
+#include "platform/system/Ini.h"
+#include "platform/system/Process.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace gametest
+{
+class StartedGame : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* sample = std::getenv("ALDANE_DATA_DIR");
+        ASSERT_NE(sample, nullptr);
+        std::filesystem::copy(sample, dir / "Datas", std::filesystem::copy_options::recursive);
+        test::MakeDirs(dir / "inst/bin");
+        test::WriteFile(dir / "inst/bin/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n" + ExtraOptions());
+        SetProgramPath(dir / "inst/bin/game");
+        ASSERT_TRUE(CGameApp::Startup());
+        game = dynamic_cast<CGameApp*>(CCore::PeekCore());
+        ASSERT_NE(game, nullptr);
+    }
+    // Options added to the program's config.ini.
+    virtual std::string ExtraOptions() const { return ""; }
+    void TearDown() override
+    {
+        CCore::SetCore(nullptr);
+        SetProgramPath("");
+    }
+
+    std::string Key(const std::string& profile, const std::string& key)
+    {
+        return GetProfileText("OPTIONS", key, "<none>", dir / ("Users/" + profile + "/config.ini"));
+    }
+    std::string Option(const char* key)
+    {
+        std::string value;
+        game->GetOption(key, value);
+        return value;
+    }
+
+    void Frame(int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            game->FrameTask(&game->m_FrameTask);
+    }
+
+    test::TempDir dir;
+    test::DebugCapture capture;
+    CGameApp* game = nullptr;
+};
+} // namespace gametest

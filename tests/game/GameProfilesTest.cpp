@@ -1,0 +1,112 @@
+// Player profiles on a started game: folders under "Users" beside the data folder, their
+// options, names that cannot leave "Users", and the text commands that read and write keys.
+#include "GameFixture.h"
+#include "platform/system/Ini.h"
+#include "platform/system/Process.h"
+#include "sound/SoundStartup.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+using GameProfiles = gametest::StartedGame;
+} // namespace
+
+TEST_F(GameProfiles, StartUpMakesAndSelectsTheFirstProfileAndLaterOnesCountOn)
+{
+    // The first start made "Users/Profile1" beside the data folder and selected it.
+    EXPECT_EQ(game->GetProfileName(), "Profile1");
+    EXPECT_STREQ(game->SendCommand("GetProfile", ""), "Profile1");
+    EXPECT_EQ(game->SendCommand("getprofile", ""), nullptr);
+    EXPECT_EQ(Key("Profile1", "sName"), "Joueur 1");
+    EXPECT_EQ(Key("Profile1", "nWarpSpeed"), "2");
+    EXPECT_EQ(Key("Profile1", "nVolume"), "100");
+    EXPECT_EQ(Option("nProfiles"), "1");
+
+    EXPECT_TRUE(game->CreateProfile("Marie"));
+    EXPECT_EQ(Key("Marie", "sName"), "Joueur 2");
+    EXPECT_EQ(Option("nProfiles"), "2");
+    // An existing profile is left as it is.
+    EXPECT_FALSE(game->CreateProfile("Profile1"));
+    EXPECT_EQ(Option("nProfiles"), "2");
+    EXPECT_EQ(Key("Profile1", "sName"), "Joueur 1");
+}
+
+TEST_F(GameProfiles, NamesCannotLeaveTheUsersFolder)
+{
+    for (const char* name : {"", ".", "..", "../Datas", "a/b", "a\\b", "..\\x", "x\ty", "line\nbreak", "C:"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(CGameApp::IsValidProfileName(name));
+        EXPECT_FALSE(game->CreateProfile(name));
+        std::string value = "kept";
+        EXPECT_FALSE(game->ReadProfileKey(name, "sName", value));
+        EXPECT_EQ(value, "kept");
+        EXPECT_FALSE(game->WriteProfileKey(name, "sName", "x"));
+    }
+    EXPECT_EQ(Option("nProfiles"), "1");
+    // Nothing was made beside "Users" or the data folder, and "Users" holds the one profile.
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        entries += entry.path().filename() != "stdout" && entry.path().filename() != "stderr";
+    EXPECT_EQ(entries, 3u); // Datas, inst, Users
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "Users"), {}), 1);
+    for (const char* name : {"Profile1", "Jean-Luc", "joueur 2", "É"})
+        EXPECT_TRUE(CGameApp::IsValidProfileName(name)) << name;
+}
+
+TEST_F(GameProfiles, ProfileVariablesThroughTheTextCommands)
+{
+    // The value is the first word after the key; a key alone writes nothing.
+    EXPECT_EQ(game->SendCommand("SetProfileVar", "nAvatar 3 and more"), nullptr);
+    EXPECT_EQ(Key("Profile1", "nAvatar"), "3");
+    game->SendCommand("setprofilevar", "sNote");
+    EXPECT_EQ(Key("Profile1", "sNote"), "<none>");
+    EXPECT_STREQ(game->SendCommand("GetProfileVar", "nAvatar"), "3");
+    // An absent key answers the previous result.
+    EXPECT_STREQ(game->SendCommand("GetProfileVar", "sAbsent"), "3");
+    // Long keys and values are whole, far past the old fixed buffers, up to the options file's
+    // line limit.
+    const std::string key(100, 'k'), value(200, 'v');
+    game->SendCommand("SetProfileVar", (key + " " + value).c_str());
+    EXPECT_EQ(std::string(game->SendCommand("GetProfileVar", key.c_str())), value);
+}
+
+TEST_F(GameProfiles, ApplyingAProfileSetsTheEngineOptionsAndVolume)
+{
+    ASSERT_TRUE(game->CreateProfile("Marie"));
+    ASSERT_TRUE(game->WriteProfileKey("Marie", "nVolume", "50"));
+    ASSERT_TRUE(game->WriteProfileKey("Marie", "bUse32", "1"));
+    ASSERT_TRUE(game->WriteProfileKey("Marie", "nResolution", "2"));
+    game->SendCommand("SetProfile", "Marie");
+    EXPECT_EQ(game->GetProfileName(), "Marie");
+    EXPECT_EQ(Option("bUse32BitsScreen"), "1");
+    EXPECT_EQ(Option("bUse32BitsSprites"), "1");
+    EXPECT_EQ(Option("bScreenResolution"), "2");
+    float volume = -1.0f;
+    if (CSystemMixer::Get().GetWaveVolume(&volume))
+    {
+        EXPECT_NEAR(volume, 0.5f, 0.01f);
+    }
+    // A profile without the display keys keeps the engine's settings.
+    ASSERT_TRUE(game->CreateProfile("Bare"));
+    for (const char* key : {"bUse32", "nResolution", "bUseHardware"})
+        ASSERT_TRUE(game->WriteProfileKey("Bare", key, nullptr));
+    game->SendCommand("SetProfile", "Bare");
+    EXPECT_EQ(Option("bUse32BitsScreen"), "1");
+    EXPECT_EQ(Option("bScreenResolution"), "2");
+}
+
+TEST_F(GameProfiles, WriteFailuresAreReported)
+{
+    // The options file of "Locked" is a folder: no write can replace it.
+    test::MakeDirs(dir / "Users/Locked/config.ini");
+    capture.Clear();
+    EXPECT_FALSE(game->WriteProfileKey("Locked", "nAvatar", "2"));
+    EXPECT_NE(capture.Text().find("Erreur( CGameApp \\ WriteProfileKey )"), std::string::npos) << capture.Text();
+}

@@ -1,0 +1,141 @@
+// Start-up of the game: the core built on the data folder found beside the program (or at the
+// installed path), a start-up that fails ending the process with a failure, and the program
+// itself started headless on a copy of the sample.
+#include "GameFixture.h"
+#include "core/Core.h"
+#include "core/Entry.h"
+#include "game/app/GameApp.h"
+#include "platform/files/Files.h"
+#include "platform/system/Process.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+namespace
+{
+const char* SampleData()
+{
+    const char* sample = std::getenv("ALDANE_DATA_DIR");
+    return sample ? sample : "";
+}
+
+// <root>/Datas: a copy of the sample data folder; <root>/inst/bin: the program's folder.
+void LayOut(const test::TempDir& dir, const std::string& config)
+{
+    std::filesystem::copy(SampleData(), dir / "Datas", std::filesystem::copy_options::recursive);
+    test::MakeDirs(dir / "inst/bin");
+    test::WriteFile(dir / "inst/bin/config.ini", config);
+}
+
+void StartChild(const std::string& program)
+{
+    SetProgramPath(program);
+    CAppHookFunction end(&CGameApp::OnEnd);
+    SetEndHook(&end);
+    bool started = CGameApp::Startup();
+    auto* game = dynamic_cast<CGameApp*>(CCore::PeekCore());
+    std::fprintf(stderr, "started %d game %d title %s\n", started ? 1 : 0, game ? 1 : 0,
+                 game ? game->GetWindowTitle().c_str() : "");
+    ExitApplication(started ? 0 : 1);
+}
+
+void FailingChild(const std::string& program)
+{
+    SetProgramPath(program);
+    CAppHookFunction start(&CGameApp::OnStart);
+    CAppHookLambda end([](void*) {
+        // The end hook releases the half-built game.
+        std::fprintf(stderr, "end with core %d", CCore::PeekCore() ? 1 : 0);
+        CGameApp::OnEnd(nullptr);
+    });
+    SetStartHook(&start);
+    SetEndHook(&end);
+    EngineTestMain();
+}
+} // namespace
+
+TEST(GameStart, FindsTheDataFolderBesideTheProgramOrAtTheInstalledPath)
+{
+    ASSERT_STRNE(SampleData(), "");
+    struct Case
+    {
+        const char* name;
+        bool dev;
+    };
+    for (const Case& c : {Case{"development copy: <program>/../../Datas", true},
+                          Case{"installed copy: [INSTALL] PATH", false}})
+    {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        LayOut(dir, std::string("[OPTION]\r\nDEVMODE=") + (c.dev ? "1" : "0") +
+                        "\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n[INSTALL]\r\nPATH=" + (dir / "Datas/") + "\r\n");
+        // The installed copy's program sits where no Datas folder is two levels up.
+        std::string program = dir / "inst/bin/game";
+        if (!c.dev)
+        {
+            test::MakeDirs(dir / "elsewhere/deep/bin");
+            std::filesystem::copy(dir / "inst/bin/config.ini", dir / "elsewhere/deep/bin/config.ini");
+            program = dir / "elsewhere/deep/bin/game";
+        }
+        EXPECT_EXIT(StartChild(program), ::testing::ExitedWithCode(0), "started 1 game 1 title Aldane - exemple\n");
+    }
+}
+
+TEST(GameStart, AFailedStartUpEndsTheProcessWithAFailureAfterTheEndHook)
+{
+    test::TempDir dir;
+    // No data folder two levels above the program.
+    test::MakeDirs(dir / "inst/bin");
+    test::WriteFile(dir / "inst/bin/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\n");
+    EXPECT_EXIT(FailingChild(dir / "inst/bin/game"), ::testing::ExitedWithCode(1), "^end with core 1$");
+    // The core logged why.
+    EXPECT_NE(test::ReadFile(dir / "inst/bin/report.log").find("Erreur( CCore \\ Create )"), std::string::npos);
+}
+
+TEST(GameProgram, StartsHeadlessOnTheSampleAndEndsWithZero)
+{
+    test::TempDir dir;
+    LayOut(dir, "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n");
+    std::filesystem::copy(std::string(std::getenv("ALDANE_BIN_DIR")) + "/game", dir / "inst/bin/game");
+    // The global script, run by the start-up, ends the game once the start-up is done.
+    const std::string global = dir / "Datas/CMN/CMN/Scp/Global.scp";
+    test::WriteFile(global, test::ReadFile(global) + "\nGLOBAL.Started = 1\nExitGame()\n");
+    const std::string command = "'" + (dir / "inst/bin/game") + "' >'" + (dir / "out") + "' 2>&1";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << test::ReadFile(dir / "out");
+    EXPECT_EQ(WEXITSTATUS(status), 0) << test::ReadFile(dir / "out");
+    std::string log = test::ReadFile(dir / "inst/bin/report.log");
+    EXPECT_NE(log.find("// Debugging : "), std::string::npos) << log;
+    EXPECT_EQ(log.find("Erreur( CCore \\ Create )"), std::string::npos) << log;
+}
+
+namespace
+{
+using GameDiscs = gametest::StartedGame;
+} // namespace
+
+TEST_F(GameDiscs, FindsTheDataDiscByItsLabelWithoutRegardToCase)
+{
+    test::MakeDirs(dir / "disc");
+    struct Case
+    {
+        char letter;
+        const char* label;
+        int32_t disc;
+        int32_t drive;
+    };
+    for (const Case& c : {Case{'e', "aldane_2", 2, 4}, Case{'z', "ALDANE_1", 1, 25}, Case{'c', "ALDANE_3", 3, 2},
+                          Case{'b', "ALDANE_1", 1, 0}, Case{'d', "ALDANE_10", 1, 0}, Case{'d', "%s%s%n", 1, 0}})
+    {
+        ClearDriveRoots();
+        SetDriveRoot(c.letter, dir / "disc", c.label);
+        EXPECT_EQ(game->FindDiscDrive(c.disc), c.drive) << c.letter << " " << c.label;
+    }
+    ClearDriveRoots();
+}
