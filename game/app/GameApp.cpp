@@ -80,6 +80,12 @@ bool CGameApp::Startup()
     if (!game->Create(info))
         return false;
 
+    // Saved games go into the players' own profile folders.
+    std::string users = game->GetUsersFolder();
+    if (!users.empty() && users.back() == '/')
+        users.pop_back();
+    saves->SetUsersFolder(users);
+
     // The first profile exists from the first start on; an existing one is the usual case.
     game->CreateProfile("Profile1");
     game->m_pColorFilter->SetColor(game->m_nColorFilterColor);
