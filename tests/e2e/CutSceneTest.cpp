@@ -16,6 +16,7 @@
 #include "scene/SaveManager.h"
 #include "script/ScriptManager.h"
 #include "support/TestSupport.h"
+#include "E2eDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -28,44 +29,19 @@ namespace
 {
 constexpr double DRIVER_LIMIT_SECONDS = 40.0;
 
-const FontRecord kFonts[] = {{"Arial", -12, 400, 0}, {"Arial", -20, 700, 0}};
-
 std::string g_dataFolder;
 
-class GameCore : public CCore
-{
-public:
-    void OnFrameEnd(bool completed) override
-    {
-        frames += completed ? 1 : 0;
-        CCore::OnFrameEnd(completed);
-    }
-    int frames = 0;
-};
-
-GameCore* g_core = nullptr;
-CTimedTask* g_driver = nullptr;
+e2e::CountingCore* g_core = nullptr;
 int g_step = 0;
-double g_started = 0.0;
 int g_pictures = 0;
 int g_lastFrame = -1;
 bool g_sawSubtitles = false;
 
-[[noreturn]] void Fail(const char* what)
-{
-    std::fprintf(stderr, "cut-scene e2e failed at step %d: %s\n", g_step, what);
-    if (const char* dump = std::getenv("ALDANE_E2E_LOG"))
-        std::fprintf(stderr, "%s\n", test::ReadFile(dump).c_str());
-    std::fflush(stderr);
-    ExitProcess(2);
-}
-
-bool Run(const char* script) { return g_core->GetScriptManager()->ExecuteString(script) == 0; }
+using e2e::Fail;
+using e2e::Run;
 
 void Drive(CTimedTask*)
 {
-    if (GetClockSeconds() - g_started > DRIVER_LIMIT_SECONDS)
-        Fail("time limit");
     switch (g_step)
     {
     case 0:
@@ -116,22 +92,9 @@ void Drive(CTimedTask*)
 
 void OnStart(void*)
 {
-    g_core = new GameCore();
-    CCore::SetCore(g_core);
-    CCoreCreateInfo info;
-    info.m_DataFolder = g_dataFolder.c_str();
-    info.m_pInterface = new CInterface(640, 480);
-    info.m_pSaveManager = new CSaveManager();
-    info.m_StringFile = "Txt\\ZP3.bin";
-    info.m_nFontCount = 2;
-    info.m_pFonts = kFonts;
-    if (!g_core->Create(info))
-        Fail("core creation");
-    g_started = GetClockSeconds();
-    g_driver = new CTimedTask();
-    CTaskLambda drive(&Drive);
-    g_driver->SetTickCallback(&drive);
-    g_driver->Start();
+    g_core = new e2e::CountingCore();
+    e2e::CreateCore(g_core, g_dataFolder, 640, 480, new CSaveManager());
+    e2e::StartDriver(&Drive, DRIVER_LIMIT_SECONDS);
 }
 
 void OnEnd(void*)
@@ -139,24 +102,13 @@ void OnEnd(void*)
     if (g_step != 4)
         Fail("ended before its time");
     std::fflush(stderr);
-    g_driver->Stop();
-    CCore::SetCore(nullptr);
-}
-
-void OnException(const std::exception& e)
-{
-    std::fprintf(stderr, "exception: %s\n", e.what());
-    std::fflush(stderr);
+    e2e::StopDriver();
 }
 
 [[noreturn]] void RunGame()
 {
-    CAppHookFunction start(&OnStart), end(&OnEnd);
-    CExceptionHookFunction exception(&OnException);
-    SetStartHook(&start);
-    SetEndHook(&end);
-    SetExceptionHook(&exception);
-    EngineTestMain();
+    e2e::SetFailureReport("cut-scene e2e failed", &g_step, true);
+    e2e::RunEngine(&OnStart, &OnEnd);
 }
 } // namespace
 
@@ -165,13 +117,7 @@ TEST(EndToEnd, AScriptPlaysTheCutSceneToItsEndAndIsTold)
     const char* sample = std::getenv("ALDANE_DATA_DIR");
     ASSERT_NE(sample, nullptr);
     test::TempDir dir;
-    std::filesystem::copy(sample, dir / "Datas", std::filesystem::copy_options::recursive);
-    g_dataFolder = dir / "Datas/";
-    test::MakeDirs(dir / "bin");
-    test::WriteFile(dir / "bin/config.ini",
-                    "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n[INSTALL]\r\nPATH=" + g_dataFolder +
-                        "\r\n");
-    SetProgramPath(dir / "bin/game");
+    g_dataFolder = e2e::PrepareRun(dir, sample);
     setenv("ALDANE_E2E_LOG", (dir / "bin/report.log").c_str(), 1);
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
                 "playing VIDEO\\\\INTRO.QMV\nended after [0-9]+ pictures");

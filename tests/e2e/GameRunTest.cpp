@@ -19,6 +19,7 @@
 #include "script/ScriptManager.h"
 #include "sound/SoundManager.h"
 #include "support/TestSupport.h"
+#include "E2eDriver.h"
 
 extern "C" {
 #include <lua.h>
@@ -39,35 +40,13 @@ constexpr int KEY_A = 30;
 // The driver gives up (and the process fails) after this long.
 constexpr double DRIVER_LIMIT_SECONDS = 30.0;
 
-const FontRecord kFonts[] = {{"Arial", -12, 400, 0}, {"Arial", -20, 700, 0}};
-
 std::string g_dataFolder;
 
-// A core that counts the frames that ran to their end.
-class GameCore : public CCore
-{
-public:
-    void OnFrameEnd(bool completed) override
-    {
-        frames += completed ? 1 : 0;
-        CCore::OnFrameEnd(completed);
-    }
-    int frames = 0;
-};
-
-GameCore* g_core = nullptr;
-CTimedTask* g_driver = nullptr;
+e2e::CountingCore* g_core = nullptr;
 int g_step = 0;
-double g_started = 0.0;
 
-[[noreturn]] void Fail(const char* what)
-{
-    std::fprintf(stderr, "e2e failed at step %d: %s\n", g_step, what);
-    std::fflush(stderr);
-    ExitProcess(2);
-}
-
-bool Run(const char* script) { return g_core->GetScriptManager()->ExecuteString(script) == 0; }
+using e2e::Fail;
+using e2e::Run;
 
 // A global of the script state as text ("nil" when it is not a number or string).
 std::string Global(const char* name)
@@ -97,8 +76,6 @@ std::string Ambiences()
 // One pass of the scheduler: the next step once the previous one has taken effect.
 void Drive(CTimedTask*)
 {
-    if (GetClockSeconds() - g_started > DRIVER_LIMIT_SECONDS)
-        Fail("time limit");
     switch (g_step)
     {
     case 0:
@@ -179,22 +156,9 @@ void Drive(CTimedTask*)
 
 void OnStart(void*)
 {
-    g_core = new GameCore();
-    CCore::SetCore(g_core);
-    CCoreCreateInfo info;
-    info.m_DataFolder = g_dataFolder.c_str();
-    info.m_pInterface = new CInterface(640, 480);
-    info.m_pSaveManager = new CSaveManager();
-    info.m_StringFile = "Txt\\ZP3.bin";
-    info.m_nFontCount = 2;
-    info.m_pFonts = kFonts;
-    if (!g_core->Create(info))
-        Fail("core creation");
-    g_started = GetClockSeconds();
-    g_driver = new CTimedTask();
-    CTaskLambda drive(&Drive);
-    g_driver->SetTickCallback(&drive);
-    g_driver->Start();
+    g_core = new e2e::CountingCore();
+    e2e::CreateCore(g_core, g_dataFolder, 640, 480, new CSaveManager());
+    e2e::StartDriver(&Drive, DRIVER_LIMIT_SECONDS);
 }
 
 void OnEnd(void*)
@@ -203,24 +167,13 @@ void OnEnd(void*)
         Fail("ended before its time");
     std::fprintf(stderr, "end hook ran after %d frames\n", g_core->frames);
     std::fflush(stderr);
-    g_driver->Stop();
-    CCore::SetCore(nullptr);
-}
-
-void OnException(const std::exception& e)
-{
-    std::fprintf(stderr, "exception: %s\n", e.what());
-    std::fflush(stderr);
+    e2e::StopDriver();
 }
 
 [[noreturn]] void RunGame()
 {
-    CAppHookFunction start(&OnStart), end(&OnEnd);
-    CExceptionHookFunction exception(&OnException);
-    SetStartHook(&start);
-    SetEndHook(&end);
-    SetExceptionHook(&exception);
-    EngineTestMain();
+    e2e::SetFailureReport("e2e failed", &g_step);
+    e2e::RunEngine(&OnStart, &OnEnd);
 }
 } // namespace
 
@@ -229,9 +182,9 @@ TEST(EndToEnd, PlaysTheSampleLevelReplaysInputAndQuits)
     const char* sample = std::getenv("ALDANE_DATA_DIR");
     ASSERT_NE(sample, nullptr);
     test::TempDir dir;
-    // A copy of the sample data folder, with the recorded sequence among its loose files.
-    std::filesystem::copy(sample, dir / "Datas", std::filesystem::copy_options::recursive);
-    g_dataFolder = dir / "Datas/";
+    // A copy of the sample data folder beside the program's folder and its config.ini (development
+    // mode reads the loose files), with the recorded sequence among the loose files.
+    g_dataFolder = e2e::PrepareRun(dir, sample);
     const std::vector<InputRecord> records = {
         {INPUT_RECORD_MOUSE, 0, 0, 100, 50, 0},
         {INPUT_RECORD_KEY, KEY_A, 0, 1, 0, 10},
@@ -240,12 +193,6 @@ TEST(EndToEnd, PlaysTheSampleLevelReplaysInputAndQuits)
     };
     const std::vector<uint8_t> bytes = EncodeInputRecording(records);
     test::WriteFile(dir / "Datas/CMN/CMN/Scp/e2e.rec", std::string(bytes.begin(), bytes.end()));
-    // The program's folder, with its config.ini: development mode reads the loose files.
-    test::MakeDirs(dir / "bin");
-    test::WriteFile(dir / "bin/config.ini",
-                    "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n[INSTALL]\r\nPATH=" + g_dataFolder +
-                        "\r\n");
-    SetProgramPath(dir / "bin/game");
 
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
                 "scene Warp_1 of Level1\nreplayed to 639 479\nambience hall\\+attic\ndoor played and stopped\n"

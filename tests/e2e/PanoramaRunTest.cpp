@@ -19,6 +19,7 @@
 #include "scene/SaveManager.h"
 #include "script/ScriptManager.h"
 #include "support/TestSupport.h"
+#include "E2eDriver.h"
 #include "views/WarpItem.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +37,6 @@ constexpr double kTimeLimitSeconds = 60.0;
 constexpr float kPi = 3.14159265358979f;
 constexpr int kWidth = 640, kHeight = 480;
 
-const FontRecord kFonts[] = {{"Arial", -12, 400, 0}, {"Arial", -20, 700, 0}};
-
 // The sample's face colours (tools/datatool/PanoramaFaces.cpp): front, back, up, down, left,
 // right.
 struct Rgb
@@ -49,46 +48,12 @@ const Rgb kFaceColours[6] = {{196, 62, 58}, {58, 150, 72}, {70, 112, 206}, {140,
 std::string g_dataFolder;
 
 // A core that keeps what the scene drew in each frame, before anything is drawn over it.
-class PanoramaCore : public CCore
-{
-public:
-    void OnAfterSceneDraw() override
-    {
-        CCore::OnAfterSceneDraw();
-        CDirectDrawSurface& back = GetBackBuffer();
-        if (!back.surface || back.format.bitsPerPixel != 32)
-            return;
-        CSurfaceLock lock(back, SURFACE_LOCK_READ);
-        shot.resize(size_t(back.width) * back.height);
-        for (uint32_t y = 0; y < back.height; ++y)
-            std::memcpy(&shot[size_t(y) * back.width], back.PixelAddress(0, int32_t(y)), size_t(back.width) * 4);
-        shotWidth = back.width;
-        ++sceneDraws;
-    }
-    void OnFrameEnd(bool completed) override
-    {
-        frames += completed ? 1 : 0;
-        CCore::OnFrameEnd(completed);
-    }
-
-    std::vector<uint32_t> shot;
-    uint32_t shotWidth = 0;
-    int sceneDraws = 0;
-    int frames = 0;
-};
+using PanoramaCore = e2e::ShotCore;
 
 PanoramaCore* g_core = nullptr;
-CTimedTask* g_driver = nullptr;
-double g_started = 0.0;
 
-[[noreturn]] void Fail(const std::string& what)
-{
-    std::fprintf(stderr, "e2e failed: %s\n", what.c_str());
-    std::fflush(stderr);
-    ExitProcess(2);
-}
-
-bool Run(const char* script) { return g_core->GetScriptManager()->ExecuteString(script) == 0; }
+using e2e::Fail;
+using e2e::Run;
 
 Rgb At(int x, int y)
 {
@@ -145,8 +110,6 @@ std::vector<uint32_t> g_labels[2];
 // One pass of the scheduler: the next step once the previous one has taken effect.
 void Drive(CTimedTask*)
 {
-    if (GetClockSeconds() - g_started > kTimeLimitSeconds)
-        Fail("time limit");
     if (g_core->frames < g_waitUntil)
         return;
     const int scene = g_step == 1 ? 0 : 1;
@@ -209,25 +172,12 @@ void Drive(CTimedTask*)
 void OnStart(void*)
 {
     g_core = new PanoramaCore();
-    CCore::SetCore(g_core);
-    CCoreCreateInfo info;
-    info.m_DataFolder = g_dataFolder.c_str();
-    info.m_pInterface = new CInterface(kWidth, kHeight);
-    info.m_pSaveManager = new CSaveManager();
-    info.m_StringFile = "Txt\\ZP3.bin";
-    info.m_nFontCount = 2;
-    info.m_pFonts = kFonts;
-    if (!g_core->Create(info))
-        Fail("core creation");
+    e2e::CreateCore(g_core, g_dataFolder, kWidth, kHeight, new CSaveManager());
     if (!g_core->m_b3D)
         Fail("no Direct3D path");
     // The views are set by hand: the mouse, wherever it lies, does not turn them.
     CWarpItem::LockCamera(true);
-    g_started = GetClockSeconds();
-    g_driver = new CTimedTask();
-    CTaskLambda drive(&Drive);
-    g_driver->SetTickCallback(&drive);
-    g_driver->Start();
+    e2e::StartDriver(&Drive, kTimeLimitSeconds);
 }
 
 void OnEnd(void*)
@@ -236,26 +186,14 @@ void OnEnd(void*)
         Fail("ended before its time");
     std::fprintf(stderr, "end hook ran\n");
     std::fflush(stderr);
-    g_driver->Stop();
-    CCore::SetCore(nullptr);
-}
-
-void OnException(const std::exception& e)
-{
-    std::fprintf(stderr, "exception: %s\n", e.what());
-    std::fflush(stderr);
+    e2e::StopDriver();
 }
 
 [[noreturn]] void RunGame()
 {
-    CAppHookFunction start(&OnStart), end(&OnEnd);
-    CExceptionHookFunction exception(&OnException);
-    SetStartHook(&start);
-    SetEndHook(&end);
-    SetExceptionHook(&exception);
     // DirectDraw offers the CPU Direct3D device, as the program's entry makes it do.
     InstallDirect3DDevice();
-    EngineTestMain();
+    e2e::RunEngine(&OnStart, &OnEnd);
 }
 } // namespace
 
@@ -264,13 +202,7 @@ TEST(EndToEnd, ThePanoramaScenesShowTheirFacesWhereTheViewPoints)
     const char* sample = std::getenv("ALDANE_DATA_DIR");
     ASSERT_NE(sample, nullptr);
     test::TempDir dir;
-    std::filesystem::copy(sample, dir / "Datas", std::filesystem::copy_options::recursive);
-    g_dataFolder = dir / "Datas/";
-    test::MakeDirs(dir / "bin");
-    test::WriteFile(dir / "bin/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n"
-                                            "bUseHardware=1\r\nbUse32BitsScreen=1\r\n[INSTALL]\r\nPATH=" +
-                                                g_dataFolder + "\r\n");
-    SetProgramPath(dir / "bin/game");
+    g_dataFolder = e2e::PrepareRun(dir, sample, "bUseHardware=1\r\nbUse32BitsScreen=1\r\n");
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
                 "Warp_1-front shows its face\n(.*\n)*Warp_2-label shows its face\nend hook ran");
     SetProgramPath("");

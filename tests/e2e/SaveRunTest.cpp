@@ -15,6 +15,7 @@
 #include "script/ScriptFunction.h"
 #include "script/ScriptManager.h"
 #include "support/TestSupport.h"
+#include "E2eDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -27,35 +28,14 @@ namespace
 {
 constexpr double DRIVER_LIMIT_SECONDS = 30.0;
 
-const FontRecord kFonts[] = {{"Arial", -12, 400, 0}, {"Arial", -20, 700, 0}};
-
 std::string g_dataFolder;
 std::string g_usersFolder;
 
-class GameCore : public CCore
-{
-public:
-    void OnFrameEnd(bool completed) override
-    {
-        frames += completed ? 1 : 0;
-        CCore::OnFrameEnd(completed);
-    }
-    int frames = 0;
-};
-
-GameCore* g_core = nullptr;
-CTimedTask* g_driver = nullptr;
+e2e::CountingCore* g_core = nullptr;
 int g_step = 0;
-double g_started = 0.0;
 
-[[noreturn]] void Fail(const char* what)
-{
-    std::fprintf(stderr, "save run failed at step %d: %s\n", g_step, what);
-    std::fflush(stderr);
-    ExitProcess(2);
-}
-
-bool Run(const char* script) { return g_core->GetScriptManager()->ExecuteString(script) == 0; }
+using e2e::Fail;
+using e2e::Run;
 
 float Number(const char* name)
 {
@@ -80,8 +60,6 @@ bool InScene(const char* name)
 
 void Drive(CTimedTask*)
 {
-    if (GetClockSeconds() - g_started > DRIVER_LIMIT_SECONDS)
-        Fail("time limit");
     switch (g_step)
     {
     case 0:
@@ -144,24 +122,11 @@ void Drive(CTimedTask*)
 
 void OnStart(void*)
 {
-    g_core = new GameCore();
-    CCore::SetCore(g_core);
-    CCoreCreateInfo info;
-    info.m_DataFolder = g_dataFolder.c_str();
-    info.m_pInterface = new CInterface(640, 480);
+    g_core = new e2e::CountingCore();
     auto* saves = new CGameSaveManager();
     saves->SetUsersFolder(g_usersFolder);
-    info.m_pSaveManager = saves;
-    info.m_StringFile = "Txt\\ZP3.bin";
-    info.m_nFontCount = 2;
-    info.m_pFonts = kFonts;
-    if (!g_core->Create(info))
-        Fail("core creation");
-    g_started = GetClockSeconds();
-    g_driver = new CTimedTask();
-    CTaskLambda drive(&Drive);
-    g_driver->SetTickCallback(&drive);
-    g_driver->Start();
+    e2e::CreateCore(g_core, g_dataFolder, 640, 480, saves);
+    e2e::StartDriver(&Drive, DRIVER_LIMIT_SECONDS);
 }
 
 void OnEnd(void*)
@@ -169,16 +134,13 @@ void OnEnd(void*)
     if (g_step != 5)
         Fail("ended before its time");
     std::fflush(stderr);
-    g_driver->Stop();
-    CCore::SetCore(nullptr);
+    e2e::StopDriver();
 }
 
 [[noreturn]] void RunGame()
 {
-    CAppHookFunction start(&OnStart), end(&OnEnd);
-    SetStartHook(&start);
-    SetEndHook(&end);
-    EngineTestMain();
+    e2e::SetFailureReport("save run failed", &g_step);
+    e2e::RunEngine(&OnStart, &OnEnd, false);
 }
 } // namespace
 
@@ -187,14 +149,8 @@ TEST(EndToEnd, SavesInTheSecondSceneAndLoadsBackThere)
     const char* sample = std::getenv("ALDANE_DATA_DIR");
     ASSERT_NE(sample, nullptr);
     test::TempDir dir;
-    std::filesystem::copy(sample, dir / "Datas", std::filesystem::copy_options::recursive);
-    g_dataFolder = dir / "Datas/";
+    g_dataFolder = e2e::PrepareRun(dir, sample);
     g_usersFolder = dir / "Users";
-    test::MakeDirs(dir / "bin");
-    test::WriteFile(dir / "bin/config.ini",
-                    "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n[INSTALL]\r\nPATH=" + g_dataFolder +
-                        "\r\n");
-    SetProgramPath(dir / "bin/game");
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
                 "saved in Warp_2\ninterrupted save refused\nback in Warp_2 with 7");
     SetProgramPath("");

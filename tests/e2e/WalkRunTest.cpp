@@ -25,6 +25,7 @@
 #include "scene/SaveManager.h"
 #include "script/ScriptManager.h"
 #include "support/TestSupport.h"
+#include "E2eDriver.h"
 #include "views/WarpItem.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +46,6 @@ constexpr double kTimeLimitSeconds = 120.0;
 constexpr double kFrameSeconds = 0.04;
 constexpr int kWidth = 640, kHeight = 480;
 constexpr float kPi = 3.14159265358979f;
-
-const FontRecord kFonts[] = {{"Arial", -12, 400, 0}, {"Arial", -20, 700, 0}};
 
 // The sample's face colours (tools/datatool/PanoramaFaces.cpp): front, back, up, down, left,
 // right.
@@ -70,7 +69,7 @@ std::string g_dataFolder;
 // The game's side of a frame as far as the walk needs it: the pre-frame hook latches the mouse
 // buttons (a click is a button down now and up in the previous frame), and the back buffer is
 // kept right after the scene's draw.
-class WalkCore : public CCore
+class WalkCore : public e2e::ShotCore
 {
 public:
     void PreFrame() override
@@ -85,44 +84,21 @@ public:
             m_ClickLatches[b] = buttons[b];
         }
     }
-    void OnAfterSceneDraw() override
-    {
-        CCore::OnAfterSceneDraw();
-        CDirectDrawSurface& back = GetBackBuffer();
-        if (!back.surface || back.format.bitsPerPixel != 32)
-            return;
-        CSurfaceLock lock(back, SURFACE_LOCK_READ);
-        shot.resize(size_t(back.width) * back.height);
-        for (uint32_t y = 0; y < back.height; ++y)
-            std::memcpy(&shot[size_t(y) * back.width], back.PixelAddress(0, int32_t(y)), size_t(back.width) * 4);
-        shotWidth = back.width;
-        ++sceneDraws;
-    }
-    void OnFrameEnd(bool completed) override
-    {
-        frames += completed ? 1 : 0;
-        CCore::OnFrameEnd(completed);
-    }
 
     uint8_t buttons[3] = {};
-    std::vector<uint32_t> shot;
-    uint32_t shotWidth = 0;
-    int sceneDraws = 0;
-    int frames = 0;
 };
 
 WalkCore* g_core = nullptr;
-CTimedTask* g_driver = nullptr;
 // The engine's clock in nanoseconds: the driver moves it on by a frame at each pass, and every
 // reading adds a nanosecond, so that the scheduler sees time pass and runs its due tasks.
 std::atomic<uint64_t> g_clockNanoseconds{100'000'000'000ull};
-std::chrono::steady_clock::time_point g_started;
 
-[[noreturn]] void Fail(const std::string& what)
+using e2e::Fail;
+
+// The time limit is on the wall clock: the engine's clock is driven by hand.
+double SteadySeconds()
 {
-    std::fprintf(stderr, "e2e failed: %s\n", what.c_str());
-    std::fflush(stderr);
-    ExitProcess(2);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 std::string CurrentScene()
@@ -291,8 +267,6 @@ bool EndStep(const InputStep& step, bool last)
 // One pass of the scheduler: 40 ms more, and the walk's next frame once the previous frame ran.
 void Drive(CTimedTask*)
 {
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - g_started).count() > kTimeLimitSeconds)
-        Fail("time limit");
     g_clockNanoseconds += uint64_t(kFrameSeconds * 1e9);
     if (g_core->frames == g_lastFrame)
         return;
@@ -302,8 +276,7 @@ void Drive(CTimedTask*)
     case 0:
         if (g_core->frames < 3)
             return;
-        if (g_core->GetScriptManager()->ExecuteString(
-                "LoadLevel('Lvl\\\\Level1.lvl') SetStateLevel('Level1', 'Level1', 'Warp_1', 'Front')") != 0)
+        if (!e2e::Run("LoadLevel('Lvl\\\\Level1.lvl') SetStateLevel('Level1', 'Level1', 'Warp_1', 'Front')"))
             Fail("level script");
         g_phase = 1;
         return;
@@ -327,7 +300,7 @@ void Drive(CTimedTask*)
             return;
         if (++g_step == kStepCount)
         {
-            if (g_core->GetScriptManager()->ExecuteString("ExitGame()") != 0)
+            if (!e2e::Run("ExitGame()"))
                 Fail("exit script");
             g_phase = 3;
             return;
@@ -343,23 +316,10 @@ void Drive(CTimedTask*)
 void OnStart(void*)
 {
     g_core = new WalkCore();
-    CCore::SetCore(g_core);
-    CCoreCreateInfo info;
-    info.m_DataFolder = g_dataFolder.c_str();
-    info.m_pInterface = new CInterface(kWidth, kHeight);
-    info.m_pSaveManager = new CSaveManager();
-    info.m_StringFile = "Txt\\ZP3.bin";
-    info.m_nFontCount = 2;
-    info.m_pFonts = kFonts;
-    if (!g_core->Create(info))
-        Fail("core creation");
+    e2e::CreateCore(g_core, g_dataFolder, kWidth, kHeight, new CSaveManager());
     if (g_core->m_b3D)
         Fail("not on the software path");
-    g_started = std::chrono::steady_clock::now();
-    g_driver = new CTimedTask();
-    CTaskLambda drive(&Drive);
-    g_driver->SetTickCallback(&drive);
-    g_driver->Start();
+    e2e::StartDriver(&Drive, kTimeLimitSeconds, &SteadySeconds);
 }
 
 void OnEnd(void*)
@@ -368,25 +328,13 @@ void OnEnd(void*)
         Fail("ended before its time");
     std::fprintf(stderr, "end hook ran\n");
     std::fflush(stderr);
-    g_driver->Stop();
-    CCore::SetCore(nullptr);
-}
-
-void OnException(const std::exception& e)
-{
-    std::fprintf(stderr, "exception: %s\n", e.what());
-    std::fflush(stderr);
+    e2e::StopDriver();
 }
 
 [[noreturn]] void RunGame()
 {
     SetClockSource([] { return g_clockNanoseconds++; });
-    CAppHookFunction start(&OnStart), end(&OnEnd);
-    CExceptionHookFunction exception(&OnException);
-    SetStartHook(&start);
-    SetEndHook(&end);
-    SetExceptionHook(&exception);
-    EngineTestMain();
+    e2e::RunEngine(&OnStart, &OnEnd);
 }
 
 // The lines of the log that the scene scripts wrote, in order.
@@ -415,13 +363,7 @@ TEST(EndToEnd, AWalkThroughTheSampleLevelTurnsTheViewAndClicksBetweenScenes)
     const char* sample = std::getenv("ALDANE_DATA_DIR");
     ASSERT_NE(sample, nullptr);
     test::TempDir dir;
-    std::filesystem::copy(sample, dir / "Datas", std::filesystem::copy_options::recursive);
-    g_dataFolder = dir / "Datas/";
-    test::MakeDirs(dir / "bin");
-    test::WriteFile(dir / "bin/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n"
-                                            "bUseHardware=0\r\nbUse32BitsScreen=1\r\n[INSTALL]\r\nPATH=" +
-                                                g_dataFolder + "\r\n");
-    SetProgramPath(dir / "bin/game");
+    g_dataFolder = e2e::PrepareRun(dir, sample, "bUseHardware=0\r\nbUse32BitsScreen=1\r\n");
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
                 "Warp_1-front shows its face\n(.*\n)*the view stops at the vertical\n(.*\n)*arrived in Warp_2\n(.*\n)*"
                 "arrived in Desk\nDesk shows its picture\narrived in Warp_2\n(.*\n)*"

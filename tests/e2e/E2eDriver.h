@@ -1,0 +1,92 @@
+// The scaffolding the end-to-end runs share: the fonts the core is created with, a core that
+// counts its completed frames (and one that also keeps the scene's picture), the failure report,
+// script runs, the core's creation, the step driver with its time limit, the engine's entry with
+// the run's hooks, and the copy of the sample data folder beside a program folder with its
+// config.ini.
+#pragma once
+#include "core/Core.h"
+#include "core/Scheduler.h"
+#include "display/DirectDrawSurface.h"
+#include "display/FontManager.h"
+#include "platform/system/Clock.h"
+#include "support/TestSupport.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+class CSaveManager;
+
+namespace e2e
+{
+extern const FontRecord kFonts[2];
+
+// A core that counts the frames that ran to their end.
+class CountingCore : public CCore
+{
+  public:
+    void OnFrameEnd(bool completed) override
+    {
+        frames += completed ? 1 : 0;
+        CCore::OnFrameEnd(completed);
+    }
+    int frames = 0;
+};
+
+// A counting core that keeps the back buffer (32 bits a pixel) right after each scene's draw,
+// before anything is drawn over it.
+class ShotCore : public CountingCore
+{
+public:
+    void OnAfterSceneDraw() override
+    {
+        CCore::OnAfterSceneDraw();
+        CDirectDrawSurface& back = GetBackBuffer();
+        if (!back.surface || back.format.bitsPerPixel != 32)
+            return;
+        CSurfaceLock lock(back, SURFACE_LOCK_READ);
+        shot.resize(size_t(back.width) * back.height);
+        for (uint32_t y = 0; y < back.height; ++y)
+            std::memcpy(&shot[size_t(y) * back.width], back.PixelAddress(0, int32_t(y)), size_t(back.width) * 4);
+        shotWidth = back.width;
+        ++sceneDraws;
+    }
+
+    std::vector<uint32_t> shot;
+    uint32_t shotWidth = 0;
+    int sceneDraws = 0;
+};
+
+// How a failure is reported: "<prefix> at step <step>: <what>" when a step is given, otherwise
+// "<prefix>: <what>"; with dumpLog, the log named by ALDANE_E2E_LOG follows.
+void SetFailureReport(const char* prefix, const int* step = nullptr, bool dumpLog = false);
+
+// Reports the failure on stderr and ends the process with code 2.
+[[noreturn]] void Fail(const std::string& what);
+
+// Runs a script in the core's script state; true when it ran without error.
+bool Run(const char* script);
+
+// Makes the core the current one and creates it on the data folder with the shared fonts and
+// the string file; a failed creation fails the run.
+void CreateCore(CCore* core, const std::string& dataFolder, int width, int height, CSaveManager* saves);
+
+// Starts the driver: at each scheduler pass it fails the run once more than limitSeconds have
+// passed on the given clock since the start, and otherwise calls drive.
+void StartDriver(void (*drive)(CTimedTask*), double limitSeconds, double (*now)() = &GetClockSeconds);
+
+// Stops the driver and lets the core go.
+void StopDriver();
+
+// Reports an exception on stderr.
+void OnException(const std::exception& e);
+
+// Runs the engine's entry with the start and end hooks (and the exception report when asked).
+[[noreturn]] void RunEngine(void (*start)(void*), void (*end)(void*), bool reportExceptions = true);
+
+// Copies the sample data folder into dir/Datas, writes dir/bin/config.ini (development mode,
+// log, FR, windowed, then extraOptions) pointing at it, and makes dir/bin/game the program's
+// path. Returns the data folder, ending with a slash.
+std::string PrepareRun(const test::TempDir& dir, const char* sample, const std::string& extraOptions = "");
+} // namespace e2e
