@@ -838,7 +838,7 @@ int32_t CSoundManager::PlayLoadedSound3D(LoadedSound* sound, Sound3DParams* bloc
 
 // --- Instances ---
 
-SoundBuffer* CSoundManager::AvailableInstance(int32_t instance, int32_t* result)
+SoundBuffer* CSoundManager::InstanceBuffer(int32_t instance, int32_t* result)
 {
     *result = 0;
     int32_t index = InstanceSlot(instance);
@@ -853,7 +853,12 @@ SoundBuffer* CSoundManager::AvailableInstance(int32_t instance, int32_t* result)
         *result = Fail(SOUND_ERROR_UNAVAILABLE, 0);
         return nullptr;
     }
-    SoundBuffer* b = m_BufferTable[index];
+    return m_BufferTable[index];
+}
+
+SoundBuffer* CSoundManager::AvailableInstance(int32_t instance, int32_t* result)
+{
+    SoundBuffer* b = InstanceBuffer(instance, result);
     if (!b)
         return nullptr;
     if (m_OpenFlags & SOUND_OPEN_KEEP_INSTANCES)
@@ -872,14 +877,10 @@ SoundBuffer* CSoundManager::AvailableInstance(int32_t instance, int32_t* result)
 int32_t CSoundManager::ReleaseInstance(int32_t instance)
 {
     ClearError();
-    int32_t index = InstanceSlot(instance);
-    if (index == -1)
-        return Fail(SOUND_ERROR_ARGUMENT, 1);
-    if (index == -2)
-        return Fail(SOUND_ERROR_UNAVAILABLE, 0);
-    SoundBuffer* b = m_BufferTable[index];
+    int32_t result;
+    SoundBuffer* b = InstanceBuffer(instance, &result);
     if (!b)
-        return 0;
+        return result;
     b->flags &= ~SOUND_PLAY_HELD;
     return 1;
 }

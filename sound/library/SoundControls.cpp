@@ -278,15 +278,11 @@ int32_t CSoundManager::StopInstance(int32_t instance)
     ClearError();
     if (NotOpen())
         return 0;
-    int32_t index = InstanceSlot(instance);
-    if (index == -1)
-        return Fail(SOUND_ERROR_ARGUMENT, 1);
-    if (index == -2)
-        return Fail(SOUND_ERROR_UNAVAILABLE, 0);
-    SoundBuffer* b = m_BufferTable[index];
+    int32_t result;
+    SoundBuffer* b = InstanceBuffer(instance, &result);
     if (!b)
-        return 0;
-    int32_t result = StopBuffer(b);
+        return result;
+    result = StopBuffer(b);
     if (!(m_OpenFlags & SOUND_OPEN_KEEP_INSTANCES))
     {
         int32_t code = m_LastError;
@@ -381,14 +377,10 @@ int32_t CSoundManager::IsInstancePlaying(int32_t instance)
     ClearError();
     if (NotOpen())
         return 0;
-    int32_t index = InstanceSlot(instance);
-    if (index == -1)
-        return Fail(SOUND_ERROR_ARGUMENT, 1);
-    if (index == -2)
-        return Fail(SOUND_ERROR_UNAVAILABLE, 0);
-    SoundBuffer* b = m_BufferTable[index];
+    int32_t result;
+    SoundBuffer* b = InstanceBuffer(instance, &result);
     if (!b)
-        return 0;
+        return result;
     if (IsBufferPlaying(b))
         return 1;
     if ((m_OpenFlags & SOUND_OPEN_KEEP_INSTANCES) || (b->flags & SOUND_BUFFER_PAUSED))

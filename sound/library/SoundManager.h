@@ -690,6 +690,8 @@ protected:
     bool Not3D();                                                   // -1060 or -1320
     static int32_t TagOf(const void* record) { return record ? *static_cast<const int32_t*>(record) : 0; }
     // The buffer of an instance number under the availability rule (null with *result set).
+    // The buffer an instance number names (null with *result the call's answer when it names none).
+    SoundBuffer* InstanceBuffer(int32_t instance, int32_t* result);
     SoundBuffer* AvailableInstance(int32_t instance, int32_t* result);
     // The table slot of an instance number (-1 when its index is outside the table, -2 when its
     // generation is gone).
