@@ -9,6 +9,7 @@
 #include "scene/SprItem.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 using pagetest::InterfaceTest;
 
@@ -167,4 +168,32 @@ TEST_F(ListCommandsTest, CreateVerticalSliderItemAddsAValueSlider)
     EXPECT_FLOAT_EQ(slider->GetThumb().GetX(), 0.2f + (0.1f - 24.0f / 640.0f) / 2.0f);
     Run("R = AddLstLine('Volume', 'x')");
     EXPECT_EQ(Global("R"), "-1");
+}
+
+TEST_F(ListCommandsTest, TheSampleListBoxDrawsWithItsScrollBar)
+{
+    const char* data = std::getenv("ALDANE_DATA_DIR");
+    ASSERT_NE(data, nullptr);
+    CFileManager* files = core->GetFileManager();
+    files->SetDataFolder("datas");
+    files->SetRootPath(data);
+    ASSERT_TRUE(files->ReadFileList(nullptr));
+    Run("L = CreateLstBoxItem('Names', 'Spr\\\\ListBack.spr', 0, 0.1, 0.125, 0.4, 0.6)");
+    ASSERT_EQ(Type("L"), "userdata");
+    auto* list = dynamic_cast<CLstBoxItem*>(core->FindItem("Names"));
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < 25; ++i)
+        Run("AddLstLine('Names', 'Profil " + std::to_string(i + 1) + "')");
+    Run("SetLstPos('Names', 20)");
+    list->Update(0);
+    Clear(GetBackBuffer(), 0xFF102030u);
+    list->Draw();
+    Shot("sample-listbox");
+    // The panel, the scroll bar's up arrow in the gutter at the list's left, the thumb below it.
+    EXPECT_EQ(Pixel(200, 66), 0xC8D0DCu);
+    CSliderItem* bar = list->GetScrollBar();
+    EXPECT_GT(bar->GetMaximum(), 0);
+    EXPECT_EQ(Pixel(64 + 11, int(480 * 0.1582638f) + 2), 0xB0C0D8u); // the arrow's bevel
+    EXPECT_EQ(list->GetFirstVisible(), 20 - list->GetVisibleLines() + 1);
+    EXPECT_EQ(bar->GetPosition(), list->GetFirstVisible());
 }
