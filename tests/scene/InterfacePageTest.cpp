@@ -3,8 +3,11 @@
 #include "InterfaceFixture.h"
 
 #include "scene/ButtonItem.h"
+#include "scene/Decor.h"
 #include "scene/Interface.h"
+#include "scene/Level.h"
 #include "scene/MsgBox.h"
+#include "scene/Scene.h"
 #include "scene/TxtItem.h"
 #include "scene/Widget.h"
 #include "sound/SoundManager.h"
@@ -98,6 +101,88 @@ TEST_F(PageTest, MousePathsBecomeWidgetEventsInOrder)
         for (const MouseFrame& f : path.frames)
             Frames({f});
         EXPECT_EQ(Global("EVENTS"), path.events) << path.what;
+    }
+}
+
+// While a scene is current, widget events go to the scene's script first and then to the page's;
+// a scene sharing the page's script gets each event once.
+TEST_F(PageTest, WidgetEventsReachTheCurrentScenesScriptBeforeThePages)
+{
+    const int32_t sceneScript = LoadRecorder("SCENE");
+    ASSERT_NE(sceneScript, -1);
+    CWidget* slot = AddWidget(*page, "Slot", 0.0f, 0.0f, 0.25f, 0.25f, new NamedItem("Key"));
+    slot->m_bDraggable = true;
+    slot->m_bGivesItemAway = false;
+    AddWidget(*page, "Lock", 0.5f, 0.5f, 0.25f, 0.25f, new NamedItem("Padlock"));
+
+    // A current level whose current decor shows the scene, all unhooked before they go.
+    CScene scene;
+    CDecor decor;
+    CLevel level;
+    struct Current
+    {
+        CCore* core;
+        CScene* scene;
+        CDecor* decor;
+        CLevel* level;
+        Current(CCore* c, CScene* s, CDecor* d, CLevel* l) : core(c), scene(s), decor(d), level(l)
+        {
+            decor->m_Scenes["Warp_1"] = scene;
+            decor->m_CurScene = decor->m_Scenes.begin();
+            decor->m_bHasCurScene = true;
+            level->m_Decors["D"] = decor;
+            level->m_CurDecor = level->m_Decors.begin();
+            level->m_bHasCurDecor = true;
+            core->m_Levels["L"] = level;
+            core->m_CurLevel = core->m_Levels.begin();
+            core->m_bHasLevel = true;
+        }
+        ~Current()
+        {
+            core->m_bHasLevel = false;
+            core->m_Levels.clear();
+            level->m_bHasCurDecor = false;
+            level->m_Decors.clear();
+            decor->m_bHasCurScene = false;
+            decor->m_Scenes.clear();
+            scene->m_nScript = -1;
+        }
+    } current(core, &scene, &decor, &level);
+    ASSERT_EQ(core->PeekCurScene(), &scene);
+
+    // Pick the key up, carry it onto the lock and drop it there, right-click the lock, then undo
+    // the drag (the slot keeps its item, so the scripts are asked).
+    const std::vector<MouseFrame> path = {{50, 50, true}, {50, 50},  {400, 300}, {400, 300, true},
+                                          {400, 300},     {400, 300, false, true}, {400, 300}};
+    const char* const events[] = {"Slot:Clic:Key:1;",    "Slot:Release:Key:1;",     "Slot:Leave:Key:0;",
+                                  "Lock:Enter:Padlock:0;", "Lock:Drop:Key:Padlock;",  "Lock:Release:Padlock:1;",
+                                  "Lock:Clic:Padlock:2;",  "Lock:Release:Padlock:2;", ":UndoDrag:Key:1;"};
+    const struct
+    {
+        const char* what;
+        int32_t script;
+        std::vector<std::string> tables; // who hears each event, in order
+    } cases[] = {
+        {"a scene with its own script", sceneScript, {"SCENE", "PAGE"}},
+        {"a scene sharing the page's script", page->GetScript(), {"PAGE"}},
+        // The missing script is only logged; the page's script still hears everything.
+        {"a scene without script", -1, {"PAGE"}},
+    };
+    for (const auto& c : cases)
+    {
+        scene.m_nScript = c.script;
+        Frames({{50, 50}});
+        ClearEvents();
+        for (const MouseFrame& f : path)
+            Frames({f});
+        page->UndoDrag();
+        std::string expected;
+        for (const char* event : events)
+            for (const std::string& table : c.tables)
+                expected += table + ":" + event;
+        EXPECT_EQ(Global("EVENTS"), expected) << c.what;
+        page->Drag(nullptr);
+        ASSERT_EQ(page->GetDraggedItem(), nullptr);
     }
 }
 
