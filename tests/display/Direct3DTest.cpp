@@ -157,14 +157,20 @@ TEST_F(Direct3DTest, SelectingTheDeviceLogsItAndListsItsZBufferFormats)
     g_fake.devices = {{kRgb, "RGB Emulation"}, {kHal, "Direct3D HAL"}};
     test::DebugCapture capture;
     SetLogWithoutCore(true);
-    ASSERT_TRUE(SelectDisplayDevice("display", "Direct3D HAL"));
+    testing::internal::CaptureStdout();
+    const bool selected = SelectDisplayDevice("display", "Direct3D HAL");
+    const std::string printed = testing::internal::GetCapturedStdout();
     SetLogWithoutCore(false);
+    ASSERT_TRUE(selected);
     ASSERT_NE(GetCurrentD3DDevice(), nullptr);
     EXPECT_EQ(GetCurrentD3DDevice()->name, "Direct3D HAL");
     EXPECT_NE(capture.Text().find("fake device"), std::string::npos);
     EXPECT_NE(capture.Text().find("Formats disponibles pour le ZBuffer : "), std::string::npos);
     ASSERT_EQ(GetZBufferFormatList().size(), 1u);
     EXPECT_EQ(GetZBufferFormatList().front().GetId(), uint32_t(PF_D16));
+    // The log gets the heading alone; the formats go to the standard output, one a line.
+    EXPECT_EQ(printed, "d16\n");
+    EXPECT_EQ(capture.Text().find("d16"), std::string::npos);
     // Selecting again rebuilds the z-buffer list from empty.
     SetCurrentD3DDevice(GetCurrentD3DDevice());
     EXPECT_EQ(GetZBufferFormatList().size(), 1u);
