@@ -1,6 +1,6 @@
 // The save readers on any bytes: the listing of sav-dump and the game's loader (with and without a
-// thumbnail, with no chunk owners, a stand-in owner and the game's own) never read outside the input, and the listing gives
-// either a text or a reason.
+// thumbnail; with no chunk owners, a stand-in owner and the game's own) never read outside the
+// input, and the listing gives either a text or a reason.
 #include "game/DialogSystem.h"
 #include "game/SaveFile.h"
 #include "game/inventory/AtelierSave.h"
