@@ -74,9 +74,12 @@ TEST_F(DialogSystemTest, WhoHasToTalkFollowsTheConversation)
         {"end it again", [](CDialogSystem& s) { return s.EndRetort(503); }, false, "SubjectEnd"},
         {"close", [](CDialogSystem& s) { return s.CloseDialog(); }, true, "NoDial"},
         {"play again", [](CDialogSystem& s) { return s.PlaySubject("Prix"); }, true, "Player"},
+        // Closing leaves a ready or playing retort marked.
+        {"close while ready", [](CDialogSystem& s) { return s.CloseDialog(); }, true, "Player"},
         {"start it", [](CDialogSystem& s) { return s.StartRetort(); }, true, "Running"},
-        // Closing leaves a playing retort marked.
         {"close while playing", [](CDialogSystem& s) { return s.CloseDialog(); }, true, "Running"},
+        {"end it closed", [](CDialogSystem& s) { return s.EndRetort(501); }, true, "Marchand"},
+        {"remove its subject", [](CDialogSystem& s) { s.RemoveSubject("Prix"); return true; }, true, "NoDial"},
         {"reset", [](CDialogSystem& s) { s.ResetSubjects(); return true; }, true, "NoDial"},
     };
     for (const Case& c : cases)
