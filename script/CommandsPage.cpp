@@ -525,24 +525,3 @@ int CScriptFunction::SetNotifyWidget(const char* widget, int on)
     }
     return 0;
 }
-
-// ---------------------------------------------------------------------------------------------
-// Lists and sliders
-
-CItem* CScriptFunction::CreateVerticalSliderItem(const char*, const char*, float, float, float, float)
-{
-    return nullptr;
-}
-
-CItem* CScriptFunction::CreateLstBoxItem(const char*, const char*, int, float, float, float, float)
-{
-    return nullptr;
-}
-
-int CScriptFunction::ClearLstLines(const char*) { return -1; }
-
-int CScriptFunction::AddLstLine(const char*, const char*) { return -1; }
-
-int CScriptFunction::GetLstPos(const char*) { return -1; }
-
-int CScriptFunction::SetLstPos(const char*, int) { return -1; }
