@@ -14,6 +14,7 @@
 #include "scene/JpegItem.h"
 #include "scene/Page.h"
 #include "scene/SaveSlotItem.h"
+#include "scene/SliderItem.h"
 #include "scene/Screen.h"
 #include "scene/SprItem.h"
 #include "scene/TgaItem.h"
@@ -296,9 +297,21 @@ int CScriptFunction::SetLinkTextLevel(void* menu, const char* page, const char* 
     return 0;
 }
 
-float CScriptFunction::GetSliderLevel(void*, const char*, const char*) { return -1.0f; }
+float CScriptFunction::GetSliderLevel(void* menu, const char* page, const char* item)
+{
+    auto* slider = OfKind<CVerticalSliderItem>(FindPageItem(LiveMenu(menu), page, item), KIND_VERTICAL_SLIDER);
+    return slider ? slider->GetValue() : -1.0f;
+}
 
-int CScriptFunction::SetSliderLevel(void*, const char*, const char*, float) { return -1; }
+int CScriptFunction::SetSliderLevel(void* menu, const char* page, const char* item, float value)
+{
+    auto* slider = OfKind<CVerticalSliderItem>(FindPageItem(LiveMenu(menu), page, item), KIND_VERTICAL_SLIDER);
+    if (!slider)
+        return -1;
+    slider->SetValue(value);
+    slider->NotifyScript("Scroll", slider->m_UserData, 0);
+    return 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Creating items

@@ -337,3 +337,37 @@ TEST_F(PageCommandsTest, WidgetsOfTheCurrentPage)
     core->SetCurrentInterface(nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST_F(PageCommandsTest, SliderLevelsOfPageItems)
+{
+    ASSERT_EQ(scripts->ExecuteString(
+                  "M = GetMenuPtr() "
+                  "CreatePageMenu(M, 'Main', 'Pic\\\\Back.jpg', 'Scp\\\\Open.scp', 'Scp\\\\Main.scp') "
+                  "ActivatePage(M, 'Main') "
+                  "CreateVerticalSliderItem('Vol', 'Spr\\\\Btn.spr', 0.8, 0.2, 0.05, 0.5) AddItemMenu(M, 'Main', 'Vol') "
+                  "CreateTextItem('Title', 5, 0, 0.1, 0.1, 0.5, 0.1, 0, 0, 0, 'HA_LEFT', 'VA_TOP') "
+                  "AddItemMenu(M, 'Main', 'Title') "
+                  "SetScriptItem('Vol', GetScriptPage(M, 'Main')) SetNotifyItem('Vol', M, 1)"),
+              0);
+    RunCases({
+        {"SetSliderLevel(M, 'Main', 'Vol', 25.5)", "0"},
+        {"GetSliderLevel(M, 'Main', 'Vol')", "25.5"},
+        // Above the maximum: the maximum, and "Scroll" still goes.
+        {"SetSliderLevel(M, 'Main', 'Vol', 150)", "0"},
+        {"GetSliderLevel(M, 'Main', 'Vol')", "100"},
+        {"SetSliderLevel(M, 'Main', 'Vol', -3)", "0"},
+        {"GetSliderLevel(M, 'Main', 'Vol')", "0"},
+        // A nil menu, another kind, a missing page or item.
+        {"SetSliderLevel(nil, 'Main', 'Vol', 5)", "-1"},
+        {"GetSliderLevel(nil, 'Main', 'Vol')", "-1"},
+        {"SetSliderLevel(M, 'Main', 'Title', 5)", "-1"},
+        {"GetSliderLevel(M, 'Main', 'Title')", "-1"},
+        {"SetSliderLevel(M, 'Nowhere', 'Vol', 5)", "-1"},
+        {"GetSliderLevel(M, 'Main', 'Nothing')", "-1"},
+    });
+    scripts->FlushActionNotify();
+    EXPECT_EQ(Global("ACTIONS"), "Vol:Scroll:0;Vol:Scroll:0;Vol:Scroll:0;");
+}
+} // namespace
