@@ -58,7 +58,7 @@ public:
     int32_t m_nMinimum = 0;
     int32_t m_nMaximum = 0;
     int32_t m_nPosition = 0;
-    int32_t m_nRepeatTime = 0;
+    int32_t m_nRepeatTime = REPEAT_DELAY + 1; // a first press steps at once
     bool m_bDragging = false;
     float m_fGrabOffset = 0.0f;
     CSprItem* m_pUp = nullptr; // owned
