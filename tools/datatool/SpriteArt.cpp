@@ -7,6 +7,9 @@
 //   turn0..turn7   cursors 0 to 7: an orange arrow pointing up-left, up, up-right, right,
 //                  down-right, down, down-left, left
 //   fan N          frame N (0 to 7) of a turning three-bladed fan, 64 x 64
+//   listpanel      the options menu's list box background, 320 x 360 (drawn for 800 x 600)
+//   barup, bardown the scroll bar's arrow buttons, 22 x 22; barthumb its thumb, 22 x 30
+//   knob           the volume slider's thumb, 32 x 16 (drawn for 640 x 480)
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/Images.h"
 #include "tools/datatool/SpriteArt.h"
@@ -230,6 +233,32 @@ spr::Picture DrawSpriteArt(const std::string& name, int frame)
         c.Paint([&](double x, double y) { return std::hypot(x - 32.0, y - 32.0) <= 4.5; }, 0xC0C0C0);
         return c.Picture();
     }
+    if (name == "listpanel")
+    {
+        CCanvas c(320, 360);
+        OutlinedPolygon(c, {{1, 1}, {319, 1}, {319, 359}, {1, 359}}, 0x8C9CB4);
+        return c.Picture();
+    }
+    if (name == "barup" || name == "bardown")
+    {
+        CCanvas c(22, 22);
+        OutlinedPolygon(c, {{1, 1}, {21, 1}, {21, 21}, {1, 21}}, 0xC8C8C8);
+        const std::vector<Point> up = {{11, 5}, {17, 15}, {5, 15}};
+        OutlinedPolygon(c, name == "barup" ? up : Rotated(up, PI, {11, 11}), 0x303030);
+        return c.Picture();
+    }
+    if (name == "barthumb")
+    {
+        CCanvas c(22, 30);
+        OutlinedPolygon(c, {{3, 1}, {19, 1}, {21, 3}, {21, 27}, {19, 29}, {3, 29}, {1, 27}, {1, 3}}, 0xF0F0F0);
+        return c.Picture();
+    }
+    if (name == "knob")
+    {
+        CCanvas c(32, 16);
+        OutlinedPolygon(c, {{2, 1}, {30, 1}, {31, 3}, {31, 13}, {30, 15}, {2, 15}, {1, 13}, {1, 3}}, 0xFF8C20);
+        return c.Picture();
+    }
     return {};
 }
 
@@ -256,7 +285,7 @@ int SpriteArt(const std::vector<std::string>& args)
     return 0;
 }
 
-const Register kSpriteArt("sprite-art", "NAME [FRAME] OUT.png (arrow, neutral, go, turn0..turn7, fan 0..7)",
+const Register kSpriteArt("sprite-art", "NAME [FRAME] OUT.png (arrow, neutral, go, turn0..turn7, fan 0..7, listpanel, barup, bardown, barthumb, knob)",
                           SpriteArt);
 } // namespace
 } // namespace datatool
