@@ -246,7 +246,8 @@ TEST_F(PageCommandsTest, ItemsAreMadeAndReachedByTable)
     menu->Draw();
     ASSERT_EQ(scripts->ExecuteString("T = CreateTextItem('Temp', 5, 0, 0, 0, 0.1, 0.1, 0, 0, 0, 'HA_LEFT', 'VA_TOP') "
                                      "AddItemMenu(M, 'Main', 'Temp') "
-                                     "L = CreateLinkTextItem('Kept', 'plain', 0, 0, 0, 0.1, 0.1)"),
+                                     "L = CreateLinkTextItem('Kept', 'plain', 0, 0, 0, 0.1, 0.1) "
+                                     "G = CreateSprItem('Tga', '', 0, 0, 0, 0)"),
               0);
     ASSERT_EQ(scripts->ExecuteString("CreatePageMenu(M, 'Second', 'Pic\\\\Back.jpg', 'Scp\\\\Open.scp', '') "
                                      "ActivatePage(M, 'Second')"),
@@ -261,8 +262,10 @@ TEST_F(PageCommandsTest, ItemsAreMadeAndReachedByTable)
         {"DestroyItem(L)", "-1"},
         {"GetItemName(L)", "nil"},
         {"DestroyItem(nil)", "-1"},
+        {"GetItemName(G)", "Tga"},
         {"DestroyItemByName('Tga')", "0"},
         {"DestroyItemByName('Tga')", "-1"},
+        {"GetItemName(G)", "nil"},
         {"SetTxtTxtItem('Menu', 'Main', 'Title', 'After')", "-1"},
         // A page refreshed is created again from what it was made with.
         {"RefreshPage(M, 'Main')", "0"},
