@@ -147,10 +147,10 @@ bool ShowsColour(int x, int y, Rgb f)
     return matching * 2 > total;
 }
 
-// The page's colours: the background picture's wall (view-draw), the list's panel (sprite-art
-// listpanel) and the slider's knob (sprite-art knob).
+// The page's colours: the background picture's wall (view-draw), the list's background
+// (sprite-art listback) and the slider's knob (sprite-art knob).
 const Rgb kWall = {48, 128, 128};
-const Rgb kPanel = {0x8C, 0x9C, 0xB4};
+const Rgb kPanel = {0xC8, 0xD0, 0xDC};
 const Rgb kKnob = {0xFF, 0x8C, 0x20};
 
 // The steps; each runs once the frame before it has run.
