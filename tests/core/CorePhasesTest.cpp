@@ -112,8 +112,20 @@ TEST_F(FrameTest, TheDialogueFrameReplacesTheLevelFrame)
     EXPECT_EQ(core->GetDialog(), nullptr);
     EXPECT_EQ(core->transitions, std::vector<int32_t>{15});
 
-    // Without its script the menu cannot be built.
+    // The sample's menu script builds the menu object with its options page.
     core->transitions.clear();
+    ASSERT_TRUE(core->BuildMenu());
+    ASSERT_NE(core->GetDialog(), nullptr);
+    EXPECT_NE(core->GetDialog()->FindPagePtr("Options"), nullptr);
+    EXPECT_EQ(core->transitions, std::vector<int32_t>{25});
+}
+
+TEST_F(FrameTest, WithoutItsScriptTheMenuIsNotBuilt)
+{
+    BuildData();
+    WriteConfig({{"DEVMODE", "1"}, {"LOG", "1"}});
+    FrameCore* core = MakeCore<FrameCore>();
+    ASSERT_TRUE(core->Create(Record())) << capture.Text();
     EXPECT_FALSE(core->BuildMenu());
     EXPECT_EQ(core->GetDialog(), nullptr);
     EXPECT_EQ(core->transitions, std::vector<int32_t>{25});

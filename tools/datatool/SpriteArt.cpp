@@ -7,6 +7,7 @@
 //   turn0..turn7   cursors 0 to 7: an orange arrow pointing up-left, up, up-right, right,
 //                  down-right, down, down-left, left
 //   fan N          frame N (0 to 7) of a turning three-bladed fan, 64 x 64
+//   knob           the menu's volume slider thumb, 32 x 16 (drawn for 640 x 480)
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/Images.h"
 #include "tools/datatool/SpriteArt.h"
@@ -286,6 +287,12 @@ spr::Picture DrawSpriteArt(const std::string& name, int frame)
         return name == "slider" ? SliderThumb(frame) : ArrowButton(name == "buttonup", frame);
     if (name == "listback")
         return ListBackground();
+    if (name == "knob")
+    {
+        CCanvas c(32, 16);
+        OutlinedPolygon(c, {{2, 1}, {30, 1}, {31, 3}, {31, 13}, {30, 15}, {2, 15}, {1, 13}, {1, 3}}, 0xFF8C20);
+        return c.Picture();
+    }
     return {};
 }
 
@@ -314,7 +321,7 @@ int SpriteArt(const std::vector<std::string>& args)
 
 const Register kSpriteArt("sprite-art",
                           "NAME [FRAME] OUT.png (arrow, neutral, go, turn0..turn7, fan 0..7, buttonup 0..2, "
-                          "buttondown 0..2, slider 0..2, listback)",
+                          "buttondown 0..2, slider 0..2, listback, knob)",
                           SpriteArt);
 } // namespace
 } // namespace datatool
