@@ -1,6 +1,6 @@
 // Page command arguments: fields read in order, defaults kept for missing ones, flags, single
 // numbers and colours.
-#include "game/app/CommandArgs.h"
+#include "game/hud/CommandArgs.h"
 
 #include <gtest/gtest.h>
 

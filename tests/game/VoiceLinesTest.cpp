@@ -1,6 +1,6 @@
 // The rules of spoken lines: voice files and their stand-in, subtitles by speaker, scrambled
 // alien speech, retort prices, and the link lists of the multiple-choice area.
-#include "game/app/VoiceLines.h"
+#include "game/hud/VoiceLines.h"
 #include "platform/system/Random.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "game/app/CommandArgs.h"
+#include "game/hud/CommandArgs.h"
 
 #include <cctype>
 #include <climits>

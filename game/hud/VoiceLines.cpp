@@ -1,4 +1,4 @@
-#include "game/app/VoiceLines.h"
+#include "game/hud/VoiceLines.h"
 
 #include "core/Core.h"
 
