@@ -58,6 +58,10 @@ public:
     int32_t FirstElement(int32_t id, CCombiElement& element);
     int32_t NextElement(int32_t id, CCombiElement& element);
 
+    // Whether the class (a name beginning with "@") exists and holds the object; a manager
+    // without its rule table knows no class.
+    bool IsObjectOfClass(const char* className, const char* objectName) const;
+
     struct SPending
     {
         CCombiRecord m_Record;
