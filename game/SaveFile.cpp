@@ -1,5 +1,7 @@
 #include "game/SaveFile.h"
 
+#include "game/DialogSystem.h"
+
 #include "platform/files/Files.h"
 #include "platform/files/Reader.h"
 
@@ -12,7 +14,8 @@ namespace
 const char USER_MARKER[3] = {'U', 'S', 'R'};
 } // namespace
 
-CGameSaveManager::CGameSaveManager() = default;
+// The dialogue state lives for the whole program: every game save carries its played subjects.
+CGameSaveManager::CGameSaveManager() { SetChunkOwner(SavePart::Dialogues, &GetGameDialogSystem()); }
 
 CGameSaveManager::~CGameSaveManager() = default;
 

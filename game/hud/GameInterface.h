@@ -320,4 +320,16 @@ private:
     // Locks or unlocks the panorama, the sprite warps and the zones for a dialogue.
     void LockView();
     void UnlockView();
+    // An action of the page script (item, action, value).
+    void Notify(const char* item, const char* action, int32_t value);
+    static void MoveToPanel(CWidget* part, CWidgetGroup* panel);
+    // Whether the player holds the object of that name, arrivals counted.
+    bool HoldsObject(const char* name);
+    // Gives the dragged object back to the workshop.
+    void ReturnDraggedObject();
+    // The inventory's share of the page's life: reset at Build, drag dropped at Release, ageing
+    // objects every frame.
+    void ResetInventoryState();
+    void DiscardDraggedObject();
+    void UpdateAgingObjects();
 };
