@@ -196,10 +196,11 @@ public:
                     CSoundManagerEx* sounds) override;
     bool PlayDialogLine(const char* speaker, int32_t kind, int32_t textId, const uint32_t& colour,
                         CSoundManagerEx* sounds);
-    bool PlayDialogText(const char* speaker, int32_t kind, int32_t textId, uint32_t colour, CSoundManagerEx* sounds,
-                        int32_t textId2, int32_t textId3, int32_t textId4) override;
-    bool ShowOptions(const char* speaker, int32_t kind, int32_t textId, uint32_t colour, CSoundManagerEx* sounds,
-                     int32_t textId2, int32_t textId3, int32_t textId4);
+    // A choice of up to four lines (text ids ended by -1) as links, with the pointer back.
+    bool PlayDialogText(const char* speaker, int32_t kind, int32_t text1, int32_t text2, int32_t text3, int32_t text4,
+                        uint32_t colour, uint32_t extra) override;
+    bool ShowOptions(const char* speaker, int32_t kind, int32_t text1, int32_t text2, int32_t text3, int32_t text4,
+                     uint32_t colour, uint32_t extra);
     void ShowSubjects();
     void PlayCurrentRetort();
     void StopDialog() override;

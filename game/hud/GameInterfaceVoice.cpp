@@ -221,27 +221,27 @@ bool CGameInterface::PlayDialogLine(const char* speaker, int32_t kind, int32_t t
     return true;
 }
 
-bool CGameInterface::PlayDialogText(const char* speaker, int32_t kind, int32_t textId, uint32_t colour,
-                                    CSoundManagerEx* sounds, int32_t textId2, int32_t textId3, int32_t textId4)
+bool CGameInterface::PlayDialogText(const char* speaker, int32_t kind, int32_t text1, int32_t text2, int32_t text3,
+                                    int32_t text4, uint32_t colour, uint32_t extra)
 {
     if (CCore* core = CCore::PeekCore())
         core->EnableCursor(true);
     CScriptFunction::ChangeCursor(8);
     MouseX = m_SavedMouse[0];
     MouseY = m_SavedMouse[1];
-    return ShowOptions(speaker, kind, textId, colour, sounds, textId2, textId3, textId4);
+    return ShowOptions(speaker, kind, text1, text2, text3, text4, colour, extra);
 }
 
-bool CGameInterface::ShowOptions(const char* speaker, int32_t kind, int32_t textId, uint32_t colour,
-                                 CSoundManagerEx* sounds, int32_t textId2, int32_t textId3, int32_t textId4)
+bool CGameInterface::ShowOptions(const char* speaker, int32_t kind, int32_t text1, int32_t text2, int32_t text3,
+                                 int32_t text4, uint32_t colour, uint32_t extra)
 {
     OpenList(*this);
     if (!m_bViewLocked)
         LockView();
-    if (!CInterface::PlayDialogText(speaker, kind, textId, colour, sounds, textId2, textId3, textId4))
+    if (!CInterface::PlayDialogText(speaker, kind, text1, text2, text3, text4, colour, extra))
         return false;
     voice::CLinkList list;
-    for (int32_t id : {textId, textId2, textId3, textId4})
+    for (int32_t id : {text1, text2, text3, text4})
     {
         if (id == -1)
             break;
