@@ -16,13 +16,12 @@ bool CGameInterface::PlayDialogLine(const char*, int32_t, int32_t, const uint32_
     return false;
 }
 
-bool CGameInterface::PlayDialogText(const char*, int32_t, int32_t, uint32_t, CSoundManagerEx*, int32_t, int32_t,
-                                    int32_t)
+bool CGameInterface::PlayDialogText(const char*, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t)
 {
     return false;
 }
 
-bool CGameInterface::ShowOptions(const char*, int32_t, int32_t, uint32_t, CSoundManagerEx*, int32_t, int32_t, int32_t)
+bool CGameInterface::ShowOptions(const char*, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t)
 {
     return false;
 }
