@@ -5,9 +5,13 @@
 #include "display/DirectDrawSurface.h"
 #include "display/Input.h"
 #include "game/GameWidgets.h"
+#include "game/inventory/AtelierInterface.h"
+#include "game/inventory/CombiManager.h"
+#include "game/inventory/Inventory.h"
 #include "platform/system/Clock.h"
 #include "scene/ButtonItem.h"
 #include "scene/Item.h"
+#include "game/SaveFile.h"
 #include "scene/SaveManager.h"
 #include "scene/SprItem.h"
 #include "scene/TxtItem.h"
@@ -114,6 +118,8 @@ bool CGameInterface::Build(const char* scriptFile)
     if (!CInterface::Create(scriptFile))
         return false;
     m_nItemLimit = 500;
+    delete m_pCombiManager;
+    m_pCombiManager = new (std::nothrow) CCombiManager();
     m_Jump.m_bShown = false;
     m_Bidon.m_bShown = m_Sablier.m_bShown = m_Altimetre.m_bShown = m_CapsuleSpeed.m_bShown = false;
     m_Argent.m_bShown = m_QI.m_bShown = false;
@@ -123,6 +129,7 @@ bool CGameInterface::Build(const char* scriptFile)
     BuildFramesAndButtons();
     if (m_pSoundManager)
         m_pSoundManager->CreateSound(BACK_SOUND, "wav\\I_Clic_Retour.wav", 0, false, true);
+    ResetInventory();
     return true;
 }
 
@@ -268,7 +275,8 @@ bool CGameInterface::BuildFramesAndButtons()
 
 void CGameInterface::Release()
 {
-    DestroyCombiManager();
+    DiscardDraggedItem();
+    delete m_pCombiManager;
     m_pCombiManager = nullptr;
     m_nInfoMode = INFO_MODE_NONE;
     delete m_Jump.m_pCursor;
@@ -313,7 +321,8 @@ void CGameInterface::Update(int32_t time)
     UpdateJumpGauge(now);
     UpdateMoneyCounter(now);
     UpdateQICounter(now);
-    UpdateAgingObjects();
+    CCore* core = CCore::PeekCore();
+    UpdateAgingObjects(uint32_t(now), core ? dynamic_cast<CAtelierInterface*>(core->GetCurrentInterface()) : nullptr);
     CheckSkip();
 
     const bool left = (MouseButtons & MOUSE_LEFT) != 0;
@@ -390,7 +399,10 @@ bool CGameInterface::SupItem(const char* name) { return CInterface::SupItem(name
 
 void CGameInterface::ClearItems() { CInterface::ClearItems(); }
 
-CItem* CGameInterface::FindItemPtr(const char* name) { return HoldsObject(name) ? CInterface::FindItemPtr(name) : nullptr; }
+CItem* CGameInterface::FindItemPtr(const char* name)
+{
+    return HasObject(name, true) ? CInterface::FindItemPtr(name) : nullptr;
+}
 
 void CGameInterface::Drag(CItem* item)
 {
@@ -403,7 +415,7 @@ void CGameInterface::Drag(CItem* item)
     }
 }
 
-void CGameInterface::UndoDrag() { ReturnDraggedObject(); }
+void CGameInterface::UndoDrag() { ReturnDraggedItem(); }
 
 void CGameInterface::SetDragEnabled(bool on)
 {
@@ -648,4 +660,27 @@ void CGameInterface::UnlockView()
     CSpwItem::EnableSprites(true);
     CZoneItem::EnableZones(true);
     m_bViewLocked = false;
+}
+
+// ---- The eighth chunk of a saved game.
+
+namespace
+{
+CGameSaveManager* GameSaves()
+{
+    CCore* core = CCore::PeekCore();
+    return core ? dynamic_cast<CGameSaveManager*>(core->GetSaveManager()) : nullptr;
+}
+} // namespace
+
+bool CGameInterface::SaveChunk8(save::COutput& out)
+{
+    CGameSaveManager* saves = GameSaves();
+    return saves && saves->WriteChunk8(out);
+}
+
+bool CGameInterface::LoadChunk8(CReader& in)
+{
+    CGameSaveManager* saves = GameSaves();
+    return saves && saves->ReadChunk8(in);
 }

@@ -19,6 +19,7 @@
 // Times are milliseconds of timeGetTime; a start of -1 means that a timer is not running.
 // Colours are 0xAARRGGBB.
 #pragma once
+#include "game/inventory/InGamePage.h"
 #include "scene/Interface.h"
 
 #include <cstdint>
@@ -109,7 +110,7 @@ struct CounterPanel
     int32_t m_nChangeTime = -1;
 };
 
-class CGameInterface : public CInterface
+class CGameInterface : public CInterface, public IInGamePage
 {
 public:
     // Page size of the in-game interface.
@@ -154,9 +155,9 @@ public:
     void OpenWorkshop();
 
     // Notifications of the page script.
-    void SoundEvent(const char* name, int32_t n);
+    void SoundEvent(const char* name, int32_t n) override;
     void StartVoixOffCharacter(int32_t n, const char* name);
-    void StartEffectLegerete();
+    void StartEffectLegerete() override;
     void AddQI(int32_t delta);
     void ChangeQI(const char* name);
     void NotifySaveList();
@@ -174,6 +175,7 @@ public:
     void DrawTextBackdrop();
     void DrawInfoBackdrop();
     int32_t GetQI() const { return m_QI.m_nValue; }
+    CCombiManager* GetCombiManager() override { return m_pCombiManager; }
 
     // The eighth chunk of a saved game: the dialogue state, the learned ideograms, the vending
     // registry and the combination history, in that order; false at the first part that fails.
@@ -196,13 +198,13 @@ public:
                     CSoundManagerEx* sounds) override;
     bool PlayDialogLine(const char* speaker, int32_t kind, int32_t textId, const uint32_t& colour,
                         CSoundManagerEx* sounds);
-    // A choice of up to four lines (text ids ended by -1) as links, with the pointer back.
-    bool PlayDialogText(const char* speaker, int32_t kind, int32_t text1, int32_t text2, int32_t text3, int32_t text4,
-                        uint32_t colour, uint32_t extra) override;
-    bool ShowOptions(const char* speaker, int32_t kind, int32_t text1, int32_t text2, int32_t text3, int32_t text4,
-                     uint32_t colour, uint32_t extra);
-    void ShowSubjects();
-    void PlayCurrentRetort();
+    // A choice of up to four lines (text ids ended by -1) in the colour.
+    bool PlayDialogText(const char* speaker, int32_t kind, int32_t textId1, int32_t textId2, int32_t textId3,
+                        int32_t textId4, uint32_t colour, uint32_t extra) override;
+    bool ShowOptions(const char* speaker, int32_t kind, int32_t textId1, int32_t textId2, int32_t textId3,
+                     int32_t textId4, uint32_t colour, uint32_t extra);
+    void ShowSubjects() override;
+    void PlayCurrentRetort() override;
     void StopDialog() override;
     // Whether the skip input (first mouse button or Space) is held; a fresh press skips.
     bool CheckSkip();
@@ -324,13 +326,4 @@ private:
     // An action of the page script (item, action, value).
     void Notify(const char* item, const char* action, int32_t value);
     static void MoveToPanel(CWidget* part, CWidgetGroup* panel);
-    // Whether the player holds the object of that name, arrivals counted.
-    bool HoldsObject(const char* name);
-    // Gives the dragged object back to the workshop.
-    void ReturnDraggedObject();
-    // The inventory's share of the page's life: reset at Build, drag dropped at Release, ageing
-    // objects every frame.
-    void ResetInventoryState();
-    void DiscardDraggedObject();
-    void UpdateAgingObjects();
 };
