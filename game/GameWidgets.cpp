@@ -39,9 +39,10 @@ void RemoveBackground(CSprItem*& sprite)
 {
     if (!sprite)
         return;
-    CCore* core = CCore::PeekCore();
-    if (!core || !core->RemoveItem(sprite))
-        delete sprite;
+    // The core owns the backgrounds: removing one deletes it, and one the core no longer lists
+    // went with the core's items already.
+    if (CCore* core = CCore::PeekCore())
+        core->RemoveItem(sprite);
     sprite = nullptr;
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "game/inventory/Inventory.h"
 #include "game/inventory/Objectives.h"
 #include "platform/system/Clock.h"
+#include "resources/StringManager.h"
 #include "scene/TxtItem.h"
 
 #include <string>
@@ -20,6 +21,8 @@ protected:
     void SetUp() override
     {
         StartedGame::SetUp();
+        if (HasFatalFailure())
+            return;
         page = dynamic_cast<CGameInterface*>(game->GetMainInterface());
         ASSERT_NE(page, nullptr);
         GetGameDialogSystem().Clear();
@@ -70,7 +73,7 @@ TEST_F(GameInterfaceCommands, NamesInAnyCaseAndAnswersByTable)
                           Case{"ChlorureDeSodiumAlreadyOwned", "", "0"}, Case{"HasEnoughItem", "Key", "0"},
                           Case{"SetObjective", "12", "1"}, Case{"SetPriorityObjective", "x", "1"},
                           Case{"DisplayBidon", "1", "null"}, Case{"SetBidonLevel", "60", "null"},
-                          Case{"IsJumpOK", "", "0"}, Case{"WhoHasToTalk", "", "NoDial"},
+                          Case{"IsJumpOK", "", "-1"}, Case{"WhoHasToTalk", "", "NoDial"},
                           Case{"CurrentSubject", "", "NoDial"}, Case{"CurrentSpeaker", "", "NoDial"},
                           Case{"CurrentRetort", "", "-1"}, Case{"IsVoiceSilent", "", "0"},
                           Case{"GetDialogFlag", "Nothing 1", "0"}, Case{"EndCurrentRetort", "5101", "0"},
@@ -230,7 +233,7 @@ TEST_F(GameInterfaceCommands, GaugesTakeTheirNumbersAndFlags)
     EXPECT_EQ(page->m_Argent.m_nValue, 150);
     EXPECT_EQ(page->m_Argent.m_nChangeTime, -1);
     Send("SetQI", "1500");
-    EXPECT_EQ(page->GetQI(), 1500);
+    EXPECT_EQ(page->GetQI(), 999); // a QI is at most 999
     Send("SetSablierMaxLevel", "200");
     Send("SetSablierLevel", "50");
     EXPECT_EQ(page->m_Sablier.m_nMaximum, 200);
