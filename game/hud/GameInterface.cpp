@@ -381,7 +381,8 @@ void CGameInterface::Refresh()
     CInterface::Refresh();
     if (m_Jump.m_pCursor)
         m_Jump.m_pCursor->Refresh();
-    StopDialog();
+    if (IsDialogPlaying())
+        StopDialog();
     UnlockView();
 }
 
