@@ -26,22 +26,20 @@ CSprItem* MakeBackground(const char* format, const std::string& widget, const ch
 {
     char name[300];
     std::snprintf(name, sizeof name, format, widget.c_str());
-    CSprItem* sprite = new (std::nothrow) CSprItem();
+    CCore* core = CCore::PeekCore();
+    CSprItem* sprite = core ? new (std::nothrow) CSprItem() : nullptr;
     if (!sprite)
         return nullptr;
     sprite->Create(name, file, -1, 0.0f, 0.0f, 1024, 768, true, false);
-    if (CCore* core = CCore::PeekCore())
-        core->AddItem(sprite);
+    core->AddItem(sprite);
     return sprite;
 }
 
+// Takes the sprite out of the core's list, which deletes it. One the core has let go already
+// (its items go before its pages when it is destroyed) is not there any more.
 void RemoveBackground(CSprItem*& sprite)
 {
-    if (!sprite)
-        return;
-    // The core owns the backgrounds: removing one deletes it, and one the core no longer lists
-    // went with the core's items already.
-    if (CCore* core = CCore::PeekCore())
+    if (CCore* core = sprite ? CCore::PeekCore() : nullptr)
         core->RemoveItem(sprite);
     sprite = nullptr;
 }

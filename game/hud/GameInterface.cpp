@@ -23,7 +23,9 @@
 #include "views/WarpItem.h"
 #include "views/ZoneItem.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <new>
 
 namespace
@@ -297,6 +299,7 @@ void CGameInterface::Release()
             digit = nullptr;
     }
     m_pHeldObject = nullptr;
+    m_LentRootOrder.clear();
     CInterface::Release();
 }
 
@@ -381,7 +384,8 @@ void CGameInterface::Refresh()
     CInterface::Refresh();
     if (m_Jump.m_pCursor)
         m_Jump.m_pCursor->Refresh();
-    StopDialog();
+    if (IsDialogPlaying())
+        StopDialog();
     UnlockView();
 }
 
@@ -506,10 +510,13 @@ void CGameInterface::HideHud(CWidgetGroup* panel, HudVisibility& record)
     // The active area is one of the three dialogue areas: it is lent once, under its own name.
     CWidget* parts[17];
     const int32_t count = GetHudParts(parts, 17);
-    if (panel)
+    if (panel && m_pRoot)
+    {
+        m_LentRootOrder.assign(m_pRoot->m_Children.begin(), m_pRoot->m_Children.end());
         for (int32_t i = 0; i < count; ++i)
             if (parts[i] && parts[i]->m_pParent != panel)
                 MoveToPanel(parts[i], panel);
+    }
     record.m_bDialogue1 = Visible(m_pDialogue1);
     record.m_bDialogue2 = Visible(m_pDialogue2);
     record.m_bDialogue3 = Visible(m_pDialogue3);
@@ -551,12 +558,31 @@ void CGameInterface::RestoreHud(CWidgetGroup* panel, const HudVisibility& record
     m_Argent.m_bShown = record.m_bArgent != 0;
     CWidget* parts[17];
     const int32_t count = GetHudParts(parts, 17);
-    if (panel)
+    if (panel && m_pRoot)
+    {
         for (int32_t i = 0; i < count; ++i)
             if (parts[i] && parts[i]->m_pParent == panel)
                 MoveToPanel(parts[i], m_pRoot);
+        RestoreRootOrder();
+    }
     if (clearText)
         DisplayTimedMessage("", 0x00FFFFFFu, 2);
+}
+
+void CGameInterface::RestoreRootOrder()
+{
+    // The parts take their places among the root's children again, so that they draw in the
+    // order they were built (the text background under the text); children added meanwhile
+    // follow them.
+    std::deque<CWidget*> ordered;
+    for (CWidget* child : m_LentRootOrder)
+        if (std::find(m_pRoot->m_Children.begin(), m_pRoot->m_Children.end(), child) != m_pRoot->m_Children.end())
+            ordered.push_back(child);
+    for (CWidget* child : m_pRoot->m_Children)
+        if (std::find(ordered.begin(), ordered.end(), child) == ordered.end())
+            ordered.push_back(child);
+    m_pRoot->m_Children.swap(ordered);
+    m_LentRootOrder.clear();
 }
 
 void CGameInterface::MoveToPanel(CWidget* part, CWidgetGroup* panel)

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 class CCombiManager;
 class CDialogueAreaWidget;
@@ -311,6 +312,8 @@ public:
     bool m_bRightWasDown = false;
     // The answer of the last text command.
     std::string m_CommandResult;
+    // The root's children as HideHud found them, until RestoreHud gives the parts back.
+    std::vector<CWidget*> m_LentRootOrder;
 
 private:
     // Building the parts, one group of the table at a time (GameInterface.cpp).
@@ -326,4 +329,6 @@ private:
     // An action of the page script (item, action, value).
     void Notify(const char* item, const char* action, int32_t value);
     static void MoveToPanel(CWidget* part, CWidgetGroup* panel);
+    // Puts the root's children back in the order HideHud found them.
+    void RestoreRootOrder();
 };

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,7 @@ TEST_F(GameInterfaceTest, LentPartsComeBackAsTheyWereExceptThePanelsThatFollowTh
     page->SetArgent(100);
     page->AddMoney(25); // a change in progress is completed by the loan
 
+    const std::deque<CWidget*> builtOrder = page->GetRoot()->m_Children;
     HudVisibility record;
     page->HideHud(&panel, record);
     EXPECT_EQ(page->m_Argent.m_nValue, 125);
@@ -244,6 +246,8 @@ TEST_F(GameInterfaceTest, LentPartsComeBackAsTheyWereExceptThePanelsThatFollowTh
 
     page->RestoreHud(&panel, record, false);
     EXPECT_TRUE(panel.m_Children.empty());
+    // Back in their places, so that they draw in the order they were built.
+    EXPECT_EQ(page->GetRoot()->m_Children, builtOrder);
     for (const char* name : kLent)
         EXPECT_EQ(Part(name) ? Part(name)->m_pParent : nullptr, page->GetRoot()) << name;
     EXPECT_EQ(page->m_nInfoMode, INFO_MODE_WIDE);

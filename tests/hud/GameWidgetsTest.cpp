@@ -2,7 +2,9 @@
 // the growing text and the dialogue area's backdrop.
 #include "HudFixture.h"
 
+#include "platform/jpeg/Jpeg.h"
 #include "resources/StringTable.h"
+#include "scene/JpegItem.h"
 
 #include <string>
 
@@ -166,6 +168,31 @@ TEST_F(GameWidgetsTest, TheGameTextGrowsByLinesAndParagraphsWithinItsBuffer)
     EXPECT_EQ(text.GetText().size(), CGameTextWidget::TEXT_CAPACITY - 1);
     text.ClearText();
     EXPECT_EQ(text.GetText(), "");
+}
+
+TEST_F(GameWidgetsTest, APictureAndItsTextAreLaidOutSideBySide)
+{
+    std::vector<unsigned char> rgb(size_t(128) * 96 * 3, 0x80), jpeg;
+    ASSERT_TRUE(JpegEncode(rgb.data(), 128, 96, 128 * 3, JPEG_COLOR_RGB, 90, jpeg));
+    WriteData("Pic\\Photo.jpg", std::string(jpeg.begin(), jpeg.end()));
+    CPictureTextWidget widget("Photo", 0.1f, 0.1f, 0.8f, 0.3f, ANCHOR_RELATIVE, HINT_NONE, true, false);
+    ASSERT_NE(widget.m_pText, nullptr);
+    ASSERT_NE(widget.m_pPicture, nullptr);
+    EXPECT_EQ(widget.m_Children.size(), 2u);
+    EXPECT_EQ(widget.m_pText->m_Name, "WText");
+    EXPECT_EQ(widget.m_pPicture->m_Name, "WPicture");
+    ASSERT_TRUE(widget.SetPicture("Pic\\Photo.jpg"));
+    ASSERT_NE(widget.m_pPicture->m_pItem, nullptr);
+    EXPECT_EQ(widget.m_pPicture->m_pItem->GetName(), "Picture");
+    // The picture's child is twice the picture's width; the two are spread across the group.
+    EXPECT_FLOAT_EQ(widget.m_pPicture->m_W, 2.0f * 128.0f / W);
+    EXPECT_LT(widget.m_pText->m_X, widget.m_pPicture->m_X);
+    EXPECT_LE(widget.m_pPicture->m_X + widget.m_pPicture->m_W, 1.0f);
+    EXPECT_EQ(widget.m_pText->GetTextItem()->m_nHAlign, ALIGN_READING);
+    EXPECT_EQ(widget.m_pText->GetTextItem()->m_nVAlign, VALIGN_CENTRE);
+    // A picture that cannot be read still leaves an item to draw.
+    EXPECT_FALSE(widget.SetPicture("Pic\\Missing.jpg"));
+    EXPECT_NE(widget.m_pPicture->m_pItem, nullptr);
 }
 
 TEST_F(GameWidgetsTest, ADialogueAreaDrawsTheBackdropOfTheActiveAreaBehindItsText)
