@@ -12,6 +12,7 @@
 #include "sound/Sound.h"
 #include "sound/SoundManager.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -163,8 +164,12 @@ TEST_F(GameInterfaceVoice, AlienSpeechIsScrambledUntilTheAvatarSpeaksIt)
         EXPECT_EQ(shown != plain, c.scrambled) << c.speaker << " " << c.selenite << c.conque << ": " << shown;
         // Blanks and punctuation stay where they were.
         for (size_t i = 0; i < plain.size(); ++i)
+        {
             if (plain[i] == ' ' || plain[i] == '?')
+            {
                 EXPECT_EQ(shown[i], plain[i]) << i;
+            }
+        }
     }
 }
 
@@ -276,4 +281,22 @@ TEST_F(GameInterfaceVoice, StopDialogGivesThePageBack)
     EXPECT_FALSE(page->m_bDialoguePlaying);
     EXPECT_TRUE(page->m_bCursorEnabled);
     EXPECT_EQ(Subtitle(), "<hidden>");
+}
+
+TEST_F(GameInterfaceVoice, AStreamedVoiceIsCutAndLetGoByItsManager)
+{
+    // A voice read while it plays: the cut stops the stream, and the manager's update finds it
+    // ended, tells the scripts and lets it go with its stream (the stream is never used after).
+    ASSERT_TRUE(sounds->CreateStream("5101", "OGG\\Attic_Gardien_1.ogg", SOUND_VOICE, true));
+    ASSERT_TRUE(sounds->PlaySound("5101", 1, false));
+    std::snprintf(page->m_DialogueSound, sizeof page->m_DialogueSound, "%d", 5101);
+    page->m_pVoiceSoundManager = sounds;
+    page->m_bDialoguePlaying = true;
+    game->EnableCursor(false);
+    page->StopVoiceOver();
+    EXPECT_TRUE(page->m_bVoiceStopping);
+    page->StopVoiceOver(); // a cut under way is not repeated
+    sounds->Update(game->GetTime() + 10);
+    EXPECT_FALSE(sounds->IsSndExist("5101"));
+    game->EnableCursor(true);
 }
