@@ -591,6 +591,9 @@ void CGameInterface::LookAt(const char* itemName, bool smooth)
     panorama.GetPosition(from, nullptr);
     target.GetPosition(to, nullptr);
     const C3DVector direction(to.x - from.x, to.y - from.y, to.z - from.z);
+    // An item where the panorama stands gives no direction to look in.
+    if (direction.x == 0.0f && direction.y == 0.0f && direction.z == 0.0f)
+        return;
     const CQuaternion orientation(direction, C3DVector(0.0f, -1.0f, 0.0f));
     m_LookAtOrientation[0] = orientation.x;
     m_LookAtOrientation[1] = orientation.y;

@@ -10,7 +10,13 @@
 #include "platform/system/Clock.h"
 #include "resources/StringManager.h"
 #include "scene/TxtItem.h"
+#include "script/ScriptManager.h"
+#include "math3d/Frame.h"
+#include "scene/Scene.h"
+#include "views/PanoramaState.h"
+#include "views/SpwItem.h"
 
+#include <cmath>
 #include <string>
 
 namespace
@@ -316,4 +322,38 @@ TEST_F(GameInterfaceCommands, SpeakerColoursAndRetortPrices)
     EXPECT_EQ(page->FormatSpeakerText(5105, "Gardien"), "Il vous en co\xFBtera 25 pi\xE8""ces pour en savoir plus.");
     Send("SetRetortPrice", "-1 7");
     EXPECT_EQ(page->m_RetortPrices.size(), 1u);
+}
+
+TEST_F(GameInterfaceCommands, LookAtTurnsTheViewTowardsASpriteWarp)
+{
+    ASSERT_EQ(game->GetScriptManager()->ExecuteString(
+                  "LoadLevel('Lvl\\\\Level1.lvl') SetStateLevel('Level1', 'Level1', 'Warp_1', '')"),
+              0);
+    for (int i = 0; i < 50 && !(game->IsCurLevel() && game->PeekCurScene()); ++i)
+        Frame();
+    ASSERT_NE(game->PeekCurScene(), nullptr);
+    EXPECT_EQ(Send("ImmediateLookAt", "NoSuchSprite"), "null");
+    EXPECT_EQ(page->m_fLookAtFieldOfView, 0.0f); // nothing happened
+    // The sample's clock hangs where the panorama stands: no direction, nothing happens.
+    EXPECT_EQ(Send("ImmediateLookAt", "Clock"), "null");
+    EXPECT_EQ(page->m_fLookAtFieldOfView, 0.0f);
+    EXPECT_EQ(page->m_LookAtOrientation[3], 1.0f);
+
+    // Moved to the right of the panorama, the clock is looked at: the panorama's view turns to it.
+    CFrame right(nullptr, C3DVector(2.0f, 0.0f, 0.0f), CQuaternion(), 1.0f);
+    CItem* clock = game->PeekCurScene()->FindItem("Clock");
+    ASSERT_TRUE(clock && clock->GetKind() == KIND_SPW);
+    static_cast<CSpwItem*>(clock)->SetFrame(right);
+    EXPECT_EQ(Send("immediatelookat", "Clock"), "null");
+    EXPECT_NEAR(page->m_fLookAtFieldOfView, 76.0f * 3.14159265f / 180.0f, 1e-6f);
+    const CQuaternion expected(C3DVector(1.0f, 0.0f, 0.0f), C3DVector(0.0f, -1.0f, 0.0f));
+    const float* q = page->m_LookAtOrientation;
+    EXPECT_NEAR(q[0], expected.x, 1e-5f);
+    EXPECT_NEAR(q[1], expected.y, 1e-5f);
+    EXPECT_NEAR(q[2], expected.z, 1e-5f);
+    EXPECT_NEAR(q[3], expected.w, 1e-5f);
+    CQuaternion view;
+    GetPanoramaState().viewFrame.GetOrientation(view, nullptr);
+    EXPECT_NEAR(std::fabs(view.x * expected.x + view.y * expected.y + view.z * expected.z + view.w * expected.w), 1.0f,
+                1e-4f);
 }
