@@ -13,6 +13,7 @@
 #include "script/ScriptManager.h"
 #include "math3d/Frame.h"
 #include "scene/Scene.h"
+#include "scene/SprItem.h"
 #include "views/PanoramaState.h"
 #include "views/SpwItem.h"
 
@@ -356,4 +357,23 @@ TEST_F(GameInterfaceCommands, LookAtTurnsTheViewTowardsASpriteWarp)
     GetPanoramaState().viewFrame.GetOrientation(view, nullptr);
     EXPECT_NEAR(std::fabs(view.x * expected.x + view.y * expected.y + view.z * expected.z + view.w * expected.w), 1.0f,
                 1e-4f);
+}
+
+TEST_F(GameInterfaceCommands, ProgressBarStepsTheHourglassAndWrapsAround)
+{
+    EXPECT_EQ(Send("UpdateProgressBar", "1"), "null"); // no hourglass: nothing
+    ASSERT_EQ(game->GetScriptManager()->ExecuteString(
+                  "CreateSprItem('SprSablier', 'Spr\\\\I_Atelier_sablier.SPR', -1, 0.5, 0.5, 0)"),
+              0);
+    CItem* item = game->FindItem("SprSablier");
+    ASSERT_TRUE(item && item->GetKind() == KIND_SPRITE);
+    auto* hourglass = static_cast<CSprItem*>(item);
+    ASSERT_EQ(hourglass->GetFrameCount(), 4);
+    std::string frames;
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(Send("UpdateProgressBar", "1"), "null");
+        frames += std::to_string(hourglass->GetCurrentFrame());
+    }
+    EXPECT_EQ(frames, "12301");
 }
