@@ -172,10 +172,11 @@ void Drive(CTimedTask*)
     }
     case 5:
     {
-        // A frame later the subtitle is on screen.
-        if (timeGetTime() - g_mark < 200)
-            return;
+        // Once a frame has drawn it, the subtitle is on screen (looked for until the line ends).
+        const bool speaking = core->m_pSoundManager->IsSndPlaying("5101");
         const int pixels = ShootAndCountSubtitle(g_shotFolder + "/hud-subtitle.ppm");
+        if (pixels <= 20 && speaking && timeGetTime() - g_mark < 5000)
+            return;
         std::fprintf(stderr, "subtitle %s: %s\n", pixels > 20 ? "on screen" : "missing", Subtitle().c_str());
         g_step = 6;
         break;
