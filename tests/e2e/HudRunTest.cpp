@@ -89,8 +89,8 @@ std::string Subtitle()
 }
 
 // The back buffer as it was presented, written as a PPM picture; answers how many pixels of the
-// dialogue area (the lower fifth of the screen) are of the guardian's light blue (the sample's
-// "AddSpeaker Gardien 120 200 255"), a colour nothing else of the scene shows there.
+// dialogue area (the lower fifth of the screen) are near the guardian's light blue (the sample's
+// "AddSpeaker Gardien 120 200 255"), a colour no scene of the sample shows there.
 int ShootAndCountSubtitle(const std::string& path)
 {
     CDirectDrawSurface& back = GetBackBuffer();
@@ -107,7 +107,7 @@ int ShootAndCountSubtitle(const std::string& path)
             p &= 0xFFFFFF;
             bytes += char(p >> 16), bytes += char(p >> 8), bytes += char(p);
             const int r = int(p >> 16), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
-            if (y > back.height * 4 / 5 && b >= r + 40 && g >= r + 30)
+            if (y > back.height * 4 / 5 && std::abs(r - 120) <= 60 && std::abs(g - 200) <= 60 && std::abs(b - 255) <= 60)
                 ++count;
         }
     test::WriteFile(path, bytes);
@@ -175,9 +175,9 @@ void Drive(CTimedTask*)
         // Once a frame has drawn it, the subtitle is on screen (looked for until the line ends).
         const bool speaking = core->m_pSoundManager->IsSndPlaying("5101");
         const int pixels = ShootAndCountSubtitle(g_shotFolder + "/hud-subtitle.ppm");
-        if (pixels <= 20 && speaking && timeGetTime() - g_mark < 5000)
+        if (pixels <= 100 && speaking && timeGetTime() - g_mark < 5000)
             return;
-        std::fprintf(stderr, "subtitle %s: %s\n", pixels > 20 ? "on screen" : "missing", Subtitle().c_str());
+        std::fprintf(stderr, "subtitle %s: %s\n", pixels > 100 ? "on screen" : "missing", Subtitle().c_str());
         g_step = 6;
         break;
     }
