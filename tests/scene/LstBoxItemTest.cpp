@@ -385,3 +385,32 @@ TEST_F(LstBoxTest, DrawsTheLinesInTheirColoursOverTheBackground)
     EXPECT_EQ(CountColour(kSelected, left, right, top + 30, 30), 0);
     EXPECT_GT(CountColour(kDisabled, left, right, top + 30, 30), 20);
 }
+
+TEST_F(LstBoxTest, AListWithoutRoomForALineShowsNone)
+{
+    struct Case
+    {
+        const char* name;
+        float lineHeight, marginTop, marginBottom;
+    } cases[] = {
+        {"no line height", 0.0f, 0.0f, 0.0f},
+        {"margins taller than the list", 0.0625f, 0.3f, 0.3f},
+    };
+    for (const Case& c : cases)
+    {
+        CLstBoxItem list;
+        ASSERT_TRUE(list.Create("List", 0.1f, 0.1f, 0.4f, 0.5f, 0, c.lineHeight, kSelected, kNormal, kDisabled, -1,
+                                kHover));
+        list.SetMargins(0.0f, c.marginTop, 0.0f, c.marginBottom);
+        list.SetNotify(true, 0);
+        for (int i = 0; i < 5; ++i)
+            list.AddLine("line");
+        EXPECT_EQ(list.GetVisibleLines(), 0) << c.name;
+        Clear(GetBackBuffer(), 0xFF102030u);
+        list.Draw();
+        EXPECT_EQ(CountColour(kNormal, 0, 640, 0, 480), 0) << c.name;
+        previous[0] = 0;
+        Frame(list, {100, 200, true});
+        EXPECT_EQ(list.GetLstPos(), c.marginTop > 0.0f ? 0 : -1) << c.name;
+    }
+}

@@ -259,3 +259,22 @@ TEST_F(SliderTest, SpritesThatCannotBeLoadedFailTheCreation)
     CVerticalSliderItem slider;
     EXPECT_FALSE(slider.Create("Volume", "Spr\\Missing.SPR", 0.2f, 0.1f, 0.1f, 0.5f));
 }
+
+TEST_F(SliderTest, ABarWithNoRoomForItsTrackKeepsTheThumbAtTheTop)
+{
+    // Exactly the two arrows high: the drag has no track to measure against.
+    CSliderItem bar;
+    ASSERT_TRUE(bar.Create("Bar", 0.5f, 0.0f, 0.03f, 0.08f, "Spr\\Up.SPR", "Spr\\Down.SPR", "Spr\\Thumb.SPR"));
+    bar.SetSize(0.03f, 2.0f * bar.GetUpArrow()->GetHeight());
+    bar.SetRange(0, 10);
+    bar.SetPosition(0);
+    const float top = bar.GetThumb()->GetY();
+    EXPECT_FLOAT_EQ(top, bar.GetUpArrow()->GetHeight());
+    Frame(bar, 0, {330, 30});
+    Frame(bar, 40, {330, 30, true});
+    ASSERT_TRUE(bar.IsDragging());
+    Frame(bar, 80, {330, 300, true});
+    EXPECT_EQ(bar.GetPosition(), 0);
+    EXPECT_TRUE(std::isfinite(bar.GetThumb()->GetY()));
+    EXPECT_FLOAT_EQ(bar.GetThumb()->GetY(), top);
+}
