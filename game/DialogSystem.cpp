@@ -12,7 +12,10 @@ namespace
 const char* const NO_DIALOG = "NoDial";
 }
 
-CDialogSystem::CDialogSystem() : m_LastSpeaker(NO_DIALOG), m_CurSubject(m_Subjects.end()) {}
+CDialogSystem::CDialogSystem()
+    : m_LastSpeaker(NO_DIALOG), m_CurSubject(m_Subjects.end()), m_RetortSubject(m_Subjects.end())
+{
+}
 
 CDialogSystem::~CDialogSystem() = default;
 
@@ -27,6 +30,8 @@ void CDialogSystem::ResetSubjects()
     m_Subjects.clear();
     m_bHasSubject = false;
     m_CurSubject = m_Subjects.end();
+    m_bHasRetort = false;
+    m_RetortSubject = m_Subjects.end();
     m_bRetortPlaying = false;
     m_bRetortReady = false;
     m_bSubjectEnded = false;
@@ -93,11 +98,16 @@ void CDialogSystem::RemoveSubject(const char* subject)
     {
         if (&*it != found)
             continue;
-        // The current subject cannot outlive its record.
+        // The current subject and retort cannot outlive their record.
         if (m_bHasSubject && m_CurSubject == it)
         {
             m_bHasSubject = false;
             m_CurSubject = m_Subjects.end();
+        }
+        if (m_bHasRetort && m_RetortSubject == it)
+        {
+            m_bHasRetort = false;
+            m_RetortSubject = m_Subjects.end();
         }
         m_Subjects.erase(it);
         return;
@@ -116,7 +126,9 @@ bool CDialogSystem::PlaySubject(const char* name)
             continue;
         m_CurSubject = it;
         m_bHasSubject = true;
+        m_RetortSubject = it;
         m_CurRetort = it->m_Retorts.begin();
+        m_bHasRetort = true;
         m_bRetortReady = false;
         if (m_CurRetort == it->m_Retorts.end())
         {
@@ -154,7 +166,7 @@ CDialogSubject* CDialogSystem::GetCurrentSubject() { return m_bHasSubject ? &*m_
 
 CDialogRetort* CDialogSystem::GetCurrentRetort()
 {
-    if (!m_bHasSubject || m_CurRetort == m_CurSubject->m_Retorts.end())
+    if (!m_bHasRetort || m_CurRetort == m_RetortSubject->m_Retorts.end())
         return nullptr;
     return &*m_CurRetort;
 }
@@ -167,7 +179,7 @@ bool CDialogSystem::EndRetort(int32_t lineId)
     m_LastSpeaker = retort->m_Speaker;
     m_bRetortPlaying = false;
     ++m_CurRetort;
-    if (m_CurRetort == m_CurSubject->m_Retorts.end())
+    if (m_CurRetort == m_RetortSubject->m_Retorts.end())
         m_bSubjectEnded = true;
     else
         m_bRetortReady = true;
@@ -194,7 +206,7 @@ std::string CDialogSystem::WhoHasToTalk()
 {
     if (m_bRetortReady)
     {
-        // A retort marked ready after its subject was closed has no speaker to name.
+        // Ready with no retort left only after the subject's record was removed.
         const CDialogRetort* retort = GetCurrentRetort();
         return retort ? retort->m_Speaker : std::string(NO_DIALOG);
     }
@@ -289,8 +301,8 @@ bool CGameDialogSystem::EndRetort(int32_t lineId)
 {
     if (!CDialogSystem::EndRetort(lineId))
         return false;
-    // The subject stays current after its last retort ended.
-    NotifyScene(m_CurSubject->m_Name.c_str(), "EndRetort", lineId);
+    // The subject of the retort (the current one, unless the dialogue was closed meanwhile).
+    NotifyScene(m_RetortSubject->m_Name.c_str(), "EndRetort", lineId);
     return true;
 }
 

@@ -100,7 +100,7 @@ public:
     // than a name may be; the played subjects are then empty.
     bool Load(CReader& in);
 
-    // The current subject and retort, or null.
+    // The current subject, or null; the current retort (kept when the subject is closed), or null.
     CDialogSubject* GetCurrentSubject();
     CDialogRetort* GetCurrentRetort();
     const std::list<CDialogSubject>& GetSubjects() const { return m_Subjects; }
@@ -119,7 +119,11 @@ protected:
     std::map<std::string, CDialogSpeaker> m_Speakers;
     std::list<CDialogSubject>::iterator m_CurSubject;
     bool m_bHasSubject = false;
+    // The current retort and the subject it belongs to. Deselecting or closing the subject keeps
+    // them: a retort still marked ready or playing stays the one WhoHasToTalk and EndRetort see.
+    std::list<CDialogSubject>::iterator m_RetortSubject;
     std::list<CDialogRetort>::iterator m_CurRetort;
+    bool m_bHasRetort = false;
     // The subjects already played; kept here so that Save and Load belong to the base.
     std::set<std::string> m_PlayedSubjects;
 };

@@ -1,6 +1,7 @@
 #include "game/SaveFile.h"
 
 #include "game/DialogSystem.h"
+#include "game/inventory/AtelierSave.h"
 
 #include "platform/files/Files.h"
 #include "platform/files/Reader.h"
@@ -14,8 +15,13 @@ namespace
 const char USER_MARKER[3] = {'U', 'S', 'R'};
 } // namespace
 
-// The dialogue state lives for the whole program: every game save carries its played subjects.
-CGameSaveManager::CGameSaveManager() { SetChunkOwner(SavePart::Dialogues, &GetGameDialogSystem()); }
+// The inventory store and the dialogue state live for the whole program: every game save
+// carries the store with the pending combinations, and the played subjects.
+CGameSaveManager::CGameSaveManager()
+{
+    SetChunkOwner(SavePart::Workshop, &AtelierSaveOwner());
+    SetChunkOwner(SavePart::Dialogues, &GetGameDialogSystem());
+}
 
 CGameSaveManager::~CGameSaveManager() = default;
 

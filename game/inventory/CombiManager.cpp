@@ -1,5 +1,10 @@
 #include "game/inventory/CombiManager.h"
 
+#include "platform/files/Reader.h"
+#include "scene/SaveFormat.h"
+
+#include <iterator>
+
 namespace
 {
 int32_t g_nLastCombiId = 0;
@@ -48,4 +53,59 @@ int32_t CCombiManager::NextElement(int32_t id, CCombiElement& element)
     }
     element = pending.m_Record.m_Results[at - inputs];
     return COMBI_RESULT;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records in saved games
+
+namespace
+{
+// The smallest element: an empty name's length, age, value, state and tool flag.
+constexpr uint64_t MIN_ELEMENT_SIZE = 5 * 4;
+
+void WriteElements(save::COutput& out, const std::vector<CCombiElement>& elements, uint32_t now)
+{
+    out.I32(int32_t(elements.size()));
+    for (const CCombiElement& element : elements)
+    {
+        element.m_Object.Write(out, now);
+        out.I32(element.m_nState);
+        out.I32(element.m_bTool ? 1 : 0);
+    }
+}
+
+bool ReadElements(CReader& in, std::vector<CCombiElement>& elements, uint32_t now)
+{
+    const int32_t count = in.I32();
+    if (!in.Ok() || count < 0 || !in.Fits(uint64_t(count), MIN_ELEMENT_SIZE))
+    {
+        in.Fail();
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        CCombiElement element;
+        if (!element.m_Object.Read(in, now))
+            return false;
+        element.m_nState = in.I32();
+        element.m_bTool = in.I32() != 0;
+        if (!in.Ok())
+            return false;
+        elements.push_back(std::move(element));
+    }
+    return true;
+}
+} // namespace
+
+void WriteCombiRecord(save::COutput& out, const CCombiRecord& record, uint32_t now)
+{
+    WriteElements(out, record.m_Inputs, now);
+    WriteElements(out, record.m_Results, now);
+    out.String(record.m_QIKey);
+}
+
+bool CCombiManager::ReadCombiRecord(CReader& in, CCombiRecord& record, uint32_t now)
+{
+    return ReadElements(in, record.m_Inputs, now) && ReadElements(in, record.m_Results, now) &&
+           save::ReadText(in, record.m_QIKey, save::MAX_NAME_LENGTH);
 }

@@ -39,8 +39,19 @@ struct CCombiRecord
     std::string m_QIKey; // empty when the rule has none
 };
 
+class CReader;
+namespace save
+{
+class COutput;
+}
+
 // The next value of the program-wide combination id counter (1 first).
 int32_t NewCombiId();
+
+// A combination record for a saved game at the time now: int32 input count, the inputs, int32
+// result count, the results, the QI key (int32 length, bytes); an element is its object
+// (CInventoryObject::Write), int32 state, int32 tool flag.
+void WriteCombiRecord(save::COutput& out, const CCombiRecord& record, uint32_t now);
 
 class CCombiManager
 {
@@ -57,6 +68,10 @@ public:
     // pending answers COMBI_NO_MORE. The element is copied out.
     int32_t FirstElement(int32_t id, CCombiElement& element);
     int32_t NextElement(int32_t id, CCombiElement& element);
+
+    // Appends what WriteCombiRecord wrote to the record's lists (time acquired := now - age;
+    // tool flag set when not 0). False on a short or malformed record.
+    static bool ReadCombiRecord(CReader& in, CCombiRecord& record, uint32_t now);
 
     struct SPending
     {
