@@ -8,6 +8,7 @@
 #include "display/Input.h"
 #include "display/Transition.h"
 #include "game/app/MusicManager.h"
+#include "game/hud/GameInterface.h"
 #include "platform/files/Files.h"
 #include "platform/system/Process.h"
 #include "platform/window/Window.h"
@@ -56,7 +57,8 @@ bool CGameApp::Startup()
         return false;
     CCore::SetCore(game);
 
-    CInterface* page = new (std::nothrow) CInterface(PAGE_WIDTH, PAGE_HEIGHT);
+    // The in-game interface page lives for the whole run.
+    CInterface* page = new (std::nothrow) CGameInterface(PAGE_WIDTH, PAGE_HEIGHT);
     if (!page)
         return false;
     CSaveManager* saves = new (std::nothrow) CSaveManager();
