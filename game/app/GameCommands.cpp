@@ -462,8 +462,10 @@ bool CGameApp::AddMediaLine(const std::string& line)
     if (std::filesystem::exists(path, error))
     {
         // A file that is there but cannot be read is never written over as if it were empty.
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
+        std::ifstream in;
+        if (std::filesystem::is_regular_file(path, error))
+            in.open(path, std::ios::binary);
+        if (!in.is_open())
         {
             LogPrintf("Erreur( CGameApp \\ AddMediaLine ) : lecture de %s impossible !\n", path.c_str());
             return false;
