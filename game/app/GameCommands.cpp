@@ -18,7 +18,6 @@
 
 #include <lua.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>

@@ -65,7 +65,6 @@ protected:
     std::string Clics()
     {
         std::string text;
-        game->GetScriptManager()->ExecuteString("CLICS_COPY = CLICS");
         CScriptValue value{};
         int kind = 0;
         if (game->GetScriptManager()->GetValueWithName("CLICS", &kind, &value) && kind == SCRIPT_VALUE_STRING)
