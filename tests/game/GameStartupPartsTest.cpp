@@ -125,3 +125,98 @@ TEST_F(GameStartup, TheDevelopmentOverlayNeedsASceneAndTheSKey)
     KeyState[31] = 0;
     EXPECT_EQ(corner(), 0u);
 }
+
+// ---- With the sample's level on screen.
+
+#include "game/app/MsgBoxScreen.h"
+#include "scene/Decor.h"
+#include "script/ScriptManager.h"
+
+#include <cstring>
+
+namespace
+{
+class GameInLevel : public gametest::StartedGame
+{
+protected:
+    void SetUp() override
+    {
+        gametest::StartedGame::SetUp();
+        if (HasFatalFailure())
+            return;
+        UseFakeClock();
+        Step(5);
+        ASSERT_EQ(game->GetScriptManager()->ExecuteString(
+                      "LoadLevel('Lvl\\\\Level1.lvl') SetStateLevel('Level1', 'Level1', 'Warp_1', '')"),
+                  0);
+        for (int i = 0; i < 50 && !game->PeekCurScene(); ++i)
+            Step();
+        ASSERT_NE(game->PeekCurScene(), nullptr);
+        Step(5);
+    }
+    void TearDown() override
+    {
+        KeyState[31] = 0;
+        gametest::StartedGame::TearDown();
+    }
+
+    // The sum of the colours of the screen's top right corner, where the overlay goes.
+    uint64_t Corner()
+    {
+        CDirectDrawSurface& back = GetBackBuffer();
+        CSurfaceLock lock(back, SURFACE_LOCK_READ);
+        uint64_t sum = 0;
+        for (int32_t y = 0; y < 60; ++y)
+            for (int32_t x = int32_t(back.width) - 140; x < int32_t(back.width); ++x)
+                sum += *reinterpret_cast<const uint32_t*>(back.PixelAddress(x, y)) & 0xFFFFFFu;
+        return sum;
+    }
+};
+} // namespace
+
+TEST_F(GameInLevel, TheOverlayShowsInDevelopmentModeWhileSIsHeld)
+{
+    struct Case
+    {
+        bool devMode, key, drawn;
+    };
+    for (const Case& c : {Case{true, false, false}, Case{false, true, false}, Case{true, true, true}})
+    {
+        game->m_bDevMode = c.devMode;
+        KeyState[31] = c.key ? 1 : 0;
+        Clear(GetBackBuffer(), 0xFF000000u);
+        game->DrawFps(nullptr);
+        EXPECT_EQ(Corner() != 0, c.drawn) << c.devMode << c.key;
+    }
+    game->m_bDevMode = true;
+}
+
+TEST_F(GameInLevel, ShooterRemovalsWaitForAFrameWithAScene)
+{
+    CShooter& shooter = game->GetShooter();
+    game->SendCommand("ShooterAddTarget", "T1 50 30");
+    game->SendCommand("ShooterAddBullet", "B1");
+    game->SendCommand("ShooterAddBullet", "B2");
+    game->SendCommand("ShooterRemoveBullet", "B1");
+    game->SendCommand("ShooterRemoveTarget", "T1");
+    EXPECT_EQ(shooter.m_bullets.size(), 2u);
+    Step();
+    EXPECT_EQ(shooter.m_bullets.count("B1"), 0u);
+    EXPECT_TRUE(shooter.m_targets.empty());
+    ASSERT_EQ(shooter.m_bullets.count("B2"), 1u);
+    EXPECT_EQ(shooter.m_bullets["B2"].m_fresh, 0); // seen by an update: no longer fresh
+}
+
+TEST_F(GameInLevel, TheMessageBoxOpensOverTheLevelAndGivesItBack)
+{
+    EXPECT_STREQ(game->SendCommand("MsgBox", "4600 185 -1 186"), "1");
+    Step();
+    auto* box = dynamic_cast<CMsgBoxScreen*>(game->GetOpenPage());
+    ASSERT_NE(box, nullptr);
+    Step(20);
+    EXPECT_NE(game->PeekCurScene(), nullptr);
+    game->PostClosePage();
+    Step(3);
+    EXPECT_EQ(game->GetOpenPage(), nullptr);
+    EXPECT_EQ(game->GetCurrentInterface(), game->GetMainInterface());
+}

@@ -27,9 +27,7 @@ protected:
             return;
         // The page waits for the click sound before it goes: no real sleeping here. The clock
         // moves a tenth of a second a frame, so that the start's transition ends.
-        SetSleepHandler([](uint32_t) {});
-        s_Now = 1000000000ull;
-        SetClockSource([] { return s_Now; });
+        UseFakeClock();
         MouseX = MouseY = 0;
         MouseButtons = 0;
         Step(10); // the main menu's turn and the start's transition
@@ -44,18 +42,8 @@ protected:
     {
         MouseButtons = 0;
         gametest::StartedGame::TearDown();
-        SetSleepHandler({});
-        SetClockSource({});
     }
 
-    void Step(int count = 1)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            s_Now += 100000000ull;
-            Frame();
-        }
-    }
     CMsgBoxScreen* Open(const char* arguments)
     {
         EXPECT_STREQ(game->SendCommand("MsgBox", arguments), "1");
@@ -102,9 +90,7 @@ protected:
     }
 
     CInterface* main = nullptr;
-    static uint64_t s_Now;
 };
-uint64_t MsgBoxScreen::s_Now = 0;
 
 CWidget* Find(CInterface* page, const char* name) { return page->GetRoot()->FindByName(name); }
 } // namespace
