@@ -1,7 +1,16 @@
 // The text commands of the game: names in any letter case, the colour filter's colour from
-// its argument, unknown names, and the music commands reaching the music manager.
+// its argument, unknown names, the music commands reaching the music manager, and the commands
+// of the view, the scripts, the gallery, the shooter, the comics screen and the journal.
 #include "GameFixture.h"
+#include "game/app/Journal.h"
 #include "game/app/MusicManager.h"
+#include "game/app/Screens.h"
+#include "scene/Interface.h"
+#include "script/ScriptManager.h"
+#include "views/ZoneItem.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace
 {
@@ -51,14 +60,6 @@ TEST_F(GameCommands, MusicCommandsDriveTheMusicManager)
 
 // ---- The commands of the view, the scripts, the gallery and the screens.
 
-#include "game/app/Journal.h"
-#include "game/app/Screens.h"
-#include "scene/Interface.h"
-#include "script/ScriptManager.h"
-#include "views/ZoneItem.h"
-
-#include <filesystem>
-#include <fstream>
 
 namespace
 {

@@ -6,6 +6,7 @@
 #include "display/Input.h"
 #include "game/SaveFile.h"
 #include "game/app/Journal.h"
+#include "game/app/MsgBoxScreen.h"
 #include "game/puzzles/DistribRegistry.h"
 #include "scene/ButtonItem.h"
 #include "scene/Interface.h"
@@ -13,6 +14,7 @@
 #include "scene/SprItem.h"
 #include "scene/TxtItem.h"
 #include "scene/Widget.h"
+#include "script/ScriptManager.h"
 #include "sound/Sound.h"
 
 namespace
@@ -127,12 +129,6 @@ TEST_F(GameStartup, TheDevelopmentOverlayNeedsASceneAndTheSKey)
 }
 
 // ---- With the sample's level on screen.
-
-#include "game/app/MsgBoxScreen.h"
-#include "scene/Decor.h"
-#include "script/ScriptManager.h"
-
-#include <cstring>
 
 namespace
 {
