@@ -11,6 +11,7 @@
 #include "scene/TxtItem.h"
 #include "scene/Widget.h"
 #include "script/ScriptManager.h"
+#include "sound/SoundManager.h"
 
 #include <cstdio>
 #include <fstream>
@@ -148,18 +149,20 @@ TEST_F(MsgBoxScreen, ShowsTheTextAndLabelsOverTheDarkenedScreen)
     EXPECT_TRUE(yes->m_pSprite && yes->m_pSprite->HasSprite());
     EXPECT_TRUE(Find(page, "MessageBox")->m_pItem != nullptr);
 
-    // The previous page under a veil, then the box: the popup's cream panel lies around the text.
+    // What lies under the box is darkened by half; the popup's cream panel lies around the text.
     Step();
-    box->Draw();
-    page->Draw();
-    Shot("msgbox");
     CDirectDrawSurface& back = GetBackBuffer();
     ASSERT_NE(back.surface, nullptr);
+    Clear(back, 0xFFFFFFFFu);
+    page->Draw();
+    Shot("msgbox");
     CSurfaceLock lock(back, SURFACE_LOCK_READ);
     auto pixel = [&](int x, int y) {
         return *reinterpret_cast<const uint32_t*>(back.PixelAddress(x * int(back.width) / 1024, y * int(back.height) / 768)) &
                0xFFFFFFu;
     };
+    EXPECT_EQ(pixel(20, 20), 0x7F7F7Fu);
+    EXPECT_EQ(pixel(1000, 700), 0x7F7F7Fu);
     const uint32_t panel = pixel(310, 250);
     EXPECT_GT((panel >> 16) & 0xFF, 0x80u) << std::hex << panel;
     EXPECT_GT((panel >> 8) & 0xFF, 0x80u) << std::hex << panel;
@@ -172,8 +175,12 @@ TEST_F(MsgBoxScreen, OnlyTheFirstMouseButtonReportsAClickToThePageUnderIt)
     Click(300, 300, 2); // the right button on the first button
     Click(394, 485, 2);
     EXPECT_EQ(Clics(), "");
+    CSoundManagerEx* sounds = box->GetPage()->GetSoundManager();
+    ASSERT_NE(sounds, nullptr);
+    EXPECT_FALSE(sounds->IsSndPlaying("Choix"));
     Click(650, 485, 1); // the second button
     EXPECT_EQ(Clics(), "MsgBox_Button3:Clic;");
+    EXPECT_TRUE(sounds->IsSndPlaying("Choix"));
     Click(394, 485, 1);
     EXPECT_EQ(Clics(), "MsgBox_Button3:Clic;MsgBox_Button1:Clic;");
     Click(500, 300, 1); // the text: nothing
