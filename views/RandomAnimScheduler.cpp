@@ -69,8 +69,9 @@ bool CRandomAnimScheduler::StartTic(CSpwItem* item, int32_t now)
     if (!ReadEventName(chosen->m_Name, letter, animation))
         return false;
 
+    // The item's scene is the current one: only the current scene updates its sprite warps.
     CCore* core = CCore::PeekCore();
-    CScene* scene = core ? core->PeekCurScene() : nullptr;
+    CScene* scene = item->GetScene() ? item->GetScene() : core ? core->PeekCurScene() : nullptr;
     if (!scene)
         return false;
     for (CItem* candidate : scene->GetSpriteWarps())
@@ -86,7 +87,7 @@ bool CRandomAnimScheduler::StartTic(CSpwItem* item, int32_t now)
         tic.returnAnimation = returnAnimation;
         target->ResetAnim();
         target->PlayAnimNoTimeReset(animation.c_str(), -1, true);
-        if (scene->GetScript() != -1)
+        if (scene->GetScript() != -1 && core)
         {
             const std::string name = group + letter + " " + animation;
             core->GetScriptManager()->ActionNotifyScript(scene->GetScript(), name.c_str(), "StartTic", nullptr, 0);
