@@ -302,3 +302,31 @@ TEST_F(SpwSceneTest, ATicOfAReleasedSceneIsForgottenWithItsRecords)
     EXPECT_STREQ(clock->GetCurrentAnimName(), "Tick") << "a start phase alone falls back to the default";
 }
 } // namespace
+
+namespace
+{
+using namespace spwtest;
+
+TEST_F(SpwSceneTest, NameKeysNeverReadPastShortFileNames)
+{
+    struct KeyCase
+    {
+        const char* file;
+        const char* group;
+        const char* letter;
+    };
+    const KeyCase cases[] = {
+        {"spw\\Ck_A.spw", "Ck", "A"}, {"spw\\Abc.spw", "Ab", ""}, {"spw\\A.spw", "A", ""},
+        {"spw\\.spw", "", ""},        {"spw\\Ck_Ab.x\\Fan.spw", "Fa", ""},
+    };
+    for (const KeyCase& c : cases)
+    {
+        CSpwItem item;
+        item.Create("Item", c.file, 66); // the file need not exist for its keys
+        std::string group, letter;
+        item.GetNameKeys(group, letter);
+        EXPECT_EQ(group, c.group) << c.file;
+        EXPECT_EQ(letter, c.letter) << c.file;
+    }
+}
+} // namespace
