@@ -5,6 +5,8 @@
 // track of their ".db" file, and the random ambient animations (tics) that they start.
 #include "SpwSceneFixture.h"
 
+#include "core/engine/CoreParts.h"
+
 #include "scene3d/DbScene.h"
 
 #include <sstream>
@@ -328,5 +330,39 @@ TEST_F(SpwSceneTest, NameKeysNeverReadPastShortFileNames)
         EXPECT_EQ(group, c.group) << c.file;
         EXPECT_EQ(letter, c.letter) << c.file;
     }
+}
+} // namespace
+
+namespace
+{
+using namespace spwtest;
+
+TEST_F(SpwSceneTest, OnTheDirect3DPathTheFrameIsDrawnOnTheCube)
+{
+    OpenDisplay(true, kWidth, kHeight);
+    // The core's square texture buffers, as its display makes them: 256 down to 16 texels.
+    uint32_t size = 256;
+    for (CTextureBuffer& buffer : core->m_TextureBuffers)
+    {
+        buffer.m_Surface.texture.Initialize(size, size, core->m_TextureFormat, DDS_TEXTURE | DDS_MANAGED);
+        size /= 2;
+    }
+    WriteSpw("Fan1.spw", test::SpwSquares(3));
+    AddPanorama();
+    AddSprite("Fan", "spw\\Fan1.spw", {{"Turn", {-1, -1}, {0, 2}, -1, {-1, -1}, true}}, "Turn");
+    Build();
+    ASSERT_NE(Sprite("Fan"), nullptr);
+    const int expected[] = {0, 0, 1, 2, 0};
+    for (int step = 0; step < 5; ++step)
+    {
+        const Rgb seen = FrameAndDraw(step * 66);
+        EXPECT_TRUE(Same(seen, test::SpwFrameColour(expected[step])))
+            << "step " << step << ": " << int(seen.r) << "," << int(seen.g) << "," << int(seen.b);
+    }
+    // Nothing is marked in the face masks on this path, and the z-buffer states are kept.
+    for (const CFaceMask& mask : Panorama()->m_FaceMasks)
+        EXPECT_FALSE(mask.IsDirty());
+    for (CTextureBuffer& buffer : core->m_TextureBuffers)
+        buffer.m_Surface.Release();
 }
 } // namespace
