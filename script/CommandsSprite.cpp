@@ -298,8 +298,8 @@ int CScriptFunction::SetNotifyZone(const char* name, int on)
     CItem* item = scene && name ? scene->FindItem(name) : nullptr;
     if (!item)
         return -1;
-    item->SetNotify(on == 1, reinterpret_cast<uintptr_t>(scene));
-    item->Enable(on == 1);
+    item->SetNotify(on != 0, reinterpret_cast<uintptr_t>(scene));
+    item->Enable(on != 0);
     return 0;
 }
 

@@ -7,7 +7,7 @@
 //
 // The back buffer, taken right after each scene draw, shows the fan's frames painted on the face:
 // the still fan before the click, several different frames while it spins, the still fan again
-// after it stopped.
+// after it stopped. Then the hall's clock swings its hand: a random ambient animation.
 //
 // ALDANE_E2E_PICTURES=<folder> writes the screenshots there as PPM pictures.
 #include "core/Core.h"
@@ -18,9 +18,11 @@
 #include "platform/system/Process.h"
 #include "scene/Decor.h"
 #include "scene/SaveManager.h"
+#include "scene/Scene.h"
 #include "sound/SoundManager.h"
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
+#include "views/SpwItem.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +124,7 @@ int g_lastFrame = -1;
 std::vector<uint32_t> g_still;
 std::set<std::vector<uint32_t>> g_spinFrames;
 bool g_heardSound = false;
+bool g_sawTic = false;
 
 void NextPhase(Phase phase)
 {
@@ -202,13 +205,23 @@ void Drive(CTimedTask*)
         return;
     }
     case STOPPED:
-        // The fan's stop sound plays to its end.
-        if (g_phaseFrames < 15)
+    {
+        // The fan's stop sound plays to its end; the clock swings its hand now and then (a tic,
+        // at the end of a tick three seconds after the last, one time in two).
+        CScene* scene = g_core->GetCurScenePtr();
+        auto* clock = scene ? dynamic_cast<CSpwItem*>(scene->FindItem("Clock")) : nullptr;
+        const char* playing = clock ? clock->GetCurrentAnimName() : nullptr;
+        g_sawTic = g_sawTic || (playing && std::string(playing) == "Swing");
+        if (g_phaseFrames < 15 || (!g_sawTic && g_phaseFrames < 150))
             return;
+        if (!g_sawTic)
+            Fail("the clock never swung its hand");
+        std::fprintf(stderr, "the clock swung its hand\n");
         if (!e2e::Run("ExitGame()"))
             Fail("exit script");
         NextPhase(LEAVING);
         return;
+    }
     default: return;
     }
 }
@@ -260,7 +273,8 @@ TEST(EndToEnd, TheHallsFanAnswersTheMouseAndSpinsThroughItsPhases)
     test::TempDir dir;
     g_dataFolder = e2e::PrepareRun(dir, sample, "bUseHardware=0\r\nbUse32BitsScreen=1\r\n");
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
-                "the fan shows the use cursor\nthe fan spun through [0-9]+ frames and stopped\nend hook ran");
+                "the fan shows the use cursor\nthe fan spun through [0-9]+ frames and stopped\n"
+                "the clock swung its hand\nend hook ran");
     SetProgramPath("");
 
     const std::string log = test::ReadFile(dir / "bin/report.log");
@@ -268,6 +282,7 @@ TEST(EndToEnd, TheHallsFanAnswersTheMouseAndSpinsThroughItsPhases)
     EXPECT_TRUE(InOrder(log, {"Warp_1: sprite Fan 1 0", "Warp_1: sprite Fan 1 1",
                               "Warp_1: Fan Spin phase end 1 0 0", "Warp_1: Fan Spin phase end 0 0 1",
                               "Warp_1: Fan Spin phase end 0 0 1", "Warp_1: the fan stops"}));
+    EXPECT_NE(log.find("Warp_1: tic Clc Swing"), std::string::npos) << "the scene's script hears of the tic";
     // The hum of the spinning fan played to its end in the decor's sound manager.
     EXPECT_NE(log.find("Warp_1: SoundNotify snd\\FanLoop.wav"), std::string::npos);
 }
