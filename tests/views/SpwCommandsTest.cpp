@@ -129,6 +129,8 @@ const CommandCase kCases[] = {
     {"AnimPos('Dot', -1)", "0", "GetAnimPos('Dot')", "0", ""},
     {"AnimSprite('Dot', 256)", "0", "", "", ""},
     {"AnimSprite('Nobody', 1)", "-1", "", "", ""},
+    // The camera turns to a sprite warp by its frame.
+    {"CenterCameraOn('Fan')", "0", "", "", ""},
     // The mouse and presence.
     {"IsMouseCollision('Pano')", "0", "", "", ""},
     {"IsMouseCollision('Nobody')", "-1", "", "", ""},
