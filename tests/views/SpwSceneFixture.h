@@ -103,6 +103,14 @@ protected:
         scene.AddItem(item);
         return *record;
     }
+    // A decor for the scene, living as long as the scene's items.
+    CDecor& UseDecor()
+    {
+        scene.m_pDecor = &sceneDecor;
+        return sceneDecor;
+    }
+    CDecor sceneDecor;
+
     CSpwItem* Sprite(const char* name) { return dynamic_cast<CSpwItem*>(scene.FindItem(name)); }
 
     // A screen point that the panorama shows on a face pixel inside (or outside) the top-left

@@ -135,8 +135,7 @@ TEST_F(SpwSceneTest, HoverClickAndTheCursorOfTheBehaviour)
 
 TEST_F(SpwSceneTest, HidingAndShowingKeepTheAnimationInTheDecor)
 {
-    CDecor decor;
-    scene.m_pDecor = &decor;
+    CDecor& decor = UseDecor();
     WriteSpw("Fan1.spw", test::SpwSquares(6));
     AddPanorama();
     AddSprite("Fan", "spw\\Fan1.spw", {kSpin, {"Idle", {-1, -1}, {0, 0}, -1, {-1, -1}, true}}, "Spin");
@@ -172,9 +171,8 @@ TEST_F(SpwSceneTest, HidingAndShowingKeepTheAnimationInTheDecor)
 
 TEST_F(SpwSceneTest, TheFrameComesFromTheDecorOrFromTheTrackOfTheDbFile)
 {
-    CDecor decor;
+    CDecor& decor = UseDecor();
     decor.m_SceneFile = "House";
-    scene.m_pDecor = &decor;
     // The ".db" file of the key "Fa1" and the decor's ".db" name: a track moving along z.
     CDbScene db;
     CDbAnimation& track = db.m_Animations["Move"];
