@@ -1,5 +1,8 @@
 #include "game/SaveFile.h"
 
+#include "game/DialogSystem.h"
+#include "game/inventory/AtelierSave.h"
+
 #include "platform/files/Files.h"
 #include "platform/files/Reader.h"
 
@@ -12,7 +15,13 @@ namespace
 const char USER_MARKER[3] = {'U', 'S', 'R'};
 } // namespace
 
-CGameSaveManager::CGameSaveManager() = default;
+// The inventory store and the dialogue state live for the whole program: every game save
+// carries the store with the pending combinations, and the played subjects.
+CGameSaveManager::CGameSaveManager()
+{
+    SetChunkOwner(SavePart::Workshop, &AtelierSaveOwner());
+    SetChunkOwner(SavePart::Dialogues, &GetGameDialogSystem());
+}
 
 CGameSaveManager::~CGameSaveManager() = default;
 

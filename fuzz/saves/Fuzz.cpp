@@ -1,7 +1,9 @@
 // The save readers on any bytes: the listing of sav-dump and the game's loader (with and without a
-// thumbnail, with and without chunk owners) never read outside the input, and the listing gives
-// either a text or a reason.
+// thumbnail; with no chunk owners, a stand-in owner and the game's own) never read outside the
+// input, and the listing gives either a text or a reason.
+#include "game/DialogSystem.h"
 #include "game/SaveFile.h"
+#include "game/inventory/AtelierSave.h"
 #include "game/SaveListing.h"
 #include "platform/files/Reader.h"
 
@@ -47,6 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         saves->LoadBytes(data, size, thumbnail);
         saves->SetChunkOwner(SavePart::Workshop, &owner);
         saves->SetChunkOwner(SavePart::Dialogues, &owner);
+        saves->LoadBytes(data, size, thumbnail);
+        // The game's own parts: the inventory store and the played subjects.
+        saves->SetChunkOwner(SavePart::Workshop, &AtelierSaveOwner());
+        saves->SetChunkOwner(SavePart::Dialogues, &GetGameDialogSystem());
         saves->LoadBytes(data, size, thumbnail);
     }
     return 0;
