@@ -283,6 +283,18 @@ spr::Picture DrawSpriteArt(const std::string& name, int frame)
         c.Paint([&](double x, double y) { return std::hypot(x - 32.0, y - 32.0) <= 4.5; }, 0xC0C0C0);
         return c.Picture();
     }
+    if (name == "clock" && frame >= 0 && frame < 4)
+    {
+        // A wall clock: a white dial in a dark rim, its hand a quarter turn further each frame.
+        CCanvas c(48, 48);
+        const Point centre{24, 24};
+        c.Paint([](double x, double y) { return std::hypot(x - 24.0, y - 24.0) <= 22.0; }, 0x303030);
+        c.Paint([](double x, double y) { return std::hypot(x - 24.0, y - 24.0) <= 19.0; }, 0xF0F0E0);
+        const std::vector<Point> hand = {{23, 24}, {23, 8}, {25, 8}, {25, 24}};
+        OutlinedPolygon(c, Rotated(hand, frame * PI / 2.0, centre), 0xC02020);
+        c.Paint([](double x, double y) { return std::hypot(x - 24.0, y - 24.0) <= 2.5; }, 0x101010);
+        return c.Picture();
+    }
     if ((name == "buttonup" || name == "buttondown" || name == "slider") && frame >= 0 && frame < 3)
         return name == "slider" ? SliderThumb(frame) : ArrowButton(name == "buttonup", frame);
     if (name == "listback")
@@ -321,7 +333,7 @@ int SpriteArt(const std::vector<std::string>& args)
 
 const Register kSpriteArt("sprite-art",
                           "NAME [FRAME] OUT.png (arrow, neutral, go, turn0..turn7, fan 0..7, buttonup 0..2, "
-                          "buttondown 0..2, slider 0..2, listback, knob)",
+                          "buttondown 0..2, slider 0..2, listback, knob, clock 0..3)",
                           SpriteArt);
 } // namespace
 } // namespace datatool
