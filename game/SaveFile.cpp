@@ -110,10 +110,25 @@ int32_t CGameSaveManager::WriteGameData(save::COutput& out)
     if (!WritePart(SavePart::Workshop, out))
         return -1;
     out.U8(SAVE_CHUNK_STATE);
+    if (!WriteChunk8(out))
+        return -1;
+    return count + 3;
+}
+
+bool CGameSaveManager::WriteChunk8(save::COutput& out)
+{
     for (SavePart part : {SavePart::Dialogues, SavePart::Ideograms, SavePart::Vending, SavePart::History})
         if (!WritePart(part, out))
-            return -1;
-    return count + 3;
+            return false;
+    return true;
+}
+
+bool CGameSaveManager::ReadChunk8(CReader& in)
+{
+    for (SavePart part : {SavePart::Dialogues, SavePart::Ideograms, SavePart::Vending, SavePart::History})
+        if (!ReadPart(part, in))
+            return false;
+    return true;
 }
 
 // --- Reading
@@ -194,10 +209,7 @@ int32_t CGameSaveManager::ReadGameData(CReader& in)
     case SAVE_CHUNK_WORKSHOP:
         return ReadPart(SavePart::Workshop, in) ? tag : -1;
     case SAVE_CHUNK_STATE:
-        for (SavePart part : {SavePart::Dialogues, SavePart::Ideograms, SavePart::Vending, SavePart::History})
-            if (!ReadPart(part, in))
-                return -1;
-        return tag;
+        return ReadChunk8(in) ? tag : -1;
     default:
         // The engine's records, or a failure; 0 and the tags past 8 are no chunk of a game save.
         return tag >= SAVE_NUMBER && tag <= SAVE_TABLE ? tag : -1;

@@ -12,6 +12,8 @@ int32_t g_nLastCombiId = 0;
 
 int32_t NewCombiId() { return ++g_nLastCombiId; }
 
+bool CCombiManager::IsObjectOfClass(const char*, const char*) const { return false; }
+
 int32_t CCombiManager::FirstPendingId() const { return m_Pending.empty() ? -1 : m_Pending.begin()->first; }
 
 int32_t CCombiManager::NextPendingId(int32_t id) const

@@ -69,6 +69,10 @@ public:
     int32_t FirstElement(int32_t id, CCombiElement& element);
     int32_t NextElement(int32_t id, CCombiElement& element);
 
+    // Whether the class (a name beginning with "@") exists and holds the object; a manager
+    // without its rule table knows no class.
+    bool IsObjectOfClass(const char* className, const char* objectName) const;
+
     // Appends what WriteCombiRecord wrote to the record's lists (time acquired := now - age;
     // tool flag set when not 0). False on a short or malformed record.
     static bool ReadCombiRecord(CReader& in, CCombiRecord& record, uint32_t now);
