@@ -2,6 +2,8 @@
 // yet answer as for a missing target.
 #include "script/ScriptFunction.h"
 
+#include "core/Core.h"
+
 
 extern "C" {
 #include <lua.h>
@@ -11,7 +13,11 @@ int CScriptFunction::StartPuzzle(const char*) { return -1; }
 
 int CScriptFunction::StopPuzzle()
 {
-    return -1;
+    CCore* core = CCore::PeekCore();
+    if (!core)
+        return -1;
+    core->PostClosePage();
+    return 0;
 }
 
 int CScriptFunction::StopPuzzleIm()

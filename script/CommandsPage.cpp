@@ -2,6 +2,9 @@
 // missing target.
 #include "script/ScriptFunction.h"
 
+#include "core/Core.h"
+#include "scene/Interface.h"
+
 
 int CScriptFunction::ActivatePage(void*, const char*) { return -1; }
 
@@ -19,7 +22,12 @@ int CScriptFunction::PauseSoundMenu(const char*) { return -1; }
 
 int CScriptFunction::ResumeSoundMenu(const char*) { return -1; }
 
-const char* CScriptFunction::SendCommandInterface(const char*, const char*) { return nullptr; }
+const char* CScriptFunction::SendCommandInterface(const char* name, const char* arguments)
+{
+    CCore* core = CCore::PeekCore();
+    CInterface* page = core ? core->GetCurrentInterface() : nullptr;
+    return page ? page->SendCommand(name, arguments) : nullptr;
+}
 
 int CScriptFunction::SetTxtTxtItem(const char*, const char*, const char*, const char*) { return -1; }
 
