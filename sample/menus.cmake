@@ -21,13 +21,14 @@ function(aldane_menu_sheet sheet offset)
     DEPENDS ${ARGN})
 endfunction()
 
-# Buttons: rest, hovered, disabled, pressed, then six frames of the opening animation.
+# Buttons: rest, hovered, disabled, pressed, then six frames of the opening animation; a button's
+# point is the centre of its sprite.
 set(frames)
 foreach(frame RANGE 9)
   aldane_menu_picture(png button_${frame}.png button ${frame})
   list(APPEND frames ${png})
 endforeach()
-aldane_menu_sheet(M_Button.SPR 0,0 ${frames})
+aldane_menu_sheet(M_Button.SPR -110,-22 ${frames})
 
 aldane_menu_picture(png knob.png knob)
 aldane_menu_sheet(M_Knob.SPR -12,-16 ${png})

@@ -87,10 +87,11 @@ int32_t Integer(const char* text)
     return int32_t(value);
 }
 
+// The text of a string id; null for -1 and for an id without a text.
 const char* String(int32_t id)
 {
-    CCore* core = CCore::GetCore();
-    return core->GetStringManager()->GetString(uint32_t(id));
+    const char* text = CCore::GetCore()->GetStringManager()->GetString(uint32_t(id));
+    return text && *text ? text : nullptr;
 }
 
 float ScreenW() { return float(CCore::GetCore()->GetScreenWidth()); }
@@ -291,7 +292,7 @@ struct MenuCommandAccess
         if (!text)
             return nullptr;
         const uint32_t colour =
-            0xff000000u + Component(Integer(w[4])) * 65536u + Component(Integer(w[5])) * 256u + Component(Integer(w[6]));
+            0xff000000u + Component(Integer(w[5])) * 65536u + Component(Integer(w[6])) * 256u + Component(Integer(w[7]));
         const std::string name = Prefixed("TXT_", w[0]);
         text->Create(name.c_str(), String(Integer(w[1])), uint8_t(Integer(w[2])), colour, 0.0f, 0.0f, hAlign, vAlign,
                      0.29f, -1.0f);

@@ -7,7 +7,7 @@
 //                  2 normal, 3 blocked
 //   zoom N         frame N (0 to 4) of the large avatar, 128 x 128, avatar N + 1
 //   background     the menu's backdrop, 1024 x 768 (JPEG)
-//   track          the volume's track, 240 x 32 (JPEG)
+//   track          the volume's track, 590 x 32 (JPEG)
 // Sprite pictures are PNG with alpha; the two pictures are JPEG.
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/Images.h"
@@ -92,8 +92,8 @@ bool Button(int frame, Canvas& c)
 {
     if (frame < 0 || frame > 9)
         return false;
-    const Colour dark = {25, 25, 25}, rest = {120, 40, 36}, over = {176, 72, 62}, grey = {110, 110, 110},
-                 pressed = {80, 20, 18};
+    const Colour dark = {25, 25, 25}, rest = {205, 185, 150}, over = {235, 215, 180}, grey = {150, 150, 150},
+                 pressed = {170, 150, 120};
     if (frame < 4)
     {
         const Colour fill[4] = {rest, over, grey, pressed};
@@ -146,11 +146,13 @@ void Background(Canvas& c)
     c.Label("ALDANE", w / 2, 40, 5, {230, 200, 170});
 }
 
+// The track hangs from the screen's left edge area (the menu draws it at 0.076 of the width) and
+// its groove lies under the knob's travel, pixel columns 420 to 620 of a 640-pixel screen.
 void Track(Canvas& c)
 {
-    c.Rect(0, 0, 240, 32, {30, 30, 30});
-    c.Rect(10, 14, 230, 18, {170, 170, 170});
-    for (int x = 10; x <= 230; x += 22)
+    c.Rect(0, 0, 590, 32, {30, 30, 30});
+    c.Rect(372, 14, 572, 18, {170, 170, 170});
+    for (int x = 372; x <= 572; x += 20)
         c.Rect(x, 10, x + 2, 22, {120, 120, 120});
 }
 
@@ -172,7 +174,7 @@ int MenuArt(const std::vector<std::string>& args)
 
     if (name == "background" || name == "track")
     {
-        Canvas c(name == "background" ? 1024 : 240, name == "background" ? 768 : 32, 3);
+        Canvas c(name == "background" ? 1024 : 590, name == "background" ? 768 : 32, 3);
         if (name == "background")
             Background(c);
         else
