@@ -44,3 +44,21 @@ endforeach()
 aldane_sample_output(CMN/CMN/Spr/A_Fan.SPR
   COMMAND datatool spr-build @OUTPUT@ ${fan_frames} --offset -32,-32
   DEPENDS ${fan_frames})
+
+# The list box's scroll bar (arrows and thumb, each at rest, under the mouse and pressed) and the
+# list's background, as the list box commands and the menus load them.
+foreach(piece ButtonUp ButtonDown Slider)
+  string(TOLOWER ${piece} art)
+  set(piece_frames)
+  foreach(frame RANGE 2)
+    aldane_sprite_picture(${art} png FRAME ${frame})
+    list(APPEND piece_frames ${png})
+  endforeach()
+  aldane_sample_output(CMN/CMN/Spr/Test_${piece}.spr
+    COMMAND datatool spr-build @OUTPUT@ ${piece_frames}
+    DEPENDS ${piece_frames})
+endforeach()
+aldane_sprite_picture(listback listback_png)
+aldane_sample_output(CMN/CMN/Spr/ListBack.spr
+  COMMAND datatool spr-build @OUTPUT@ ${listback_png}
+  DEPENDS ${listback_png})

@@ -55,11 +55,6 @@ CItem* CScriptFunction::CreateTextItem(const char*, int, int, float, float, floa
     return nullptr;
 }
 
-CItem* CScriptFunction::CreateVerticalSliderItem(const char*, const char*, float, float, float, float)
-{
-    return nullptr;
-}
-
 CItem* CScriptFunction::CreateSaveItem(const char*, float, float) { return nullptr; }
 
 CItem* CScriptFunction::CreateLinkTextItem(const char*, const char*, int, float, float, float, float)
@@ -72,19 +67,6 @@ CItem* CScriptFunction::CreateJpegItem(const char*, const char*, float, float, f
 CItem* CScriptFunction::CreateTgaItem(const char*, const char*, float, float, BYTE, BYTE, BYTE) { return nullptr; }
 
 CItem* CScriptFunction::CreateSprItem(const char*, const char*, int, float, float, int) { return nullptr; }
-
-CItem* CScriptFunction::CreateLstBoxItem(const char*, const char*, int, float, float, float, float)
-{
-    return nullptr;
-}
-
-int CScriptFunction::ClearLstLines(const char*) { return -1; }
-
-int CScriptFunction::AddLstLine(const char*, const char*) { return -1; }
-
-int CScriptFunction::GetLstPos(const char*) { return -1; }
-
-int CScriptFunction::SetLstPos(const char*, int) { return -1; }
 
 int CScriptFunction::SetColorTxtButtonItem(const char*, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE)
 {

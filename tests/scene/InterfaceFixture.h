@@ -23,6 +23,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -202,6 +203,22 @@ protected:
         uint32_t v = 0;
         std::memcpy(&v, GetBackBuffer().PixelAddress(x, y), 4);
         return v & 0xFFFFFF;
+    }
+
+    // With ALDANE_E2E_PICTURES=<folder>, the back buffer written there as a PPM picture to look at.
+    void Shot(const std::string& name)
+    {
+        const char* folder = std::getenv("ALDANE_E2E_PICTURES");
+        if (!folder)
+            return;
+        std::string bytes = "P6\n640 480\n255\n";
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+            {
+                const uint32_t p = Pixel(x, y);
+                bytes += char(p >> 16), bytes += char(p >> 8), bytes += char(p);
+            }
+        test::WriteFile(std::string(folder) + "/" + name + ".ppm", bytes);
     }
 
     RecordingCore* core = nullptr;

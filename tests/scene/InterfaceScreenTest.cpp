@@ -22,20 +22,6 @@ namespace
 class ScreenTest : public InterfaceTest
 {
 protected:
-    void Shot(const std::string& name)
-    {
-        const char* folder = std::getenv("ALDANE_E2E_PICTURES");
-        if (!folder)
-            return;
-        std::string bytes = "P6\n640 480\n255\n";
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x)
-            {
-                const uint32_t p = Pixel(x, y);
-                bytes += char(p >> 16), bytes += char(p >> 8), bytes += char(p);
-            }
-        test::WriteFile(std::string(folder) + "/" + name + ".ppm", bytes);
-    }
     void Frame(CInterface& page, const MouseFrame& mouse)
     {
         Latch(mouse);

@@ -63,6 +63,7 @@ TEST_F(DatatoolSprTest, SheetsFromPictures)
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
     EXPECT_EQ(Run("sprite-art kite " + P("k.png")), 2);
     EXPECT_EQ(Run("sprite-art fan 9 " + P("k.png")), 2);
+    EXPECT_EQ(Run("sprite-art slider 3 " + P("k.png")), 2);
 }
 
 TEST_F(DatatoolSprTest, InfoRefusesDamagedFiles)

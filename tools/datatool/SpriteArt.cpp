@@ -126,6 +126,58 @@ std::vector<Point> Arrow(double angle)
     return Rotated(right, angle, {16, 16});
 }
 
+// The scroll bar's pieces and the list's background. Frame 0 at rest, 1 under the mouse (lighter),
+// 2 pressed (darker, the mark one pixel lower).
+uint32_t ButtonFace(int frame) { return frame == 1 ? 0x8098C0 : frame == 2 ? 0x405070 : 0x607898; }
+
+// A bevelled button of w x h with a dark border.
+void Button(CCanvas& c, int32_t w, int32_t h, int frame)
+{
+    c.Paint([](double, double) { return true; }, 0x101820);
+    c.Paint([&](double x, double y) { return x >= 1 && x < w - 1 && y >= 1 && y < h - 1; },
+            frame == 2 ? 0x304058 : 0xB0C0D8);
+    c.Paint([&](double x, double y) { return x >= 2 && x < w - 1 && y >= 2 && y < h - 1; },
+            frame == 2 ? 0xB0C0D8 : 0x304058);
+    c.Paint([&](double x, double y) { return x >= 2 && x < w - 2 && y >= 2 && y < h - 2; }, ButtonFace(frame));
+}
+
+// An arrow button 22 x 22 pointing up (or down).
+spr::Picture ArrowButton(bool up, int frame)
+{
+    CCanvas c(22, 22);
+    Button(c, 22, 22, frame);
+    const double dy = frame == 2 ? 1.0 : 0.0;
+    const std::vector<Point> triangle = up ? std::vector<Point>{{11, 6 + dy}, {17, 15 + dy}, {5, 15 + dy}}
+                                           : std::vector<Point>{{5, 7 + dy}, {17, 7 + dy}, {11, 16 + dy}};
+    c.Paint([&](double x, double y) { return InPolygon(triangle, x, y); }, 0xF0F4FF);
+    return c.Picture();
+}
+
+// The thumb, 22 x 40, with three grip lines.
+spr::Picture SliderThumb(int frame)
+{
+    CCanvas c(22, 40);
+    Button(c, 22, 40, frame);
+    for (int line = 0; line < 3; ++line)
+    {
+        const double top = 15.0 + 4.0 * line + (frame == 2 ? 1.0 : 0.0);
+        c.Paint([&](double x, double y) { return x >= 6 && x < 16 && y >= top && y < top + 2; }, 0x202838);
+    }
+    return c.Picture();
+}
+
+// The list's background, 360 x 391: a light panel in a dark frame, with a gutter down its left
+// side where the scroll bar stands.
+spr::Picture ListBackground()
+{
+    CCanvas c(360, 391);
+    c.Paint([](double, double) { return true; }, 0x283040);
+    c.Paint([](double x, double y) { return x >= 3 && x < 357 && y >= 3 && y < 388; }, 0xC8D0DC);
+    c.Paint([](double x, double y) { return x >= 3 && x < 30 && y >= 3 && y < 388; }, 0x8894A8);
+    c.Paint([](double x, double y) { return x >= 30 && x < 31 && y >= 3 && y < 388; }, 0x283040);
+    return c.Picture();
+}
+
 } // namespace
 
 bool ReadSpritePicture(const std::string& path, spr::Picture& picture, std::string& why)
@@ -230,6 +282,10 @@ spr::Picture DrawSpriteArt(const std::string& name, int frame)
         c.Paint([&](double x, double y) { return std::hypot(x - 32.0, y - 32.0) <= 4.5; }, 0xC0C0C0);
         return c.Picture();
     }
+    if ((name == "buttonup" || name == "buttondown" || name == "slider") && frame >= 0 && frame < 3)
+        return name == "slider" ? SliderThumb(frame) : ArrowButton(name == "buttonup", frame);
+    if (name == "listback")
+        return ListBackground();
     return {};
 }
 
@@ -256,7 +312,9 @@ int SpriteArt(const std::vector<std::string>& args)
     return 0;
 }
 
-const Register kSpriteArt("sprite-art", "NAME [FRAME] OUT.png (arrow, neutral, go, turn0..turn7, fan 0..7)",
+const Register kSpriteArt("sprite-art",
+                          "NAME [FRAME] OUT.png (arrow, neutral, go, turn0..turn7, fan 0..7, buttonup 0..2, "
+                          "buttondown 0..2, slider 0..2, listback)",
                           SpriteArt);
 } // namespace
 } // namespace datatool
