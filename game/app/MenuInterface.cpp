@@ -12,6 +12,7 @@
 #include "scene/ButtonItem.h"
 #include "scene/Decor.h"
 #include "scene/Item.h"
+#include "scene/LstBoxItem.h"
 #include "scene/Scene.h"
 #include "scene/SprItem.h"
 #include "scene/TxtItem.h"
@@ -164,13 +165,11 @@ void CMenuInterface::Release()
     {
         Sleep(RELEASE_WAIT_MS);
         CCore* core = CCore::PeekCore();
-        if (CWidget* list = FindMenuChild("Liste"))
-            if (list->m_pItem)
-            {
-                // The core deletes the list box it held.
-                if (core && core->RemoveItem(list->m_pItem))
-                    list->DetachItem();
-            }
+        // Every list box the commands made is also in the core's item list: the core deletes it
+        // and the widget forgets it, whatever the widget's name.
+        for (CWidget* child : m_pMenuGroup->m_Children)
+            if (dynamic_cast<CLstBoxItem*>(child->m_pItem) && core && core->RemoveItem(child->m_pItem))
+                child->DetachItem();
         if (m_pRoot)
             m_pRoot->RemoveChild(m_pMenuGroup);
         delete m_pMenuGroup;

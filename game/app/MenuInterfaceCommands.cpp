@@ -10,7 +10,9 @@
 #include "scene/ButtonItem.h"
 #include "scene/Item.h"
 #include "scene/JpegItem.h"
+#include "scene/LstBoxItem.h"
 #include "scene/SaveSlotItem.h"
+#include "scene/SliderItem.h"
 #include "scene/SprItem.h"
 #include "scene/TxtItem.h"
 
@@ -490,8 +492,72 @@ struct MenuCommandAccess
         return nullptr;
     }
 
-    // List boxes need the list box and slider items, which the page does not have yet.
-    static const char* AddList(CMenuInterface&, const Words&, const char*) { return nullptr; }
+    // ---- List boxes: a background sprite (first form), margins, a scroll bar; the core holds
+    // the list box in its item list and its events go to the page's script.
+    struct ListForm
+    {
+        uint32_t colours[3];
+        uint32_t hoverColour;
+        float margins[4];
+        float scrollBar[4];
+    };
+    static constexpr ListForm LIST_FORMS[2] = {
+        {{0xffc4544bu, 0xff191919u, 0xff808080u},
+         0xffffffffu,
+         {0.107421875f, 0.091264665f, 0.09765625f, 0.02607562f},
+         {0.325f, 0.054367669f, 0.009765625f, 0.56062579f}},
+        {{0xffc4544bu, 0xff808080u, 0xff404040u},
+         0xffb4b4b4u,
+         {0.009765625f, 0.013020833f, 0.009765625f, 0.013020833f},
+         {0.755859375f, 0.22786458f, 0.0283203125f, 0.46875f}},
+    };
+    static const char* AddListAs(CMenuInterface& page, const Words& w, bool withSprite)
+    {
+        const ListForm& form = LIST_FORMS[withSprite ? 0 : 1];
+        // The words after the sprite file of the first form.
+        const int32_t at = withSprite ? 2 : 1;
+        const float x = PixelX(w[at + 1]), y = PixelY(w[at + 2]);
+        const float width = PixelX(w[at + 3]), height = PixelY(w[at + 4]);
+        auto* list = new (std::nothrow) CLstBoxItem();
+        if (!list)
+            return nullptr;
+        const std::string name = Prefixed("LST_", w[0]);
+        if (!list->Create(name.c_str(), withSprite ? 0.0f : x, withSprite ? 0.0f : y, width, height,
+                          uint8_t(Integer(w[at])), 0.035f, form.colours[0], form.colours[1], form.colours[2], -1,
+                          form.hoverColour))
+        {
+            delete list;
+            return nullptr;
+        }
+        if (withSprite)
+            if (auto* sprite = new (std::nothrow) CSprItem())
+            {
+                sprite->Create("lstspr", w[1], 1, 0.0f, 0.0f, 1024, 768, true, false);
+                list->SetBackground(sprite);
+            }
+        list->SetMargins(form.margins[0], form.margins[1], form.margins[2], form.margins[3]);
+        if (auto* slider = new (std::nothrow) CSliderItem())
+        {
+            slider->Create("ScrollBar", form.scrollBar[0], form.scrollBar[1], form.scrollBar[2], form.scrollBar[3],
+                           "Spr\\M_Save_SliderTop.spr", "Spr\\M_Save_SliderBottom.spr", "Spr\\M_Save_Slider.spr");
+            list->SetScrollBar(slider);
+        }
+        list->SetScript(page.m_nScript);
+        list->SetNotify(true, reinterpret_cast<uintptr_t>(&page));
+        // The widget first: the core's list gets only a list box that a widget carries.
+        CMenuWidget* widget = Add(page, w[0], x, y, withSprite ? -1.0f : width, withSprite ? -1.0f : height,
+                                  HINT_NONE, true, list);
+        if (!widget)
+            return nullptr;
+        CCore::GetCore()->AddItem(list);
+        widget->Enable(true);
+        return nullptr;
+    }
+    static const char* AddList(CMenuInterface& page, const Words& w, const char*) { return AddListAs(page, w, true); }
+    static const char* AddList2(CMenuInterface& page, const Words& w, const char*)
+    {
+        return AddListAs(page, w, false);
+    }
 };
 
 // Compared in this order, without regard to letter case.
@@ -505,7 +571,7 @@ const MenuCommandAccess::Row MenuCommandAccess::ROWS[] = {
     {"EnableItem", 2, &EnableItem},
     {"SaveItem", 3, &SaveItem},
     {"AddList", 7, &AddList},
-    {"AddList2", 6, &AddList},
+    {"AddList2", 6, &AddList2},
     {"AddText", 11, &AddText},
     {"AddImage", 4, &AddImage},
     {"SetMenu", WHOLE, &SetMenu},

@@ -11,7 +11,9 @@
 #include "scene/ButtonItem.h"
 #include "scene/Item.h"
 #include "scene/JpegItem.h"
+#include "scene/LstBoxItem.h"
 #include "scene/SaveSlotItem.h"
+#include "scene/SliderItem.h"
 #include "scene/SprItem.h"
 #include "scene/TxtItem.h"
 #include "script/ScriptManager.h"
@@ -314,6 +316,46 @@ TEST_F(MenuPage, PictureSaveAndSpriteCommands)
     EXPECT_FLOAT_EQ(page->GetVolume(), 1.0f);
     EXPECT_FLOAT_EQ(knob->m_X, 620.0f / W);
     EXPECT_FLOAT_EQ(knob->m_Y, 128.0f / H);
+}
+
+TEST_F(MenuPage, ListBoxesJoinTheCoresItemsUntilThePageGoes)
+{
+    const float W = float(game->GetScreenWidth()), H = float(game->GetScreenHeight());
+    Command("AddList", "Liste Spr\\ListBack.spr 0 100 50 320 240");
+    Command("AddList2", "Saves 1 64 96 320 240");
+    // Wrong counts build nothing.
+    Command("AddList", "Short Spr\\ListBack.spr 0 100 50 320");
+    Command("AddList2", "Long 1 64 96 320 240 9");
+    EXPECT_EQ(Child("Short"), nullptr);
+    EXPECT_EQ(Child("Long"), nullptr);
+
+    auto* first = dynamic_cast<CLstBoxItem*>(Child("Liste")->m_pItem);
+    auto* second = dynamic_cast<CLstBoxItem*>(Child("Saves")->m_pItem);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(game->FindItem("LST_Liste"), first);
+    EXPECT_EQ(game->FindItem("LST_Saves"), second);
+    // The first form: its sprite behind, its margins, its colours; both with a scroll bar.
+    ASSERT_NE(first->GetBackground(), nullptr);
+    EXPECT_EQ(first->GetBackground()->GetName(), "lstspr");
+    EXPECT_FLOAT_EQ(first->m_fMarginLeft, 0.107421875f);
+    EXPECT_EQ(first->m_NormalColour, 0xff191919u);
+    EXPECT_EQ(second->GetBackground(), nullptr);
+    EXPECT_FLOAT_EQ(second->m_fMarginTop, 0.013020833f);
+    EXPECT_EQ(second->m_HoverColour, 0xffb4b4b4u);
+    ASSERT_NE(first->GetScrollBar(), nullptr);
+    ASSERT_NE(second->GetScrollBar(), nullptr);
+    EXPECT_EQ(second->GetScrollBar()->GetName(), "ScrollBar");
+    EXPECT_EQ(first->GetScript(), page->GetScript());
+    EXPECT_TRUE(first->m_bNotify);
+    // The second form's widget has the given rectangle.
+    EXPECT_FLOAT_EQ(Child("Saves")->m_W, 320.0f / W);
+    EXPECT_FLOAT_EQ(Child("Saves")->m_H, 240.0f / H);
+    EXPECT_FLOAT_EQ(second->GetX(), 64.0f / W);
+
+    // Going, the page takes both out of the core's list, whatever their names.
+    page->Release();
+    EXPECT_EQ(game->FindItem("LST_Liste"), nullptr);
+    EXPECT_EQ(game->FindItem("LST_Saves"), nullptr);
 }
 
 TEST_F(MenuPage, AnimatedSpritesPlayStopAndAnswerWhetherTheyPlay)
