@@ -9,7 +9,15 @@ extern "C" {
 #include <lua.h>
 }
 
-int CScriptFunction::StartPuzzle(const char*) { return -1; }
+int CScriptFunction::StartPuzzle(const char* name)
+{
+    CCore* core = CCore::PeekCore();
+    if (!core)
+        return -1;
+    // The factory's answer is not the script's business.
+    core->CreateScreen(name);
+    return 0;
+}
 
 int CScriptFunction::StopPuzzle()
 {

@@ -197,6 +197,9 @@ TEST_F(MenuPage, ButtonCommandsBuildTheirItemsAndWidgets)
         ASSERT_NE(b2->m_pText, nullptr);
         EXPECT_EQ(b2->m_pSprite->GetCurrentFrame(), c.frame);
         EXPECT_FLOAT_EQ(b2->m_pText->GetWidth(), b2->m_pSprite->GetWidth());
+        // The widget's rectangle is the sprite's: where the button is clicked.
+        EXPECT_FLOAT_EQ(widget->m_W, 220.0f / W);
+        EXPECT_FLOAT_EQ(widget->m_H, 44.0f / H);
     }
 
     // AddBouton3: the widget's own rectangle, no auto-placement, not sizable, the fixed text size.
