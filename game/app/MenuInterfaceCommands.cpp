@@ -631,12 +631,15 @@ void CMenuInterface::HighlightAvatars(const char* name, bool blockOthers)
             if (sprite && sprite->GetFrameCount() > face)
                 sprite->m_nCurrentFrame = face;
         }
+    // A name that is no avatar's highlights none.
+    const int32_t number = AvatarNumber(name);
+    if (number == 0)
+        return;
     if (CWidget* chosen = FindMenuChild(name))
     {
         chosen->Enable(true);
         ShowFrame(SpriteOf(chosen), 0);
     }
-    const int32_t number = AvatarNumber(name);
-    if (CSprItem* zoom = SpriteOf(FindMenuChild("AvatarZoom")); zoom && number != 0)
+    if (CSprItem* zoom = SpriteOf(FindMenuChild("AvatarZoom")))
         ShowFrame(zoom, number - 1);
 }

@@ -412,6 +412,13 @@ TEST_F(MenuPage, AvatarsAreHighlightedBlockedAndSelected)
     EXPECT_TRUE(Child("Avatar5")->m_bEnabled);
     EXPECT_EQ(frame("AvatarZoom"), 4);
 
+    // Another widget's name is no avatar: the others keep what the loop gave them, nothing is chosen.
+    Command("AddBouton2", "Play " + BUTTON + " 5001 64 96 0 0 -1 0 0");
+    Command("HighlightAvatar", "Play");
+    EXPECT_FALSE(Child("Play")->m_bEnabled);
+    EXPECT_EQ(frame("Avatar5"), 2);
+    EXPECT_EQ(frame("AvatarZoom"), 4);
+
     EXPECT_EQ(page->GetSelectedAvatar(), -1);
     Command("SelectAvatar", "avatar2");
     EXPECT_EQ(page->GetSelectedAvatar(), -1);

@@ -40,15 +40,16 @@ std::vector<InputRecord> Player()
     records.push_back({INPUT_RECORD_MOUSE, 0, 0, -5000, -5000, 0});
     auto click = [&](Point p, uint32_t time) {
         records.push_back({INPUT_RECORD_MOUSE, 0, 0, p.x - at.x, p.y - at.y, time});
-        records.push_back({INPUT_RECORD_MOUSE, 1, 0, 0, 0, time + 300});
-        records.push_back({INPUT_RECORD_MOUSE, 0, 0, 0, 0, time + 600});
+        // Long enough held that a slow frame cannot swallow the press.
+        records.push_back({INPUT_RECORD_MOUSE, 1, 0, 0, 0, time + 400});
+        records.push_back({INPUT_RECORD_MOUSE, 0, 0, 0, 0, time + 1200});
         at = p;
     };
     click(AVATAR_2, 500);
-    click(NEW_GAME, 2000);
-    click(DOOR, 8000);
-    click(QUIT, 14000);
-    records.push_back({INPUT_RECORD_END, 0, 0, 0, 0, 15000});
+    click(NEW_GAME, 3000);
+    click(DOOR, 10000);
+    click(QUIT, 17000);
+    records.push_back({INPUT_RECORD_END, 0, 0, 0, 0, 19000});
     return records;
 }
 
