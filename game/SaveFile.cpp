@@ -1,5 +1,8 @@
 #include "game/SaveFile.h"
 
+#include "game/DialogSystem.h"
+#include "game/inventory/AtelierSave.h"
+
 #include "platform/files/Files.h"
 #include "platform/files/Reader.h"
 
@@ -12,7 +15,13 @@ namespace
 const char USER_MARKER[3] = {'U', 'S', 'R'};
 } // namespace
 
-CGameSaveManager::CGameSaveManager() = default;
+// The inventory store and the dialogue state live for the whole program: every game save
+// carries the store with the pending combinations, and the played subjects.
+CGameSaveManager::CGameSaveManager()
+{
+    SetChunkOwner(SavePart::Workshop, &AtelierSaveOwner());
+    SetChunkOwner(SavePart::Dialogues, &GetGameDialogSystem());
+}
 
 CGameSaveManager::~CGameSaveManager() = default;
 
@@ -101,10 +110,25 @@ int32_t CGameSaveManager::WriteGameData(save::COutput& out)
     if (!WritePart(SavePart::Workshop, out))
         return -1;
     out.U8(SAVE_CHUNK_STATE);
+    if (!WriteChunk8(out))
+        return -1;
+    return count + 3;
+}
+
+bool CGameSaveManager::WriteChunk8(save::COutput& out)
+{
     for (SavePart part : {SavePart::Dialogues, SavePart::Ideograms, SavePart::Vending, SavePart::History})
         if (!WritePart(part, out))
-            return -1;
-    return count + 3;
+            return false;
+    return true;
+}
+
+bool CGameSaveManager::ReadChunk8(CReader& in)
+{
+    for (SavePart part : {SavePart::Dialogues, SavePart::Ideograms, SavePart::Vending, SavePart::History})
+        if (!ReadPart(part, in))
+            return false;
+    return true;
 }
 
 // --- Reading
@@ -185,10 +209,7 @@ int32_t CGameSaveManager::ReadGameData(CReader& in)
     case SAVE_CHUNK_WORKSHOP:
         return ReadPart(SavePart::Workshop, in) ? tag : -1;
     case SAVE_CHUNK_STATE:
-        for (SavePart part : {SavePart::Dialogues, SavePart::Ideograms, SavePart::Vending, SavePart::History})
-            if (!ReadPart(part, in))
-                return -1;
-        return tag;
+        return ReadChunk8(in) ? tag : -1;
     default:
         // The engine's records, or a failure; 0 and the tags past 8 are no chunk of a game save.
         return tag >= SAVE_NUMBER && tag <= SAVE_TABLE ? tag : -1;

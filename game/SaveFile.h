@@ -87,6 +87,11 @@ public:
     // The whole file of a save, as Save writes it.
     bool BuildBytes(const char* name, int32_t user, bool thumbnail, save::COutput& out);
 
+    // The body of chunk 8 (after its tag): the dialogue state, the learned ideograms, the vending
+    // registry and the combination history, in that order; false at the first part that fails.
+    bool WriteChunk8(save::COutput& out);
+    bool ReadChunk8(CReader& in);
+
     // The owner of a part of chunks 7 and 8; null: the part has nothing to save.
     void SetChunkOwner(SavePart part, ISaveChunkOwner* owner);
     // The journal saved in chunk 6 (the manager's own list until the journal registers).

@@ -12,11 +12,16 @@ function(aldane_sprite_picture name out_var)
     set(out ${sprite_art}/${name}.png)
     set(args ${name})
   endif()
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${sprite_art}
-    COMMAND datatool sprite-art ${args} ${out}
-    DEPENDS datatool
-    VERBATIM)
+  # A picture used by two files is drawn once.
+  get_property(drawn GLOBAL PROPERTY ALDANE_SPRITE_PICTURES)
+  if(NOT out IN_LIST drawn)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${sprite_art}
+      COMMAND datatool sprite-art ${args} ${out}
+      DEPENDS datatool
+      VERBATIM)
+    set_property(GLOBAL APPEND PROPERTY ALDANE_SPRITE_PICTURES ${out})
+  endif()
   set(${out_var} ${out} PARENT_SCOPE)
 endfunction()
 
@@ -62,3 +67,32 @@ aldane_sprite_picture(listback listback_png)
 aldane_sample_output(CMN/CMN/Spr/ListBack.spr
   COMMAND datatool spr-build @OUTPUT@ ${listback_png}
   DEPENDS ${listback_png})
+
+# The cursor over an object that can be used (slot 12): the "go" arrow again.
+aldane_sprite_picture(go act_png)
+aldane_sample_output(CMN/CMN/Spr/C_Act.SPR
+  COMMAND datatool spr-build @OUTPUT@ ${act_png} --offset -16,-16
+  DEPENDS ${act_png})
+
+# aldane_sample_warp(<file> <art> <frames> <face> <x> <y>): a sprite warp of the panorama's first
+# scene (faces of 768 pixels): frame k of the art "<art>" at (x, y) of the face, written through
+# a spw-build description laid beside the pictures.
+function(aldane_sample_warp file art frames face x y)
+  set(desc ${sprite_art}/${art}.spwdesc)
+  set(text "# ${file}: the frames of \"${art}\" on face ${face}\nface-size 768\n")
+  set(pictures)
+  math(EXPR last "${frames} - 1")
+  foreach(frame RANGE ${last})
+    aldane_sprite_picture(${art} png FRAME ${frame})
+    list(APPEND pictures ${png})
+    string(APPEND text "frame\npart ${face} ${art}_${frame}.png ${x} ${y}\n")
+  endforeach()
+  file(WRITE ${desc} "${text}")
+  aldane_sample_output(CMN/CMN/Spw/${file}
+    COMMAND datatool spw-build ${desc} @OUTPUT@
+    DEPENDS ${pictures} ${desc})
+endfunction()
+
+# The hall's fan, right of the door at the horizon, and its clock, high on the left.
+aldane_sample_warp(Fan_1.spw fan 8 0 560 300)
+aldane_sample_warp(Clock_1.spw clock 4 0 150 200)

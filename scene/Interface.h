@@ -52,9 +52,10 @@ public:
     // in the given sound manager; the cursor goes off until StopDialog.
     virtual bool PlayDialog(const char* speaker, int32_t display, int32_t lineId, uint32_t colour,
                             CSoundManagerEx* sounds);
-    // The game's pages' dialogue with text: zones and sprite warps stop taking the mouse.
-    virtual bool PlayDialogText(const char* speaker, int32_t display, int32_t lineId, uint32_t colour,
-                                CSoundManagerEx* sounds, int32_t a, int32_t b, int32_t c);
+    // The game's pages' choice of lines (a kind, up to four text ids ended by -1, the text colour
+    // and a second colour): zones and sprite warps stop taking the mouse.
+    virtual bool PlayDialogText(const char* speaker, int32_t kind, int32_t text1, int32_t text2, int32_t text3,
+                                int32_t text4, uint32_t colour, uint32_t extra);
     virtual void StopDialog();
     virtual bool IsDialogPlaying() const { return m_bDialoguePlaying; }
 

@@ -425,7 +425,7 @@ bool CInterface::PlayDialog(const char*, int32_t, int32_t lineId, uint32_t, CSou
     return true;
 }
 
-bool CInterface::PlayDialogText(const char*, int32_t, int32_t, uint32_t, CSoundManagerEx*, int32_t, int32_t, int32_t)
+bool CInterface::PlayDialogText(const char*, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t)
 {
     CZoneItem::EnableZones(false);
     CSpwItem::EnableSprites(false);

@@ -6,6 +6,7 @@
 #include "display/DirectDrawSurface.h"
 #include "scene/LevelFile.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptObjects.h"
 
 #include <cstdio>
 #include <map>
@@ -51,6 +52,8 @@ constexpr CObjectStateRegistry::CItemReader g_itemReader{&ReadKind, &ReadName};
 CItem::CItem(ItemKind kind) : m_Kind(kind)
 {
     CObjectStateRegistry::Register(this, g_itemReader);
+    // Scripts hold items as "CItem" user data: an item deleted reads as null to them.
+    RegisterScriptObject(this, "CItem");
 }
 
 CItem::~CItem()
@@ -58,6 +61,7 @@ CItem::~CItem()
     CItem::Release();
     // A later item at this address gets a record of its own.
     CObjectStateRegistry::Unregister(this);
+    UnregisterScriptObject(this);
 }
 
 bool CItem::Init(const char* name, float x, float y, float width, float height)

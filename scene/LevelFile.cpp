@@ -177,6 +177,14 @@ int64_t LevelRemaining(int file)
     return open ? int64_t(open->reader->Remaining()) : 0;
 }
 
+int32_t LevelBoundedCount(int file, int32_t count, int64_t entryBytes)
+{
+    if (count <= 0)
+        return 0;
+    const int64_t most = LevelRemaining(file) / (entryBytes > 0 ? entryBytes : 1);
+    return count > most ? static_cast<int32_t>(most) : count;
+}
+
 bool LevelRead(int file, void* buffer, size_t size)
 {
     COpenFile* open = Find(file);

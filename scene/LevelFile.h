@@ -47,6 +47,9 @@ bool LevelSeek(int file, int64_t position);
 int64_t LevelEnd(int file);
 // Bytes left before that end (0 for a handle that is not open).
 int64_t LevelRemaining(int file);
+// A count of entries read from the file, bounded by what the bytes left can hold (entries of at
+// least entryBytes each); 0 for a count of 0 or less.
+int32_t LevelBoundedCount(int file, int32_t count, int64_t entryBytes);
 
 // While alive, reads of the file stop at the given position (nested bounds keep the nearest): a
 // limit of the file's reader.

@@ -546,7 +546,7 @@ bool CScene::PlayAnimSprite(const char* sprite, const char* animation, int32_t f
     if (!item)
     {
         char line[600];
-        std::snprintf(line, sizeof line, "Erreur( CScene \\ PlayAnimSprite ):Erreur Animation introuvable (%s %s) !",
+        std::snprintf(line, sizeof line, "Erreur( CScene \\ PlayAnimSprite ):Erreur Animation introuvable (%s %s) !\n",
                       sprite ? sprite : "", animation ? animation : "");
         LogPrintf("%s", line);
         return false;
@@ -562,7 +562,7 @@ bool CScene::PlayAnimSpriteNoTimeReset(const char* sprite, const char* animation
     {
         char line[600];
         std::snprintf(line, sizeof line,
-                      "Erreur( CScene \\ PlayAnimSpriteNoTimeReset ):Erreur Animation introuvable (%s %s) !",
+                      "Erreur( CScene \\ PlayAnimSpriteNoTimeReset ):Erreur Animation introuvable (%s %s) !\n",
                       sprite ? sprite : "", animation ? animation : "");
         LogPrintf("%s", line);
         return false;

@@ -1,56 +1,142 @@
-// Modules, database, dialogues, inventory and printing. Commands whose engine parts are not there
-// yet answer as for a missing target.
+// Modules, database, dialogues, inventory and printing: the commands that reach the game's side
+// of the system through the core (modules, the database, the print manager), the current page
+// (dialogue lines, drag and drop, database documents) and the game's interface page made at
+// start-up (the inventory). A missing page or manager answers -1. The database keeps no
+// chapters or cards yet, and the print manager prints nothing yet: their commands answer as
+// for a missing database or printer.
 #include "script/ScriptFunction.h"
 
 #include "core/Core.h"
-
+#include "game/inventory/DataBase.h"
+#include "game/inventory/PrintManager.h"
+#include "scene/Decor.h"
+#include "scene/Interface.h"
+#include "scene/Item.h"
+#include "scene/Scene.h"
+#include "script/ScriptManager.h"
+#include "sound/SoundManager.h"
 
 extern "C" {
 #include <lua.h>
 }
 
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+namespace
+{
+int Answer(bool done) { return done ? 0 : -1; }
+
+CInterface* CurrentPage()
+{
+    CCore* core = CCore::GetCore();
+    return core ? core->GetCurrentInterface() : nullptr;
+}
+
+CInterface* GamePage()
+{
+    CCore* core = CCore::GetCore();
+    return core ? core->GetMainInterface() : nullptr;
+}
+
+CPrintManager* PrintManager()
+{
+    CCore* core = CCore::GetCore();
+    return core ? core->m_pPrintManager : nullptr;
+}
+
+CItem* CoreItem(const char* name)
+{
+    CCore* core = CCore::GetCore();
+    return core && name ? core->FindItem(name) : nullptr;
+}
+
+uint32_t OpaqueColour(BYTE red, BYTE green, BYTE blue)
+{
+    return 0xFF000000u | uint32_t(red) << 16 | uint32_t(green) << 8 | uint32_t(blue);
+}
+
+// Kinds of database documents, by the names the scripts give them.
+const char* const DOCUMENT_KINDS[] = {"INDEX", "CHAPTER", "SUBCHAPTER", "CARD"};
+
+// Print qualities as the printer settings store them.
+constexpr int32_t PRINT_QUALITY_HIGH = -4;
+constexpr int32_t PRINT_QUALITY_MEDIUM = -3;
+constexpr int32_t PRINT_QUALITY_LOW = -2;
+constexpr int32_t PRINT_QUALITY_DRAFT = -1;
+
+// The sound manager a dialogue line plays in: the current scene's while the scene is active and
+// no module runs (or the running one is closing), else the current page's.
+CSoundManagerEx* DialogSoundManager(CCore* core)
+{
+    CScene* scene = core->PeekCurScene();
+    CScriptObject* module = core->GetOpenPage();
+    if (scene && scene->IsActive() && (!module || module->IsCloseRequested()))
+    {
+        CDecor* decor = scene->GetDecor();
+        CSoundManagerEx* sounds = scene->GetSoundManager() ? scene->GetSoundManager()
+                                                           : (decor ? decor->GetSoundManager() : nullptr);
+        if (sounds)
+            return sounds;
+    }
+    CInterface* page = core->GetCurrentInterface();
+    return page ? page->GetSoundManager() : nullptr;
+}
+} // namespace
+
+// ---- Modules
+
 int CScriptFunction::StartPuzzle(const char* name)
 {
-    CCore* core = CCore::PeekCore();
-    if (!core)
-        return -1;
-    // The factory's answer is not the script's business.
-    core->CreateScreen(name);
+    CCore* core = CCore::GetCore();
+    if (core && name)
+        core->CreateScreen(name);
     return 0;
 }
 
 int CScriptFunction::StopPuzzle()
 {
-    CCore* core = CCore::PeekCore();
-    if (!core)
-        return -1;
-    core->PostClosePage();
+    if (CCore* core = CCore::GetCore())
+        core->PostClosePage();
     return 0;
 }
 
 int CScriptFunction::StopPuzzleIm()
 {
-    return -1;
+    if (CCore* core = CCore::GetCore())
+        core->ClosePage();
+    return 0;
 }
 
 void CScriptFunction::PausePuzzle()
 {
+    if (CCore* core = CCore::GetCore())
+        core->SuspendPage();
 }
 
 void CScriptFunction::ResumePuzzle()
 {
+    if (CCore* core = CCore::GetCore())
+        core->ResumePage();
 }
 
 const char* CScriptFunction::GetPuzzle()
 {
-    return nullptr;
+    CCore* core = CCore::GetCore();
+    CScriptObject* module = core ? core->GetOpenPage() : nullptr;
+    return module ? module->GetName().c_str() : "";
 }
+
+// ---- Database
 
 int CScriptFunction::CreateDatabase(const char*) { return -1; }
 
 int CScriptFunction::DestroyDatabase()
 {
-    return -1;
+    if (CCore* core = CCore::GetCore())
+        core->m_DataBase.Destroy();
+    return 0;
 }
 
 int CScriptFunction::AddChapter(int, int) { return -1; }
@@ -61,75 +147,168 @@ int CScriptFunction::AddCard(int, int, int, int, int, const char*, int, int) { r
 
 int CScriptFunction::SetCard(int) { return -1; }
 
-int CScriptFunction::GetNextCard()
+int CScriptFunction::GetNextCard() { return -1; }
+
+int CScriptFunction::GetPrevCard() { return -1; }
+
+int CScriptFunction::ShowBaseDoc(const char* kind, int handle)
 {
+    CInterface* page = CurrentPage();
+    if (!page || !kind)
+        return -1;
+    for (int32_t code = 0; code < int32_t(sizeof DOCUMENT_KINDS / sizeof DOCUMENT_KINDS[0]); ++code)
+        if (std::strcmp(kind, DOCUMENT_KINDS[code]) == 0)
+        {
+            page->SetDragPos(code, handle);
+            return 0;
+        }
     return -1;
 }
-
-int CScriptFunction::GetPrevCard()
-{
-    return -1;
-}
-
-int CScriptFunction::ShowBaseDoc(const char*, int) { return -1; }
 
 int CScriptFunction::CloseBaseDoc()
 {
-    return -1;
+    CInterface* page = CurrentPage();
+    if (!page)
+        return -1;
+    page->ClearDragPos();
+    return 0;
 }
 
-int CScriptFunction::PlayDialog(const char*, int, int, BYTE, BYTE, BYTE) { return -1; }
+// ---- Dialogues
 
-int CScriptFunction::PlayMultipleChoiceDialog(const char*, int, int, int, int, int, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE)
+int CScriptFunction::PlayDialog(const char* speaker, int display, int line, BYTE red, BYTE green, BYTE blue)
 {
-    return -1;
+    CCore* core = CCore::GetCore();
+    CSoundManagerEx* sounds = core ? DialogSoundManager(core) : nullptr;
+    if (!sounds)
+        return -1;
+    CInterface* page = core->GetCurrentInterface();
+    if (line < 0)
+    {
+        // Nothing to say: the scripts hear at once that the line has ended.
+        char name[16];
+        std::snprintf(name, sizeof name, "%d", line);
+        CScriptManager* scripts = core->GetScriptManager();
+        const int32_t script = sounds->GetNotifyScript();
+        scripts->SoundNotifyScript(script, name, false, true, 1);
+        if (page && page->GetScript() != script)
+            scripts->SoundNotifyScript(page->GetScript(), name, false, true, 1);
+        return 0;
+    }
+    if (!page)
+        return -1;
+    return Answer(page->PlayDialog(speaker, display, line, OpaqueColour(red, green, blue), sounds));
+}
+
+int CScriptFunction::PlayMultipleChoiceDialog(const char* name, int a2, int a3, int a4, int a5, int a6, BYTE r1,
+                                              BYTE g1, BYTE b1, BYTE r2, BYTE g2, BYTE b2)
+{
+    CInterface* page = CurrentPage();
+    if (!page)
+        return -1;
+    return Answer(page->PlayDialogText(name, a2, a3, a4, a5, a6, OpaqueColour(r1, g1, b1), OpaqueColour(r2, g2, b2)));
 }
 
 int CScriptFunction::StopDialog()
 {
-    return -1;
+    CInterface* page = CurrentPage();
+    if (!page)
+        return -1;
+    page->StopDialog();
+    return 0;
 }
 
-int CScriptFunction::AddInventoryItem(const char*) { return -1; }
+// ---- Inventory (the game's interface page) and drag and drop (the current page)
 
-int CScriptFunction::SupInventoryItem(const char*) { return -1; }
+int CScriptFunction::AddInventoryItem(const char* name)
+{
+    CInterface* page = GamePage();
+    if (!page)
+        return -1;
+    return Answer(page->AddItem(CoreItem(name)));
+}
 
-int CScriptFunction::IsItemInInventory(const char*) { return -1; }
+int CScriptFunction::SupInventoryItem(const char* name)
+{
+    CInterface* page = GamePage();
+    if (!page || !name)
+        return -1;
+    return Answer(page->SupItem(name));
+}
 
-int CScriptFunction::SetDraggedItem(const char*) { return -1; }
+int CScriptFunction::IsItemInInventory(const char* name)
+{
+    CInterface* page = GamePage();
+    if (!page)
+        return -1;
+    return name && page->FindItemPtr(name) ? 1 : 0;
+}
 
-int CScriptFunction::RemDraggedItem(const char*) { return -1; }
+int CScriptFunction::SetDraggedItem(const char* name)
+{
+    CInterface* page = CurrentPage();
+    if (!page)
+        return -1;
+    page->Drag(CoreItem(name));
+    return 0;
+}
 
-int CScriptFunction::IsDraggedItem(const char*) { return -1; }
+int CScriptFunction::RemDraggedItem(const char*)
+{
+    CInterface* page = CurrentPage();
+    if (!page)
+        return -1;
+    page->Drag(nullptr);
+    return 0;
+}
+
+int CScriptFunction::IsDraggedItem(const char* name)
+{
+    CInterface* page = CurrentPage();
+    if (!page)
+        return -1;
+    CItem* item = page->GetDraggedItem();
+    return item && name && strcasecmp(item->GetName().c_str(), name) == 0 ? 1 : 0;
+}
 
 int CScriptFunction::HasDraggedItem()
 {
-    return -1;
+    CInterface* page = CurrentPage();
+    if (!page)
+        return -1;
+    return page->GetDraggedItem() ? 1 : 0;
 }
 
 const char* CScriptFunction::GetDraggedItemName()
 {
-    return nullptr;
+    CInterface* page = CurrentPage();
+    CItem* item = page ? page->GetDraggedItem() : nullptr;
+    return item ? item->GetName().c_str() : nullptr;
 }
 
 void CScriptFunction::UndoDrag()
 {
+    if (CInterface* page = CurrentPage())
+        page->UndoDrag();
 }
+
+// ---- Printing
 
 int CScriptFunction::CreatePrintManager()
 {
-    return -1;
+    CCore* core = CCore::GetCore();
+    return core ? Answer(core->BuildPrintManager()) : -1;
 }
 
 int CScriptFunction::DestroyPrintManager()
 {
-    return -1;
+    if (CCore* core = CCore::GetCore())
+        core->DestroyPrintManager();
+    return 0;
 }
 
-int CScriptFunction::PrintScreenshot()
-{
-    return -1;
-}
+// Nothing can be printed yet: the commands that print answer as for a missing printer.
+int CScriptFunction::PrintScreenshot() { return -1; }
 
 int CScriptFunction::PrintDatabase(int) { return -1; }
 
@@ -137,21 +316,54 @@ int CScriptFunction::PrintChapter(int, int) { return -1; }
 
 int CScriptFunction::PrintCard(int, int) { return -1; }
 
-int CScriptFunction::SetGreyscale(int) { return -1; }
+int CScriptFunction::SetGreyscale(int flag)
+{
+    CPrintManager* printer = PrintManager();
+    if (!printer)
+        return -1;
+    printer->m_bGreyscale = flag != 0;
+    return 0;
+}
 
 int CScriptFunction::GetGreyscale()
 {
-    return -1;
+    CPrintManager* printer = PrintManager();
+    if (!printer)
+        return -1;
+    return printer->m_bGreyscale ? 1 : 0;
 }
 
-int CScriptFunction::SetQuality(int) { return -1; }
+int CScriptFunction::SetQuality(int quality)
+{
+    CPrintManager* printer = PrintManager();
+    if (!printer)
+        return -1;
+    switch (quality)
+    {
+    case 0: printer->m_nQuality = PRINT_QUALITY_HIGH; break;
+    case 1: printer->m_nQuality = PRINT_QUALITY_MEDIUM; break;
+    case 2: printer->m_nQuality = PRINT_QUALITY_LOW; break;
+    default: printer->m_nQuality = PRINT_QUALITY_DRAFT; break;
+    }
+    return 0;
+}
 
 int CScriptFunction::GetQuality()
 {
-    return -1;
+    CPrintManager* printer = PrintManager();
+    if (!printer)
+        return -1;
+    switch (printer->m_nQuality)
+    {
+    case PRINT_QUALITY_MEDIUM: return 1;
+    case PRINT_QUALITY_LOW: return 2;
+    case PRINT_QUALITY_DRAFT: return 3;
+    default: return 0;
+    }
 }
 
-// The database functions read their arguments without checks and answer -1 alone on failure.
+// The database functions read their arguments without checks and answer -1 alone on failure;
+// with no chapters or cards held, every call fails.
 int CScriptFunction::LuaSetCurChapter(lua_State* L)
 {
     lua_settop(L, 0);

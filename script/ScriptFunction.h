@@ -18,6 +18,7 @@
 struct lua_State;
 class CScript;
 class CItem;
+class CSpwItem;
 class CPage;
 class CMenu;
 class C3DVector;
@@ -190,6 +191,9 @@ public:
     static int TakableBehaviour(const char* sprite, int on);
     static int ExaminableBehaviour(const char* sprite, int on);
     static int ActionableBehaviour(const char* sprite, int on);
+    // The first frame of the animation's active phase; -1 for a name not in the sprite warp's
+    // table, an animation without active phase or with several (logged).
+    static int GetAnimStartIndex(CSpwItem* item, const char* animation);
 
     // Pages, items, widgets (CommandsPage.cpp)
     static int ActivatePage(void* menu, const char* page);

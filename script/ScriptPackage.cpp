@@ -58,6 +58,57 @@ const char* const USER_TYPES[] = {USER_TYPE_LIST(USER_TYPE_NAME)};
 #undef USER_TYPE_NAME
 #undef USER_TYPE_LIST
 
+// The registration number of each object handed to the scripts, by its user datum (weak keys).
+// A user datum that outlived its object must not reach a later object at the same address:
+// tolua hands out one user datum per address.
+constexpr const char* SERIALS_KEY = "aldane.serials";
+
+void PushSerials(lua_State* L)
+{
+    lua_pushstring(L, SERIALS_KEY);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushstring(L, "__mode");
+    lua_pushstring(L, "k");
+    lua_rawset(L, -3);
+    lua_setmetatable(L, -2);
+    lua_pushstring(L, SERIALS_KEY);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+int AbsoluteIndex(lua_State* L, int index) { return index < 0 ? lua_gettop(L) + index + 1 : index; }
+
+// Records which object the user datum at the index stands for.
+void RecordSerial(lua_State* L, int index, const void* object)
+{
+    index = AbsoluteIndex(L, index);
+    PushSerials(L);
+    lua_pushvalue(L, index);
+    lua_pushnumber(L, double(ScriptObjectSerial(object)));
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+// The object of a boxed user datum while it lives and is the one the datum was handed out for;
+// null otherwise.
+void* LiveObject(lua_State* L, int index, void* object, const char* type)
+{
+    if (!IsScriptObjectLive(object, type))
+        return nullptr;
+    index = AbsoluteIndex(L, index);
+    PushSerials(L);
+    lua_pushvalue(L, index);
+    lua_rawget(L, -2);
+    const bool same = !lua_isnumber(L, -1) || uint64_t(lua_tonumber(L, -1)) == ScriptObjectSerial(object);
+    lua_pop(L, 2);
+    return same ? object : nullptr;
+}
+
 // Any user datum: a light one as it is, a boxed object of a user type as its object (null when
 // that object no longer lives).
 void* ToAnyUserdata(lua_State* L, int index)
@@ -74,7 +125,7 @@ void* ToAnyUserdata(lua_State* L, int index)
         if (boxed)
         {
             void* object = *static_cast<void**>(lua_touserdata(L, index));
-            return IsScriptObjectLive(object, nullptr) ? object : nullptr;
+            return LiveObject(L, index, object, nullptr);
         }
     }
     return lua_touserdata(L, index);
@@ -146,7 +197,7 @@ struct Arg<T*>
     static T* Get(lua_State* L, int i)
     {
         void* object = tolua_tousertype(L, i, nullptr);
-        return IsScriptObjectLive(object, UserTypeName<T>::name) ? static_cast<T*>(object) : nullptr;
+        return static_cast<T*>(LiveObject(L, i, object, UserTypeName<T>::name));
     }
 };
 
@@ -202,6 +253,7 @@ struct Result<T*>
             return;
         }
         tolua_pushusertype(L, value, UserTypeName<T>::name);
+        RecordSerial(L, -1, value);
         // Vectors and rotations handed back belong to the script state.
         if constexpr (std::is_same_v<T, Vector3D> || std::is_same_v<T, Quaternion3D>)
             tolua_register_gc(L, lua_gettop(L));
@@ -414,7 +466,7 @@ template <typename T>
 T* LiveSelf(lua_State* L)
 {
     void* object = tolua_tousertype(L, 1, nullptr);
-    return IsScriptObjectLive(object, UserTypeName<T>::name) ? static_cast<T*>(object) : nullptr;
+    return static_cast<T*>(LiveObject(L, 1, object, UserTypeName<T>::name));
 }
 
 template <typename T, float T::*Field, const char* Name>
@@ -481,6 +533,7 @@ int NewObject(lua_State* L)
         return luaL_error(L, "not enough memory");
     MadeByScripts(object).insert(object);
     tolua_pushusertype(L, object, UserTypeName<T>::name);
+    RecordSerial(L, -1, object);
     return 1;
 }
 

@@ -369,6 +369,13 @@ void CSound::SetVoiceDetection(int8_t threshold8, int16_t threshold16, int32_t m
     s_MinimumQuietRun = minimumQuietRun;
 }
 
+void CSound::GetVoiceDetection(int8_t& threshold8, int16_t& threshold16, int32_t& minimumQuietRun)
+{
+    threshold8 = s_Threshold8;
+    threshold16 = s_Threshold16;
+    minimumQuietRun = s_MinimumQuietRun;
+}
+
 void CSound::BuildVoiceRuns()
 {
     m_VoiceRuns.clear();

@@ -82,6 +82,7 @@ public:
     void UpdateVoice();
     bool IsVoiceSilent() const;
     static void SetVoiceDetection(int8_t threshold8, int16_t threshold16, int32_t minimumQuietRun);
+    static void GetVoiceDetection(int8_t& threshold8, int16_t& threshold16, int32_t& minimumQuietRun);
 
     // The program-wide category factors (0 to 1).
     static void SetSfxFactor(float factor) { s_Factors[SOUND_SFX] = factor; }

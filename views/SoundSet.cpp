@@ -31,14 +31,6 @@ std::map<std::string, std::vector<const CSceneSoundSet*>>& Registry()
 
 bool ChancePasses(int32_t chance) { return chance >= CrtRand() % 101; }
 
-// A count from the file that cannot hold more entries than the bytes left: at most what fits.
-int32_t BoundedCount(int file, int32_t count, int64_t entryBytes)
-{
-    if (count <= 0)
-        return 0;
-    int64_t most = LevelRemaining(file) / entryBytes;
-    return count > most ? static_cast<int32_t>(most) : count;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -63,7 +55,7 @@ bool CSceneSoundSet::Load(int file)
     int32_t count = 0;
     if (!LevelReadInt32(file, count))
         return false;
-    int32_t readable = BoundedCount(file, count, SCENE_SOUND_BYTES);
+    int32_t readable = LevelBoundedCount(file, count, SCENE_SOUND_BYTES);
     for (int32_t i = 0; i < readable; ++i)
     {
         Entry e;
@@ -202,7 +194,7 @@ bool CItemSoundSet::Load(int file)
     }
     int32_t count = 0;
     ok = LevelReadInt32(file, count) && ok;
-    int32_t readable = ok ? BoundedCount(file, count, ITEM_SOUND_NAME_BYTES) : 0;
+    int32_t readable = ok ? LevelBoundedCount(file, count, ITEM_SOUND_NAME_BYTES) : 0;
     for (int32_t i = 0; ok && i < readable; ++i)
     {
         std::string name;

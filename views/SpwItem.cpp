@@ -2,11 +2,17 @@
 
 #include "scene/LevelFile.h"
 #include "scene/LevelWriter.h"
+#include "views/RandomAnimScheduler.h"
 
+#include <algorithm>
 #include <new>
 
 namespace
 {
+// The fewest bytes an event and an animation block take in the file.
+constexpr int64_t kEventBytes = 12;
+constexpr int64_t kAnimationBytes = 4 + 4 + 7 * 4 + 3 + 7 * 4 + 4;
+
 bool ReadFlag(int file, bool& flag, bool ok)
 {
     uint8_t b = 0;
@@ -36,15 +42,22 @@ bool ReadAnimation(int file, SpwItemRecord& record)
     ok = anim.m_pSoundSet->Load(file) && ok;
     int32_t events = 0;
     ok = LevelReadInt32(file, events) && ok;
-    for (int32_t i = 0; ok && i < events; ++i)
+    // A count cannot announce more events than the bytes left hold.
+    const int32_t readable = ok ? LevelBoundedCount(file, events, kEventBytes) : 0;
+    ok = ok && readable == std::max(events, 0);
+    for (int32_t i = 0; i < readable; ++i)
     {
         SpwAnimEvent e;
         e.m_Animation = name;
-        ok = LevelReadString(file, e.m_Name);
-        ok = LevelReadInt32(file, e.m_Chance) && ok;
-        ok = LevelReadInt32(file, e.m_Delay) && ok;
-        if (ok)
-            record.m_Events.push_back(std::move(e));
+        bool read = LevelReadString(file, e.m_Name);
+        read = LevelReadInt32(file, e.m_Chance) && read;
+        read = LevelReadInt32(file, e.m_Delay) && read;
+        if (!read)
+        {
+            ok = false;
+            break;
+        }
+        record.m_Events.push_back(std::move(e));
     }
     // A later block of the same name replaces the earlier.
     record.m_Animations[name] = std::move(anim);
@@ -71,14 +84,23 @@ bool CSpwItem::Loader(int file, void** data)
     ok = LevelReadByte(file, interactive) && ok;
     record->m_bInteractive = interactive == 1;
     ok = LevelReadInt32(file, record->m_Behaviour) && ok;
-    // Each block takes bytes of the record, so a count larger than the record stops at its end.
-    for (int32_t i = 0; ok && i < count; ++i)
+    // A count cannot announce more blocks than the bytes left hold.
+    const int32_t readable = ok ? LevelBoundedCount(file, count, kAnimationBytes) : 0;
+    ok = ok && readable == std::max(count, 0);
+    for (int32_t i = 0; ok && i < readable; ++i)
         ok = ReadAnimation(file, *record);
     ok = ok && LevelReadString(file, record->m_DefaultAnimation);
     return ok;
 }
 
-void CSpwItem::Destroyer(void* data, CScene*) { delete static_cast<SpwItemRecord*>(data); }
+void CSpwItem::Destroyer(void* data, CScene*)
+{
+    auto* record = static_cast<SpwItemRecord*>(data);
+    // Tics started by the record's events end with it.
+    if (record)
+        CRandomAnimScheduler::Get().ForgetEvents(&record->m_Events);
+    delete record;
+}
 
 std::string CSpwItem::WriteData(const SpwItemData& data)
 {

@@ -1,10 +1,14 @@
 // Sprite warps (animated objects of a panorama scene), as far as level files create them and
 // scenes keep their states and sounds.
 #pragma once
+#include "math3d/Animation.h"
 #include "math3d/Frame.h"
 #include "math3d/Math3D.h"
 #include "scene/Item.h"
+#include "scene/SceneSprite.h"
 #include "views/SoundSet.h"
+#include "views/SprFile.h"
+#include "views/SpwObject.h"
 
 #include <cstdint>
 #include <list>
@@ -98,13 +102,15 @@ struct SpwItemData
 
 class CDecor;
 class CSoundManagerEx;
+class CWarpItem;
 struct SpwAnimState;
 
-// A sprite warp of a scene. What is here is what scenes use of it: its creation from the record,
-// its animation table, the saved states and sound sets of its animations, and its frame. The
-// sprite file's pictures, the animation clock, the painting and the mouse come with the sprite
-// warps' own drawing.
-class CSpwItem : public CItem
+// A sprite warp of a scene: an animated object whose frames come from a ".SPW" file painted into
+// the panorama's cube faces, or from a ".SPR" sheet drawn flat on the screen. It carries the
+// record's table of named animations (start, loop and end phases) with their sound sets, steps
+// them with its frame clock, follows the track of its ".db" file, and answers the mouse (hover,
+// click and the cursor of its behaviour) while it is interactive.
+class CSpwItem : public CItem, public CSceneSpriteWarp
 {
 public:
     CSpwItem() : CItem(KIND_SPW) {}
@@ -132,10 +138,36 @@ public:
     // The frame's step (engine ms): the current animation's sound set plays and follows the
     // item, unless the item is paused.
     void Update(int32_t time) override;
-    // Names the item, keeps its sprite file and its frame duration (ms, 0 without clock); false
-    // for an empty file name.
+    // Names the item and loads its sprite file: a ".SPW" file (extension compared without regard
+    // to case) is a sprite warp, anything else a sheet. The frame duration (ms) is kept when the
+    // file has more than one frame. False for an empty file name or a file missing or refused.
     bool Create(const char* name, const char* file, int32_t duration);
     void SetScene(CScene* scene) { m_pScene = scene; }
+    // The scene's view item: a panorama gets the sprite warp's painting; any other view (a fixed
+    // view) leaves the sprite warp without a panorama (it then draws, marks and hits nothing).
+    void SetWarp(CItem* viewItem);
+    // Paints the current frame into the panorama's faces, or draws the sheet's frame at the
+    // item's position (at (0, 0) when no position was set); only while visible with a current
+    // animation in a phase.
+    void Draw() override;
+    // Just before drawing: marks the face rectangles that the current frame will cover.
+    void PrepareDraw() override { MarkFaceRects(); }
+    void MarkFaceRects();
+    // Whether the screen point (pixels) lies on a drawn pixel of the current frame; false unless
+    // visible, enabled and animated.
+    virtual bool HitTest(int32_t x, int32_t y);
+    // The item's position; a position other than (-1, -1) places a sheet there.
+    void SetPos(float x, float y) override;
+    // Hiding saves the animation state in the decor and drops the animation; showing takes the
+    // saved state back, or the first default animation.
+    void SetVisible(bool show) override;
+    // The track of the item's frame: the decor's camera frame named by the item's key when there
+    // is one, else the first animation of the ".db" file named by the key and the decor's ".db"
+    // name (empty when there is none).
+    void LoadAnimationTrack();
+    // The scene's depth sort and the camera commands read the frame that places the item.
+    CFrame& GetFrame() override { return m_Frame; }
+    bool IsSheet() const override { return m_bSheet; }
     // Takes the record's animation table and events (the default animation becomes current),
     // interactivity and behaviour, and attaches the animations' sound sets to the decor's sound
     // manager.
@@ -160,7 +192,6 @@ public:
     int32_t GetCurrentAnimFrame() const;
     // The 3D parameters of an animation's sound set; null when none.
     Sound3DParams* GetAnimSoundSet(const char* animation);
-    CFrame GetFrame() const { return m_Frame; }
     void SetFrame(const CFrame& frame) { m_Frame = frame; }
     // The item's position in the root frame's space.
     C3DVector GetWorldPosition() const;
@@ -186,6 +217,20 @@ public:
     const std::string& GetSpriteFile() const { return m_SpriteFile; }
     int32_t GetFrameCount() const { return m_FrameCount; }
     int32_t GetFrameDuration() const { return m_FrameDuration; }
+    // The clock's step from now on (ms per frame); kept at 0 for a file of one frame.
+    void SetFrameDuration(int32_t duration) { SetClock(m_FrameCount, duration); }
+    int32_t GetBehaviour() const { return m_Behaviour; }
+    void SetBehaviour(int32_t behaviour) { m_Behaviour = behaviour; }
+    bool IsInteractive() const { return m_bInteractive; }
+    bool IsPositioned() const { return m_bPositioned; }
+    std::list<SpwAnimEvent>* GetEvents() const { return m_pEvents; }
+    const std::map<std::string, SpwAnimation>* GetAnimations() const { return m_pAnimations; }
+    bool HasAnimation(const std::string& animation) const
+    {
+        return m_pAnimations && m_pAnimations->count(animation) != 0;
+    }
+    CScene* GetScene() const { return m_pScene; }
+    const CAnimation& GetTrack() const { return m_Track; }
 
 protected:
     // The frame count of the loaded file and the clock's step (ms; 0 = no clock, also for a file
@@ -196,9 +241,9 @@ protected:
     // The ambient animations' hooks: whether the scheduler holds the item this frame, whether it
     // starts an ambient animation at the end of an endless loop pass, and whether it ends one (the
     // former animation current again) at the end of its last phase.
-    virtual bool IsHeldByTic() { return false; }
-    virtual bool StartTic() { return false; }
-    virtual bool EndTic() { return false; }
+    virtual bool IsHeldByTic();
+    virtual bool StartTic();
+    virtual bool EndTic();
 
 private:
     // Advances the frame clock by the elapsed ms and steps the phases of the frames it passes.
@@ -210,6 +255,15 @@ private:
     bool IsSameAnimation(uint32_t serial) const { return m_bHasAnimation && serial == m_AnimSerial; }
     // Plays the first default animation in name order; none current when there is none.
     void FallBackToDefault();
+    // Makes the first default animation in name order current at the first frame of its first
+    // phase, as at creation; none current when there is none.
+    void SelectDefault();
+    // The item's frame placed by its track at the current frame, and the world position.
+    void ApplyTrack();
+    // The hover, click and cursor handling of the frame.
+    void UpdateMouse();
+    // The mouse left the item while it had the focus: SpriteNotify (name, 0, 0).
+    void LeaveIfFocused();
     void ClearAnimation();
 
     SpwAnimation* CurrentAnimation() const;
@@ -220,6 +274,9 @@ private:
     std::list<SpwAnimEvent>* m_pEvents = nullptr;
     C3DVector m_WorldPosition;
     bool m_bSheet = false;
+    CSpwObject m_WarpObject;
+    CSprFile m_Sheet;
+    CWarpItem* m_pWarp = nullptr;
     std::string m_SpriteFile;
     int32_t m_FrameCount = 0;
     int32_t m_FrameDuration = 0;
@@ -232,7 +289,9 @@ private:
     std::string m_CurrentAnimation; // empty: none current
     bool m_bHasAnimation = false;
     CFrame m_Frame;
+    CAnimation m_Track;
     CScene* m_pScene = nullptr;
+    bool m_bPositioned = false;
     // Changes with every change of the current animation (also to the same animation again).
     uint32_t m_AnimSerial = 0;
 };

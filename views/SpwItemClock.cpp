@@ -8,6 +8,7 @@
 #include "scene/Decor.h"
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"
+#include "views/RandomAnimScheduler.h"
 #include "views/SpwItem.h"
 
 void CSpwItem::SetClock(int32_t frameCount, int32_t duration)
@@ -33,6 +34,9 @@ void CSpwItem::Update(int32_t time)
     CItem::Update(time);
     if (!m_pAnimations)
         return;
+    // With the sprite switch off the item lets go of the mouse.
+    if (!IsSpritesEnabled())
+        LeaveIfFocused();
     SpwAnimation* anim = CurrentAnimation();
     if (!anim || anim->m_Phase == PHASE_NONE || m_bPaused)
         return;
@@ -40,15 +44,23 @@ void CSpwItem::Update(int32_t time)
     StepClock(m_Elapsed);
     if (SpwAnimation* current = CurrentAnimation())
     {
+        ApplyTrack();
         if (current->m_pSoundSet)
-            current->m_pSoundSet->Update(DecorSoundManager(), GetWorldPosition(), time);
-        return;
+            current->m_pSoundSet->Update(DecorSoundManager(), m_WorldPosition, time);
     }
-    // The animation ended in this update: its sounds stop, unless they play once per start.
-    auto last = m_pAnimations->find(before);
-    if (last != m_pAnimations->end() && last->second.m_pSoundSet && !last->second.m_pSoundSet->IsOncePerStart())
-        last->second.m_pSoundSet->Stop(DecorSoundManager(), time);
+    else
+    {
+        // The animation ended in this update: its sounds stop, unless they play once per start.
+        auto last = m_pAnimations->find(before);
+        if (last != m_pAnimations->end() && last->second.m_pSoundSet && !last->second.m_pSoundSet->IsOncePerStart())
+            last->second.m_pSoundSet->Stop(DecorSoundManager(), time);
+    }
+    UpdateMouse();
 }
+
+bool CSpwItem::IsHeldByTic() { return CRandomAnimScheduler::Get().IsHeld(this); }
+bool CSpwItem::StartTic() { return CRandomAnimScheduler::Get().StartTic(this, m_LastUpdate); }
+bool CSpwItem::EndTic() { return CRandomAnimScheduler::Get().EndTic(this, m_LastUpdate); }
 
 void CSpwItem::StepClock(int32_t elapsed)
 {

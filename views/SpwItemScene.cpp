@@ -5,10 +5,13 @@
 
 #include "core/Core.h"
 #include "scene/Decor.h"
+#include "display/DirectXException.h"
 #include "scene/Scene.h"
+#include "scene3d/DbScene.h"
 #include "script/ScriptManager.h"
 #include "sound/SoundManager.h"
 #include "views/SpwAnimState.h"
+#include "views/WarpItem.h"
 
 #include <cctype>
 #include <new>
@@ -123,6 +126,7 @@ CItem* CSpwItem::Creater(void* data, CScene* scene)
     auto* item = new (std::nothrow) CSpwItem;
     if (!item)
         return nullptr;
+    item->SetWarp(scene->GetWarpItem());
     item->SetScene(scene);
     const int32_t duration = static_cast<int32_t>(1.0 / g_spwFps * 1000.0);
     if (!item->Create(record->m_Name.c_str(), record->m_SpriteFile.c_str(), duration))
@@ -149,8 +153,17 @@ bool CSpwItem::Create(const char* name, const char* file, int32_t duration)
     for (char& c : extension)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     m_bSheet = extension != ".SPW";
-    SetClock(m_FrameCount, duration);
+    const bool loaded = m_bSheet ? m_Sheet.Load(file) : m_WarpObject.Load(file);
+    if (!loaded)
+        return false;
+    SetClock(m_bSheet ? m_Sheet.GetFrameCount() : m_WarpObject.GetFrameCount(), duration);
     return CItem::Init(name, m_X, m_Y, m_Width, m_Height);
+}
+
+void CSpwItem::SetWarp(CItem* viewItem)
+{
+    m_pWarp = dynamic_cast<CWarpItem*>(viewItem);
+    m_WarpObject.SetWarp(m_pWarp);
 }
 
 void CSpwItem::SetRecord(SpwItemRecord* record)
@@ -179,10 +192,65 @@ void CSpwItem::SetRecord(SpwItemRecord* record)
         anim.m_pSoundSet->Attach(manager, m_pScene);
         anim.m_pSoundSet->InitParams();
     }
-    // The frame stands on the decor's camera frame of the item's key, when there is one.
+    LoadAnimationTrack();
+    ApplyTrack();
+}
+
+void CSpwItem::LoadAnimationTrack()
+{
     m_Frame = CFrame();
-    if (CDecor* decor = m_pScene ? m_pScene->GetDecor() : nullptr)
-        decor->FindFrame(GetFullKey(), m_Frame);
+    m_Track = CAnimation();
+    CDecor* decor = m_pScene ? m_pScene->GetDecor() : nullptr;
+    if (!decor)
+        return;
+    const std::string key = GetFullKey();
+    // A camera frame of the decor places the item for good.
+    if (decor->FindFrame(key, m_Frame))
+        return;
+    m_Frame = CFrame();
+    CCore* core = CCore::PeekCore();
+    CDbScene db;
+    bool loaded = false;
+    try
+    {
+        loaded = LoadDbFile(core ? core->GetFileManager() : nullptr, (key + decor->GetSceneFile()).c_str(), db);
+    }
+    catch (const Aldane::CException&)
+    {
+        // A damaged file leaves the track empty, as a missing one does.
+        loaded = false;
+    }
+    if (loaded && !db.m_Animations.empty())
+        CAnimation::Create(db.m_Animations.begin()->second, m_Track);
+}
+
+void CSpwItem::SelectDefault()
+{
+    if (m_pAnimations)
+        for (auto& [name, anim] : *m_pAnimations)
+            if (anim.m_bDefault)
+            {
+                m_CurrentAnimation = name;
+                m_bHasAnimation = true;
+                ++m_AnimSerial;
+                anim.m_Phase = FirstPhase(anim);
+                anim.m_Frame = GetPhaseFirstFrame(name.c_str(), anim.m_Phase);
+                m_bHoldFirstFrame = true;
+                ApplyTrack();
+                return;
+            }
+    m_bHasAnimation = false;
+    ++m_AnimSerial;
+    m_CurrentAnimation.clear();
+}
+
+void CSpwItem::ApplyTrack()
+{
+    SpwAnimation* anim = CurrentAnimation();
+    const bool hasTrack = !m_Track.m_PositionTrack.empty() || !m_Track.m_RotationTrack.empty() ||
+                          !m_Track.m_ScaleTrack.empty();
+    if (hasTrack)
+        CAnimation::Apply(m_Track, float(anim ? anim->m_Frame : 0), m_Frame, ANIM_ALL);
     m_WorldPosition = GetWorldPosition();
 }
 
@@ -200,6 +268,8 @@ void CSpwItem::Release()
     m_bHasAnimation = false;
     ++m_AnimSerial;
     m_CurrentAnimation.clear();
+    m_WarpObject.Release();
+    m_Sheet.Release();
     CItem::Release();
 }
 
@@ -349,6 +419,7 @@ bool CSpwItem::SelectAnimation(const char* animation, int32_t start, bool resetL
     anim.m_Frame = start >= 0 && start >= first && start <= last ? start : first;
     if (resetLoops)
         anim.m_LoopPasses = 0;
+    ApplyTrack();
     if (anim.m_pSoundSet && anim.m_pSoundSet->IsOncePerStart())
         anim.m_pSoundSet->Reset();
     m_bHoldFirstFrame = true;

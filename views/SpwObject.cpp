@@ -105,9 +105,15 @@ void CSpwObject::UpdateZones(int32_t frame)
 
 void CSpwObject::Draw(int32_t frame)
 {
-    if (!m_pWarp || !m_File.GetSheet() || !IsSoftwarePath())
+    CCore* core = CCore::PeekCore();
+    if (!m_pWarp || !m_File.GetSheet() || !core)
         return;
     m_nCurrentFrame = frame;
+    if (core->m_b3D)
+    {
+        DrawDirect3D(frame);
+        return;
+    }
     PaintSpwFrame(m_File.GetSheet(), frame, m_pWarp->m_FaceRegions, GetPanoramaFaceSet());
 }
 

@@ -345,8 +345,8 @@ int32_t CCore::UpdateCursor()
     m_fCursorX = x;
     m_fCursorY = y;
 
-    // Draw the cursor, and the item it carries.
-    if (m_bDrawCursor && sprite)
+    // Draw the cursor, and the item it carries; the painting switch only chose the placement.
+    if (sprite)
     {
         sprite->SetPos(x, y);
         const bool shown = m_Flags.m_bCursorShown && !(m_bForcedCursor && m_bCursorReEnabled);

@@ -7,11 +7,23 @@
 #include "display/FontManager.h"
 #include "display/Input.h"
 #include "display/Transition.h"
+#include "game/SaveFile.h"
+#include "game/app/Journal.h"
 #include "game/app/MusicManager.h"
+#include "game/hud/GameInterface.h"
+#include "game/puzzles/DistribRegistry.h"
 #include "platform/files/Files.h"
 #include "platform/system/Process.h"
 #include "platform/window/Window.h"
+#include "display/BitmapFont.h"
+#include "display/DirectDrawSurface.h"
 #include "resources/StringManager.h"
+#include "scene/Level.h"
+#include "scene/MsgBox.h"
+#include "scene/Scene.h"
+#include "scene/SprItem.h"
+#include "script/ScriptManager.h"
+#include "sound/Sound.h"
 #include "scene/Interface.h"
 #include "scene/SaveManager.h"
 
@@ -30,6 +42,18 @@ constexpr uint32_t TEXT_DISC_PROMPT = 4986;
 constexpr uint32_t TEXT_DISC_LABEL = 4987;
 // Engine key index of the space bar.
 constexpr int KEY_SPACE = 57;
+// Engine key index of S: held, it shows the development overlay.
+constexpr int KEY_S = 31;
+// The popup of the engine's message box and its buttons' captions.
+constexpr const char* MSGBOX_BACKGROUND = "spr\\I_popup_H.SPR";
+constexpr const char* MSGBOX_LEFT_BUTTON = "spr\\I_popup_H_boutonG.SPR";
+constexpr const char* MSGBOX_RIGHT_BUTTON = "spr\\I_popup_H_boutonD.SPR";
+constexpr int32_t TEXT_MSGBOX_FIRST = 185;
+constexpr int32_t TEXT_MSGBOX_OTHER = 186;
+// The voice detection of the speakers' sounds (faces move while they speak).
+constexpr int8_t VOICE_THRESHOLD_8 = 4;
+constexpr int16_t VOICE_THRESHOLD_16 = 8000;
+constexpr int32_t VOICE_QUIET_RUN = 800;
 // The cursor slot shown while the core's cursor override is on.
 constexpr int32_t FORCED_CURSOR_SLOT = 14;
 
@@ -56,10 +80,11 @@ bool CGameApp::Startup()
         return false;
     CCore::SetCore(game);
 
-    CInterface* page = new (std::nothrow) CInterface(PAGE_WIDTH, PAGE_HEIGHT);
+    // The in-game interface page lives for the whole run.
+    CInterface* page = new (std::nothrow) CGameInterface(PAGE_WIDTH, PAGE_HEIGHT);
     if (!page)
         return false;
-    CSaveManager* saves = new (std::nothrow) CSaveManager();
+    CGameSaveManager* saves = new (std::nothrow) CGameSaveManager();
     if (!saves)
     {
         delete page;
@@ -85,12 +110,17 @@ bool CGameApp::Startup()
     if (!users.empty() && users.back() == '/')
         users.pop_back();
     saves->SetUsersFolder(users);
+    // The journal and the vending machine keep their parts of a saved game.
+    saves->SetJournal(&GetJournal());
+    saves->SetChunkOwner(SavePart::Vending, &DistribSaveOwner());
 
     // The first profile exists from the first start on; an existing one is the usual case.
     game->CreateProfile("Profile1");
     game->m_pColorFilter->SetColor(game->m_nColorFilterColor);
     game->BuildMenu();
+    ConfigureMessageBox();
     game->m_nForcedCursor = FORCED_CURSOR_SLOT;
+    game->SetCursorsLooping();
     SetWindowTextA(game->m_hWindow, game->GetWindowTitle().c_str());
 
     std::string loadAndSet;
@@ -98,8 +128,99 @@ bool CGameApp::Startup()
     game->SendCommand("SetProfile", "Profile1");
     if (loadAndSet.empty())
         game->CreateScreen("Menus");
+    page->SetViewportSize(game->GetScreenWidth(), game->GetScreenHeight());
+    // A sprite warp under the mouse shows its own cursor also while a page drags an item; the
+    // pages paint the cursor themselves.
+    game->m_bGameSpwFlag = true;
+    game->m_bDrawCursor = false;
     game->CreateMusicManager();
+    CSound::SetVoiceDetection(VOICE_THRESHOLD_8, VOICE_THRESHOLD_16, VOICE_QUIET_RUN);
     return true;
+}
+
+void CGameApp::ConfigureMessageBox()
+{
+    CMsgBox::SetBackground(MSGBOX_BACKGROUND, "");
+    CMsgBox::SetButton(MSGBOX_SLOT_A, TEXT_MSGBOX_FIRST, MSGBOX_LEFT_BUTTON);
+    CMsgBox::SetButton(MSGBOX_SLOT_B, TEXT_MSGBOX_OTHER, MSGBOX_RIGHT_BUTTON);
+    CMsgBox::SetButton(MSGBOX_SLOT_C, TEXT_MSGBOX_OTHER, MSGBOX_RIGHT_BUTTON);
+    CMsgBox::SetButton(MSGBOX_SLOT_D, TEXT_MSGBOX_FIRST, MSGBOX_LEFT_BUTTON);
+}
+
+void CGameApp::SetCursorsLooping()
+{
+    if (!m_pCursors)
+        return;
+    for (int32_t slot = 0; slot + 1 < m_nCursorCount; ++slot)
+        if (m_pCursors[slot].m_pSprite)
+            m_pCursors[slot].m_pSprite->m_bLoop = true;
+}
+
+void CGameApp::RefreshItems()
+{
+    m_pColorFilter->SetColor(m_nColorFilterColor);
+    if (m_pTransitionEffect)
+        m_pTransitionEffect->RecreateSurfaces();
+    CCore::RefreshItems();
+    SetCursorsLooping();
+}
+
+void CGameApp::PreRefreshItems()
+{
+    m_pColorFilter->Release();
+    if (m_pTransitionEffect)
+        m_pTransitionEffect->ReleaseSurfaces();
+    CCore::PreRefreshItems();
+}
+
+void CGameApp::ResetGame()
+{
+    if (CLevel* level = GetCurLevel())
+        level->UnActivate();
+    SetCursorsLooping();
+    ClearJournal();
+}
+
+int32_t CGameApp::DrawFps(CFrameRateRecord* record)
+{
+    CCore::DrawFps(record);
+    if (IsKeyDown(KEY_S))
+        DrawDevelopmentOverlay();
+    m_Shooter.Update(0);
+    return 0;
+}
+
+void CGameApp::DrawDevelopmentOverlay()
+{
+    CDirectDrawSurface& back = GetBackBuffer();
+    if (!back.surface)
+        return;
+    try
+    {
+        CSurfaceLock lock(back, SURFACE_LOCK_WRITE);
+        CScene* scene = m_bDevMode ? PeekCurScene() : nullptr;
+        if (!scene)
+            return;
+        const int32_t x = GetScreenWidth();
+        // Each line in black one pixel lower and to the right, then in white.
+        auto line = [&](int32_t y, const std::string& text) {
+            DrawBitmapText(back, CIntPoint(x - 130, y + 2), text.c_str(), 0xFF000000u);
+            DrawBitmapText(back, CIntPoint(x - 132, y), text.c_str(), 0xFFFFFFFFu);
+        };
+        const char* name = GetCurSceneName();
+        line(8, name ? name : "");
+        int kind = SCRIPT_VALUE_NIL;
+        CScriptValue value{};
+        if (m_ScriptManager.GetValueWithName("nQI", &kind, &value) && kind == SCRIPT_VALUE_NUMBER)
+            line(23, "QI: " + std::to_string(int32_t(value.m_fNumber)));
+        char mouse[32];
+        std::snprintf(mouse, sizeof mouse, "%4d %4d", MouseX, MouseY);
+        line(38, mouse);
+    }
+    catch (const std::exception& e)
+    {
+        LogPrintf("%s", e.what());
+    }
 }
 
 void CGameApp::OnStart(void*)

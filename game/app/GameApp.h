@@ -2,6 +2,7 @@
 // process hooks and the game's parts of the frame (click latches, skip requests, colour filter).
 #pragma once
 #include "core/Core.h"
+#include "game/puzzles/Shooter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,7 @@ public:
 
     void CreateMusicManager();
     CMusicManager* GetMusicManager() const { return m_pMusicManager; }
+    CShooter& GetShooter() { return m_Shooter; }
     const std::string& GetProfileName() const { return m_ProfileName; }
     int32_t GetIntroCounter() const { return m_nIntroCounter; }
     void SetIntroCounter(int32_t counter) { m_nIntroCounter = counter; }
@@ -81,6 +83,9 @@ public:
     CTransition* GetTransitionEffect() const { return m_pTransitionEffect; }
     // Opens a comics screen on the comics of that name.
     void StartComics(const char* name);
+    // Opens the message box screen with its text id, the first button's label id, a value the
+    // box does not use and the second button's label id (-1: none).
+    void OpenMsgBox(int32_t text, int32_t button1, int32_t unused, int32_t button3);
 
     // ---- Operations of the core the game replaces.
     void OnFrameEnd(bool completed) override;
@@ -91,6 +96,31 @@ public:
     std::string GetWindowTitle() override;
     // The drive index (C = 2 ... Z = 25) whose volume label is that of data disc n, 0 for none.
     int32_t FindDiscDrive(int32_t disc) override;
+    // After the display was re-created: the filter's and the held effect's surfaces, the core's
+    // items, the cursors' looping.
+    void RefreshItems() override;
+    // Before the display is released: the filter's and the held effect's surfaces, the core's.
+    void PreRefreshItems() override;
+    // The frame rate, the development overlay while S is held, then the shooter's frame.
+    int32_t DrawFps(CFrameRateRecord* record) override;
+    // The end of "ReInitGame": the level let go, the cursors looping, the journal emptied.
+    void ResetGame() override;
+    // The looping flag of the sprite of every cursor slot but the last.
+    void SetCursorsLooping();
+    // The engine's message box: its popup and the buttons of each layout.
+    static void ConfigureMessageBox();
+    // The current scene's name, the script global "nQI" and the mouse position, top right; only
+    // in development mode with a current scene.
+    void DrawDevelopmentOverlay();
+
+    // ---- Text commands that reach files (GameCommands.cpp).
+    // Runs a script file of the data folder in the scripts' state; a name that could leave the
+    // data folder (a ".." part, an absolute path, a drive) or a file that does not open does
+    // nothing. False when nothing ran.
+    bool IncludeScript(const std::string& name);
+    // Adds the line to the current profile's "Media.ini" unless a line equals it; false when
+    // the file could not be read or written.
+    bool AddMediaLine(const std::string& line);
 
 protected:
     int32_t m_nIntroCounter = 2;
@@ -105,4 +135,5 @@ protected:
     CMusicManager* m_pMusicManager = nullptr;
     std::string m_ProfileVarResult; // the answer of "GetProfileVar"
     std::unique_ptr<CColorFilter> m_pColorFilter; // the full-screen tint
+    CShooter m_Shooter;
 };

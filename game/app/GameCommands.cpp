@@ -1,11 +1,28 @@
 // The text commands the scripts send to the game through the script command SendCommand.
 #include "game/app/GameApp.h"
 
+#include "core/Log.h"
 #include "display/ColorFilter.h"
+#include "game/app/Journal.h"
 #include "game/app/MusicManager.h"
+#include "game/app/Screens.h"
+#include "game/puzzles/DistribRegistry.h"
+#include "platform/files/AtomicFile.h"
+#include "resources/FileManager.h"
+#include "scene/Interface.h"
+#include "script/Lua40.h"
+#include "script/ScriptFiles.h"
 #include "script/ScriptFunction.h"
+#include "script/ScriptManager.h"
+#include "views/ZoneItem.h"
+
+#include <lua.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 #include <strings.h>
 
 namespace
@@ -39,6 +56,46 @@ int Number(const char* text, int fallback)
     int value = fallback;
     std::sscanf(text, "%d", &value);
     return value;
+}
+
+// Room for any word of an argument: a "%s" of sscanf never writes more than the text holds.
+struct Words
+{
+    explicit Words(const char* text, size_t count) : size(std::strlen(text) + 1), buffer(size * count, '\0') {}
+    char* operator[](size_t n) { return &buffer[n * size]; }
+    size_t size;
+    std::vector<char> buffer;
+};
+
+// "DistribCanSellObject" answers "0" above this sum of the price and the number.
+constexpr int64_t DISTRIB_SELL_LIMIT = 9980;
+
+// The comics screen while it is the current module, else null.
+CComics* CurrentComics(CGameApp& game) { return dynamic_cast<CComics*>(game.GetOpenPage()); }
+
+// The journal page while it is the current page, else null.
+CJournalInterface* CurrentJournal(CGameApp& game)
+{
+    return dynamic_cast<CJournalInterface*>(game.GetCurrentInterface());
+}
+
+// The kind of a comics line by its word, without regard to case: "off" a voice-over, "dial" a
+// spoken line, any other word a caption.
+int32_t ComicsKind(const char* word)
+{
+    if (strcasecmp(word, "off") == 0)
+        return 0;
+    return strcasecmp(word, "dial") == 0 ? 1 : 2;
+}
+
+// "%d %s %s": an id and two words, added as an entry of that kind.
+const char* AddNews(JournalEntryKind kind, const char* a)
+{
+    Words w(a, 2);
+    int id = 0;
+    if (std::sscanf(a, "%d %s %s", &id, w[0], w[1]) == 3)
+        AddJournalEntry(kind, id, w[0], w[1]);
+    return nullptr;
 }
 
 struct Command
@@ -77,8 +134,174 @@ const Command COMMANDS[] = {
          game.StartComics(a);
          return nullptr;
      }},
-    {"MsgBox", [](CGameApp& game, const char*) -> const char* {
-         game.CreateScreen("MsgBox");
+    {"MsgBox", [](CGameApp& game, const char* a) -> const char* {
+         int text = -1, button1 = -1, unused = -1, button3 = -1;
+         std::sscanf(a, "%d %d %d %d", &text, &button1, &unused, &button3);
+         game.OpenMsgBox(text, button1, unused, button3);
+         return YES;
+     }},
+    {"include", [](CGameApp& game, const char* a) -> const char* {
+         game.IncludeScript(a);
+         return nullptr;
+     }},
+    {"ShowSubtitles", [](CGameApp& game, const char* a) -> const char* {
+         if (CInterface* page = game.GetMainInterface())
+             page->m_bSubTitles = a[0] == '1';
+         return nullptr;
+     }},
+    {"RestaureCam", [](CGameApp& game, const char*) -> const char* {
+         game.m_bRestoreOrientation = true;
+         return nullptr;
+     }},
+    {"SetHandleIsolatedZone", [](CGameApp&, const char* a) -> const char* {
+         CZoneItem::SetHandleIsolatedZone(a[0] == '1');
+         return nullptr;
+     }},
+    {"MediaView", [](CGameApp& game, const char* a) -> const char* {
+         game.AddMediaLine(a);
+         return YES;
+     }},
+
+    // The shooter mini-game.
+    {"ShooterAddTarget", [](CGameApp& game, const char* a) -> const char* {
+         Words w(a, 1);
+         int halfWidth = 0, halfHeight = 0;
+         if (std::sscanf(a, "%s %d %d", w[0], &halfWidth, &halfHeight) >= 1)
+             game.GetShooter().AddTarget(w[0], w[0], halfWidth, halfHeight, 0, 0);
+         return nullptr;
+     }},
+    {"ShooterAddTargetEx", [](CGameApp& game, const char* a) -> const char* {
+         Words w(a, 2);
+         int halfWidth = 0, halfHeight = 0, offsetX = 0, offsetY = 0;
+         if (std::sscanf(a, "%s %s %d %d %d %d", w[0], w[1], &halfWidth, &halfHeight, &offsetX, &offsetY) >= 1)
+             game.GetShooter().AddTarget(w[0], w[1], halfWidth, halfHeight, offsetX, offsetY);
+         return nullptr;
+     }},
+    {"ShooterAddBullet", [](CGameApp& game, const char* a) -> const char* {
+         game.GetShooter().AddBullet(a);
+         return nullptr;
+     }},
+    {"ShooterRemoveBullet", [](CGameApp& game, const char* a) -> const char* {
+         game.GetShooter().RemoveBullet(a);
+         return nullptr;
+     }},
+    {"ShooterRemoveTarget", [](CGameApp& game, const char* a) -> const char* {
+         game.GetShooter().RemoveTarget(a);
+         return nullptr;
+     }},
+    {"ShooterAddExplosion", [](CGameApp& game, const char* a) -> const char* {
+         Words w(a, 2);
+         if (std::sscanf(a, "%s %s", w[0], w[1]) >= 1)
+             game.GetShooter().AddExplosion(w[0], w[1]);
+         return nullptr;
+     }},
+    {"ShooterReset", [](CGameApp& game, const char*) -> const char* {
+         game.GetShooter().Reset();
+         return nullptr;
+     }},
+
+    // The fields of the comics screen, while it is the current module.
+    {"SetComicsName", [](CGameApp& game, const char* a) -> const char* {
+         Words w(a, 1);
+         if (CComics* comics = CurrentComics(game); comics && std::sscanf(a, "%s", w[0]) == 1)
+             comics->m_SpriteName = w[0];
+         return nullptr;
+     }},
+    {"SetComicsFrameTime", [](CGameApp& game, const char* a) -> const char* {
+         int panel = 0, ms = 0;
+         if (CComics* comics = CurrentComics(game); comics && std::sscanf(a, "%d %d", &panel, &ms) == 2)
+             comics->SetFrameTime(panel, ms);
+         return nullptr;
+     }},
+    {"SetComicsFrameText", [](CGameApp& game, const char* a) -> const char* {
+         Words w(a, 1);
+         int panel = 0, id = 0;
+         if (CComics* comics = CurrentComics(game); comics && std::sscanf(a, "%d %d %s", &panel, &id, w[0]) == 3)
+             comics->SetFrameText(panel, id, ComicsKind(w[0]));
+         return nullptr;
+     }},
+    {"SetComicsSnd", [](CGameApp& game, const char* a) -> const char* {
+         Words w(a, 1);
+         if (CComics* comics = CurrentComics(game); comics && std::sscanf(a, "%s", w[0]) == 1)
+             comics->m_SoundName = w[0];
+         return nullptr;
+     }},
+    {"SetComicsClear", [](CGameApp& game, const char* a) -> const char* {
+         int n = 0;
+         if (CComics* comics = CurrentComics(game); comics && std::sscanf(a, "%d", &n) == 1)
+             comics->m_bClear = n == 1;
+         return nullptr;
+     }},
+    {"SetComicsColorTxt", [](CGameApp& game, const char* a) -> const char* {
+         int r = 0, g = 0, b = 0;
+         if (CComics* comics = CurrentComics(game); comics && std::sscanf(a, "%d %d %d", &r, &g, &b) == 3)
+             comics->m_nCaptionColour = 0xFF000000u | Component(r) << 16 | Component(g) << 8 | Component(b);
+         return nullptr;
+     }},
+
+    // The journal's list, and its page while it is the current page.
+    {"AddNewsText", [](CGameApp&, const char* a) -> const char* {
+         int id = 0;
+         if (std::sscanf(a, "%d", &id) == 1)
+             AddJournalEntry(JOURNAL_TEXT, id, "", "");
+         return nullptr;
+     }},
+    {"AddNewsVideo", [](CGameApp&, const char* a) -> const char* { return AddNews(JOURNAL_VIDEO, a); }},
+    {"AddNewsComics", [](CGameApp&, const char* a) -> const char* { return AddNews(JOURNAL_COMICS, a); }},
+    {"AddNewsPicture", [](CGameApp&, const char* a) -> const char* { return AddNews(JOURNAL_PICTURE, a); }},
+    {"AddNewsSpr", [](CGameApp&, const char* a) -> const char* {
+         Words w(a, 1);
+         if (std::sscanf(a, "%s", w[0]) == 1)
+             AddJournalSprite(w[0]);
+         return nullptr;
+     }},
+    {"JournalPrev", [](CGameApp& game, const char*) -> const char* {
+         if (CJournalInterface* journal = CurrentJournal(game))
+             journal->PrevPage();
+         return nullptr;
+     }},
+    {"JournalNext", [](CGameApp& game, const char*) -> const char* {
+         if (CJournalInterface* journal = CurrentJournal(game))
+             journal->NextPage();
+         return nullptr;
+     }},
+    {"JournalStart", [](CGameApp& game, const char*) -> const char* {
+         if (CJournalInterface* journal = CurrentJournal(game))
+             journal->FirstPage();
+         return nullptr;
+     }},
+    {"JournalEnd", [](CGameApp& game, const char*) -> const char* {
+         if (CJournalInterface* journal = CurrentJournal(game))
+             journal->LastPage();
+         return nullptr;
+     }},
+    {"FillJournal", [](CGameApp&, const char*) -> const char* {
+         ClearJournal();
+         return nullptr;
+     }},
+
+    // The vending machine's registry.
+    {"DistribReInit", [](CGameApp&, const char*) -> const char* {
+         DistribReInit();
+         return YES;
+     }},
+    {"DistribSetObjectPrice", [](CGameApp&, const char* a) -> const char* {
+         Words w(a, 1);
+         int buy = -1, sellEmpty = -1, sellStocked = -1;
+         if (std::sscanf(a, "%s %d %d %d", w[0], &buy, &sellEmpty, &sellStocked) >= 1)
+             DistribSetObjectPrice(w[0], buy, sellEmpty, sellStocked);
+         return YES;
+     }},
+    {"DistribAddObject", [](CGameApp&, const char* a) { return DistribAddObject(a) ? YES : NO; }},
+    {"DistribCanSellObject", [](CGameApp&, const char* a) -> const char* {
+         Words w(a, 1);
+         int n = -1;
+         if (std::sscanf(a, "%s %d", w[0], &n) < 1)
+             w[0][0] = '\0';
+         return int64_t(DistribGetObjectSellPrice(w[0])) + n > DISTRIB_SELL_LIMIT ? NO : YES;
+     }},
+    {"DistribGetObjectSellPrice", [](CGameApp&, const char* a) -> const char* {
+         CScriptFunction::SetGlobalNumber("bDistribObjectSellPrice", float(DistribGetObjectSellPrice(a)));
          return YES;
      }},
     {"PlayAmbientMusic", [](CGameApp& game, const char* a) -> const char* {
@@ -188,4 +411,88 @@ const char* CGameApp::SendCommand(const char* name, const char* arguments)
         if (strcasecmp(command.name, name) == 0)
             return command.run(*this, argument.c_str());
     return nullptr;
+}
+
+namespace
+{
+// A name that stays inside the data folder: not empty, not absolute (a leading separator or a
+// drive), and no ".." part.
+bool IsDataFolderName(const std::string& name)
+{
+    if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos)
+        return false;
+    return IsSafeDataFileName(name.c_str());
+}
+} // namespace
+
+bool CGameApp::IncludeScript(const std::string& name)
+{
+    lua_State* L = m_ScriptManager.GetLuaState();
+    if (!L || !IsDataFolderName(name))
+        return false;
+    const int top = lua_gettop(L);
+    int status = lua40::STATUS_FILE;
+    if (m_bDevMode)
+    {
+        // Development mode runs the loose file of the common folders.
+        std::string path;
+        if (!BuildCommonScriptPath(name, path))
+            return false;
+        status = lua40::DoFile(L, path.c_str());
+    }
+    else
+    {
+        std::string content;
+        if (!ReadScriptData(name.c_str(), content))
+            return false;
+        status = lua40::DoBuffer(L, content.data(), content.size(), nullptr);
+    }
+    lua_settop(L, top);
+    return status == lua40::STATUS_OK;
+}
+
+bool CGameApp::AddMediaLine(const std::string& line)
+{
+    if (!IsValidProfileName(m_ProfileName))
+        return false;
+    const std::string path = GetProfileFolder(m_ProfileName) + "Media.ini";
+    std::string content;
+    std::error_code error;
+    if (std::filesystem::exists(path, error))
+    {
+        // A file that is there but cannot be read is never written over as if it were empty.
+        std::ifstream in;
+        if (std::filesystem::is_regular_file(path, error))
+            in.open(path, std::ios::binary);
+        if (!in.is_open())
+        {
+            LogPrintf("Erreur( CGameApp \\ AddMediaLine ) : lecture de %s impossible !\n", path.c_str());
+            return false;
+        }
+        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad())
+        {
+            LogPrintf("Erreur( CGameApp \\ AddMediaLine ) : lecture de %s impossible !\n", path.c_str());
+            return false;
+        }
+    }
+    // Each line is compared without its line end; letter case counts.
+    size_t start = 0;
+    while (start < content.size())
+    {
+        size_t end = content.find('\n', start);
+        if (end == std::string::npos)
+            end = content.size();
+        if (content.compare(start, end - start, line) == 0)
+            return true;
+        start = end + 1;
+    }
+    if (!content.empty() && content.back() != '\n')
+        content += '\n';
+    content += line + "\n";
+    std::string why;
+    if (ReplaceFile(path, content.data(), content.size(), &why))
+        return true;
+    LogPrintf("Erreur( CGameApp \\ AddMediaLine ) : écriture de %s impossible !\n", path.c_str());
+    return false;
 }

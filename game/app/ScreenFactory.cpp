@@ -3,6 +3,7 @@
 
 #include "display/Transition.h"
 #include "game/app/Menus.h"
+#include "game/app/MsgBoxScreen.h"
 #include "game/app/MusicManager.h"
 #include "game/app/Screens.h"
 
@@ -122,6 +123,14 @@ void CGameApp::StartComics(const char* name)
         return;
     if (auto* comics = dynamic_cast<CComics*>(m_pLastScreen))
         comics->m_ComicsName = name ? name : "";
+}
+
+void CGameApp::OpenMsgBox(int32_t text, int32_t button1, int32_t unused, int32_t button3)
+{
+    if (!CCore::GetCore()->CreateScreen("MsgBox"))
+        return;
+    if (auto* box = dynamic_cast<CMsgBoxScreen*>(m_pLastScreen))
+        box->Open(text, button1, unused, button3);
 }
 
 void CGameApp::CreateMusicManager()

@@ -112,8 +112,20 @@ TEST_F(FrameTest, TheDialogueFrameReplacesTheLevelFrame)
     EXPECT_EQ(core->GetDialog(), nullptr);
     EXPECT_EQ(core->transitions, std::vector<int32_t>{15});
 
-    // Without its script the menu cannot be built.
+    // The sample's menu script builds the menu object with its options page.
     core->transitions.clear();
+    ASSERT_TRUE(core->BuildMenu());
+    ASSERT_NE(core->GetDialog(), nullptr);
+    EXPECT_NE(core->GetDialog()->FindPagePtr("Options"), nullptr);
+    EXPECT_EQ(core->transitions, std::vector<int32_t>{25});
+}
+
+TEST_F(FrameTest, WithoutItsScriptTheMenuIsNotBuilt)
+{
+    BuildData();
+    WriteConfig({{"DEVMODE", "1"}, {"LOG", "1"}});
+    FrameCore* core = MakeCore<FrameCore>();
+    ASSERT_TRUE(core->Create(Record())) << capture.Text();
     EXPECT_FALSE(core->BuildMenu());
     EXPECT_EQ(core->GetDialog(), nullptr);
     EXPECT_EQ(core->transitions, std::vector<int32_t>{25});
@@ -161,18 +173,23 @@ TEST_F(FrameTest, TheCursorPhase)
     EXPECT_FLOAT_EQ(core->m_fCursorX, 0.25f);
     EXPECT_FLOAT_EQ(core->m_fCursorY, 0.75f);
 
-    // Drawing on: the current slot's sprite goes to the cursor, with the carried item at its
-    // offsets.
-    core->m_bDrawCursor = true;
+    // The current slot's sprite goes to the cursor, with the carried item at its offsets, with
+    // the painting switch on and off (it only chooses whether the cursor is kept on screen).
     auto* arrow = new CCursorItem();
     core->AddItem(arrow);
     core->m_pCursors[8].m_pSprite = arrow;
     CItem carried(KIND_JPEG);
     core->AttachCursorItem(&carried, 0.1f, 0.05f);
-    Frame(core);
-    EXPECT_FLOAT_EQ(arrow->GetX(), 0.25f);
-    EXPECT_FLOAT_EQ(carried.GetX(), 0.35f);
-    EXPECT_FLOAT_EQ(carried.GetY(), 0.8f);
+    for (bool painting : {false, true})
+    {
+        core->m_bDrawCursor = painting;
+        arrow->SetPos(0.0f, 0.0f);
+        carried.SetPos(0.0f, 0.0f);
+        Frame(core);
+        EXPECT_FLOAT_EQ(arrow->GetX(), 0.25f) << painting;
+        EXPECT_FLOAT_EQ(carried.GetX(), 0.35f) << painting;
+        EXPECT_FLOAT_EQ(carried.GetY(), 0.8f) << painting;
+    }
     core->DetachCursorItem();
 
     // A zone lock (a page's dialogue) lasts over ordinary frames, forced cursor or not.
@@ -218,7 +235,7 @@ TEST_F(FrameTest, TheFrameRateShowsWhileSIsHeldInDevelopmentMode)
     FrameCore* core = MakeCore<FrameCore>();
     ASSERT_TRUE(core->Create(Record())) << capture.Text();
     ASSERT_EQ(GetBackBuffer().format.bitsPerPixel, 32u);
-    core->m_bDrawCursor = false; // the sample's white cursor would show in the same corner
+    core->m_Flags.Set(false); // the sample's white cursor would show in the same corner
     Frame(core);
     EXPECT_EQ(CountBackBufferPixels(0xFFFFFF, 120, 30), 0);
     Press(31, true);

@@ -3,6 +3,7 @@
 #pragma once
 #include "core/Core.h"
 #include "game/app/GameApp.h"
+#include "platform/system/Clock.h"
 #include "platform/system/Ini.h"
 #include "platform/system/Process.h"
 #include "support/TestSupport.h"
@@ -39,6 +40,29 @@ protected:
     {
         CCore::SetCore(nullptr);
         SetProgramPath("");
+        if (fakeClock)
+        {
+            SetSleepHandler({});
+            SetClockSource({});
+        }
+    }
+
+    // From here on the clock moves only by Step, and sleeping returns at once.
+    void UseFakeClock()
+    {
+        fakeClock = true;
+        s_Now = 1000000000ull;
+        SetClockSource([] { return s_Now; });
+        SetSleepHandler([](uint32_t) {});
+    }
+    // Frames a tenth of a second apart on the fake clock.
+    void Step(int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            s_Now += 100000000ull;
+            Frame();
+        }
     }
 
     std::string Key(const std::string& profile, const std::string& key)
@@ -61,5 +85,7 @@ protected:
     test::TempDir dir;
     test::DebugCapture capture;
     CGameApp* game = nullptr;
+    bool fakeClock = false;
+    static inline uint64_t s_Now = 0;
 };
 } // namespace gametest

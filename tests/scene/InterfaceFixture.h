@@ -46,7 +46,14 @@ public:
     {
         actions.push_back({script, item ? item : "", action ? action : "", value});
     }
+    // The screen transitions asked for; none is made.
+    CTransition* CreateTransition(int32_t code) override
+    {
+        transitions.push_back(code);
+        return nullptr;
+    }
     std::vector<Action> actions;
+    std::vector<int32_t> transitions;
 };
 
 // One frame of the mouse: its position in pixels and the buttons down.

@@ -533,8 +533,13 @@ TEST_F(LevelTest, SpriteWarpRecordWithHugeCountsStopsAtItsEnd)
     // Animation count after the two strings: 4 + 1 + 4 + 0 bytes.
     std::string manyAnimations = data;
     manyAnimations.replace(4 + 1 + 4 + 0, 4, "\xFF\xFF\xFF\x7F");
+    // Event count after the header (5 + 4 + 4 + 1 + 4), the block's name, flags, ranges and
+    // notify bytes (5 + 4 + 28 + 3) and its empty sound set (28).
+    std::string manyEvents = data;
+    manyEvents.replace(18 + 40 + 28, 4, "\xFF\xFF\xFF\x7F");
     LevelScene scene = Scene("S");
-    scene.items = {Item("S", "CSpwItem", manyAnimations), Item("T", "CSpwItem", data)};
+    scene.items = {Item("S", "CSpwItem", manyAnimations), Item("U", "CSpwItem", manyEvents),
+                   Item("T", "CSpwItem", data)};
     std::unique_ptr<CLevel> level;
     ASSERT_TRUE(Load(WriteLevel(OneScene(scene)), level));
     ASSERT_EQ(OnlyScene(*level).GetItemRecords().size(), 1u);

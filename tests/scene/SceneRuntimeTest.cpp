@@ -3,6 +3,7 @@
 // items, the lookups and the warp frames. Levels are written by the level writer into a loose data
 // folder, with scene scripts that log their notifications and small tones for their sounds.
 #include "sound/SoundGameFixture.h"
+#include "support/SpwFiles.h"
 
 #include "scene/Decor.h"
 #include "scene/Interface.h"
@@ -11,6 +12,7 @@
 #include "scene/LevelFile.h"
 #include "scene/LevelWriter.h"
 #include "scene/Scene.h"
+#include "scene/SprLib.h"
 #include "scene3d/DbScene.h"
 #include "sound/SoundManager.h"
 #include "views/ItemLoaders.h"
@@ -132,6 +134,10 @@ protected:
         core->m_pCurInterface = page;
         for (const char* name : {"a", "b", "c", "s1", "s2", "s3"})
             WriteData(std::string("Snd\\") + name + ".wav", Wav(Tone(2205)));
+        // The sprite warps' file: twenty frames, as their animations use.
+        WriteData("Spw\\CA_T.SPW", test::SpwSquares(20));
+        ReleaseSprLib();
+        InitializeSprLib();
         WriteData("Scp\\SceneA.scp", LoggingScript("SCENEA"));
         WriteData("Scp\\SceneB.scp", LoggingScript("SCENEB"));
         CDbScene db;
@@ -144,6 +150,7 @@ protected:
     void TearDown() override
     {
         level.reset();
+        ReleaseSprLib();
         core->m_pMainInterface = nullptr;
         core->m_pCurInterface = nullptr;
         delete page;

@@ -208,7 +208,8 @@ TEST_F(GameSaveTest, SaveChangeSceneVariablesAndLoadBringsThemBack)
     EXPECT_NE(listing.find("chunk 2 string \"Empty\" \"\"\n"), std::string::npos) << listing;
     EXPECT_NE(listing.find("chunk 4 item \"Map\"\n"), std::string::npos) << listing;
     EXPECT_NE(listing.find("chunk 5 table\n  t\n"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("chunk 6 journal\n  page 0 0\nchunk 7 bytes=1\n  hex 08\n"), std::string::npos) << listing;
+    // Chunk 7 runs to the end: the workshop part, then chunk 8 with the dialogue part.
+    EXPECT_NE(listing.find("chunk 6 journal\n  page 0 0\nchunk 7 bytes="), std::string::npos) << listing;
 }
 
 TEST_F(GameSaveTest, QuickLoadReadsWhatQuickSaveWrote)

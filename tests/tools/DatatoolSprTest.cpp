@@ -130,3 +130,22 @@ TEST_F(DatatoolSprTest, WarpsFromADescription)
     EXPECT_EQ(Run("spw-build " + P("fan.txt")), 2);
 }
 } // namespace
+
+TEST_F(DatatoolSprTest, PopupPicturesMakeTheMessageBoxSheets)
+{
+    ASSERT_EQ(Run("popup-art popup " + P("p.png")), 0) << Err();
+    ASSERT_EQ(Run("popup-art button 0 " + P("b0.png")), 0) << Err();
+    ASSERT_EQ(Run("popup-art button 3 " + P("b3.png")), 0) << Err();
+    ASSERT_EQ(Run("spr-build " + P("b.spr") + " " + P("b0.png") + " " + P("b3.png") + " --offset -75,-22"), 0)
+        << Err();
+    std::string info;
+    ASSERT_EQ(Run("spr-build " + P("p.spr") + " " + P("p.png")), 0) << Err();
+    ASSERT_EQ(Run("spr-info " + P("p.spr"), &info), 0);
+    EXPECT_EQ(info, "sheet: 1 frames\nframe 0: 464 x 236, offset 0,0, blended\n");
+    ASSERT_EQ(Run("spr-info " + P("b.spr"), &info), 0);
+    EXPECT_EQ(info, "sheet: 2 frames\n"
+                    "frame 0: 150 x 44, offset -75,-22, blended\n"
+                    "frame 1: 150 x 44, offset -75,-22, blended\n");
+    for (const char* bad : {"", "popup 1 ", "button ", "button 4 ", "button -1 ", "button x ", "kite "})
+        EXPECT_EQ(Run(std::string("popup-art ") + bad + P("x.png")), 2) << bad;
+}

@@ -213,3 +213,74 @@ TEST_F(SpwPaintTest, AnObjectWithoutPanoramaDoesNothing)
     EXPECT_EQ(object.GetFrameCount(), 0);
 }
 } // namespace
+
+namespace
+{
+// The Direct3D path's pieces: the zone through the smallest buffer, or tiles of 127 pixels with
+// a clip of 127 and one extra texel; then cut to the face's margin.
+TEST(SpwTexturePieces, SmallZonesGoWholeAndLargeOnesInTilesOf127)
+{
+    struct Case
+    {
+        SprZone zone;
+        std::vector<std::vector<int32_t>> pieces; // x, y, w, h, texture, extra, clip right - left
+    };
+    const Case cases[] = {
+        {{10, 20, 15, 3}, {{10, 20, 15, 3, 16, 0, 15}}},
+        {{0, 0, 100, 64}, {{0, 0, 100, 64, 128, 0, 100}}},
+        {{0, 0, 127, 127}, {{0, 0, 127, 127, 128, 0, 127}}},
+        {{5, 6, 128, 10}, {{5, 6, 127, 10, 128, 1, 127}, {132, 6, 1, 10, 128, 1, 127}}},
+        {{0, 0, 130, 200},
+         {{0, 0, 127, 127, 128, 1, 127}, {0, 127, 127, 73, 128, 1, 127}, {127, 0, 3, 127, 128, 1, 127},
+          {127, 127, 3, 73, 128, 1, 127}}},
+        {{0, 0, 0, 10}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<SpwTexturePiece> pieces = SpwTexturePieces(c.zone);
+        ASSERT_EQ(pieces.size(), c.pieces.size()) << c.zone.width << "x" << c.zone.height;
+        for (size_t i = 0; i < pieces.size(); ++i)
+        {
+            const SpwTexturePiece& p = pieces[i];
+            const std::vector<int32_t> got = {p.zone.x, p.zone.y,   p.zone.width, p.zone.height,
+                                              p.texture, p.extra, p.clip.clipRight - p.clip.clipLeft};
+            EXPECT_EQ(got, c.pieces[i]) << c.zone.width << "x" << c.zone.height << " piece " << i;
+            EXPECT_EQ(p.clip.clipLeft, p.zone.x);
+            EXPECT_EQ(p.clip.clipTop, p.zone.y);
+        }
+    }
+}
+
+TEST(SpwTexturePieces, PiecesKeepOffTheFaceEdgesByTheFaceMargin)
+{
+    struct Case
+    {
+        int32_t faceSize;
+        SprZone zone;
+        bool drawn;
+        SprZone cut;
+        int32_t clipLeft, clipRight;
+    };
+    const Case cases[] = {
+        {1024, {0, 10, 40, 20}, true, {2, 10, 38, 20}, 2, 40},
+        {768, {0, 10, 40, 20}, true, {1, 10, 39, 20}, 1, 40},
+        {512, {0, 10, 40, 20}, true, {1, 10, 39, 20}, 1, 40},
+        {1024, {1000, 1010, 24, 14}, true, {1000, 1010, 22, 12}, 1000, 1022},
+        {512, {5, 5, 10, 10}, true, {5, 5, 10, 10}, 5, 15},
+        {1024, {0, 0, 2, 5}, false, {2, 2, 0, 3}, 2, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SpwTexturePiece piece;
+        piece.zone = c.zone;
+        piece.clip = {nullptr, 0, c.zone.y, c.zone.y + c.zone.height, c.zone.x, c.zone.x + c.zone.width};
+        EXPECT_EQ(ClipFaceZone(piece, c.faceSize), c.drawn) << c.faceSize << " " << c.zone.x;
+        EXPECT_EQ(piece.zone.x, c.cut.x) << c.faceSize;
+        EXPECT_EQ(piece.zone.y, c.cut.y) << c.faceSize;
+        EXPECT_EQ(piece.zone.width, c.cut.width) << c.faceSize;
+        EXPECT_EQ(piece.zone.height, c.cut.height) << c.faceSize;
+        EXPECT_EQ(piece.clip.clipLeft, c.clipLeft) << c.faceSize;
+        EXPECT_EQ(piece.clip.clipRight, c.clipRight) << c.faceSize;
+    }
+}
+} // namespace

@@ -7,6 +7,7 @@
 //   turn0..turn7   cursors 0 to 7: an orange arrow pointing up-left, up, up-right, right,
 //                  down-right, down, down-left, left
 //   fan N          frame N (0 to 7) of a turning three-bladed fan, 64 x 64
+//   knob           the menu's volume slider thumb, 32 x 16 (drawn for 640 x 480)
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/Images.h"
 #include "tools/datatool/SpriteArt.h"
@@ -282,10 +283,28 @@ spr::Picture DrawSpriteArt(const std::string& name, int frame)
         c.Paint([&](double x, double y) { return std::hypot(x - 32.0, y - 32.0) <= 4.5; }, 0xC0C0C0);
         return c.Picture();
     }
+    if (name == "clock" && frame >= 0 && frame < 4)
+    {
+        // A wall clock: a white dial in a dark rim, its hand a quarter turn further each frame.
+        CCanvas c(48, 48);
+        const Point centre{24, 24};
+        c.Paint([](double x, double y) { return std::hypot(x - 24.0, y - 24.0) <= 22.0; }, 0x303030);
+        c.Paint([](double x, double y) { return std::hypot(x - 24.0, y - 24.0) <= 19.0; }, 0xF0F0E0);
+        const std::vector<Point> hand = {{23, 24}, {23, 8}, {25, 8}, {25, 24}};
+        OutlinedPolygon(c, Rotated(hand, frame * PI / 2.0, centre), 0xC02020);
+        c.Paint([](double x, double y) { return std::hypot(x - 24.0, y - 24.0) <= 2.5; }, 0x101010);
+        return c.Picture();
+    }
     if ((name == "buttonup" || name == "buttondown" || name == "slider") && frame >= 0 && frame < 3)
         return name == "slider" ? SliderThumb(frame) : ArrowButton(name == "buttonup", frame);
     if (name == "listback")
         return ListBackground();
+    if (name == "knob")
+    {
+        CCanvas c(32, 16);
+        OutlinedPolygon(c, {{2, 1}, {30, 1}, {31, 3}, {31, 13}, {30, 15}, {2, 15}, {1, 13}, {1, 3}}, 0xFF8C20);
+        return c.Picture();
+    }
     return {};
 }
 
@@ -314,7 +333,7 @@ int SpriteArt(const std::vector<std::string>& args)
 
 const Register kSpriteArt("sprite-art",
                           "NAME [FRAME] OUT.png (arrow, neutral, go, turn0..turn7, fan 0..7, buttonup 0..2, "
-                          "buttondown 0..2, slider 0..2, listback)",
+                          "buttondown 0..2, slider 0..2, listback, knob, clock 0..3)",
                           SpriteArt);
 } // namespace
 } // namespace datatool

@@ -1,7 +1,7 @@
 // datatool tone: the sample's and the tests' sounds, made of tones, chords, noise and silences,
-// written as 16-bit PCM WAV or as APC by the extension of the output.
+// written as 16-bit PCM WAV, as APC or as Ogg Vorbis by the extension of the output.
 //
-//   datatool tone OUT.wav|OUT.apc RATE CHANNELS SEGMENT...
+//   datatool tone OUT.wav|OUT.apc|OUT.ogg RATE CHANNELS SEGMENT...
 //
 // A segment is FREQ[+FREQ...]:MS (a tone or a chord; a frequency of 0 is silence), noise:MS or
 // silence:MS. Each segment starts and ends with a 5 ms ramp, so that segments join without a
@@ -10,6 +10,7 @@
 #include "sound/apc/Adpcm.h"
 #include "sound/library/WaveWriter.h"
 #include "tools/datatool/Datatool.h"
+#include "tools/datatool/OggVorbis.h"
 
 #include <strings.h>
 
@@ -103,7 +104,8 @@ int Tone(const std::vector<std::string>& args)
         return Usage(COMMAND);
     const std::string& out = args[0];
     bool apc = EndsWith(out, ".apc");
-    if (!apc && !EndsWith(out, ".wav"))
+    bool ogg = EndsWith(out, ".ogg");
+    if (!apc && !ogg && !EndsWith(out, ".wav"))
         return Usage(COMMAND);
     double rate = 0, channels = 0;
     if (!ParseNumber(args[1], rate) || rate < 1000 || rate > 96000 || !ParseNumber(args[2], channels) ||
@@ -123,6 +125,15 @@ int Tone(const std::vector<std::string>& args)
         pcm.insert(pcm.end(), static_cast<size_t>(channels), v);
     if (pcm.empty())
         return Fail(COMMAND, "the segments hold no sample");
+    if (ogg)
+    {
+        std::vector<uint8_t> encoded;
+        if (!EncodeOggVorbis(pcm, static_cast<uint32_t>(rate), static_cast<int>(channels), encoded))
+            return Fail(COMMAND, "cannot encode the sound");
+        if (!WriteWholeFile(out, encoded.data(), encoded.size()))
+            return Fail(COMMAND, "cannot write " + out);
+        return 0;
+    }
     if (!apc)
     {
         if (!WriteWaveFile(out, static_cast<uint32_t>(rate), 16, static_cast<uint16_t>(channels), pcm.data(),
@@ -146,7 +157,7 @@ int Tone(const std::vector<std::string>& args)
     return 0;
 }
 
-Register tone("tone", "OUT.wav|OUT.apc RATE CHANNELS SEGMENT...   tones (FREQ[+FREQ]:MS), noise:MS, silence:MS",
+Register tone("tone", "OUT.wav|OUT.apc|OUT.ogg RATE CHANNELS SEGMENT...   tones (FREQ[+FREQ]:MS), noise:MS, silence:MS",
               Tone);
 } // namespace
 } // namespace datatool

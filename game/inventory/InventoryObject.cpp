@@ -1,0 +1,26 @@
+#include "game/inventory/InventoryObject.h"
+
+#include "platform/files/Reader.h"
+#include "scene/SaveFormat.h"
+
+void CInventoryObject::Write(save::COutput& out, uint32_t now) const
+{
+    out.String(m_Name);
+    out.I32(int32_t(GetAge(now)));
+    out.I32(m_nValue);
+}
+
+bool CInventoryObject::Read(CReader& in, uint32_t now)
+{
+    std::string name;
+    if (!save::ReadText(in, name, save::MAX_NAME_LENGTH))
+        return false;
+    const uint32_t age = in.U32();
+    const int32_t value = in.I32();
+    if (!in.Ok())
+        return false;
+    m_Name = std::move(name);
+    m_nTimeAcquired = now - age;
+    m_nValue = value;
+    return true;
+}

@@ -1,0 +1,11 @@
+# The menu object's options page: its background picture and its volume slider's thumb (the list
+# box's background and scroll bar sheets are made in sprites.cmake). The page itself is built by
+# the scripts Scp/BUILDMENU.scp and Scp/Menu/.
+# (Read after sprites.cmake, whose aldane_sprite_picture it uses: the parts are read in name order.)
+aldane_sample_output(CMN/CMN/Pics/Menu.jpg
+  COMMAND datatool view-draw @OUTPUT@ 640 480 --label MENU)
+
+aldane_sprite_picture(knob knob_png)
+aldane_sample_output(CMN/CMN/Spr/MenuKnob.spr
+  COMMAND datatool spr-build @OUTPUT@ ${knob_png}
+  DEPENDS ${knob_png})

@@ -1,0 +1,407 @@
+// The sample's options menu end to end: the engine starts on a copy of the sample data folder,
+// builds its menu object from "scp\BUILDMENU.scp" as the game does at start-up, loads Level1, and
+// the hall's script shows the menu's "Options" page in place of the scene. Keys typed through the
+// window's key path (Down, End, Enter) move the selection of the focused list box; the mouse picks
+// a line of the list, drags the volume slider's thumb up and clicks the link back, which hides the
+// menu. The page script's notifications are checked in the log, and the back buffer once the page
+// is drawn. The clock is driven by hand: every scheduler pass is 40 ms of engine time.
+//
+// ALDANE_E2E_PICTURES=<folder> writes the screenshot there as a PPM picture.
+#include "core/Core.h"
+#include "core/Entry.h"
+#include "core/Scheduler.h"
+#include "display/DirectDrawSurface.h"
+#include "display/Input.h"
+#include "platform/input/InputEvents.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Process.h"
+#include "platform/window/Window.h"
+#include "scene/KeyboardInput.h"
+#include "scene/LstBoxItem.h"
+#include "scene/Page.h"
+#include "scene/Screen.h"
+#include "scene/SaveManager.h"
+#include "scene/SliderItem.h"
+#include "scene/TxtItem.h"
+#include "support/TestSupport.h"
+#include "E2eDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double kTimeLimitSeconds = 60.0;
+constexpr double kFrameSeconds = 0.04;
+constexpr int kWidth = 640, kHeight = 480;
+constexpr uint8_t SC_ENTER = 0x1C, SC_END = 0xCF, SC_DOWN = 0xD0;
+
+std::string g_dataFolder;
+
+// The game's side of a frame: the pre-frame hook latches the mouse buttons, and the back buffer
+// is kept once the menu is drawn (before the cursor).
+class MenuCore : public e2e::CountingCore
+{
+public:
+    void PreFrame() override
+    {
+        CCore::PreFrame();
+        for (int b = 0; b < 3; ++b)
+        {
+            m_ClickLatches[3 + b] = buttons[b];
+            buttons[b] = (MouseButtons >> b) & 1u;
+            m_ClickLatches[b] = buttons[b];
+        }
+    }
+    int32_t UpdateCursor() override
+    {
+        if (m_bDialogMode)
+            Keep();
+        return CCore::UpdateCursor();
+    }
+    void Keep()
+    {
+        CDirectDrawSurface& back = GetBackBuffer();
+        if (!back.surface || back.format.bitsPerPixel != 32)
+            return;
+        CSurfaceLock lock(back, SURFACE_LOCK_READ);
+        shot.resize(size_t(back.width) * back.height);
+        for (uint32_t y = 0; y < back.height; ++y)
+            std::memcpy(&shot[size_t(y) * back.width], back.PixelAddress(0, int32_t(y)), size_t(back.width) * 4);
+        ++menuDraws;
+    }
+
+    uint8_t buttons[3] = {};
+    std::vector<uint32_t> shot;
+    int menuDraws = 0;
+};
+
+MenuCore* g_core = nullptr;
+// The engine's clock in nanoseconds: the driver moves it on by a frame at each pass, and every
+// reading adds a nanosecond so that the scheduler sees time pass. Until the core is created every
+// reading adds 100 microseconds: its start-up measures the processor against the clock.
+std::atomic<uint64_t> g_clockNanoseconds{100'000'000'000ull};
+std::atomic<bool> g_created{false};
+
+using e2e::Fail;
+
+double SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string CurrentScene()
+{
+    const char* scene = g_core->IsCurLevel() ? g_core->GetCurSceneName() : nullptr;
+    return scene ? scene : "";
+}
+
+template <typename T>
+T* Item(const char* name)
+{
+    T* item = dynamic_cast<T*>(g_core->FindItem(name));
+    if (!item)
+        Fail(std::string("no item ") + name);
+    return item;
+}
+
+void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
+
+void WriteShot(const char* name)
+{
+    const char* folder = std::getenv("ALDANE_E2E_PICTURES");
+    if (!folder)
+        return;
+    std::string bytes = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
+    for (uint32_t v : g_core->shot)
+        bytes += {char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
+    test::WriteFile(std::string(folder) + "/" + name + ".ppm", bytes);
+}
+
+struct Rgb
+{
+    int r, g, b;
+};
+
+// Whether most of a 9 x 9 block centred at (x, y) of the screenshot has the colour.
+bool ShowsColour(int x, int y, Rgb f)
+{
+    int matching = 0, total = 0;
+    for (int py = y - 4; py <= y + 4; ++py)
+        for (int px = x - 4; px <= x + 4; ++px)
+        {
+            const uint32_t v = g_core->shot[size_t(py) * kWidth + size_t(px)];
+            matching += std::abs(int((v >> 16) & 0xFF) - f.r) <= 12 && std::abs(int((v >> 8) & 0xFF) - f.g) <= 12 &&
+                        std::abs(int(v & 0xFF) - f.b) <= 12;
+            ++total;
+        }
+    return matching * 2 > total;
+}
+
+// The page's colours: the background picture's wall (view-draw), the list's background
+// (sprite-art listback) and the slider's knob (sprite-art knob).
+const Rgb kWall = {48, 128, 128};
+const Rgb kPanel = {0xC8, 0xD0, 0xDC};
+const Rgb kKnob = {0xFF, 0x8C, 0x20};
+
+// The steps; each runs once the frame before it has run.
+enum Step
+{
+    START,
+    WAIT_HALL,
+    WAIT_MENU,
+    KEY_DOWN,
+    KEY_DOWN_UP,
+    KEY_END,
+    KEY_END_UP,
+    KEY_ENTER,
+    KEY_ENTER_UP,
+    PICK_MOVE,
+    PICK_PRESS,
+    PICK_RELEASE,
+    SLIDER_MOVE,
+    SLIDER_PRESS,
+    SLIDER_DRAG,
+    SLIDER_RELEASE,
+    CHECK_SHOT,
+    LINK_MOVE,
+    LINK_PRESS,
+    LINK_RELEASE,
+    WAIT_HIDDEN,
+    DONE,
+};
+int g_step = START;
+int g_lastFrame = -1;
+int g_pickedLine = -1;
+int g_knobX = 0, g_knobY = 0;
+
+void Drive(CTimedTask*)
+{
+    g_clockNanoseconds += uint64_t(kFrameSeconds * 1e9);
+    if (g_core->frames == g_lastFrame)
+        return;
+    g_lastFrame = g_core->frames;
+    switch (g_step)
+    {
+    case START:
+        if (g_core->frames < 3)
+            return;
+        // As the game does at start-up.
+        if (!g_core->BuildMenu())
+            Fail("the menu object was not built");
+        if (!e2e::Run("LoadLevel('Lvl\\\\Level1.lvl') SetStateLevel('Level1', 'Level1', 'Warp_1', 'Front')"))
+            Fail("level script");
+        break;
+    case WAIT_HALL:
+        if (CurrentScene() != "Warp_1")
+            return;
+        if (!e2e::Run("SHOWN = WARP_1.ShowOptions()"))
+            Fail("the hall's script did not show the menu");
+        break;
+    case WAIT_MENU:
+    {
+        CScreen* menu = g_core->GetDialog();
+        CPage* page = menu ? menu->GetCurrentPage() : nullptr;
+        if (!page || !page->IsOpen() || !g_core->m_bDialogMode || g_core->menuDraws == 0)
+            return;
+        auto* list = Item<CLstBoxItem>("OptNames");
+        if (!list->HasFocus() || list->GetLstPos() != 0 || list->GetCount() != 24)
+            Fail("the list is not focused on its first line");
+        std::fprintf(stderr, "menu page %s open\n", page->GetName().c_str());
+        InjectKeyboardKey(SC_DOWN, true);
+        break;
+    }
+    case KEY_DOWN:
+        InjectKeyboardKey(SC_DOWN, false);
+        break;
+    case KEY_DOWN_UP:
+        InjectKeyboardKey(SC_END, true);
+        break;
+    case KEY_END:
+        InjectKeyboardKey(SC_END, false);
+        break;
+    case KEY_END_UP:
+        InjectKeyboardKey(SC_ENTER, true);
+        break;
+    case KEY_ENTER:
+        InjectKeyboardKey(SC_ENTER, false);
+        break;
+    case KEY_ENTER_UP:
+    {
+        auto* list = Item<CLstBoxItem>("OptNames");
+        if (list->GetLstPos() != 23)
+            Fail("the keys left line " + std::to_string(list->GetLstPos()) + " selected");
+        std::fprintf(stderr, "keys selected line %d\n", list->GetLstPos());
+        // The fifth visible line, in the middle of its height.
+        g_pickedLine = list->GetFirstVisible() + 4;
+        const float lineHeight = list->m_fLineHeight * kHeight;
+        MoveMouse(int((list->m_fTextLeft + 0.05f) * kWidth), int(list->m_fTextTop * kHeight + 4.5f * lineHeight));
+        break;
+    }
+    case PICK_MOVE:
+        InjectMouseButton(0, true);
+        break;
+    case PICK_PRESS:
+        InjectMouseButton(0, false);
+        break;
+    case PICK_RELEASE:
+    {
+        auto* list = Item<CLstBoxItem>("OptNames");
+        if (list->GetLstPos() != g_pickedLine)
+            Fail("the mouse picked line " + std::to_string(list->GetLstPos()));
+        std::fprintf(stderr, "mouse picked line %d\n", g_pickedLine);
+        // The knob sits at the bottom of its track (volume 100).
+        auto* slider = Item<CVerticalSliderItem>("OptVolume");
+        CSprItem& thumb = slider->GetThumb();
+        g_knobX = int((thumb.GetX() + thumb.GetWidth() / 2) * kWidth);
+        g_knobY = int((thumb.GetY() + thumb.GetHeight() / 2) * kHeight);
+        MoveMouse(g_knobX, g_knobY);
+        break;
+    }
+    case SLIDER_MOVE:
+        InjectMouseButton(0, true);
+        break;
+    case SLIDER_PRESS:
+        MoveMouse(g_knobX, g_knobY - 40);
+        break;
+    case SLIDER_DRAG:
+        InjectMouseButton(0, false);
+        break;
+    case SLIDER_RELEASE:
+    {
+        auto* slider = Item<CVerticalSliderItem>("OptVolume");
+        if (std::lround(slider->GetValue()) != 60)
+            Fail("the slider moved to " + std::to_string(slider->GetValue()));
+        std::fprintf(stderr, "slider at %ld\n", std::lround(slider->GetValue()));
+        // Away from the items for the picture.
+        MoveMouse(600, 20);
+        break;
+    }
+    case CHECK_SHOT:
+    {
+        WriteShot("options");
+        auto* list = Item<CLstBoxItem>("OptNames");
+        auto* slider = Item<CVerticalSliderItem>("OptVolume");
+        CSprItem& thumb = slider->GetThumb();
+        const int knobX = int((thumb.GetX() + thumb.GetWidth() / 2) * kWidth);
+        const int knobY = int((thumb.GetY() + thumb.GetHeight() / 2) * kHeight);
+        if (!ShowsColour(600, 300, kWall))
+            Fail("the page's background does not show");
+        if (!ShowsColour(int((list->m_fTextRight - 0.01f) * kWidth), int((list->m_fTextBottom - 0.02f) * kHeight),
+                         kPanel))
+            Fail("the list's panel does not show");
+        if (!ShowsColour(knobX, knobY, kKnob) || knobY >= g_knobY)
+            Fail("the knob does not show where it was dragged");
+        std::fprintf(stderr, "the page shows\n");
+        auto* link = Item<CLinkTextItem>("OptBack");
+        if (link->m_Links.empty())
+            Fail("the link text has no link");
+        const LinkRecord& record = link->m_Links[0];
+        MoveMouse(int(link->GetX() * kWidth + 0.5f) + (record.left + record.right) / 2,
+                  int(link->GetY() * kHeight + 0.5f) + (record.top + record.bottom) / 2);
+        break;
+    }
+    case LINK_MOVE:
+        InjectMouseButton(0, true);
+        break;
+    case LINK_PRESS:
+        InjectMouseButton(0, false);
+        break;
+    case LINK_RELEASE:
+    case WAIT_HIDDEN:
+        if (g_core->m_bDialogMode)
+        {
+            if (g_step == WAIT_HIDDEN)
+                Fail("the link back did not hide the menu");
+            break;
+        }
+        std::fprintf(stderr, "menu hidden\n");
+        if (!e2e::Run("ExitGame()"))
+            Fail("exit script");
+        g_step = DONE;
+        return;
+    default: return;
+    }
+    ++g_step;
+}
+
+void OnStart(void*)
+{
+    g_core = new MenuCore();
+    e2e::CreateCore(g_core, g_dataFolder, kWidth, kHeight, new CSaveManager());
+    g_created = true;
+    e2e::StartDriver(&Drive, kTimeLimitSeconds, &SteadySeconds);
+}
+
+void OnEnd(void*)
+{
+    if (g_step != DONE)
+        Fail("ended before its time");
+    std::fprintf(stderr, "end hook ran after %d frames\n", g_core->frames);
+    std::fflush(stderr);
+    e2e::StopDriver();
+}
+
+[[noreturn]] void RunGame()
+{
+    e2e::SetFailureReport("e2e failed", &g_step, true);
+    SetClockSource([] { return g_clockNanoseconds += g_created ? 1 : 100'000; });
+    e2e::RunEngine(&OnStart, &OnEnd);
+}
+
+// The lines of the log that the menu's scripts and the hall's wrote, in order.
+std::vector<std::string> ScriptLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < log.size())
+    {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos)
+            end = log.size();
+        std::string line = log.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("Options: ", 0) == 0 || line.rfind("Menu: ", 0) == 0 || line == "Warp_1: options")
+            lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+} // namespace
+
+TEST(EndToEnd, TheOptionsMenuTakesKeysAndTheMouse)
+{
+    const char* sample = std::getenv("ALDANE_DATA_DIR");
+    ASSERT_NE(sample, nullptr);
+    test::TempDir dir;
+    g_dataFolder = e2e::PrepareRun(dir, sample, "bUseHardware=0\r\nbUse32BitsScreen=1\r\n");
+    EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
+                "menu page Options open\nkeys selected line 23\nmouse picked line [0-9]+\nslider at 60\n"
+                "the page shows\nmenu hidden\nend hook ran after [0-9]+ frames");
+    SetProgramPath("");
+
+    const std::string log = test::ReadFile(dir / "bin/report.log");
+    const size_t error = log.find("LUA ERROR");
+    EXPECT_EQ(error, std::string::npos) << log.substr(error == std::string::npos || error < 600 ? 0 : error - 600, 1000);
+    std::string all;
+    for (const std::string& line : ScriptLines(log))
+        all += line + "\n";
+    // Each change of the selection reaches the page's script ("Clic"), Enter too; the slider's
+    // drag; the link's card.
+    // (The run checked that the line the mouse picked is the one selected.)
+    EXPECT_TRUE(std::regex_match(all, std::regex("Menu: built\nWarp_1: options\nOptions: open\n"
+                                                 "Options: OptNames Clic 1\nOptions: OptNames Clic 23\n"
+                                                 "Options: OptNames Clic 23\nOptions: OptNames Clic [0-9]+\n"
+                                                 "Options: volume 60\nOptions: back to the game \\(card 1\\)\n")))
+        << all;
+}
