@@ -16,6 +16,7 @@ int32_t MouseWheel = 0;
 uint32_t MouseButtons = 0;
 uint32_t MousePreviousButtons = 0;
 uint32_t MouseLastButton = 0;
+bool MouseReplaying = false;
 float MouseSensitivityX = 1.0f, MouseSensitivityY = 1.0f;
 CScreenRect MouseClampRect;
 
@@ -102,6 +103,8 @@ void ReadMouse(IDirectInputDevice2A* mouse)
     MouseDeltaZ = state.lZ;
     if (state.lX || state.lY || state.lZ)
         Notify(MouseMoveListener);
+    if (MouseReplaying)
+        return;
     MouseX += static_cast<int32_t>(MouseSensitivityX * static_cast<float>(state.lX));
     MouseY += static_cast<int32_t>(MouseSensitivityY * static_cast<float>(state.lY));
     if (MouseX < MouseClampRect.left)
@@ -181,6 +184,7 @@ void ResetInputStateForTest()
     MouseDeltaX = MouseDeltaY = MouseDeltaZ = 0;
     MouseX = MouseY = MouseWheel = 0;
     MouseButtons = MousePreviousButtons = MouseLastButton = 0;
+    MouseReplaying = false;
     MouseSensitivityX = MouseSensitivityY = 1.0f;
     MouseClampRect = CScreenRect();
     for (CInputListener** slot :

@@ -25,6 +25,10 @@ extern uint32_t MousePreviousButtons;
 extern uint32_t MouseLastButton;    // the bit of the last button that changed
 extern float MouseSensitivityX, MouseSensitivityY;
 extern CScreenRect MouseClampRect;  // inclusive bounds
+// Set while a recorded sequence plays the mouse back: the pump still reads the device's
+// movement of the pass, but leaves the position and the buttons to the replay, so that a
+// replayed press lasts until the replay lets it go.
+extern bool MouseReplaying;
 
 // Listener slots: each holds one function object (owned) or null. A slot is read again after
 // every call, so a listener may replace or clear a slot.

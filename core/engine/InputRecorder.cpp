@@ -90,7 +90,11 @@ std::vector<uint8_t> EncodeInputRecording(const std::vector<InputRecord>& record
 }
 
 CInputRecorder::CInputRecorder() = default;
-CInputRecorder::~CInputRecorder() = default;
+CInputRecorder::~CInputRecorder()
+{
+    if (m_bReplaying && !m_bRecording)
+        MouseReplaying = false;
+}
 
 uint32_t CInputRecorder::Now() const { return timeGetTime() - m_nTimeBase; }
 
@@ -182,6 +186,7 @@ void CInputRecorder::Replay()
         if (record.kind == INPUT_RECORD_END)
         {
             m_bReplaying = 0;
+            MouseReplaying = false;
             return;
         }
         if (record.kind == INPUT_RECORD_KEY)
@@ -192,6 +197,7 @@ void CInputRecorder::Replay()
     }
     // Past the last record: nothing more to play.
     m_bReplaying = 0;
+    MouseReplaying = false;
 }
 
 void CInputRecorder::Echo()
@@ -287,6 +293,8 @@ void CInputRecorder::Load(const char* name)
         m_Records.push_back({INPUT_RECORD_END, 0, 0, 0, 0, m_Records.empty() ? 0u : m_Records.back().time});
     m_nTimeBase = timeGetTime();
     m_bReplaying = 1;
+    // The replay, not the device, moves the mouse and holds its buttons until it ends.
+    MouseReplaying = !m_bRecording;
 }
 
 void CInputRecorder::Save(const char* path)
@@ -309,7 +317,10 @@ void CInputRecorder::Save(const char* path)
         m_bRecording = 0;
     }
     if (m_bReplaying)
+    {
         m_bReplaying = 0;
+        MouseReplaying = false;
+    }
 }
 
 void AccumulateRecorderMouse()

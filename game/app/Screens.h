@@ -35,7 +35,6 @@ private:
     public:                                                                                                            \
         Class() : CUnavailableScreen(Screen) {}                                                                        \
     };
-ALDANE_UNAVAILABLE_SCREEN(CMenus, "Menus")
 ALDANE_UNAVAILABLE_SCREEN(CJournal, "Journal")
 ALDANE_UNAVAILABLE_SCREEN(CCredits, "Credits")
 ALDANE_UNAVAILABLE_SCREEN(CAtelier, "Atelier")

@@ -240,6 +240,31 @@ TEST_F(InputRecorderTest, ReplaysOnTimeAndKeepsTheMouseInsideTheDisplay)
     EXPECT_EQ(MouseButtons, 0u); // the record after the end is never played
 }
 
+TEST_F(InputRecorderTest, AReplayHoldsTheMouseFromThePumpUntilItEnds)
+{
+    const std::vector<InputRecord> records = {{2, 1, 0, 5, 5, 0}, {2, 0, 0, 0, 0, 20}, {0, 0, 0, 0, 0, 30}};
+    WriteRecording("held.rec", EncodeInputRecording(records));
+    {
+        CInputRecorder recorder;
+        recorder.Load("Data\\held.rec");
+        ASSERT_TRUE(recorder.IsReplaying());
+        EXPECT_TRUE(MouseReplaying);
+        recorder.Update(0);
+        EXPECT_EQ(MouseButtons, 1u);
+        clock.Advance(0.030);
+        recorder.Update(0);
+        EXPECT_FALSE(recorder.IsReplaying());
+        EXPECT_FALSE(MouseReplaying);
+        // A replay cut short (a save, the recorder going) gives the mouse back too.
+        recorder.Load("Data\\held.rec");
+        EXPECT_TRUE(MouseReplaying);
+        recorder.Save(nullptr);
+        EXPECT_FALSE(MouseReplaying);
+        recorder.Load("Data\\held.rec");
+    }
+    EXPECT_FALSE(MouseReplaying);
+}
+
 TEST_F(InputRecorderTest, LoadFailuresLeaveTheRecorderIdle)
 {
     std::vector<uint8_t> unknown = EncodeInputRecording({{2, 0, 0, 1, 1, 0}, {3, 0, 0, 0, 0, 5}});

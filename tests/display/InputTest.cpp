@@ -218,3 +218,25 @@ TEST_F(DisplayTest, AMissingKeyboardOrMouseFailsTheOpeningWithItsText)
     SetInputDevicesAttached(true, false);
     EXPECT_THROW(Open(0), Aldane::CDirectInputException);
 }
+
+TEST_F(DisplayTest, WhileAReplayDrivesTheMouseThePumpLeavesItsPositionAndButtons)
+{
+    Open(0);
+    MouseX = 200;
+    MouseY = 100;
+    // A replayed press: the device says nothing is held, the replay does.
+    MouseReplaying = true;
+    MouseButtons = 1;
+    InjectMouseMotion(7, 5);
+    DXDispatch();
+    EXPECT_EQ(MouseButtons, 1u);
+    EXPECT_EQ(MouseX, 200);
+    EXPECT_EQ(MouseY, 100);
+    EXPECT_EQ(MouseDeltaX, 7); // the movement of the pass is still read
+    // Once the replay lets go, the device has the mouse again.
+    MouseReplaying = false;
+    InjectMouseMotion(1, 1);
+    DXDispatch();
+    EXPECT_EQ(MouseButtons, 0u);
+    EXPECT_EQ(MouseX, 201);
+}

@@ -24,6 +24,7 @@ protected:
         const char* sample = std::getenv("ALDANE_DATA_DIR");
         ASSERT_NE(sample, nullptr);
         std::filesystem::copy(sample, dir / "Datas", std::filesystem::copy_options::recursive);
+        PrepareData();
         test::MakeDirs(dir / "inst/bin");
         test::WriteFile(dir / "inst/bin/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n" + ExtraOptions());
         SetProgramPath(dir / "inst/bin/game");
@@ -31,6 +32,8 @@ protected:
         game = dynamic_cast<CGameApp*>(CCore::PeekCore());
         ASSERT_NE(game, nullptr);
     }
+    // Changes to the copy of the data folder before the game starts on it.
+    virtual void PrepareData() {}
     // Options added to the program's config.ini.
     virtual std::string ExtraOptions() const { return ""; }
     void TearDown() override

@@ -21,6 +21,8 @@ namespace
 class MsgBoxScreen : public gametest::StartedGame
 {
 protected:
+    // The start opens no main menu (its logo movies and opening would come first).
+    std::string ExtraOptions() const override { return "sLoadAndSet=Save.001\r\n"; }
     void SetUp() override
     {
         gametest::StartedGame::SetUp();

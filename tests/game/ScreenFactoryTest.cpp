@@ -3,6 +3,7 @@
 // and the transition codes.
 #include "GameFixture.h"
 #include "display/Transition.h"
+#include "game/app/Menus.h"
 #include "game/app/Screens.h"
 
 #include <cctype>
@@ -80,12 +81,11 @@ TEST(ScreenFactory, MapsEachScreenNameInAnyCaseToItsModule)
 
 TEST_F(GameScreens, AScreenNotInTheProgramLogsAndGivesThePreviousPageBack)
 {
-    // The start-up asked for the main menu; the frame that opens it finds it missing.
+    // The start-up asked for the main menu, which the next frame opens.
     Frame(2);
-    EXPECT_NE(capture.Text().find("Erreur( CGameApp \\ CreateScreen ) : écran Menus non disponible !"),
-              std::string::npos)
-        << capture.Text();
     CScriptObject* page = game->GetOpenPage();
+    ASSERT_NE(dynamic_cast<CMenus*>(page), nullptr);
+    EXPECT_EQ(capture.Text().find("non disponible"), std::string::npos) << capture.Text();
     capture.Clear();
     EXPECT_FALSE(game->CreateScreen("NoSuchScreen"));
     EXPECT_TRUE(game->CreateScreen("journal"));
