@@ -250,7 +250,9 @@ TEST(EndToEnd, HudTakesObjectsShowsMessagesAgesObjectsAndSpeaks)
     // The game finds its data two folders above its own: <dir>/Datas beside <dir>/inst/bin.
     std::filesystem::copy(sample, dir / "Datas", std::filesystem::copy_options::recursive);
     test::MakeDirs(dir / "inst/bin");
-    test::WriteFile(dir / "inst/bin/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n");
+    // "sLoadAndSet" leaves the start to the scripts: no main menu over the level.
+    test::WriteFile(dir / "inst/bin/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n"
+                                                 "sLoadAndSet=Save.001\r\n");
     SetProgramPath(dir / "inst/bin/game");
     const char* pictures = std::getenv("ALDANE_E2E_PICTURES");
     g_shotFolder = pictures ? std::string(pictures) : dir.Path();
