@@ -45,11 +45,13 @@ std::vector<InputRecord> Player()
         records.push_back({INPUT_RECORD_MOUSE, 0, 0, 0, 0, time + 1200});
         at = p;
     };
+    // The replay runs on the real clock: the level's loading and the menu's second opening get
+    // wide margins, so that a loaded machine still has the scene and the menu ready in time.
     click(AVATAR_2, 500);
     click(NEW_GAME, 3000);
-    click(DOOR, 10000);
-    click(QUIT, 17000);
-    records.push_back({INPUT_RECORD_END, 0, 0, 0, 0, 19000});
+    click(DOOR, 20000);
+    click(QUIT, 30000);
+    records.push_back({INPUT_RECORD_END, 0, 0, 0, 0, 32000});
     return records;
 }
 
