@@ -434,6 +434,10 @@ TEST(SoundOutput, TheDeviceCallbackPlaysBuffersToTheirEnd)
         b->GetStatus(&status);
     }
     EXPECT_EQ(status & DSBSTATUS_PLAYING, 0u);
+    // The callback counts its frames once its whole render is done, which may be a moment after
+    // the buffer was seen to end.
+    while (GetMixedFrameCount() == before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     EXPECT_GT(GetMixedFrameCount(), before);
     b->Release();
     ds->Release();
