@@ -12,6 +12,7 @@
 #include "views/CubeGeometry.h"
 #include "views/PanoramaState.h"
 #include "views/SpwItem.h"
+#include "views/FocusLeave.h"
 #include "views/WarpItem.h"
 
 namespace
@@ -167,19 +168,7 @@ void CSpwItem::UpdateMouse()
     if (m_Script == -1 || core->m_PrevFocusName == focus)
         return;
     // The mouse has just come onto the item: what it comes from hears that it left first.
-    const std::string previous = core->m_PrevFocusName;
-    if (!previous.empty())
-    {
-        if (manager)
-        {
-            const std::string name = previous.size() > 3 ? previous.substr(3) : std::string();
-            if (previous.compare(0, 3, kSpritePrefix) == 0)
-                manager->SpriteNotifyScript(m_Script, name.c_str(), false, false);
-            else
-                manager->ZoneClicNotifyScript(m_Script, name.c_str(), false, false);
-        }
-        core->m_PrevFocusName.clear();
-    }
+    NotifyPreviousFocusLeft(core, manager, m_Script);
     if (manager)
         manager->SpriteNotifyScript(m_Script, m_Name.c_str(), true, false);
 }

@@ -10,6 +10,7 @@
 #include "scene/LevelWriter.h"
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"
+#include "views/FocusLeave.h"
 #include "views/WarpItem.h"
 
 #include <cmath>
@@ -22,7 +23,6 @@ bool g_zonesEnabled = true;
 bool g_handleIsolatedZones = false;
 
 constexpr const char* kZonePrefix = "ZCN";
-constexpr const char* kSpritePrefix = "SPW";
 
 // A corner coordinate as a screen pixel: truncated toward zero, kept within the 32-bit range.
 int32_t ToPixel(float v)
@@ -267,19 +267,7 @@ void CZoneItem::Update(int32_t time)
     if (m_Script == -1 || core->m_PrevFocusName == focus)
         return;
     // The mouse has just entered: the item it comes from hears that it left first.
-    const std::string previous = core->m_PrevFocusName;
-    if (!previous.empty())
-    {
-        if (manager)
-        {
-            const std::string name = previous.size() > 3 ? previous.substr(3) : std::string();
-            if (previous.compare(0, 3, kSpritePrefix) == 0)
-                manager->SpriteNotifyScript(m_Script, name.c_str(), false, false);
-            else
-                manager->ZoneClicNotifyScript(m_Script, name.c_str(), false, false);
-        }
-        core->m_PrevFocusName.clear();
-    }
+    NotifyPreviousFocusLeft(core, manager, m_Script);
     if (manager)
         manager->ZoneClicNotifyScript(m_Script, m_Name.c_str(), true, false);
 }

@@ -1,0 +1,22 @@
+#include "views/FocusLeave.h"
+
+#include "core/Core.h"
+#include "script/ScriptManager.h"
+
+#include <string>
+
+void NotifyPreviousFocusLeft(CCore* core, CScriptManager* manager, int32_t script)
+{
+    const std::string previous = core->m_PrevFocusName;
+    if (previous.empty())
+        return;
+    if (manager)
+    {
+        const std::string name = previous.size() > 3 ? previous.substr(3) : std::string();
+        if (previous.compare(0, 3, "SPW") == 0)
+            manager->SpriteNotifyScript(script, name.c_str(), false, false);
+        else
+            manager->ZoneClicNotifyScript(script, name.c_str(), false, false);
+    }
+    core->m_PrevFocusName.clear();
+}
