@@ -8,6 +8,7 @@
 #include "core/Scheduler.h"
 #include "display/DirectDrawSurface.h"
 #include "display/FontManager.h"
+#include "display/Input.h"
 #include "platform/system/Clock.h"
 #include "support/TestSupport.h"
 
@@ -32,6 +33,20 @@ class CountingCore : public CCore
         CCore::OnFrameEnd(completed);
     }
     int frames = 0;
+
+protected:
+    // The game's pre-frame latches: this frame's mouse buttons, then the previous frame's.
+    void LatchMouseButtons()
+    {
+        for (int b = 0; b < 3; ++b)
+        {
+            m_ClickLatches[3 + b] = buttons[b];
+            buttons[b] = (MouseButtons >> b) & 1u;
+            m_ClickLatches[b] = buttons[b];
+        }
+    }
+
+    uint8_t buttons[3] = {};
 };
 
 // A counting core that keeps the back buffer (32 bits a pixel) right after each scene's draw,

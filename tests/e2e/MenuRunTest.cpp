@@ -55,12 +55,7 @@ public:
     void PreFrame() override
     {
         CCore::PreFrame();
-        for (int b = 0; b < 3; ++b)
-        {
-            m_ClickLatches[3 + b] = buttons[b];
-            buttons[b] = (MouseButtons >> b) & 1u;
-            m_ClickLatches[b] = buttons[b];
-        }
+        LatchMouseButtons();
     }
     int32_t UpdateCursor() override
     {
@@ -80,7 +75,6 @@ public:
         ++menuDraws;
     }
 
-    uint8_t buttons[3] = {};
     std::vector<uint32_t> shot;
     int menuDraws = 0;
 };

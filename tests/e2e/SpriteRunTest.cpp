@@ -52,15 +52,8 @@ public:
     void PreFrame() override
     {
         CCore::PreFrame();
-        for (int b = 0; b < 3; ++b)
-        {
-            m_ClickLatches[3 + b] = buttons[b];
-            buttons[b] = (MouseButtons >> b) & 1u;
-            m_ClickLatches[b] = buttons[b];
-        }
+        LatchMouseButtons();
     }
-
-    uint8_t buttons[3] = {};
 };
 
 SpriteCore* g_core = nullptr;

@@ -77,15 +77,8 @@ public:
         CCore::PreFrame();
         if (IsTransitionRunning())
             return;
-        for (int b = 0; b < 3; ++b)
-        {
-            m_ClickLatches[3 + b] = buttons[b];
-            buttons[b] = (MouseButtons >> b) & 1u;
-            m_ClickLatches[b] = buttons[b];
-        }
+        LatchMouseButtons();
     }
-
-    uint8_t buttons[3] = {};
 };
 
 WalkCore* g_core = nullptr;
