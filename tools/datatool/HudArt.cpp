@@ -249,23 +249,7 @@ spr::Picture DrawHudArt(const std::string& name, int frame)
 
 int HudArt(const std::vector<std::string>& args)
 {
-    if (args.size() != 2 && args.size() != 3)
-        return Usage(COMMAND);
-    int frame = 0;
-    if (args.size() == 3)
-    {
-        char* end = nullptr;
-        frame = int(std::strtol(args[1].c_str(), &end, 10));
-        if (!end || *end)
-            return Usage(COMMAND);
-    }
-    const spr::Picture picture = DrawHudArt(args[0], frame);
-    if (picture.pixels.empty())
-        return Usage(COMMAND);
-    std::string why;
-    if (!WriteSpritePicture(args.back(), picture, why))
-        return Fail(COMMAND, why);
-    return 0;
+    return RunArtCommand(COMMAND, args, DrawHudArt);
 }
 
 const Register kHudArt("hud-art",

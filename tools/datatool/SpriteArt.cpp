@@ -230,6 +230,28 @@ bool WriteSpritePicture(const std::string& path, const spr::Picture& picture, st
     return true;
 }
 
+int RunArtCommand(const std::string& command, const std::vector<std::string>& args,
+                  spr::Picture (*draw)(const std::string& name, int frame))
+{
+    if (args.size() != 2 && args.size() != 3)
+        return Usage(command);
+    int frame = 0;
+    if (args.size() == 3)
+    {
+        char* end = nullptr;
+        frame = int(std::strtol(args[1].c_str(), &end, 10));
+        if (!end || *end)
+            return Usage(command);
+    }
+    const spr::Picture picture = draw(args[0], frame);
+    if (picture.pixels.empty())
+        return Usage(command);
+    std::string why;
+    if (!WriteSpritePicture(args.back(), picture, why))
+        return Fail(command, why);
+    return 0;
+}
+
 spr::Picture DrawSpriteArt(const std::string& name, int frame)
 {
     if (name == "arrow")
@@ -312,23 +334,7 @@ namespace
 {
 int SpriteArt(const std::vector<std::string>& args)
 {
-    if (args.size() != 2 && args.size() != 3)
-        return Usage(COMMAND);
-    int frame = 0;
-    if (args.size() == 3)
-    {
-        char* end = nullptr;
-        frame = int(std::strtol(args[1].c_str(), &end, 10));
-        if (!end || *end)
-            return Usage(COMMAND);
-    }
-    const spr::Picture picture = DrawSpriteArt(args[0], frame);
-    if (picture.pixels.empty())
-        return Usage(COMMAND);
-    std::string why;
-    if (!WriteSpritePicture(args.back(), picture, why))
-        return Fail(COMMAND, why);
-    return 0;
+    return RunArtCommand(COMMAND, args, DrawSpriteArt);
 }
 
 const Register kSpriteArt("sprite-art",

@@ -4,6 +4,7 @@
 #include "platform/spr/SprWriter.h"
 
 #include <string>
+#include <vector>
 
 namespace datatool
 {
@@ -14,4 +15,9 @@ spr::Picture DrawSpriteArt(const std::string& name, int frame);
 bool ReadSpritePicture(const std::string& path, spr::Picture& picture, std::string& why);
 // Written through a temporary file beside the target.
 bool WriteSpritePicture(const std::string& path, const spr::Picture& picture, std::string& why);
+
+// The body of a picture command "NAME [FRAME] OUT.png": draws the named frame with draw and writes
+// it; 2 for bad arguments or an unknown name, 1 when the picture cannot be written.
+int RunArtCommand(const std::string& command, const std::vector<std::string>& args,
+                  spr::Picture (*draw)(const std::string& name, int frame));
 } // namespace datatool
