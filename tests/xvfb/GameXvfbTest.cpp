@@ -1,10 +1,10 @@
 // The program itself, end to end in a real X window: `game` starts under xvfb-run on a copy of
 // the sample; after the logo movies and the menu's opening, a recorded player (the input
-// recorder's sequence, started by the menu page's script once the menu is displayed) picks an
-// avatar for the profile, starts a new game, clicks the hall's door into the workshop, where the
-// main menu opens over the game, and quits from it. The test reads the program's exit code, its
-// log and screenshots of the X screen, each taken when the log shows that its moment has come:
-// the menu, the hall, the menu over the game.
+// recorder's sequence, started by the menu page's script once the menu is displayed) picks up an
+// avatar and puts it down in the large frame for the profile, starts a new game, clicks the
+// hall's door into the workshop, where the main menu opens over the game, and quits from it. The
+// test reads the program's exit code, its log and screenshots of the X screen, each taken when
+// the log shows that its moment has come: the menu, the hall, the menu over the game.
 //
 // ALDANE_E2E_PICTURES=<folder> keeps the screenshots there (PPM).
 #include "core/InputRecorder.h"
@@ -28,6 +28,7 @@ struct Point
     int32_t x, y;
 };
 constexpr Point AVATAR_2 = {398, 427};
+constexpr Point AVATAR_FRAME = {124, 414};
 constexpr Point NEW_GAME = {150, 202};
 constexpr Point DOOR = {320, 240};
 constexpr Point QUIT = {150, 322};
@@ -48,7 +49,8 @@ std::vector<InputRecord> Player()
     // The replay runs on the real clock: the level's loading and the menu's second opening get
     // wide margins, so that a loaded machine still has the scene and the menu ready in time.
     click(AVATAR_2, 500);
-    click(NEW_GAME, 3000);
+    click(AVATAR_FRAME, 1800);
+    click(NEW_GAME, 3100);
     click(DOOR, 20000);
     click(QUIT, 30000);
     records.push_back({INPUT_RECORD_END, 0, 0, 0, 0, 32000});
@@ -154,10 +156,16 @@ TEST(GameUnderX, GoesFromTheMenuIntoTheLevelAndQuitsFromTheMenu)
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");
     EXPECT_EQ(std::atoi(test::ReadFile(dir / "rc").c_str()), 0) << test::ReadFile(dir / "out") << log;
 
-    // The log: the menu built, the avatar picked, the new game, the door, the menu again, the quit.
+    // The log: the menu built, the avatar picked up and put down, the new game, the door, the menu
+    // again, the quit.
     const char* const lines[] = {
-        "Menus: Initialize",           "MenusInterface2: Clic Avatar2", "MenusInterface2: new game",
-        "Warp_1: through the door",    "Warp_2: Initialize",            "MenusInterface2: Clic Quit",
+        "Menus: Initialize",
+        "MenusInterface2: Clic Avatar2",
+        "MenusInterface2: MenuAvatar2 dropped on AvatarZoom",
+        "MenusInterface2: new game",
+        "Warp_1: through the door",
+        "Warp_2: Initialize",
+        "MenusInterface2: Clic Quit",
     };
     size_t from = 0;
     for (const char* line : lines)

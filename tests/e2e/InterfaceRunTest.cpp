@@ -1,0 +1,563 @@
+// The game's interface pages end to end, played with the mouse: the game application starts in
+// a process of its own on a copy of the sample data and opens its main menu (a page built by the
+// menu's scripts). The mouse rests on the "new game" button until its hint shows, presses the
+// "about" button (its pressed face) and releases it: the message box opens and a click in it
+// closes it; a small avatar is picked up, carried across the page and put down in the large
+// frame, which chooses it. Then a new game starts, the attic's guardian talks, and a click on a
+// link of the subjects' list picks one. Screenshots of the back buffer at chosen frames show the
+// button's faces, its text, the hint, the box and the carried avatar; the log tells the same
+// story from the scripts' side.
+//
+// ALDANE_E2E_PICTURES=<folder> keeps the screenshots there (PPM).
+#include "core/Core.h"
+#include "display/DirectDrawSurface.h"
+#include "display/Input.h"
+#include "game/GameWidgets.h"
+#include "game/app/GameApp.h"
+#include "game/app/Menus.h"
+#include "game/hud/GameInterface.h"
+#include "platform/input/InputEvents.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Process.h"
+#include "scene/MsgBox.h"
+#include "scene/SprItem.h"
+#include "scene/TxtItem.h"
+#include "scene/Widget.h"
+#include "script/ScriptManager.h"
+#include "support/TestSupport.h"
+#include "E2eDriver.h"
+
+extern "C"
+{
+#include <lua.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double DRIVER_LIMIT_SECONDS = 90.0;
+constexpr int kWidth = 640, kHeight = 480;
+
+int g_step = 0;
+uint32_t g_mark = 0;
+uint32_t g_entered = 0;
+std::string g_shotFolder;
+
+using e2e::Fail;
+
+double RealSeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+CCore* Core()
+{
+    return CCore::PeekCore();
+}
+
+CMenuInterface* Menu()
+{
+    CCore* core = Core();
+    return core ? dynamic_cast<CMenuInterface*>(core->GetCurrentInterface()) : nullptr;
+}
+
+CGameInterface* GamePage()
+{
+    CCore* core = Core();
+    return core ? dynamic_cast<CGameInterface*>(core->GetMainInterface()) : nullptr;
+}
+
+void Run(const char* script)
+{
+    if (Core()->GetScriptManager()->ExecuteString(script) != 0)
+        Fail(std::string("script ") + script);
+}
+
+std::string Global(const char* expression)
+{
+    Run((std::string("E2E_VALUE = ") + expression).c_str());
+    lua_State* L = Core()->GetScriptManager()->GetLuaState();
+    lua_getglobal(L, "E2E_VALUE");
+    std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "nil";
+    lua_pop(L, 1);
+    return text;
+}
+
+void MoveMouse(int x, int y)
+{
+    InjectMouseMotion(x - MouseX, y - MouseY);
+}
+
+// A widget of the menu's group, by name.
+CWidget* MenuWidget(const char* name)
+{
+    CMenuInterface* menu = Menu();
+    CWidget* widget = menu && menu->GetMenuGroup() ? menu->GetMenuGroup()->FindByName(name) : nullptr;
+    if (!widget)
+        Fail(std::string("no widget ") + name);
+    return widget;
+}
+
+// A widget's rectangle in pixels.
+struct Box
+{
+    int left, top, right, bottom;
+    int CentreX() const { return (left + right) / 2; }
+    int CentreY() const { return (top + bottom) / 2; }
+};
+Box Pixels(const CWidget* widget)
+{
+    return {int(widget->m_X * kWidth + 0.5f), int(widget->m_Y * kHeight + 0.5f),
+            int((widget->m_X + widget->m_W) * kWidth + 0.5f),
+            int((widget->m_Y + widget->m_H) * kHeight + 0.5f)};
+}
+
+void MoveTo(const CWidget* widget)
+{
+    MoveMouse(Pixels(widget).CentreX(), Pixels(widget).CentreY());
+}
+
+// The back buffer as the last frame presented it (0xRRGGBB), written as a PPM picture when a
+// folder for them is given.
+struct Shot
+{
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * kWidth + size_t(x)]; }
+    // Pixels of the box within 40 in each component of the colour.
+    int CountNear(const Box& box, uint32_t colour) const
+    {
+        int count = 0;
+        for (int y = std::max(box.top, 0); y < std::min(box.bottom, kHeight); ++y)
+            for (int x = std::max(box.left, 0); x < std::min(box.right, kWidth); ++x)
+            {
+                bool near = true;
+                for (int s : {16, 8, 0})
+                    near = near && std::abs(int(At(x, y) >> s & 255) - int(colour >> s & 255)) <= 40;
+                count += near ? 1 : 0;
+            }
+        return count;
+    }
+    // Pixels of the box that differ from the other shot.
+    int CountChanged(const Shot& other, const Box& box) const
+    {
+        int count = 0;
+        for (int y = std::max(box.top, 0); y < std::min(box.bottom, kHeight); ++y)
+            for (int x = std::max(box.left, 0); x < std::min(box.right, kWidth); ++x)
+                count += At(x, y) != other.At(x, y) ? 1 : 0;
+        return count;
+    }
+};
+Shot g_rest, g_hover, g_pressed;
+
+Shot TakeShot(const char* name)
+{
+    CDirectDrawSurface& back = GetBackBuffer();
+    if (!back.surface || back.format.bitsPerPixel != 32 || back.width != kWidth || back.height != kHeight)
+        Fail("back buffer");
+    Shot shot;
+    CSurfaceLock lock(back, SURFACE_LOCK_READ);
+    std::string bytes = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            uint32_t p = 0;
+            std::memcpy(&p, back.PixelAddress(x, y), 4);
+            p &= 0xFFFFFF;
+            shot.pixels.push_back(p);
+            bytes += {char(p >> 16), char(p >> 8), char(p)};
+        }
+    if (!g_shotFolder.empty())
+        test::WriteFile(g_shotFolder + "/interface-" + name + ".ppm", bytes);
+    return shot;
+}
+
+// The left part of a button: its face and its text, away from the mouse at its centre.
+Box ButtonFace(const CWidget* widget)
+{
+    const Box box = Pixels(widget);
+    return {box.left, box.top, box.CentreX() - 16, box.bottom};
+}
+
+// The menu's button texts (normal and hovered) and the hint's.
+constexpr uint32_t TEXT_NORMAL = 0x191919, TEXT_HOVERED = 0xc4544b, HINT_TEXT = 0xffffff;
+
+// Whether ms have passed since the mark.
+bool Waited(uint32_t ms) { return timeGetTime() - g_mark >= ms; }
+
+void Next()
+{
+    g_mark = timeGetTime();
+    ++g_step;
+}
+
+void Drive(CTimedTask*)
+{
+    CCore* core = Core();
+    if (!core)
+        return;
+    CMenuInterface* menu = Menu();
+    if (!menu && g_step >= 1 && g_step <= 21)
+        Fail("the menu went");
+    switch (g_step)
+    {
+    case 0:
+        // The menu is up once its opening has ended; the mouse goes out of the way.
+        if (!menu || !menu->IsDisplayed())
+            return;
+        MoveMouse(600, 20);
+        std::fprintf(stderr, "menu displayed\n");
+        Next();
+        break;
+    case 1:
+        if (!Waited(300))
+            return;
+        g_rest = TakeShot("rest");
+        MoveTo(MenuWidget("NewGame"));
+        Next();
+        break;
+    case 2:
+        // The mouse on the button: its hovered face, and no hint yet.
+        if (menu->GetHovered() != MenuWidget("NewGame"))
+            return;
+        g_entered = timeGetTime();
+        Next();
+        break;
+    case 3:
+    {
+        if (!Waited(300))
+            return;
+        if (menu->m_bHintDue)
+            Fail("the hint shows too early");
+        g_hover = TakeShot("hover");
+        const Box face = ButtonFace(MenuWidget("NewGame"));
+        std::fprintf(stderr, "hovered face: %s, text %s\n",
+                     g_hover.CountChanged(g_rest, face) > 500 ? "changed" : "same",
+                     g_hover.CountNear(face, TEXT_HOVERED) > 30 && g_rest.CountNear(face, TEXT_NORMAL) > 30
+                         ? "recoloured"
+                         : "unchanged");
+        Next();
+        break;
+    }
+    case 4:
+    {
+        // The hint comes after the mouse has rested a second on the button.
+        CWidget* hint = menu->GetHintWidget();
+        if (!menu->m_bHintDue || !hint)
+        {
+            if (timeGetTime() - g_entered > 5000)
+                Fail("no hint");
+            return;
+        }
+        const uint32_t after = timeGetTime() - g_entered;
+        auto* text = dynamic_cast<CTxtItem*>(hint->m_pItem);
+        // The page starts counting on its first update on the button, which the driver may see a
+        // frame late.
+        std::fprintf(stderr, "hint after %s: %s\n",
+                     after >= 950 && after < 2500 ? "a second" : (std::to_string(after) + " ms").c_str(),
+                     text ? text->GetText().c_str() : "<no text>");
+        Next();
+        break;
+    }
+    case 5:
+    {
+        if (!Waited(200))
+            return;
+        const Shot shot = TakeShot("hint");
+        CWidget* hint = menu->GetHintWidget();
+        if (!hint)
+            Fail("the hint went");
+        const Box box = Pixels(hint);
+        std::fprintf(stderr, "hint on screen: %s\n", shot.CountNear(box, HINT_TEXT) > 40 ? "yes" : "no");
+        MoveTo(MenuWidget("About"));
+        Next();
+        break;
+    }
+    case 6:
+        if (menu->GetHovered() != MenuWidget("About") || !Waited(200))
+            return;
+        InjectMouseButton(0, true);
+        Next();
+        break;
+    case 7:
+    {
+        if (!Waited(300))
+            return;
+        g_pressed = TakeShot("pressed");
+        const Shot& before = g_rest;
+        const Box face = ButtonFace(MenuWidget("About"));
+        std::fprintf(stderr, "pressed face: %s\n",
+                     g_pressed.CountChanged(before, face) > 500 ? "changed" : "same");
+        InjectMouseButton(0, false);
+        Next();
+        break;
+    }
+    case 8:
+    {
+        // The release opened the box over the page.
+        CWidgetGroup* box = CMsgBox::GetBox();
+        if (!menu->IsMessageBoxShown() || !box)
+            return;
+        if (!Waited(300))
+            return;
+        const Shot shot = TakeShot("box");
+        std::fprintf(stderr, "message box shown: %d changed pixels\n",
+                     shot.CountChanged(g_pressed, Pixels(box)) > 2000 ? 1 : 0);
+        // Widgets outside the box are out of reach while it shows.
+        MoveTo(MenuWidget("Quit"));
+        Next();
+        break;
+    }
+    case 9:
+        if (!Waited(200))
+            return;
+        if (menu->GetHovered() == MenuWidget("Quit"))
+            Fail("a widget outside the box is hovered");
+        MoveTo(CMsgBox::GetBox());
+        Next();
+        break;
+    case 10:
+        if (!Waited(200))
+            return;
+        InjectMouseButton(0, true);
+        Next();
+        break;
+    case 11:
+        if (!Waited(200))
+            return;
+        InjectMouseButton(0, false);
+        Next();
+        break;
+    case 12:
+        if (menu->IsMessageBoxShown())
+        {
+            if (Waited(3000))
+                Fail("the box stays");
+            return;
+        }
+        std::fprintf(stderr, "message box closed\n");
+        MoveTo(MenuWidget("Avatar2"));
+        Next();
+        break;
+    case 13:
+        if (menu->GetHovered() != MenuWidget("Avatar2") || !Waited(200))
+            return;
+        InjectMouseButton(0, true);
+        Next();
+        break;
+    case 14:
+        if (!Waited(200))
+            return;
+        InjectMouseButton(0, false);
+        Next();
+        break;
+    case 15:
+    {
+        // Picked up: the avatar's picture follows the mouse across the page.
+        CItem* carried = menu->GetDraggedItem();
+        if (!carried)
+        {
+            if (Waited(3000))
+                Fail("nothing carried");
+            return;
+        }
+        std::fprintf(stderr, "carrying %s\n", carried->GetName().c_str());
+        MoveMouse(260, 420);
+        Next();
+        break;
+    }
+    case 16:
+    {
+        if (!Waited(300))
+            return;
+        const Shot shot = TakeShot("carried");
+        const Box around = {260 - 40, 420 - 40, 260 + 40, 420 + 40};
+        std::fprintf(stderr, "carried picture on screen: %s\n",
+                     shot.CountChanged(g_rest, around) > 1500 ? "yes" : "no");
+        MoveTo(MenuWidget("AvatarZoom"));
+        Next();
+        break;
+    }
+    case 17:
+        if (menu->GetHovered() != MenuWidget("AvatarZoom") || !Waited(200))
+            return;
+        InjectMouseButton(0, true);
+        Next();
+        break;
+    case 18:
+        if (!Waited(200))
+            return;
+        InjectMouseButton(0, false);
+        Next();
+        break;
+    case 19:
+    {
+        // Put down in the frame: nothing carried, the avatar chosen, the frame showing it.
+        if (menu->GetDraggedItem() || menu->GetSelectedAvatar() != 2)
+        {
+            if (Waited(3000))
+                Fail("the avatar was not put down");
+            return;
+        }
+        auto* zoom = dynamic_cast<CSprItem*>(MenuWidget("AvatarZoom")->m_pItem);
+        std::fprintf(stderr, "avatar %d chosen, frame %d\n", menu->GetSelectedAvatar(),
+                     zoom ? zoom->GetCurrentFrame() : -1);
+        MoveTo(MenuWidget("NewGame"));
+        Next();
+        break;
+    }
+    case 20:
+        if (menu->GetHovered() != MenuWidget("NewGame") || !Waited(200))
+            return;
+        InjectMouseButton(0, true);
+        Next();
+        break;
+    case 21:
+        if (!Waited(200))
+            return;
+        InjectMouseButton(0, false);
+        Next();
+        break;
+    case 22:
+    {
+        // The new game: the hall, then up to the attic, where the guardian greets the player.
+        const char* scene = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
+        if (!scene || std::string(scene) != "Warp_1" || Menu())
+            return;
+        std::fprintf(stderr, "new game in %s\n", scene);
+        Run("SetStateLevel('Level1', 'Level1', 'Warp_3', '')");
+        Next();
+        break;
+    }
+    case 23:
+    {
+        // The greeting's two lines end, then the subjects are proposed as links.
+        CGameInterface* page = GamePage();
+        if (!page || !page->m_bMultipleChoiceShown)
+        {
+            g_mark = timeGetTime();
+            return;
+        }
+        if (!Waited(300))
+            return;
+        auto* list = page->m_pDialogue3 ? dynamic_cast<CLinkTextItem*>(page->m_pDialogue3->m_pItem) : nullptr;
+        if (!list || list->m_Links.empty() || !page->m_pDialogue3->m_bVisible)
+            Fail("no subject list");
+        const LinkRecord& first = list->m_Links[0];
+        std::fprintf(stderr, "subjects shown, first link: %s\n", first.text.c_str());
+        MoveMouse(int(list->GetX() * kWidth + 0.5f) + (first.left + first.right) / 2,
+                  int(list->GetY() * kHeight + 0.5f) + (first.top + first.bottom) / 2);
+        Next();
+        break;
+    }
+    case 24:
+        if (!Waited(300))
+            return;
+        TakeShot("subjects");
+        InjectMouseButton(0, true);
+        Next();
+        break;
+    case 25:
+        if (!Waited(200))
+            return;
+        InjectMouseButton(0, false);
+        Next();
+        break;
+    case 26:
+        if (Global("GameState.askedAbout") != "5110")
+        {
+            if (Waited(5000))
+                Fail("the link was not followed");
+            return;
+        }
+        std::fprintf(stderr, "link followed: subject %s\n", Global("GameState.askedAbout").c_str());
+        Run("ExitGame()");
+        Next();
+        break;
+    default:
+        break;
+    }
+}
+
+constexpr int DONE = 27;
+
+void OnStart(void* argument)
+{
+    CGameApp::OnStart(argument);
+    e2e::StartDriver(&Drive, DRIVER_LIMIT_SECONDS, &RealSeconds);
+}
+
+void OnEnd(void* argument)
+{
+    if (g_step != DONE)
+        Fail("ended before its time");
+    std::fprintf(stderr, "ended\n");
+    std::fflush(stderr);
+    e2e::StopDriver();
+    CGameApp::OnEnd(argument);
+}
+
+[[noreturn]] void RunGame()
+{
+    e2e::SetFailureReport("interface e2e failed", &g_step, true);
+    e2e::RunEngine(&OnStart, &OnEnd);
+}
+} // namespace
+
+TEST(EndToEnd, InterfacePagesAnswerTheMouse)
+{
+    const char* sample = std::getenv("ALDANE_DATA_DIR");
+    ASSERT_NE(sample, nullptr);
+    test::TempDir dir;
+    // The game finds its data two folders above its own: <dir>/Datas beside <dir>/inst/bin.
+    std::filesystem::copy(sample, dir / "Datas", std::filesystem::copy_options::recursive);
+    test::MakeDirs(dir / "inst/bin");
+    test::WriteFile(dir / "inst/bin/config.ini",
+                    "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n");
+    SetProgramPath(dir / "inst/bin/game");
+    const char* pictures = std::getenv("ALDANE_E2E_PICTURES");
+    g_shotFolder = pictures ? std::string(pictures) : "";
+    setenv("ALDANE_E2E_LOG", (dir / "inst/bin/report.log").c_str(), 1);
+
+    EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
+                "menu displayed\n"
+                "hovered face: changed, text recoloured\n"
+                "hint after a second: Commencer l'histoire dans la maison\n"
+                "hint on screen: yes\n"
+                "pressed face: changed\n"
+                "message box shown: 1 changed pixels\n"
+                "message box closed\n"
+                "carrying MenuAvatar2\n"
+                "carried picture on screen: yes\n"
+                "avatar 2 chosen, frame 1\n"
+                "new game in Warp_1\n"
+                "subjects shown, first link: Demander pour la porte\n"
+                "link followed: subject 5110\n"
+                "ended");
+    // The scripts' side, in its order: the widget events, the clicks, the box, the carried avatar.
+    const std::string log = test::ReadFile(dir / "inst/bin/report.log");
+    size_t from = 0;
+    for (const char* line :
+         {"MenusInterface2: Enter NewGame", "MenusInterface2: Enter About", "MenusInterface2: Clic About",
+          "MenusInterface2: message box closed", "MenusInterface2: Enter Avatar2",
+          "MenusInterface2: Avatar2 picked up", "MenusInterface2: Enter AvatarZoom",
+          "MenusInterface2: MenuAvatar2 dropped on AvatarZoom", "MenusInterface2: Clic NewGame",
+          "MenusInterface2: new game", "Interface: the guardian speaks", "Interface: subject 5110 chosen"})
+    {
+        const size_t at = log.find(line, from);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << log;
+        if (at != std::string::npos) from = at;
+    }
+    EXPECT_NE(test::ReadFile(dir / "Users/Profile1/config.ini").find("nAvatar=2"), std::string::npos);
+    SetProgramPath("");
+}
