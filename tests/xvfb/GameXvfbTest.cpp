@@ -148,7 +148,13 @@ TEST(GameUnderX, GoesFromTheMenuIntoTheLevelAndQuitsFromTheMenu)
                             "until_log 'Menus: Initialize' 2; sleep 2; import -window root -depth 8 '" + (dir / "ingame.ppm") + "'\n"
                             "wait $pid\n"
                             "echo $? >'" + (dir / "rc") + "'\n");
-    const std::string command = "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 800x600x24' "
+    // Under the sanitizer builds, the leaks that the system's session-bus library keeps to the
+    // end of the process by design (SDL's X11 input method loads it) are not the program's.
+    const char* source = std::getenv("ALDANE_SOURCE_DIR");
+    const std::string suppressions =
+        source ? std::string(" LSAN_OPTIONS=suppressions='") + source + "/tests/display/xvfb/lsan.supp'" : "";
+    const std::string command = "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy" + suppressions +
+                                " xvfb-run -a -s '-screen 0 800x600x24' "
                                 "sh '" + script + "' >'" + (dir / "xvfb.out") + "' 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << test::ReadFile(dir / "xvfb.out");
