@@ -21,10 +21,7 @@
 #include "sound/SoundManager.h"
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
-
-extern "C" {
-#include <lua.h>
-}
+#include "E2eGame.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +30,6 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 namespace
@@ -47,12 +43,6 @@ uint32_t g_mark = 0;
 
 using e2e::Fail;
 
-double RealSeconds()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 CCore* Core() { return CCore::PeekCore(); }
 
 CGameInterface* Page()
@@ -61,21 +51,9 @@ CGameInterface* Page()
     return core ? dynamic_cast<CGameInterface*>(core->GetMainInterface()) : nullptr;
 }
 
-void Run(const char* script)
-{
-    if (Core()->GetScriptManager()->ExecuteString(script) != 0)
-        Fail(std::string("script ") + script);
-}
+void Run(const char* script) { e2e::RunOrFail(script); }
 
-std::string Global(const char* expression)
-{
-    Run((std::string("E2E_VALUE = ") + expression).c_str());
-    lua_State* L = Core()->GetScriptManager()->GetLuaState();
-    lua_getglobal(L, "E2E_VALUE");
-    std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "nil";
-    lua_pop(L, 1);
-    return text;
-}
+std::string Global(const char* expression) { return e2e::Evaluate(expression); }
 
 // Skips ms of engine time at once.
 void Skip(uint32_t ms) { g_offsetNs += uint64_t(ms) * 1000000u; }
@@ -213,7 +191,8 @@ void Drive(CTimedTask*)
     }
 }
 
-void OnStart(void* argument)
+// The engine's clock: the real one plus the driver's offset.
+void UseOffsetClock()
 {
     SetClockSource(
         []
@@ -221,24 +200,11 @@ void OnStart(void* argument)
             using namespace std::chrono;
             return uint64_t(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count()) + g_offsetNs;
         });
-    CGameApp::OnStart(argument);
-    e2e::StartDriver(&Drive, DRIVER_LIMIT_SECONDS, &RealSeconds);
-}
-
-void OnEnd(void* argument)
-{
-    if (g_step != 8)
-        Fail("ended before its time");
-    std::fprintf(stderr, "ended\n");
-    std::fflush(stderr);
-    e2e::StopDriver();
-    CGameApp::OnEnd(argument);
 }
 
 [[noreturn]] void RunGame()
 {
-    e2e::SetFailureReport("hud e2e failed", &g_step, true);
-    e2e::RunEngine(&OnStart, &OnEnd);
+    e2e::RunGameApp({"hud e2e failed", &g_step, 8, &Drive, DRIVER_LIMIT_SECONDS, &UseOffsetClock});
 }
 } // namespace
 
@@ -247,16 +213,11 @@ TEST(EndToEnd, HudTakesObjectsShowsMessagesAgesObjectsAndSpeaks)
     const char* sample = std::getenv("ALDANE_DATA_DIR");
     ASSERT_NE(sample, nullptr);
     test::TempDir dir;
-    // The game finds its data two folders above its own: <dir>/Datas beside <dir>/inst/bin.
-    std::filesystem::copy(sample, dir / "Datas", std::filesystem::copy_options::recursive);
-    test::MakeDirs(dir / "inst/bin");
     // "sLoadAndSet" leaves the start to the scripts: no main menu over the level.
-    test::WriteFile(dir / "inst/bin/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n"
-                                                 "sLoadAndSet=Save.001\r\n");
-    SetProgramPath(dir / "inst/bin/game");
-    const char* pictures = std::getenv("ALDANE_E2E_PICTURES");
-    g_shotFolder = pictures ? std::string(pictures) : dir.Path();
-    setenv("ALDANE_E2E_LOG", (dir / "inst/bin/report.log").c_str(), 1);
+    e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\n");
+    g_shotFolder = e2e::PictureFolder();
+    if (g_shotFolder.empty())
+        g_shotFolder = dir.Path();
 
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
                 "message: Quelque chose est pos\xE9 sur le bureau. for 3000 ms\n"

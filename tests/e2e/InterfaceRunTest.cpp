@@ -23,9 +23,9 @@
 #include "scene/SprItem.h"
 #include "scene/TxtItem.h"
 #include "scene/Widget.h"
-#include "script/ScriptManager.h"
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
+#include "E2eGame.h"
 
 extern "C"
 {
@@ -35,11 +35,9 @@ extern "C"
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,6 +45,8 @@ namespace
 {
 constexpr double DRIVER_LIMIT_SECONDS = 90.0;
 constexpr int kWidth = 640, kHeight = 480;
+// The steps that run on the main menu (the last one clicks "new game").
+constexpr int MENU_STEPS = 17;
 
 int g_step = 0;
 uint32_t g_mark = 0;
@@ -55,16 +55,7 @@ std::string g_shotFolder;
 
 using e2e::Fail;
 
-double RealSeconds()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-CCore* Core()
-{
-    return CCore::PeekCore();
-}
+CCore* Core() { return CCore::PeekCore(); }
 
 CMenuInterface* Menu()
 {
@@ -76,22 +67,6 @@ CGameInterface* GamePage()
 {
     CCore* core = Core();
     return core ? dynamic_cast<CGameInterface*>(core->GetMainInterface()) : nullptr;
-}
-
-void Run(const char* script)
-{
-    if (Core()->GetScriptManager()->ExecuteString(script) != 0)
-        Fail(std::string("script ") + script);
-}
-
-std::string Global(const char* expression)
-{
-    Run((std::string("E2E_VALUE = ") + expression).c_str());
-    lua_State* L = Core()->GetScriptManager()->GetLuaState();
-    lua_getglobal(L, "E2E_VALUE");
-    std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "nil";
-    lua_pop(L, 1);
-    return text;
 }
 
 void MoveMouse(int x, int y)
@@ -195,6 +170,19 @@ constexpr uint32_t TEXT_NORMAL = 0x191919, TEXT_HOVERED = 0xc4544b, HINT_TEXT = 
 // Whether ms have passed since the mark.
 bool Waited(uint32_t ms) { return timeGetTime() - g_mark >= ms; }
 
+// One click of the left button over the driver's passes: the press 200 ms after the mark, the
+// release 200 ms after the press; true once the button is up again.
+bool ClickDone()
+{
+    static bool pressed = false;
+    if (!Waited(200))
+        return false;
+    pressed = !pressed;
+    InjectMouseButton(0, pressed);
+    g_mark = timeGetTime();
+    return !pressed;
+}
+
 void Next()
 {
     g_mark = timeGetTime();
@@ -207,7 +195,7 @@ void Drive(CTimedTask*)
     if (!core)
         return;
     CMenuInterface* menu = Menu();
-    if (!menu && g_step >= 1 && g_step <= 21)
+    if (!menu && g_step >= 1 && g_step <= MENU_STEPS)
         Fail("the menu went");
     switch (g_step)
     {
@@ -327,18 +315,11 @@ void Drive(CTimedTask*)
         Next();
         break;
     case 10:
-        if (!Waited(200))
+        if (!ClickDone())
             return;
-        InjectMouseButton(0, true);
         Next();
         break;
     case 11:
-        if (!Waited(200))
-            return;
-        InjectMouseButton(0, false);
-        Next();
-        break;
-    case 12:
         if (menu->IsMessageBoxShown())
         {
             if (Waited(3000))
@@ -349,19 +330,12 @@ void Drive(CTimedTask*)
         MoveTo(MenuWidget("Avatar2"));
         Next();
         break;
+    case 12:
+        if (menu->GetHovered() != MenuWidget("Avatar2") || !ClickDone())
+            return;
+        Next();
+        break;
     case 13:
-        if (menu->GetHovered() != MenuWidget("Avatar2") || !Waited(200))
-            return;
-        InjectMouseButton(0, true);
-        Next();
-        break;
-    case 14:
-        if (!Waited(200))
-            return;
-        InjectMouseButton(0, false);
-        Next();
-        break;
-    case 15:
     {
         // Picked up: the avatar's picture follows the mouse across the page.
         CItem* carried = menu->GetDraggedItem();
@@ -376,7 +350,7 @@ void Drive(CTimedTask*)
         Next();
         break;
     }
-    case 16:
+    case 14:
     {
         if (!Waited(300))
             return;
@@ -388,19 +362,12 @@ void Drive(CTimedTask*)
         Next();
         break;
     }
-    case 17:
-        if (menu->GetHovered() != MenuWidget("AvatarZoom") || !Waited(200))
+    case 15:
+        if (menu->GetHovered() != MenuWidget("AvatarZoom") || !ClickDone())
             return;
-        InjectMouseButton(0, true);
         Next();
         break;
-    case 18:
-        if (!Waited(200))
-            return;
-        InjectMouseButton(0, false);
-        Next();
-        break;
-    case 19:
+    case 16:
     {
         // Put down in the frame: nothing carried, the avatar chosen, the frame showing it.
         if (menu->GetDraggedItem() || menu->GetSelectedAvatar() != 2)
@@ -416,30 +383,23 @@ void Drive(CTimedTask*)
         Next();
         break;
     }
-    case 20:
-        if (menu->GetHovered() != MenuWidget("NewGame") || !Waited(200))
+    case 17:
+        if (menu->GetHovered() != MenuWidget("NewGame") || !ClickDone())
             return;
-        InjectMouseButton(0, true);
         Next();
         break;
-    case 21:
-        if (!Waited(200))
-            return;
-        InjectMouseButton(0, false);
-        Next();
-        break;
-    case 22:
+    case 18:
     {
         // The new game: the hall, then up to the attic, where the guardian greets the player.
         const char* scene = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
         if (!scene || std::string(scene) != "Warp_1" || Menu())
             return;
         std::fprintf(stderr, "new game in %s\n", scene);
-        Run("SetStateLevel('Level1', 'Level1', 'Warp_3', '')");
+        e2e::RunOrFail("SetStateLevel('Level1', 'Level1', 'Warp_3', '')");
         Next();
         break;
     }
-    case 23:
+    case 19:
     {
         // The greeting's two lines end, then the subjects are proposed as links.
         CGameInterface* page = GamePage();
@@ -460,28 +420,26 @@ void Drive(CTimedTask*)
         Next();
         break;
     }
-    case 24:
+    case 20:
         if (!Waited(300))
             return;
         TakeShot("subjects");
-        InjectMouseButton(0, true);
         Next();
         break;
-    case 25:
-        if (!Waited(200))
+    case 21:
+        if (!ClickDone())
             return;
-        InjectMouseButton(0, false);
         Next();
         break;
-    case 26:
-        if (Global("GameState.askedAbout") != "5110")
+    case 22:
+        if (e2e::Evaluate("GameState.askedAbout") != "5110")
         {
             if (Waited(5000))
                 Fail("the link was not followed");
             return;
         }
-        std::fprintf(stderr, "link followed: subject %s\n", Global("GameState.askedAbout").c_str());
-        Run("ExitGame()");
+        std::fprintf(stderr, "link followed: subject %s\n", e2e::Evaluate("GameState.askedAbout").c_str());
+        e2e::RunOrFail("ExitGame()");
         Next();
         break;
     default:
@@ -489,28 +447,11 @@ void Drive(CTimedTask*)
     }
 }
 
-constexpr int DONE = 27;
-
-void OnStart(void* argument)
-{
-    CGameApp::OnStart(argument);
-    e2e::StartDriver(&Drive, DRIVER_LIMIT_SECONDS, &RealSeconds);
-}
-
-void OnEnd(void* argument)
-{
-    if (g_step != DONE)
-        Fail("ended before its time");
-    std::fprintf(stderr, "ended\n");
-    std::fflush(stderr);
-    e2e::StopDriver();
-    CGameApp::OnEnd(argument);
-}
+constexpr int DONE = 23;
 
 [[noreturn]] void RunGame()
 {
-    e2e::SetFailureReport("interface e2e failed", &g_step, true);
-    e2e::RunEngine(&OnStart, &OnEnd);
+    e2e::RunGameApp({"interface e2e failed", &g_step, DONE, &Drive, DRIVER_LIMIT_SECONDS});
 }
 } // namespace
 
@@ -519,15 +460,8 @@ TEST(EndToEnd, InterfacePagesAnswerTheMouse)
     const char* sample = std::getenv("ALDANE_DATA_DIR");
     ASSERT_NE(sample, nullptr);
     test::TempDir dir;
-    // The game finds its data two folders above its own: <dir>/Datas beside <dir>/inst/bin.
-    std::filesystem::copy(sample, dir / "Datas", std::filesystem::copy_options::recursive);
-    test::MakeDirs(dir / "inst/bin");
-    test::WriteFile(dir / "inst/bin/config.ini",
-                    "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n");
-    SetProgramPath(dir / "inst/bin/game");
-    const char* pictures = std::getenv("ALDANE_E2E_PICTURES");
-    g_shotFolder = pictures ? std::string(pictures) : "";
-    setenv("ALDANE_E2E_LOG", (dir / "inst/bin/report.log").c_str(), 1);
+    e2e::PrepareGameRun(dir, sample);
+    g_shotFolder = e2e::PictureFolder();
 
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
                 "menu displayed\n"
