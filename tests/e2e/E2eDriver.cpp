@@ -6,6 +6,7 @@
 #include "scene/SaveManager.h"
 #include "script/ScriptManager.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -61,6 +62,12 @@ void CreateCore(CCore* core, const std::string& dataFolder, int width, int heigh
     info.m_pFonts = kFonts;
     if (!core->Create(info))
         Fail("core creation");
+}
+
+double RealSeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 void StartDriver(void (*drive)(CTimedTask*), double limitSeconds, double (*now)())

@@ -87,6 +87,10 @@ bool Run(const char* script);
 // the string file; a failed creation fails the run.
 void CreateCore(CCore* core, const std::string& dataFolder, int width, int height, CSaveManager* saves);
 
+// Seconds of the real clock, whatever the engine's clock source is (the runs that drive the
+// engine's clock by hand keep their time limit on this one).
+double RealSeconds();
+
 // Starts the driver: at each scheduler pass it fails the run once more than limitSeconds have
 // passed on the given clock since the start, and otherwise calls drive.
 void StartDriver(void (*drive)(CTimedTask*), double limitSeconds, double (*now)() = &GetClockSeconds);

@@ -10,7 +10,6 @@ extern "C" {
 #include <lua.h>
 }
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,12 +38,6 @@ void OnEnd(void* argument)
     CGameApp::OnEnd(argument);
 }
 } // namespace
-
-double RealSeconds()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 void RunOrFail(const char* script)
 {

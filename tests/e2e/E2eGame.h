@@ -1,6 +1,6 @@
 // What the end-to-end runs of the game application itself share: the game's folders beside a
-// copy of the sample data, a script expression read back as text, the real clock, and the run of
-// the game's start and end hooks around a step driver.
+// copy of the sample data, a script expression read back as text, and the run of the game's start
+// and end hooks around a step driver.
 #pragma once
 #include "core/Scheduler.h"
 #include "support/TestSupport.h"
@@ -9,9 +9,6 @@
 
 namespace e2e
 {
-// Seconds of the real clock, whatever the engine's clock source is.
-double RealSeconds();
-
 // Runs a script in the current core's script state; a script error fails the run.
 void RunOrFail(const char* script);
 

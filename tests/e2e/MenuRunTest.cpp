@@ -29,7 +29,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -87,11 +86,6 @@ std::atomic<uint64_t> g_clockNanoseconds{100'000'000'000ull};
 std::atomic<bool> g_created{false};
 
 using e2e::Fail;
-
-double SteadySeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 std::string CurrentScene()
 {
@@ -333,7 +327,7 @@ void OnStart(void*)
     g_core = new MenuCore();
     e2e::CreateCore(g_core, g_dataFolder, kWidth, kHeight, new CSaveManager());
     g_created = true;
-    e2e::StartDriver(&Drive, kTimeLimitSeconds, &SteadySeconds);
+    e2e::StartDriver(&Drive, kTimeLimitSeconds, &e2e::RealSeconds);
 }
 
 void OnEnd(void*)

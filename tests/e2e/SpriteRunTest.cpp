@@ -27,7 +27,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -64,11 +63,6 @@ std::atomic<uint64_t> g_clockNanoseconds{100'000'000'000ull};
 std::atomic<bool> g_driving{false};
 
 using e2e::Fail;
-
-double SteadySeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 void WriteShot(const std::string& name)
 {
@@ -226,7 +220,7 @@ void OnStart(void*)
     if (g_core->m_b3D)
         Fail("not on the software path");
     g_driving = true;
-    e2e::StartDriver(&Drive, kTimeLimitSeconds, &SteadySeconds);
+    e2e::StartDriver(&Drive, kTimeLimitSeconds, &e2e::RealSeconds);
 }
 
 void OnEnd(void*)

@@ -31,7 +31,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -83,16 +82,13 @@ public:
 
 WalkCore* g_core = nullptr;
 // The engine's clock in nanoseconds: the driver moves it on by a frame at each pass, and every
-// reading adds a nanosecond, so that the scheduler sees time pass and runs its due tasks.
+// reading adds a nanosecond, so that the scheduler sees time pass and runs its due tasks. Until
+// the core exists a reading adds 100 us, so that the core's measure of the processor's speed,
+// which spins on the clock, ends soon.
 std::atomic<uint64_t> g_clockNanoseconds{100'000'000'000ull};
+std::atomic<bool> g_created{false};
 
 using e2e::Fail;
-
-// The time limit is on the wall clock: the engine's clock is driven by hand.
-double SteadySeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 std::string CurrentScene()
 {
@@ -310,9 +306,10 @@ void OnStart(void*)
 {
     g_core = new WalkCore();
     e2e::CreateCore(g_core, g_dataFolder, kWidth, kHeight, new CSaveManager());
+    g_created = true;
     if (g_core->m_b3D)
         Fail("not on the software path");
-    e2e::StartDriver(&Drive, kTimeLimitSeconds, &SteadySeconds);
+    e2e::StartDriver(&Drive, kTimeLimitSeconds, &e2e::RealSeconds);
 }
 
 void OnEnd(void*)
@@ -326,7 +323,7 @@ void OnEnd(void*)
 
 [[noreturn]] void RunGame()
 {
-    SetClockSource([] { return g_clockNanoseconds++; });
+    SetClockSource([] { return g_clockNanoseconds += g_created ? 1 : 100'000; });
     e2e::RunEngine(&OnStart, &OnEnd);
 }
 
