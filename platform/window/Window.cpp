@@ -458,6 +458,11 @@ BOOL DestroyWindow(HWND window)
     MessageQueue().erase(std::remove_if(MessageQueue().begin(), MessageQueue().end(), [&](const MSG& m) { return m.hwnd == window; }),
                   MessageQueue().end());
     WindowList().erase(std::find_if(WindowList().begin(), WindowList().end(), [&](auto& p) { return p.get() == w; }));
+    // Without a window the application is no longer the active one: the next window shown brings
+    // it to the front again and is told so (a window opened later would otherwise never learn
+    // that it is active, and the frames that wait for it would never run).
+    if (WindowList().empty())
+        g_appActive = false;
     return 1;
 }
 

@@ -183,6 +183,18 @@ TEST_F(DisplayTest, ReopeningKeepsTheWindowAndChangesItsStyle)
     EXPECT_EQ(w.clientRect.right - w.clientRect.left, 640);
 }
 
+TEST_F(DisplayTest, AWindowOpenedAfterTheLastOneWasDestroyedIsActive)
+{
+    EXPECT_TRUE(Open(0).active);
+    // The application's last window goes: the application is no longer the active one.
+    m_Window.reset();
+    EXPECT_FALSE(IsApplicationActive());
+    // The next window shown brings it to the front again, and is told so: its frames run.
+    CDirectDrawWindow& second = Open(0);
+    EXPECT_TRUE(second.active);
+    EXPECT_TRUE(IsApplicationActive());
+}
+
 TEST_F(DisplayTest, DeactivationLosesFullScreenSurfacesAndActivationRestoresThem)
 {
     CWindowListenerFunction listener(&CountActivation);
