@@ -70,11 +70,13 @@ protected:
     void SetUp() override
     {
         test::DisplayTest::SetUp();
+        // The core first: installing it deletes a core an earlier test left, and a core's
+        // teardown lets the display go.
+        core = new RecordingCore();
+        CCore::SetCore(core);
         auto driver = EnumerateDirectDrawDrivers();
         ASSERT_NE(driver, GetDriverListEnd());
         CDirectDraw::Driver(*driver);
-        core = new RecordingCore();
-        CCore::SetCore(core);
         core->m_nScreenWidth = 640;
         core->m_nScreenHeight = 480;
         core->m_ScreenFormat = CPixelFormat::FromId(PF_X8R8G8B8);
