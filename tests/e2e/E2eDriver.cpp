@@ -6,6 +6,7 @@
 #include "scene/SaveManager.h"
 #include "script/ScriptManager.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,8 @@ const int* g_failStep = nullptr;
 bool g_dumpLog = false;
 CCore* g_core = nullptr;
 CTimedTask* g_driver = nullptr;
+std::atomic<uint64_t> g_handClockNs{100'000'000'000ull};
+std::atomic<uint64_t> g_handClockStepNs{1};
 } // namespace
 
 void SetFailureReport(const char* prefix, const int* step, bool dumpLog)
@@ -62,6 +65,63 @@ void CreateCore(CCore* core, const std::string& dataFolder, int width, int heigh
     info.m_pFonts = kFonts;
     if (!core->Create(info))
         Fail("core creation");
+}
+
+void UseHandClock(uint64_t startupStepNs)
+{
+    g_handClockStepNs = startupStepNs;
+    SetClockSource([] { return g_handClockNs += g_handClockStepNs; });
+}
+
+void StartHandClock() { g_handClockStepNs = 1; }
+
+void AdvanceHandClock(double seconds) { g_handClockNs += uint64_t(seconds * 1e9); }
+
+std::vector<uint32_t> ReadBackBuffer()
+{
+    CDirectDrawSurface& back = GetBackBuffer();
+    if (!back.surface || back.format.bitsPerPixel != 32)
+        Fail("back buffer");
+    std::vector<uint32_t> pixels(size_t(back.width) * back.height);
+    CSurfaceLock lock(back, SURFACE_LOCK_READ);
+    for (uint32_t y = 0; y < back.height; ++y)
+        for (uint32_t x = 0; x < back.width; ++x)
+        {
+            uint32_t p = 0;
+            std::memcpy(&p, back.PixelAddress(int32_t(x), int32_t(y)), 4);
+            pixels[size_t(y) * back.width + x] = p & 0xFFFFFFu;
+        }
+    return pixels;
+}
+
+void WritePicture(const std::string& name, const std::vector<uint32_t>& pixels, uint32_t width, uint32_t height)
+{
+    const char* folder = std::getenv("ALDANE_E2E_PICTURES");
+    if (!folder || pixels.size() < size_t(width) * height)
+        return;
+    std::string bytes = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    for (size_t i = 0; i < size_t(width) * height; ++i)
+        bytes += {char((pixels[i] >> 16) & 0xFF), char((pixels[i] >> 8) & 0xFF), char(pixels[i] & 0xFF)};
+    test::WriteFile(std::string(folder) + "/" + name + ".ppm", bytes);
+}
+
+std::vector<std::string> LogLines(const std::string& log, bool (*keep)(const std::string& line))
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < log.size())
+    {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos)
+            end = log.size();
+        std::string line = log.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (keep(line))
+            lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
 }
 
 double RealSeconds()

@@ -91,6 +91,26 @@ void CreateCore(CCore* core, const std::string& dataFolder, int width, int heigh
 // engine's clock by hand keep their time limit on this one).
 double RealSeconds();
 
+// The engine's clock driven by hand, for the runs that need exact frame times: every reading
+// adds a nanosecond, so that the scheduler sees time pass and runs its due tasks. Until
+// StartHandClock, each reading adds startupStepNs instead, so that the core's measure of the
+// processor's speed, which spins on the clock, is soon done.
+void UseHandClock(uint64_t startupStepNs);
+void StartHandClock();
+// Moves the hand-driven clock on.
+void AdvanceHandClock(double seconds);
+
+// The back buffer as the last frame left it, as 0xRRGGBB pixels row by row; a back buffer that is
+// missing or not of 32 bits a pixel fails the run.
+std::vector<uint32_t> ReadBackBuffer();
+
+// Writes the pixels (0xRRGGBB, rows of width) as name.ppm into the folder named by
+// ALDANE_E2E_PICTURES; nothing without it.
+void WritePicture(const std::string& name, const std::vector<uint32_t>& pixels, uint32_t width, uint32_t height);
+
+// The lines of a log that keep accepts, in order, without their line ends.
+std::vector<std::string> LogLines(const std::string& log, bool (*keep)(const std::string& line));
+
 // Starts the driver: at each scheduler pass it fails the run once more than limitSeconds have
 // passed on the given clock since the start, and otherwise calls drive.
 void StartDriver(void (*drive)(CTimedTask*), double limitSeconds, double (*now)() = &GetClockSeconds);

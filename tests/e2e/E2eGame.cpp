@@ -66,12 +66,6 @@ void PrepareGameRun(const test::TempDir& dir, const char* sample, const std::str
     setenv("ALDANE_E2E_LOG", (dir / "inst/bin/report.log").c_str(), 1);
 }
 
-std::string PictureFolder()
-{
-    const char* pictures = std::getenv("ALDANE_E2E_PICTURES");
-    return pictures ? pictures : "";
-}
-
 void RunGameApp(const GameRun& run)
 {
     g_run = run;

@@ -21,9 +21,6 @@ std::string Evaluate(const char* expression);
 // report.
 void PrepareGameRun(const test::TempDir& dir, const char* sample, const std::string& extraOptions = "");
 
-// The folder named by ALDANE_E2E_PICTURES, or an empty text.
-std::string PictureFolder();
-
 // Runs the game application: before its start hook, beforeStart (when given); then the driver
 // with its time limit on the real clock. The end hook fails the run unless the step is done;
 // otherwise it prints "ended" on stderr. Failures are reported with the prefix, the step and the

@@ -29,7 +29,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace
@@ -37,7 +36,6 @@ namespace
 constexpr double DRIVER_LIMIT_SECONDS = 60.0;
 
 int g_step = 0;
-std::string g_shotFolder;
 std::atomic<uint64_t> g_offsetNs{0};
 uint32_t g_mark = 0;
 
@@ -66,29 +64,24 @@ std::string Subtitle()
     return static_cast<CTxtItem*>(area->m_pItem)->GetText();
 }
 
-// The back buffer as it was presented, written as a PPM picture; answers how many pixels of the
-// dialogue area (the lower fifth of the screen) are near the guardian's light blue (the sample's
-// "AddSpeaker Gardien 120 200 255"), a colour no scene of the sample shows there.
-int ShootAndCountSubtitle(const std::string& path)
+// The back buffer as it was presented, kept as a picture when pictures are asked for; answers
+// how many pixels of the dialogue area (the lower fifth of the screen) are near the guardian's
+// light blue (the sample's "AddSpeaker Gardien 120 200 255"), a colour no scene of the sample
+// shows there.
+int ShootAndCountSubtitle(const char* name)
 {
-    CDirectDrawSurface& back = GetBackBuffer();
-    if (!back.surface || back.format.bitsPerPixel != 32)
-        Fail("back buffer");
-    CSurfaceLock lock(back, SURFACE_LOCK_READ);
-    std::string bytes = "P6\n" + std::to_string(back.width) + " " + std::to_string(back.height) + "\n255\n";
+    const std::vector<uint32_t> pixels = e2e::ReadBackBuffer();
+    const uint32_t width = GetBackBuffer().width, height = GetBackBuffer().height;
+    e2e::WritePicture(name, pixels, width, height);
     int count = 0;
-    for (uint32_t y = 0; y < back.height; ++y)
-        for (uint32_t x = 0; x < back.width; ++x)
+    for (uint32_t y = height * 4 / 5 + 1; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
         {
-            uint32_t p = 0;
-            std::memcpy(&p, back.PixelAddress(int32_t(x), int32_t(y)), 4);
-            p &= 0xFFFFFF;
-            bytes += char(p >> 16), bytes += char(p >> 8), bytes += char(p);
+            const uint32_t p = pixels[size_t(y) * width + x];
             const int r = int(p >> 16), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
-            if (y > back.height * 4 / 5 && std::abs(r - 120) <= 60 && std::abs(g - 200) <= 60 && std::abs(b - 255) <= 60)
+            if (std::abs(r - 120) <= 60 && std::abs(g - 200) <= 60 && std::abs(b - 255) <= 60)
                 ++count;
         }
-    test::WriteFile(path, bytes);
     return count;
 }
 
@@ -152,7 +145,7 @@ void Drive(CTimedTask*)
     {
         // Once a frame has drawn it, the subtitle is on screen (looked for until the line ends).
         const bool speaking = core->m_pSoundManager->IsSndPlaying("5101");
-        const int pixels = ShootAndCountSubtitle(g_shotFolder + "/hud-subtitle.ppm");
+        const int pixels = ShootAndCountSubtitle("hud-subtitle");
         if (pixels <= 100 && speaking && timeGetTime() - g_mark < 5000)
             return;
         std::fprintf(stderr, "subtitle %s: %s\n", pixels > 100 ? "on screen" : "missing", Subtitle().c_str());
@@ -174,7 +167,7 @@ void Drive(CTimedTask*)
         if (!list || list->GetKind() != KIND_LINK_TEXT || !page->m_pDialogue3->m_bVisible)
             Fail("no subject list");
         std::fprintf(stderr, "choices: %s\n", static_cast<CLinkTextItem*>(list)->m_Markup.c_str());
-        ShootAndCountSubtitle(g_shotFolder + "/hud-choices.ppm");
+        ShootAndCountSubtitle("hud-choices");
         // A click on the first link, as the link item reports it.
         core->GetScriptManager()->ActionNotifyScript(page->GetScript(), "MultipleChoiceArea", "Goto", nullptr, 5110);
         g_step = 7;
@@ -215,9 +208,6 @@ TEST(EndToEnd, HudTakesObjectsShowsMessagesAgesObjectsAndSpeaks)
     test::TempDir dir;
     // "sLoadAndSet" leaves the start to the scripts: no main menu over the level.
     e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\n");
-    g_shotFolder = e2e::PictureFolder();
-    if (g_shotFolder.empty())
-        g_shotFolder = dir.Path();
 
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
                 "message: Quelque chose est pos\xE9 sur le bureau. for 3000 ms\n"

@@ -37,7 +37,6 @@ extern "C"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -51,7 +50,6 @@ constexpr int MENU_STEPS = 17;
 int g_step = 0;
 uint32_t g_mark = 0;
 uint32_t g_entered = 0;
-std::string g_shotFolder;
 
 using e2e::Fail;
 
@@ -137,23 +135,10 @@ Shot g_rest, g_hover, g_pressed;
 
 Shot TakeShot(const char* name)
 {
-    CDirectDrawSurface& back = GetBackBuffer();
-    if (!back.surface || back.format.bitsPerPixel != 32 || back.width != kWidth || back.height != kHeight)
+    if (GetBackBuffer().width != kWidth || GetBackBuffer().height != kHeight)
         Fail("back buffer");
-    Shot shot;
-    CSurfaceLock lock(back, SURFACE_LOCK_READ);
-    std::string bytes = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-        {
-            uint32_t p = 0;
-            std::memcpy(&p, back.PixelAddress(x, y), 4);
-            p &= 0xFFFFFF;
-            shot.pixels.push_back(p);
-            bytes += {char(p >> 16), char(p >> 8), char(p)};
-        }
-    if (!g_shotFolder.empty())
-        test::WriteFile(g_shotFolder + "/interface-" + name + ".ppm", bytes);
+    Shot shot{e2e::ReadBackBuffer()};
+    e2e::WritePicture(std::string("interface-") + name, shot.pixels, kWidth, kHeight);
     return shot;
 }
 
@@ -461,7 +446,6 @@ TEST(EndToEnd, InterfacePagesAnswerTheMouse)
     ASSERT_NE(sample, nullptr);
     test::TempDir dir;
     e2e::PrepareGameRun(dir, sample);
-    g_shotFolder = e2e::PictureFolder();
 
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
                 "menu displayed\n"

@@ -28,7 +28,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -79,11 +78,6 @@ public:
 };
 
 MenuCore* g_core = nullptr;
-// The engine's clock in nanoseconds: the driver moves it on by a frame at each pass, and every
-// reading adds a nanosecond so that the scheduler sees time pass. Until the core is created every
-// reading adds 100 microseconds: its start-up measures the processor against the clock.
-std::atomic<uint64_t> g_clockNanoseconds{100'000'000'000ull};
-std::atomic<bool> g_created{false};
 
 using e2e::Fail;
 
@@ -104,16 +98,7 @@ T* Item(const char* name)
 
 void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
 
-void WriteShot(const char* name)
-{
-    const char* folder = std::getenv("ALDANE_E2E_PICTURES");
-    if (!folder)
-        return;
-    std::string bytes = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
-    for (uint32_t v : g_core->shot)
-        bytes += {char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
-    test::WriteFile(std::string(folder) + "/" + name + ".ppm", bytes);
-}
+void WriteShot(const char* name) { e2e::WritePicture(name, g_core->shot, kWidth, kHeight); }
 
 struct Rgb
 {
@@ -174,7 +159,7 @@ int g_knobX = 0, g_knobY = 0;
 
 void Drive(CTimedTask*)
 {
-    g_clockNanoseconds += uint64_t(kFrameSeconds * 1e9);
+    e2e::AdvanceHandClock(kFrameSeconds);
     if (g_core->frames == g_lastFrame)
         return;
     g_lastFrame = g_core->frames;
@@ -326,7 +311,7 @@ void OnStart(void*)
 {
     g_core = new MenuCore();
     e2e::CreateCore(g_core, g_dataFolder, kWidth, kHeight, new CSaveManager());
-    g_created = true;
+    e2e::StartHandClock();
     e2e::StartDriver(&Drive, kTimeLimitSeconds, &e2e::RealSeconds);
 }
 
@@ -342,28 +327,16 @@ void OnEnd(void*)
 [[noreturn]] void RunGame()
 {
     e2e::SetFailureReport("e2e failed", &g_step, true);
-    SetClockSource([] { return g_clockNanoseconds += g_created ? 1 : 100'000; });
+    e2e::UseHandClock(100'000);
     e2e::RunEngine(&OnStart, &OnEnd);
 }
 
 // The lines of the log that the menu's scripts and the hall's wrote, in order.
 std::vector<std::string> ScriptLines(const std::string& log)
 {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < log.size())
-    {
-        size_t end = log.find('\n', at);
-        if (end == std::string::npos)
-            end = log.size();
-        std::string line = log.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.rfind("Options: ", 0) == 0 || line.rfind("Menu: ", 0) == 0 || line == "Warp_1: options")
-            lines.push_back(line);
-        at = end + 1;
-    }
-    return lines;
+    return e2e::LogLines(log, [](const std::string& line) {
+        return line.rfind("Options: ", 0) == 0 || line.rfind("Menu: ", 0) == 0 || line == "Warp_1: options";
+    });
 }
 } // namespace
 

@@ -26,7 +26,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -63,20 +62,7 @@ Rgb At(int x, int y)
 
 bool Near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8; }
 
-void WriteShot(const std::string& name)
-{
-    const char* folder = std::getenv("ALDANE_E2E_PICTURES");
-    if (!folder)
-        return;
-    std::string bytes = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-        {
-            const Rgb c = At(x, y);
-            bytes += {char(c.r), char(c.g), char(c.b)};
-        }
-    test::WriteFile(std::string(folder) + "/" + name + ".ppm", bytes);
-}
+void WriteShot(const std::string& name) { e2e::WritePicture(name, g_core->shot, kWidth, kHeight); }
 
 // Turns the view from straight ahead as the steering does, the camera following at once.
 void Look(float yaw, float pitch)

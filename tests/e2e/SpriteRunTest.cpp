@@ -26,7 +26,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -56,24 +55,10 @@ public:
 };
 
 SpriteCore* g_core = nullptr;
-// The engine's clock in nanoseconds: the driver moves it on by a frame at each pass, and every
-// reading adds a nanosecond, so that the scheduler sees time pass. Until the driver starts each
-// reading adds a millisecond, so that the start-up's measure of the processor is soon done.
-std::atomic<uint64_t> g_clockNanoseconds{100'000'000'000ull};
-std::atomic<bool> g_driving{false};
 
 using e2e::Fail;
 
-void WriteShot(const std::string& name)
-{
-    const char* folder = std::getenv("ALDANE_E2E_PICTURES");
-    if (!folder)
-        return;
-    std::string bytes = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
-    for (uint32_t v : g_core->shot)
-        bytes += {char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
-    test::WriteFile(std::string(folder) + "/" + name + ".ppm", bytes);
-}
+void WriteShot(const std::string& name) { e2e::WritePicture(name, g_core->shot, kWidth, kHeight); }
 
 // The pixels of the square around the fan in the last screenshot.
 std::vector<uint32_t> FanPixels()
@@ -121,7 +106,7 @@ void NextPhase(Phase phase)
 
 void Drive(CTimedTask*)
 {
-    g_clockNanoseconds += uint64_t(kFrameSeconds * 1e9);
+    e2e::AdvanceHandClock(kFrameSeconds);
     if (g_core->frames == g_lastFrame)
         return;
     g_lastFrame = g_core->frames;
@@ -219,7 +204,7 @@ void OnStart(void*)
     e2e::CreateCore(g_core, g_dataFolder, kWidth, kHeight, new CSaveManager());
     if (g_core->m_b3D)
         Fail("not on the software path");
-    g_driving = true;
+    e2e::StartHandClock();
     e2e::StartDriver(&Drive, kTimeLimitSeconds, &e2e::RealSeconds);
 }
 
@@ -234,7 +219,7 @@ void OnEnd(void*)
 
 [[noreturn]] void RunGame()
 {
-    SetClockSource([] { return g_clockNanoseconds += g_driving ? 1 : 1'000'000; });
+    e2e::UseHandClock(1'000'000);
     e2e::RunEngine(&OnStart, &OnEnd);
 }
 

@@ -30,11 +30,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -81,12 +79,6 @@ public:
 };
 
 WalkCore* g_core = nullptr;
-// The engine's clock in nanoseconds: the driver moves it on by a frame at each pass, and every
-// reading adds a nanosecond, so that the scheduler sees time pass and runs its due tasks. Until
-// the core exists a reading adds 100 us, so that the core's measure of the processor's speed,
-// which spins on the clock, ends soon.
-std::atomic<uint64_t> g_clockNanoseconds{100'000'000'000ull};
-std::atomic<bool> g_created{false};
 
 using e2e::Fail;
 
@@ -96,16 +88,7 @@ std::string CurrentScene()
     return scene ? scene : "";
 }
 
-void WriteShot(const std::string& name)
-{
-    const char* folder = std::getenv("ALDANE_E2E_PICTURES");
-    if (!folder)
-        return;
-    std::string bytes = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
-    for (uint32_t v : g_core->shot)
-        bytes += {char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
-    test::WriteFile(std::string(folder) + "/" + name + ".ppm", bytes);
-}
+void WriteShot(const std::string& name) { e2e::WritePicture(name, g_core->shot, kWidth, kHeight); }
 
 // The desk's picture (tools/datatool/PanoramaFaces.cpp, view-draw): its wall between the grid
 // lines.
@@ -256,7 +239,7 @@ bool EndStep(const InputStep& step, bool last)
 // One pass of the scheduler: 40 ms more, and the walk's next frame once the previous frame ran.
 void Drive(CTimedTask*)
 {
-    g_clockNanoseconds += uint64_t(kFrameSeconds * 1e9);
+    e2e::AdvanceHandClock(kFrameSeconds);
     if (g_core->frames == g_lastFrame)
         return;
     g_lastFrame = g_core->frames;
@@ -306,7 +289,7 @@ void OnStart(void*)
 {
     g_core = new WalkCore();
     e2e::CreateCore(g_core, g_dataFolder, kWidth, kHeight, new CSaveManager());
-    g_created = true;
+    e2e::StartHandClock();
     if (g_core->m_b3D)
         Fail("not on the software path");
     e2e::StartDriver(&Drive, kTimeLimitSeconds, &e2e::RealSeconds);
@@ -323,28 +306,16 @@ void OnEnd(void*)
 
 [[noreturn]] void RunGame()
 {
-    SetClockSource([] { return g_clockNanoseconds += g_created ? 1 : 100'000; });
+    e2e::UseHandClock(100'000);
     e2e::RunEngine(&OnStart, &OnEnd);
 }
 
 // The lines of the log that the scene scripts wrote, in order.
 std::vector<std::string> ScriptLines(const std::string& log)
 {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < log.size())
-    {
-        size_t end = log.find('\n', at);
-        if (end == std::string::npos)
-            end = log.size();
-        std::string line = log.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.rfind("Warp_", 0) == 0 || line.rfind("Desk", 0) == 0)
-            lines.push_back(line);
-        at = end + 1;
-    }
-    return lines;
+    return e2e::LogLines(log, [](const std::string& line) {
+        return line.rfind("Warp_", 0) == 0 || line.rfind("Desk", 0) == 0;
+    });
 }
 } // namespace
 
