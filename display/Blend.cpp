@@ -1,6 +1,6 @@
 #include "display/Blend.h"
 
-#include "platform/cpu/Cpuid.h"
+#include "platform/cpu/Simd.h"
 
 #include <atomic>
 #include <cstddef>
@@ -131,7 +131,7 @@ const BlendForms& GetPortableBlendForms() { return kPortable; }
 
 const BlendForms& SelectBlendForms()
 {
-    const bool hasSse2 = (Cpuid(1).edx & (1u << 26)) != 0 && CpuOsSupportsSse();
+    const bool hasSse2 = (GetSimdFeatures() & SIMD_SSE2) != 0;
     const BlendForms* forms = hasSse2 ? &kSse2 : &kPortable;
     g_Forms.store(forms, std::memory_order_release);
     return *forms;

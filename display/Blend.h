@@ -8,8 +8,8 @@
 // clamped). The source is a packed block of width x height pixels; destination rows are pitch
 // pixels apart; every pixel of the width is blended.
 //
-// Portable and SSE2 forms give the same results; SelectBlendForms chooses from the processor's
-// features (tests present another processor through the platform's override and choose again).
+// Portable and SSE2 forms give the same results; SelectBlendForms chooses from the vector sets
+// the processor has (GetSimdFeatures; tests limit the sets and choose again).
 #pragma once
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "movie/PixelRows.h"
 
-#include "platform/cpu/Cpuid.h"
+#include "platform/cpu/Simd.h"
 
 #include <algorithm>
 #include <atomic>
@@ -134,10 +134,9 @@ const PixelRowForms& GetPortablePixelRows() { return kPortable; }
 
 const PixelRowForms& SelectPixelRows()
 {
-    const CpuidRegisters features = Cpuid(1);
-    const bool sse = CpuOsSupportsSse();
-    const bool hasSse2 = sse && (features.edx & (1u << 26)) != 0;
-    const bool hasSsse3 = hasSse2 && (features.ecx & (1u << 9)) != 0;
+    const uint32_t features = GetSimdFeatures();
+    const bool hasSse2 = (features & SIMD_SSE2) != 0;
+    const bool hasSsse3 = (features & SIMD_SSSE3) != 0;
     const PixelRowForms* forms = hasSsse3 ? GetSsse3PixelRows() : hasSse2 ? GetSse2PixelRows() : &kPortable;
     g_Forms.store(forms, std::memory_order_release);
     return *forms;

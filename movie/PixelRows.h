@@ -14,8 +14,9 @@
 // it is. None clips.
 //
 // Each row copy exists as portable code and as an SSE2 form with the same results (the 24-bit
-// copies also as an SSSE3 form); the forms are chosen at run time from the processor's features (SelectPixelRows reads them again, so that
-// tests can present another processor through the platform's override).
+// copies also as an SSSE3 form); the forms are chosen at run time from the vector sets the
+// processor has (GetSimdFeatures; SelectPixelRows reads them again, so that tests can limit the
+// sets and choose again).
 #pragma once
 #include <cstddef>
 #include <cstdint>

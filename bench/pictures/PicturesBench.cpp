@@ -7,7 +7,7 @@
 #include "display/Surface.h"
 #include "display/Blend.h"
 #include "movie/PixelRows.h"
-#include "platform/cpu/Cpuid.h"
+#include "platform/cpu/Simd.h"
 #include "platform/files/Reader.h"
 #include "platform/jpeg/Jpeg.h"
 #include "views/JP6Loader.h"
@@ -111,26 +111,22 @@ BENCHMARK(Jp6Face<0>)->Name("Jp6FaceDecodeOnly")->Unit(benchmark::kMillisecond);
 BENCHMARK(Jp6Face<4>)->Name("Jp6FaceTo32")->Unit(benchmark::kMillisecond);
 BENCHMARK(Jp6Face<2>)->Name("Jp6FaceTo565")->Unit(benchmark::kMillisecond);
 
-// Presents a processor with or without SSE2 while alive.
+// Limits the vector sets while alive and chooses the forms again.
 struct Forms
 {
     // 0 portable, 1 SSE2, 2 SSSE3.
-    explicit Forms(int64_t level)
+    explicit Forms(int64_t level) : previous(SetSimdFeatureMask(kSimdLevels[level < 0 ? 0 : level > 2 ? 2 : level]))
     {
-        CpuOverride cpu;
-        cpu.vendor = "GenuineIntel";
-        cpu.features = level >= 1 ? (1u << 23 | 1u << 25 | 1u << 26) : (1u << 23);
-        cpu.features2 = level >= 2 ? (1u << 0 | 1u << 9) : 0;
-        SetCpuOverride(&cpu);
         SelectPixelRows();
         SelectBlendForms();
     }
     ~Forms()
     {
-        SetCpuOverride(nullptr);
+        SetSimdFeatureMask(previous);
         SelectPixelRows();
         SelectBlendForms();
     }
+    uint32_t previous;
 };
 
 using RowCopy = void (*)(const void*, void*, int32_t, int32_t, int32_t);

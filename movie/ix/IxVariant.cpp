@@ -1,11 +1,10 @@
 #include "movie/ix/IxTypes.h"
 
-#include "platform/cpu/Cpuid.h"
+#include "platform/cpu/Simd.h"
 
 IxVariant IxBestVariant()
 {
-    constexpr uint32_t kSse2 = 1u << 26; // leaf 1, EDX
-    if (CpuHasCpuid() && CpuOsSupportsSse() && (Cpuid(1).edx & kSse2) != 0)
+    if (GetSimdFeatures() & SIMD_SSE2)
         return IxVariant::Sse2;
     return IxVariant::Portable;
 }

@@ -1,7 +1,7 @@
 // The software mixer: voice routines, the list of sources, the output device and pulling.
 #include "platform/sound/SoftMixer.h"
 
-#include "platform/cpu/Cpuid.h"
+#include "platform/cpu/Simd.h"
 #include "platform/system/Clock.h"
 
 #include <SDL.h>
@@ -128,11 +128,7 @@ uint32_t MixVoice(int32_t* acc, uint32_t frames, MixVoiceRun& run)
     return produced;
 }
 
-bool HasSse41()
-{
-    static const bool has = (Cpuid(1).ecx & (1u << 19)) != 0;
-    return has;
-}
+bool HasSse41() { return (GetSimdFeatures() & SIMD_SSE41) != 0; }
 
 constexpr uint32_t RENDER_CHUNK = 512;
 

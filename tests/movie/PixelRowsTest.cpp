@@ -1,8 +1,8 @@
 // The movie pixel routines: the values the dither, zoom and blend rules give, and every SSE2 form
-// against the portable one, chosen through the processor override as the program chooses them.
+// against the portable one, chosen from the vector sets as the program chooses them.
 #include "display/Blend.h"
 #include "movie/PixelRows.h"
-#include "platform/cpu/Cpuid.h"
+#include "platform/cpu/Simd.h"
 
 #include <gtest/gtest.h>
 
@@ -19,28 +19,26 @@ enum Processor
     WITH_SSSE3,
 };
 
-// Presents a processor of that class and chooses the forms again; the real processor comes
-// back at the end.
+// Limits the vector sets to those of that class of processor and chooses the forms again; the
+// whole set comes back at the end.
 class ProcessorForms
 {
 public:
     explicit ProcessorForms(int processor)
+        : m_Previous(SetSimdFeatureMask(kSimdLevels[processor == MMX_ONLY ? 0 : processor == WITH_SSE2 ? 1 : 2]))
     {
-        CpuOverride cpu;
-        cpu.vendor = "GenuineIntel";
-        cpu.signature = 0x6F6;
-        cpu.features = processor >= WITH_SSE2 ? (1u << 23 | 1u << 25 | 1u << 26) : (1u << 23);
-        cpu.features2 = processor >= WITH_SSSE3 ? (1u << 0 | 1u << 9) : 0;
-        SetCpuOverride(&cpu);
         SelectPixelRows();
         SelectBlendForms();
     }
     ~ProcessorForms()
     {
-        SetCpuOverride(nullptr);
+        SetSimdFeatureMask(m_Previous);
         SelectPixelRows();
         SelectBlendForms();
     }
+
+private:
+    uint32_t m_Previous;
 };
 
 std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed)

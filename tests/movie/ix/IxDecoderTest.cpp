@@ -2,7 +2,7 @@
 // variant; the frame layout's rules checked pixel by pixel; every bad input refused.
 #include "IxTestSupport.h"
 #include "movie/ix/Ix.h"
-#include "platform/cpu/Cpuid.h"
+#include "platform/cpu/Simd.h"
 
 #include <gtest/gtest.h>
 
@@ -484,17 +484,13 @@ TEST(IxDecoder, EachStreamEndsWhereTheNextBegins)
 
 TEST(IxDecoder, SetUpChoosesTheVariantThisProcessorRuns)
 {
-    CpuOverride noSse2;
-    noSse2.vendor = "GenuineIntel";
-    noSse2.features = 1u << 23; // MMX only
-    SetCpuOverride(&noSse2);
     CIxDecoder d;
-    ASSERT_TRUE(d.Setup(IxFormat::Rgb32, 8, 8));
-    EXPECT_EQ(d.Variant(), IxVariant::Portable);
-    CpuOverride sse2 = noSse2;
-    sse2.features |= 1u << 26;
-    SetCpuOverride(&sse2);
+    {
+        CSimdFeatureScope portable(0);
+        ASSERT_TRUE(d.Setup(IxFormat::Rgb32, 8, 8));
+        EXPECT_EQ(d.Variant(), IxVariant::Portable);
+    }
+    CSimdFeatureScope sse2(SIMD_SSE2);
     ASSERT_TRUE(d.Setup(IxFormat::Rgb32, 8, 8));
     EXPECT_EQ(d.Variant(), IxVariant::Sse2);
-    SetCpuOverride(nullptr);
 }
