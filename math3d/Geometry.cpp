@@ -1,41 +1,18 @@
 #include "math3d/Geometry.h"
 
+#include "math3d/VectorOps.h"
+
 #include <cmath>
+
+using v3::Add;
+using v3::Cross;
+using v3::Length;
+using v3::Mul;
+using v3::Sub;
+using v3::Unit;
 
 namespace
 {
-inline C3DVector Sub(const C3DVector& a, const C3DVector& b)
-{
-    return C3DVector(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-
-inline C3DVector Add(const C3DVector& a, const C3DVector& b)
-{
-    return C3DVector(a.x + b.x, a.y + b.y, a.z + b.z);
-}
-
-inline C3DVector Mul(const C3DVector& v, float s)
-{
-    return C3DVector(v.x * s, v.y * s, v.z * s);
-}
-
-inline C3DVector Cross(const C3DVector& a, const C3DVector& b)
-{
-    C3DVector r;
-    return CrossProduct(r, a, b);
-}
-
-inline C3DVector Unit(const C3DVector& v)
-{
-    C3DVector r;
-    return v.Normalize(r);
-}
-
-inline float Length(const C3DVector& v)
-{
-    return std::sqrt(v.SquaredLength());
-}
-
 inline bool IsZero(const C3DVector& v)
 {
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;

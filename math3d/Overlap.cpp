@@ -1,20 +1,15 @@
 #include "math3d/Overlap.h"
 #include "math3d/Distance.h"
 
+#include "math3d/VectorOps.h"
+
 #include <cmath>
+
+using v3::Add;
+using v3::Sub;
 
 namespace
 {
-inline C3DVector Sub(const C3DVector& a, const C3DVector& b)
-{
-    return C3DVector(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-
-inline C3DVector Add(const C3DVector& a, const C3DVector& b)
-{
-    return C3DVector(a.x + b.x, a.y + b.y, a.z + b.z);
-}
-
 inline float Abs(float v)
 {
     return std::fabs(v);
