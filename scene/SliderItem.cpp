@@ -235,7 +235,15 @@ void CSliderItem::SetPos(float x, float y)
 
 CVerticalSliderItem::CVerticalSliderItem() : CItem(KIND_VERTICAL_SLIDER) {}
 
-CVerticalSliderItem::~CVerticalSliderItem() = default;
+// A slider that goes while its thumb is held (its page closed under the drag) gives the cursor
+// back, which nothing else would.
+CVerticalSliderItem::~CVerticalSliderItem()
+{
+    if (!m_bDragging)
+        return;
+    if (CCore* core = CCore::PeekCore())
+        core->EnableCursor(true);
+}
 
 bool CVerticalSliderItem::Create(const char* name, const char* file, float x, float y, float width, float height)
 {

@@ -229,6 +229,27 @@ TEST_F(SliderTest, AValueSliderFollowsTheMouseByPixelsWithTheCursorOff)
     EXPECT_EQ(slider.GetValue(), 100.0f);
 }
 
+TEST_F(SliderTest, AValueSliderThatGoesWhileItsThumbIsHeldGivesTheCursorBack)
+{
+    auto* slider = new CVerticalSliderItem();
+    ASSERT_TRUE(slider->Create("Volume", "Spr\\Knob.SPR", 0.2f, 0.1f, 0.1f, 0.5f));
+    slider->SetValue(50.0f);
+    Frame(*slider, 40, {160, 180});
+    Frame(*slider, 80, {160, 180, true});
+    ASSERT_TRUE(slider->IsDragging());
+    EXPECT_EQ(core->m_Flags.m_bCursorShown, 0);
+    // The page that held it closes with the button still down.
+    delete slider;
+    EXPECT_EQ(core->m_Flags.m_bCursorShown, 1);
+    // A slider that goes without a drag leaves the cursor as it is.
+    core->EnableCursor(false);
+    auto* idle = new CVerticalSliderItem();
+    ASSERT_TRUE(idle->Create("Idle", "Spr\\Knob.SPR", 0.2f, 0.1f, 0.1f, 0.5f));
+    delete idle;
+    EXPECT_EQ(core->m_Flags.m_bCursorShown, 0);
+    core->EnableCursor(true);
+}
+
 TEST_F(SliderTest, AValueSliderWithAnEmptyRangeKeepsItsThumbAtTheTop)
 {
     CVerticalSliderItem slider;
