@@ -1,6 +1,5 @@
 #include "math3d/Overlap.h"
 #include "math3d/Distance.h"
-
 #include "math3d/VectorOps.h"
 
 #include <cmath>
