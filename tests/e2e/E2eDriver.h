@@ -49,28 +49,49 @@ protected:
     uint8_t buttons[3] = {};
 };
 
-// A counting core that keeps the back buffer (32 bits a pixel) right after each scene's draw,
-// before anything is drawn over it.
+// Copies the back buffer (32 bits a pixel) into shot, row by row; false, with shot unchanged,
+// when there is none of that depth.
+inline bool KeepBackBuffer(std::vector<uint32_t>& shot)
+{
+    CDirectDrawSurface& back = GetBackBuffer();
+    if (!back.surface || back.format.bitsPerPixel != 32)
+        return false;
+    CSurfaceLock lock(back, SURFACE_LOCK_READ);
+    shot.resize(size_t(back.width) * back.height);
+    for (uint32_t y = 0; y < back.height; ++y)
+        std::memcpy(&shot[size_t(y) * back.width], back.PixelAddress(0, int32_t(y)), size_t(back.width) * 4);
+    return true;
+}
+
+// A counting core that keeps the back buffer right after each scene's draw, before anything is
+// drawn over it.
 class ShotCore : public CountingCore
 {
 public:
     void OnAfterSceneDraw() override
     {
         CCore::OnAfterSceneDraw();
-        CDirectDrawSurface& back = GetBackBuffer();
-        if (!back.surface || back.format.bitsPerPixel != 32)
+        if (!KeepBackBuffer(shot))
             return;
-        CSurfaceLock lock(back, SURFACE_LOCK_READ);
-        shot.resize(size_t(back.width) * back.height);
-        for (uint32_t y = 0; y < back.height; ++y)
-            std::memcpy(&shot[size_t(y) * back.width], back.PixelAddress(0, int32_t(y)), size_t(back.width) * 4);
-        shotWidth = back.width;
+        shotWidth = GetBackBuffer().width;
         ++sceneDraws;
     }
 
     std::vector<uint32_t> shot;
     uint32_t shotWidth = 0;
     int sceneDraws = 0;
+};
+
+// One of the cores above whose pre-frame hook latches the mouse buttons, as the game's does.
+template <class Core>
+class LatchingCore : public Core
+{
+public:
+    void PreFrame() override
+    {
+        CCore::PreFrame();
+        this->LatchMouseButtons();
+    }
 };
 
 // How a failure is reported: "<prefix> at step <step>: <what>" when a step is given, otherwise

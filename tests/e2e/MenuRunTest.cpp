@@ -31,7 +31,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -47,30 +46,14 @@ std::string g_dataFolder;
 
 // The game's side of a frame: the pre-frame hook latches the mouse buttons, and the back buffer
 // is kept once the menu is drawn (before the cursor).
-class MenuCore : public e2e::CountingCore
+class MenuCore : public e2e::LatchingCore<e2e::CountingCore>
 {
 public:
-    void PreFrame() override
-    {
-        CCore::PreFrame();
-        LatchMouseButtons();
-    }
     int32_t UpdateCursor() override
     {
-        if (m_bDialogMode)
-            Keep();
+        if (m_bDialogMode && e2e::KeepBackBuffer(shot))
+            ++menuDraws;
         return CCore::UpdateCursor();
-    }
-    void Keep()
-    {
-        CDirectDrawSurface& back = GetBackBuffer();
-        if (!back.surface || back.format.bitsPerPixel != 32)
-            return;
-        CSurfaceLock lock(back, SURFACE_LOCK_READ);
-        shot.resize(size_t(back.width) * back.height);
-        for (uint32_t y = 0; y < back.height; ++y)
-            std::memcpy(&shot[size_t(y) * back.width], back.PixelAddress(0, int32_t(y)), size_t(back.width) * 4);
-        ++menuDraws;
     }
 
     std::vector<uint32_t> shot;

@@ -44,15 +44,7 @@ std::string g_dataFolder;
 
 // The game's side of a frame as far as the run needs it: the pre-frame hook latches the mouse
 // buttons, and the back buffer is kept right after the scene's draw.
-class SpriteCore : public e2e::ShotCore
-{
-public:
-    void PreFrame() override
-    {
-        CCore::PreFrame();
-        LatchMouseButtons();
-    }
-};
+using SpriteCore = e2e::LatchingCore<e2e::ShotCore>;
 
 SpriteCore* g_core = nullptr;
 
