@@ -3,7 +3,7 @@
 #   cmake -DSOURCE_DIR=... -DLOWER_BLOCK="platform;core;resources;..." -DLINKS=links.cmake -P CheckLayers.cmake
 #
 # LOWER_BLOCK lists the folders of the lower block, bottom first. A file of one of them may include
-# headers of its own folder and of the folders before it, never of a later folder, of core/engine
+# headers of its own folder and of the folders before it, never of a later folder, of the engine (engine/)
 # (the core's top) or of a folder outside the block; likewise its library links only libraries of
 # its own folder and the folders before it (and outside libraries such as SDL2 or Lua). LINKS is a
 # CMake file written at generate time that sets LINKS_<target> to each lower library's link list.
@@ -15,7 +15,7 @@ set(problems "")
 # The position of a path's folder in the lower block ("" when it lies above or outside it).
 function(block_level path out)
   set(level "")
-  if(NOT path MATCHES "^core/engine(/|$)")
+  if(NOT path MATCHES "^engine(/|$)")
     string(REGEX MATCH "^[^/]+" top "${path}")
     list(FIND LOWER_BLOCK "${top}" index)
     if(index GREATER -1)
@@ -47,7 +47,7 @@ foreach(folder IN LISTS LOWER_BLOCK)
   list(FIND LOWER_BLOCK "${folder}" own)
   file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
   foreach(file IN LISTS files)
-    if(file MATCHES "^core/engine/")
+    if(file MATCHES "^engine/")
       continue()
     endif()
     file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/[^\"]+\"")

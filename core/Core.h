@@ -8,10 +8,10 @@
 // This declaration belongs to the core's base, the lowest engine library: it names the classes
 // of the other subsystems only by forward declarations. The services the core owns (the file,
 // string, script and font managers, the window, the cameras, ...) are made with it by the engine
-// library (core/engine) and reached through reference members of their usual names; a file
+// library (engine/) and reached through reference members of their usual names; a file
 // that uses one includes that service's own header. The operations that drive the subsystems
 // above (start-up, the frame, levels, pages, cursors, commands, the zone transition) and the
-// constructor live in core/engine; the singleton's storage and the configuration live here.
+// constructor live in engine/; the singleton's storage and the configuration live here.
 #pragma once
 #include "core/CoreCommand.h"
 #include "core/Scheduler.h"
@@ -337,7 +337,7 @@ public:
 
     // ---- Members, in declaration order.
 private:
-    // The owned services behind the reference members below (core/engine/CoreParts.h); made
+    // The owned services behind the reference members below (engine/CoreParts.h); made
     // first and destroyed last.
     std::unique_ptr<CCoreParts> m_pParts;
 

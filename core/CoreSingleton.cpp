@@ -1,5 +1,5 @@
 // The core singleton's storage: the installed core, replaced by SetCore and deleted when the
-// process ends. GetCore, which builds a plain core, lives with the constructor in core/engine.
+// process ends. GetCore, which builds a plain core, lives with the constructor in engine/.
 //
 // Teardown order: every way out of the program (the end of the scheduler, ExitApplication, an
 // exception, a fatal ExitProcess) ends in ExitProcess, which releases the core first, before

@@ -5,7 +5,7 @@
 #pragma once
 #include "core/Core.h"
 #include "core/Log.h"
-#include "core/engine/CoreParts.h"
+#include "engine/CoreParts.h"
 #include "display/DeviceSelection.h"
 #include "display/DirectInput.h"
 #include "display/DirectXLists.h"

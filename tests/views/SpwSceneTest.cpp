@@ -5,7 +5,7 @@
 // track of their ".db" file, and the random ambient animations (tics) that they start.
 #include "SpwSceneFixture.h"
 
-#include "core/engine/CoreParts.h"
+#include "engine/CoreParts.h"
 
 #include "scene3d/DbScene.h"
 

@@ -5,7 +5,7 @@
 #include "core/Core.h"
 
 #include "core/Log.h"
-#include "core/engine/CoreParts.h"
+#include "engine/CoreParts.h"
 #include "platform/system/Random.h"
 #include "platform/window/Window.h"
 #include "scene/Interface.h"

@@ -4,7 +4,7 @@
 #include "core/Core.h"
 
 #include "core/Cpu.h"
-#include "core/engine/CoreParts.h"
+#include "engine/CoreParts.h"
 #include "core/Entry.h"
 #include "core/InputRecorder.h"
 #include "core/Log.h"

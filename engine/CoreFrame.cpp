@@ -6,7 +6,7 @@
 
 #include "core/InputRecorder.h"
 #include "core/Log.h"
-#include "core/engine/CoreParts.h"
+#include "engine/CoreParts.h"
 #include "display/BitmapFont.h"
 #include "display/Direct3D.h"
 #include "display/DirectDrawSurface.h"

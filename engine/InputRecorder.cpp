@@ -2,7 +2,7 @@
 
 #include "core/Core.h"
 #include "core/Log.h"
-#include "core/engine/CoreParts.h"
+#include "engine/CoreParts.h"
 #include "display/DirectInput.h"
 #include "display/Input.h"
 #include "platform/files/AtomicFile.h"

@@ -3,7 +3,7 @@
 #include "core/Core.h"
 
 #include "core/Log.h"
-#include "core/engine/CoreParts.h"
+#include "engine/CoreParts.h"
 #include "display/Transition.h"
 #include "game/inventory/PrintManager.h"
 #include "scene/Interface.h"
