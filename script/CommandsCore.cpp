@@ -14,7 +14,7 @@
 #include "scene/Interface.h"
 #include "scene/SaveManager.h"
 #include "scene/Screen.h"
-#include "script/Lua40.h"
+#include "script/lua40/Lua40.h"
 #include "script/ScriptManager.h"
 
 extern "C" {

@@ -15,7 +15,7 @@
 #include "resources/StringManager.h"
 #include "scene/Scene.h"
 #include "scene/SceneSprite.h"
-#include "script/Lua40.h"
+#include "script/lua40/Lua40.h"
 #include "script/ScriptManager.h"
 #include "views/WarpItem.h"
 

@@ -6,7 +6,7 @@
 #include "core/Core.h"
 #include "core/Log.h"
 #include "scene/SaveManager.h"
-#include "script/Lua40.h"
+#include "script/lua40/Lua40.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObjects.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/Core.h"
 #include "core/Log.h"
-#include "script/Lua40.h"
+#include "script/lua40/Lua40.h"
 #include "script/LuaDebugServer.h"
 #include "script/ScriptFiles.h"
 #include "script/ScriptManager.h"

@@ -6,7 +6,7 @@
 // to the earlier one, and only the first of such a chain raises the error.
 #include "script/ScriptPackage.h"
 
-#include "script/Lua40.h"
+#include "script/lua40/Lua40.h"
 #include "script/ScriptFunction.h"
 #include "script/ScriptObjects.h"
 #include "script/ScriptVector.h"

@@ -4,7 +4,7 @@
 //    luaL_loadbuffer of the same text (it is valid in both languages);
 //  - Compare/Translated40 against Compare/Plain51: a tight loop whose comparisons give values
 //    (1 or nil in the translated code, booleans in plain Lua 5.1) and steer branches.
-#include "script/Lua40.h"
+#include "script/lua40/Lua40.h"
 
 extern "C" {
 #include <lauxlib.h>

@@ -1,7 +1,7 @@
 // Script text from data files: translated and compiled (never run). The front end must neither
 // crash nor loop; what it accepts must keep every line end, so that line numbers stay true, and
 // must load as Lua 5.1 (short of Lua 5.1's own size limits).
-#include "script/Lua40.h"
+#include "script/lua40/Lua40.h"
 
 extern "C" {
 #include <lauxlib.h>

@@ -10,7 +10,7 @@
 #include "platform/files/AtomicFile.h"
 #include "resources/FileManager.h"
 #include "scene/Interface.h"
-#include "script/Lua40.h"
+#include "script/lua40/Lua40.h"
 #include "script/ScriptFiles.h"
 #include "script/ScriptFunction.h"
 #include "script/ScriptManager.h"

@@ -1,7 +1,7 @@
 // Lua 4.0 behaviour on the engine's state: the 4.0 library, errors and truth values.
 #include "ScriptFixture.h"
 
-#include "script/Lua40.h"
+#include "script/lua40/Lua40.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include "core/Core.h"
 #include "core/Log.h"
 #include "resources/FileManager.h"
-#include "script/Lua40.h"
+#include "script/lua40/Lua40.h"
 #include "script/ScriptManager.h"
 #include "support/TestSupport.h"
 

@@ -7,7 +7,7 @@
 #include "tools/datatool/Datatool.h"
 
 #include "core/Core.h"
-#include "script/Lua40.h"
+#include "script/lua40/Lua40.h"
 #include "script/ScriptManager.h"
 
 extern "C" {

@@ -1,6 +1,6 @@
 // Small Lua 4.0 scripts and what Lua 4.0 prints for them, run through the layer on a state
 // with the Lua 4.0 library only (as "datatool lua-run --bare" runs them).
-#include "script/Lua40.h"
+#include "script/lua40/Lua40.h"
 #include "support/TestSupport.h"
 
 extern "C" {

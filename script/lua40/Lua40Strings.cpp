@@ -6,8 +6,8 @@
 // and "%0" (or a capture index beyond the captures) is an error; strfind with a fourth
 // argument, even nil, searches plainly, and refuses a start outside the text; gsub takes a
 // text or a function as replacement, nothing else.
-#include "script/Lua40.h"
-#include "script/Lua40Internal.h"
+#include "script/lua40/Lua40.h"
+#include "script/lua40/Lua40Internal.h"
 
 extern "C" {
 #include <lauxlib.h>

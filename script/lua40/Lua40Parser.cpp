@@ -2,7 +2,7 @@
 //
 // It follows the grammar and the messages of Lua 4.0's own parser, so a script that 4.0
 // refuses is refused here with the same text.
-#include "script/Lua40Syntax.h"
+#include "script/lua40/Lua40Syntax.h"
 
 namespace lua40
 {

@@ -16,8 +16,8 @@
 //    access, for the tag of the value concerned.
 // Metatables made elsewhere (tolua's types, the io library's files) get a tag when first
 // asked for one; their own metamethods stay unless a 4.0 method replaces them.
-#include "script/Lua40.h"
-#include "script/Lua40Internal.h"
+#include "script/lua40/Lua40.h"
+#include "script/lua40/Lua40Internal.h"
 
 extern "C" {
 #include <lauxlib.h>

@@ -3,8 +3,8 @@
 // The state holds Lua 4.0's global names only: the base library (with tags, Lua40Tags.cpp),
 // io, strings (Lua40Strings.cpp), maths in degrees and debug, written after the 4.0 reference
 // manual. Lua 5.1's own library tables are opened to build them, then taken out of the globals.
-#include "script/Lua40.h"
-#include "script/Lua40Internal.h"
+#include "script/lua40/Lua40.h"
+#include "script/lua40/Lua40Internal.h"
 
 #include "core/Log.h"
 #include "platform/files/Files.h"

@@ -17,8 +17,8 @@
 // The chunk starts with one line of locals holding the helpers (handed over as the chunk's
 // arguments, see DoBuffer), and every token is written on its source line, so errors and
 // hooks report the script's own line numbers.
-#include "script/Lua40.h"
-#include "script/Lua40Syntax.h"
+#include "script/lua40/Lua40.h"
+#include "script/lua40/Lua40Syntax.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // only "\n" ends a line ("\r" is a blank); "true", "false" and "in" are names. Strings are given
 // to the emitter as Lua 5.1 quoted literals whose line breaks stand where the source's are,
 // so that line numbers survive the translation.
-#include "script/Lua40Syntax.h"
+#include "script/lua40/Lua40Syntax.h"
 
 #include <cctype>
 #include <cstdio>
