@@ -1,6 +1,6 @@
 // The movie container: the header's fields, the chunk walk and its padding rule, the choice of the
 // picture and sound chunks, the reading of frame records, and the writer.
-#include "MovieTestSupport.h"
+#include "movie/MovieTestSupport.h"
 
 #include "movie/player/VmvFormat.h"
 #include "platform/files/Reader.h"

@@ -1,7 +1,7 @@
 // The movie player on movies made in code: playback paced by hand (the frame timer's ticks fired
 // by the test, the wave-out device's sound pulled from the offline mixer), the pictures and the
 // sound it gives, its errors, and stopping or destroying it while it plays.
-#include "MovieTestSupport.h"
+#include "movie/MovieTestSupport.h"
 
 #include "movie/player/VmvPlayer.h"
 #include "movie/player/VmvSound.h"

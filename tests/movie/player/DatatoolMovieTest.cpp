@@ -1,6 +1,6 @@
 // datatool vmv-build, vmv-info, vmv-frame, vmv-audio and subtitles, run as the program on movies
 // written by the tool itself and by the container's writer.
-#include "MovieTestSupport.h"
+#include "movie/MovieTestSupport.h"
 
 #include "movie/player/VmvPlayer.h"
 #include "platform/jpeg/Jpeg.h"
