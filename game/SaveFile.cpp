@@ -13,7 +13,20 @@
 namespace
 {
 const char USER_MARKER[3] = {'U', 'S', 'R'};
+
+class CAtelierSaveOwner : public ISaveChunkOwner
+{
+public:
+    bool SaveChunk(save::COutput& out) override { return SaveAtelier(out); }
+    bool LoadChunk(CReader& in) override { return LoadAtelier(in); }
+};
 } // namespace
+
+ISaveChunkOwner& AtelierSaveOwner()
+{
+    static CAtelierSaveOwner owner;
+    return owner;
+}
 
 // The inventory store and the dialogue state live for the whole program: every game save
 // carries the store with the pending combinations, and the played subjects.

@@ -28,6 +28,9 @@ public:
     virtual bool LoadChunk(CReader& in) = 0;
 };
 
+// The owner of the workshop part (chunk 7): SaveAtelier and LoadAtelier.
+ISaveChunkOwner& AtelierSaveOwner();
+
 // The parts of chunks 7 and 8, in the order they are written.
 enum class SavePart
 {

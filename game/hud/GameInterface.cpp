@@ -4,7 +4,7 @@
 #include "core/Log.h"
 #include "display/DirectDrawSurface.h"
 #include "display/Input.h"
-#include "game/GameWidgets.h"
+#include "game/hud/GameWidgets.h"
 #include "game/inventory/AtelierInterface.h"
 #include "game/inventory/CombiManager.h"
 #include "game/inventory/Inventory.h"

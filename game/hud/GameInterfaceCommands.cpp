@@ -13,8 +13,8 @@
 
 #include "core/Core.h"
 #include "game/DialogSystem.h"
-#include "game/GameWidgets.h"
 #include "game/hud/CommandArgs.h"
+#include "game/hud/GameWidgets.h"
 #include "game/inventory/CombiManager.h"
 #include "game/inventory/Inventory.h"
 #include "game/inventory/Objectives.h"

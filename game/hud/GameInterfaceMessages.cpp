@@ -5,7 +5,7 @@
 #include "game/hud/GameInterface.h"
 
 #include "core/Core.h"
-#include "game/GameWidgets.h"
+#include "game/hud/GameWidgets.h"
 #include "platform/system/Clock.h"
 #include "resources/StringManager.h"
 #include "scene/Scene.h"

@@ -12,7 +12,7 @@
 #include "display/DirectInput.h"
 #include "display/Input.h"
 #include "game/DialogSystem.h"
-#include "game/GameWidgets.h"
+#include "game/hud/GameWidgets.h"
 #include "game/hud/VoiceLines.h"
 #include "resources/StringManager.h"
 #include "scene/TxtItem.h"

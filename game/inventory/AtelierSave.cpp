@@ -98,13 +98,6 @@ bool ReadState(CReader& in, SAtelierState& state, uint32_t now)
     }
     return in.Ok();
 }
-
-class CAtelierSaveOwner : public ISaveChunkOwner
-{
-public:
-    bool SaveChunk(save::COutput& out) override { return SaveAtelier(out); }
-    bool LoadChunk(CReader& in) override { return LoadAtelier(in); }
-};
 } // namespace
 
 bool SaveAtelier(save::COutput& out)
@@ -207,10 +200,4 @@ bool LoadAtelier(CReader& in)
             combis->m_Pending[pending.first].m_Record = std::move(pending.second);
     }
     return true;
-}
-
-ISaveChunkOwner& AtelierSaveOwner()
-{
-    static CAtelierSaveOwner owner;
-    return owner;
 }

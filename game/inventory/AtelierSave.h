@@ -8,7 +8,9 @@
 //   int32 pending-combination count, each its int32 id and its record (WriteCombiRecord).
 // An object is written by CInventoryObject::Write, so ages survive the save.
 #pragma once
-#include "game/SaveFile.h"
+#include "scene/SaveFormat.h"
+
+class CReader;
 
 // Writes the body; false when a name is longer than the loader takes.
 bool SaveAtelier(save::COutput& out);
@@ -16,6 +18,3 @@ bool SaveAtelier(save::COutput& out);
 // asks the workshop to show a carried object under the mouse again. False on a short or
 // malformed body; the store is then left as it was.
 bool LoadAtelier(CReader& in);
-
-// The owner of the workshop part that the game's save manager calls.
-ISaveChunkOwner& AtelierSaveOwner();

@@ -9,9 +9,9 @@
 // the waits of the timed message and the ageing object.
 #include "core/Core.h"
 #include "display/DirectDrawSurface.h"
-#include "game/GameWidgets.h"
 #include "game/app/GameApp.h"
 #include "game/hud/GameInterface.h"
+#include "game/hud/GameWidgets.h"
 #include "game/inventory/Inventory.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Process.h"

@@ -3,8 +3,8 @@
 // inventory and workshop answers, gauges, and a conversation stepped through by commands.
 #include "GameFixture.h"
 #include "game/DialogSystem.h"
-#include "game/GameWidgets.h"
 #include "game/hud/GameInterface.h"
+#include "game/hud/GameWidgets.h"
 #include "game/inventory/Inventory.h"
 #include "game/inventory/Objectives.h"
 #include "platform/system/Clock.h"

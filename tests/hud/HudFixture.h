@@ -4,8 +4,8 @@
 #pragma once
 #include "scene/InterfaceFixture.h"
 
-#include "game/GameWidgets.h"
 #include "game/hud/GameInterface.h"
+#include "game/hud/GameWidgets.h"
 #include "scene/SprItem.h"
 #include "scene/TxtItem.h"
 #include "scene/Widget.h"

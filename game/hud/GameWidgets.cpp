@@ -1,4 +1,4 @@
-#include "game/GameWidgets.h"
+#include "game/hud/GameWidgets.h"
 
 #include "core/Core.h"
 #include "game/hud/GameInterface.h"
