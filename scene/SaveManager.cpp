@@ -183,25 +183,32 @@ bool CSaveManager::ReadHeaderStart(CReader& in, int32_t& count, std::string* nam
 
 // --- Saving and loading (the engine's own container)
 
-bool CSaveManager::Save(int32_t slot, const char* name, int32_t)
+std::string CSaveManager::SlotPath(int32_t slot, bool saving)
 {
-    std::string path;
     if (slot < -1)
     {
+        const std::string folder = GetProfileFolder();
+        if (folder.empty())
+            return std::string();
         char file[40];
         std::snprintf(file, sizeof(file), "/Save%03lld.tmp", -static_cast<long long>(slot));
-        path = GetProfileFolder().empty() ? std::string() : GetProfileFolder() + file;
+        return folder + file;
     }
-    else if (!name || slot == -1)
-    {
-        path = GetQuickSavePath();
+    if (slot == -1)
+        return GetQuickSavePath();
+    if (size_t(slot) < m_ListPaths.size())
+        return m_ListPaths[size_t(slot)];
+    return saving ? NewSlotPath(slot) : std::string();
+}
+
+bool CSaveManager::Save(int32_t slot, const char* name, int32_t)
+{
+    // A save without a name goes to the quick save.
+    if (slot >= 0 && !name)
         slot = -1;
+    const std::string path = SlotPath(slot, true);
+    if (slot == -1)
         CreateDirectories(GetUsersFolder());
-    }
-    else if (size_t(slot) < m_ListPaths.size())
-        path = m_ListPaths[size_t(slot)];
-    else
-        path = NewSlotPath(slot);
     if (path.empty() || (slot != -1 && !MakeProfileFolder()))
         return false;
 
@@ -219,17 +226,7 @@ bool CSaveManager::Save(int32_t slot, const char* name, int32_t)
 bool CSaveManager::Load(int32_t slot, int32_t)
 {
     m_bFirstInventoryRecord = true;
-    std::string path;
-    if (slot < -1)
-    {
-        char file[40];
-        std::snprintf(file, sizeof(file), "/Save%03lld.tmp", -static_cast<long long>(slot));
-        path = GetProfileFolder().empty() ? std::string() : GetProfileFolder() + file;
-    }
-    else if (slot == -1)
-        path = GetQuickSavePath();
-    else if (size_t(slot) < m_ListPaths.size())
-        path = m_ListPaths[size_t(slot)];
+    const std::string path = SlotPath(slot, false);
     if (path.empty())
         return false;
 
@@ -271,21 +268,10 @@ bool CSaveManager::LoadThumbnail(int32_t slot)
 
 bool CSaveManager::IsEmpty(int32_t slot)
 {
-    std::string path;
-    if (slot < -1)
-    {
-        char file[40];
-        std::snprintf(file, sizeof(file), "/Save%03lld.tmp", -static_cast<long long>(slot));
-        path = GetProfileFolder().empty() ? std::string() : GetProfileFolder() + file;
-    }
-    else
-    {
-        if (slot < 0 || m_ListPaths.empty() || size_t(slot) >= m_ListPaths.size())
-            return true;
-        if (slot == 0 && !m_bSavesExist)
-            return true;
-        path = m_ListPaths[size_t(slot)];
-    }
+    // The quick save and the slots past the list count as empty.
+    if (slot == -1 || (slot >= 0 && size_t(slot) >= m_ListPaths.size()) || (slot == 0 && !m_bSavesExist))
+        return true;
+    const std::string path = SlotPath(slot, false);
     std::vector<unsigned char> bytes;
     if (path.empty() || !ReadSaveFile(path, bytes))
         return true;

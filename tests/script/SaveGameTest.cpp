@@ -12,6 +12,7 @@
 #include "script/ScriptFunction.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 
@@ -185,6 +186,51 @@ TEST_F(EngineSaveTest, RefusesRecordTypesItDoesNotKnow)
         test::WriteFile(dir / "Users/Save.tmp", std::string(out.Data().begin(), out.Data().end()));
         EXPECT_FALSE(saves->Load(-1, 0)) << int(type);
     }
+}
+
+// Each slot of the engine's container has its file: below -1 a temporary save of the profile, -1
+// (or a save without a name) the quick save, a listed slot its listed file, and a slot past the
+// list a new numbered file when saving but none when loading.
+TEST_F(EngineSaveTest, EachSlotSavesToAndLoadsFromItsOwnFile)
+{
+    RegisterVariables();
+    saves->ListSaves("Ada"); // lists only the empty slot 0 ("Save.000")
+    const std::string quick = dir / "Users/Save.tmp";
+    struct Case
+    {
+        int32_t slot;
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {-3, "Temporaire", Profile() + "/Save003.tmp"},
+        {-1, "Rapide", quick},
+        {2, nullptr, quick},
+        {0, "Zero", Profile() + "/Save.000"},
+        {5, "Cinq", Profile() + "/Save.005"},
+    };
+    for (const Case& c : cases)
+    {
+        std::remove(c.file.c_str());
+        ASSERT_TRUE(saves->Save(c.slot, c.name, 0)) << c.slot;
+        const std::string text = test::ReadFile(c.file);
+        EXPECT_NE(text.find(c.name ? c.name : "temporaire"), std::string::npos) << c.slot;
+    }
+
+    EXPECT_TRUE(saves->Load(-3, 0));
+    EXPECT_TRUE(saves->Load(-1, 0));
+    EXPECT_TRUE(saves->Load(0, 0));
+    EXPECT_FALSE(saves->Load(5, 0)) << "not listed yet";
+    EXPECT_FALSE(saves->IsEmpty(-3));
+    EXPECT_TRUE(saves->IsEmpty(-4));
+    EXPECT_TRUE(saves->IsEmpty(-1)) << "the quick save is no slot of the list";
+    saves->ListSaves("Ada");
+    ASSERT_EQ(saves->GetListSize(), 2u);
+    EXPECT_STREQ(saves->GetListText(1), "Cinq");
+    EXPECT_TRUE(saves->Load(1, 0));
+    EXPECT_FALSE(saves->Load(2, 0));
+    EXPECT_FALSE(saves->IsEmpty(0));
+    EXPECT_FALSE(saves->IsEmpty(1));
+    EXPECT_TRUE(saves->IsEmpty(2));
 }
 
 TEST_F(GameSaveTest, SaveChangeSceneVariablesAndLoadBringsThemBack)
