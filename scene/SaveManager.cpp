@@ -1,6 +1,7 @@
 #include "scene/SaveManager.h"
 
 #include "core/Core.h"
+#include "core/Log.h"
 #include "display/Blit.h"
 #include "display/DirectDrawSurface.h"
 #include "display/ScreenRect.h"
@@ -550,8 +551,10 @@ void CSaveManager::RecreateThumbnail()
     {
         BlitSurface(m_bThumbnailLoaded ? *m_pShown : *m_pCapture, *m_pKept);
     }
-    catch (const std::exception&)
+    catch (const std::exception& e)
     {
+        LogPrintf("Erreur( CSaveManager \\ RecreateThumbnail ) : Erreur copie de la vignette impossible : %s",
+                  e.what());
     }
 }
 
@@ -603,8 +606,9 @@ bool CSaveManager::WriteThumbnail(save::COutput& out)
             captured = true;
         }
     }
-    catch (const std::exception&)
+    catch (const std::exception& e)
     {
+        LogPrintf("Erreur( CSaveManager \\ WriteThumbnail ) : Erreur copie de la capture impossible : %s", e.what());
     }
     try
     {
@@ -627,8 +631,10 @@ bool CSaveManager::WriteThumbnail(save::COutput& out)
         if (m_pShown && captured)
             BlitSurface(*m_pShown, *m_pCapture);
     }
-    catch (const std::exception&)
+    catch (const std::exception& e)
     {
+        LogPrintf("Erreur( CSaveManager \\ WriteThumbnail ) : Erreur copie de la vignette affichee impossible : %s",
+                  e.what());
     }
     return true;
 }
@@ -674,8 +680,10 @@ bool CSaveManager::ReadThumbnail(CReader& in)
         if (m_pShown)
             BlitSurface(*m_pShown, *m_pFileBuffer);
     }
-    catch (const std::exception&)
+    catch (const std::exception& e)
     {
+        LogPrintf("Erreur( CSaveManager \\ ReadThumbnail ) : Erreur copie de la vignette affichee impossible : %s",
+                  e.what());
     }
     m_bThumbnailLoaded = true;
     return true;
@@ -693,7 +701,9 @@ void CSaveManager::DrawThumbnail(int32_t x, int32_t y, CDirectDrawSurface& targe
     {
         DrawPictureInRect(target, *m_pShown, rect);
     }
-    catch (const std::exception&)
+    catch (const std::exception& e)
     {
+        LogPrintf("Erreur( CSaveManager \\ DrawThumbnail ) : Erreur affichage de la vignette impossible : %s",
+                  e.what());
     }
 }

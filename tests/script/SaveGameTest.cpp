@@ -465,6 +465,29 @@ TEST_F(GameSaveTest, AThumbnailOfAnotherSizeIsPassedOver)
     EXPECT_FALSE(saves->LoadBytes(negative.Data().data(), negative.Size(), true));
 }
 
+// Without a display the shown thumbnail has no surface to take the loaded picture: the copy is
+// refused with a line in the log, and the picture is loaded all the same (the kept copy holds it).
+TEST_F(GameSaveTest, AThumbnailThatCannotBeShownIsLoggedAndStillLoaded)
+{
+    ASSERT_TRUE(saves->CreateThumbnail(20, 4, 3));
+    save::COutput out;
+    out.Bytes("SAV\x01", 4);
+    out.I32(0);
+    out.String("n");
+    out.String("d");
+    out.I32(4);
+    out.I32(3);
+    for (int32_t i = 0; i < 12; ++i)
+        out.I32(int32_t(0xFF000000u | uint32_t(i)));
+    capture.Clear();
+    ASSERT_TRUE(saves->LoadBytes(out.Data().data(), out.Size(), true));
+    EXPECT_TRUE(saves->IsThumbnailLoaded());
+    EXPECT_NE(LogText().find("Erreur( CSaveManager \\ ReadThumbnail ) : "
+                             "Erreur copie de la vignette affichee impossible : Direct Draw ("),
+              std::string::npos)
+        << LogText();
+}
+
 TEST_F(GameSaveTest, ChunkOwnersWriteAndReadTheirOwnParts)
 {
     FakeOwner workshop("WORK"), dialogues("DIAL"), history("HIST");
