@@ -473,6 +473,8 @@ private:
     static CCore* MakeSingleton(CCore* (*make)());
     // The command loop of a frame.
     void RunCommands();
+    // The position in m_Commands of the next command to run; it survives from frame to frame.
+    size_t m_nCommandIndex = 0;
     // The queue: one command by its kind; true when it ends the command loop of this frame.
     bool RunCommand(const CCoreCommand& command, size_t position);
     bool PlayVideo(const CCoreCommand& command);

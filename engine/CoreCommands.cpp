@@ -21,9 +21,6 @@
 
 namespace
 {
-// The position of the next command to run.
-size_t g_commandIndex = 0;
-
 std::string Decimal(long long value) { return std::to_string(value); }
 
 const std::string& Argument(const CCoreCommand& command, size_t index)
@@ -37,8 +34,6 @@ int32_t Number(const CCoreCommand& command, size_t index)
     return static_cast<int32_t>(std::strtol(Argument(command, index).c_str(), nullptr, 10));
 }
 } // namespace
-
-void ResetCommandStateForTest() { g_commandIndex = 0; }
 
 // ---------------------------------------------------------------------------------------------
 // Posting
@@ -106,18 +101,18 @@ void CCore::StopVideo() { m_Commands.emplace_back(CORE_COMMAND_STOP_VIDEO, std::
 
 void CCore::RunCommands()
 {
-    for (size_t position = g_commandIndex; !m_Commands.empty() && position < m_Commands.size(); ++position)
+    for (size_t position = m_nCommandIndex; !m_Commands.empty() && position < m_Commands.size(); ++position)
     {
         // A handler may post: the queue may move, so the command is copied first.
         const CCoreCommand command = m_Commands[position];
-        ++g_commandIndex;
+        ++m_nCommandIndex;
         if (RunCommand(command, position))
             break;
     }
-    if (g_commandIndex == m_Commands.size())
+    if (m_nCommandIndex == m_Commands.size())
     {
         m_Commands.clear();
-        g_commandIndex = 0;
+        m_nCommandIndex = 0;
     }
 }
 

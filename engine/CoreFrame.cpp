@@ -49,12 +49,10 @@ constexpr int KEY_ALT = 122;
 int32_t Clamp(int32_t value, int32_t low, int32_t high) { return value < low ? low : value > high ? high : value; }
 } // namespace
 
-void ResetCommandStateForTest();
 void ResetZoneTransitionStateForTest();
 
 void ResetFrameStateForTest()
 {
-    ResetCommandStateForTest();
     ResetZoneTransitionStateForTest();
     g_frameRate = CFrameRateRecord();
     g_frameRateStarted = false;

@@ -9,6 +9,7 @@
 #include "platform/system/Random.h"
 #include "platform/window/Window.h"
 #include "scene/Interface.h"
+#include "scene/ItemInput.h"
 #include "scene/MsgBox.h"
 #include "scene/Screen.h"
 #include "script/ScriptFunction.h"
@@ -110,7 +111,7 @@ void CCore::ClosePage()
     {
         restoreCentreMouse();
         deletePage();
-        m_ClickLatches[0] = m_ClickLatches[1] = m_ClickLatches[2] = 0;
+        m_ClickLatches[iteminput::LEFT] = m_ClickLatches[iteminput::RIGHT] = m_ClickLatches[iteminput::MIDDLE] = 0;
         CScriptObject* top = m_PageStack.back();
         m_PageStack.pop_back();
         m_pPage = m_PageStack.back();
@@ -129,7 +130,7 @@ void CCore::ClosePage()
     {
         restoreCentreMouse();
         deletePage();
-        m_ClickLatches[0] = m_ClickLatches[1] = m_ClickLatches[2] = 0;
+        m_ClickLatches[iteminput::LEFT] = m_ClickLatches[iteminput::RIGHT] = m_ClickLatches[iteminput::MIDDLE] = 0;
         m_pPage = nullptr;
     }
     m_bPageShown = false;

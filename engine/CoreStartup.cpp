@@ -628,8 +628,9 @@ int32_t CCore::RunDiscPrompt(int32_t disc)
         {
             Clear(GetBackBuffer(), 0);
         }
-        catch (const std::exception&)
+        catch (const std::exception& e)
         {
+            LogPrintf("Erreur( CCore \\ RunDiscPrompt ) : Erreur effacement de l'ecran impossible : %s", e.what());
         }
         UpdateSoundAndFlip();
         m_bNoActionFlush = true;

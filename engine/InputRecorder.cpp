@@ -259,7 +259,7 @@ void CInputRecorder::Load(const char* name)
         return;
     }
     m_Records.clear();
-    CDataFileSource source(*files, handle);
+    CDataFileSource source(files, handle);
     CReader in(source);
     bool ended = false;
     bool valid = true;

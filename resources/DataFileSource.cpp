@@ -4,21 +4,21 @@
 
 #include <climits>
 
-CDataFileSource::CDataFileSource(CFileManager& files, int handle) : m_Files(files), m_nHandle(handle)
+CDataFileSource::CDataFileSource(CFileManager* files, int handle) : m_pFiles(files), m_nHandle(handle)
 {
-    long size = files.GetSize(handle);
+    long size = files ? files->GetSize(handle) : -1;
     if (size > 0)
         m_Size = static_cast<uint64_t>(size);
 }
 
 bool CDataFileSource::ReadAt(uint64_t position, void* buffer, size_t size)
 {
-    if (position > m_Size || size > m_Size - position || position > LONG_MAX)
+    if (!m_pFiles || position > m_Size || size > m_Size - position || position > uint64_t(LONG_MAX))
         return false;
     if (size == 0)
         return true;
-    if (m_Files.Tell(m_nHandle) != static_cast<long>(position) &&
-        !m_Files.Seek(m_nHandle, static_cast<long>(position), 0))
+    if (m_pFiles->Tell(m_nHandle) != static_cast<long>(position) &&
+        !m_pFiles->Seek(m_nHandle, static_cast<long>(position), 0))
         return false;
-    return m_Files.Read(m_nHandle, buffer, size) == size;
+    return m_pFiles->Read(m_nHandle, buffer, size) == size;
 }

@@ -700,9 +700,10 @@ CFileEntry* CFileManager::GetEntry(int handle)
     return it == m_Handles.end() ? nullptr : it->second;
 }
 
-size_t CFileManager::Read(int handle, void* buffer, size_t count)
+size_t CFileManager::Read(int handle, void* buffer, size_t count) { return Read(GetEntry(handle), buffer, count); }
+
+size_t CFileManager::Read(CFileEntry* entry, void* buffer, size_t count)
 {
-    CFileEntry* entry = GetEntry(handle);
     if (!entry || !buffer || count == 0)
         return 0;
     if (entry->m_pFile)
@@ -734,9 +735,10 @@ bool CFileManager::PutChar(int handle, int character)
     return entry && entry->m_pFile && std::fputc(character, entry->m_pFile) != EOF;
 }
 
-bool CFileManager::Seek(int handle, long offset, int whence)
+bool CFileManager::Seek(int handle, long offset, int whence) { return Seek(GetEntry(handle), offset, whence); }
+
+bool CFileManager::Seek(CFileEntry* entry, long offset, int whence)
 {
-    CFileEntry* entry = GetEntry(handle);
     if (!entry)
         return false;
     if (entry->m_pFile)
@@ -749,9 +751,10 @@ bool CFileManager::Seek(int handle, long offset, int whence)
     return entry->m_pBigFile && entry->m_pBigFile->Seek(entry->m_nBigFileHandle, offset, whence) == 1;
 }
 
-long CFileManager::Tell(int handle)
+long CFileManager::Tell(int handle) { return Tell(GetEntry(handle)); }
+
+long CFileManager::Tell(CFileEntry* entry)
 {
-    CFileEntry* entry = GetEntry(handle);
     if (!entry)
         return -1;
     if (entry->m_pFile)
@@ -759,9 +762,10 @@ long CFileManager::Tell(int handle)
     return entry->m_pBigFile ? entry->m_pBigFile->Tell(entry->m_nBigFileHandle) : -1;
 }
 
-long CFileManager::GetSize(int handle)
+long CFileManager::GetSize(int handle) { return GetSize(GetEntry(handle)); }
+
+long CFileManager::GetSize(CFileEntry* entry)
 {
-    CFileEntry* entry = GetEntry(handle);
     if (!entry)
         return -1;
     if (entry->m_pFile)
@@ -776,9 +780,10 @@ long CFileManager::GetSize(int handle)
     return entry->m_pBigFile ? entry->m_pBigFile->GetSize(entry->m_nBigFileHandle) : -1;
 }
 
-bool CFileManager::IsEof(int handle)
+bool CFileManager::IsEof(int handle) { return IsEof(GetEntry(handle)); }
+
+bool CFileManager::IsEof(CFileEntry* entry)
 {
-    CFileEntry* entry = GetEntry(handle);
     if (!entry)
         return true;
     if (entry->m_pFile)

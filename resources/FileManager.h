@@ -183,6 +183,13 @@ public:
     long Tell(int handle);
     long GetSize(int handle);
     bool IsEof(int handle);
+    // The same reads on a record taken with GetEntry, for a reader that must not look its handle
+    // up (the sound library's refill thread); a null record reads nothing, as a closed handle.
+    static size_t Read(CFileEntry* entry, void* buffer, size_t count);
+    static bool Seek(CFileEntry* entry, long offset, int whence);
+    static long Tell(CFileEntry* entry);
+    static long GetSize(CFileEntry* entry);
+    static bool IsEof(CFileEntry* entry);
     // Reads a whole data file; false when it cannot be opened or read whole.
     bool ReadWholeFile(const char* name, std::vector<unsigned char>& bytes);
 

@@ -32,7 +32,7 @@ bool CStringManager::Load(const char* fileName)
         report("introuvable");
         return false;
     }
-    CDataFileSource source(*m_pFileManager, handle);
+    CDataFileSource source(m_pFileManager, handle);
     CReader in(source);
     char signature[STRING_FILE_SIGNATURE_SIZE];
     if (!in.Read(signature, sizeof signature) || std::memcmp(signature, STRING_FILE_SIGNATURE, sizeof signature) != 0)

@@ -2,6 +2,7 @@
 #include "platform/system/ByteOrder.h"
 
 #include "platform/files/Reader.h"
+#include "platform/system/Text.h"
 #include "resources/StringManager.h"
 
 #include <cstring>
@@ -24,17 +25,6 @@ bool CheckText(const std::string& text, uint32_t id, const char* what, std::stri
         return false;
     }
     return true;
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool ParseU32(const std::string& s, uint32_t& value)

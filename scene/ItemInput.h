@@ -12,8 +12,10 @@ enum Latch
 {
     LEFT = 0,
     RIGHT = 1,
+    MIDDLE = 2,
     LEFT_BEFORE = 3,
     RIGHT_BEFORE = 4,
+    MIDDLE_BEFORE = 5,
 };
 
 inline float ScreenWidth(const CCore* core) { return core && core->GetScreenWidth() ? core->GetScreenWidth() : 640.0f; }

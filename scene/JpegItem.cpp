@@ -7,6 +7,7 @@
 #include "movie/PixelRows.h"
 #include "platform/ddraw/DirectDraw.h"
 #include "resources/FileManager.h"
+#include "scene/ItemInput.h"
 #include "scene/PictureDraw.h"
 #include "views/JpegStream.h"
 
@@ -133,7 +134,7 @@ void CJpegItem::Update(int32_t)
         NotifyScript("Focus", m_UserData, 1);
     }
     // The button is not taken: "Clic" comes in every frame it is held over the picture.
-    if (core->m_ClickLatches[0])
+    if (iteminput::Down(core, iteminput::LEFT))
         NotifyScript("Clic", m_UserData, 0);
 }
 

@@ -46,7 +46,7 @@ struct COpenFile
     COpenFile(CFileManager* files, int handle, FILE* hostFile) : manager(files), host(hostFile)
     {
         if (files)
-            source = std::make_unique<CDataFileSource>(*files, handle);
+            source = std::make_unique<CDataFileSource>(files, handle);
         else
             source = std::make_unique<CFileSource>(hostFile);
         reader = std::make_unique<CReader>(*source);

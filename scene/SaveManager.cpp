@@ -1,6 +1,7 @@
 #include "scene/SaveManager.h"
 
 #include "core/Core.h"
+#include "core/Log.h"
 #include "display/Blit.h"
 #include "display/DirectDrawSurface.h"
 #include "display/ScreenRect.h"
@@ -183,25 +184,32 @@ bool CSaveManager::ReadHeaderStart(CReader& in, int32_t& count, std::string* nam
 
 // --- Saving and loading (the engine's own container)
 
-bool CSaveManager::Save(int32_t slot, const char* name, int32_t)
+std::string CSaveManager::SlotPath(int32_t slot, bool saving)
 {
-    std::string path;
     if (slot < -1)
     {
+        const std::string folder = GetProfileFolder();
+        if (folder.empty())
+            return std::string();
         char file[40];
         std::snprintf(file, sizeof(file), "/Save%03lld.tmp", -static_cast<long long>(slot));
-        path = GetProfileFolder().empty() ? std::string() : GetProfileFolder() + file;
+        return folder + file;
     }
-    else if (!name || slot == -1)
-    {
-        path = GetQuickSavePath();
+    if (slot == -1)
+        return GetQuickSavePath();
+    if (size_t(slot) < m_ListPaths.size())
+        return m_ListPaths[size_t(slot)];
+    return saving ? NewSlotPath(slot) : std::string();
+}
+
+bool CSaveManager::Save(int32_t slot, const char* name, int32_t)
+{
+    // A save without a name goes to the quick save.
+    if (slot >= 0 && !name)
         slot = -1;
+    const std::string path = SlotPath(slot, true);
+    if (slot == -1)
         CreateDirectories(GetUsersFolder());
-    }
-    else if (size_t(slot) < m_ListPaths.size())
-        path = m_ListPaths[size_t(slot)];
-    else
-        path = NewSlotPath(slot);
     if (path.empty() || (slot != -1 && !MakeProfileFolder()))
         return false;
 
@@ -219,17 +227,7 @@ bool CSaveManager::Save(int32_t slot, const char* name, int32_t)
 bool CSaveManager::Load(int32_t slot, int32_t)
 {
     m_bFirstInventoryRecord = true;
-    std::string path;
-    if (slot < -1)
-    {
-        char file[40];
-        std::snprintf(file, sizeof(file), "/Save%03lld.tmp", -static_cast<long long>(slot));
-        path = GetProfileFolder().empty() ? std::string() : GetProfileFolder() + file;
-    }
-    else if (slot == -1)
-        path = GetQuickSavePath();
-    else if (size_t(slot) < m_ListPaths.size())
-        path = m_ListPaths[size_t(slot)];
+    const std::string path = SlotPath(slot, false);
     if (path.empty())
         return false;
 
@@ -271,21 +269,10 @@ bool CSaveManager::LoadThumbnail(int32_t slot)
 
 bool CSaveManager::IsEmpty(int32_t slot)
 {
-    std::string path;
-    if (slot < -1)
-    {
-        char file[40];
-        std::snprintf(file, sizeof(file), "/Save%03lld.tmp", -static_cast<long long>(slot));
-        path = GetProfileFolder().empty() ? std::string() : GetProfileFolder() + file;
-    }
-    else
-    {
-        if (slot < 0 || m_ListPaths.empty() || size_t(slot) >= m_ListPaths.size())
-            return true;
-        if (slot == 0 && !m_bSavesExist)
-            return true;
-        path = m_ListPaths[size_t(slot)];
-    }
+    // The quick save and the slots past the list count as empty.
+    if (slot == -1 || (slot >= 0 && size_t(slot) >= m_ListPaths.size()) || (slot == 0 && !m_bSavesExist))
+        return true;
+    const std::string path = SlotPath(slot, false);
     std::vector<unsigned char> bytes;
     if (path.empty() || !ReadSaveFile(path, bytes))
         return true;
@@ -564,8 +551,10 @@ void CSaveManager::RecreateThumbnail()
     {
         BlitSurface(m_bThumbnailLoaded ? *m_pShown : *m_pCapture, *m_pKept);
     }
-    catch (const std::exception&)
+    catch (const std::exception& e)
     {
+        LogPrintf("Erreur( CSaveManager \\ RecreateThumbnail ) : Erreur copie de la vignette impossible : %s",
+                  e.what());
     }
 }
 
@@ -617,8 +606,9 @@ bool CSaveManager::WriteThumbnail(save::COutput& out)
             captured = true;
         }
     }
-    catch (const std::exception&)
+    catch (const std::exception& e)
     {
+        LogPrintf("Erreur( CSaveManager \\ WriteThumbnail ) : Erreur copie de la capture impossible : %s", e.what());
     }
     try
     {
@@ -641,8 +631,10 @@ bool CSaveManager::WriteThumbnail(save::COutput& out)
         if (m_pShown && captured)
             BlitSurface(*m_pShown, *m_pCapture);
     }
-    catch (const std::exception&)
+    catch (const std::exception& e)
     {
+        LogPrintf("Erreur( CSaveManager \\ WriteThumbnail ) : Erreur copie de la vignette affichee impossible : %s",
+                  e.what());
     }
     return true;
 }
@@ -688,8 +680,10 @@ bool CSaveManager::ReadThumbnail(CReader& in)
         if (m_pShown)
             BlitSurface(*m_pShown, *m_pFileBuffer);
     }
-    catch (const std::exception&)
+    catch (const std::exception& e)
     {
+        LogPrintf("Erreur( CSaveManager \\ ReadThumbnail ) : Erreur copie de la vignette affichee impossible : %s",
+                  e.what());
     }
     m_bThumbnailLoaded = true;
     return true;
@@ -707,7 +701,9 @@ void CSaveManager::DrawThumbnail(int32_t x, int32_t y, CDirectDrawSurface& targe
     {
         DrawPictureInRect(target, *m_pShown, rect);
     }
-    catch (const std::exception&)
+    catch (const std::exception& e)
     {
+        LogPrintf("Erreur( CSaveManager \\ DrawThumbnail ) : Erreur affichage de la vignette impossible : %s",
+                  e.what());
     }
 }

@@ -147,6 +147,11 @@ protected:
     std::string m_Profile;
 
 private:
+    // The file of a slot in the engine's container: below -1 a temporary save in the profile
+    // folder ("Save002.tmp" for -2), -1 the quick save, a listed slot its file; a slot past the
+    // list gets a new numbered file when saving and none when loading. Empty when there is none
+    // (or the profile's name is not safe).
+    std::string SlotPath(int32_t slot, bool saving);
     bool CreateDisplaySurfaces();
     bool WriteRecord(save::COutput& out, const std::string& name, int32_t type, int32_t& count);
 

@@ -5,8 +5,8 @@
 #include "display/Blit.h"
 #include "display/Surface.h"
 #include "platform/files/Reader.h"
+#include "resources/DataFileSource.h"
 #include "resources/FileManager.h"
-#include "resources/FileManagerSource.h"
 #include "scene/PictureDraw.h"
 #include "scene/TgaDecoder.h"
 
@@ -86,7 +86,7 @@ bool CTgaItem::Load(const char* file)
     {
         DebugTrace("Loading : %s\n", file);
         m_Picture.Release();
-        CFileManagerSource source(files, handle);
+        CDataFileSource source(files, handle);
         CReader in(source);
         const bool decoded = DecodeInto(in, m_Picture);
         files->Close(handle);

@@ -12,6 +12,7 @@
 #include "resources/FileManager.h"
 #include "resources/StringManager.h"
 #include "scene/Interface.h"
+#include "scene/ItemInput.h"
 #include "scene/SaveManager.h"
 #include "scene/Screen.h"
 #include "script/lua40/Lua40.h"
@@ -367,7 +368,7 @@ void CScriptFunction::ClearInputEvent()
 {
     // The left button's click of this frame is taken.
     if (CCore* core = CCore::GetCore())
-        core->m_ClickLatches[0] = 0;
+        iteminput::TakeLeft(core);
 }
 
 int CScriptFunction::GfxEngineUpdate(int hardware, int sprites32, int screen32, int resolution, int)

@@ -1,8 +1,8 @@
-// A data file of the core's file manager, read through its record (C stream or archive entry).
+// A data file of the core's file manager, read through the manager's operations on its record
+// (taken once at the open: reads may come from the refill thread).
 #include "sound/SoundReaders.h"
 
 #include "core/Core.h"
-#include "resources/BigFile.h"
 #include "resources/FileManager.h"
 
 bool DataFileHandle::Open(const char* name)
@@ -32,59 +32,12 @@ void DataFileHandle::Close()
     entry = nullptr;
 }
 
-size_t DataFileHandle::Read(void* buffer, size_t count)
-{
-    if (!entry || !buffer || count == 0)
-        return 0;
-    if (entry->m_pFile)
-        return std::fread(buffer, 1, count, entry->m_pFile);
-    if (entry->m_pBigFile)
-    {
-        size_t read = 0;
-        entry->m_pBigFile->Read(entry->m_nBigFileHandle, buffer, count, &read);
-        return read;
-    }
-    return 0;
-}
+size_t DataFileHandle::Read(void* buffer, size_t count) { return CFileManager::Read(entry, buffer, count); }
 
-bool DataFileHandle::Seek(long offset, int whence)
-{
-    if (!entry)
-        return false;
-    if (entry->m_pFile)
-        return std::fseek(entry->m_pFile, offset, whence) == 0;
-    return entry->m_pBigFile && entry->m_pBigFile->Seek(entry->m_nBigFileHandle, offset, whence) == 1;
-}
+bool DataFileHandle::Seek(long offset, int whence) { return CFileManager::Seek(entry, offset, whence); }
 
-long DataFileHandle::Tell()
-{
-    if (!entry)
-        return -1;
-    if (entry->m_pFile)
-        return std::ftell(entry->m_pFile);
-    return entry->m_pBigFile ? entry->m_pBigFile->Tell(entry->m_nBigFileHandle) : -1;
-}
+long DataFileHandle::Tell() { return CFileManager::Tell(entry); }
 
-long DataFileHandle::Size()
-{
-    if (!entry)
-        return -1;
-    if (entry->m_pFile)
-    {
-        long at = std::ftell(entry->m_pFile);
-        if (at < 0 || std::fseek(entry->m_pFile, 0, SEEK_END) != 0)
-            return -1;
-        long size = std::ftell(entry->m_pFile);
-        return std::fseek(entry->m_pFile, at, SEEK_SET) == 0 ? size : -1;
-    }
-    return entry->m_pBigFile ? entry->m_pBigFile->GetSize(entry->m_nBigFileHandle) : -1;
-}
+long DataFileHandle::Size() { return CFileManager::GetSize(entry); }
 
-bool DataFileHandle::AtEnd()
-{
-    if (!entry)
-        return true;
-    if (entry->m_pFile)
-        return std::feof(entry->m_pFile) != 0;
-    return !entry->m_pBigFile || entry->m_pBigFile->IsEof(entry->m_nBigFileHandle) == 1;
-}
+bool DataFileHandle::AtEnd() { return CFileManager::IsEof(entry); }

@@ -4,8 +4,8 @@
 #include "core/Log.h"
 #include "display/Surface.h"
 #include "platform/files/Reader.h"
+#include "resources/DataFileSource.h"
 #include "resources/FileManager.h"
-#include "resources/FileManagerSource.h"
 
 #include <algorithm>
 #include <climits>
@@ -33,7 +33,7 @@ CJpegStream::CJpegStream(int handle) : CJpegStream(CoreFileManager(), handle) {}
 
 CJpegStream::CJpegStream(CFileManager* files, int handle) : m_nHandle(handle), m_pFiles(files)
 {
-    m_pOwnSource = std::make_unique<CFileManagerSource>(files, handle);
+    m_pOwnSource = std::make_unique<CDataFileSource>(files, handle);
     MakeReader(*m_pOwnSource);
 }
 

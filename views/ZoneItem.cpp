@@ -7,6 +7,7 @@
 #include "math3d/Geometry.h"
 #include "math3d/Math3D.h"
 #include "scene/LevelFile.h"
+#include "scene/ItemInput.h"
 #include "scene/LevelWriter.h"
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"
@@ -252,8 +253,7 @@ void CZoneItem::Update(int32_t time)
     core->m_FocusName = focus;
 
     CScriptManager* manager = ScriptManager(core);
-    const bool click = core->m_ClickLatches[0] != 0 && core->m_ClickLatches[3] == 0;
-    if (click)
+    if (iteminput::LeftClick(core))
     {
         bool move = true;
         if (m_Script != -1 && manager)
@@ -261,7 +261,7 @@ void CZoneItem::Update(int32_t time)
         if (move)
             MoveToDestination();
         // No later item sees the click.
-        core->m_ClickLatches[0] = 0;
+        iteminput::TakeLeft(core);
         return;
     }
     if (m_Script == -1 || core->m_PrevFocusName == focus)

@@ -25,6 +25,7 @@
 #include "script/ScriptManager.h"
 #include "sound/Sound.h"
 #include "scene/Interface.h"
+#include "scene/ItemInput.h"
 #include "scene/SaveManager.h"
 
 #include <cstdio>
@@ -62,9 +63,6 @@ const FontRecord GAME_FONTS[] = {
     {"Arial", 14, 700, 0}, {"Arial", 25, 700, 0}, {"Arial", 37, 700, 0}, {"Arial", 15, 700, 0},
     {"Arial", 20, 700, 0}, {"Arial", 16, 700, 0},
 };
-
-// Clicks and skips: the core's current latches are 0 to 2, the previous frame's 3 to 5.
-constexpr int PREVIOUS_LATCH = 3;
 } // namespace
 
 CGameApp::CGameApp() : m_pColorFilter(std::make_unique<CColorFilter>()) {}
@@ -251,9 +249,10 @@ void CGameApp::PreFrame()
     // The click latches stay as they are for the whole of a transition.
     if (IsTransitionRunning())
         return;
+    // The left, right and middle buttons of this frame, and of the previous one.
     for (int button = 0; button < 3; ++button)
     {
-        m_ClickLatches[PREVIOUS_LATCH + button] = m_PrevButtons[button];
+        m_ClickLatches[iteminput::LEFT_BEFORE + button] = m_PrevButtons[button];
         const uint8_t down = (MouseButtons >> button) & 1u;
         m_ClickLatches[button] = down;
         m_PrevButtons[button] = down;
@@ -262,18 +261,18 @@ void CGameApp::PreFrame()
 
 bool CGameApp::IsSkipRequested(const char*, int32_t)
 {
-    const bool buttonDown = m_ClickLatches[0] != 0;
+    const bool buttonDown = m_ClickLatches[iteminput::LEFT] != 0;
     const bool spaceDown = IsKeyDown(KEY_SPACE);
     if (!m_bSkipLatch)
     {
-        const bool answer = (buttonDown || spaceDown) && !m_ClickLatches[PREVIOUS_LATCH];
+        const bool answer = (buttonDown || spaceDown) && !m_ClickLatches[iteminput::LEFT_BEFORE];
         m_bSkipLatch = answer;
         return answer;
     }
     if (!buttonDown && !spaceDown)
         m_bSkipLatch = false;
     // The held press reaches no other handler.
-    m_ClickLatches[0] = 0;
+    m_ClickLatches[iteminput::LEFT] = 0;
     return false;
 }
 

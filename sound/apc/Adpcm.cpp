@@ -3,6 +3,8 @@
 // need to limit them.
 #include "sound/apc/Adpcm.h"
 
+#include "platform/files/Reader.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -155,12 +157,6 @@ void Put32(uint8_t* p, int32_t v)
     p[3] = static_cast<uint8_t>(u >> 24);
 }
 
-int32_t Get32(const uint8_t* p)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
-
 // Writes the header's fields; the right predictor only when asked (the stream encoder leaves
 // it alone for mono).
 void WriteHeader(uint8_t* out, int32_t samples, int32_t rate, int32_t left, const int32_t* right, int32_t stereo)
@@ -311,26 +307,55 @@ void DecodeFrames(AdpcmStream& s, uint8_t* out, int32_t frames)
     s.rightStep = right.step;
 }
 
-bool HasMagic(const uint8_t* header)
+// The header at the start of an APC sound, field by field (the caller holds its 32 bytes).
+ApcHeader ReadHeader(const void* adpcm)
 {
-    return std::memcmp(header, APC_MAGIC, sizeof APC_MAGIC) == 0;
+    CReader in(adpcm, APC_HEADER_SIZE);
+    ApcHeader header{};
+    in.Read(header.magic, sizeof header.magic);
+    in.Read(header.version, sizeof header.version);
+    header.samples = in.I32();
+    header.sampleRate = in.I32();
+    header.leftPredictor = in.I32();
+    header.rightPredictor = in.I32();
+    header.flags = in.I32();
+    return header;
 }
 
-bool HasVersion(const uint8_t* header)
-{
-    char version[8];
-    std::snprintf(version, sizeof version, "%1d.%02d", 1, 20);
-    return std::memcmp(header + 8, version, 4) == 0;
-}
+bool IsStereo(const ApcHeader& header) { return (header.flags & APC_FLAG_STEREO) != 0; }
 
 // The header's sample count when it can be decoded into 32-bit PCM sizes, -1 otherwise.
-int64_t CheckedSamples(const uint8_t* header, bool stereo)
+int64_t CheckedSamples(const ApcHeader& header)
 {
-    int32_t samples = Get32(header + 12);
-    if (samples < 0)
+    if (header.samples < 0)
         return -1;
-    uint64_t bytes = static_cast<uint64_t>(samples) * (stereo ? 4u : 2u);
-    return bytes > UINT32_MAX ? -1 : samples;
+    uint64_t bytes = static_cast<uint64_t>(header.samples) * (IsStereo(header) ? 4u : 2u);
+    return bytes > UINT32_MAX ? -1 : header.samples;
+}
+
+// The header of a sound to be played, read and checked: its magic, its version and its sample
+// count. The status is ADPCM_OK or the one that refuses the header.
+struct CheckedHeader
+{
+    int32_t status;
+    ApcHeader header;
+    int64_t samples;
+    bool stereo;
+};
+
+CheckedHeader ReadCheckedHeader(const void* adpcm)
+{
+    CheckedHeader checked{ADPCM_OK, ReadHeader(adpcm), -1, false};
+    checked.stereo = IsStereo(checked.header);
+    char version[8];
+    std::snprintf(version, sizeof version, "%1d.%02d", 1, 20);
+    if (std::memcmp(checked.header.magic, APC_MAGIC, sizeof APC_MAGIC) != 0)
+        checked.status = ADPCM_ERROR_NOT_APC;
+    else if (std::memcmp(checked.header.version, version, sizeof checked.header.version) != 0)
+        checked.status = ADPCM_ERROR_APC_VERSION;
+    else if ((checked.samples = CheckedSamples(checked.header)) < 0)
+        checked.status = ADPCM_ERROR_NOT_APC;
+    return checked;
 }
 } // namespace
 
@@ -434,18 +459,12 @@ int32_t Adpcm_GetInfo(const void* adpcm, uint32_t* pcmSize, int32_t* frequency, 
         return ADPCM_ERROR_FREQUENCY_NULL;
     if (!stereo)
         return ADPCM_ERROR_STEREO_NULL;
-    const auto* header = static_cast<const uint8_t*>(adpcm);
-    if (!HasMagic(header))
-        return ADPCM_ERROR_NOT_APC;
-    if (!HasVersion(header))
-        return ADPCM_ERROR_APC_VERSION;
-    bool isStereo = (Get32(header + 28) & APC_FLAG_STEREO) != 0;
-    int64_t samples = CheckedSamples(header, isStereo);
-    if (samples < 0)
-        return ADPCM_ERROR_NOT_APC;
-    *stereo = isStereo ? 1 : 0;
-    *pcmSize = static_cast<uint32_t>(samples * (isStereo ? 4 : 2));
-    *frequency = Get32(header + 16);
+    const CheckedHeader checked = ReadCheckedHeader(adpcm);
+    if (checked.status != ADPCM_OK)
+        return checked.status;
+    *stereo = checked.stereo ? 1 : 0;
+    *pcmSize = static_cast<uint32_t>(checked.samples * (checked.stereo ? 4 : 2));
+    *frequency = checked.header.sampleRate;
     return ADPCM_OK;
 }
 
@@ -457,21 +476,23 @@ int32_t Adpcm_Decode(const void* adpcm, size_t adpcmSize, void* pcm, size_t pcmS
         return ADPCM_ERROR_ADPCM_NULL;
     if (adpcmSize < APC_HEADER_SIZE)
         return ADPCM_ERROR_NOT_APC;
-    const auto* header = static_cast<const uint8_t*>(adpcm);
-    if (Get32(header) == 0)
+    const ApcHeader header = ReadHeader(adpcm);
+    // A sound whose first four bytes are zero holds nothing.
+    static const char blank[4] = {};
+    if (std::memcmp(header.magic, blank, sizeof blank) == 0)
         return ADPCM_ERROR_PCM_SIZE_ZERO;
     if (!pcm)
         return ADPCM_ERROR_ADPCM_NULL;
-    bool stereo = (Get32(header + 28) & APC_FLAG_STEREO) != 0;
-    int64_t samples = CheckedSamples(header, stereo);
+    const bool stereo = IsStereo(header);
+    int64_t samples = CheckedSamples(header);
     if (samples < 0 || ApcEncodedBytes(static_cast<uint64_t>(samples), stereo) > adpcmSize ||
         static_cast<uint64_t>(samples) * (stereo ? 4u : 2u) > pcmSize)
         return ADPCM_ERROR_NOT_APC;
     AdpcmStream s{};
     s.stereo = stereo ? 1 : 0;
-    s.input = header + APC_HEADER_SIZE;
-    s.leftPredictor = Get32(header + 20);
-    s.rightPredictor = Get32(header + 24);
+    s.input = static_cast<const uint8_t*>(adpcm) + APC_HEADER_SIZE;
+    s.leftPredictor = header.leftPredictor;
+    s.rightPredictor = header.rightPredictor;
     s.leftStep = s.rightStep = STEP_TABLE[0];
     DecodeFrames(s, static_cast<uint8_t*>(pcm), static_cast<int32_t>(samples));
     return ADPCM_OK;
@@ -485,23 +506,17 @@ int32_t Adpcm_OpenStream(const void* adpcm, AdpcmStream* stream)
         return ADPCM_ERROR_ADPCM_NULL;
     if (!stream)
         return ADPCM_ERROR_STREAM_NULL;
-    const auto* header = static_cast<const uint8_t*>(adpcm);
-    if (!HasMagic(header))
-        return ADPCM_ERROR_NOT_APC;
-    if (!HasVersion(header))
-        return ADPCM_ERROR_APC_VERSION;
-    bool stereo = (Get32(header + 28) & APC_FLAG_STEREO) != 0;
-    int64_t samples = CheckedSamples(header, stereo);
-    if (samples < 0)
-        return ADPCM_ERROR_NOT_APC;
+    const CheckedHeader checked = ReadCheckedHeader(adpcm);
+    if (checked.status != ADPCM_OK)
+        return checked.status;
     *stream = AdpcmStream{};
-    stream->stereo = stereo ? 1 : 0;
-    stream->input = header + APC_HEADER_SIZE;
+    stream->stereo = checked.stereo ? 1 : 0;
+    stream->input = static_cast<const uint8_t*>(adpcm) + APC_HEADER_SIZE;
     stream->phase = 0;
-    stream->sampleRate = Get32(header + 16);
-    stream->samples = stream->samplesLeft = static_cast<int32_t>(samples);
-    stream->leftPredictor = Get32(header + 20);
-    stream->rightPredictor = Get32(header + 24);
+    stream->sampleRate = checked.header.sampleRate;
+    stream->samples = stream->samplesLeft = static_cast<int32_t>(checked.samples);
+    stream->leftPredictor = checked.header.leftPredictor;
+    stream->rightPredictor = checked.header.rightPredictor;
     stream->leftIndex = stream->rightIndex = 0;
     stream->leftStep = stream->rightStep = STEP_TABLE[0];
     stream->current = 0;

@@ -453,20 +453,12 @@ int32_t CSoundManager::SetBufferReverbMix(SoundBuffer* buffer, float mix)
 
 int32_t CSoundManager::SetInstancesReverbMix(LoadedSound* sound, float mix)
 {
-    ClearError();
-    if (NotOpen() || Refuse(sound, SOUND_TAG_LOADED, 1))
-        return 0;
-    return ForEachInstance(sound, [&](SoundBuffer* b) { return SetBufferReverbMix(b, mix); });
+    return ForSoundInstances(sound, [&](SoundBuffer* b) { return SetBufferReverbMix(b, mix); });
 }
 
 int32_t CSoundManager::SetInstanceReverbMix(int32_t instance, float mix)
 {
-    ClearError();
-    if (NotOpen())
-        return 0;
-    int32_t result;
-    SoundBuffer* b = AvailableInstance(instance, &result);
-    return b ? SetBufferReverbMix(b, mix) : result;
+    return ForAvailableInstance(instance, [&](SoundBuffer* b) { return SetBufferReverbMix(b, mix); });
 }
 
 // --- The emulation ---

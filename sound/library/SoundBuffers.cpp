@@ -376,6 +376,33 @@ int32_t CSoundManager::IsBuffer3D(SoundBuffer* buffer)
     return buffer && (buffer->buffer3D || (buffer->flags & SOUND_BUFFER_EMULATED_3D)) ? 1 : 0;
 }
 
+int32_t CSoundManager::AttachRequest(SoundBuffer* buffer, uint32_t request)
+{
+    if (request & SOUND_REQUEST_3D)
+    {
+        void* out = nullptr;
+        HRESULT hr = buffer->buffer->QueryInterface(IID_IDirectSound3DBuffer, &out);
+        if (FAILED(hr))
+        {
+            // Without its 3D interface the buffer is of no use: it does not stay in the record.
+            buffer->buffer->Release();
+            buffer->buffer = nullptr;
+            return Fail(SOUND_ERROR_3D_INTERFACE, static_cast<uint32_t>(hr));
+        }
+        buffer->buffer3D = static_cast<IDirectSound3DBuffer*>(out);
+        out = nullptr;
+        if (SUCCEEDED(buffer->buffer->QueryInterface(IID_IKsPropertySet, &out)))
+            buffer->propertySet = static_cast<IKsPropertySet*>(out);
+        if (m_EnvironmentSupport & 0x1)
+            ProbeEax(buffer);
+    }
+    if (request & SOUND_REQUEST_TIMED_LIST)
+        buffer->flags |= SOUND_BUFFER_TIMED_LIST;
+    if (request & SOUND_REQUEST_EMULATED_3D)
+        buffer->flags |= SOUND_BUFFER_EMULATED_3D;
+    return 1;
+}
+
 int32_t CSoundManager::CreateBufferFromDesc(DSBUFFERDESC* desc, SoundBuffer* buffer, uint32_t request)
 {
     ClearError();
@@ -402,28 +429,8 @@ int32_t CSoundManager::CreateBufferFromDesc(DSBUFFERDESC* desc, SoundBuffer* buf
         buffer->buffer = nullptr;
         return Fail(SOUND_ERROR_ALLOCATE, static_cast<uint32_t>(hr));
     }
-    if (request & SOUND_REQUEST_3D)
-    {
-        void* out = nullptr;
-        hr = buffer->buffer->QueryInterface(IID_IDirectSound3DBuffer, &out);
-        if (FAILED(hr))
-        {
-            // Without its 3D interface the buffer is of no use: it does not stay in the record.
-            buffer->buffer->Release();
-            buffer->buffer = nullptr;
-            return Fail(SOUND_ERROR_3D_INTERFACE, static_cast<uint32_t>(hr));
-        }
-        buffer->buffer3D = static_cast<IDirectSound3DBuffer*>(out);
-        out = nullptr;
-        if (SUCCEEDED(buffer->buffer->QueryInterface(IID_IKsPropertySet, &out)))
-            buffer->propertySet = static_cast<IKsPropertySet*>(out);
-        if (m_EnvironmentSupport & 0x1)
-            ProbeEax(buffer);
-    }
-    if (request & SOUND_REQUEST_TIMED_LIST)
-        buffer->flags |= SOUND_BUFFER_TIMED_LIST;
-    if (request & SOUND_REQUEST_EMULATED_3D)
-        buffer->flags |= SOUND_BUFFER_EMULATED_3D;
+    if (!AttachRequest(buffer, request))
+        return 0;
     buffer->countedBytes = desc->dwBufferBytes;
     m_BufferBytes += static_cast<int32_t>(desc->dwBufferBytes);
     ClearError();
@@ -483,27 +490,8 @@ int32_t CSoundManager::DuplicateBuffer(SoundBuffer* buffer, SoundBuffer* source,
         buffer->buffer = nullptr;
         return 0;
     }
-    if (request & SOUND_REQUEST_3D)
-    {
-        void* out = nullptr;
-        HRESULT hr = buffer->buffer->QueryInterface(IID_IDirectSound3DBuffer, &out);
-        if (FAILED(hr))
-        {
-            buffer->buffer->Release();
-            buffer->buffer = nullptr;
-            return Fail(SOUND_ERROR_3D_INTERFACE, static_cast<uint32_t>(hr));
-        }
-        buffer->buffer3D = static_cast<IDirectSound3DBuffer*>(out);
-        out = nullptr;
-        if (SUCCEEDED(buffer->buffer->QueryInterface(IID_IKsPropertySet, &out)))
-            buffer->propertySet = static_cast<IKsPropertySet*>(out);
-        if (m_EnvironmentSupport & 0x1)
-            ProbeEax(buffer);
-    }
-    if (request & SOUND_REQUEST_TIMED_LIST)
-        buffer->flags |= SOUND_BUFFER_TIMED_LIST;
-    if (request & SOUND_REQUEST_EMULATED_3D)
-        buffer->flags |= SOUND_BUFFER_EMULATED_3D;
+    if (!AttachRequest(buffer, request))
+        return 0;
     buffer->countedBytes = 0;
     ClearError();
     return 1;

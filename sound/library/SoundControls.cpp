@@ -35,11 +35,8 @@ int32_t CSoundManager::PanPercentToDb(int32_t min, int32_t max, int32_t value)
 
 int32_t CSoundManager::StopBuffer(SoundBuffer* buffer)
 {
-    ClearError();
-    if (NotOpen() || Refuse(buffer, SOUND_TAG_BUFFER, 1))
+    if (!UsableBuffer(buffer))
         return 0;
-    if (!buffer->buffer)
-        return Fail(SOUND_ERROR_ARGUMENT, 1);
     // The timed list ends first, so that no tick sees the buffer stopped and takes it for played
     // out; ending the list stops the buffer as well.
     StopTimedList(buffer);
@@ -52,11 +49,8 @@ int32_t CSoundManager::StopBuffer(SoundBuffer* buffer)
 
 int32_t CSoundManager::PauseBuffer(SoundBuffer* buffer)
 {
-    ClearError();
-    if (NotOpen() || Refuse(buffer, SOUND_TAG_BUFFER, 1))
+    if (!UsableBuffer(buffer))
         return 0;
-    if (!buffer->buffer)
-        return Fail(SOUND_ERROR_ARGUMENT, 1);
     // Marked first: a timed list that sees the buffer stop must not take it for played out.
     buffer->flags |= SOUND_BUFFER_PAUSED;
     HRESULT hr = buffer->buffer->Stop();
@@ -85,13 +79,8 @@ int32_t CSoundManager::ResumeBuffer(SoundBuffer* buffer)
 
 int32_t CSoundManager::SetBufferVolume(SoundBuffer* buffer, int32_t volume)
 {
-    ClearError();
-    if (NotOpen() || Refuse(buffer, SOUND_TAG_BUFFER, 1))
+    if (!UsableBuffer(buffer, volume >= 0 && volume <= 100))
         return 0;
-    if (volume < 0 || volume > 100)
-        return Fail(SOUND_ERROR_ARGUMENT, 2);
-    if (!buffer->buffer)
-        return Fail(SOUND_ERROR_ARGUMENT, 1);
     // The scale multiplies the decibels; a scale of 0 silences everything.
     int32_t db = m_VolumeScale == 0 ? DSBVOLUME_MIN : PercentToDb(0, 100, volume) * m_VolumeScale / 100;
     HRESULT hr = buffer->buffer->SetVolume(db);
@@ -100,13 +89,8 @@ int32_t CSoundManager::SetBufferVolume(SoundBuffer* buffer, int32_t volume)
 
 int32_t CSoundManager::SetBufferPan(SoundBuffer* buffer, int32_t pan)
 {
-    ClearError();
-    if (NotOpen() || Refuse(buffer, SOUND_TAG_BUFFER, 1))
+    if (!UsableBuffer(buffer, pan >= -100 && pan <= 100))
         return 0;
-    if (pan < -100 || pan > 100)
-        return Fail(SOUND_ERROR_ARGUMENT, 2);
-    if (!buffer->buffer)
-        return Fail(SOUND_ERROR_ARGUMENT, 1);
     if (m_PanInversion)
         pan = -pan;
     int32_t db = pan > 0 ? -PanPercentToDb(0, 100, 100 - pan) : pan < 0 ? PanPercentToDb(0, 100, 100 + pan) : 0;
@@ -116,11 +100,8 @@ int32_t CSoundManager::SetBufferPan(SoundBuffer* buffer, int32_t pan)
 
 int32_t CSoundManager::SetBufferFrequency(SoundBuffer* buffer, int32_t frequency)
 {
-    ClearError();
-    if (NotOpen() || Refuse(buffer, SOUND_TAG_BUFFER, 1))
+    if (!UsableBuffer(buffer))
         return 0;
-    if (!buffer->buffer)
-        return Fail(SOUND_ERROR_ARGUMENT, 1);
     uint32_t f = 0;
     if (frequency != 0)
         f = frequency < static_cast<int32_t>(MIN_FREQUENCY)   ? MIN_FREQUENCY
@@ -132,11 +113,8 @@ int32_t CSoundManager::SetBufferFrequency(SoundBuffer* buffer, int32_t frequency
 
 int32_t CSoundManager::SetBufferPosition(SoundBuffer* buffer, uint32_t position)
 {
-    ClearError();
-    if (NotOpen() || Refuse(buffer, SOUND_TAG_BUFFER, 1))
+    if (!UsableBuffer(buffer))
         return 0;
-    if (!buffer->buffer)
-        return Fail(SOUND_ERROR_ARGUMENT, 1);
     if (buffer->owner && buffer->owner->tag == SOUND_TAG_LOADED && position > buffer->owner->desc.dwBufferBytes)
         position = buffer->owner->desc.dwBufferBytes - 1;
     // A position falls on the start of a sample frame.
@@ -149,24 +127,16 @@ int32_t CSoundManager::SetBufferPosition(SoundBuffer* buffer, uint32_t position)
 
 int32_t CSoundManager::GetBufferPosition(SoundBuffer* buffer, DWORD* position)
 {
-    ClearError();
-    if (NotOpen() || Refuse(buffer, SOUND_TAG_BUFFER, 1))
+    if (!UsableBuffer(buffer, position != nullptr))
         return 0;
-    if (!position)
-        return Fail(SOUND_ERROR_ARGUMENT, 2);
-    if (!buffer->buffer)
-        return Fail(SOUND_ERROR_ARGUMENT, 1);
     HRESULT hr = buffer->buffer->GetCurrentPosition(position, nullptr);
     return FAILED(hr) ? Fail(SOUND_ERROR_GET_POSITION, static_cast<uint32_t>(hr)) : 1;
 }
 
 int32_t CSoundManager::IsBufferFree(SoundBuffer* buffer)
 {
-    ClearError();
-    if (NotOpen() || Refuse(buffer, SOUND_TAG_BUFFER, 1))
+    if (!UsableBuffer(buffer))
         return 0;
-    if (!buffer->buffer)
-        return Fail(SOUND_ERROR_ARGUMENT, 1);
     DWORD status = 0;
     HRESULT hr = buffer->buffer->GetStatus(&status);
     if (FAILED(hr))
@@ -184,13 +154,8 @@ int32_t CSoundManager::IsBufferPlaying(SoundBuffer* buffer)
 
 int32_t CSoundManager::GetBufferFormat(SoundBuffer* buffer, SoundBufferFormat* format)
 {
-    ClearError();
-    if (NotOpen() || Refuse(buffer, SOUND_TAG_BUFFER, 1))
+    if (!UsableBuffer(buffer, format != nullptr))
         return 0;
-    if (!format)
-        return Fail(SOUND_ERROR_ARGUMENT, 2);
-    if (!buffer->buffer)
-        return Fail(SOUND_ERROR_ARGUMENT, 1);
     HRESULT hr = buffer->buffer->GetFormat(&format->format, sizeof(WAVEFORMATEX), nullptr);
     if (FAILED(hr))
         return Fail(SOUND_ERROR_FORMAT, static_cast<uint32_t>(hr));
@@ -204,62 +169,38 @@ int32_t CSoundManager::GetBufferFormat(SoundBuffer* buffer, SoundBufferFormat* f
 
 int32_t CSoundManager::StopInstances(LoadedSound* sound)
 {
-    ClearError();
-    if (NotOpen() || Refuse(sound, SOUND_TAG_LOADED, 1))
-        return 0;
-    return ForEachInstance(sound, [&](SoundBuffer* b) { return StopBuffer(b); });
+    return ForSoundInstances(sound, [&](SoundBuffer* b) { return StopBuffer(b); });
 }
 
 int32_t CSoundManager::PauseInstances(LoadedSound* sound)
 {
-    ClearError();
-    if (NotOpen() || Refuse(sound, SOUND_TAG_LOADED, 1))
-        return 0;
-    return ForEachInstance(sound, [&](SoundBuffer* b) { return PauseBuffer(b); });
+    return ForSoundInstances(sound, [&](SoundBuffer* b) { return PauseBuffer(b); });
 }
 
 int32_t CSoundManager::ResumeInstances(LoadedSound* sound)
 {
-    ClearError();
-    if (NotOpen() || Refuse(sound, SOUND_TAG_LOADED, 1))
-        return 0;
-    return ForEachInstance(sound, [&](SoundBuffer* b) { return ResumeBuffer(b); });
+    return ForSoundInstances(sound, [&](SoundBuffer* b) { return ResumeBuffer(b); });
 }
 
 int32_t CSoundManager::SetInstancesVolume(LoadedSound* sound, int32_t volume)
 {
-    ClearError();
-    if (NotOpen() || Refuse(sound, SOUND_TAG_LOADED, 1))
-        return 0;
-    if (volume < 0 || volume > 100)
-        return Fail(SOUND_ERROR_ARGUMENT, 2);
-    return ForEachInstance(sound, [&](SoundBuffer* b) { return SetBufferVolume(b, volume); });
+    return ForSoundInstances(
+        sound, [&](SoundBuffer* b) { return SetBufferVolume(b, volume); }, volume >= 0 && volume <= 100);
 }
 
 int32_t CSoundManager::SetInstancesPan(LoadedSound* sound, int32_t pan)
 {
-    ClearError();
-    if (NotOpen() || Refuse(sound, SOUND_TAG_LOADED, 1))
-        return 0;
-    if (pan < -100 || pan > 100)
-        return Fail(SOUND_ERROR_ARGUMENT, 2);
-    return ForEachInstance(sound, [&](SoundBuffer* b) { return SetBufferPan(b, pan); });
+    return ForSoundInstances(sound, [&](SoundBuffer* b) { return SetBufferPan(b, pan); }, pan >= -100 && pan <= 100);
 }
 
 int32_t CSoundManager::SetInstancesFrequency(LoadedSound* sound, int32_t frequency)
 {
-    ClearError();
-    if (NotOpen() || Refuse(sound, SOUND_TAG_LOADED, 1))
-        return 0;
-    return ForEachInstance(sound, [&](SoundBuffer* b) { return SetBufferFrequency(b, frequency); });
+    return ForSoundInstances(sound, [&](SoundBuffer* b) { return SetBufferFrequency(b, frequency); });
 }
 
 int32_t CSoundManager::SetInstancesPosition(LoadedSound* sound, uint32_t position)
 {
-    ClearError();
-    if (NotOpen() || Refuse(sound, SOUND_TAG_LOADED, 1))
-        return 0;
-    return ForEachInstance(sound, [&](SoundBuffer* b) { return SetBufferPosition(b, position); });
+    return ForSoundInstances(sound, [&](SoundBuffer* b) { return SetBufferPosition(b, position); });
 }
 
 int32_t CSoundManager::IsSoundPlaying(LoadedSound* sound)
@@ -296,80 +237,42 @@ int32_t CSoundManager::StopInstance(int32_t instance)
 
 int32_t CSoundManager::PauseInstance(int32_t instance)
 {
-    ClearError();
-    if (NotOpen())
-        return 0;
-    int32_t result;
-    SoundBuffer* b = AvailableInstance(instance, &result);
-    return b ? PauseBuffer(b) : result;
+    return ForAvailableInstance(instance, [&](SoundBuffer* b) { return PauseBuffer(b); });
 }
 
 int32_t CSoundManager::ResumeInstance(int32_t instance)
 {
-    ClearError();
-    if (NotOpen())
-        return 0;
-    int32_t result;
-    SoundBuffer* b = AvailableInstance(instance, &result);
-    return b ? ResumeBuffer(b) : result;
+    return ForAvailableInstance(instance, [&](SoundBuffer* b) { return ResumeBuffer(b); });
 }
 
 int32_t CSoundManager::SetInstanceVolume(int32_t instance, int32_t volume)
 {
-    ClearError();
-    if (NotOpen())
-        return 0;
-    if (volume < 0 || volume > 100)
-        return Fail(SOUND_ERROR_ARGUMENT, 2);
-    int32_t result;
-    SoundBuffer* b = AvailableInstance(instance, &result);
-    return b ? SetBufferVolume(b, volume) : result;
+    return ForAvailableInstance(
+        instance, [&](SoundBuffer* b) { return SetBufferVolume(b, volume); }, volume >= 0 && volume <= 100);
 }
 
 int32_t CSoundManager::SetInstancePan(int32_t instance, int32_t pan)
 {
-    ClearError();
-    if (NotOpen())
-        return 0;
-    int32_t result;
-    SoundBuffer* b = AvailableInstance(instance, &result);
-    if (!b)
-        return result;
-    if (pan < -100 || pan > 100)
-        return Fail(SOUND_ERROR_ARGUMENT, 2);
-    return SetBufferPan(b, pan);
+    // The range is checked once the instance is found.
+    return ForAvailableInstance(instance, [&](SoundBuffer* b) {
+        return pan < -100 || pan > 100 ? Fail(SOUND_ERROR_ARGUMENT, 2) : SetBufferPan(b, pan);
+    });
 }
 
 int32_t CSoundManager::SetInstanceFrequency(int32_t instance, int32_t frequency)
 {
-    ClearError();
-    if (NotOpen())
-        return 0;
-    int32_t result;
-    SoundBuffer* b = AvailableInstance(instance, &result);
-    return b ? SetBufferFrequency(b, frequency) : result;
+    return ForAvailableInstance(instance, [&](SoundBuffer* b) { return SetBufferFrequency(b, frequency); });
 }
 
 int32_t CSoundManager::SetInstancePosition(int32_t instance, uint32_t position)
 {
-    ClearError();
-    if (NotOpen())
-        return 0;
-    int32_t result;
-    SoundBuffer* b = AvailableInstance(instance, &result);
-    return b ? SetBufferPosition(b, position) : result;
+    return ForAvailableInstance(instance, [&](SoundBuffer* b) { return SetBufferPosition(b, position); });
 }
 
 int32_t CSoundManager::GetInstancePosition(int32_t instance, DWORD* position)
 {
-    ClearError();
-    if (NotOpen())
-        return 0;
-    if (!position)
-        return Fail(SOUND_ERROR_ARGUMENT, 2);
-    int32_t result;
-    SoundBuffer* b = AvailableInstance(instance, &result);
-    return b ? GetBufferPosition(b, position) : result;
+    return ForAvailableInstance(
+        instance, [&](SoundBuffer* b) { return GetBufferPosition(b, position); }, position != nullptr);
 }
 
 int32_t CSoundManager::IsInstancePlaying(int32_t instance)
@@ -394,14 +297,8 @@ int32_t CSoundManager::IsInstancePlaying(int32_t instance)
 
 int32_t CSoundManager::GetInstanceFormat(int32_t instance, SoundBufferFormat* format)
 {
-    ClearError();
-    if (NotOpen())
-        return 0;
-    if (!format)
-        return Fail(SOUND_ERROR_ARGUMENT, 2);
-    int32_t result;
-    SoundBuffer* b = AvailableInstance(instance, &result);
-    return b ? GetBufferFormat(b, format) : result;
+    return ForAvailableInstance(
+        instance, [&](SoundBuffer* b) { return GetBufferFormat(b, format); }, format != nullptr);
 }
 
 // --- Stream level ---

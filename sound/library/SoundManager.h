@@ -712,6 +712,47 @@ protected:
         }
         return 1;
     }
+    // The checks that open the buffer-level controls: the last error cleared, the manager open,
+    // the record a buffer, the control's argument in its range (error 2) and a platform buffer
+    // behind the record (error 1). False (the control answers 0) when one fails.
+    bool UsableBuffer(SoundBuffer* buffer, bool argumentOk = true)
+    {
+        ClearError();
+        if (NotOpen() || Refuse(buffer, SOUND_TAG_BUFFER, 1))
+            return false;
+        if (!argumentOk || !buffer->buffer)
+        {
+            Fail(SOUND_ERROR_ARGUMENT, argumentOk ? 1 : 2);
+            return false;
+        }
+        return true;
+    }
+    // The sound-level controls: the last error cleared, the manager open, the record a loaded
+    // sound and the control's argument in its range (error 2 otherwise), then the control on every
+    // instance as ForEachInstance applies it.
+    template <class Control> int32_t ForSoundInstances(LoadedSound* sound, Control control, bool argumentOk = true)
+    {
+        ClearError();
+        if (NotOpen() || Refuse(sound, SOUND_TAG_LOADED, 1))
+            return 0;
+        if (!argumentOk)
+            return Fail(SOUND_ERROR_ARGUMENT, 2);
+        return ForEachInstance(sound, control);
+    }
+    // The instance-level controls: the last error cleared, the manager open and the control's
+    // argument in its range (error 2 otherwise), then the control on the instance's buffer when
+    // AvailableInstance gives one, else what the lookup answered.
+    template <class Control> int32_t ForAvailableInstance(int32_t instance, Control control, bool argumentOk = true)
+    {
+        ClearError();
+        if (NotOpen())
+            return 0;
+        if (!argumentOk)
+            return Fail(SOUND_ERROR_ARGUMENT, 2);
+        int32_t result;
+        SoundBuffer* b = AvailableInstance(instance, &result);
+        return b ? control(b) : result;
+    }
 
     // In the order of the manager's data.
     const char* m_Banner = nullptr;
@@ -789,6 +830,10 @@ protected:
     int32_t PlayStreamRing(SoundStream* stream, const char* name, Sound3DParams* block, bool is3D,
                            uint32_t playFlags, uint32_t samplesPerSec, uint32_t bits, uint32_t channels,
                            SoundStream** out);
+    // What a new or duplicated buffer gets for its request: the 3D interface (with its property
+    // set and the EAX probe) and the timed-list and emulated-3D marks. Without the 3D interface
+    // the buffer is released and the error set (answers 0).
+    int32_t AttachRequest(SoundBuffer* buffer, uint32_t request);
     // Frees a library-allocated sound whose load failed, unloading what the load left.
     void DropFailedLoad(LoadedSound* sound);
     // A refill item at the last byte of every part, then the end item.

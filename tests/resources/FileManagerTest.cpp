@@ -2,6 +2,7 @@
 #include "platform/files/Files.h"
 #include "resources/BigFile.h"
 #include "resources/BigFileWriter.h"
+#include "resources/DataFileSource.h"
 #include "resources/FileManager.h"
 #include "support/TestSupport.h"
 
@@ -394,6 +395,80 @@ TEST_F(FileManagerTest, ArchivedFilesCopiedOrOnDisc)
     EXPECT_TRUE(s->eof());
     EXPECT_EQ(std::string(buf, 6), "medium");
     fm.CloseStream(s);
+}
+
+// A loose file and a compressed archive entry read through the manager's handle operations, the
+// same operations on the handle's record, and the checked reader's source over the handle.
+TEST_F(FileManagerTest, HandlesRecordsAndReadSourcesReadTheSameBytes)
+{
+    InstallCallback();
+    ASSERT_TRUE(List("AddBigFile(\"cmn_cmn.bf\",0,1)\n"
+                     "AddFile(\"Txt\\Loose.txt\",255,0)\n"
+                     "AddFile(\"Txt\\Packed.txt\",0,1)\n"));
+    Put("CMN/CMN/Txt/Loose.txt", "0123456789");
+    test::MakeDirs(root + "/cd1");
+    std::vector<unsigned char> cmn = Archive({{"Txt\\Packed.txt", "0123456789"}}, true);
+    test::WriteFile(root + "/cd1/cmn_cmn.bf", std::string(cmn.begin(), cmn.end()));
+
+    for (const char* name : {"Txt\\Loose.txt", "Txt\\Packed.txt"})
+    {
+        SCOPED_TRACE(name);
+        int h = 0;
+        ASSERT_TRUE(fm.Open(&h, name, "rb"));
+        CFileEntry* entry = fm.GetEntry(h);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(CFileManager::GetSize(entry), 10);
+        EXPECT_TRUE(CFileManager::Seek(entry, 4, 0));
+        EXPECT_EQ(fm.Tell(h), 4) << "the record and the handle are one file";
+        char two[2] = {};
+        EXPECT_EQ(CFileManager::Read(entry, two, 2), 2u);
+        EXPECT_EQ(std::string(two, 2), "45");
+        EXPECT_EQ(CFileManager::Tell(entry), 6);
+        EXPECT_FALSE(CFileManager::IsEof(entry));
+
+        CDataFileSource source(&fm, h);
+        EXPECT_EQ(source.Size(), 10u);
+        struct Read
+        {
+            uint64_t position;
+            size_t size;
+            bool ok;
+            const char* bytes;
+        } reads[] = {
+            {6, 3, true, "678"},  // where the handle stands
+            {1, 2, true, "12"},   // behind it
+            {8, 2, true, "89"},   // up to the end
+            {9, 2, false, ""},    // past it
+            {10, 0, true, ""},    // nothing, at the end
+            {11, 0, false, ""},   // nothing, past the end
+        };
+        for (const Read& r : reads)
+        {
+            char bytes[4] = {};
+            EXPECT_EQ(source.ReadAt(r.position, bytes, r.size), r.ok) << r.position;
+            EXPECT_EQ(std::string(bytes, r.ok ? r.size : 0), r.bytes) << r.position;
+        }
+        // Another reader of the handle moves it; the source's reads stay at their positions.
+        fm.Seek(h, 0, 2);
+        char one = 0;
+        EXPECT_TRUE(source.ReadAt(3, &one, 1));
+        EXPECT_EQ(one, '3');
+        fm.Close(h);
+    }
+
+    // No record: nothing read, as through a handle that is not open.
+    char byte = 0;
+    EXPECT_EQ(CFileManager::Read(nullptr, &byte, 1), 0u);
+    EXPECT_FALSE(CFileManager::Seek(nullptr, 0, 0));
+    EXPECT_EQ(CFileManager::Tell(nullptr), -1);
+    EXPECT_EQ(CFileManager::GetSize(nullptr), -1);
+    EXPECT_TRUE(CFileManager::IsEof(nullptr));
+    // A source over a closed handle or no manager is empty.
+    for (CDataFileSource empty : {CDataFileSource(&fm, 9999), CDataFileSource(nullptr, 1)})
+    {
+        EXPECT_EQ(empty.Size(), 0u);
+        EXPECT_FALSE(empty.ReadAt(0, &byte, 1));
+    }
 }
 
 // The manager upper-cases names with the language's code page before it asks the archive; the

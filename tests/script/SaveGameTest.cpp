@@ -12,6 +12,7 @@
 #include "script/ScriptFunction.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 
@@ -185,6 +186,51 @@ TEST_F(EngineSaveTest, RefusesRecordTypesItDoesNotKnow)
         test::WriteFile(dir / "Users/Save.tmp", std::string(out.Data().begin(), out.Data().end()));
         EXPECT_FALSE(saves->Load(-1, 0)) << int(type);
     }
+}
+
+// Each slot of the engine's container has its file: below -1 a temporary save of the profile, -1
+// (or a save without a name) the quick save, a listed slot its listed file, and a slot past the
+// list a new numbered file when saving but none when loading.
+TEST_F(EngineSaveTest, EachSlotSavesToAndLoadsFromItsOwnFile)
+{
+    RegisterVariables();
+    saves->ListSaves("Ada"); // lists only the empty slot 0 ("Save.000")
+    const std::string quick = dir / "Users/Save.tmp";
+    struct Case
+    {
+        int32_t slot;
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {-3, "Temporaire", Profile() + "/Save003.tmp"},
+        {-1, "Rapide", quick},
+        {2, nullptr, quick},
+        {0, "Zero", Profile() + "/Save.000"},
+        {5, "Cinq", Profile() + "/Save.005"},
+    };
+    for (const Case& c : cases)
+    {
+        std::remove(c.file.c_str());
+        ASSERT_TRUE(saves->Save(c.slot, c.name, 0)) << c.slot;
+        const std::string text = test::ReadFile(c.file);
+        EXPECT_NE(text.find(c.name ? c.name : "temporaire"), std::string::npos) << c.slot;
+    }
+
+    EXPECT_TRUE(saves->Load(-3, 0));
+    EXPECT_TRUE(saves->Load(-1, 0));
+    EXPECT_TRUE(saves->Load(0, 0));
+    EXPECT_FALSE(saves->Load(5, 0)) << "not listed yet";
+    EXPECT_FALSE(saves->IsEmpty(-3));
+    EXPECT_TRUE(saves->IsEmpty(-4));
+    EXPECT_TRUE(saves->IsEmpty(-1)) << "the quick save is no slot of the list";
+    saves->ListSaves("Ada");
+    ASSERT_EQ(saves->GetListSize(), 2u);
+    EXPECT_STREQ(saves->GetListText(1), "Cinq");
+    EXPECT_TRUE(saves->Load(1, 0));
+    EXPECT_FALSE(saves->Load(2, 0));
+    EXPECT_FALSE(saves->IsEmpty(0));
+    EXPECT_FALSE(saves->IsEmpty(1));
+    EXPECT_TRUE(saves->IsEmpty(2));
 }
 
 TEST_F(GameSaveTest, SaveChangeSceneVariablesAndLoadBringsThemBack)
@@ -417,6 +463,29 @@ TEST_F(GameSaveTest, AThumbnailOfAnotherSizeIsPassedOver)
     negative.I32(-4);
     negative.I32(-3);
     EXPECT_FALSE(saves->LoadBytes(negative.Data().data(), negative.Size(), true));
+}
+
+// Without a display the shown thumbnail has no surface to take the loaded picture: the copy is
+// refused with a line in the log, and the picture is loaded all the same (the kept copy holds it).
+TEST_F(GameSaveTest, AThumbnailThatCannotBeShownIsLoggedAndStillLoaded)
+{
+    ASSERT_TRUE(saves->CreateThumbnail(20, 4, 3));
+    save::COutput out;
+    out.Bytes("SAV\x01", 4);
+    out.I32(0);
+    out.String("n");
+    out.String("d");
+    out.I32(4);
+    out.I32(3);
+    for (int32_t i = 0; i < 12; ++i)
+        out.I32(int32_t(0xFF000000u | uint32_t(i)));
+    capture.Clear();
+    ASSERT_TRUE(saves->LoadBytes(out.Data().data(), out.Size(), true));
+    EXPECT_TRUE(saves->IsThumbnailLoaded());
+    EXPECT_NE(LogText().find("Erreur( CSaveManager \\ ReadThumbnail ) : "
+                             "Erreur copie de la vignette affichee impossible : Direct Draw ("),
+              std::string::npos)
+        << LogText();
 }
 
 TEST_F(GameSaveTest, ChunkOwnersWriteAndReadTheirOwnParts)

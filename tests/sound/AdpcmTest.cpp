@@ -54,6 +54,24 @@ std::vector<uint8_t> Header(int32_t samples, int32_t rate, int32_t left, int32_t
     return out;
 }
 
+// Headers that no player takes, with the status that refuses each.
+struct RefusedHeader
+{
+    const char* what;
+    std::vector<uint8_t> header;
+    int32_t expected;
+};
+
+std::vector<RefusedHeader> RefusedHeaders()
+{
+    return {
+        {"another magic", [] { auto b = Header(1, 1, 0, 0, 0); b[0] = 'W'; return b; }(), ADPCM_ERROR_NOT_APC},
+        {"version 1.50", [] { auto b = Header(1, 1, 0, 0, 0); b[10] = '5'; return b; }(), ADPCM_ERROR_APC_VERSION},
+        {"negative count", Header(-1, 1, 0, 0, 0), ADPCM_ERROR_NOT_APC},
+        {"count past 4 GB of PCM", Header(0x40000000, 1, 0, 0, 1), ADPCM_ERROR_NOT_APC},
+    };
+}
+
 std::vector<uint8_t> Codes(const std::vector<uint8_t>& apc)
 {
     return std::vector<uint8_t>(apc.begin() + APC_HEADER_SIZE, apc.end());
@@ -256,23 +274,38 @@ TEST_F(AdpcmTest, GetInfoReadsAndChecksTheHeader)
     EXPECT_EQ(size, 2000u);
     EXPECT_EQ(stereo, 0);
 
-    struct Case
-    {
-        const char* what;
-        std::vector<uint8_t> header;
-        int32_t expected;
-    } cases[] = {
-        {"another magic", [] { auto b = Header(1, 1, 0, 0, 0); b[0] = 'W'; return b; }(), ADPCM_ERROR_NOT_APC},
-        {"version 1.50", [] { auto b = Header(1, 1, 0, 0, 0); b[10] = '5'; return b; }(), ADPCM_ERROR_APC_VERSION},
-        {"negative count", Header(-1, 1, 0, 0, 0), ADPCM_ERROR_NOT_APC},
-        {"count past 4 GB of PCM", Header(0x40000000, 1, 0, 0, 1), ADPCM_ERROR_NOT_APC},
-    };
-    for (auto& c : cases)
+    for (auto& c : RefusedHeaders())
         EXPECT_EQ(Adpcm_GetInfo(c.header.data(), &size, &rate, &stereo), c.expected) << c.what;
     EXPECT_EQ(Adpcm_GetInfo(nullptr, &size, &rate, &stereo), ADPCM_ERROR_ADPCM_NULL);
     EXPECT_EQ(Adpcm_GetInfo(h.data(), nullptr, &rate, &stereo), ADPCM_ERROR_PCM_SIZE_NULL);
     EXPECT_EQ(Adpcm_GetInfo(h.data(), &size, nullptr, &stereo), ADPCM_ERROR_FREQUENCY_NULL);
     EXPECT_EQ(Adpcm_GetInfo(h.data(), &size, &rate, nullptr), ADPCM_ERROR_STEREO_NULL);
+}
+
+// The stream decoder starts from the header's own fields, and refuses the headers that
+// Adpcm_GetInfo refuses, leaving the record alone.
+TEST_F(AdpcmTest, OpenStreamTakesTheHeaderFieldsAndRefusesWhatGetInfoRefuses)
+{
+    std::vector<uint8_t> apc = Header(5, 11025, 300, -200, 1);
+    apc.resize(apc.size() + 5, 0);
+    AdpcmStream s{};
+    ASSERT_EQ(Adpcm_OpenStream(apc.data(), &s), ADPCM_OK);
+    EXPECT_EQ(s.stereo, 1);
+    EXPECT_EQ(s.sampleRate, 11025);
+    EXPECT_EQ(s.samples, 5);
+    EXPECT_EQ(s.samplesLeft, 5);
+    EXPECT_EQ(s.leftPredictor, 300);
+    EXPECT_EQ(s.rightPredictor, -200);
+    EXPECT_EQ(s.input, apc.data() + APC_HEADER_SIZE);
+    EXPECT_EQ(s.phase, 0);
+
+    for (auto& c : RefusedHeaders())
+    {
+        AdpcmStream untouched{};
+        untouched.samples = 77;
+        EXPECT_EQ(Adpcm_OpenStream(c.header.data(), &untouched), c.expected) << c.what;
+        EXPECT_EQ(untouched.samples, 77) << c.what;
+    }
 }
 
 TEST_F(AdpcmTest, DecodeRefusesCountsBeyondItsBuffers)

@@ -1,5 +1,7 @@
 #include "tools/datatool/DescText.h"
 
+#include "platform/system/Text.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
@@ -11,17 +13,6 @@ namespace
 [[noreturn]] void Fail(int line, const std::string& message)
 {
     throw DescError("line " + std::to_string(line) + ": " + message);
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Reads a plain or quoted piece starting at i; stops at a blank outside quotes or, when stopAtEquals,
@@ -64,9 +55,9 @@ std::string Piece(const std::string& s, size_t& i, bool stopAtEquals, int line, 
                     ++i;
                     continue;
                 }
-                if (e == 'x' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0)
+                if (e == 'x' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0)
                 {
-                    out.push_back(char(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2])));
+                    out.push_back(char(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2])));
                     i += 3;
                     continue;
                 }

@@ -26,6 +26,7 @@
 //     event NAME chance= delay=                                       (the last anim's events)
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/DescText.h"
+#include "platform/system/Text.h"
 
 #include "scene/Level.h"
 #include "scene/LevelDump.h"
@@ -48,13 +49,10 @@ namespace
 std::string Hex(const DescLine& l, const std::string& text)
 {
     auto digit = [&](char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        l.Error("'data' is not hexadecimal");
+        const int value = HexValue(c);
+        if (value < 0)
+            l.Error("'data' is not hexadecimal");
+        return value;
     };
     if (text.size() % 2)
         l.Error("'data' needs whole bytes");

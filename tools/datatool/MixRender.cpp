@@ -12,6 +12,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/Files.h"
 #include "platform/sound/SoftMixer.h"
+#include "platform/system/Text.h"
 #include "sound/library/SoundManager.h"
 #include "sound/library/WaveWriter.h"
 
@@ -113,14 +114,8 @@ bool ParseInt(const std::string& text, int32_t& value)
     uint64_t v = 0;
     for (; *p; ++p)
     {
-        int digit;
-        if (*p >= '0' && *p <= '9')
-            digit = *p - '0';
-        else if (base == 16 && *p >= 'a' && *p <= 'f')
-            digit = *p - 'a' + 10;
-        else if (base == 16 && *p >= 'A' && *p <= 'F')
-            digit = *p - 'A' + 10;
-        else
+        const int digit = HexValue(*p);
+        if (digit < 0 || digit >= base)
             return false;
         v = v * base + static_cast<uint64_t>(digit);
         if (v > 0xFFFFFFFFull)

@@ -4,6 +4,7 @@
 
 #include "game/SaveFile.h"
 #include "game/SaveListing.h"
+#include "platform/system/Text.h"
 #include "scene/SaveFormat.h"
 
 #include <cerrno>
@@ -153,10 +154,10 @@ public:
             char e = m_Text[m_Position++];
             if (e == '"' || e == '\\')
                 text += e;
-            else if (e == 'x' && m_Position + 2 <= m_Text.size() && Hex(m_Text[m_Position]) >= 0 &&
-                     Hex(m_Text[m_Position + 1]) >= 0)
+            else if (e == 'x' && m_Position + 2 <= m_Text.size() && HexValue(m_Text[m_Position]) >= 0 &&
+                     HexValue(m_Text[m_Position + 1]) >= 0)
             {
-                text += char(Hex(m_Text[m_Position]) * 16 + Hex(m_Text[m_Position + 1]));
+                text += char(HexValue(m_Text[m_Position]) * 16 + HexValue(m_Text[m_Position + 1]));
                 m_Position += 2;
             }
             else
@@ -172,21 +173,11 @@ public:
             Error("odd number of hex digits");
         for (size_t i = 0; i < rest.size(); i += 2)
         {
-            int high = Hex(rest[i]), low = Hex(rest[i + 1]);
+            int high = HexValue(rest[i]), low = HexValue(rest[i + 1]);
             if (high < 0 || low < 0)
                 Error("bad hex digit");
             out.push_back(static_cast<unsigned char>(high * 16 + low));
         }
-    }
-    static int Hex(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
     }
 
 private:
@@ -300,9 +291,9 @@ private:
                 thumbnail.Error("crc32 takes 8 hex digits");
             for (char c : digits)
             {
-                if (CLine::Hex(c) < 0)
+                if (HexValue(c) < 0)
                     thumbnail.Error("bad crc32");
-                expected = expected * 16 + unsigned(CLine::Hex(c));
+                expected = expected * 16 + unsigned(HexValue(c));
             }
             hasCrc = true;
         }
