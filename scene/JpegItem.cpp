@@ -72,7 +72,7 @@ bool CJpegItem::LoadPicture(const char* file)
 {
     CCore* core = CCore::GetCore();
     CFileManager* files = core ? core->GetFileManager() : nullptr;
-    const CPixelFormat displayFormat = core ? core->m_ScreenFormat : CPixelFormat::FromId(PF_R5G6B5);
+    const CPixelFormat displayFormat = core ? core->GetScreenFormat() : CPixelFormat::FromId(PF_R5G6B5);
     int handle = 0;
     bool decoded = false;
     if (file && *file && files && files->Open(&handle, file, "rb"))
@@ -119,7 +119,7 @@ bool CJpegItem::LoadPicture(const char* file)
 void CJpegItem::Update(int32_t)
 {
     CCore* core = CCore::GetCore();
-    if (!core || m_UserData == 0 || m_Script == -1 || !m_bEnabled || !core->m_Flags.m_bCursorShown)
+    if (!core || m_UserData == 0 || m_Script == -1 || !m_bEnabled || !core->GetFlags().m_bCursorShown)
         return;
     const PictureScale scale = GetPictureScale();
     // The bounding rectangle keeps what Create set.
@@ -133,7 +133,7 @@ void CJpegItem::Update(int32_t)
         NotifyScript("Focus", m_UserData, 1);
     }
     // The button is not taken: "Clic" comes in every frame it is held over the picture.
-    if (core->m_ClickLatches[0])
+    if (core->GetClickLatches()[0])
         NotifyScript("Clic", m_UserData, 0);
 }
 
