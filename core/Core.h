@@ -495,7 +495,6 @@ private:
     // first and destroyed last.
     std::unique_ptr<CCoreParts> m_pParts;
 
-public:
     CSoundManagerEx* m_pSoundManager = nullptr;            // the core's own, owned
     std::map<CScriptObject*, uint8_t> m_PageCenterMouse;   // centre-mouse mode when each page was pushed
     bool m_b3D = false;                                    // the display is driven through Direct3D
@@ -588,7 +587,12 @@ public:
     std::vector<CItem*> m_Items; // owned
     CRenderContext* m_pRenderContext = nullptr;
     float m_fCursorX = 0.0f, m_fCursorY = 0.0f;
+
+protected:
+    // The game's frame latches the buttons itself.
     uint8_t m_ClickLatches[6] = {};
+
+private:
     CLevel* m_pLevelToDeactivate = nullptr;
     CItem* m_pAttachedItem = nullptr;
     float m_fAttachedOffsetX = 0.0f, m_fAttachedOffsetY = 0.0f;
