@@ -311,8 +311,8 @@ public:
     // ---- Accessors used across the engine.
     uint16_t GetScreenWidth() const { return m_nScreenWidth; }
     uint16_t GetScreenHeight() const { return m_nScreenHeight; }
-    std::string GetFocusName() const { return m_FocusName; }
-    std::string GetPrevFocusName() const { return m_PrevFocusName; }
+    const std::string& GetFocusName() const { return m_FocusName; }
+    const std::string& GetPrevFocusName() const { return m_PrevFocusName; }
     bool IsCreated() const { return m_bCreated; }
     bool IsDevMode() const { return m_bDevMode; }
     bool IsHardware() const { return m_b3D; }
@@ -335,13 +335,166 @@ public:
     }
     const int* GetGameVersion() const { return m_nGameVersion; }
 
+    // ---- The core's state as the other folders read and write it.
+    // The display: the formats, the cameras, the render context and the window.
+    const CPixelFormat& GetScreenFormat() const { return m_ScreenFormat; }
+    void SetScreenFormat(const CPixelFormat& format);
+    const CPixelFormat& GetTextureFormat() const { return m_TextureFormat; }
+    void SetTextureFormat(const CPixelFormat& format);
+    const CPixelFormat& GetTextureFormat2() const { return m_TextureFormat2; }
+    void SetTextureFormat2(const CPixelFormat& format);
+    void SetScreenWidth(uint16_t width) { m_nScreenWidth = width; }
+    void SetScreenHeight(uint16_t height) { m_nScreenHeight = height; }
+    void SetHardware(bool hardware) { m_b3D = hardware; }
+    bool Is32BitsSprites() const { return m_b32BitsSprites; }
+    bool IsSoftBilinear() const { return m_bSoftBilinear; }
+    bool IsHighResolution() const { return m_bHighResolution; }
+    bool IsFullScreen() const { return m_bFullScreen; }
+    bool IsActive() const { return m_bActive; }
+    void SetActive(bool active) { m_bActive = active; }
+    CCamera& GetScreenCamera() { return m_ScreenCamera; }
+    CCamera& GetPageCamera() { return m_PageCamera; }
+    // The five texture buffers: 256, 128, 64, 32 and 16 pixels.
+    CTextureBuffer (&GetTextureBuffers())[5] { return m_TextureBuffers; }
+    // The render context is the core's; the caller that replaces it deletes the one it takes out.
+    void SetRenderContext(CRenderContext* context) { m_pRenderContext = context; }
+    HWND GetWindowHandle() const { return m_hWindow; }
+    WNDPROC GetOldWindowProc() const { return m_pOldWindowProc; }
+    // The tint of the Direct3D path's sprite quads.
+    bool IsTint() const { return m_bTint; }
+    uint32_t GetTintColor() const { return m_nTintColor; }
+    void SetTint(bool on) { m_bTint = on; }
+    void SetTintColor(uint32_t colour) { m_nTintColor = colour; }
+
+    // Options, the log and the engine clock.
+    bool IsLog() const { return m_bLog; }
+    void SetLog(bool on) { m_bLog = on; }
+    void SetDevMode(bool on) { m_bDevMode = on; }
+    bool IsDebugger() const { return m_bDebugger; }
+    bool IsCenterMouseOption() const { return m_bCenterMouseOption; }
+    void SetCenterMouseOption(bool on) { m_bCenterMouseOption = on; }
+    void SetConfigPath(const std::string& path) { m_ConfigPath = path; }
+    double GetActivationTime() const { return m_ActivationTime; }
+    double GetEngineTimeOffset() const { return m_EngineTimeOffset; }
+    float GetFrameRate() const { return m_fFrameRate; }
+    CTimedTask& GetFrameTask() { return m_FrameTask; }
+    // Presents skip their flip while the count is above zero; each skipped flip counts one down.
+    int32_t GetSkipFlips() const { return m_nSkipFlips; }
+    void SetSkipFlips(int32_t count) { m_nSkipFlips = count; }
+    bool IsDiscPromptRunning() const { return m_bDiscPromptRunning; }
+    bool IsNoActionFlush() const { return m_bNoActionFlush; }
+    int32_t GetFoundDisc() const { return m_nFoundDisc; }
+
+    // Services and managers the core holds.
+    CDataBase* GetDataBase() { return &m_DataBase; }
+    CSoundManagerEx* GetSoundManager() const { return m_pSoundManager; }
+    void SetSoundManager(CSoundManagerEx* manager) { m_pSoundManager = manager; }
+    const std::map<CSoundManagerEx*, int32_t>& GetSoundManagers() const { return m_SoundManagers; }
+    CPrintManager* GetPrintManager() const { return m_pPrintManager; }
+    CInputRecorder* GetInputRecorder() const { return m_pInputRecorder; }
+    // The core's Destroy deletes the recorder it holds.
+    void SetInputRecorder(CInputRecorder* recorder) { m_pInputRecorder = recorder; }
+    void SetMainInterface(CInterface* page) { m_pMainInterface = page; }
+    void SetSaveManager(CSaveManager* saves) { m_pSaveManager = saves; }
+    CMovieItem* GetVideo() const { return m_pVideo; }
+    CTgaItem* GetMask() const { return m_pMask; }
+    const std::vector<CCoreCommand>& GetCommands() const { return m_Commands; }
+    void ClearCommands() { m_Commands.clear(); }
+
+    // The mouse: the cursor's flags and position, the click latches, the cursor table.
+    CCoreFlags& GetFlags() { return m_Flags; }
+    const CCoreFlags& GetFlags() const { return m_Flags; }
+    // The button latches of the frame: this frame's left, right and middle, then the previous
+    // frame's (scene/ItemInput.h names them).
+    uint8_t* GetClickLatches() { return m_ClickLatches; }
+    const uint8_t* GetClickLatches() const { return m_ClickLatches; }
+    float GetCursorX() const { return m_fCursorX; }
+    float GetCursorY() const { return m_fCursorY; }
+    CCursorEntry* GetCursors() const { return m_pCursors; }
+    int32_t GetCursorCount() const { return m_nCursorCount; }
+    int32_t GetCurCursor() const { return m_nCurCursor; }
+    bool IsCenterMouse() const { return m_bCenterMouse; }
+    bool IsDrawCursor() const { return m_bDrawCursor; }
+    void SetDrawCursor(bool on) { m_bDrawCursor = on; }
+    // A forced cursor replaces the current slot by its own slot while it is enabled.
+    int32_t GetForcedCursor() const { return m_nForcedCursor; }
+    void SetForcedCursor(int32_t slot) { m_nForcedCursor = slot; }
+    bool IsForcedCursorEnabled() const { return m_bForcedCursor; }
+    void EnableForcedCursor(bool on) { m_bForcedCursor = on; }
+    CItem* GetAttachedItem() const { return m_pAttachedItem; }
+    float GetAttachedOffsetX() const { return m_fAttachedOffsetX; }
+    float GetAttachedOffsetY() const { return m_fAttachedOffsetY; }
+    void SetDrawCursorAfterItem(bool on) { m_bDrawCursorAfterItem = on; }
+    const std::vector<CItem*>& GetItems() const { return m_Items; }
+    // Forgets every core item without deleting it: for the owner that deleted them itself.
+    void ForgetItems() { m_Items.clear(); }
+
+    // The focus: the item under the mouse this frame and the previous one.
+    void SetFocusName(const std::string& name) { m_FocusName = name; }
+    void SetPrevFocusName(const std::string& name) { m_PrevFocusName = name; }
+    bool IsFocusTaken() const { return m_bFocusTaken; }
+    void SetFocusTaken(bool taken) { m_bFocusTaken = taken; }
+    bool IsResetFocus() const { return m_bResetFocus; }
+    void SetResetFocus(bool reset) { m_bResetFocus = reset; }
+    bool GetGameSpwFlag() const { return m_bGameSpwFlag; }
+    void SetGameSpwFlag(bool on) { m_bGameSpwFlag = on; }
+    bool IsRebuildSceneItems() const { return m_bRebuildSceneItems; }
+    void SetRebuildSceneItems(bool rebuild) { m_bRebuildSceneItems = rebuild; }
+
+    // Pages and the dialogue mode.
+    bool IsDialogMode() const { return m_bDialogMode; }
+    void SetDialogMode(bool on) { m_bDialogMode = on; }
+    bool IsPageShown() const { return m_bPageShown; }
+    bool IsPageSuspended() const { return m_bPageSuspended; }
+    const std::vector<CScriptObject*>& GetPageStack() const { return m_PageStack; }
+    // Makes the page the open one without opening it; the core owns its open page.
+    void SetOpenPage(CScriptObject* page) { m_pPage = page; }
+
+    // Levels, the pending level change, the zone transition and the videos' settings.
+    const std::map<std::string, CLevel*>& GetLevels() const { return m_Levels; }
+    // Puts the level in the level table under that name and makes it current, as a loaded
+    // level is; ForgetLevels empties the table without deleting the levels, for a caller that
+    // keeps them.
+    void AdoptLevel(const std::string& name, CLevel* level)
+    {
+        m_Levels[name] = level;
+        m_CurLevel = m_Levels.find(name);
+        m_bHasLevel = true;
+    }
+    void ForgetLevels()
+    {
+        m_bHasLevel = false;
+        m_Levels.clear();
+    }
+    bool IsLevelStateSaved() const { return m_bLevelStateSaved; }
+    bool IsLevelChangePending() const { return m_bLevelChangePending; }
+    void SetLevelChangePending(bool pending) { m_bLevelChangePending = pending; }
+    const std::string& GetPendingDecor() const { return m_PendingDecor; }
+    const std::string& GetPendingScene() const { return m_PendingScene; }
+    const std::string& GetPendingCamera() const { return m_PendingCamera; }
+    const std::string& GetPrevDecor() const { return m_PrevDecor; }
+    const std::string& GetPrevScene() const { return m_PrevScene; }
+    bool IsCameraPosePending() const { return m_bCameraPosePending; }
+    float GetPendingFov() const { return m_fPendingFov; }
+    bool IsRestoreOrientation() const { return m_bRestoreOrientation; }
+    void SetRestoreOrientation(bool restore) { m_bRestoreOrientation = restore; }
+    bool IsZoneTransition() const { return m_bZoneTransition; }
+    const std::string& GetZoneDecor() const { return m_ZoneDecor; }
+    const std::string& GetZoneScene() const { return m_ZoneScene; }
+    const std::string& GetZoneCamera() const { return m_ZoneCamera; }
+    const std::string& GetZoneVideo() const { return m_ZoneVideo; }
+    const std::string& GetZoneView() const { return m_ZoneView; }
+    float GetSubTitleBaseTime() const { return m_fSubTitleBaseTime; }
+    void SetSubTitleBaseTime(float base) { m_fSubTitleBaseTime = base; }
+    bool IsAmbianceDuringVideo() const { return m_bAmbianceDuringVideo; }
+    void SetAmbianceDuringVideo(bool on) { m_bAmbianceDuringVideo = on; }
+
     // ---- Members, in declaration order.
 private:
     // The owned services behind the reference members below (engine/CoreParts.h); made
     // first and destroyed last.
     std::unique_ptr<CCoreParts> m_pParts;
 
-public:
     CSoundManagerEx* m_pSoundManager = nullptr;            // the core's own, owned
     std::map<CScriptObject*, uint8_t> m_PageCenterMouse;   // centre-mouse mode when each page was pushed
     bool m_b3D = false;                                    // the display is driven through Direct3D
@@ -434,7 +587,12 @@ public:
     std::vector<CItem*> m_Items; // owned
     CRenderContext* m_pRenderContext = nullptr;
     float m_fCursorX = 0.0f, m_fCursorY = 0.0f;
+
+protected:
+    // The game's frame latches the buttons itself.
     uint8_t m_ClickLatches[6] = {};
+
+private:
     CLevel* m_pLevelToDeactivate = nullptr;
     CItem* m_pAttachedItem = nullptr;
     float m_fAttachedOffsetX = 0.0f, m_fAttachedOffsetY = 0.0f;

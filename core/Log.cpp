@@ -23,7 +23,7 @@ constexpr size_t TRACE_BUFFER_SIZE = 512;
 bool LogEnabled()
 {
     CCore* core = CCore::PeekCore();
-    return core ? core->m_bLog : g_logWithoutCore;
+    return core ? core->IsLog() : g_logWithoutCore;
 }
 
 void DeliverTrace(const char* text)

@@ -81,6 +81,13 @@ int32_t CCore::ComputeTime()
 }
 
 // ---------------------------------------------------------------------------------------------
+// The display's pixel formats
+
+void CCore::SetScreenFormat(const CPixelFormat& format) { m_ScreenFormat = format; }
+void CCore::SetTextureFormat(const CPixelFormat& format) { m_TextureFormat = format; }
+void CCore::SetTextureFormat2(const CPixelFormat& format) { m_TextureFormat2 = format; }
+
+// ---------------------------------------------------------------------------------------------
 // Sound managers
 
 void CCore::RegisterSoundManager(CSoundManagerEx* manager)

@@ -60,10 +60,10 @@ bool DescribeScreen(CScreenInfo& screen)
     CCore* core = CCore::GetCore();
     if (!core)
         return false;
-    screen.width = core->m_nScreenWidth;
-    screen.height = core->m_nScreenHeight;
-    screen.format = core->m_ScreenFormat;
-    screen.direct3D = core->m_b3D;
+    screen.width = core->GetScreenWidth();
+    screen.height = core->GetScreenHeight();
+    screen.format = core->GetScreenFormat();
+    screen.direct3D = core->IsHardware();
     return true;
 }
 

@@ -326,7 +326,7 @@ void CInputRecorder::Save(const char* path)
 void AccumulateRecorderMouse()
 {
     CCore* core = CCore::PeekCore();
-    CInputRecorder* recorder = core ? core->m_pInputRecorder : nullptr;
+    CInputRecorder* recorder = core ? core->GetInputRecorder() : nullptr;
     if (!recorder || !recorder->m_bRecording)
         return;
     recorder->m_nPositionX += MouseDeltaX;

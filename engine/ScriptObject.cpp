@@ -18,8 +18,8 @@ bool CScriptObject::Create(const char* name, const char* scriptFile, float value
     CCore* core = CCore::GetCore();
     if (core)
     {
-        m_nScreenWidth = core->m_nScreenWidth;
-        m_nScreenHeight = core->m_nScreenHeight;
+        m_nScreenWidth = core->GetScreenWidth();
+        m_nScreenHeight = core->GetScreenHeight();
         m_pScriptManager = core->GetScriptManager();
     }
     if (m_ScriptFile.empty())

@@ -90,7 +90,7 @@ bool CMovieItem::Stop()
     m_pMovie->Stop();
     m_nState = MOVIE_STOPPED;
     CCore* core = CCore::GetCore();
-    if (core && core->m_bHighResolution)
+    if (core && core->IsHighResolution())
         m_pMovie->m_ZoomBuffer.Release();
     return true;
 }

@@ -117,7 +117,7 @@ void CInterface::ShowMessageBox(int32_t boxId, int32_t layout, int32_t textId, f
                                 MsgBoxEndFunction onEnd, void* user, int32_t script)
 {
     CCore* core = CCore::PeekCore();
-    m_MessageText = core ? core->m_StringManager.GetString(static_cast<uint32_t>(textId)) : "";
+    m_MessageText = core ? core->GetStringManager()->GetString(static_cast<uint32_t>(textId)) : "";
     DetachMessageBox();
     CMsgBox::ShowH(boxId, layout, textId, fadeIn, fadeOut, onEnd, user, script);
     ShowMessageBoxGroup();

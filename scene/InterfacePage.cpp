@@ -379,7 +379,7 @@ void CInterface::SetViewportSize(int32_t width, int32_t height)
     CCore* core = CCore::PeekCore();
     if (!core)
         return;
-    CCamera& camera = core->m_PageCamera;
+    CCamera& camera = core->GetPageCamera();
     camera.SetCenter(float(width) * 0.5f, float(height) * 0.5f);
     camera.SetViewport(CScreenRect(0, 0, width - 1, height - 1));
     camera.SetProjection(DIALOGUE_FIELD_OF_VIEW, width, height, width, height);
@@ -394,7 +394,7 @@ bool CInterface::PlayDialog(const char*, int32_t, int32_t lineId, uint32_t, CSou
     if (core)
     {
         core->EnableCursor(false);
-        core->m_Flags.SetInverse(false);
+        core->GetFlags().SetInverse(false);
     }
     std::string text, file;
     if (!core || !core->GetStringManager()->GetEntry(uint32_t(lineId), text, file))
@@ -442,6 +442,6 @@ void CInterface::StopDialog()
     if (CCore* core = CCore::PeekCore())
     {
         core->EnableCursor(true);
-        core->m_Flags.SetInverse(false);
+        core->GetFlags().SetInverse(false);
     }
 }

@@ -25,7 +25,7 @@ inline float ScreenHeight(const CCore* core)
 }
 inline float MouseFx(const CCore* core) { return float(MouseX) / ScreenWidth(core); }
 inline float MouseFy(const CCore* core) { return float(MouseY) / ScreenHeight(core); }
-inline bool Down(const CCore* core, Latch latch) { return core && core->m_ClickLatches[latch] != 0; }
+inline bool Down(const CCore* core, Latch latch) { return core && core->GetClickLatches()[latch] != 0; }
 // Down in this frame and up in the previous one.
 inline bool Pressed(const CCore* core, Latch now, Latch before) { return Down(core, now) && !Down(core, before); }
 inline bool Released(const CCore* core, Latch now, Latch before) { return !Down(core, now) && Down(core, before); }
@@ -33,9 +33,9 @@ inline bool LeftClick(const CCore* core) { return Pressed(core, LEFT, LEFT_BEFOR
 inline void TakeLeft(CCore* core)
 {
     if (core)
-        core->m_ClickLatches[LEFT] = 0;
+        core->GetClickLatches()[LEFT] = 0;
 }
-inline bool CursorOn(const CCore* core) { return !core || core->m_Flags.m_bCursorShown != 0; }
+inline bool CursorOn(const CCore* core) { return !core || core->GetFlags().m_bCursorShown != 0; }
 // px(v, S): a fraction of the screen in pixels, rounded.
 inline int32_t Pixel(float fraction, float size) { return int32_t(size * fraction + 0.5f); }
 } // namespace iteminput

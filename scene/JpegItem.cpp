@@ -73,7 +73,7 @@ bool CJpegItem::LoadPicture(const char* file)
 {
     CCore* core = CCore::GetCore();
     CFileManager* files = core ? core->GetFileManager() : nullptr;
-    const CPixelFormat displayFormat = core ? core->m_ScreenFormat : CPixelFormat::FromId(PF_R5G6B5);
+    const CPixelFormat displayFormat = core ? core->GetScreenFormat() : CPixelFormat::FromId(PF_R5G6B5);
     int handle = 0;
     bool decoded = false;
     if (file && *file && files && files->Open(&handle, file, "rb"))
@@ -120,7 +120,7 @@ bool CJpegItem::LoadPicture(const char* file)
 void CJpegItem::Update(int32_t)
 {
     CCore* core = CCore::GetCore();
-    if (!core || m_UserData == 0 || m_Script == -1 || !m_bEnabled || !core->m_Flags.m_bCursorShown)
+    if (!core || m_UserData == 0 || m_Script == -1 || !m_bEnabled || !core->GetFlags().m_bCursorShown)
         return;
     const PictureScale scale = GetPictureScale();
     // The bounding rectangle keeps what Create set.

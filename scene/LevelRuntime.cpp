@@ -38,7 +38,8 @@ int32_t EngineTimeNow()
     CCore* core = CCore::PeekCore();
     if (!core)
         return 0;
-    return static_cast<int32_t>((GetClockSeconds() - core->m_ActivationTime + core->m_EngineTimeOffset) * 1000.0);
+    const double seconds = GetClockSeconds() - core->GetActivationTime() + core->GetEngineTimeOffset();
+    return static_cast<int32_t>(seconds * 1000.0);
 }
 
 CInterface* InterfacePage()

@@ -90,7 +90,7 @@ bool CPage::Open()
     m_pScriptManager->DestroyScript(handle);
     m_bOpen = true;
     if (core)
-        core->m_nForcedCursor = MENU_CURSOR;
+        core->SetForcedCursor(MENU_CURSOR);
     return true;
 }
 

@@ -17,7 +17,7 @@ PictureScale GetPictureScale()
     {
         scale.screenWidth = core->GetScreenWidth();
         scale.screenHeight = core->GetScreenHeight();
-        const CScreenRect& viewport = core->m_PageCamera.m_Viewport;
+        const CScreenRect& viewport = core->GetPageCamera().m_Viewport;
         const int32_t w = viewport.right - viewport.left + 1, h = viewport.bottom - viewport.top + 1;
         // A camera whose viewport was never set scales as the screen does.
         scale.pageWidth = w > 0 ? uint32_t(w) : uint32_t(scale.screenWidth);

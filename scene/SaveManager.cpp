@@ -484,7 +484,7 @@ const char* CSaveManager::FormatSaveTime()
 bool CSaveManager::CreateDisplaySurfaces()
 {
     CCore* core = CCore::GetCore();
-    CPixelFormat format = core ? core->m_ScreenFormat : CPixelFormat::FromId(PF_R5G6B5);
+    CPixelFormat format = core ? core->GetScreenFormat() : CPixelFormat::FromId(PF_R5G6B5);
     try
     {
         m_pShown = new CDirectDrawSurface();
@@ -525,8 +525,8 @@ bool CSaveManager::CreateThumbnail(int32_t tag, int32_t width, int32_t height)
 bool CSaveManager::SetThumbnailScale(int32_t tag, float scale)
 {
     CCore* core = CCore::GetCore();
-    double w = core ? core->m_nScreenWidth : 640.0;
-    double h = core ? core->m_nScreenHeight : 480.0;
+    double w = core ? core->GetScreenWidth() : 640.0;
+    double h = core ? core->GetScreenHeight() : 480.0;
     m_nReduction = scale > 0.0f ? static_cast<int32_t>(1.0f / scale) : 1;
     int32_t width = static_cast<int32_t>(std::floor(w * double(scale) + 0.5));
     int32_t height = static_cast<int32_t>(std::floor(h * double(scale) + 0.5));

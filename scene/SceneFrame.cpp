@@ -112,9 +112,9 @@ void CScene::Update(int32_t time)
 
     // The core asks the item under the mouse to be forgotten: it hears that the mouse left, and
     // hears a fresh entering at its next update if the mouse is still on it.
-    if (core && core->m_bResetFocus)
+    if (core && core->IsResetFocus())
     {
-        const std::string previous = core->m_PrevFocusName;
+        const std::string previous = core->GetPrevFocusName();
         const bool sprite = previous.compare(0, 3, kSpritePrefix) == 0;
         if (sprite || previous.compare(0, 3, kZonePrefix) == 0)
         {
@@ -127,12 +127,12 @@ void CScene::Update(int32_t time)
                 else
                     manager->ZoneClicNotifyScript(item->GetScript(), name.c_str(), false, false);
             }
-            core->m_PrevFocusName.clear();
+            core->SetPrevFocusName("");
         }
-        core->m_bResetFocus = false;
+        core->SetResetFocus(false);
     }
     if (core)
-        core->m_FocusName.clear();
+        core->SetFocusName("");
 
     for (CItem* item : m_SpriteWarps)
         if (!IsSheet(item))
@@ -150,7 +150,7 @@ void CScene::Update(int32_t time)
     if (m_nScript != -1 && manager)
         manager->ScriptUpdate(m_nScript, m_LastScriptUpdate == -1 ? 0u : uint32_t(time - m_LastScriptUpdate));
     if (core)
-        core->m_PrevFocusName = core->m_FocusName;
+        core->SetPrevFocusName(core->GetFocusName());
     m_Ambience.Refresh(m_pSoundManager, time);
     m_LastScriptUpdate = time;
 }
@@ -163,10 +163,10 @@ namespace
 bool RebuildIfAsked(CScene& scene)
 {
     CCore* core = CCore::PeekCore();
-    if (!core || !core->m_bRebuildSceneItems)
+    if (!core || !core->IsRebuildSceneItems())
         return false;
     scene.BuildItems();
-    core->m_bRebuildSceneItems = false;
+    core->SetRebuildSceneItems(false);
     return true;
 }
 
@@ -214,7 +214,7 @@ void CViewScene::Draw()
         ProjectFaceRegions(*panorama);
     SortSpriteWarps(CWarpItem::GetWarpCamera().m_Frame);
 
-    const bool hardware = core && core->m_b3D;
+    const bool hardware = core && core->IsHardware();
     if (!hardware)
     {
         for (CItem* item : m_SpriteWarps)

@@ -63,7 +63,7 @@ void InitializeSprLib()
         return;
     CCore* core = CCore::PeekCore();
     uint8_t descriptor[7] = {};
-    BuildSprDescriptor(core ? core->m_ScreenFormat : CPixelFormat(), descriptor);
+    BuildSprDescriptor(core ? core->GetScreenFormat() : CPixelFormat(), descriptor);
     if (Spr_Init(SPR_LIBRARY_VERSION, descriptor, 0) != 0)
         LogPrintf("Erreur( InitializeSprLib ) : Erreur initialisation lib de sprite( les Dlls doivent être à coté de "
                   "l'EXE !\n");

@@ -322,7 +322,7 @@ bool CLinkTextItem::BuildTextLink(const char* text, int32_t hAlign, int32_t vAli
     ReleaseSurface();
     CCore* core = CCore::PeekCore();
     if (m_nSurfaceWidth > 0 && m_nSurfaceHeight > 0 && core)
-        m_PageSurface.Initialize(uint32_t(m_nSurfaceWidth), uint32_t(m_nSurfaceHeight), core->m_ScreenFormat,
+        m_PageSurface.Initialize(uint32_t(m_nSurfaceWidth), uint32_t(m_nSurfaceHeight), core->GetScreenFormat(),
                                  DDS_SYSTEM_MEMORY);
     if (!m_PageSurface.surface)
     {

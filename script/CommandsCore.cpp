@@ -329,8 +329,8 @@ int CScriptFunction::DisplayMenu(int mode)
         LogPrintf("Erreur ( DisplayMenu ) : Erreur pointeur de jeu invalide !");
         return -1;
     }
-    core->m_bDialogMode = mode == 1;
-    core->m_bForcedCursor = mode == 1;
+    core->SetDialogMode(mode == 1);
+    core->EnableForcedCursor(mode == 1);
     return 0;
 }
 
@@ -406,14 +406,14 @@ int CScriptFunction::IsRenderHardware()
 void CScriptFunction::PlaySequence(const char* file)
 {
     CCore* core = CCore::GetCore();
-    if (core && core->m_pInputRecorder)
-        core->m_pInputRecorder->Load(file);
+    if (core && core->GetInputRecorder())
+        core->GetInputRecorder()->Load(file);
 }
 
 int CScriptFunction::IsSequenceRunning()
 {
     CCore* core = CCore::GetCore();
-    return core && core->m_pInputRecorder && core->m_pInputRecorder->IsReplaying() ? 1 : 0;
+    return core && core->GetInputRecorder() && core->GetInputRecorder()->IsReplaying() ? 1 : 0;
 }
 
 void CScriptFunction::SetGameVersion(int major, int minor, int build)
@@ -436,13 +436,13 @@ const char* CScriptFunction::GetGameVersion()
 void CScriptFunction::SkipFlips(int count)
 {
     if (CCore* core = CCore::GetCore())
-        core->m_nSkipFlips = count;
+        core->SetSkipFlips(count);
 }
 
 int CScriptFunction::IsDevMode()
 {
     CCore* core = CCore::GetCore();
-    return core && core->m_bDevMode ? 1 : 0;
+    return core && core->IsDevMode() ? 1 : 0;
 }
 
 void CScriptFunction::ResetIgnoredItemsList()
@@ -472,7 +472,7 @@ int CScriptFunction::IsIgnoredItem(const char* name)
 void CScriptFunction::ResetFocus()
 {
     if (CCore* core = CCore::GetCore())
-        core->m_bResetFocus = true;
+        core->SetResetFocus(true);
 }
 
 int CScriptFunction::And(int a, int b) { return a & b; }

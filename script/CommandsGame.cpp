@@ -43,7 +43,7 @@ CInterface* GamePage()
 CPrintManager* PrintManager()
 {
     CCore* core = CCore::GetCore();
-    return core ? core->m_pPrintManager : nullptr;
+    return core ? core->GetPrintManager() : nullptr;
 }
 
 CItem* CoreItem(const char* name)
@@ -135,7 +135,7 @@ int CScriptFunction::CreateDatabase(const char*) { return -1; }
 int CScriptFunction::DestroyDatabase()
 {
     if (CCore* core = CCore::GetCore())
-        core->m_DataBase.Destroy();
+        core->GetDataBase()->Destroy();
     return 0;
 }
 

@@ -232,13 +232,13 @@ const char* CScriptFunction::GetCurSceneName()
 const char* CScriptFunction::GetLastDecorName()
 {
     CCore* core = CCore::GetCore();
-    return core ? core->m_PrevDecor.c_str() : nullptr;
+    return core ? core->GetPrevDecor().c_str() : nullptr;
 }
 
 const char* CScriptFunction::GetLastSceneName()
 {
     CCore* core = CCore::GetCore();
-    return core ? core->m_PrevScene.c_str() : nullptr;
+    return core ? core->GetPrevScene().c_str() : nullptr;
 }
 
 int CScriptFunction::SaveWarpState()
@@ -427,19 +427,19 @@ int CScriptFunction::StartVideo(const char* file, const char* subtitles)
 void CScriptFunction::SubTitleBaseTime(float base)
 {
     if (CCore* core = CCore::GetCore())
-        core->m_fSubTitleBaseTime = base;
+        core->SetSubTitleBaseTime(base);
 }
 
 void CScriptFunction::EnableAmbianceDuringVideo()
 {
     if (CCore* core = CCore::GetCore())
-        core->m_bAmbianceDuringVideo = true;
+        core->SetAmbianceDuringVideo(true);
 }
 
 void CScriptFunction::DisableAmbianceDuringVideo()
 {
     if (CCore* core = CCore::GetCore())
-        core->m_bAmbianceDuringVideo = false;
+        core->SetAmbianceDuringVideo(false);
 }
 
 int CScriptFunction::IsVideoPlaying()

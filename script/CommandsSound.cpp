@@ -13,7 +13,7 @@ namespace
 CSoundManagerEx* Manager()
 {
     CCore* core = CCore::GetCore();
-    return core ? core->m_pSoundManager : nullptr;
+    return core ? core->GetSoundManager() : nullptr;
 }
 
 bool IsFlag(int value) { return value == 0 || value == 1; }

@@ -247,7 +247,7 @@ bool CScript::Create(CScriptObject* owner, const char* path, const char* rootBuf
     try
     {
         CCore* core = CCore::GetCore();
-        if (core && core->m_bDevMode)
+        if (core && core->IsDevMode())
         {
             bool safe = BuildCommonScriptPath(upper, m_Path);
             DebugBracket bracket(m_Path);

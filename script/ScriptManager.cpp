@@ -234,9 +234,9 @@ bool CScriptManager::Create(const char* rootScript)
     lua40::CProtectedCall(L, OpenPackageProtected, nullptr);
 
     CCore* core = CCore::GetCore();
-    if (core && core->m_bDebugger)
+    if (core && core->IsDebugger())
     {
-        g_pLuaDebugServer = new (std::nothrow) CLuaDebugServer(core->m_hWindow);
+        g_pLuaDebugServer = new (std::nothrow) CLuaDebugServer(core->GetWindowHandle());
         if (g_pLuaDebugServer)
             g_pLuaDebugServer->Connect(L);
     }
@@ -254,7 +254,7 @@ bool CScriptManager::RunRootScript(const char* file, bool reinit)
         return false;
     CCore* core = CCore::GetCore();
     int top = lua_gettop(L);
-    if (core && core->m_bDevMode)
+    if (core && core->IsDevMode())
     {
         std::string path;
         bool safe = BuildCommonScriptPath(file, path);

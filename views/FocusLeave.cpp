@@ -7,7 +7,7 @@
 
 void NotifyPreviousFocusLeft(CCore* core, CScriptManager* manager, int32_t script)
 {
-    const std::string previous = core->m_PrevFocusName;
+    const std::string previous = core->GetPrevFocusName();
     if (previous.empty())
         return;
     if (manager)
@@ -18,5 +18,5 @@ void NotifyPreviousFocusLeft(CCore* core, CScriptManager* manager, int32_t scrip
         else
             manager->ZoneClicNotifyScript(script, name.c_str(), false, false);
     }
-    core->m_PrevFocusName.clear();
+    core->SetPrevFocusName("");
 }

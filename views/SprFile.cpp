@@ -45,8 +45,8 @@ QuadMaterial& SpriteQuadMaterial()
 void DrawingSize(const CCore& core, int32_t& width, int32_t& height)
 {
     const CDirectDrawSurface& back = GetBackBuffer();
-    width = back.width ? int32_t(back.width) : core.m_nScreenWidth;
-    height = back.height ? int32_t(back.height) : core.m_nScreenHeight;
+    width = back.width ? int32_t(back.width) : core.GetScreenWidth();
+    height = back.height ? int32_t(back.height) : core.GetScreenHeight();
 }
 
 // A point of the screen scaled into the drawing space.
@@ -54,8 +54,8 @@ void ToDrawingSpace(const CCore& core, int32_t& x, int32_t& y)
 {
     int32_t width = 0, height = 0;
     DrawingSize(core, width, height);
-    const int32_t screenWidth = core.m_nScreenWidth ? core.m_nScreenWidth : 1;
-    const int32_t screenHeight = core.m_nScreenHeight ? core.m_nScreenHeight : 1;
+    const int32_t screenWidth = core.GetScreenWidth() ? core.GetScreenWidth() : 1;
+    const int32_t screenHeight = core.GetScreenHeight() ? core.GetScreenHeight() : 1;
     x = int32_t(int64_t(x) * width / screenWidth);
     y = int32_t(int64_t(y) * height / screenHeight);
 }
@@ -70,9 +70,9 @@ void SetQuadColour(CRenderMaterial& material, const CCore& core, int32_t translu
         material.m_Color2.Set(1.0f, 1.0f, 1.0f, float(8 * translucency + 7) / 255.0f);
         material.m_nFlags = MATERIAL_TEXTURE_FACTOR;
     }
-    else if (core.m_bTint)
+    else if (core.IsTint())
     {
-        ArgbToColor(core.m_nTintColor, material.m_Color2);
+        ArgbToColor(core.GetTintColor(), material.m_Color2);
         material.m_nFlags = MATERIAL_COLOR | MATERIAL_ADDITIVE;
     }
     else
@@ -88,7 +88,7 @@ void DrawQuad(CCore& core, CPanoramaFace& buffer, int32_t size, int32_t x, int32
               int32_t translucency)
 {
     IDirect3DDevice3* device = GetD3DDevice();
-    CRenderContext* context = core.m_pRenderContext;
+    CRenderContext* context = core.GetRenderContext();
     if (!device || !context)
         return;
     QuadMaterial& quad = SpriteQuadMaterial();
@@ -98,7 +98,7 @@ void DrawQuad(CCore& core, CPanoramaFace& buffer, int32_t size, int32_t x, int32
     SetQuadColour(quad.material, core, translucency);
 
     device->BeginScene();
-    context->BeginSpritePolygons(CRelativeTransform(), core.m_ScreenCamera, &quad.material);
+    context->BeginSpritePolygons(CRelativeTransform(), core.GetScreenCamera(), &quad.material);
     device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
     device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_POINT);
     const float left = float(x) - 0.5f, top = float(y) - 0.5f;
@@ -108,7 +108,7 @@ void DrawQuad(CCore& core, CPanoramaFace& buffer, int32_t size, int32_t x, int32
     const CTexCoord uv[4] = {{0.0f, 0.0f}, {u, 0.0f}, {u, v}, {0.0f, v}};
     C3DVector corners[4];
     for (int i = 0; i < 4; ++i)
-        core.m_ScreenCamera.Unproject(corners[i], C3DVector(screen[i][0], screen[i][1], 0.0001f));
+        core.GetScreenCamera().Unproject(corners[i], C3DVector(screen[i][0], screen[i][1], 0.0001f));
     context->m_MeshRendererDirect3D.AddSpritePolygon(corners, uv, 4);
     context->DrawSpritePolygons();
     device->EndScene();
@@ -194,9 +194,9 @@ bool CSprFile::LoadBlock(const char* path, int32_t (*load)(const char*, void*))
         return false;
     }
     // The texel layout follows the core's texture buffers, which the quads are drawn through.
-    if (core->m_b3D)
+    if (core->IsHardware())
     {
-        if (core->m_TextureFormat.bitsPerPixel == 32)
+        if (core->GetTextureFormat().bitsPerPixel == 32)
             Spr_TexturePal32(m_pSheet);
         else
             Spr_TexturePal16(m_pSheet);
@@ -227,7 +227,7 @@ void CSprFile::Draw(CSurface* target, int32_t x, int32_t y, int32_t frame, bool 
     if (!target || !IsValidFrame(frame))
         return;
     CCore* core = CCore::PeekCore();
-    if (core && core->m_b3D)
+    if (core && core->IsHardware())
         DrawDirect3D(*target, x, y, frame);
     else
         DrawSoftware(*target, x, y, frame, locked);
@@ -238,7 +238,7 @@ void CSprFile::DrawSoftware(CSurface& surface, int32_t x, int32_t y, int32_t fra
     // The library writes pixels of the screen's layout: a surface of another pixel size would be
     // overrun.
     CCore* core = CCore::PeekCore();
-    if (!core || surface.BytesPerPixel() != core->m_ScreenFormat.BytesPerPixel())
+    if (!core || surface.BytesPerPixel() != core->GetScreenFormat().BytesPerPixel())
         return;
     if (locked)
     {
@@ -324,7 +324,7 @@ bool CSprFile::GetZone(CSurface* target, int32_t x, int32_t y, int32_t frame, Sp
         grown = {nullptr, 0, -values[1], int32_t(target->height) + values[1], -values[0],
                  int32_t(target->width) + values[0]};
     CCore* core = CCore::PeekCore();
-    if (core && core->m_b3D)
+    if (core && core->IsHardware())
     {
         ToDrawingSpace(*core, x, y);
         return Spr_zonetexture(m_pSheet, &grown, x, y, frame, &zone) == SPR_OK;

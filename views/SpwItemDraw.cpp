@@ -118,17 +118,17 @@ void CSpwItem::SetVisible(bool show)
 void CSpwItem::LeaveIfFocused()
 {
     CCore* core = CCore::PeekCore();
-    if (!core || m_Script == -1 || core->m_PrevFocusName != kSpritePrefix + m_Name)
+    if (!core || m_Script == -1 || core->GetPrevFocusName() != kSpritePrefix + m_Name)
         return;
     if (CScriptManager* manager = ScriptManager(core))
         manager->SpriteNotifyScript(m_Script, m_Name.c_str(), false, false);
-    core->m_PrevFocusName.clear();
+    core->SetPrevFocusName("");
 }
 
 void CSpwItem::UpdateMouse()
 {
     CCore* core = CCore::PeekCore();
-    if (!core || !core->m_Flags.m_bCursorShown || !IsSpritesEnabled() || !m_bInteractive)
+    if (!core || !core->GetFlags().m_bCursorShown || !IsSpritesEnabled() || !m_bInteractive)
         return;
     if (!HitTest(MouseX, MouseY) || !m_bVisible || !m_bEnabled)
     {
@@ -137,11 +137,11 @@ void CSpwItem::UpdateMouse()
     }
 
     // The first item under the mouse chooses the cursor of the frame.
-    if (!core->m_bFocusTaken)
+    if (!core->IsFocusTaken())
     {
         int32_t cursor = CursorForBehaviour(m_Behaviour);
         CInterface* page = core->GetCurrentInterface();
-        if (m_Behaviour != 0 && page && page->GetDraggedItem() && !core->m_bGameSpwFlag)
+        if (m_Behaviour != 0 && page && page->GetDraggedItem() && !core->GetGameSpwFlag())
             cursor = kDragCursor;
         if (cursor != -1)
         {
@@ -150,13 +150,13 @@ void CSpwItem::UpdateMouse()
             else
                 core->SetCurCursor(cursor);
         }
-        core->m_bFocusTaken = true;
+        core->SetFocusTaken(true);
     }
     // Another item took the mouse in this frame.
-    if (!core->m_FocusName.empty())
+    if (!core->GetFocusName().empty())
         return;
     const std::string focus = kSpritePrefix + m_Name;
-    core->m_FocusName = focus;
+    core->SetFocusName(focus);
 
     CScriptManager* manager = ScriptManager(core);
     if (iteminput::LeftClick(core) && m_Behaviour != 0)
@@ -165,7 +165,7 @@ void CSpwItem::UpdateMouse()
             manager->SpriteNotifyScript(m_Script, m_Name.c_str(), true, true);
         iteminput::TakeLeft(core);
     }
-    if (m_Script == -1 || core->m_PrevFocusName == focus)
+    if (m_Script == -1 || core->GetPrevFocusName() == focus)
         return;
     // The mouse has just come onto the item: what it comes from hears that it left first.
     NotifyPreviousFocusLeft(core, manager, m_Script);

@@ -25,7 +25,7 @@ SprTarget RegionTarget(const FaceRegion& region)
 bool IsSoftwarePath()
 {
     CCore* core = CCore::PeekCore();
-    return core && !core->m_b3D;
+    return core && !core->IsHardware();
 }
 } // namespace
 
@@ -109,7 +109,7 @@ void CSpwObject::Draw(int32_t frame)
     if (!m_pWarp || !m_File.GetSheet() || !core)
         return;
     m_nCurrentFrame = frame;
-    if (core->m_b3D)
+    if (core->IsHardware())
     {
         DrawDirect3D(frame);
         return;

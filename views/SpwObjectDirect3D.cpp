@@ -189,7 +189,7 @@ void CSpwObject::DrawDirect3D(int32_t frame)
 {
     CCore* core = CCore::PeekCore();
     IDirect3DDevice3* device = GetD3DDevice();
-    CRenderContext* context = core ? core->m_pRenderContext : nullptr;
+    CRenderContext* context = core ? core->GetRenderContext() : nullptr;
     PanoramaState& state = GetPanoramaState();
     const void* warp = m_File.GetSheet();
     if (!device || !context || !state.geometry || !warp || frame < 0 || frame >= m_File.GetFrameCount())
@@ -230,7 +230,7 @@ void CSpwObject::DrawPiece(int32_t frame, int32_t face, const SpwTexturePiece& w
     SpwTexturePiece piece = whole;
     CCore* core = CCore::PeekCore();
     IDirect3DDevice3* device = GetD3DDevice();
-    CRenderContext* context = core->m_pRenderContext;
+    CRenderContext* context = core->GetRenderContext();
     PanoramaState& state = GetPanoramaState();
     if (!ClipFaceZone(piece, faceSize))
         return;

@@ -132,7 +132,7 @@ bool CWarpItem::CreateWith(const char* name, float x, float y, float width, floa
     // the Direct3D path.
     state.direct3DCube.SetTexCoords(1024, 768);
     CCore* core = CCore::PeekCore();
-    state.direct3DCube.BindBatch(core && core->m_b3D ? &state.GetBatch() : nullptr, state.savedStates);
+    state.direct3DCube.BindBatch(core && core->IsHardware() ? &state.GetBatch() : nullptr, state.savedStates);
     for (CFaceMask& mask : m_FaceMasks)
         mask.Resize(kMaskSize, kMaskSize);
 

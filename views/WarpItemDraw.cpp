@@ -25,7 +25,7 @@ void CWarpItem::Draw()
     }
 
     CCore* core = CCore::PeekCore();
-    if (core && core->m_b3D)
+    if (core && core->IsHardware())
     {
         IDirect3DDevice3* device = GetD3DDevice();
         CRenderContext* batch = state.direct3DCube.GetBatch();

@@ -51,7 +51,7 @@ void ConvertFace(CSurface& picture, CSurface& face)
 
 CPixelFormat FaceFormat(CCore* core)
 {
-    return core ? core->m_TextureFormat : CPixelFormat::FromId(PF_A8R8G8B8);
+    return core ? core->GetTextureFormat() : CPixelFormat::FromId(PF_A8R8G8B8);
 }
 } // namespace
 
@@ -77,7 +77,7 @@ bool CWarpItem::LoadWith(const char* name, Open open)
 {
     PanoramaState& state = GetPanoramaState();
     CCore* core = CCore::PeekCore();
-    const bool hardware = core && core->m_b3D;
+    const bool hardware = core && core->IsHardware();
     for (int k = 0; k < 6; ++k)
         state.faceTable[k] = hardware ? static_cast<CSurface*>(&state.faces[k].texture) : &state.faces[k].memory;
 
@@ -124,7 +124,7 @@ bool CWarpItem::LoadFaces(CJP6Loader& loader)
 
     PanoramaState& state = GetPanoramaState();
     CCore* core = CCore::PeekCore();
-    const bool hardware = core && core->m_b3D;
+    const bool hardware = core && core->IsHardware();
     // Picking, the face regions and the marks are in pixels of the faces loaded.
     if (!state.geometry || state.geometry->GetSize() != size)
         state.geometry = std::make_unique<CCubeGeometry>(size);

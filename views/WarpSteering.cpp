@@ -192,7 +192,7 @@ void CWarpItem::UpdateSpaceMovement(int32_t time)
     if (!effects.spaceRunning || effects.spaceDivisor == 0)
         return;
     CCore* core = CCore::PeekCore();
-    const bool fullScreen = core && core->m_bFullScreen;
+    const bool fullScreen = core && core->IsFullScreen();
     const float t = float(uint32_t(time)) * 0.001f;
     const float d = float(fullScreen ? effects.spaceDivisor : 4 * effects.spaceDivisor);
     CFrame& view = GetViewFrame();
@@ -250,7 +250,7 @@ void CWarpItem::Update(int32_t time)
             core->SetCurCursor(number);
     };
 
-    if (core && !core->m_Flags.m_bCursorShown)
+    if (core && !core->GetFlags().m_bCursorShown)
     {
         showCursor(CURSOR_NEUTRAL);
         ApplyRoll();

@@ -202,11 +202,11 @@ int32_t CZoneItem::CursorNumber() const
 void CZoneItem::LeaveIfFocused()
 {
     CCore* core = CCore::PeekCore();
-    if (!core || m_Script == -1 || core->m_PrevFocusName != kZonePrefix + m_Name)
+    if (!core || m_Script == -1 || core->GetPrevFocusName() != kZonePrefix + m_Name)
         return;
     if (CScriptManager* manager = ScriptManager(core))
         manager->ZoneClicNotifyScript(m_Script, m_Name.c_str(), false, false);
-    core->m_PrevFocusName.clear();
+    core->SetPrevFocusName("");
 }
 
 void CZoneItem::MoveToDestination()
@@ -229,7 +229,7 @@ void CZoneItem::Update(int32_t time)
         LeaveIfFocused();
         return;
     }
-    if (!core->m_Flags.m_bCursorShown)
+    if (!core->GetFlags().m_bCursorShown)
         return;
     if (!HitTest(MouseX, MouseY) || !m_bVisible || !m_bEnabled)
     {
@@ -238,19 +238,19 @@ void CZoneItem::Update(int32_t time)
     }
 
     const int32_t cursor = CursorNumber();
-    if (!core->m_bFocusTaken)
+    if (!core->IsFocusTaken())
     {
         if (m_Script != -1)
             NotifyScript("SetCursor", 0, cursor);
         else
             core->SetCurCursor(cursor);
-        core->m_bFocusTaken = true;
+        core->SetFocusTaken(true);
     }
     // Another item took the mouse in this frame.
-    if (!core->m_FocusName.empty())
+    if (!core->GetFocusName().empty())
         return;
     const std::string focus = kZonePrefix + m_Name;
-    core->m_FocusName = focus;
+    core->SetFocusName(focus);
 
     CScriptManager* manager = ScriptManager(core);
     if (iteminput::LeftClick(core))
@@ -264,7 +264,7 @@ void CZoneItem::Update(int32_t time)
         iteminput::TakeLeft(core);
         return;
     }
-    if (m_Script == -1 || core->m_PrevFocusName == focus)
+    if (m_Script == -1 || core->GetPrevFocusName() == focus)
         return;
     // The mouse has just entered: the item it comes from hears that it left first.
     NotifyPreviousFocusLeft(core, manager, m_Script);

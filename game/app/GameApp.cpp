@@ -117,9 +117,9 @@ bool CGameApp::Startup()
     game->m_pColorFilter->SetColor(game->m_nColorFilterColor);
     game->BuildMenu();
     ConfigureMessageBox();
-    game->m_nForcedCursor = FORCED_CURSOR_SLOT;
+    game->SetForcedCursor(FORCED_CURSOR_SLOT);
     game->SetCursorsLooping();
-    SetWindowTextA(game->m_hWindow, game->GetWindowTitle().c_str());
+    SetWindowTextA(game->GetWindowHandle(), game->GetWindowTitle().c_str());
 
     std::string loadAndSet;
     game->GetOption("sLoadAndSet", loadAndSet);
@@ -129,8 +129,8 @@ bool CGameApp::Startup()
     page->SetViewportSize(game->GetScreenWidth(), game->GetScreenHeight());
     // A sprite warp under the mouse shows its own cursor also while a page drags an item; the
     // pages paint the cursor themselves.
-    game->m_bGameSpwFlag = true;
-    game->m_bDrawCursor = false;
+    game->SetGameSpwFlag(true);
+    game->SetDrawCursor(false);
     game->CreateMusicManager();
     CSound::SetVoiceDetection(VOICE_THRESHOLD_8, VOICE_THRESHOLD_16, VOICE_QUIET_RUN);
     return true;
@@ -147,11 +147,11 @@ void CGameApp::ConfigureMessageBox()
 
 void CGameApp::SetCursorsLooping()
 {
-    if (!m_pCursors)
+    if (!GetCursors())
         return;
-    for (int32_t slot = 0; slot + 1 < m_nCursorCount; ++slot)
-        if (m_pCursors[slot].m_pSprite)
-            m_pCursors[slot].m_pSprite->m_bLoop = true;
+    for (int32_t slot = 0; slot + 1 < GetCursorCount(); ++slot)
+        if (GetCursors()[slot].m_pSprite)
+            GetCursors()[slot].m_pSprite->m_bLoop = true;
 }
 
 void CGameApp::RefreshItems()
@@ -196,7 +196,7 @@ void CGameApp::DrawDevelopmentOverlay()
     try
     {
         CSurfaceLock lock(back, SURFACE_LOCK_WRITE);
-        CScene* scene = m_bDevMode ? PeekCurScene() : nullptr;
+        CScene* scene = IsDevMode() ? PeekCurScene() : nullptr;
         if (!scene)
             return;
         const int32_t x = GetScreenWidth();
@@ -209,7 +209,7 @@ void CGameApp::DrawDevelopmentOverlay()
         line(8, name ? name : "");
         int kind = SCRIPT_VALUE_NIL;
         CScriptValue value{};
-        if (m_ScriptManager.GetValueWithName("nQI", &kind, &value) && kind == SCRIPT_VALUE_NUMBER)
+        if (GetScriptManager()->GetValueWithName("nQI", &kind, &value) && kind == SCRIPT_VALUE_NUMBER)
             line(23, "QI: " + std::to_string(int32_t(value.m_fNumber)));
         char mouse[32];
         std::snprintf(mouse, sizeof mouse, "%4d %4d", MouseX, MouseY);

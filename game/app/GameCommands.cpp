@@ -150,7 +150,7 @@ const Command COMMANDS[] = {
          return nullptr;
      }},
     {"RestaureCam", [](CGameApp& game, const char*) -> const char* {
-         game.m_bRestoreOrientation = true;
+         game.SetRestoreOrientation(true);
          return nullptr;
      }},
     {"SetHandleIsolatedZone", [](CGameApp&, const char* a) -> const char* {
@@ -427,12 +427,12 @@ bool IsDataFolderName(const std::string& name)
 
 bool CGameApp::IncludeScript(const std::string& name)
 {
-    lua_State* L = m_ScriptManager.GetLuaState();
+    lua_State* L = GetScriptManager()->GetLuaState();
     if (!L || !IsDataFolderName(name))
         return false;
     const int top = lua_gettop(L);
     int status = lua40::STATUS_FILE;
-    if (m_bDevMode)
+    if (IsDevMode())
     {
         // Development mode runs the loose file of the common folders.
         std::string path;

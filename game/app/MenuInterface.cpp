@@ -138,8 +138,8 @@ bool CMenuInterface::Create(const char* scriptFile)
         if (profile && game->ReadProfileKey(profile, "nVolume", volume))
             m_fVolume = float(std::atoi(volume.c_str())) * 0.01f;
 
-    core->m_bForcedCursor = true;
-    core->m_nForcedCursor = FIXED_CURSOR_SLOT;
+    core->EnableForcedCursor(true);
+    core->SetForcedCursor(FIXED_CURSOR_SLOT);
     core->EnableCursor(false);
 
     // Outside the game the scenes' ambiences and 3D effects are silent under the menu.
@@ -187,7 +187,7 @@ void CMenuInterface::Release()
         if (core)
         {
             core->LockCursor();
-            core->m_bForcedCursor = false;
+            core->EnableForcedCursor(false);
         }
         return;
     }

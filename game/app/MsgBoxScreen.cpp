@@ -78,8 +78,8 @@ bool CMsgBoxInterface::Create(const char* scriptFile)
         return false;
     BuildWidgets();
     CCore* core = CCore::GetCore();
-    core->m_nForcedCursor = BOX_CURSOR_SLOT;
-    core->m_bForcedCursor = true;
+    core->SetForcedCursor(BOX_CURSOR_SLOT);
+    core->EnableForcedCursor(true);
     core->EnableCursor(true);
     m_pSoundManager->CreateSound(SOUND_OPEN, "WAV\\ouverturemenu.wav", 0, false, true);
     m_pSoundManager->CreateSound(SOUND_CHOICE, "WAV\\choixmenu.wav", 0, false, true);
@@ -156,7 +156,7 @@ void CMsgBoxInterface::Release()
     m_pMessageBox = m_pButton1 = m_pButton2 = m_pButton3 = m_pText = nullptr;
     if (wasBuilt)
         if (CCore* core = CCore::PeekCore())
-            core->m_bForcedCursor = false;
+            core->EnableForcedCursor(false);
 }
 
 void CMsgBoxInterface::Update(int32_t time)

@@ -136,5 +136,5 @@ void CGameApp::OpenMsgBox(int32_t text, int32_t button1, int32_t unused, int32_t
 void CGameApp::CreateMusicManager()
 {
     delete m_pMusicManager;
-    m_pMusicManager = new (std::nothrow) CMusicManager(m_pSoundManager);
+    m_pMusicManager = new (std::nothrow) CMusicManager(GetSoundManager());
 }

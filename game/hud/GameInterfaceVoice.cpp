@@ -280,7 +280,7 @@ void CGameInterface::PlayCurrentRetort()
     const CDialogSpeaker* record = dialogs.FindSpeaker(speaker.c_str());
     const uint32_t colour = record ? record->m_nColour : DEFAULT_TEXT_COLOUR;
     CCore* core = CCore::PeekCore();
-    CSoundManagerEx* sounds = core ? core->m_pSoundManager : nullptr;
+    CSoundManagerEx* sounds = core ? core->GetSoundManager() : nullptr;
     m_pVoiceSoundManager = sounds;
     if (!PlayVoiceOver("", 0, textId, colour, sounds))
         return;

@@ -101,11 +101,11 @@ void DropDragSprite()
 void DeleteCursorItem()
 {
     CCore* core = CCore::PeekCore();
-    if (!core || !core->m_pAttachedItem)
+    if (!core || !core->GetAttachedItem())
         return;
-    CItem* item = core->m_pAttachedItem;
+    CItem* item = core->GetAttachedItem();
     core->DetachCursorItem();
-    if (std::find(core->m_Items.begin(), core->m_Items.end(), item) == core->m_Items.end())
+    if (std::find(core->GetItems().begin(), core->GetItems().end(), item) == core->GetItems().end())
         delete item;
 }
 
@@ -390,7 +390,7 @@ bool ReplaceAgedObjects(const char* oldName, const char* newName, uint32_t age, 
     if (CInterface* gamePage = GamePage())
         gamePage->Drag(store.m_pDragSprite);
     CCore* core = CCore::PeekCore();
-    if (core && core->m_pAttachedItem)
+    if (core && core->GetAttachedItem())
     {
         DeleteCursorItem();
         if (CSprItem* link = store.m_pDragSprite ? store.m_pDragSprite->CreateCopy("MouseLink", store.m_pDragSprite->GetX(),
@@ -400,7 +400,7 @@ bool ReplaceAgedObjects(const char* oldName, const char* newName, uint32_t age, 
             link->RestartAnim();
             core->AttachCursorItem(link, 50.0f / 1024.0f, 50.0f / 768.0f);
         }
-        core->m_bDrawCursorAfterItem = true;
+        core->SetDrawCursorAfterItem(true);
     }
     return true;
 }

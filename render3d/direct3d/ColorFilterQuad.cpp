@@ -11,7 +11,7 @@ void DrawColorFilterQuad(uint32_t colour)
 {
     CCore* core = CCore::GetCore();
     IDirect3DDevice3* device = GetD3DDevice();
-    CRenderContext* context = core ? core->m_pRenderContext : nullptr;
+    CRenderContext* context = core ? core->GetRenderContext() : nullptr;
     if (!device || !context)
         return;
 
@@ -43,7 +43,7 @@ void DrawColorFilterQuad(uint32_t colour)
     context->m_pPolygonStart = context->m_pCursor;
     context->m_BatchFlags |= 0x3F;
 
-    const float width = float(core->m_nScreenWidth), height = float(core->m_nScreenHeight);
+    const float width = float(core->GetScreenWidth()), height = float(core->GetScreenHeight());
     const float corners[4][4] = {{0, 0, 0, 0}, {width, 0, 1, 0}, {width, height, 1, 1}, {0, height, 0, 1}};
     for (const auto& c : corners)
     {

@@ -57,7 +57,7 @@ DWORD AdapterVendor()
 bool IsHardwarePath()
 {
     CCore* core = CCore::GetCore();
-    return core && core->m_b3D;
+    return core && core->IsHardware();
 }
 } // namespace
 

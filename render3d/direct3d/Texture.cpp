@@ -71,8 +71,8 @@ CPixelFormat TextureSurfaceFormat(const CPixelFormat& pictureFormat, bool hardwa
 void LoadTextureSurface(const std::string& name, CDirectDrawSurface& surface)
 {
     CCore* core = CCore::GetCore();
-    const CPixelFormat textureFormat = core ? core->m_TextureFormat : CPixelFormat();
-    const bool hardware = core && core->m_b3D;
+    const CPixelFormat textureFormat = core ? core->GetTextureFormat() : CPixelFormat();
+    const bool hardware = core && core->IsHardware();
 
     CMemorySurface picture;
     if (ReadPicture(name, picture))

@@ -39,16 +39,16 @@ TEST_F(FrameTest, CommandsRunInPostingOrderBeforeThePhasesOfTheNextFrame)
     const std::vector<std::string> expected = {"A init", "A deleted", "pre-frame"};
     EXPECT_EQ(g_events, expected);
     EXPECT_TRUE(Logged("Erreur( CCore \\ DestroyLevel ) : Erreur handle curseur invalide !\n"));
-    EXPECT_TRUE(core->m_Commands.empty());
+    EXPECT_TRUE(core->GetCommands().empty());
     EXPECT_EQ(core->GetOpenPage(), nullptr);
 
     // An inactive application keeps its queue for the first frame after reactivation.
     g_events.clear();
     core->PostOpenPage(new FakePage("B"));
-    core->m_bActive = false;
+    core->SetActive(false);
     Frame(core);
     EXPECT_TRUE(g_events.empty());
-    core->m_bActive = true;
+    core->SetActive(true);
     Frame(core);
     ASSERT_FALSE(g_events.empty());
     EXPECT_EQ(g_events[0], "B init");
@@ -92,7 +92,7 @@ TEST_F(FrameTest, AVideoCommandEndsTheCommandLoopOfItsFrame)
     EXPECT_TRUE(Logged("Erreur( CCore \\ PlayVideo ) : Erreur une video est déja en lecture. !\n"));
     EXPECT_EQ(FakeMovie::lastFile, "INTRO.VMV");
     EXPECT_EQ(FakeMovie::live, 1);
-    EXPECT_TRUE(core->m_Commands.empty());
+    EXPECT_TRUE(core->GetCommands().empty());
 
     // A skip ends it: the end command runs at the next frame.
     core->skip = true;
@@ -186,7 +186,7 @@ TEST_F(FrameTest, ALevelIsLoadedSelectedAndPlacedOnItsWarpFrame)
     ASSERT_NE(scene, nullptr);
     EXPECT_TRUE(scene->IsActive());
     EXPECT_TRUE(core->IsSoundManagerRegistered(core->GetCurDecorPtr()->GetSoundManager()));
-    EXPECT_FALSE(core->m_bLevelChangePending);
+    EXPECT_FALSE(core->IsLevelChangePending());
     EXPECT_EQ(core->frameEnds, std::vector<bool>{false}); // the level phase ended the frame
 
     // Selecting the current level again: the next level phase deactivates it (it stays
@@ -197,8 +197,8 @@ TEST_F(FrameTest, ALevelIsLoadedSelectedAndPlacedOnItsWarpFrame)
     EXPECT_TRUE(core->IsCurLevel());
     EXPECT_EQ(core->GetCurDecorPtr(), nullptr);
     EXPECT_FALSE(scene->IsActive());
-    EXPECT_EQ(core->m_PrevDecor, "Level1");
-    EXPECT_EQ(core->m_PrevScene, "Warp_2");
+    EXPECT_EQ(core->GetPrevDecor(), "Level1");
+    EXPECT_EQ(core->GetPrevScene(), "Warp_2");
     Frame(core);
     EXPECT_STREQ(core->GetCurSceneName(), "Warp_1");
     EXPECT_EQ(core->transitions, (std::vector<int32_t>{20, 1}));
@@ -214,7 +214,7 @@ TEST_F(FrameTest, LevelFailuresAndDestruction)
     core->PostSetCurLevel("Nope", "a", "b", "c");
     Frame(core);
     EXPECT_TRUE(Logged("Erreur( CCore \\ SetCurLevel ) : Erreur Level Nope introuvable !"));
-    EXPECT_FALSE(core->m_bLevelChangePending);
+    EXPECT_FALSE(core->IsLevelChangePending());
     EXPECT_FALSE(core->IsCurLevel());
 
     EnterSampleLevel(core, "Warp_1");
@@ -223,8 +223,8 @@ TEST_F(FrameTest, LevelFailuresAndDestruction)
     // A level file whose level is loaded already replaces it (the old one, current, goes).
     core->PostLoadLevel("Lvl\\Level1.lvl");
     Frame(core);
-    EXPECT_EQ(core->m_Levels.size(), 1u);
-    EXPECT_NE(core->m_Levels.at("Level1"), first);
+    EXPECT_EQ(core->GetLevels().size(), 1u);
+    EXPECT_NE(core->GetLevels().at("Level1"), first);
     EXPECT_FALSE(core->IsCurLevel());
     EXPECT_FALSE(core->SetCurScene("Warp_1"));
     EXPECT_FALSE(core->SetCameraView("Front", true));
@@ -235,7 +235,7 @@ TEST_F(FrameTest, LevelFailuresAndDestruction)
     // Destroying every level while none is current destroys nothing.
     core->PostDestroyAllLevel();
     Frame(core);
-    EXPECT_EQ(core->m_Levels.size(), 1u);
+    EXPECT_EQ(core->GetLevels().size(), 1u);
 
     // Destroying the current level by name leaves no current level.
     core->PostSetCurLevel("Level1", "Level1", "Warp_1", "");
@@ -244,7 +244,7 @@ TEST_F(FrameTest, LevelFailuresAndDestruction)
     core->PostDestroyLevel("Level1");
     Frame(core);
     EXPECT_FALSE(core->IsCurLevel());
-    EXPECT_TRUE(core->m_Levels.empty());
+    EXPECT_TRUE(core->GetLevels().empty());
     EXPECT_EQ(core->GetCurScenePtr(), nullptr);
 }
 
@@ -254,15 +254,15 @@ TEST_F(FrameTest, RestoredOrientationReplacesTheCameraNameOnce)
     EnterSampleLevel(core, "Warp_1");
     CScriptFunction::SetGlobalNumber("CurViewQuaternion3", 1.0f);
     CScriptFunction::SetGlobalNumber("CurViewFOV", 1.25f);
-    core->m_bRestoreOrientation = true;
+    core->SetRestoreOrientation(true);
     core->SetPendingDecorScene("Level1", "Warp_2", "Front");
-    EXPECT_EQ(core->m_PrevScene, "Warp_1");
+    EXPECT_EQ(core->GetPrevScene(), "Warp_1");
     Frame(core);
     EXPECT_STREQ(core->GetCurSceneName(), "Warp_2");
     EXPECT_EQ(core->transitions, std::vector<int32_t>{1});
-    EXPECT_FALSE(core->m_bRestoreOrientation);
-    EXPECT_FALSE(core->m_bCameraPosePending);
-    EXPECT_FLOAT_EQ(core->m_fPendingFov, 1.25f);
+    EXPECT_FALSE(core->IsRestoreOrientation());
+    EXPECT_FALSE(core->IsCameraPosePending());
+    EXPECT_FLOAT_EQ(core->GetPendingFov(), 1.25f);
 
     core->transitions.clear();
     core->SetPendingDecorScene("Level1", "Warp_1", "Front");
@@ -302,7 +302,7 @@ TEST_F(FrameTest, AStagedZoneWhoseVideoCannotPlayStillChangesTheScene)
     EXPECT_EQ(GetZoneTransitionStepForTest(), 5);
     Frame(core); // the view was reached
     Frame(core); // the decor and scene change is recorded
-    EXPECT_TRUE(core->m_bLevelChangePending);
+    EXPECT_TRUE(core->IsLevelChangePending());
     Frame(core); // applied by the level phase, which ends the frame
     EXPECT_STREQ(core->GetCurSceneName(), "Warp_2");
     EXPECT_EQ(GetZoneTransitionStepForTest(), 10);
@@ -311,10 +311,10 @@ TEST_F(FrameTest, AStagedZoneWhoseVideoCannotPlayStillChangesTheScene)
     Frame(core); // the video fails: no video plays
     EXPECT_TRUE(Logged("Erreur( CCore \\ PlayVideo ) : Erreur creation objet video. !\n"));
     EXPECT_EQ(GetZoneTransitionStepForTest(), 20);
-    EXPECT_FALSE(core->m_bLevelStateSaved); // the level is not reloaded for a video that did not start
-    EXPECT_TRUE(core->m_bZoneTransition);
+    EXPECT_FALSE(core->IsLevelStateSaved()); // the level is not reloaded for a video that did not start
+    EXPECT_TRUE(core->IsZoneTransition());
     Frame(core);
-    EXPECT_FALSE(core->m_bZoneTransition);
+    EXPECT_FALSE(core->IsZoneTransition());
     EXPECT_EQ(GetZoneTransitionStepForTest(), 0);
     CWarpItem::SetSmoothViewTime(6000);
 }

@@ -47,11 +47,11 @@ TEST_F(CoreTest, OptionsRoundTripThroughConfigIni)
 
     // A write that cannot be done answers false: no folder for the file, or a file that cannot
     // be read (here a folder in its place), which is never rewritten as if it were empty.
-    core->m_ConfigPath = dir / "missing-folder/config.ini";
+    core->SetConfigPath(dir / "missing-folder/config.ini");
     EXPECT_FALSE(core->SetOption("LOC", "UK"));
     EXPECT_FALSE(core->GetOption("LOC", value));
     test::MakeDirs(dir / "bin/folder.ini");
-    core->m_ConfigPath = dir / "bin/folder.ini";
+    core->SetConfigPath(dir / "bin/folder.ini");
     EXPECT_FALSE(core->WriteIniString("OPTION", "LOC", "UK"));
     EXPECT_EQ(GetHostPathKind(dir / "bin/folder.ini"), HostPathKind::Folder);
 }
@@ -78,8 +78,8 @@ TEST_F(CoreTest, ConstructorKeys)
         WriteConfig(options, "/games/aldane/");
         CCore* core = MakeCore();
         EXPECT_EQ(core->IsDevMode(), c.dev);
-        EXPECT_EQ(core->m_bDebugger, c.debug);
-        EXPECT_EQ(core->m_bFullScreen, c.full);
+        EXPECT_EQ(core->IsDebugger(), c.debug);
+        EXPECT_EQ(core->IsFullScreen(), c.full);
         // Development mode reads its data beside the program; otherwise where it was installed.
         EXPECT_EQ(core->GetInstallPath(), c.dev ? dir / "bin/" : std::string("/games/aldane/"));
     }
@@ -87,7 +87,7 @@ TEST_F(CoreTest, ConstructorKeys)
     std::remove(ConfigPath().c_str());
     CCore* core = MakeCore();
     EXPECT_FALSE(core->IsDevMode());
-    EXPECT_FALSE(core->m_bFullScreen);
+    EXPECT_FALSE(core->IsFullScreen());
     EXPECT_EQ(core->GetInstallPath(), "");
 }
 
@@ -99,7 +99,7 @@ TEST_F(CoreTest, LogNeedsExactlyOne)
         WriteConfig({{"LOG", log}});
         CCore* core = MakeCore();
         CreateUpToTheFileList(core);
-        EXPECT_EQ(core->m_bLog, std::string(log) == "1");
+        EXPECT_EQ(core->IsLog(), std::string(log) == "1");
     }
 }
 
@@ -123,7 +123,7 @@ TEST_F(CoreTest, LanguageTable)
         CCore* core = MakeCore();
         CreateUpToTheFileList(core);
         EXPECT_EQ(core->GetLanguage(), c.language);
-        EXPECT_EQ(core->m_FileManager.GetLanguage(), c.language);
+        EXPECT_EQ(core->GetFileManager()->GetLanguage(), c.language);
         EXPECT_EQ(core->GetCharSet(), c.charSet);
         EXPECT_EQ(GetACP(), c.codePage);
     }
@@ -162,6 +162,6 @@ TEST_F(CoreTest, DatasetChoosesTheQuality)
         WriteConfig(options);
         CCore* core = MakeCore();
         CreateUpToTheFileList(core);
-        EXPECT_EQ(core->m_FileManager.GetQuality(), c.quality);
+        EXPECT_EQ(core->GetFileManager()->GetQuality(), c.quality);
     }
 }

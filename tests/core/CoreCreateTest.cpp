@@ -27,7 +27,7 @@ namespace
 bool CreateCore(CCore* core, const CCoreCreateInfo& info)
 {
     bool ok = core->Create(info);
-    if (core->m_pSaveManager != info.m_pSaveManager)
+    if (core->GetSaveManager() != info.m_pSaveManager)
         delete info.m_pSaveManager;
     return ok;
 }
@@ -55,7 +55,7 @@ TEST_F(CoreTest, CreatesAndDestroysInBothDataModes)
         EXPECT_EQ(core->IsDevMode(), std::string(devMode) == "1");
         EXPECT_EQ(core->GetMainInterface(), info.m_pInterface);
         EXPECT_EQ(core->GetCurrentInterface(), info.m_pInterface);
-        EXPECT_EQ(core->m_StringManager.GetString(1), std::string("Titre"));
+        EXPECT_EQ(core->GetStringManager()->GetString(1), std::string("Titre"));
         // The page script ran its Initialize, the root script ran before it.
         int kind = 0;
         CScriptValue value{};
@@ -64,25 +64,25 @@ TEST_F(CoreTest, CreatesAndDestroysInBothDataModes)
         ASSERT_TRUE(core->GetScriptManager()->GetValueWithName("GlobalReady", &kind, &value));
         EXPECT_EQ(kind, 1);
         // The display and what hangs on it.
-        EXPECT_TRUE(core->m_bActive);
+        EXPECT_TRUE(core->IsActive());
         EXPECT_EQ(core->GetScreenWidth(), 640);
         EXPECT_EQ(core->GetScreenHeight(), 480);
-        EXPECT_NE(core->m_hWindow, nullptr);
+        EXPECT_NE(core->GetWindowHandle(), nullptr);
         EXPECT_NE(core->GetRenderContext(), nullptr);
-        EXPECT_NE(core->m_pInputRecorder, nullptr);
-        EXPECT_TRUE(core->IsSoundManagerRegistered(core->m_pSoundManager));
-        EXPECT_EQ(core->m_nCursorCount, 16);
+        EXPECT_NE(core->GetInputRecorder(), nullptr);
+        EXPECT_TRUE(core->IsSoundManagerRegistered(core->GetSoundManager()));
+        EXPECT_EQ(core->GetCursorCount(), 16);
         EXPECT_TRUE(IsSprLibInitialized());
         EXPECT_TRUE(IsDisplayCreated());
-        EXPECT_TRUE(core->m_FrameTask.IsQueued());
+        EXPECT_TRUE(core->GetFrameTask().IsQueued());
         EXPECT_EQ(core->GetSaveManager()->GetThumbnailWidth(), 160);
         EXPECT_EQ(core->GetSaveManager()->GetThumbnailHeight(), 120);
-        EXPECT_EQ(core->m_FileManager.GetQuality(), 2);
-        EXPECT_EQ(core->m_FileManager.GetRootPath().rfind(DataPath(), 0), 0u);
-        EXPECT_FALSE(core->m_b3D);
+        EXPECT_EQ(core->GetFileManager()->GetQuality(), 2);
+        EXPECT_EQ(core->GetFileManager()->GetRootPath().rfind(DataPath(), 0), 0u);
+        EXPECT_FALSE(core->IsHardware());
         // The page camera and the screen camera follow the display.
-        EXPECT_FLOAT_EQ(core->m_ScreenCamera.m_CenterX, 320.0f);
-        EXPECT_FLOAT_EQ(core->m_PageCamera.m_CenterY, 240.0f);
+        EXPECT_FLOAT_EQ(core->GetScreenCamera().m_CenterX, 320.0f);
+        EXPECT_FLOAT_EQ(core->GetPageCamera().m_CenterY, 240.0f);
         float rect[4];
         CWarpItem::GetCameraDeadScreen(rect);
         EXPECT_FLOAT_EQ(rect[0], 0.1f);
@@ -102,10 +102,10 @@ TEST_F(CoreTest, CreatesAndDestroysInBothDataModes)
         EXPECT_EQ(core->GetCurrentInterface(), nullptr);
         EXPECT_EQ(core->GetSaveManager(), nullptr);
         EXPECT_EQ(core->GetRenderContext(), nullptr);
-        EXPECT_EQ(core->m_pSoundManager, nullptr);
-        EXPECT_EQ(core->m_pInputRecorder, nullptr);
-        EXPECT_EQ(core->m_nCursorCount, 0);
-        EXPECT_EQ(core->m_StringManager.GetCount(), 0u);
+        EXPECT_EQ(core->GetSoundManager(), nullptr);
+        EXPECT_EQ(core->GetInputRecorder(), nullptr);
+        EXPECT_EQ(core->GetCursorCount(), 0);
+        EXPECT_EQ(core->GetStringManager()->GetCount(), 0u);
         EXPECT_EQ(core->GetScriptManager()->GetLuaState(), nullptr);
         EXPECT_FALSE(IsSprLibInitialized());
         CCore::SetCore(nullptr);
@@ -125,9 +125,9 @@ TEST_F(CoreTest, CreatesOnTheSampleDataFolder)
         dataFolder = std::string(sample) + "/";
         CCore* core = MakeCore();
         ASSERT_TRUE(CreateCore(core, Record())) << capture.Text();
-        EXPECT_STREQ(core->m_StringManager.GetString(1), "Aldane - exemple");
+        EXPECT_STREQ(core->GetStringManager()->GetString(1), "Aldane - exemple");
         EXPECT_TRUE(core->PresentFrame());
-        core->FrameTask(&core->m_FrameTask);
+        core->FrameTask(&core->GetFrameTask());
         CCore::SetCore(nullptr);
         ResetDisplay();
         ResetCoreProcessStateForTest();
@@ -193,10 +193,10 @@ TEST_F(CoreTest, EachFailingStepLogsItsLineAndAnswersFalse)
         EXPECT_TRUE(Logged(c.line)) << capture.Text();
         EXPECT_FALSE(core->IsCreated());
         // Whatever failed, the log, language and quality were set before.
-        EXPECT_TRUE(core->m_bLog);
+        EXPECT_TRUE(core->IsLog());
         EXPECT_EQ(core->GetLanguage(), 4);
         EXPECT_EQ(core->GetCharSet(), 128);
-        EXPECT_EQ(core->m_FileManager.GetQuality(), 3);
+        EXPECT_EQ(core->GetFileManager()->GetQuality(), 3);
         CCore::SetCore(nullptr); // Destroy releases what was built
         ResetDisplay();
         ResetCoreProcessStateForTest();
@@ -273,7 +273,7 @@ TEST_F(CoreTest, RefusesASecondCreateAndANullPage)
     BuildData();
     WriteConfig({{"DEVMODE", "1"}, {"LOG", "1"}});
     CCore* core = MakeCore();
-    core->m_bLog = true; // the log option is read by Create itself
+    core->SetLog(true); // the log option is read by Create itself
 
     CCoreCreateInfo none = Record();
     delete none.m_pInterface;
@@ -281,7 +281,7 @@ TEST_F(CoreTest, RefusesASecondCreateAndANullPage)
     EXPECT_FALSE(CreateCore(core, none));
     EXPECT_TRUE(Logged("Erreur( CCore \\ Create ) : le pointeur sur interface est nul !\n"));
     EXPECT_EQ(core->GetMainInterface(), nullptr);
-    EXPECT_EQ(core->m_hWindow, nullptr);
+    EXPECT_EQ(core->GetWindowHandle(), nullptr);
 
     ASSERT_TRUE(CreateCore(core, Record()));
     CInterface* page = core->GetMainInterface();
@@ -306,7 +306,7 @@ TEST_F(CoreTest, StopsSilentlyWhenTheGameRefusesTheWindow)
     capture.Clear();
     EXPECT_FALSE(CreateCore(core, Record()));
     EXPECT_EQ(capture.Text().find("Erreur( CCore"), std::string::npos) << capture.Text();
-    EXPECT_EQ(core->m_hWindow, nullptr);
+    EXPECT_EQ(core->GetWindowHandle(), nullptr);
 }
 
 TEST_F(CoreTest, AWindowThatCannotOpenFailsCreate)
@@ -320,7 +320,7 @@ TEST_F(CoreTest, AWindowThatCannotOpenFailsCreate)
     capture.Clear();
     EXPECT_FALSE(CreateCore(core, Record()));
     EXPECT_TRUE(Logged("Erreur( CCore \\ Create ) : Erreur creation fenetre !\n")) << capture.Text();
-    EXPECT_FALSE(core->m_bActive);
+    EXPECT_FALSE(core->IsActive());
     EXPECT_EQ(g_quitCount, 0);
 }
 
@@ -332,7 +332,7 @@ void NoDisplayChild(const std::string& program)
     SetProgramPath(program);
     SetDirectDrawAvailableForTest(false);
     CCore* core = CCore::GetCore();
-    core->m_bLog = true;
+    core->SetLog(true);
     core->CreateWindow();
     std::exit(99); // not reached: the failure ends the program
 }
@@ -378,11 +378,11 @@ TEST_F(CoreTest, EngineTimeStandsStillWhileInactive)
     test::ManualClock clock(500.0);
     SetApplicationActive(false);
     SetApplicationActive(true);
-    EXPECT_TRUE(core->m_bActive);
+    EXPECT_TRUE(core->IsActive());
     clock.Advance(2.0);
     int32_t before = core->ComputeTime();
     SetApplicationActive(false);
-    EXPECT_FALSE(core->m_bActive);
+    EXPECT_FALSE(core->IsActive());
     clock.Advance(10.0);
     SetApplicationActive(true);
     EXPECT_NEAR(core->ComputeTime(), before, 1);
@@ -396,9 +396,9 @@ TEST_F(CoreTest, WindowProcedureSwallowsTheMenuKeyAndPassesTheRest)
     WriteConfig({{"DEVMODE", "1"}});
     CCore* core = MakeCore();
     ASSERT_TRUE(CreateCore(core, Record()));
-    HWND window = core->m_hWindow;
+    HWND window = core->GetWindowHandle();
     EXPECT_EQ(GetWindowLongPtrA(window, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&CCore::WindowProc));
-    EXPECT_NE(core->m_pOldWindowProc, nullptr);
+    EXPECT_NE(core->GetOldWindowProc(), nullptr);
     EXPECT_TRUE(GetWindowLongA(window, GWL_STYLE) & static_cast<LONG>(WS_SYSMENU));
     EXPECT_EQ(SendMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, 0), 0);
     // Messages the core does not handle reach the display's own procedure.
@@ -414,13 +414,13 @@ TEST_F(CoreTest, ALostFullScreenDisplayIsRecreatedByTheNextFrame)
     ASSERT_TRUE(IsDisplayCreated());
     SetApplicationActive(false);
     EXPECT_FALSE(IsDisplayCreated());
-    ASSERT_EQ(core->m_Commands.size(), 1u);
-    EXPECT_EQ(core->m_Commands[0].m_nKind, CORE_COMMAND_RECREATE_DISPLAY);
+    ASSERT_EQ(core->GetCommands().size(), 1u);
+    EXPECT_EQ(core->GetCommands()[0].m_nKind, CORE_COMMAND_RECREATE_DISPLAY);
     SetApplicationActive(true);
-    core->FrameTask(&core->m_FrameTask);
-    EXPECT_TRUE(core->m_Commands.empty());
+    core->FrameTask(&core->GetFrameTask());
+    EXPECT_TRUE(core->GetCommands().empty());
     EXPECT_TRUE(IsDisplayCreated());
-    EXPECT_TRUE(core->m_bActive);
+    EXPECT_TRUE(core->IsActive());
 }
 
 TEST_F(CoreTest, AWindowedDisplayIsNotRecreatedOnDeactivation)
@@ -431,18 +431,18 @@ TEST_F(CoreTest, AWindowedDisplayIsNotRecreatedOnDeactivation)
     ASSERT_TRUE(CreateCore(core, Record()));
     SetApplicationActive(false);
     EXPECT_TRUE(IsDisplayCreated());
-    EXPECT_TRUE(core->m_Commands.empty());
+    EXPECT_TRUE(core->GetCommands().empty());
 }
 
 TEST_F(CoreTest, SoundManagerRegistry)
 {
     CCore* core = MakeCore();
-    core->m_bLog = true;
+    core->SetLog(true);
     CSoundManagerEx a, b;
     core->RegisterSoundManager(&a);
     core->RegisterSoundManager(&a);
     core->RegisterSoundManager(&b);
-    EXPECT_EQ(core->m_SoundManagers.size(), 2u);
+    EXPECT_EQ(core->GetSoundManagers().size(), 2u);
     core->SetVolumeVoice(40.0f);
     EXPECT_FLOAT_EQ(CSoundManagerEx::GetVoiceVolume(), 40.0f);
     capture.Clear();
@@ -461,18 +461,18 @@ TEST_F(CoreTest, PrintManagerAndTextureBuffers)
 {
     CCore* core = MakeCore();
     EXPECT_TRUE(core->BuildPrintManager());
-    ASSERT_NE(core->m_pPrintManager, nullptr);
-    EXPECT_EQ(core->m_pPrintManager->m_nQuality, -3);
+    ASSERT_NE(core->GetPrintManager(), nullptr);
+    EXPECT_EQ(core->GetPrintManager()->m_nQuality, -3);
     EXPECT_TRUE(core->BuildPrintManager()); // replaces the old one
     core->DestroyPrintManager();
-    EXPECT_EQ(core->m_pPrintManager, nullptr);
+    EXPECT_EQ(core->GetPrintManager(), nullptr);
 
     struct Case
     {
         int size, slot;
     } cases[] = {{16, 4}, {32, 3}, {64, 2}, {128, 1}, {256, 0}, {100, 0}, {0, 0}, {512, 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(core->GetTextureBuffer(c.size), &core->m_TextureBuffers[c.slot].m_Surface) << c.size;
+        EXPECT_EQ(core->GetTextureBuffer(c.size), &core->GetTextureBuffers()[c.slot].m_Surface) << c.size;
 }
 
 TEST_F(CoreTest, APlainCoreAnswersTheBaseContract)
@@ -488,15 +488,15 @@ TEST_F(CoreTest, APlainCoreAnswersTheBaseContract)
     EXPECT_TRUE(core->CanCreateWindow());
     EXPECT_FALSE(core->IsSkipRequested("", 1));
     EXPECT_FALSE(core->IsCreated());
-    EXPECT_FLOAT_EQ(core->m_fFrameRate, 60.0f);
-    EXPECT_FLOAT_EQ(core->m_fSubTitleBaseTime, 100.0f);
-    EXPECT_TRUE(core->m_bDrawCursor);
-    EXPECT_TRUE(core->m_bAmbianceDuringVideo);
-    EXPECT_EQ(core->m_nCurCursor, 8);
-    EXPECT_EQ(core->m_nForcedCursor, 14);
-    EXPECT_EQ(core->m_nFoundDisc, -1);
-    EXPECT_EQ(core->m_Flags.m_bCursorShown, 1);
-    EXPECT_EQ(core->m_ConfigPath, dir / "bin/config.ini");
+    EXPECT_FLOAT_EQ(core->GetFrameRate(), 60.0f);
+    EXPECT_FLOAT_EQ(core->GetSubTitleBaseTime(), 100.0f);
+    EXPECT_TRUE(core->IsDrawCursor());
+    EXPECT_TRUE(core->IsAmbianceDuringVideo());
+    EXPECT_EQ(core->GetCurCursor(), 8);
+    EXPECT_EQ(core->GetForcedCursor(), 14);
+    EXPECT_EQ(core->GetFoundDisc(), -1);
+    EXPECT_EQ(core->GetFlags().m_bCursorShown, 1);
+    EXPECT_EQ(core->GetConfigPath(), dir / "bin/config.ini");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -548,7 +548,7 @@ TEST_F(CoreTest, DiscPromptWithoutAWindow)
     core->m_nAppearAfter = 0;
     EXPECT_TRUE(CCore::OnDiscRequest(1, core));
     EXPECT_EQ(core->m_LastDisc, 2);
-    EXPECT_EQ(core->m_FileManager.GetDiscDrive(1), 3);
+    EXPECT_EQ(core->GetFileManager()->GetDiscDrive(1), 3);
     EXPECT_TRUE(texts.empty());
 
     // Found after two OKs.
@@ -584,7 +584,7 @@ TEST_F(CoreTest, DiscPromptWithAWindowRunsFramesUntilTheDiscComes)
     WriteConfig({{"DEVMODE", "1"}});
     DiscCore* core = MakeCore<DiscCore>();
     ASSERT_TRUE(CreateCore(core, Record()));
-    core->m_bDevMode = false; // the data stays loose; the prompt is what is tested
+    core->SetDevMode(false); // the data stays loose; the prompt is what is tested
     test::ManualClock clock(100.0);
     // Each pause of the prompt lets a minute pass.
     SetSleepHandler([&](uint32_t) { clock.Advance(60.0); });
@@ -592,11 +592,11 @@ TEST_F(CoreTest, DiscPromptWithAWindowRunsFramesUntilTheDiscComes)
     core->m_nAppearAfter = 5;
     EXPECT_TRUE(CCore::OnDiscRequest(0, core));
     EXPECT_EQ(core->m_nSearches, 6);
-    EXPECT_EQ(core->m_FileManager.GetDiscDrive(0), 3);
-    EXPECT_FALSE(core->m_bDiscPromptRunning);
-    EXPECT_FALSE(core->m_bNoActionFlush);
+    EXPECT_EQ(core->GetFileManager()->GetDiscDrive(0), 3);
+    EXPECT_FALSE(core->IsDiscPromptRunning());
+    EXPECT_FALSE(core->IsNoActionFlush());
     EXPECT_FALSE(core->GetMainInterface()->IsMessageBoxShown());
-    EXPECT_EQ(core->m_Flags.m_bCursorShown, 1);
+    EXPECT_EQ(core->GetFlags().m_bCursorShown, 1);
 
     // A disc that never comes: the prompt gives up after its time and answers false.
     core->m_nSearches = 0;
@@ -604,8 +604,8 @@ TEST_F(CoreTest, DiscPromptWithAWindowRunsFramesUntilTheDiscComes)
     double start = clock.Seconds();
     EXPECT_FALSE(CCore::OnDiscRequest(1, core));
     EXPECT_GE(clock.Seconds() - start, DISC_PROMPT_TIMEOUT_MS / 1000.0);
-    EXPECT_EQ(core->m_FileManager.GetDiscDrive(1), FILE_NO_DRIVE);
-    EXPECT_FALSE(core->m_bDiscPromptRunning);
+    EXPECT_EQ(core->GetFileManager()->GetDiscDrive(1), FILE_NO_DRIVE);
+    EXPECT_FALSE(core->IsDiscPromptRunning());
     SetSleepHandler(nullptr);
 }
 
@@ -619,7 +619,7 @@ TEST_F(CoreTest, ANestedDiscRequestChangesTheAwaitedDiscButHasNoDisc)
         {
             ++m_nSearches;
             // A frame of the prompt asks for disc 3, which comes only afterwards.
-            if (m_bDiscPromptRunning && !m_bNested)
+            if (IsDiscPromptRunning() && !m_bNested)
             {
                 m_bNested = true;
                 m_bNestedAnswer = CCore::OnDiscRequest(2, this);
@@ -634,7 +634,7 @@ TEST_F(CoreTest, ANestedDiscRequestChangesTheAwaitedDiscButHasNoDisc)
     };
     NestedCore* core = MakeCore<NestedCore>();
     ASSERT_TRUE(CreateCore(core, Record()));
-    core->m_bDevMode = false;
+    core->SetDevMode(false);
     test::ManualClock clock(100.0);
     SetSleepHandler([&](uint32_t) { clock.Advance(60.0); });
     // Disc 1 is asked for; a nested request makes disc 3 the awaited one and has no disc
@@ -642,8 +642,8 @@ TEST_F(CoreTest, ANestedDiscRequestChangesTheAwaitedDiscButHasNoDisc)
     EXPECT_FALSE(CCore::OnDiscRequest(0, core));
     EXPECT_TRUE(core->m_bNested);
     EXPECT_FALSE(core->m_bNestedAnswer);
-    EXPECT_EQ(core->m_FileManager.GetDiscDrive(2), 5);
-    EXPECT_EQ(core->m_FileManager.GetDiscDrive(0), FILE_NO_DRIVE);
+    EXPECT_EQ(core->GetFileManager()->GetDiscDrive(2), 5);
+    EXPECT_EQ(core->GetFileManager()->GetDiscDrive(0), FILE_NO_DRIVE);
     SetSleepHandler(nullptr);
 }
 
@@ -668,12 +668,12 @@ TEST_F(CoreTest, DisplayKeysChooseSizeAndFormat)
         ASSERT_TRUE(core->CreateWindow());
         EXPECT_EQ(core->GetScreenWidth(), c.width);
         EXPECT_EQ(core->GetScreenHeight(), c.height);
-        EXPECT_EQ(core->m_bHighResolution, c.high);
-        EXPECT_TRUE(core->m_bSoftBilinear);
-        EXPECT_FALSE(core->m_b32BitsSprites);
+        EXPECT_EQ(core->IsHighResolution(), c.high);
+        EXPECT_TRUE(core->IsSoftBilinear());
+        EXPECT_FALSE(core->Is32BitsSprites());
         // Full screen keeps the asked format; the texture formats follow it in software.
-        EXPECT_EQ(core->m_ScreenFormat.GetId(), uint32_t(PF_X8R8G8B8));
-        EXPECT_EQ(core->m_TextureFormat.GetId(), uint32_t(PF_X8R8G8B8));
+        EXPECT_EQ(core->GetScreenFormat().GetId(), uint32_t(PF_X8R8G8B8));
+        EXPECT_EQ(core->GetTextureFormat().GetId(), uint32_t(PF_X8R8G8B8));
         EXPECT_EQ(GetBackBuffer().width, uint32_t(c.width));
         CCore::SetCore(nullptr);
         ResetDisplay();
@@ -697,7 +697,7 @@ TEST_F(CoreTest, AWindowRewritesTheScreenDepthFromTheDesktop)
         ASSERT_TRUE(core->CreateWindow());
         EXPECT_EQ(Option(ConfigPath(), "bUse32BitsScreen"), c.after);
         // A window takes the desktop's format.
-        EXPECT_EQ(core->m_ScreenFormat.bitsPerPixel, uint32_t(c.desktopBits));
+        EXPECT_EQ(core->GetScreenFormat().bitsPerPixel, uint32_t(c.desktopBits));
         CCore::SetCore(nullptr);
         SetVirtualDisplayMode(0, 0, 0);
         ResetDisplay();
@@ -727,7 +727,7 @@ void EntryStart(void*)
         std::fprintf(stderr, "create failed\n");
         ExitApplication(2);
     }
-    std::fprintf(stderr, "created %s\n", core->m_StringManager.GetString(1));
+    std::fprintf(stderr, "created %s\n", core->GetStringManager()->GetString(1));
     // The game ends at its first frame.
     core->ExitGame();
 }
@@ -773,13 +773,13 @@ TEST_F(CoreTest, APostedRecreationReopensTheDisplayWithNewKeys)
     // What the script command GfxEngineUpdate does, then the re-creation it asks for.
     core->SetOption("bScreenResolution", "1");
     core->PostRecreateDisplay();
-    core->FrameTask(&core->m_FrameTask);
+    core->FrameTask(&core->GetFrameTask());
     EXPECT_EQ(core->GetScreenWidth(), 800);
     EXPECT_EQ(core->GetScreenHeight(), 600);
     EXPECT_EQ(GetBackBuffer().width, 800u);
-    EXPECT_FLOAT_EQ(core->m_ScreenCamera.m_CenterX, 400.0f);
-    EXPECT_TRUE(core->m_bActive);
-    EXPECT_TRUE(core->m_bHighResolution);
+    EXPECT_FLOAT_EQ(core->GetScreenCamera().m_CenterX, 400.0f);
+    EXPECT_TRUE(core->IsActive());
+    EXPECT_TRUE(core->IsHighResolution());
     EXPECT_EQ(core->GetSaveManager()->GetShownThumbnail()->width, 160u); // the stored size
-    core->FrameTask(&core->m_FrameTask);
+    core->FrameTask(&core->GetFrameTask());
 }

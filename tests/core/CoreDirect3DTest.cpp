@@ -51,8 +51,8 @@ protected:
 TEST_F(Direct3DTest, HardwareOptionOpensTheDirect3DDisplay)
 {
     CCore* core = MakeCreatedCore();
-    ASSERT_TRUE(core->m_b3D);
-    EXPECT_TRUE(core->m_Window.flags & WINDOW_DIRECT3D);
+    ASSERT_TRUE(core->IsHardware());
+    EXPECT_TRUE(core->GetWindow()->flags & WINDOW_DIRECT3D);
     IDirect3DDevice3* device = GetD3DDevice();
     ASSERT_NE(device, nullptr);
     DWORD value = 0;
@@ -75,12 +75,12 @@ TEST_F(Direct3DTest, HardwareOptionOpensTheDirect3DDisplay)
         EXPECT_EQ(value, c.value) << c.state;
     }
     // Texture formats and buffers of the 3D path.
-    EXPECT_EQ(core->m_TextureFormat.GetId(), uint32_t(PF_A8R8G8B8));
-    EXPECT_EQ(core->m_TextureFormat2.GetId(), uint32_t(PF_A8R8G8B8));
+    EXPECT_EQ(core->GetTextureFormat().GetId(), uint32_t(PF_A8R8G8B8));
+    EXPECT_EQ(core->GetTextureFormat2().GetId(), uint32_t(PF_A8R8G8B8));
     const uint32_t sizes[] = {256, 128, 64, 32, 16};
     for (int i = 0; i < 5; ++i)
     {
-        const CDirectDrawSurface& buffer = core->m_TextureBuffers[i].m_Surface.texture;
+        const CDirectDrawSurface& buffer = core->GetTextureBuffers()[i].m_Surface.texture;
         EXPECT_EQ(buffer.width, sizes[i]);
         EXPECT_EQ(buffer.height, sizes[i]);
         EXPECT_NE(buffer.texture, nullptr);
@@ -90,25 +90,25 @@ TEST_F(Direct3DTest, HardwareOptionOpensTheDirect3DDisplay)
     EXPECT_EQ(core->GetTextureBuffer(32)->texture.width, 32u);
     // A display re-created on the 3D path gets its buffers again.
     EXPECT_TRUE(core->RecreateDisplay());
-    EXPECT_EQ(core->m_TextureBuffers[4].m_Surface.texture.width, 16u);
+    EXPECT_EQ(core->GetTextureBuffers()[4].m_Surface.texture.width, 16u);
     core->Destroy();
-    EXPECT_EQ(core->m_TextureBuffers[0].m_Surface.texture.pitch, 0);
+    EXPECT_EQ(core->GetTextureBuffers()[0].m_Surface.texture.pitch, 0);
 }
 
 TEST_F(Direct3DTest, WithoutTheDeviceTheHardwareOptionFallsBackToSoftware)
 {
     SetDirect3DFactory(nullptr);
     CCore* core = MakeCreatedCore();
-    EXPECT_FALSE(core->m_b3D);
-    EXPECT_FALSE(core->m_Window.flags & WINDOW_DIRECT3D);
-    EXPECT_EQ(core->m_TextureBuffers[0].m_Surface.texture.pitch, 0);
-    EXPECT_EQ(core->m_TextureFormat.GetId(), core->m_ScreenFormat.GetId());
+    EXPECT_FALSE(core->IsHardware());
+    EXPECT_FALSE(core->GetWindow()->flags & WINDOW_DIRECT3D);
+    EXPECT_EQ(core->GetTextureBuffers()[0].m_Surface.texture.pitch, 0);
+    EXPECT_EQ(core->GetTextureFormat().GetId(), core->GetScreenFormat().GetId());
 }
 
 TEST_F(Direct3DTest, ColourFilterDrawsAnAdditiveQuad)
 {
     CCore* core = MakeCreatedCore();
-    ASSERT_TRUE(core->m_b3D);
+    ASSERT_TRUE(core->IsHardware());
     ASSERT_EQ(GetBackBuffer().format.bitsPerPixel, 32u);
     struct Case
     {
@@ -128,7 +128,7 @@ TEST_F(Direct3DTest, ColourFilterDrawsAnAdditiveQuad)
         filter.Draw();
         for (auto [x, y] : {std::pair{0, 0}, std::pair{320, 240}, std::pair{639, 479}})
             EXPECT_EQ(Back(x, y), c.expected) << x << "," << y;
-        CRenderContext* context = core->m_pRenderContext;
+        CRenderContext* context = core->GetRenderContext();
         EXPECT_EQ(context->m_bUseConstantColor, 1);
         EXPECT_EQ(context->m_bUseConstantAlpha, 1);
         EXPECT_EQ(context->m_nConstantColor, c.colour);
@@ -143,7 +143,7 @@ TEST_F(Direct3DTest, ColourFilterDrawsAnAdditiveQuad)
 TEST_F(Direct3DTest, CrossFadeOverADirect3DBackBuffer)
 {
     CCore* core = MakeCreatedCore();
-    ASSERT_TRUE(core->m_b3D);
+    ASSERT_TRUE(core->IsHardware());
     Clear(GetBackBuffer(), 0xFF000000);
     CCrossFade fade;
     fade.Start();
@@ -162,7 +162,7 @@ TEST_F(Direct3DTest, CrossFadeOverADirect3DBackBuffer)
 TEST_F(Direct3DTest, AlphaRectBlendsOneTexturedQuad)
 {
     CCore* core = MakeCreatedCore();
-    ASSERT_TRUE(core->m_b3D);
+    ASSERT_TRUE(core->IsHardware());
     ASSERT_EQ(GetBackBuffer().format.bitsPerPixel, 32u);
     Clear(GetBackBuffer(), 0xFF204060u);
     core->DrawAlphaRect(GetBackBuffer(), RECT{10, 10, 20, 20}, 0x80FF0000u);

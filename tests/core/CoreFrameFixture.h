@@ -171,7 +171,7 @@ protected:
     static void Frame(CCore* core, int count = 1)
     {
         for (int i = 0; i < count; ++i)
-            core->FrameTask(&core->m_FrameTask);
+            core->FrameTask(&core->GetFrameTask());
     }
 
     // Loads and selects the sample's level on the given scene and runs the frames that apply it.

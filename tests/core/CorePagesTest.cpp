@@ -17,36 +17,36 @@ using namespace coretest;
 TEST_F(FrameTest, APageOpenedOverAnotherGivesItBackWhenItCloses)
 {
     FrameCore* core = MakeSampleCore();
-    core->m_bCenterMouseOption = true;
+    core->SetCenterMouseOption(true);
     CInterface* mainPage = core->GetCurrentInterface();
     auto* a = new FakePage("A");
     core->PostOpenPage(a);
     Frame(core);
     EXPECT_EQ(core->GetOpenPage(), a);
-    EXPECT_TRUE(core->m_bPageShown);
+    EXPECT_TRUE(core->IsPageShown());
 
     // B over A, with centring on when B is pushed; B's module makes its own interface current.
     core->SetCenterMouse(true);
     auto* b = new FakePage("B");
-    core->m_bDialogMode = true;
+    core->SetDialogMode(true);
     core->PostOpenPage(b);
     Frame(core);
     EXPECT_EQ(core->GetOpenPage(), b);
-    EXPECT_FALSE(core->m_bDialogMode);
-    EXPECT_FALSE(core->m_bCenterMouse);
-    EXPECT_EQ(core->m_PageStack, (std::vector<CScriptObject*>{a, mainPage}));
+    EXPECT_FALSE(core->IsDialogMode());
+    EXPECT_FALSE(core->IsCenterMouse());
+    EXPECT_EQ(core->GetPageStack(), (std::vector<CScriptObject*>{a, mainPage}));
     CInterface modulePage(640, 480);
     core->SetCurrentInterface(&modulePage);
-    core->m_ClickLatches[0] = 1;
+    core->GetClickLatches()[0] = 1;
 
     core->PostClosePage();
     EXPECT_TRUE(b->IsCloseRequested());
     Frame(core);
     EXPECT_EQ(core->GetOpenPage(), a);
     EXPECT_EQ(core->GetCurrentInterface(), mainPage);
-    EXPECT_TRUE(core->m_PageStack.empty());
-    EXPECT_TRUE(core->m_bCenterMouse); // B's recorded mode
-    EXPECT_EQ(core->m_ClickLatches[0], 0);
+    EXPECT_TRUE(core->GetPageStack().empty());
+    EXPECT_TRUE(core->IsCenterMouse()); // B's recorded mode
+    EXPECT_EQ(core->GetClickLatches()[0], 0);
     const std::vector<std::string> ends = {"B deleted"};
     EXPECT_NE(std::find(g_events.begin(), g_events.end(), "B deleted"), g_events.end());
     EXPECT_EQ(std::find(g_events.begin(), g_events.end(), "A deleted"), g_events.end());
@@ -54,7 +54,7 @@ TEST_F(FrameTest, APageOpenedOverAnotherGivesItBackWhenItCloses)
     core->PostClosePage();
     Frame(core);
     EXPECT_EQ(core->GetOpenPage(), nullptr);
-    EXPECT_FALSE(core->m_bPageShown);
+    EXPECT_FALSE(core->IsPageShown());
     EXPECT_NE(std::find(g_events.begin(), g_events.end(), "A deleted"), g_events.end());
 }
 
@@ -100,7 +100,7 @@ protected:
     PlainCoreTest() : core(*new CCore()) { CCore::SetCore(&core); }
     void SetUp() override
     {
-        core.m_bLog = true;
+        core.SetLog(true);
         OpenLog(nullptr, false, true);
         capture.Clear();
     }
@@ -132,11 +132,11 @@ TEST_F(PlainCoreTest, CursorSlotsLockAndItems)
     core.AddItem(arrow);
     ASSERT_TRUE(core.Cursor(3, "spr\\C_Arrow.SPR"));
     ASSERT_TRUE(core.Cursor(8, "spr\\c_arrow.spr"));
-    EXPECT_EQ(core.m_pCursors[3].m_pSprite, arrow);
-    EXPECT_EQ(core.m_pCursors[8].m_pSprite, arrow);
+    EXPECT_EQ(core.GetCursors()[3].m_pSprite, arrow);
+    EXPECT_EQ(core.GetCursors()[8].m_pSprite, arrow);
     EXPECT_EQ(core.FindCursorItem("spr\\C_Arrow.SPR"), arrow);
     EXPECT_EQ(core.FindCursorItem("SPR\\C_ARROW.SPR"), nullptr); // the file name exactly
-    EXPECT_EQ(core.m_Items.size(), 1u);
+    EXPECT_EQ(core.GetItems().size(), 1u);
     auto* zoom = new CCursorItem();
     zoom->Init("spr\\C_ExitZoom.SPR", 0, 0, 0, 0);
     core.AddItem(zoom);
@@ -145,36 +145,36 @@ TEST_F(PlainCoreTest, CursorSlotsLockAndItems)
     EXPECT_TRUE(arrow->m_bCenteredHotspot);
 
     // Selecting slots: the current one, an empty one or one past the table are refused.
-    EXPECT_EQ(core.m_nCurCursor, 8);
+    EXPECT_EQ(core.GetCurCursor(), 8);
     EXPECT_FALSE(core.SetCurCursor(8));
     EXPECT_FALSE(core.SetCurCursor(4));
     EXPECT_FALSE(core.SetCurCursor(16));
     EXPECT_FALSE(core.SetCurCursor(-1));
     EXPECT_TRUE(core.SetCurCursor(3));
     core.OnCommand(-1, "dummy", "SetCursor", nullptr, 5);
-    EXPECT_EQ(core.m_nCurCursor, 5);
+    EXPECT_EQ(core.GetCurCursor(), 5);
     EXPECT_EQ(core.GetCurCursorItem(), zoom);
 
     // The locked cursor holds until the lock is opened.
     core.SetLockedCursor(arrow);
-    EXPECT_EQ(core.m_nCurCursor, 15);
+    EXPECT_EQ(core.GetCurCursor(), 15);
     EXPECT_FALSE(core.SetCurCursor(3));
     EXPECT_FALSE(core.SetCurCursor(5));
     core.LockCursor();
     EXPECT_TRUE(core.SetCurCursor(3));
     core.SetLockedCursor(nullptr);
-    EXPECT_EQ(core.m_nCurCursor, 8);
+    EXPECT_EQ(core.GetCurCursor(), 8);
 
     // The forced cursor is the forced slot's.
-    core.m_bForcedCursor = true;
-    core.m_pCursors[14].m_pSprite = zoom;
+    core.EnableForcedCursor(true);
+    core.GetCursors()[14].m_pSprite = zoom;
     EXPECT_EQ(core.GetCurCursorItem(), zoom);
-    core.m_bForcedCursor = false;
+    core.EnableForcedCursor(false);
 
     // An item that goes leaves no cursor slot pointing at it.
     EXPECT_TRUE(core.RemoveItem(zoom));
-    EXPECT_EQ(core.m_pCursors[5].m_pSprite, nullptr);
-    EXPECT_EQ(core.m_pCursors[14].m_pSprite, nullptr);
+    EXPECT_EQ(core.GetCursors()[5].m_pSprite, nullptr);
+    EXPECT_EQ(core.GetCursors()[14].m_pSprite, nullptr);
     EXPECT_FALSE(core.RemoveItem(zoom));
 }
 
@@ -188,7 +188,7 @@ TEST_F(PlainCoreTest, ItemsFoundDestroyedAndIgnored)
     EXPECT_EQ(core.FindItem("Other"), nullptr);
     EXPECT_FALSE(core.DestroyItemByName("TITLE")); // exactly
     EXPECT_TRUE(core.DestroyItemByName("Title"));
-    EXPECT_TRUE(core.m_Items.empty());
+    EXPECT_TRUE(core.GetItems().empty());
     EXPECT_FALSE(core.DestroyItemByName(nullptr));
 
     core.AddIgnoredItem("Key");
@@ -201,7 +201,7 @@ TEST_F(PlainCoreTest, ItemsFoundDestroyedAndIgnored)
     core.AddIgnoredItem("A");
     core.ResetIgnoredItems();
     EXPECT_FALSE(core.IsIgnoredItem("A"));
-    EXPECT_FALSE(core.m_bRebuildSceneItems); // no scene
+    EXPECT_FALSE(core.IsRebuildSceneItems()); // no scene
 }
 
 TEST_F(FrameTest, IgnoredItemsRebuildTheScene)
@@ -213,14 +213,14 @@ TEST_F(FrameTest, IgnoredItemsRebuildTheScene)
     ASSERT_EQ(scene->m_Views.count("Back"), 1u);
     // A name the scene lacks: nothing to rebuild when it is added, a rebuild when it goes.
     core->AddIgnoredItem("Nothing");
-    EXPECT_FALSE(core->m_bRebuildSceneItems);
+    EXPECT_FALSE(core->IsRebuildSceneItems());
     core->RemoveIgnoredItem("Nothing");
-    EXPECT_TRUE(core->m_bRebuildSceneItems);
+    EXPECT_TRUE(core->IsRebuildSceneItems());
     // The scene's next draw leaves the ignored item out.
     core->AddIgnoredItem("Back");
-    core->m_bRebuildSceneItems = true;
+    core->SetRebuildSceneItems(true);
     Frame(core);
-    EXPECT_FALSE(core->m_bRebuildSceneItems);
+    EXPECT_FALSE(core->IsRebuildSceneItems());
     EXPECT_EQ(scene->m_Views.count("Back"), 0u);
     EXPECT_EQ(scene->m_Views.count("Front"), 1u);
 }
@@ -228,14 +228,14 @@ TEST_F(FrameTest, IgnoredItemsRebuildTheScene)
 TEST_F(PlainCoreTest, TheMaskIsATgaItemNamedMask)
 {
     ASSERT_TRUE(core.CreateMask("pic\\mask.tga"));
-    ASSERT_NE(core.m_pMask, nullptr);
-    EXPECT_EQ(core.m_pMask->GetName(), "Mask");
-    EXPECT_EQ(core.m_pMask->m_nKeyColour, 0xFFFF00FFu);
-    EXPECT_EQ(core.m_pMask->m_File, "pic\\mask.tga");
+    ASSERT_NE(core.GetMask(), nullptr);
+    EXPECT_EQ(core.GetMask()->GetName(), "Mask");
+    EXPECT_EQ(core.GetMask()->m_nKeyColour, 0xFFFF00FFu);
+    EXPECT_EQ(core.GetMask()->m_File, "pic\\mask.tga");
     ASSERT_TRUE(core.CreateMask("pic\\other.tga"));
-    EXPECT_EQ(core.m_pMask->m_File, "pic\\other.tga");
+    EXPECT_EQ(core.GetMask()->m_File, "pic\\other.tga");
     core.DestroyMask();
-    EXPECT_EQ(core.m_pMask, nullptr);
+    EXPECT_EQ(core.GetMask(), nullptr);
 }
 
 TEST(CoreRandom, DrawsBelowN)

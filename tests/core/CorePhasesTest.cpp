@@ -81,8 +81,8 @@ TEST_F(FrameTest, ALevelHiddenByASuspendedPageIsKeptAndBroughtBack)
     core->SuspendPage();
     Frame(core);
     // The place was kept in the script globals and the levels let go.
-    EXPECT_TRUE(core->m_bLevelStateSaved);
-    EXPECT_TRUE(core->m_Levels.empty());
+    EXPECT_TRUE(core->IsLevelStateSaved());
+    EXPECT_TRUE(core->GetLevels().empty());
     std::string file, scene;
     CScriptFunction::GetGlobalString("CurLevelFile", file);
     CScriptFunction::GetGlobalString("CurScene", scene);
@@ -91,7 +91,7 @@ TEST_F(FrameTest, ALevelHiddenByASuspendedPageIsKeptAndBroughtBack)
     // Closing the page restores it: the level is loaded and selected again.
     core->PostClosePage();
     Frame(core, 3);
-    EXPECT_FALSE(core->m_bLevelStateSaved);
+    EXPECT_FALSE(core->IsLevelStateSaved());
     ASSERT_TRUE(core->IsCurLevel()) << capture.Text();
     EXPECT_STREQ(core->GetCurSceneName(), "Warp_1");
 }
@@ -99,7 +99,7 @@ TEST_F(FrameTest, ALevelHiddenByASuspendedPageIsKeptAndBroughtBack)
 TEST_F(FrameTest, TheDialogueFrameReplacesTheLevelFrame)
 {
     FrameCore* core = MakeSampleCore();
-    core->m_bDialogMode = true;
+    core->SetDialogMode(true);
     Frame(core); // no dialogue: the frame ends
     EXPECT_EQ(core->frameEnds, std::vector<bool>{false});
     core->SetDialog(new CScreen());
@@ -152,14 +152,14 @@ TEST_F(FrameTest, BuildMenuRunsTheMenuScript)
 TEST_F(FrameTest, SkippedFlipsAreNotPresented)
 {
     FrameCore* core = MakeSampleCore();
-    core->m_nSkipFlips = 2;
+    core->SetSkipFlips(2);
     int presents = GetDirectDrawPresentCount();
     Frame(core);
     Frame(core);
     EXPECT_EQ(GetDirectDrawPresentCount(), presents);
     Frame(core);
     EXPECT_EQ(GetDirectDrawPresentCount(), presents + 1);
-    EXPECT_EQ(core->m_nSkipFlips, 0);
+    EXPECT_EQ(core->GetSkipFlips(), 0);
 }
 
 TEST_F(FrameTest, TheCursorPhase)
@@ -168,21 +168,21 @@ TEST_F(FrameTest, TheCursorPhase)
     MouseX = 160;
     MouseY = 360;
     // Drawing off: the position is still computed and stored.
-    core->m_bDrawCursor = false;
+    core->SetDrawCursor(false);
     Frame(core);
-    EXPECT_FLOAT_EQ(core->m_fCursorX, 0.25f);
-    EXPECT_FLOAT_EQ(core->m_fCursorY, 0.75f);
+    EXPECT_FLOAT_EQ(core->GetCursorX(), 0.25f);
+    EXPECT_FLOAT_EQ(core->GetCursorY(), 0.75f);
 
     // The current slot's sprite goes to the cursor, with the carried item at its offsets, with
     // the painting switch on and off (it only chooses whether the cursor is kept on screen).
     auto* arrow = new CCursorItem();
     core->AddItem(arrow);
-    core->m_pCursors[8].m_pSprite = arrow;
+    core->GetCursors()[8].m_pSprite = arrow;
     CItem carried(KIND_JPEG);
     core->AttachCursorItem(&carried, 0.1f, 0.05f);
     for (bool painting : {false, true})
     {
-        core->m_bDrawCursor = painting;
+        core->SetDrawCursor(painting);
         arrow->SetPos(0.0f, 0.0f);
         carried.SetPos(0.0f, 0.0f);
         Frame(core);
@@ -197,7 +197,7 @@ TEST_F(FrameTest, TheCursorPhase)
     CSpwItem::EnableSprites(false);
     for (bool forced : {true, false})
     {
-        core->m_bForcedCursor = forced;
+        core->EnableForcedCursor(forced);
         Frame(core);
         EXPECT_FALSE(CZoneItem::IsZonesEnabled()) << forced;
         EXPECT_FALSE(CSpwItem::IsSpritesEnabled()) << forced;
@@ -218,10 +218,10 @@ TEST_F(FrameTest, TheCursorPhase)
 
     // Centre-mouse mode holds the cursor at the centre while a scene is active.
     EnterSampleLevel(core, "Warp_1");
-    core->m_bCenterMouseOption = true;
+    core->SetCenterMouseOption(true);
     core->SetCenterMouse(true);
     Frame(core);
-    EXPECT_FLOAT_EQ(core->m_fCursorX, 0.5f);
+    EXPECT_FLOAT_EQ(core->GetCursorX(), 0.5f);
     EXPECT_TRUE(CWarpItem::IsMouseCentred());
     core->SetCenterMouse(false);
     Frame(core);
@@ -235,7 +235,7 @@ TEST_F(FrameTest, TheFrameRateShowsWhileSIsHeldInDevelopmentMode)
     FrameCore* core = MakeCore<FrameCore>();
     ASSERT_TRUE(core->Create(Record())) << capture.Text();
     ASSERT_EQ(GetBackBuffer().format.bitsPerPixel, 32u);
-    core->m_Flags.Set(false); // the sample's white cursor would show in the same corner
+    core->GetFlags().Set(false); // the sample's white cursor would show in the same corner
     Frame(core);
     EXPECT_EQ(CountBackBufferPixels(0xFFFFFF, 120, 30), 0);
     Press(31, true);
@@ -252,7 +252,7 @@ TEST_F(FrameTest, DevelopmentKeysRecordSaveAndReplayASequence)
     WriteConfig({{"DEVMODE", "1"}, {"LOG", "1"}});
     FrameCore* core = MakeCore<FrameCore>();
     ASSERT_TRUE(core->Create(Record())) << capture.Text();
-    CInputRecorder* recorder = core->m_pInputRecorder;
+    CInputRecorder* recorder = core->GetInputRecorder();
     Press(122, true);
     Press(68, true); // Alt+F10
     Frame(core);

@@ -37,7 +37,7 @@ protected:
         SelectKeyTables(KEY_TABLE_SCANCODE);
         core = new CCore();
         CCore::SetCore(core);
-        core->m_bLog = true;
+        core->SetLog(true);
         OpenLog(nullptr, false, true);
         core->GetFileManager()->SetDevMode(true);
         core->GetFileManager()->SetRootPath((dir.Path() + "/").c_str());
@@ -190,8 +190,8 @@ TEST_F(InputRecorderTest, WithoutMotionOnlyAChangeOfButtonsMakesAMouseRecord)
 TEST_F(InputRecorderTest, ReplaysOnTimeAndKeepsTheMouseInsideTheDisplay)
 {
     // A display smaller than 800 x 600: the replayed mouse stays inside it.
-    core->m_nScreenWidth = 320;
-    core->m_nScreenHeight = 200;
+    core->SetScreenWidth(320);
+    core->SetScreenHeight(200);
     std::vector<InputRecord> records = {
         {1, KEY_S, 0, 1, 0, 0},          {2, 1, 0, 5000, 20, 0},   {2, 0, 0, -10, -10000, 50},
         {1, KEY_S, 0, 0, 0, 50},         {0, 0, 0, 0, 0, 60},      {2, 4, 0, 1, 1, 60},
@@ -431,7 +431,7 @@ TEST_F(InputRecorderTest, ScriptCommandsPlayASequence)
 {
     CScriptManager* manager = core->GetScriptManager();
     ASSERT_TRUE(manager->Create(nullptr));
-    core->m_pInputRecorder = new CInputRecorder();
+    core->SetInputRecorder(new CInputRecorder());
     WriteRecording("seq.rec", EncodeInputRecording({{2, 0, 0, 1, 1, 20}}));
     ASSERT_EQ(manager->ExecuteString("PlaySequence('Data\\\\seq.rec') R = IsSequenceRunning()"), 0);
     int kind = 0;
@@ -440,8 +440,8 @@ TEST_F(InputRecorderTest, ScriptCommandsPlayASequence)
     EXPECT_EQ(kind, 1);
     EXPECT_EQ(value.m_fNumber, 1.0f);
     clock.Advance(0.020);
-    core->m_pInputRecorder->Update(0);
-    core->m_pInputRecorder->Update(0);
+    core->GetInputRecorder()->Update(0);
+    core->GetInputRecorder()->Update(0);
     ASSERT_EQ(manager->ExecuteString("R = IsSequenceRunning()"), 0);
     ASSERT_TRUE(manager->GetValueWithName("R", &kind, &value));
     EXPECT_EQ(value.m_fNumber, 0.0f);

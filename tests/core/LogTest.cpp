@@ -11,10 +11,10 @@ namespace
 class LogTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { CCore::GetCore()->m_bLog = true; }
+    void SetUp() override { CCore::GetCore()->SetLog(true); }
     void TearDown() override
     {
-        CCore::GetCore()->m_bLog = false;
+        CCore::GetCore()->SetLog(false);
         OpenLog(nullptr, true, true);
     }
     test::TempDir dir;
@@ -57,7 +57,7 @@ TEST_F(LogTest, SecondOpenTruncates)
 
 TEST_F(LogTest, SwitchOffWritesNothing)
 {
-    CCore::GetCore()->m_bLog = false;
+    CCore::GetCore()->SetLog(false);
     std::string path = dir / "report.log";
     EXPECT_TRUE(OpenLog(path.c_str(), true, true));
     EXPECT_FALSE(test::Exists(path));

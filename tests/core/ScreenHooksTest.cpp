@@ -12,10 +12,10 @@ using coretest::CoreTest;
 TEST_F(CoreTest, TheDisplayEffectsSeeTheCoresScreen)
 {
     CCore* core = MakeCore();
-    core->m_nScreenWidth = 4;
-    core->m_nScreenHeight = 2;
-    core->m_ScreenFormat = CPixelFormat::FromId(PF_R5G6B5);
-    core->m_b3D = true;
+    core->SetScreenWidth(4);
+    core->SetScreenHeight(2);
+    core->SetScreenFormat(CPixelFormat::FromId(PF_R5G6B5));
+    core->SetHardware(true);
     CScreenInfo screen;
     ASSERT_TRUE(GetEngineScreen(screen));
     EXPECT_EQ(screen.width, 4u);
@@ -27,13 +27,13 @@ TEST_F(CoreTest, TheDisplayEffectsSeeTheCoresScreen)
 TEST_F(CoreTest, AFadeToBlackTellsItsScriptThroughTheCore)
 {
     CCore* core = MakeCore();
-    core->m_nScreenWidth = 4;
-    core->m_nScreenHeight = 2;
-    core->m_ScreenFormat = CPixelFormat::FromId(PF_X8R8G8B8);
+    core->SetScreenWidth(4);
+    core->SetScreenHeight(2);
+    core->SetScreenFormat(CPixelFormat::FromId(PF_X8R8G8B8));
     auto driver = EnumerateDirectDrawDrivers();
     ASSERT_NE(driver, GetDriverListEnd());
     CDirectDraw::Driver(*driver);
-    GetBackBuffer().Initialize(4, 2, core->m_ScreenFormat, DDS_SYSTEM_MEMORY);
+    GetBackBuffer().Initialize(4, 2, core->GetScreenFormat(), DDS_SYSTEM_MEMORY);
     ASSERT_TRUE(core->GetScriptManager()->Create(nullptr));
     {
         CFadeToBlack fade;

@@ -25,13 +25,13 @@ protected:
     {
         CoreTest::SetUp();
         core = MakeCore();
-        core->m_bLog = true;
-        core->m_bDevMode = true;
-        core->m_FileManager.SetDevMode(true);
-        core->m_FileManager.SetRootPath(dir.Path().c_str());
+        core->SetLog(true);
+        core->SetDevMode(true);
+        core->GetFileManager()->SetDevMode(true);
+        core->GetFileManager()->SetRootPath(dir.Path().c_str());
         test::MakeDirs(dir / "CMN/CMN/Scp");
         test::WriteFile(dir / "CMN/CMN/Scp/Thing.scp", "THING = {}\nfunction THING:UnInitialize() end\n");
-        ASSERT_TRUE(core->m_ScriptManager.Create(nullptr));
+        ASSERT_TRUE(core->GetScriptManager()->Create(nullptr));
     }
     CCore* core = nullptr;
 };
@@ -48,15 +48,15 @@ TEST_F(ScriptObjectTest, DefaultsAndScreenSize)
     EXPECT_FALSE(page.Init());
     EXPECT_FALSE(page.PlayAnimSpriteNoTimeReset("a", "b", 0));
 
-    core->m_nScreenWidth = 1024;
-    core->m_nScreenHeight = 768;
+    core->SetScreenWidth(1024);
+    core->SetScreenHeight(768);
     EXPECT_TRUE(page.Create("Page", "", 5.0f));
     EXPECT_EQ(page.GetScript(), -1);
     EXPECT_EQ(page.GetName(), "Page");
     EXPECT_FLOAT_EQ(page.GetValue(), 5.0f);
     EXPECT_EQ(page.GetScreenWidth(), 1024);
     EXPECT_EQ(page.GetScreenHeight(), 768);
-    EXPECT_EQ(page.GetScriptManager(), &core->m_ScriptManager);
+    EXPECT_EQ(page.GetScriptManager(), core->GetScriptManager());
 }
 
 TEST_F(ScriptObjectTest, ScriptLifecycle)
@@ -65,11 +65,11 @@ TEST_F(ScriptObjectTest, ScriptLifecycle)
     ASSERT_TRUE(page.Create("Page", "Scp\\Thing.scp", 1.0f));
     int32_t handle = page.GetScript();
     EXPECT_GE(handle, 0);
-    EXPECT_NE(core->m_ScriptManager.GetScript(handle), nullptr);
+    EXPECT_NE(core->GetScriptManager()->GetScript(handle), nullptr);
 
     // No script file given: the previous one stays and is loaded again under a new handle.
     page.Release();
-    EXPECT_EQ(core->m_ScriptManager.GetScript(handle), nullptr);
+    EXPECT_EQ(core->GetScriptManager()->GetScript(handle), nullptr);
     EXPECT_EQ(page.GetScriptManager(), nullptr);
     ASSERT_TRUE(page.Create("Again", nullptr, 1.0f));
     EXPECT_EQ(page.GetScriptFile(), "Scp\\Thing.scp");
@@ -93,7 +93,7 @@ TEST_F(ScriptObjectTest, ReleaseWithoutAScriptOnlyClearsTheCloseRequest)
     page.Release();
     EXPECT_FALSE(page.IsCloseRequested());
     EXPECT_EQ(page.GetScript(), -1);
-    EXPECT_EQ(page.GetScriptManager(), &core->m_ScriptManager);
+    EXPECT_EQ(page.GetScriptManager(), core->GetScriptManager());
     EXPECT_EQ(page.GetName(), "Page");
 }
 
@@ -104,5 +104,5 @@ TEST_F(ScriptObjectTest, AMissingScriptFailsAndKeepsTheNewHandle)
     EXPECT_EQ(page.GetName(), "Page");
     EXPECT_EQ(page.GetScriptFile(), "Scp\\Missing.scp");
     EXPECT_GE(page.GetScript(), 0);
-    EXPECT_EQ(core->m_ScriptManager.GetScript(page.GetScript()), nullptr);
+    EXPECT_EQ(core->GetScriptManager()->GetScript(page.GetScript()), nullptr);
 }

@@ -58,15 +58,15 @@ void Drive(CTimedTask*)
         // The video command runs at the next frame.
         if (!g_core->IsVideoPlaying())
             return;
-        if (!g_core->m_pVideo || !g_core->m_pVideo->GetMovie() || !g_core->m_pVideo->GetMovie()->IsOpen())
+        if (!g_core->GetVideo() || !g_core->GetVideo()->GetMovie() || !g_core->GetVideo()->GetMovie()->IsOpen())
             Fail("the cut-scene did not open");
-        std::fprintf(stderr, "playing %s\n", g_core->m_pVideo->GetName().c_str());
+        std::fprintf(stderr, "playing %s\n", g_core->GetVideo()->GetName().c_str());
         g_step = 3;
         break;
     case 3:
         if (g_core->IsVideoPlaying())
         {
-            if (CMovieItem* video = g_core->m_pVideo)
+            if (CMovieItem* video = g_core->GetVideo())
             {
                 const int frame = video->GetMovie() ? video->GetMovie()->GetCurrentFrame() : -1;
                 if (frame != g_lastFrame)

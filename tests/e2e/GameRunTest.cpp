@@ -100,7 +100,7 @@ void Drive(CTimedTask*)
         break;
     }
     case 2:
-        if (g_core->m_pInputRecorder->IsReplaying())
+        if (g_core->GetInputRecorder()->IsReplaying())
             return;
         // The recorded mouse ran past the display's corner and stayed on it; the key stays down.
         if (MouseX != g_core->GetScreenWidth() - 1 || MouseY != g_core->GetScreenHeight() - 1)
@@ -117,7 +117,7 @@ void Drive(CTimedTask*)
         if (playing != "hall+attic")
             Fail(("ambiences " + playing).c_str());
         std::fprintf(stderr, "ambience %s\n", playing.c_str());
-        CSoundManagerEx* own = g_core->m_pSoundManager;
+        CSoundManagerEx* own = g_core->GetSoundManager();
         if (!Run("PLAYED = PlaySnd('Door', -1)") || Global("PLAYED") != "0" || !own->IsSndPlaying("Door"))
             Fail("door sound played");
         if (!Run("STOPPED = StopSnd('Door')") || Global("STOPPED") != "0" || own->IsSndPlaying("Door"))

@@ -133,7 +133,7 @@ void Drive(CTimedTask*)
         break;
     case 4:
     {
-        CSoundManagerEx* sounds = core->m_pSoundManager;
+        CSoundManagerEx* sounds = core->GetSoundManager();
         if (!sounds->IsSndExist("5101") || !sounds->IsSndPlaying("5101") || Subtitle() == "<hidden>")
             return;
         std::fprintf(stderr, "voice 5101 started: %s\n", sounds->GetNameSnd("5101")->GetFileName().c_str());
@@ -144,7 +144,7 @@ void Drive(CTimedTask*)
     case 5:
     {
         // Once a frame has drawn it, the subtitle is on screen (looked for until the line ends).
-        const bool speaking = core->m_pSoundManager->IsSndPlaying("5101");
+        const bool speaking = core->GetSoundManager()->IsSndPlaying("5101");
         const int pixels = ShootAndCountSubtitle("hud-subtitle");
         if (pixels <= 100 && speaking && timeGetTime() - g_mark < 5000)
             return;
@@ -174,7 +174,7 @@ void Drive(CTimedTask*)
         break;
     }
     case 7:
-        if (Global("GameState.askedAbout") != "5110" || !core->m_pSoundManager->IsSndPlaying("5103"))
+        if (Global("GameState.askedAbout") != "5110" || !core->GetSoundManager()->IsSndPlaying("5103"))
             return;
         std::fprintf(stderr, "chose %s: %s\n", Global("GameState.askedAbout").c_str(), Subtitle().c_str());
         Run("ExitGame()");

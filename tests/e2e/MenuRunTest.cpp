@@ -51,7 +51,7 @@ class MenuCore : public e2e::LatchingCore<e2e::CountingCore>
 public:
     int32_t UpdateCursor() override
     {
-        if (m_bDialogMode && e2e::KeepBackBuffer(shot))
+        if (IsDialogMode() && e2e::KeepBackBuffer(shot))
             ++menuDraws;
         return CCore::UpdateCursor();
     }
@@ -167,7 +167,7 @@ void Drive(CTimedTask*)
     {
         CScreen* menu = g_core->GetDialog();
         CPage* page = menu ? menu->GetCurrentPage() : nullptr;
-        if (!page || !page->IsOpen() || !g_core->m_bDialogMode || g_core->menuDraws == 0)
+        if (!page || !page->IsOpen() || !g_core->IsDialogMode() || g_core->menuDraws == 0)
             return;
         auto* list = Item<CLstBoxItem>("OptNames");
         if (!list->HasFocus() || list->GetLstPos() != 0 || list->GetCount() != 24)
@@ -274,7 +274,7 @@ void Drive(CTimedTask*)
         break;
     case LINK_RELEASE:
     case WAIT_HIDDEN:
-        if (g_core->m_bDialogMode)
+        if (g_core->IsDialogMode())
         {
             if (g_step == WAIT_HIDDEN)
                 Fail("the link back did not hide the menu");

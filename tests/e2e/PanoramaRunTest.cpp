@@ -159,7 +159,7 @@ void OnStart(void*)
 {
     g_core = new PanoramaCore();
     e2e::CreateCore(g_core, g_dataFolder, kWidth, kHeight, new CSaveManager());
-    if (!g_core->m_b3D)
+    if (!g_core->IsHardware())
         Fail("no Direct3D path");
     // The views are set by hand: the mouse, wherever it lies, does not turn them.
     CWarpItem::LockCamera(true);

@@ -133,8 +133,8 @@ void Drive(CTimedTask*)
     case HOVER:
         if (g_phaseFrames < 4)
             return;
-        if (g_core->m_nCurCursor != 12)
-            Fail("the cursor over the fan is " + std::to_string(g_core->m_nCurCursor) + ", not the use cursor");
+        if (g_core->GetCurCursor() != 12)
+            Fail("the cursor over the fan is " + std::to_string(g_core->GetCurCursor()) + ", not the use cursor");
         if (FanPixels() != g_still)
             Fail("the fan moved before it was clicked");
         std::fprintf(stderr, "the fan shows the use cursor\n");
@@ -194,7 +194,7 @@ void OnStart(void*)
 {
     g_core = new SpriteCore();
     e2e::CreateCore(g_core, g_dataFolder, kWidth, kHeight, new CSaveManager());
-    if (g_core->m_b3D)
+    if (g_core->IsHardware())
         Fail("not on the software path");
     e2e::StartHandClock();
     e2e::StartDriver(&Drive, kTimeLimitSeconds, &e2e::RealSeconds);

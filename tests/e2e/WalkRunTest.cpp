@@ -290,7 +290,7 @@ void OnStart(void*)
     g_core = new WalkCore();
     e2e::CreateCore(g_core, g_dataFolder, kWidth, kHeight, new CSaveManager());
     e2e::StartHandClock();
-    if (g_core->m_b3D)
+    if (g_core->IsHardware())
         Fail("not on the software path");
     e2e::StartDriver(&Drive, kTimeLimitSeconds, &e2e::RealSeconds);
 }

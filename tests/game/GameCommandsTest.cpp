@@ -33,7 +33,7 @@ TEST_F(GameCommands, ColourFilterAndUnknownNames)
         game->SendCommand("setcolorfilter", c.argument);
         EXPECT_EQ(game->GetColorFilterColor(), c.colour) << c.argument;
     }
-    game->FrameTask(&game->m_FrameTask); // a completed frame draws the tint
+    game->FrameTask(&game->GetFrameTask()); // a completed frame draws the tint
     game->SendCommand("DisableColorFilter", "");
     EXPECT_STREQ(game->SendCommand("IsColorFilterEnabled", ""), "0");
     for (const char* unknown : {"", "NoSuchCommand", "SetColorFilterX"})
@@ -97,9 +97,9 @@ TEST_F(GameCommands, SubtitlesCameraAndIsolatedZones)
         EXPECT_EQ(game->SendCommand("SetHandleIsolatedZone", c.argument), nullptr);
         EXPECT_EQ(CZoneItem::IsHandleIsolatedZone(), c.on) << c.argument;
     }
-    game->m_bRestoreOrientation = false;
+    game->SetRestoreOrientation(false);
     EXPECT_EQ(game->SendCommand("RestaureCam", ""), nullptr);
-    EXPECT_TRUE(game->m_bRestoreOrientation);
+    EXPECT_TRUE(game->IsRestoreOrientation());
 }
 
 TEST_F(GameCommands, IncludeRunsOnlyScriptsOfTheDataFolder)
@@ -130,7 +130,7 @@ TEST_F(GameCommands, IncludeRunsOnlyScriptsOfTheDataFolder)
     };
     for (bool devMode : {true, false})
     {
-        game->m_bDevMode = devMode;
+        game->SetDevMode(devMode);
         for (const Case& c : cases)
         {
             SCOPED_TRACE(std::string(c.name) + (devMode ? " (development)" : " (installed)"));
@@ -141,7 +141,7 @@ TEST_F(GameCommands, IncludeRunsOnlyScriptsOfTheDataFolder)
             EXPECT_EQ(ran, c.ran);
         }
     }
-    game->m_bDevMode = true;
+    game->SetDevMode(true);
 }
 
 TEST_F(GameCommands, MediaViewAddsEachLineOnceToTheProfilesMediaIni)
@@ -225,11 +225,11 @@ TEST_F(GameCommands, ComicsFieldsOnlyWhileTheComicsScreenIsCurrent)
                              "SetComicsClear", "SetComicsColorTxt"})
         EXPECT_EQ(game->SendCommand(name, "1 2 3"), nullptr) << name;
     CUnavailableScreen other("Journal");
-    game->m_pPage = &other;
+    game->SetOpenPage(&other);
     EXPECT_EQ(game->SendCommand("SetComicsName", "bdi01.spr"), nullptr);
 
     CComics comics;
-    game->m_pPage = &comics;
+    game->SetOpenPage(&comics);
     struct Case
     {
         const char* name;
@@ -257,7 +257,7 @@ TEST_F(GameCommands, ComicsFieldsOnlyWhileTheComicsScreenIsCurrent)
     EXPECT_TRUE(comics.m_bClear);
     game->SendCommand("SetComicsClear", "2");
     EXPECT_FALSE(comics.m_bClear);
-    game->m_pPage = nullptr;
+    game->SetOpenPage(nullptr);
 }
 
 TEST_F(GameCommands, JournalEntriesAndPagesOnTheJournalPageOnly)
@@ -298,7 +298,7 @@ TEST_F(GameCommands, JournalEntriesAndPagesOnTheJournalPageOnly)
     EXPECT_EQ(GetJournal().currentPage, 2);
     CJournalInterface page(1024, 768);
     CInterface* previous = game->GetCurrentInterface();
-    game->m_pCurInterface = &page;
+    game->SetCurrentInterface(&page);
     struct Turn
     {
         const char* name;
@@ -310,7 +310,7 @@ TEST_F(GameCommands, JournalEntriesAndPagesOnTheJournalPageOnly)
         game->SendCommand(t.name, "");
         EXPECT_EQ(GetJournal().currentPage, t.page) << t.name;
     }
-    game->m_pCurInterface = previous;
+    game->SetCurrentInterface(previous);
     EXPECT_EQ(game->SendCommand("FillJournal", ""), nullptr);
     EXPECT_TRUE(GetJournal().entries.empty());
     EXPECT_EQ(GetJournal().currentPage, 1);

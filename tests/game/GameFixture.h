@@ -79,7 +79,7 @@ protected:
     void Frame(int count = 1)
     {
         for (int i = 0; i < count; ++i)
-            game->FrameTask(&game->m_FrameTask);
+            game->FrameTask(&game->GetFrameTask());
     }
 
     test::TempDir dir;

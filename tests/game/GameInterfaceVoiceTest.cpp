@@ -28,7 +28,7 @@ protected:
             return;
         page = dynamic_cast<CGameInterface*>(game->GetMainInterface());
         ASSERT_NE(page, nullptr);
-        sounds = game->m_pSoundManager;
+        sounds = game->GetSoundManager();
         ASSERT_NE(sounds, nullptr);
         GetGameDialogSystem().Clear();
     }

@@ -78,31 +78,31 @@ TEST_F(GameStartup, SetsTheViewportVoiceDetectionSaveManagerAndCursorSwitches)
     EXPECT_EQ(threshold16, 8000);
     EXPECT_EQ(quietRun, 800);
     EXPECT_NE(dynamic_cast<CGameSaveManager*>(game->GetSaveManager()), nullptr);
-    EXPECT_TRUE(game->m_bGameSpwFlag);
-    EXPECT_FALSE(game->m_bDrawCursor);
-    EXPECT_EQ(game->m_nForcedCursor, 14);
+    EXPECT_TRUE(game->GetGameSpwFlag());
+    EXPECT_FALSE(game->IsDrawCursor());
+    EXPECT_EQ(game->GetForcedCursor(), 14);
 }
 
 TEST_F(GameStartup, CursorsButTheLastLoopAndTheResetEmptiesTheJournal)
 {
     Frame(2); // the in-game page's script sets its cursors
-    ASSERT_NE(game->m_pCursors, nullptr);
-    ASSERT_GE(game->m_nCursorCount, 2);
-    std::vector<CCursorItem> sprites(size_t(game->m_nCursorCount));
+    ASSERT_NE(game->GetCursors(), nullptr);
+    ASSERT_GE(game->GetCursorCount(), 2);
+    std::vector<CCursorItem> sprites(size_t(game->GetCursorCount()));
     std::vector<CCursorItem*> kept;
-    for (int32_t slot = 0; slot < game->m_nCursorCount; ++slot)
+    for (int32_t slot = 0; slot < game->GetCursorCount(); ++slot)
     {
-        kept.push_back(game->m_pCursors[slot].m_pSprite);
+        kept.push_back(game->GetCursors()[slot].m_pSprite);
         sprites[size_t(slot)].m_bLoop = false;
-        game->m_pCursors[slot].m_pSprite = &sprites[size_t(slot)];
+        game->GetCursors()[slot].m_pSprite = &sprites[size_t(slot)];
     }
     AddJournalEntry(JOURNAL_TEXT, 12, "", "");
     GetJournal().currentPage = GetJournal().pageCount = 4;
     game->ResetGame();
-    for (int32_t slot = 0; slot < game->m_nCursorCount; ++slot)
-        EXPECT_EQ(sprites[size_t(slot)].m_bLoop, slot + 1 < game->m_nCursorCount) << slot;
-    for (int32_t slot = 0; slot < game->m_nCursorCount; ++slot)
-        game->m_pCursors[slot].m_pSprite = kept[size_t(slot)];
+    for (int32_t slot = 0; slot < game->GetCursorCount(); ++slot)
+        EXPECT_EQ(sprites[size_t(slot)].m_bLoop, slot + 1 < game->GetCursorCount()) << slot;
+    for (int32_t slot = 0; slot < game->GetCursorCount(); ++slot)
+        game->GetCursors()[slot].m_pSprite = kept[size_t(slot)];
     EXPECT_TRUE(GetJournal().entries.empty());
     EXPECT_EQ(GetJournal().currentPage, 1);
     EXPECT_EQ(GetJournal().pageCount, 1);
@@ -180,13 +180,13 @@ TEST_F(GameInLevel, TheOverlayShowsInDevelopmentModeWhileSIsHeld)
     };
     for (const Case& c : {Case{true, false, false}, Case{false, true, false}, Case{true, true, true}})
     {
-        game->m_bDevMode = c.devMode;
+        game->SetDevMode(c.devMode);
         KeyState[31] = c.key ? 1 : 0;
         Clear(GetBackBuffer(), 0xFF000000u);
         game->DrawFps(nullptr);
         EXPECT_EQ(Corner() != 0, c.drawn) << c.devMode << c.key;
     }
-    game->m_bDevMode = true;
+    game->SetDevMode(true);
 }
 
 TEST_F(GameInLevel, ShooterRemovalsWaitForAFrameWithAScene)

@@ -447,15 +447,15 @@ TEST_F(MenuPage, GoesFromIntroThroughWaitingAndOpeningToDisplayed)
     CItem* knob = Child("VolumeBT")->m_pItem;
     auto videos = [&]() {
         std::string names;
-        for (const CCoreCommand& command : game->m_Commands)
+        for (const CCoreCommand& command : game->GetCommands())
             if (command.m_nKind == CORE_COMMAND_PLAY_VIDEO)
                 names += command.m_Arguments[0] + ";";
         return names;
     };
-    game->m_Commands.clear();
-    EXPECT_TRUE(game->m_bForcedCursor);
-    EXPECT_EQ(game->m_nForcedCursor, 14);
-    EXPECT_EQ(game->m_Flags.m_bCursorShown, 0);
+    game->ClearCommands();
+    EXPECT_TRUE(game->IsForcedCursorEnabled());
+    EXPECT_EQ(game->GetForcedCursor(), 14);
+    EXPECT_EQ(game->GetFlags().m_bCursorShown, 0);
 
     // Intro: one logo movie per update, then the counter runs out; the page draws nothing yet.
     game->SetIntroCounter(2);
@@ -503,7 +503,7 @@ TEST_F(MenuPage, GoesFromIntroThroughWaitingAndOpeningToDisplayed)
     EXPECT_TRUE(page->IsDisplayed());
     EXPECT_STREQ(Command("IsMenuReady", ""), "1");
     EXPECT_EQ(Global("bTempMenuDisplayed"), "1");
-    EXPECT_EQ(game->m_Flags.m_bCursorShown, 1);
+    EXPECT_EQ(game->GetFlags().m_bCursorShown, 1);
     EXPECT_EQ(play->m_pSprite->GetCurrentFrame(), 0);
     EXPECT_TRUE(play->m_pText->IsVisible());
     EXPECT_FALSE(off->m_pText->IsVisible());
@@ -626,7 +626,7 @@ TEST_F(MenuPage, OutsideTheGameTheAmbienceIsMutedUntilRelease)
     page->Release();
     EXPECT_EQ(CSoundManagerEx::GetAmbientVolume(), 100.0f);
     EXPECT_EQ(CSoundManagerEx::GetSfx3dVolume(), 100.0f);
-    EXPECT_FALSE(game->m_bForcedCursor);
+    EXPECT_FALSE(game->IsForcedCursorEnabled());
     EXPECT_EQ(page->GetMenuGroup(), nullptr);
 
     game->GetScriptManager()->ExecuteString("bInGame = 1");

@@ -121,12 +121,12 @@ TEST_F(MsgBoxScreen, BuildsTheWidgetsOfTheIdsItWasGiven)
         EXPECT_EQ(Find(page, "MsgBox_Txt") != nullptr, c.text);
         EXPECT_EQ(Find(page, "MsgBox_Button1") != nullptr, c.first);
         EXPECT_EQ(Find(page, "MsgBox_Button3") != nullptr, c.second);
-        EXPECT_TRUE(game->m_bForcedCursor);
-        EXPECT_EQ(game->m_nForcedCursor, 14);
+        EXPECT_TRUE(game->IsForcedCursorEnabled());
+        EXPECT_EQ(game->GetForcedCursor(), 14);
         game->PostClosePage();
         Step();
         EXPECT_EQ(game->GetCurrentInterface(), main);
-        EXPECT_FALSE(game->m_bForcedCursor);
+        EXPECT_FALSE(game->IsForcedCursorEnabled());
     }
 }
 

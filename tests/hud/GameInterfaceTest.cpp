@@ -307,7 +307,7 @@ TEST_F(GameInterfaceTest, TheEighthChunkRoundTripsItsPartsInOrderAndFailsOnAShor
     saves.SetChunkOwner(SavePart::Ideograms, &ideograms);
     saves.SetChunkOwner(SavePart::Vending, &vending);
     saves.SetChunkOwner(SavePart::History, &history);
-    core->m_pSaveManager = &saves;
+    core->SetSaveManager(&saves);
 
     ASSERT_TRUE(page->SaveChunk8(out));
     EXPECT_EQ(log, "save dialogues;save ideograms;save vending;save history;");
@@ -333,7 +333,7 @@ TEST_F(GameInterfaceTest, TheEighthChunkRoundTripsItsPartsInOrderAndFailsOnAShor
     save::COutput again;
     EXPECT_FALSE(page->SaveChunk8(again));
     EXPECT_EQ(log, "save dialogues;save ideograms;");
-    core->m_pSaveManager = nullptr;
+    core->SetSaveManager(nullptr);
 }
 } // namespace
 

@@ -67,10 +67,10 @@ protected:
     void SetUp() override
     {
         InterfaceTest::SetUp();
-        core->m_nScreenWidth = W;
-        core->m_nScreenHeight = H;
+        core->SetScreenWidth(W);
+        core->SetScreenHeight(H);
         GetBackBuffer().Release();
-        GetBackBuffer().Initialize(W, H, core->m_ScreenFormat, DDS_SYSTEM_MEMORY);
+        GetBackBuffer().Initialize(W, H, core->GetScreenFormat(), DDS_SYSTEM_MEMORY);
         Clear(GetBackBuffer(), 0xFF000000u);
         core->GetFontManager()->SetScreenSize(W, H);
         for (const SheetSpec& sheet : kPageSheets)
@@ -102,13 +102,13 @@ protected:
     void BuildPage()
     {
         page = std::make_unique<CGameInterface>();
-        core->m_pMainInterface = page.get();
+        core->SetMainInterface(page.get());
         ASSERT_TRUE(page->Create("Scp\\Interface.scp"));
     }
     void DestroyPage()
     {
         if (core)
-            core->m_pMainInterface = nullptr;
+            core->SetMainInterface(nullptr);
         page.reset();
     }
 

@@ -35,11 +35,11 @@ protected:
         ASSERT_NE(driver, GetDriverListEnd());
         CDirectDraw::Driver(*driver);
         core = CCore::GetCore();
-        core->m_nScreenWidth = 128;
-        core->m_nScreenHeight = 96;
-        core->m_ScreenFormat = CPixelFormat::FromId(PF_A8R8G8B8);
-        core->m_PageCamera.SetViewport(CScreenRect(0, 0, 127, 95));
-        GetBackBuffer().Initialize(128, 96, core->m_ScreenFormat, DDS_SYSTEM_MEMORY);
+        core->SetScreenWidth(128);
+        core->SetScreenHeight(96);
+        core->SetScreenFormat(CPixelFormat::FromId(PF_A8R8G8B8));
+        core->GetPageCamera().SetViewport(CScreenRect(0, 0, 127, 95));
+        GetBackBuffer().Initialize(128, 96, core->GetScreenFormat(), DDS_SYSTEM_MEMORY);
         // The subtitle's text item lays its text out with the core's fonts.
         static const FontRecord fonts[] = {{"Arial", -12, 400, 0}};
         core->GetFontManager()->SetScreenSize(128, 96);

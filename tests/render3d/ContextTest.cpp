@@ -25,7 +25,7 @@ class DataFolder
     DataFolder()
     {
         CCore* core = CCore::GetCore();
-        core->m_bDevMode = true;
+        core->SetDevMode(true);
         CFileManager* files = core->GetFileManager();
         files->SetDevMode(true);
         files->SetRootPath((dir / "Datas").c_str());
@@ -186,7 +186,7 @@ TEST_F(ContextFilesTest, SwitchesFollowThePath)
     for (bool hardware : {true, false})
     {
         SCOPED_TRACE(hardware);
-        core->m_b3D = hardware;
+        core->SetHardware(hardware);
         context->m_MeshRendererDirect3D.AddLight(&light);
         context->m_MeshRendererSoftware.AddLight(&light);
         context->ClearLights();
@@ -238,8 +238,8 @@ class TextureTest : public test::DisplayTest
         ASSERT_TRUE(SelectDisplayDevice("display", kD3DHalDeviceName));
         Open(WINDOW_DIRECT3D, 640, 480, PF_R5G6B5, PF_D16);
         ASSERT_NE(GetD3DDevice(), nullptr);
-        core->m_b3D = true;
-        core->m_TextureFormat = CPixelFormat::FromId(PF_A8R8G8B8);
+        core->SetHardware(true);
+        core->SetTextureFormat(CPixelFormat::FromId(PF_A8R8G8B8));
         data = std::make_unique<DataFolder>();
         context = std::make_unique<CRenderContext>();
         context->Init();
@@ -314,7 +314,7 @@ TEST_F(TextureTest, PictureFormatsChooseTheTextureFormat)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        core->m_b3D = c.hardware;
+        core->SetHardware(c.hardware);
         CDirectDrawSurface surface;
         LoadTextureSurface(c.name, surface);
         EXPECT_EQ(surface.format.GetId(), c.format);

@@ -59,8 +59,8 @@ class GoldenTest : public ::testing::Test
 
         core = new CCore();
         CCore::SetCore(core);
-        core->m_b3D = true;
-        core->m_TextureFormat = CPixelFormat::FromId(PF_A8R8G8B8);
+        core->SetHardware(true);
+        core->SetTextureFormat(CPixelFormat::FromId(PF_A8R8G8B8));
         context = std::make_unique<CRenderContext>();
         context->Init();
         a8 = MakeTexture("a8", PF_A8R8G8B8);

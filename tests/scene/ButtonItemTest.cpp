@@ -98,7 +98,7 @@ TEST_F(ButtonTest, OfTwoOverlappingButtonsTheFirstUpdatedTakesTheClick)
 TEST_F(ButtonTest, CreationAndTooltips)
 {
     test::DebugCapture capture;
-    core->m_bLog = true;
+    core->SetLog(true);
     CButtonItem none;
     EXPECT_FALSE(none.Create("X", nullptr, nullptr, 1, 0, 0, 0, 640, 480, 0, 3));
     EXPECT_NE(capture.Text().find("sans texte ni sprite"), std::string::npos);
@@ -110,7 +110,7 @@ TEST_F(ButtonTest, CreationAndTooltips)
     EXPECT_EQ(empty.GetWidth(), 0.0f);
     CButtonItem aligned;
     EXPECT_FALSE(aligned.Create("A", "Spr\\Button4.SPR", 7, "x", 1, 0, 0, 0, 0.5f, 0.5f, false));
-    core->m_bLog = false;
+    core->SetLog(false);
 
     // Row layout 3: the text right of the sprite; the button spans both.
     std::unique_ptr<CButtonItem> button(Make("Row", "Spr\\Button4.SPR", "Play"));

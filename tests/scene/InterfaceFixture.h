@@ -77,17 +77,17 @@ protected:
         auto driver = EnumerateDirectDrawDrivers();
         ASSERT_NE(driver, GetDriverListEnd());
         CDirectDraw::Driver(*driver);
-        core->m_nScreenWidth = 640;
-        core->m_nScreenHeight = 480;
-        core->m_ScreenFormat = CPixelFormat::FromId(PF_X8R8G8B8);
-        GetBackBuffer().Initialize(640, 480, core->m_ScreenFormat, DDS_SYSTEM_MEMORY);
+        core->SetScreenWidth(640);
+        core->SetScreenHeight(480);
+        core->SetScreenFormat(CPixelFormat::FromId(PF_X8R8G8B8));
+        GetBackBuffer().Initialize(640, 480, core->GetScreenFormat(), DDS_SYSTEM_MEMORY);
         Clear(GetBackBuffer(), 0xFF000000u);
         core->GetFontManager()->SetScreenSize(640, 480);
         ASSERT_TRUE(core->GetFontManager()->CreateFonts(2, kFonts, 0));
         CFileManager* files = core->GetFileManager();
         files->SetDevMode(true);
         files->SetRootPath(dir.Path().c_str());
-        core->m_bDevMode = true;
+        core->SetDevMode(true);
         InitializeSprLib();
         scripts = core->GetScriptManager();
         ASSERT_TRUE(scripts->Create(nullptr));
@@ -191,10 +191,10 @@ protected:
     {
         MouseX = frame.x;
         MouseY = frame.y;
-        core->m_ClickLatches[3] = previous[0];
-        core->m_ClickLatches[4] = previous[1];
-        core->m_ClickLatches[0] = previous[0] = frame.left ? 1 : 0;
-        core->m_ClickLatches[1] = previous[1] = frame.right ? 1 : 0;
+        core->GetClickLatches()[3] = previous[0];
+        core->GetClickLatches()[4] = previous[1];
+        core->GetClickLatches()[0] = previous[0] = frame.left ? 1 : 0;
+        core->GetClickLatches()[1] = previous[1] = frame.right ? 1 : 0;
     }
     // The item actions posted since the last call, as "item:action:value;".
     std::string Actions()

@@ -133,14 +133,11 @@ TEST_F(PageTest, WidgetEventsReachTheCurrentScenesScriptBeforeThePages)
             level->m_Decors["D"] = decor;
             level->m_CurDecor = level->m_Decors.begin();
             level->m_bHasCurDecor = true;
-            core->m_Levels["L"] = level;
-            core->m_CurLevel = core->m_Levels.begin();
-            core->m_bHasLevel = true;
+            core->AdoptLevel("L", level);
         }
         ~Current()
         {
-            core->m_bHasLevel = false;
-            core->m_Levels.clear();
+            core->ForgetLevels();
             level->m_bHasCurDecor = false;
             level->m_Decors.clear();
             decor->m_bHasCurScene = false;
@@ -356,14 +353,14 @@ TEST_F(PageTest, DialogueLinesPlayTheirSoundAndFichtestHasItsOwnFile)
     LoadStrings({{5, "Fichtest", "A test line", 0}, {6, "wav\\line6.wav", "Line six", 0}});
     CSoundManagerEx sounds;
     test::DebugCapture capture;
-    core->m_bLog = true;
+    core->SetLog(true);
     EXPECT_FALSE(page->PlayDialog("Narrator", 0, 5, 0xFFFFFFFFu, &sounds));
     EXPECT_TRUE(page->IsDialogPlaying());
-    EXPECT_EQ(core->m_Flags.m_bCursorShown, 0);
+    EXPECT_EQ(core->GetFlags().m_bCursorShown, 0);
     EXPECT_STREQ(page->m_DialogueSound, "5");
     EXPECT_FALSE(page->PlayDialog("Narrator", 0, 99, 0xFFFFFFFFu, &sounds));
     EXPECT_FALSE(page->PlayDialog("Narrator", 0, 6, 0xFFFFFFFFu, nullptr));
-    core->m_bLog = false;
+    core->SetLog(false);
     const std::string log = capture.Text();
     EXPECT_NE(log.find("Erreur ( CInterface \\ PlayDialog ) : Erreur création son wav\\Fichtest.wav pour réplique 5 !"),
               std::string::npos)
@@ -372,5 +369,5 @@ TEST_F(PageTest, DialogueLinesPlayTheirSoundAndFichtestHasItsOwnFile)
     EXPECT_NE(log.find("Erreur ( CInterface \\ PlayDialog ) : Erreur soundmanager de 6 invalide !"), std::string::npos);
     page->StopDialog();
     EXPECT_FALSE(page->IsDialogPlaying());
-    EXPECT_EQ(core->m_Flags.m_bCursorShown, 1);
+    EXPECT_EQ(core->GetFlags().m_bCursorShown, 1);
 }

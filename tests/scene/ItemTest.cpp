@@ -127,11 +127,11 @@ TEST(ItemRegistry, CreateWithoutAnyLoaderReadsNothing)
     SetHostFiles(true);
     int file = LevelOpen((dir / "item").c_str());
     ASSERT_NE(file, 0);
-    CCore::GetCore()->m_bLog = true;
+    CCore::GetCore()->SetLog(true);
     test::DebugCapture capture;
     ITEM item;
     EXPECT_FALSE(CItem::Create(file, &item));
-    CCore::GetCore()->m_bLog = false;
+    CCore::GetCore()->SetLog(false);
     EXPECT_EQ(LevelTell(file), 0);
     EXPECT_EQ(item.m_Name, "");
     EXPECT_EQ(capture.Text(), "Erreur( CItem \\ Create ) : Aucun loader de disponible !\n");

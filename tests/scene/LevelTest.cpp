@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(RegisterItemLoaders());
-        CCore::GetCore()->m_bLog = true;
+        CCore::GetCore()->SetLog(true);
         files.SetDevMode(true);
         files.SetRootPath(root.c_str());
         ASSERT_TRUE(files.ReadFileList(nullptr));
@@ -43,7 +43,7 @@ protected:
     void TearDown() override
     {
         SetDataFileManager(nullptr);
-        CCore::GetCore()->m_bLog = false;
+        CCore::GetCore()->SetLog(false);
     }
 
     void Put(const std::string& relative, const std::string& bytes)

@@ -29,9 +29,9 @@ protected:
     }
     void TearDown() override
     {
-        for (CItem* item : core->m_Items)
+        for (CItem* item : core->GetItems())
             delete item;
-        core->m_Items.clear();
+        core->ForgetItems();
         InterfaceTest::TearDown();
     }
     void Run(const std::string& text) { scripts->ExecuteString(text.c_str()); }
@@ -77,7 +77,7 @@ TEST_F(ListCommandsTest, CreateLstBoxItemDressesTheListWithItsBackgroundAndScrol
     EXPECT_EQ(bar->GetUpArrow()->GetFile(), "Spr\\Test_ButtonUp.spr");
     EXPECT_EQ(bar->GetDownArrow()->GetFile(), "Spr\\Test_ButtonDown.spr");
     EXPECT_EQ(bar->GetThumb()->GetFile(), "Spr\\Test_Slider.spr");
-    EXPECT_EQ(core->m_Items.size(), 1u);
+    EXPECT_EQ(core->GetItems().size(), 1u);
 }
 
 TEST_F(ListCommandsTest, ListCommandsByTable)
@@ -151,7 +151,7 @@ TEST_F(ListCommandsTest, FailedCreationsDeleteTheItemAndGiveNil)
     std::remove((dir.Path() + "/CMN/CMN/Spr/Test_Slider.spr").c_str());
     Run("R = CreateLstBoxItem('Names', 'Spr\\\\ListBack.spr', 0, 0.1, 0.1, 0.4, 0.5)");
     EXPECT_EQ(Type("R"), "nil");
-    EXPECT_TRUE(core->m_Items.empty());
+    EXPECT_TRUE(core->GetItems().empty());
     // Nor is a keyboard receiver left behind holding the keyboard.
     EXPECT_EQ(CKeyboardInput::Peek(), nullptr);
     EXPECT_EQ(CKeyboardReceiverItem::GetReceiverCount(), 0);

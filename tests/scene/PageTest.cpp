@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         pagetest::InterfaceTest::SetUp();
-        core->m_bLog = true;
+        core->SetLog(true);
         OpenLog(nullptr, false, true);
         WriteJpeg("Pic\\Back.jpg", 0x30, 0x60, 0x90);
         // The opening script counts its runs; each page script records what reaches it.
@@ -91,14 +91,14 @@ TEST_F(MenuPageTest, PagesOpenAndCloseAsTheyBecomeCurrent)
     EXPECT_EQ(Global("OPENED"), "nil");
 
     // Activated: transition 30, the background made, the opening script run once, cursor 14.
-    core->m_nForcedCursor = 3;
+    core->SetForcedCursor(3);
     ASSERT_TRUE(menu.ActivePage("PageA"));
     EXPECT_EQ(core->transitions, std::vector<int32_t>{30});
     EXPECT_TRUE(a->IsOpen());
     ASSERT_NE(a->GetBackground(), nullptr);
     EXPECT_EQ(a->GetBackground()->GetName(), "Background");
     EXPECT_EQ(Global("OPENED"), "1");
-    EXPECT_EQ(core->m_nForcedCursor, 14);
+    EXPECT_EQ(core->GetForcedCursor(), 14);
 
     // The page's items are updated and drawn over its background.
     CTxtItem* text = AddText("Title");

@@ -24,11 +24,11 @@ protected:
         ASSERT_NE(driver, GetDriverListEnd());
         CDirectDraw::Driver(*driver);
         core = CCore::GetCore();
-        core->m_nScreenWidth = uint16_t(width);
-        core->m_nScreenHeight = uint16_t(height);
-        core->m_ScreenFormat = CPixelFormat::FromId(formatId);
-        core->m_PageCamera.SetViewport(CScreenRect(0, 0, int32_t(width) - 1, int32_t(height) - 1));
-        GetBackBuffer().Initialize(width, height, core->m_ScreenFormat, DDS_SYSTEM_MEMORY);
+        core->SetScreenWidth(uint16_t(width));
+        core->SetScreenHeight(uint16_t(height));
+        core->SetScreenFormat(CPixelFormat::FromId(formatId));
+        core->GetPageCamera().SetViewport(CScreenRect(0, 0, int32_t(width) - 1, int32_t(height) - 1));
+        GetBackBuffer().Initialize(width, height, core->GetScreenFormat(), DDS_SYSTEM_MEMORY);
         test::MakeDirs(dir / "CMN/CMN/Pic");
         core->GetFileManager()->SetDevMode(true);
         core->GetFileManager()->SetRootPath((dir.Path() + "/").c_str());
@@ -143,7 +143,7 @@ TEST_F(PictureItemTest, JpegFocusOnceAndClicEveryHeldFrame)
     const size_t before = actions.size();
     MouseX = 8;
     MouseY = 8;
-    core->m_ClickLatches[0] = 1;
+    core->GetClickLatches()[0] = 1;
     item.Update(0);
     item.Update(16);
     MouseX = 40; // out
@@ -156,7 +156,7 @@ TEST_F(PictureItemTest, JpegFocusOnceAndClicEveryHeldFrame)
     EXPECT_EQ(actions[before + 1].m_Action, "Clic");
     EXPECT_EQ(actions[before + 2].m_Action, "Clic");
     EXPECT_EQ(actions[before + 3].m_Action, "Clic");
-    EXPECT_EQ(core->m_ClickLatches[0], 1); // the button is not taken
+    EXPECT_EQ(core->GetClickLatches()[0], 1); // the button is not taken
 
     // Without user data nothing is posted.
     CJpegItem quiet;
@@ -165,7 +165,7 @@ TEST_F(PictureItemTest, JpegFocusOnceAndClicEveryHeldFrame)
     quiet.SetNotify(true, 0);
     quiet.Update(64);
     EXPECT_EQ(actions.size() - before, 4u);
-    core->m_ClickLatches[0] = 0;
+    core->GetClickLatches()[0] = 0;
     MouseX = MouseY = 0;
 }
 

@@ -32,13 +32,13 @@ TEST(SampleLevel, LoadsFromTheDataFolderWithItsCameraFrames)
         ASSERT_TRUE(fm.ReadFileList(devMode ? nullptr : "INS\\Install.ins"));
         SetDataFileManager(devMode ? &local : nullptr);
         test::DebugCapture capture;
-        CCore::GetCore()->m_bLog = true;
+        CCore::GetCore()->SetLog(true);
 
         std::string name;
         CLevel* raw = nullptr;
         bool ok = CLevel::Load("Lvl\\Level1.lvl", name, raw);
         std::unique_ptr<CLevel> level(raw);
-        CCore::GetCore()->m_bLog = false;
+        CCore::GetCore()->SetLog(false);
         SetDataFileManager(nullptr);
         ASSERT_TRUE(ok);
         EXPECT_EQ(capture.Text(), "");

@@ -24,16 +24,16 @@ protected:
         ASSERT_NE(driver, GetDriverListEnd());
         CDirectDraw::Driver(*driver);
         core = CCore::GetCore();
-        core->m_nScreenWidth = 64;
-        core->m_nScreenHeight = 48;
-        core->m_ScreenFormat = CPixelFormat::FromId(PF_A8R8G8B8);
-        core->m_PageCamera.SetViewport(CScreenRect(0, 0, 63, 47));
-        GetBackBuffer().Initialize(64, 48, core->m_ScreenFormat, DDS_SYSTEM_MEMORY);
+        core->SetScreenWidth(64);
+        core->SetScreenHeight(48);
+        core->SetScreenFormat(CPixelFormat::FromId(PF_A8R8G8B8));
+        core->GetPageCamera().SetViewport(CScreenRect(0, 0, 63, 47));
+        GetBackBuffer().Initialize(64, 48, core->GetScreenFormat(), DDS_SYSTEM_MEMORY);
         Clear(GetBackBuffer(), 0xFF000000);
     }
     void TearDown() override
     {
-        core->m_pSaveManager = nullptr;
+        core->SetSaveManager(nullptr);
         GetBackBuffer().Release();
         CCore::SetCore(nullptr);
         test::DisplayTest::TearDown();
@@ -80,7 +80,7 @@ TEST_F(SaveSlotItemTest, DrawsTheLoadedThumbnailAtItsPlaceOrOverTheWholeScreen)
     CSaveItem early;
     EXPECT_FALSE(early.Create("Slot", 0.5f, 0.5f)); // no save manager yet
 
-    core->m_pSaveManager = &saves;
+    core->SetSaveManager(&saves);
     ASSERT_TRUE(saves.CreateThumbnail(20, 8, 6));
     CSaveItem item;
     ASSERT_TRUE(item.Create("Slot", 0.5f, 0.5f));

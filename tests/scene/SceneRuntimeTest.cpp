@@ -130,8 +130,8 @@ protected:
         }
         g_itemLog.clear();
         page = new RecordingPage();
-        core->m_pMainInterface = page;
-        core->m_pCurInterface = page;
+        core->SetMainInterface(page);
+        core->SetCurrentInterface(page);
         for (const char* name : {"a", "b", "c", "s1", "s2", "s3"})
             WriteData(std::string("Snd\\") + name + ".wav", Wav(Tone(2205)));
         // The sprite warps' file: twenty frames, as their animations use.
@@ -151,8 +151,8 @@ protected:
     {
         level.reset();
         ReleaseSprLib();
-        core->m_pMainInterface = nullptr;
-        core->m_pCurInterface = nullptr;
+        core->SetMainInterface(nullptr);
+        core->SetCurrentInterface(nullptr);
         delete page;
         SoundGameTest::TearDown();
     }

@@ -215,7 +215,7 @@ TEST_F(SliderTest, AValueSliderFollowsTheMouseByPixelsWithTheCursorOff)
         Frame(slider, time += 40, step.mouse);
         EXPECT_NEAR(slider.GetValue(), step.value, 1e-3) << "at " << time;
         EXPECT_EQ(slider.IsDragging(), step.dragging) << "at " << time;
-        EXPECT_EQ(core->m_Flags.m_bCursorShown != 0, step.cursor) << "at " << time;
+        EXPECT_EQ(core->GetFlags().m_bCursorShown != 0, step.cursor) << "at " << time;
         EXPECT_EQ(Actions(), step.actions) << "at " << time;
         EXPECT_NEAR(slider.GetThumb().GetY(), 0.1f + slider.GetValue() / 100.0f * 0.5f, 1e-5) << "at " << time;
     }
@@ -237,16 +237,16 @@ TEST_F(SliderTest, AValueSliderThatGoesWhileItsThumbIsHeldGivesTheCursorBack)
     Frame(*slider, 40, {160, 180});
     Frame(*slider, 80, {160, 180, true});
     ASSERT_TRUE(slider->IsDragging());
-    EXPECT_EQ(core->m_Flags.m_bCursorShown, 0);
+    EXPECT_EQ(core->GetFlags().m_bCursorShown, 0);
     // The page that held it closes with the button still down.
     delete slider;
-    EXPECT_EQ(core->m_Flags.m_bCursorShown, 1);
+    EXPECT_EQ(core->GetFlags().m_bCursorShown, 1);
     // A slider that goes without a drag leaves the cursor as it is.
     core->EnableCursor(false);
     auto* idle = new CVerticalSliderItem();
     ASSERT_TRUE(idle->Create("Idle", "Spr\\Knob.SPR", 0.2f, 0.1f, 0.1f, 0.5f));
     delete idle;
-    EXPECT_EQ(core->m_Flags.m_bCursorShown, 0);
+    EXPECT_EQ(core->GetFlags().m_bCursorShown, 0);
     core->EnableCursor(true);
 }
 

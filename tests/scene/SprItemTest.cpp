@@ -81,9 +81,9 @@ TEST_F(SprItemTest, SizesComeFromTheFramesAndAFrameOutsideTheSheetHasNone)
     }
     CSprItem missing;
     test::DebugCapture capture;
-    core->m_bLog = true;
+    core->SetLog(true);
     EXPECT_FALSE(missing.Create("Gone", "Spr\\Gone.SPR", 0, 0, 0, 640, 480, true));
-    core->m_bLog = false;
+    core->SetLog(false);
     EXPECT_NE(capture.Text().find("Erreur( CSprItem \\ Create ) : Erreur creation sprite !"), std::string::npos);
     EXPECT_EQ(missing.GetWidth(), 0.0f);
     missing.Draw(); // draws nothing
@@ -107,7 +107,7 @@ TEST_F(SprItemTest, NotifiesEveryFrameTheMouseIsOnItAndOnceWhenItLeaves)
     // A held button is taken too: no item updated later in the frame sees it.
     Latch({170, 130, true});
     item.Update(0);
-    EXPECT_EQ(core->m_ClickLatches[0], 0);
+    EXPECT_EQ(core->GetClickLatches()[0], 0);
     Latch({10, 10});
     item.Update(0);
 

@@ -45,7 +45,7 @@ protected:
     {
         core = new CCore();
         CCore::SetCore(core);
-        core->m_bDevMode = true;
+        core->SetDevMode(true);
         CFileManager* files = core->GetFileManager();
         files->SetDevMode(true);
         files->SetRootPath((dir / "Datas").c_str());
@@ -67,7 +67,7 @@ protected:
 
 TEST_F(SprLibTest, StartsOnceAndLoadsThroughTheFileManager)
 {
-    core->m_ScreenFormat = CPixelFormat::FromId(PF_R5G6B5);
+    core->SetScreenFormat(CPixelFormat::FromId(PF_R5G6B5));
     std::vector<spr::SheetFrameSource> frames(3);
     for (auto& f : frames)
         f.picture = {4, 2, std::vector<uint32_t>(8, 0xFFFF8000u)};
@@ -85,9 +85,9 @@ TEST_F(SprLibTest, StartsOnceAndLoadsThroughTheFileManager)
 
     // A missing file: the open callback logs and the load fails.
     test::DebugCapture capture;
-    core->m_bLog = true;
+    core->SetLog(true);
     EXPECT_NE(Spr_Load("Spr\\Missing.SPR", block.data()), 0);
-    core->m_bLog = false;
+    core->SetLog(false);
     EXPECT_NE(capture.Text().find("Erreur( CSpr \\ OpenSpriteCB ) : Ouverture fichier impossible !\n"),
               std::string::npos)
         << capture.Text();
@@ -100,11 +100,11 @@ TEST_F(SprLibTest, StartsOnceAndLoadsThroughTheFileManager)
 
 TEST_F(SprLibTest, ARefusedDescriptorIsLoggedAndStartUpGoesOn)
 {
-    core->m_ScreenFormat = CPixelFormat::FromId(PF_R8G8B8); // 24 bits: no layout of the library
+    core->SetScreenFormat(CPixelFormat::FromId(PF_R8G8B8)); // 24 bits: no layout of the library
     test::DebugCapture capture;
-    core->m_bLog = true;
+    core->SetLog(true);
     InitializeSprLib();
-    core->m_bLog = false;
+    core->SetLog(false);
     EXPECT_TRUE(IsSprLibInitialized());
     EXPECT_NE(capture.Text().find("Erreur( InitializeSprLib ) : Erreur initialisation lib de sprite( les Dlls "
                                   "doivent être à coté de l'EXE !\n"),

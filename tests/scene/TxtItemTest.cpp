@@ -189,11 +189,11 @@ TEST_F(TxtItemTest, AWrappedLinkLightsUpOnEveryLine)
 TEST_F(TxtItemTest, MarkupFailuresAreLogged)
 {
     test::DebugCapture capture;
-    core->m_bLog = true;
+    core->SetLog(true);
     CLinkTextItem links;
     EXPECT_FALSE(links.Create("Doc", "@1234567890123456[x]", 1, 0.0f, 0.0f, 0.5f, 0.2f));
     EXPECT_FALSE(links.Create("Doc", "@99999999999[x]", 1, 0.0f, 0.0f, 0.5f, 0.2f));
-    core->m_bLog = false;
+    core->SetLog(false);
     EXPECT_NE(capture.Text().find("Erreur ( CLinkTextItem \\ BuildTextLink ) : Erreur parsing card index de fiche > 16 "
                                   "chiffres !"),
               std::string::npos);

@@ -38,7 +38,7 @@ TEST_F(CoreCommandsTest, AnswersAndEffectsOnTheCore)
         ASSERT_EQ(Run(std::string("R = ") + c.call), 0) << c.call << LogText();
         EXPECT_EQ(Global("R"), c.answer) << c.call;
     }
-    EXPECT_TRUE(core->m_bDialogMode);
+    EXPECT_TRUE(core->IsDialogMode());
 
     // The mouse stays on the display: a position past it is held at its edges.
     ASSERT_EQ(Run("SetMousePos(5000, -20)"), 0);
@@ -54,10 +54,10 @@ TEST_F(CoreCommandsTest, AnswersAndEffectsOnTheCore)
                   "ResetIgnoredItemsList() D = IsIgnoredItem('Cat')"),
               0);
     EXPECT_EQ(Global("A") + Global("B") + Global("C") + Global("D"), "1010");
-    core->m_ClickLatches[0] = 1;
+    core->GetClickLatches()[0] = 1;
     ASSERT_EQ(Run("ResetFocus() ClearInputEvent()"), 0);
-    EXPECT_TRUE(core->m_bResetFocus);
-    EXPECT_EQ(core->m_ClickLatches[0], 0);
+    EXPECT_TRUE(core->IsResetFocus());
+    EXPECT_EQ(core->GetClickLatches()[0], 0);
 
     // A seed gives the same draws again; -1 seeds with the time and hands it back.
     ASSERT_EQ(Run("SeedRandom(5) A = Random(100) .. ',' .. Random(100000) SeedRandom(5) "
@@ -78,14 +78,14 @@ TEST_F(CoreCommandsTest, ChangeCursorIsQueuedForTheInterfacePage)
 {
     CInterface page(640, 480);
     page.m_nScript = 42;
-    core->m_pMainInterface = &page;
-    core->m_pCurInterface = &page;
+    core->SetMainInterface(&page);
+    core->SetCurrentInterface(&page);
     ASSERT_EQ(Run("R = ChangeCursor(3)"), 0);
     EXPECT_EQ(Global("R"), "0");
     EXPECT_TRUE(core->commands.empty()) << "nothing happens before the frame's actions are delivered";
     manager->FlushActionNotify();
-    core->m_pMainInterface = nullptr;
-    core->m_pCurInterface = nullptr;
+    core->SetMainInterface(nullptr);
+    core->SetCurrentInterface(nullptr);
     ASSERT_EQ(core->commands.size(), 1u);
     EXPECT_EQ(core->commands[0].script, 42);
     EXPECT_EQ(core->commands[0].item, "dummy");

@@ -91,12 +91,12 @@ TEST_F(GameSideCommandsTest, MissingTargetsAnswerAsTheyShould)
         {"SetQuality(1)", "-1"},             {"GetQuality()", "-1"},
     });
     // The close asked by StopPuzzle waits in the core's queue for the next frame.
-    ASSERT_FALSE(core->m_Commands.empty());
-    EXPECT_EQ(core->m_Commands.back().m_nKind, CORE_COMMAND_CLOSE_PAGE);
+    ASSERT_FALSE(core->GetCommands().empty());
+    EXPECT_EQ(core->GetCommands().back().m_nKind, CORE_COMMAND_CLOSE_PAGE);
     ASSERT_EQ(Run("PausePuzzle()"), 0);
-    EXPECT_TRUE(core->m_bPageSuspended);
+    EXPECT_TRUE(core->IsPageSuspended());
     ASSERT_EQ(Run("ResumePuzzle()"), 0);
-    EXPECT_FALSE(core->m_bPageSuspended);
+    EXPECT_FALSE(core->IsPageSuspended());
 }
 
 TEST_F(GameSideCommandsTest, PagesDragShowDocumentsAndHoldTheInventory)
@@ -104,7 +104,7 @@ TEST_F(GameSideCommandsTest, PagesDragShowDocumentsAndHoldTheInventory)
     ChoicePage page;
     CInterface gamePage(1024, 768);
     core->SetCurrentInterface(&page);
-    core->m_pMainInterface = &gamePage;
+    core->SetMainInterface(&gamePage);
     CSprItem* key = new CSprItem();
     key->m_Name = "Clef";
     core->AddItem(key);
@@ -143,7 +143,7 @@ TEST_F(GameSideCommandsTest, PagesDragShowDocumentsAndHoldTheInventory)
     EXPECT_EQ(page.choice, "Menu 2 10 11 -1 12 FF010203 FFFF8000");
 
     core->SetCurrentInterface(nullptr);
-    core->m_pMainInterface = nullptr;
+    core->SetMainInterface(nullptr);
 }
 
 TEST_F(GameSideCommandsTest, ALineWithoutSoundEndsAtOnce)
@@ -180,9 +180,9 @@ TEST_F(GameSideCommandsTest, PrintSettingsKeepTheirValues)
     for (const Quality& q : qualities)
     {
         Expect({{("SetQuality(" + std::to_string(q.set) + ")").c_str(), "0"}, {"GetQuality()", q.read}});
-        EXPECT_EQ(core->m_pPrintManager->m_nQuality, q.stored) << q.set;
+        EXPECT_EQ(core->GetPrintManager()->m_nQuality, q.stored) << q.set;
     }
     Expect({{"PrintScreenshot()", "-1"}, {"DestroyPrintManager()", "0"}, {"GetQuality()", "-1"}});
-    EXPECT_EQ(core->m_pPrintManager, nullptr);
+    EXPECT_EQ(core->GetPrintManager(), nullptr);
 }
 } // namespace

@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         pagetest::InterfaceTest::SetUp();
-        core->m_bLog = true;
+        core->SetLog(true);
         OpenLog(nullptr, false, true);
         for (const char* name : {"Pic\\Back.jpg", "Pic\\Photo.jpg", "Pic\\Photo2_S.jpg", "X_S.jpg"})
             WriteJpeg(name);
@@ -41,8 +41,8 @@ protected:
         delete core->GetDialog();
         core->SetDialog(nullptr);
         // The items the commands made live in the core's list.
-        while (!core->m_Items.empty())
-            core->RemoveItem(core->m_Items.back());
+        while (!core->GetItems().empty())
+            core->RemoveItem(core->GetItems().back());
         pagetest::InterfaceTest::TearDown();
     }
 

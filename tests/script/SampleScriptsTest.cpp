@@ -38,7 +38,7 @@ protected:
         }
         // The sample's data sources are laid out as the data folder.
         files->SetRootPath((std::string(ALDANE_SOURCE_TREE) + "/sample/data").c_str());
-        core->m_bDevMode = GetParam() == Source::DevelopmentMode;
+        core->SetDevMode(GetParam() == Source::DevelopmentMode);
     }
 
     int Load(const char* file)

@@ -79,7 +79,7 @@ protected:
         saves = new Manager();
         saves->SetUsersFolder(dir / "Users");
         saves->SetInventory(&inventory);
-        core->m_pSaveManager = saves;
+        core->SetSaveManager(saves);
         Run(R"lua(
 function SaveGlobalArray(stream, name)
     WriteTableHeader(stream)
@@ -103,7 +103,7 @@ end
     void TearDown() override
     {
         SetReplaceFileFailureAfter(-1);
-        core->m_pSaveManager = nullptr;
+        core->SetSaveManager(nullptr);
         delete saves;
         ScriptFixture::TearDown();
     }

@@ -45,7 +45,7 @@ protected:
     {
         core = new RecordingCore();
         CCore::SetCore(core);
-        core->m_bLog = true;
+        core->SetLog(true);
         OpenLog(nullptr, false, true);
         core->GetFileManager()->SetDevMode(true);
         core->GetFileManager()->SetRootPath(dir.Path().c_str());

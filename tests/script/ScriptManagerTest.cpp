@@ -326,7 +326,7 @@ TEST_F(ScriptManagerTest, QueuedActions)
 TEST_F(ScriptManagerTest, RootScript)
 {
     // Development mode: the root script lies under CMN\CMN of the data folder.
-    core->m_bDevMode = true;
+    core->SetDevMode(true);
     WriteData("Scp\\Global.scp", "GLOBAL = {} ROOTRUNS = (ROOTRUNS or 0) + 1\nLASTBYTE = 12");
     ASSERT_TRUE(manager->Create("Scp\\Global.scp"));
     L = manager->GetLuaState();
@@ -336,7 +336,7 @@ TEST_F(ScriptManagerTest, RootScript)
     EXPECT_EQ(Global("LASTBYTE"), "12");
 
     // Read through the file manager: running it again leaves out the last byte.
-    core->m_bDevMode = false;
+    core->SetDevMode(false);
     ASSERT_TRUE(manager->Create("Scp\\Global.scp"));
     L = manager->GetLuaState();
     EXPECT_EQ(Global("LASTBYTE"), "12");
@@ -356,7 +356,7 @@ TEST_F(ScriptManagerTest, RootScript)
               std::string::npos);
 
     // ReInit of a faulty root script.
-    core->m_bDevMode = true;
+    core->SetDevMode(true);
     capture.Clear();
     EXPECT_FALSE(manager->ReInit());
     EXPECT_NE(LogText().find("CScriptManager::ReInit() : erreur lors de l'exécution de "), std::string::npos);

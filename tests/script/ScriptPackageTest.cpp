@@ -231,7 +231,7 @@ TEST_F(ScriptPackageTest, AcceptedArgumentKinds)
 // and the panorama's screen rectangles.
 TEST_F(ScriptPackageTest, CoreCommandsOnOptionsPathsAndDisplay)
 {
-    core->m_ConfigPath = dir / "config.ini";
+    core->SetConfigPath(dir / "config.ini");
     ASSERT_EQ(Run("A = SetMemoVar('Volume', 80) B = GetMemoVar('Volume')\n"
                   "C = SetSectionMemoVar('GAME', 'Last', 'Level1') D = GetSectionMemoVar('GAME', 'Last')\n"
                   "E = GetSectionMemoVar('OPTION', 'Volume')"),
@@ -255,7 +255,7 @@ TEST_F(ScriptPackageTest, CoreCommandsOnOptionsPathsAndDisplay)
     EXPECT_EQ(Global("H"), "63");
 
     // The display settings are written as options, then the display is recreated next frame.
-    core->m_Commands.clear();
+    core->ClearCommands();
     ASSERT_EQ(Run("R = GfxEngineUpdate(1, 0, 1, 0, 99) HW = IsRenderHardware()"), 0) << LogText();
     EXPECT_EQ(Global("R"), "1");
     EXPECT_EQ(Global("HW"), "0");
@@ -267,9 +267,9 @@ TEST_F(ScriptPackageTest, CoreCommandsOnOptionsPathsAndDisplay)
         core->GetOption(keys[i], value);
         EXPECT_EQ(value, values[i]) << keys[i];
     }
-    ASSERT_EQ(core->m_Commands.size(), 1u);
-    EXPECT_EQ(core->m_Commands[0].m_nKind, CORE_COMMAND_RECREATE_DISPLAY);
-    core->m_Commands.clear();
+    ASSERT_EQ(core->GetCommands().size(), 1u);
+    EXPECT_EQ(core->GetCommands()[0].m_nKind, CORE_COMMAND_RECREATE_DISPLAY);
+    core->ClearCommands();
 
     // Paths under the data folder, files on disk, texts of the string table.
     WriteData("Scp\\Here.scp", "x = 1");

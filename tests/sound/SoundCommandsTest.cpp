@@ -22,19 +22,19 @@ protected:
         SoundGameTest::SetUp();
         WriteData("Snd\\tone.wav", Wav(Tone(22050)));
         WriteData("Snd\\tone.apc", Apc(Tone(22050)));
-        core->m_pSoundManager = new CSoundManagerEx();
-        core->RegisterSoundManager(core->m_pSoundManager);
-        manager = core->m_pSoundManager;
+        core->SetSoundManager(new CSoundManagerEx());
+        core->RegisterSoundManager(core->GetSoundManager());
+        manager = core->GetSoundManager();
         scripts = core->GetScriptManager();
         scripts->ExecuteString("_ALERT = function(message) end");
     }
     void TearDown() override
     {
-        if (core->m_pSoundManager)
+        if (core->GetSoundManager())
         {
-            core->UnRegisterSoundManager(core->m_pSoundManager);
-            delete core->m_pSoundManager;
-            core->m_pSoundManager = nullptr;
+            core->UnRegisterSoundManager(core->GetSoundManager());
+            delete core->GetSoundManager();
+            core->SetSoundManager(nullptr);
         }
         SoundGameTest::TearDown();
     }
@@ -166,9 +166,9 @@ TEST_F(SoundCommandsTest, PlayedSoundIsHeardUntilStopped)
 
 TEST_F(SoundCommandsTest, WithoutTheCoresManagerEveryCommandFails)
 {
-    core->UnRegisterSoundManager(core->m_pSoundManager);
-    delete core->m_pSoundManager;
-    core->m_pSoundManager = nullptr;
+    core->UnRegisterSoundManager(core->GetSoundManager());
+    delete core->GetSoundManager();
+    core->SetSoundManager(nullptr);
     for (const char* call : {"CreateSnd('a', 'Snd\\\\tone.wav', 0, 0)", "CreateStream('a', 'Snd\\\\tone.wav', 0, 0)",
                              "PlaySnd('a', 1)", "StopSnd('a')", "PauseSound('a')", "ResumeSnd('a')",
                              "DestroySnd('a')", "FadeInSnd('a', 1, 0, 1, 0)", "FadeOutSnd('a', 1, 1, 0)",

@@ -31,7 +31,7 @@ protected:
         SetSoundOutputOffline(true);
         core = new CCore();
         CCore::SetCore(core);
-        core->m_bLog = true;
+        core->SetLog(true);
         OpenLog(nullptr, false, true);
         files = core->GetFileManager();
         files->SetDevMode(true);

@@ -360,7 +360,7 @@ TEST_F(SoundManagerExTest, ThePagesScriptHearsToo)
     int32_t pageScript = Recorder("PAGE");
     CInterface page(640, 480);
     page.m_nScript = pageScript;
-    core->m_pCurInterface = &page;
+    core->SetCurrentInterface(&page);
     ASSERT_TRUE(manager->CreateSound("s", "Snd\\short.wav", SOUND_VOICE, false, true));
 
     manager->SetNotifyScript(scene);
@@ -393,7 +393,7 @@ TEST_F(SoundManagerExTest, ThePagesScriptHearsToo)
     manager->StopVoices();
     EXPECT_EQ(TakeLog(), "SCENE:v1 0 1 1;PAGE:v1 0 1 1;SCENE:v3 0 1 1;PAGE:v3 0 1 1;");
     EXPECT_TRUE(manager->IsSndExist("fx"));
-    core->m_pCurInterface = nullptr;
+    core->SetCurrentInterface(nullptr);
 }
 
 TEST_F(SoundManagerExTest, ScriptsMayChangeTheMapDuringTheUpdate)
@@ -452,9 +452,7 @@ TEST_F(SoundManagerExTest, TheListenerFollowsTheCamera)
     level->m_Decors["D"] = decor;
     level->m_CurDecor = level->m_Decors.begin();
     level->m_bHasCurDecor = true;
-    core->m_Levels["L"] = level;
-    core->m_CurLevel = core->m_Levels.begin();
-    core->m_bHasLevel = true;
+    core->AdoptLevel("L", level);
 
     manager->Update(0);
     D3DVECTOR position{}, front{}, top{};
@@ -471,7 +469,6 @@ TEST_F(SoundManagerExTest, TheListenerFollowsTheCamera)
     EXPECT_NEAR(front.z, 0, 1e-5);
     EXPECT_EQ(top.y, 1.0f);
 
-    core->m_bHasLevel = false;
-    core->m_Levels.clear();
+    core->ForgetLevels();
     delete level;
 }

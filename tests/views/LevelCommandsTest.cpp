@@ -41,9 +41,7 @@ protected:
         decor->m_Scenes["Warp_1"] = &scene;
         decor->m_CurScene = decor->m_Scenes.begin();
         decor->m_bHasCurScene = true;
-        core->m_Levels[name] = level;
-        core->m_CurLevel = core->m_Levels.begin();
-        core->m_bHasLevel = true;
+        core->AdoptLevel(name, level);
     }
     // Forgets the level without touching the scene, which the fixture owns.
     void DropCurrent()
@@ -52,8 +50,7 @@ protected:
             return;
         decor->m_Scenes.clear();
         decor->m_bHasCurScene = false;
-        core->m_Levels.clear();
-        core->m_bHasLevel = false;
+        core->ForgetLevels();
         level->m_Decors.clear();
         level->m_bHasCurDecor = false;
         delete decor;

@@ -49,14 +49,14 @@ protected:
         ResetPanorama();
         core = new CCore();
         CCore::SetCore(core);
-        core->m_bLog = true;
-        core->m_TextureFormat = CPixelFormat::FromId(PF_X8R8G8B8);
+        core->SetLog(true);
+        core->SetTextureFormat(CPixelFormat::FromId(PF_X8R8G8B8));
     }
     void TearDown() override
     {
         ResetPanorama();
-        delete core->m_pRenderContext;
-        core->m_pRenderContext = nullptr;
+        delete core->GetRenderContext();
+        core->SetRenderContext(nullptr);
         if (device)
         {
             SetD3DViewport(nullptr);
@@ -95,12 +95,12 @@ protected:
         back.Initialize(width, height, CPixelFormat::FromId(PF_X8R8G8B8), DDS_SYSTEM_MEMORY);
         ASSERT_NE(back.surface, nullptr);
         Clear(back, 0xFF000000u);
-        core->m_b3D = direct3D;
-        core->m_nScreenWidth = uint16_t(width);
-        core->m_nScreenHeight = uint16_t(height);
+        core->SetHardware(direct3D);
+        core->SetScreenWidth(uint16_t(width));
+        core->SetScreenHeight(uint16_t(height));
         if (!direct3D)
             return;
-        core->m_TextureFormat = CPixelFormat::FromId(PF_A8R8G8B8);
+        core->SetTextureFormat(CPixelFormat::FromId(PF_A8R8G8B8));
         ASSERT_FALSE(GetD3DDeviceList().empty());
         SetCurrentD3DDevice(&GetD3DDeviceList().front());
         ASSERT_EQ(GetDirect3D()->CreateDevice(IID_IDirect3DHALDevice, back.surface, &device, nullptr), 0);
@@ -110,8 +110,8 @@ protected:
         SetD3DDevice(device);
         SetD3DViewport(viewport);
         CDirect3DViewport::Viewport(CScreenRect(0, 0, int32_t(width) - 1, int32_t(height) - 1));
-        core->m_pRenderContext = new CRenderContext();
-        core->m_pRenderContext->Init();
+        core->SetRenderContext(new CRenderContext());
+        core->GetRenderContext()->Init();
     }
 
     // Creates the item over a width x height screen from JP6 bytes.

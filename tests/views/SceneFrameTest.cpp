@@ -94,10 +94,10 @@ TEST_F(SceneFrameTest, SpriteWarpsAreUpdatedNearestFirstAndDrawnFarthestFirst)
 
     // The Direct3D order: the panorama, then the sprite warps and the sheets farthest first.
     notes.clear();
-    core->m_b3D = true;
+    core->SetHardware(true);
     Panorama()->m_DrawWords[3] = 7;
     scene.Draw();
-    core->m_b3D = false;
+    core->SetHardware(false);
     EXPECT_EQ(notes, "draw Far;draw Near;draw Sheet;");
     EXPECT_EQ(Panorama()->m_DrawWords[3], 0);
 }
@@ -139,11 +139,11 @@ TEST_F(SceneFrameTest, AnUnmarkedSceneTypeIsUpdatedButNeverDrawn)
     Build();
     AddSprite("Near", 10, false);
     scene.m_Type = 1;
-    core->m_bRebuildSceneItems = true;
+    core->SetRebuildSceneItems(true);
     Clear(GetBackBuffer(), 0xFF000000u);
     scene.Draw();
     EXPECT_EQ(notes, "");
-    EXPECT_TRUE(core->m_bRebuildSceneItems); // not even rebuilt
+    EXPECT_TRUE(core->IsRebuildSceneItems()); // not even rebuilt
     EXPECT_TRUE(Near(BackPixel(kWidth / 2, kHeight / 2), Rgb{0, 0, 0}));
     Frame(0, 10, 10);
     EXPECT_EQ(notes, "update Near;");
@@ -151,7 +151,7 @@ TEST_F(SceneFrameTest, AnUnmarkedSceneTypeIsUpdatedButNeverDrawn)
 
     scene.m_Type = 0;
     scene.Draw();
-    EXPECT_FALSE(core->m_bRebuildSceneItems);
+    EXPECT_FALSE(core->IsRebuildSceneItems());
     EXPECT_FALSE(Near(BackPixel(kWidth / 2, kHeight / 2), Rgb{0, 0, 0}));
 }
 

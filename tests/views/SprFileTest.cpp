@@ -89,7 +89,7 @@ protected:
         CCore* core = MakeCore();
         CCoreCreateInfo info = Record();
         EXPECT_TRUE(core->Create(info)) << capture.Text();
-        EXPECT_EQ(core->m_b3D, hardware);
+        EXPECT_EQ(core->IsHardware(), hardware);
         return core;
     }
 
@@ -128,10 +128,10 @@ protected:
         fan.Draw(&back, 36, 130, 0, false);
         CSprFile go;
         ASSERT_TRUE(go.Load("Spr\\C_Go.SPR"));
-        core.m_bTint = true;
-        core.m_nTintColor = 0x00802000;
+        core.SetTint(true);
+        core.SetTintColor(0x00802000);
         go.Draw(&back, 120, 130, 0, false);
-        core.m_bTint = false;
+        core.SetTint(false);
     }
 
     static uint32_t BackPixel(int32_t x, int32_t y)
@@ -223,7 +223,7 @@ TEST_F(SprFileTest, SampleSheetsDrawnInSoftware)
 TEST_F(SprFileTest, SampleSheetsDrawnThroughDirect3D)
 {
     CCore* core = CreateCore(true);
-    ASSERT_TRUE(core->m_b3D);
+    ASSERT_TRUE(core->IsHardware());
     DrawContactSheet(*core);
     ExpectGolden("sample-sprites-direct3d");
 }
@@ -377,16 +377,16 @@ TEST_F(SprFileTest, DrawingIntoALockedTargetLeavesItsLockBits)
 TEST_F(SprFileTest, TexelsFollowTheTextureBuffersNotTheScreen)
 {
     CCore* core = CreateCore(true);
-    ASSERT_EQ(core->m_TextureFormat.bitsPerPixel, 32u);
+    ASSERT_EQ(core->GetTextureFormat().bitsPerPixel, 32u);
     for (uint32_t screen : {uint32_t(PF_X8R8G8B8), uint32_t(PF_R5G6B5)})
     {
-        core->m_ScreenFormat = CPixelFormat::FromId(screen);
+        core->SetScreenFormat(CPixelFormat::FromId(screen));
         CSprFile sheet;
         ASSERT_TRUE(sheet.Load("Spr\\C_Go.SPR"));
         const uint32_t state = spr::U32(sheet.m_pSheet + spr::HEADER_STATE);
         EXPECT_EQ(state & spr::STATE_TEXTURE_MASK, spr::STATE_TEXTURE32) << screen;
     }
-    core->m_ScreenFormat = CPixelFormat::FromId(PF_X8R8G8B8);
+    core->SetScreenFormat(CPixelFormat::FromId(PF_X8R8G8B8));
 }
 
 // The core's cursor items load their sheets and report the frame's rectangle.

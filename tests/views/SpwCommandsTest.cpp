@@ -38,9 +38,7 @@ protected:
         decor->m_Scenes["Warp_1"] = &scene;
         decor->m_CurScene = decor->m_Scenes.begin();
         decor->m_bHasCurScene = true;
-        core->m_Levels["Level1"] = level;
-        core->m_CurLevel = core->m_Levels.begin();
-        core->m_bHasLevel = true;
+        core->AdoptLevel("Level1", level);
         // A plain sprite item of three frames in the core's list.
         auto* dot = new CSprItem();
         ASSERT_TRUE(dot->Create("Dot", "Spr\\Dot.spr", 100, 0.0f, 0.0f, 640, 480, true));
@@ -52,8 +50,7 @@ protected:
     {
         decor->m_Scenes.clear();
         decor->m_bHasCurScene = false;
-        core->m_Levels.clear();
-        core->m_bHasLevel = false;
+        core->ForgetLevels();
         level->m_Decors.clear();
         level->m_bHasCurDecor = false;
         delete decor;

@@ -53,7 +53,7 @@ protected:
     void SetUp() override
     {
         WalkTest::SetUp();
-        core->m_ScreenFormat = CPixelFormat::FromId(PF_X8R8G8B8);
+        core->SetScreenFormat(CPixelFormat::FromId(PF_X8R8G8B8));
         ReleaseSprLib();
         InitializeSprLib();
         test::MakeDirs(dir / "CMN/CMN/Spw");

@@ -104,7 +104,7 @@ TEST_F(SpwSceneTest, HoverClickAndTheCursorOfTheBehaviour)
 
     Frame(0, outX, outY);
     Frame(10, inX, inY);
-    EXPECT_EQ(core->m_FocusName, "SPWFan");
+    EXPECT_EQ(core->GetFocusName(), "SPWFan");
     Frame(20, inX, inY, true);
     Frame(30, inX, inY);
     Frame(40, outX, outY);
@@ -340,9 +340,9 @@ TEST_F(SpwSceneTest, OnTheDirect3DPathTheFrameIsDrawnOnTheCube)
     OpenDisplay(true, kWidth, kHeight);
     // The core's square texture buffers, as its display makes them: 256 down to 16 texels.
     uint32_t size = 256;
-    for (CTextureBuffer& buffer : core->m_TextureBuffers)
+    for (CTextureBuffer& buffer : core->GetTextureBuffers())
     {
-        buffer.m_Surface.texture.Initialize(size, size, core->m_TextureFormat, DDS_TEXTURE | DDS_MANAGED);
+        buffer.m_Surface.texture.Initialize(size, size, core->GetTextureFormat(), DDS_TEXTURE | DDS_MANAGED);
         size /= 2;
     }
     WriteSpw("Fan1.spw", test::SpwSquares(3));
@@ -360,7 +360,7 @@ TEST_F(SpwSceneTest, OnTheDirect3DPathTheFrameIsDrawnOnTheCube)
     // Nothing is marked in the face masks on this path, and the z-buffer states are kept.
     for (const CFaceMask& mask : Panorama()->m_FaceMasks)
         EXPECT_FALSE(mask.IsDirty());
-    for (CTextureBuffer& buffer : core->m_TextureBuffers)
+    for (CTextureBuffer& buffer : core->GetTextureBuffers())
         buffer.m_Surface.Release();
 }
 } // namespace

@@ -140,7 +140,7 @@ TEST_F(SteeringTest, DeadScreenLockAndCameraScreenStopTheTurnInTheirOwnWays)
     CWarpItem::UnlockWarp();
 
     // The cursor off: the neutral cursor, no turn.
-    core->m_Flags.m_bCursorShown = 0;
+    core->GetFlags().m_bCursorShown = 0;
     Step(700, 320, 120);
     EXPECT_NEAR(View().yaw, 9.0f, 0.05f);
     EXPECT_EQ(Cursors(), (std::vector<int32_t>{8}));

@@ -90,7 +90,7 @@ protected:
         ASSERT_TRUE(manager->CreateScript(nullptr, script, "Scp\\Walk.scp"));
         scene.m_nScript = script;
         scene.m_Name = "Warp_1";
-        core->m_Flags.m_bCursorShown = 1;
+        core->GetFlags().m_bCursorShown = 1;
     }
 
     void TearDown() override
@@ -134,11 +134,11 @@ protected:
     // the latches move as the game's pre-frame hook moves them.
     void Frame(int32_t time, int32_t x, int32_t y, bool button = false)
     {
-        core->m_ClickLatches[3] = core->m_ClickLatches[0];
-        core->m_ClickLatches[0] = button ? 1 : 0;
+        core->GetClickLatches()[3] = core->GetClickLatches()[0];
+        core->GetClickLatches()[0] = button ? 1 : 0;
         MouseX = x;
         MouseY = y;
-        core->m_bFocusTaken = false;
+        core->SetFocusTaken(false);
         scene.Update(time);
     }
 

@@ -131,7 +131,7 @@ TEST_F(WarpItemTest, SixteenBitScreensGetDitheredOrFiveBitFaces)
     OpenDisplay(false, 640, 480);
     for (uint32_t id : {uint32_t(PF_R5G6B5), uint32_t(PF_R5G5B5)})
     {
-        core->m_TextureFormat = CPixelFormat::FromId(id);
+        core->SetTextureFormat(CPixelFormat::FromId(id));
         CWarpItem::ReleaseFaces();
         CWarpItem item;
         ASSERT_TRUE(Create(item, WrittenJp6(16, 16, SixFaces(16, 16))));

@@ -123,20 +123,20 @@ TEST_F(ZoneTest, EnteringStayingLeavingAndClickingNotifyTheSceneScriptAndMoveThe
     // The click: notified, the move queued for the next frame, the click consumed.
     Frame(40, 160, 120, true);
     EXPECT_EQ(Notes(), "Zone Door 1 1;Update 10;");
-    EXPECT_TRUE(core->m_bLevelChangePending);
-    EXPECT_EQ(core->m_PendingDecor, "Level1");
-    EXPECT_EQ(core->m_PendingScene, "Warp_2");
-    EXPECT_EQ(core->m_PendingCamera, "Warp_2");
-    EXPECT_EQ(core->m_ClickLatches[0], 0);
+    EXPECT_TRUE(core->IsLevelChangePending());
+    EXPECT_EQ(core->GetPendingDecor(), "Level1");
+    EXPECT_EQ(core->GetPendingScene(), "Warp_2");
+    EXPECT_EQ(core->GetPendingCamera(), "Warp_2");
+    EXPECT_EQ(core->GetClickLatches()[0], 0);
     // Holding the button is no new click.
-    core->m_bLevelChangePending = false;
-    core->m_ClickLatches[0] = 1;
-    core->m_ClickLatches[3] = 1;
+    core->SetLevelChangePending(false);
+    core->GetClickLatches()[0] = 1;
+    core->GetClickLatches()[3] = 1;
     MouseX = 160;
     MouseY = 120;
     scene.Update(50);
     EXPECT_EQ(Notes(), "Update 10;");
-    EXPECT_FALSE(core->m_bLevelChangePending);
+    EXPECT_FALSE(core->IsLevelChangePending());
 }
 
 TEST_F(ZoneTest, AHandlerThatAnswersNothingCancelsTheMoveButTakesTheClick)
@@ -152,9 +152,9 @@ TEST_F(ZoneTest, AHandlerThatAnswersNothingCancelsTheMoveButTakesTheClick)
     manager->ExecuteString("ZONE_ANSWER = nil");
     Frame(0, 160, 120, true);
     EXPECT_EQ(Notes(), "Zone Door 1 1;Update 0;");
-    EXPECT_FALSE(core->m_bLevelChangePending);
-    EXPECT_FALSE(core->m_bZoneTransition);
-    EXPECT_EQ(core->m_ClickLatches[0], 0);
+    EXPECT_FALSE(core->IsLevelChangePending());
+    EXPECT_FALSE(core->IsZoneTransition());
+    EXPECT_EQ(core->GetClickLatches()[0], 0);
 
     // The staged zone, alone under the mouse, hands its five names over in order.
     Zone("Door")->SetVisible(false);
@@ -163,10 +163,10 @@ TEST_F(ZoneTest, AHandlerThatAnswersNothingCancelsTheMoveButTakesTheClick)
     Notes();
     Frame(20, 160, 120, true);
     EXPECT_EQ(Notes(), "Zone Stairs 1 1;Update 10;");
-    EXPECT_TRUE(core->m_bZoneTransition);
-    EXPECT_FALSE(core->m_bLevelChangePending);
-    EXPECT_EQ(core->m_ZoneDecor + "|" + core->m_ZoneScene + "|" + core->m_ZoneCamera + "|" + core->m_ZoneVideo + "|" +
-                  core->m_ZoneView,
+    EXPECT_TRUE(core->IsZoneTransition());
+    EXPECT_FALSE(core->IsLevelChangePending());
+    EXPECT_EQ(core->GetZoneDecor() + "|" + core->GetZoneScene() + "|" + core->GetZoneCamera() + "|" +
+                  core->GetZoneVideo() + "|" + core->GetZoneView(),
               "Level1|Warp_3|Warp_3|vid\\stairs.ix|Back");
 }
 
@@ -224,10 +224,10 @@ TEST_F(ZoneTest, HidingDisablingAndResettingTheFocusSendTheLeavingNotificationOn
     Frame(0, 160, 120);
     EXPECT_EQ(Notes(), "Zone " + longName + " 1 0;Update 0;");
     // The game forgets the item under the mouse: it hears that it left, and enters again.
-    core->m_bResetFocus = true;
+    core->SetResetFocus(true);
     Frame(10, 160, 120);
     EXPECT_EQ(Notes(), "Zone " + longName + " 0 0;Zone " + longName + " 1 0;Update 10;");
-    EXPECT_FALSE(core->m_bResetFocus);
+    EXPECT_FALSE(core->IsResetFocus());
 
     zone->SetVisible(false);
     Frame(20, 160, 120);
@@ -247,13 +247,13 @@ TEST_F(ZoneTest, HidingDisablingAndResettingTheFocusSendTheLeavingNotificationOn
     Frame(60, 160, 120);
     EXPECT_EQ(Notes(), "Update 10;");
     EXPECT_TRUE(Cursors(true).empty());
-    EXPECT_FALSE(core->m_bLevelChangePending);
+    EXPECT_FALSE(core->IsLevelChangePending());
 
     // With the flag set and no previous focus nothing is sent and the flag is cleared.
-    core->m_bResetFocus = true;
+    core->SetResetFocus(true);
     Frame(70, 10, 10);
     EXPECT_EQ(Notes(), "Update 10;");
-    EXPECT_FALSE(core->m_bResetFocus);
+    EXPECT_FALSE(core->IsResetFocus());
 }
 
 TEST_F(ZoneTest, TheSpriteWarpTheMouseComesFromHearsThatItLeft)
@@ -263,10 +263,10 @@ TEST_F(ZoneTest, TheSpriteWarpTheMouseComesFromHearsThatItLeft)
     Build();
     Frame(0, 10, 10);
     Notes();
-    core->m_PrevFocusName = "SPWBird";
+    core->SetPrevFocusName("SPWBird");
     MouseX = 160;
     MouseY = 120;
-    core->m_FocusName.clear();
+    core->SetFocusName("");
     Zone("Door")->Update(10);
     EXPECT_EQ(Notes(), "Sprite Bird 0 0;Zone Door 1 0;");
     EXPECT_EQ(core->GetFocusName(), "ZCNDoor");

@@ -141,8 +141,8 @@ public:
         CWarpItem::ReleaseFaces();
         if (CCore* core = CCore::PeekCore())
         {
-            delete core->m_pRenderContext;
-            core->m_pRenderContext = nullptr;
+            delete core->GetRenderContext();
+            core->SetRenderContext(nullptr);
         }
         if (m_pDevice)
         {
@@ -162,13 +162,13 @@ public:
     {
         CCore* core = new CCore();
         CCore::SetCore(core);
-        core->m_b3D = direct3D;
-        core->m_nScreenWidth = uint16_t(width);
-        core->m_nScreenHeight = uint16_t(height);
+        core->SetHardware(direct3D);
+        core->SetScreenWidth(uint16_t(width));
+        core->SetScreenHeight(uint16_t(height));
         // Faces are converted into the 32-bit texture format, or on the software path into the
         // back buffer's own format.
-        core->m_TextureFormat = CPixelFormat::FromId(direct3D ? PF_A8R8G8B8 : PF_X8R8G8B8);
-        core->m_TextureFormat2 = core->m_TextureFormat;
+        core->SetTextureFormat(CPixelFormat::FromId(direct3D ? PF_A8R8G8B8 : PF_X8R8G8B8));
+        core->SetTextureFormat2(core->GetTextureFormat());
 
         // The frame is drawn off-screen: the platform is given a desktop of the frame's size, so
         // that no display is looked for.
@@ -198,8 +198,8 @@ public:
         SetD3DViewport(m_pViewport);
         CDirect3DViewport::Viewport(CScreenRect(0, 0, int32_t(width) - 1, int32_t(height) - 1));
         // The device states the engine's render context gives it at start (no culling among them).
-        core->m_pRenderContext = new CRenderContext();
-        core->m_pRenderContext->Init();
+        core->SetRenderContext(new CRenderContext());
+        core->GetRenderContext()->Init();
         return true;
     }
 

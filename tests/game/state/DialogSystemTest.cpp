@@ -145,9 +145,9 @@ TEST_F(DialogSystemTest, GameDialogsAskTheInGamePage)
     EXPECT_TRUE(dialogs.PlaySubject("Prix"));
     EXPECT_TRUE(dialogs.PlaySubject("Absent")); // the game's answer is always true
     EXPECT_TRUE(dialogs.PlaySubject("Prix"));
-    core->m_Flags.Set(true);
+    core->GetFlags().Set(true);
     EXPECT_TRUE(dialogs.StartRetort());
-    EXPECT_EQ(core->m_Flags.m_bCursorShown, 0);
+    EXPECT_EQ(core->GetFlags().m_bCursorShown, 0);
     EXPECT_TRUE(dialogs.EndRetort(501));
     EXPECT_FALSE(dialogs.EndRetort(501));
     EXPECT_TRUE(dialogs.CloseDialog());

@@ -58,14 +58,14 @@ protected:
     {
         core = new CommandCore();
         CCore::SetCore(core);
-        core->m_pMainInterface = &page;
+        core->SetMainInterface(&page);
         ResetInventory();
     }
 
     void TearDown() override
     {
         ResetInventory();
-        core->m_pMainInterface = nullptr;
+        core->SetMainInterface(nullptr);
         CCore::SetCore(nullptr);
     }
 

@@ -143,7 +143,7 @@ TEST_F(InventoryStoreTest, CarriedObjectGoesBackOrIsGone)
     EXPECT_TRUE(store.m_Carried.IsEmpty());
     EXPECT_EQ(store.m_pDragSprite, nullptr);
     EXPECT_EQ(page.GetDraggedItem(), nullptr);
-    EXPECT_EQ(core->m_pAttachedItem, nullptr);
+    EXPECT_EQ(core->GetAttachedItem(), nullptr);
     ASSERT_EQ(store.m_Arrivals.size(), 2u);
     EXPECT_EQ(store.m_Arrivals.front(), CInventoryObject("Marteau", 3, 100));
 
@@ -151,16 +151,16 @@ TEST_F(InventoryStoreTest, CarriedObjectGoesBackOrIsGone)
     LeaveDraggedItem();
     EXPECT_TRUE(store.m_Carried.IsEmpty());
     EXPECT_EQ(page.GetDraggedItem(), nullptr);
-    EXPECT_NE(core->m_pAttachedItem, nullptr); // leaving keeps the cursor item
+    EXPECT_NE(core->GetAttachedItem(), nullptr); // leaving keeps the cursor item
     EXPECT_EQ(CountObject("Marteau"), 1);
 
     // Discarding with nothing carried still takes the cursor item away.
     DiscardDraggedItem();
-    EXPECT_EQ(core->m_pAttachedItem, nullptr);
+    EXPECT_EQ(core->GetAttachedItem(), nullptr);
     carry("Marteau");
     DiscardDraggedItem();
     EXPECT_EQ(CountObject("Marteau"), 1);
-    EXPECT_EQ(core->m_pAttachedItem, nullptr);
+    EXPECT_EQ(core->GetAttachedItem(), nullptr);
     // Nothing carried: returning does nothing.
     ReturnDraggedItem();
     EXPECT_EQ(store.m_Arrivals.size(), 2u);
@@ -317,10 +317,10 @@ TEST_F(InventoryStoreTest, CarriedObjectsAgeUnderTheCursor)
     EXPECT_FLOAT_EQ(store.m_pDragSprite->GetX(), 0.3f);
     EXPECT_EQ(page.GetDraggedItem(), store.m_pDragSprite);
     EXPECT_EQ(atelier.infoScrolls, 1);
-    ASSERT_NE(core->m_pAttachedItem, nullptr);
-    EXPECT_EQ(core->m_pAttachedItem->GetName(), "MouseLink");
-    EXPECT_FLOAT_EQ(core->m_fAttachedOffsetX, 50.0f / 1024.0f);
-    EXPECT_FLOAT_EQ(core->m_fAttachedOffsetY, 50.0f / 768.0f);
+    ASSERT_NE(core->GetAttachedItem(), nullptr);
+    EXPECT_EQ(core->GetAttachedItem()->GetName(), "MouseLink");
+    EXPECT_FLOAT_EQ(core->GetAttachedOffsetX(), 50.0f / 1024.0f);
+    EXPECT_FLOAT_EQ(core->GetAttachedOffsetY(), 50.0f / 768.0f);
 
     // A carried mushroom vanishes and the workshop's message is cleared.
     store.m_Carried = CInventoryObject("Champignon", -1, timeGetTime());
