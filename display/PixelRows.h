@@ -1,4 +1,4 @@
-// The pixel routines of the movie code, shared with the picture items, the panorama loader, the
+// The pixel routines of the movie player, shared with the picture items, the panorama loader, the
 // Direct3D render context and the screen faders: row copies that convert decoded pictures into
 // the screen's pixel format (16-bit targets with a 4 x 4 ordered dither), the zooms that enlarge
 // a 640-pixel-wide picture to 800 or 1024 pixels, the mask merge of the player's "AL" chunks,

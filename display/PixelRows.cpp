@@ -1,4 +1,4 @@
-#include "movie/PixelRows.h"
+#include "display/PixelRows.h"
 
 #include "platform/cpu/Simd.h"
 

@@ -1,6 +1,6 @@
 // The SSE2 forms of the row copies: four pixels a step (eight for 16-bit sources), the last
 // pixels of a row by the portable kernel. Each gives exactly the portable kernel's result.
-#include "movie/PixelRows.h"
+#include "display/PixelRows.h"
 
 #include <emmintrin.h>
 #include <tmmintrin.h>

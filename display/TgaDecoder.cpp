@@ -1,4 +1,4 @@
-#include "scene/TgaDecoder.h"
+#include "display/TgaDecoder.h"
 
 #include "display/Blit.h"
 #include "display/Surface.h"
