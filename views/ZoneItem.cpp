@@ -198,15 +198,7 @@ int32_t CZoneItem::CursorNumber() const
     return g_handleIsolatedZones && strcasecmp(m_pScene, "unknow") == 0 ? 8 : 9;
 }
 
-void CZoneItem::LeaveIfFocused()
-{
-    CCore* core = CCore::PeekCore();
-    if (!core || m_Script == -1 || core->m_PrevFocusName != kZonePrefix + m_Name)
-        return;
-    if (CScriptManager* manager = ScriptManager(core))
-        manager->ZoneClicNotifyScript(m_Script, m_Name.c_str(), false, false);
-    core->m_PrevFocusName.clear();
-}
+void CZoneItem::LeaveIfFocused() { LeaveMouseFocus(CCore::PeekCore(), m_Script, kZonePrefix + m_Name); }
 
 void CZoneItem::MoveToDestination()
 {
@@ -236,20 +228,9 @@ void CZoneItem::Update(int32_t time)
         return;
     }
 
-    const int32_t cursor = CursorNumber();
-    if (!core->m_bFocusTaken)
-    {
-        if (m_Script != -1)
-            NotifyScript("SetCursor", 0, cursor);
-        else
-            core->SetCurCursor(cursor);
-        core->m_bFocusTaken = true;
-    }
-    // Another item took the mouse in this frame.
-    if (!core->m_FocusName.empty())
-        return;
     const std::string focus = kZonePrefix + m_Name;
-    core->m_FocusName = focus;
+    if (!TakeMouseFocus(core, *this, CursorNumber(), focus))
+        return;
 
     CScriptManager* manager = ScriptManager(core);
     const bool click = core->m_ClickLatches[0] != 0 && core->m_ClickLatches[3] == 0;
@@ -264,10 +245,5 @@ void CZoneItem::Update(int32_t time)
         core->m_ClickLatches[0] = 0;
         return;
     }
-    if (m_Script == -1 || core->m_PrevFocusName == focus)
-        return;
-    // The mouse has just entered: the item it comes from hears that it left first.
-    NotifyPreviousFocusLeft(core, manager, m_Script);
-    if (manager)
-        manager->ZoneClicNotifyScript(m_Script, m_Name.c_str(), true, false);
+    NotifyFocusEntered(core, manager, m_Script, focus);
 }
