@@ -11,6 +11,7 @@
 #include "WarpFixture.h"
 
 #include "display/Draw.h"
+#include "support/Golden.h"
 #include "views/WarpRenderer.h"
 
 #include <cstdlib>
@@ -25,7 +26,6 @@ namespace
 constexpr float kPi = 3.14159265358979f;
 constexpr uint32_t kWidth = 32, kHeight = 24;
 constexpr uint32_t kFace = 8;
-const uint32_t kFaceColours[6] = {0xFFC0302Cu, 0xFF2C9640u, 0xFF3C6CD0u, 0xFF8C643Au, 0xFFD0AC30u, 0xFF8C48B0u};
 
 struct View
 {
@@ -55,17 +55,7 @@ protected:
             CMemorySurface& face = state.faces[k].memory;
             ASSERT_EQ(state.faceTable[k], &face);
             ASSERT_EQ(face.width, kFace);
-            CSurfaceLock lock(face, SURFACE_LOCK_WRITE);
-            for (int32_t y = 0; y < int32_t(kFace); ++y)
-                for (int32_t x = 0; x < int32_t(kFace); ++x)
-                {
-                    uint32_t c = kFaceColours[k];
-                    if (x < 4 && y < 4)
-                        c = 0xFFF0F0F0u;
-                    else if (x == 7 && y == 7)
-                        c = 0xFF101010u;
-                    PutPixel(face, CIntPoint{x, y}, c);
-                }
+            PaintFacePattern(face, k);
         }
         UseClass(warptest::kProcessors[4]); // the newest class, whatever this processor is
     }
@@ -102,20 +92,7 @@ protected:
 
     static std::string Text(const Picture& p)
     {
-        std::ostringstream out;
-        out << kWidth << " " << kHeight << "\n";
-        for (uint32_t y = 0; y < kHeight; ++y)
-        {
-            for (uint32_t x = 0; x < kWidth; ++x)
-            {
-                const Rgb c = p[y * kWidth + x];
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "%02x%02x%02x", c.r, c.g, c.b);
-                out << (x ? " " : "") << hex;
-            }
-            out << "\n";
-        }
-        return out.str();
+        return test::GoldenPictureText(kWidth, kHeight, [&](uint32_t x, uint32_t y) { return RgbValue(p[y * kWidth + x]); });
     }
 
     static Picture Parse(const std::string& text)
@@ -138,13 +115,8 @@ protected:
 
     static void WritePpm(const std::string& name, const Picture& p)
     {
-        const char* folder = std::getenv("ALDANE_VIEWS_PICTURES");
-        if (!folder)
-            return;
-        std::string bytes = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
-        for (const Rgb& c : p)
-            bytes += {char(c.r), char(c.g), char(c.b)};
-        test::WriteFile(std::string(folder) + "/" + name + ".ppm", bytes);
+        test::WritePicturePpm("ALDANE_VIEWS_PICTURES", name, kWidth, kHeight,
+                              [&](uint32_t x, uint32_t y) { return RgbValue(p[y * kWidth + x]); });
     }
 
     static int Distance(Rgb a, Rgb b)
