@@ -59,6 +59,22 @@ inline void PaintFacePattern(CSurface& face, int k)
         }
 }
 
+// Draws the item into a black back buffer, the view turned by yaw and pitch (degrees) from the
+// front, with the field of view fov.
+inline void DrawView(CWarpItem& item, float yaw, float pitch, float fov)
+{
+    constexpr float kPi = 3.14159265358979f;
+    Clear(GetBackBuffer(), 0xFF000000u);
+    CWarpItem::SetFocale(fov);
+    CFrame& view = CWarpItem::GetViewFrame();
+    view.SetOrientation(RootFrame, CQuaternion());
+    CWarpItem::TurnView(yaw * kPi / 180.0f, pitch * kPi / 180.0f);
+    CQuaternion q;
+    view.GetOrientation(q, RootFrame);
+    CWarpItem::GetWarpCamera().m_Frame.SetOrientation(RootFrame, q);
+    item.Draw();
+}
+
 // A colour as 0xRRGGBB.
 inline uint32_t RgbValue(Rgb c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
 

@@ -15,7 +15,6 @@ using namespace panoramatest;
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
 constexpr uint32_t kWidth = 32, kHeight = 24;
 constexpr uint32_t kFace = 8;
 
@@ -36,18 +35,7 @@ protected:
         }
     }
 
-    void View(float yaw, float pitch, float fov)
-    {
-        Clear(GetBackBuffer(), 0xFF000000u);
-        CWarpItem::SetFocale(fov);
-        CFrame& view = CWarpItem::GetViewFrame();
-        view.SetOrientation(RootFrame, CQuaternion());
-        CWarpItem::TurnView(yaw * kPi / 180.0f, pitch * kPi / 180.0f);
-        CQuaternion q;
-        view.GetOrientation(q, RootFrame);
-        CWarpItem::GetWarpCamera().m_Frame.SetOrientation(RootFrame, q);
-        item.Draw();
-    }
+    void View(float yaw, float pitch, float fov) { DrawView(item, yaw, pitch, fov); }
 
     void ExpectGolden(const std::string& name)
     {

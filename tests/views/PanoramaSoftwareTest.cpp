@@ -23,7 +23,6 @@ using namespace panoramatest;
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
 constexpr uint32_t kWidth = 32, kHeight = 24;
 constexpr uint32_t kFace = 8;
 
@@ -67,15 +66,7 @@ protected:
 
     Picture Draw(float yaw, float pitch, float fov)
     {
-        Clear(GetBackBuffer(), 0xFF000000u);
-        CWarpItem::SetFocale(fov);
-        CFrame& view = CWarpItem::GetViewFrame();
-        view.SetOrientation(RootFrame, CQuaternion());
-        CWarpItem::TurnView(yaw * kPi / 180.0f, pitch * kPi / 180.0f);
-        CQuaternion q;
-        view.GetOrientation(q, RootFrame);
-        CWarpItem::GetWarpCamera().m_Frame.SetOrientation(RootFrame, q);
-        item.Draw();
+        DrawView(item, yaw, pitch, fov);
         return Read();
     }
 
@@ -191,15 +182,7 @@ protected:
         std::vector<Picture> pictures;
         for (const View& v : kViews)
         {
-            Clear(GetBackBuffer(), 0xFF000000u);
-            CWarpItem::SetFocale(v.fov);
-            CFrame& view = CWarpItem::GetViewFrame();
-            view.SetOrientation(RootFrame, CQuaternion());
-            CWarpItem::TurnView(v.yaw * kPi / 180.0f, v.pitch * kPi / 180.0f);
-            CQuaternion q;
-            view.GetOrientation(q, RootFrame);
-            CWarpItem::GetWarpCamera().m_Frame.SetOrientation(RootFrame, q);
-            item.Draw();
+            DrawView(item, v.yaw, v.pitch, v.fov);
             CDirectDrawSurface& back = GetBackBuffer();
             CSurfaceLock lock(back, SURFACE_LOCK_READ);
             Picture p;
