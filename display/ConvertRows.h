@@ -20,6 +20,13 @@ using RowKernel = void (*)(uint8_t* dest, const uint8_t* src, uint32_t count, ui
 // The best kernel the sets allow, or null when the portable converter is to be used.
 RowKernel PickRowKernel(RowConversion conversion, bool keyed, uint32_t simdFeatures);
 
+// The kernels of each form (ConvertRowsKernel.h), null for a conversion the form does not have:
+// SSE2 the 16- and 32-bit sources, SSSE3 the 24-bit ones, AVX2 all. Only called once the
+// processor is known to have the form's set.
+RowKernel Sse2RowKernel(RowConversion conversion, bool keyed);
+RowKernel Ssse3RowKernel(RowConversion conversion, bool keyed);
+RowKernel Avx2RowKernel(RowConversion conversion, bool keyed);
+
 // The arithmetic of each conversion for one pixel (the kernels' row ends use it).
 namespace rowpixel
 {

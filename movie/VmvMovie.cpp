@@ -3,8 +3,8 @@
 #include "core/Core.h"
 #include "display/Draw.h"
 #include "display/PixelFormat.h"
+#include "display/PixelRows.h"
 #include "display/ScreenRect.h"
-#include "movie/PixelRows.h"
 #include "movie/player/VmvPlayer.h"
 
 #include <algorithm>

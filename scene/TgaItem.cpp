@@ -4,11 +4,11 @@
 #include "core/Log.h"
 #include "display/Blit.h"
 #include "display/Surface.h"
+#include "display/TgaDecoder.h"
 #include "platform/files/Reader.h"
 #include "resources/DataFileSource.h"
 #include "resources/FileManager.h"
 #include "scene/PictureDraw.h"
-#include "scene/TgaDecoder.h"
 
 #include <cmath>
 #include <new>

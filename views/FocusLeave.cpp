@@ -1,9 +1,21 @@
 #include "views/FocusLeave.h"
 
 #include "core/Core.h"
+#include "scene/Item.h"
 #include "script/ScriptManager.h"
 
-#include <string>
+namespace
+{
+// The hover or click notification of the item named by focus, by the focus's kind.
+void NotifyFocusScript(CScriptManager* manager, int32_t script, const std::string& focus, bool inside, bool click)
+{
+    const std::string name = focus.size() > 3 ? focus.substr(3) : std::string();
+    if (focus.compare(0, 3, "SPW") == 0)
+        manager->SpriteNotifyScript(script, name.c_str(), inside, click);
+    else
+        manager->ZoneClicNotifyScript(script, name.c_str(), inside, click);
+}
+} // namespace
 
 void NotifyPreviousFocusLeft(CCore* core, CScriptManager* manager, int32_t script)
 {
@@ -11,12 +23,45 @@ void NotifyPreviousFocusLeft(CCore* core, CScriptManager* manager, int32_t scrip
     if (previous.empty())
         return;
     if (manager)
+        NotifyFocusScript(manager, script, previous, false, false);
+    core->SetPrevFocusName("");
+}
+
+bool TakeMouseFocus(CCore* core, CItem& item, int32_t cursor, const std::string& focus)
+{
+    if (!core->IsFocusTaken())
     {
-        const std::string name = previous.size() > 3 ? previous.substr(3) : std::string();
-        if (previous.compare(0, 3, "SPW") == 0)
-            manager->SpriteNotifyScript(script, name.c_str(), false, false);
-        else
-            manager->ZoneClicNotifyScript(script, name.c_str(), false, false);
+        if (cursor != -1)
+        {
+            if (item.GetScript() != -1)
+                item.NotifyScript("SetCursor", 0, cursor);
+            else
+                core->SetCurCursor(cursor);
+        }
+        core->SetFocusTaken(true);
     }
+    // Another item took the mouse in this frame.
+    if (!core->GetFocusName().empty())
+        return false;
+    core->SetFocusName(focus);
+    return true;
+}
+
+void NotifyFocusEntered(CCore* core, CScriptManager* manager, int32_t script, const std::string& focus)
+{
+    if (script == -1 || core->GetPrevFocusName() == focus)
+        return;
+    // The mouse has just come onto the item: what it comes from hears that it left first.
+    NotifyPreviousFocusLeft(core, manager, script);
+    if (manager)
+        NotifyFocusScript(manager, script, focus, true, false);
+}
+
+void LeaveMouseFocus(CCore* core, int32_t script, const std::string& focus)
+{
+    if (!core || script == -1 || core->GetPrevFocusName() != focus)
+        return;
+    if (CScriptManager* manager = core->GetScriptManager())
+        NotifyFocusScript(manager, script, focus, false, false);
     core->SetPrevFocusName("");
 }

@@ -115,15 +115,7 @@ void CSpwItem::SetVisible(bool show)
 // ---------------------------------------------------------------------------------------------
 // The mouse
 
-void CSpwItem::LeaveIfFocused()
-{
-    CCore* core = CCore::PeekCore();
-    if (!core || m_Script == -1 || core->GetPrevFocusName() != kSpritePrefix + m_Name)
-        return;
-    if (CScriptManager* manager = ScriptManager(core))
-        manager->SpriteNotifyScript(m_Script, m_Name.c_str(), false, false);
-    core->SetPrevFocusName("");
-}
+void CSpwItem::LeaveIfFocused() { LeaveMouseFocus(CCore::PeekCore(), m_Script, kSpritePrefix + m_Name); }
 
 void CSpwItem::UpdateMouse()
 {
@@ -136,27 +128,14 @@ void CSpwItem::UpdateMouse()
         return;
     }
 
-    // The first item under the mouse chooses the cursor of the frame.
-    if (!core->IsFocusTaken())
-    {
-        int32_t cursor = CursorForBehaviour(m_Behaviour);
-        CInterface* page = core->GetCurrentInterface();
-        if (m_Behaviour != 0 && page && page->GetDraggedItem() && !core->GetGameSpwFlag())
-            cursor = kDragCursor;
-        if (cursor != -1)
-        {
-            if (m_Script != -1)
-                NotifyScript("SetCursor", 0, cursor);
-            else
-                core->SetCurCursor(cursor);
-        }
-        core->SetFocusTaken(true);
-    }
-    // Another item took the mouse in this frame.
-    if (!core->GetFocusName().empty())
-        return;
+    // The cursor the item asks for when it is the first under the mouse in this frame.
+    int32_t cursor = CursorForBehaviour(m_Behaviour);
+    CInterface* page = core->GetCurrentInterface();
+    if (m_Behaviour != 0 && page && page->GetDraggedItem() && !core->GetGameSpwFlag())
+        cursor = kDragCursor;
     const std::string focus = kSpritePrefix + m_Name;
-    core->SetFocusName(focus);
+    if (!TakeMouseFocus(core, *this, cursor, focus))
+        return;
 
     CScriptManager* manager = ScriptManager(core);
     if (iteminput::LeftClick(core) && m_Behaviour != 0)
@@ -165,10 +144,5 @@ void CSpwItem::UpdateMouse()
             manager->SpriteNotifyScript(m_Script, m_Name.c_str(), true, true);
         iteminput::TakeLeft(core);
     }
-    if (m_Script == -1 || core->GetPrevFocusName() == focus)
-        return;
-    // The mouse has just come onto the item: what it comes from hears that it left first.
-    NotifyPreviousFocusLeft(core, manager, m_Script);
-    if (manager)
-        manager->SpriteNotifyScript(m_Script, m_Name.c_str(), true, false);
+    NotifyFocusEntered(core, manager, m_Script, focus);
 }

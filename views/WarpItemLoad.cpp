@@ -5,7 +5,7 @@
 #include "core/Core.h"
 #include "core/Log.h"
 #include "display/DirectDrawSurface.h"
-#include "movie/PixelRows.h"
+#include "display/PixelRows.h"
 #include "scene/Decor.h"
 #include "views/CubeGeometry.h"
 #include "views/JP6Loader.h"

@@ -199,15 +199,7 @@ int32_t CZoneItem::CursorNumber() const
     return g_handleIsolatedZones && strcasecmp(m_pScene, "unknow") == 0 ? 8 : 9;
 }
 
-void CZoneItem::LeaveIfFocused()
-{
-    CCore* core = CCore::PeekCore();
-    if (!core || m_Script == -1 || core->GetPrevFocusName() != kZonePrefix + m_Name)
-        return;
-    if (CScriptManager* manager = ScriptManager(core))
-        manager->ZoneClicNotifyScript(m_Script, m_Name.c_str(), false, false);
-    core->SetPrevFocusName("");
-}
+void CZoneItem::LeaveIfFocused() { LeaveMouseFocus(CCore::PeekCore(), m_Script, kZonePrefix + m_Name); }
 
 void CZoneItem::MoveToDestination()
 {
@@ -237,20 +229,9 @@ void CZoneItem::Update(int32_t time)
         return;
     }
 
-    const int32_t cursor = CursorNumber();
-    if (!core->IsFocusTaken())
-    {
-        if (m_Script != -1)
-            NotifyScript("SetCursor", 0, cursor);
-        else
-            core->SetCurCursor(cursor);
-        core->SetFocusTaken(true);
-    }
-    // Another item took the mouse in this frame.
-    if (!core->GetFocusName().empty())
-        return;
     const std::string focus = kZonePrefix + m_Name;
-    core->SetFocusName(focus);
+    if (!TakeMouseFocus(core, *this, CursorNumber(), focus))
+        return;
 
     CScriptManager* manager = ScriptManager(core);
     if (iteminput::LeftClick(core))
@@ -264,10 +245,5 @@ void CZoneItem::Update(int32_t time)
         iteminput::TakeLeft(core);
         return;
     }
-    if (m_Script == -1 || core->GetPrevFocusName() == focus)
-        return;
-    // The mouse has just entered: the item it comes from hears that it left first.
-    NotifyPreviousFocusLeft(core, manager, m_Script);
-    if (manager)
-        manager->ZoneClicNotifyScript(m_Script, m_Name.c_str(), true, false);
+    NotifyFocusEntered(core, manager, m_Script, focus);
 }

@@ -4,9 +4,9 @@
 //    rows (compare Jp6Face* with JpegLibraryDecode: the goal is at most 10% more);
 //  - each row copy over a 768 x 768 face, portable, SSE2 and SSSE3, against a plain copy of the
 //    destination's bytes (compare with Memcpy*).
+#include "display/PixelRows.h"
 #include "display/Surface.h"
 #include "display/Blend.h"
-#include "movie/PixelRows.h"
 #include "platform/cpu/Simd.h"
 #include "platform/files/Reader.h"
 #include "platform/jpeg/Jpeg.h"

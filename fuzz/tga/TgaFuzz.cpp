@@ -1,8 +1,8 @@
 // Decodes the input as a TGA picture, as the tools do (every form expanded to RGBA) and as the
 // picture item does (header, colour map, pixels into surfaces made from the header).
 #include "display/Surface.h"
+#include "display/TgaDecoder.h"
 #include "platform/files/Reader.h"
-#include "scene/TgaDecoder.h"
 
 #include <cstddef>
 #include <cstdint>

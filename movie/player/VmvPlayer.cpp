@@ -2,7 +2,7 @@
 // ring and the decoding of one frame. Playback (threads, timer, wave-out) is in VmvPlayback.cpp.
 #include "movie/player/VmvPlayer.h"
 
-#include "movie/PixelRows.h"
+#include "display/PixelRows.h"
 #include "movie/ix/Ix.h"
 #include "resources/BigFile.h"
 

@@ -4,9 +4,9 @@
 #include "display/Blit.h"
 #include "display/Draw.h"
 #include "display/PixelFormat.h"
+#include "display/TgaDecoder.h"
 #include "platform/files/Reader.h"
 #include "resources/FileManager.h"
-#include "scene/TgaDecoder.h"
 #include "scene3d/DbScene.h"
 
 #include <iterator>

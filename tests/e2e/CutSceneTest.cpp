@@ -4,7 +4,6 @@
 // subtitles, ends it, and the core tells the script of the page that started it, with the video's
 // name; then the game quits through ExitGame.
 #include "core/Core.h"
-#include "core/Entry.h"
 #include "core/Scheduler.h"
 #include "display/FontManager.h"
 #include "movie/MovieItem.h"
@@ -13,7 +12,6 @@
 #include "platform/system/Clock.h"
 #include "platform/system/Process.h"
 #include "scene/Interface.h"
-#include "scene/SaveManager.h"
 #include "script/ScriptManager.h"
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
@@ -90,25 +88,12 @@ void Drive(CTimedTask*)
     }
 }
 
-void OnStart(void*)
-{
-    g_core = new e2e::CountingCore();
-    e2e::CreateCore(g_core, g_dataFolder, 640, 480, new CSaveManager());
-    e2e::StartDriver(&Drive, DRIVER_LIMIT_SECONDS);
-}
-
-void OnEnd(void*)
-{
-    if (g_step != 4)
-        Fail("ended before its time");
-    std::fflush(stderr);
-    e2e::StopDriver();
-}
-
 [[noreturn]] void RunGame()
 {
-    e2e::SetFailureReport("cut-scene e2e failed", &g_step, true);
-    e2e::RunEngine(&OnStart, &OnEnd);
+    e2e::EngineRun run{{"cut-scene e2e failed", &g_step, 4, &Drive, DRIVER_LIMIT_SECONDS},
+                       [] { return g_core = new e2e::CountingCore(); }};
+    run.dumpLog = true;
+    e2e::RunEngineRun(run, g_dataFolder);
 }
 } // namespace
 

@@ -168,6 +168,38 @@ void RunEngine(void (*start)(void*), void (*end)(void*), bool reportExceptions)
     EngineTestMain();
 }
 
+namespace
+{
+EngineRun g_engineRun{};
+std::string g_engineRunData;
+CountingCore* g_engineRunCore = nullptr;
+
+void OnEngineRunStart(void*)
+{
+    g_engineRunCore = g_engineRun.makeCore();
+    CreateCore(g_engineRunCore, g_engineRunData, 640, 480, new CSaveManager());
+    StartDriver(g_engineRun.drive, g_engineRun.limitSeconds);
+}
+
+void OnEngineRunEnd(void*)
+{
+    if (*g_engineRun.step != g_engineRun.doneStep)
+        Fail("ended before its time");
+    if (g_engineRun.reportFrames)
+        std::fprintf(stderr, "end hook ran after %d frames\n", g_engineRunCore->frames);
+    std::fflush(stderr);
+    StopDriver();
+}
+} // namespace
+
+void RunEngineRun(const EngineRun& run, const std::string& dataFolder)
+{
+    g_engineRun = run;
+    g_engineRunData = dataFolder;
+    SetFailureReport(run.failurePrefix, run.step, run.dumpLog);
+    RunEngine(&OnEngineRunStart, &OnEngineRunEnd);
+}
+
 std::string PrepareRun(const test::TempDir& dir, const char* sample, const std::string& extraOptions)
 {
     std::filesystem::copy(sample, dir / "Datas", std::filesystem::copy_options::recursive);

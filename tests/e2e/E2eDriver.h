@@ -145,6 +145,30 @@ void OnException(const std::exception& e);
 // Runs the engine's entry with the start and end hooks (and the exception report when asked).
 [[noreturn]] void RunEngine(void (*start)(void*), void (*end)(void*), bool reportExceptions = true);
 
+// The steps of a run: drive is called at each scheduler pass until the time limit, the run is
+// done when *step is doneStep, and failures are reported with the prefix and the step.
+struct StepRun
+{
+    const char* failurePrefix;
+    int* step;
+    int doneStep;
+    void (*drive)(CTimedTask*);
+    double limitSeconds;
+};
+
+// A run of the engine's entry around a step driver. The start hook makes the core (makeCore),
+// creates it on the data folder at 640 x 480 with a plain save manager, and starts the driver
+// with its time limit on the engine's clock. The end hook fails the run unless the step is done,
+// then prints "end hook ran after <n> frames" on stderr when reportFrames is set, and stops the
+// driver. Failures are reported with the log too when dumpLog is set.
+struct EngineRun : StepRun
+{
+    CountingCore* (*makeCore)();
+    bool dumpLog = false;
+    bool reportFrames = false;
+};
+[[noreturn]] void RunEngineRun(const EngineRun& run, const std::string& dataFolder);
+
 // Copies the sample data folder into dir/Datas, writes dir/bin/config.ini (development mode,
 // log, FR, windowed, then extraOptions) pointing at it, and makes dir/bin/game the program's
 // path. Returns the data folder, ending with a slash.

@@ -2,6 +2,7 @@
 // copy of the sample data, a script expression read back as text, and the run of the game's start
 // and end hooks around a step driver.
 #pragma once
+#include "E2eDriver.h"
 #include "core/Scheduler.h"
 #include "support/TestSupport.h"
 
@@ -25,13 +26,8 @@ void PrepareGameRun(const test::TempDir& dir, const char* sample, const std::str
 // with its time limit on the real clock. The end hook fails the run unless the step is done;
 // otherwise it prints "ended" on stderr. Failures are reported with the prefix, the step and the
 // log.
-struct GameRun
+struct GameRun : StepRun
 {
-    const char* failurePrefix;
-    int* step;
-    int doneStep;
-    void (*drive)(CTimedTask*);
-    double limitSeconds;
     void (*beforeStart)() = nullptr;
 };
 [[noreturn]] void RunGameApp(const GameRun& run);

@@ -5,7 +5,6 @@
 // script commands, and quits through the script command ExitGame: the quit message reaches the
 // message pump, which runs the end hook and ends the process with code 0.
 #include "core/Core.h"
-#include "core/Entry.h"
 #include "core/InputRecorder.h"
 #include "core/Scheduler.h"
 #include "display/DirectInput.h"
@@ -15,7 +14,6 @@
 #include "platform/system/Process.h"
 #include "scene/Decor.h"
 #include "scene/Interface.h"
-#include "scene/SaveManager.h"
 #include "script/ScriptManager.h"
 #include "sound/SoundManager.h"
 #include "support/TestSupport.h"
@@ -154,26 +152,12 @@ void Drive(CTimedTask*)
     }
 }
 
-void OnStart(void*)
-{
-    g_core = new e2e::CountingCore();
-    e2e::CreateCore(g_core, g_dataFolder, 640, 480, new CSaveManager());
-    e2e::StartDriver(&Drive, DRIVER_LIMIT_SECONDS);
-}
-
-void OnEnd(void*)
-{
-    if (g_step != 5)
-        Fail("ended before its time");
-    std::fprintf(stderr, "end hook ran after %d frames\n", g_core->frames);
-    std::fflush(stderr);
-    e2e::StopDriver();
-}
-
 [[noreturn]] void RunGame()
 {
-    e2e::SetFailureReport("e2e failed", &g_step);
-    e2e::RunEngine(&OnStart, &OnEnd);
+    e2e::EngineRun run{{"e2e failed", &g_step, 5, &Drive, DRIVER_LIMIT_SECONDS},
+                       [] { return g_core = new e2e::CountingCore(); }};
+    run.reportFrames = true;
+    e2e::RunEngineRun(run, g_dataFolder);
 }
 } // namespace
 

@@ -197,7 +197,7 @@ void UseOffsetClock()
 
 [[noreturn]] void RunGame()
 {
-    e2e::RunGameApp({"hud e2e failed", &g_step, 8, &Drive, DRIVER_LIMIT_SECONDS, &UseOffsetClock});
+    e2e::RunGameApp({{"hud e2e failed", &g_step, 8, &Drive, DRIVER_LIMIT_SECONDS}, &UseOffsetClock});
 }
 } // namespace
 

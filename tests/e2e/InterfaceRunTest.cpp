@@ -436,7 +436,7 @@ constexpr int DONE = 23;
 
 [[noreturn]] void RunGame()
 {
-    e2e::RunGameApp({"interface e2e failed", &g_step, DONE, &Drive, DRIVER_LIMIT_SECONDS});
+    e2e::RunGameApp({{"interface e2e failed", &g_step, DONE, &Drive, DRIVER_LIMIT_SECONDS}});
 }
 } // namespace
 

@@ -12,11 +12,10 @@
 #include "display/Draw.h"
 #include "math3d/Camera.h"
 #include "scene3d/DbScene.h"
+#include "support/Golden.h"
 #include "support/TestSupport.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 
 namespace
 {
@@ -140,57 +139,16 @@ class GoldenTest : public ::testing::Test
         Quad(2, 2, 14, 14);
     }
 
-    std::string Picture()
-    {
-        std::ostringstream out;
-        out << kSize << " " << kSize << "\n";
-        CSurfaceLock lock(target, SURFACE_LOCK_READ);
-        for (uint32_t y = 0; y < kSize; ++y)
-        {
-            for (uint32_t x = 0; x < kSize; ++x)
-            {
-                uint32_t v;
-                std::memcpy(&v, target.PixelAddress(int32_t(x), int32_t(y)), 4);
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "%06x", v & 0xFFFFFF);
-                out << (x ? " " : "") << hex;
-            }
-            out << "\n";
-        }
-        return out.str();
-    }
-
-    void WritePpm(const std::string& path)
-    {
-        std::string bytes = "P6\n" + std::to_string(kSize) + " " + std::to_string(kSize) + "\n255\n";
-        CSurfaceLock lock(target, SURFACE_LOCK_READ);
-        for (uint32_t y = 0; y < kSize; ++y)
-            for (uint32_t x = 0; x < kSize; ++x)
-            {
-                uint32_t v;
-                std::memcpy(&v, target.PixelAddress(int32_t(x), int32_t(y)), 4);
-                bytes += char((v >> 16) & 0xFF);
-                bytes += char((v >> 8) & 0xFF);
-                bytes += char(v & 0xFF);
-            }
-        test::WriteFile(path, bytes);
-    }
-
     // Compares the target with golden/<name>.txt (or rewrites it on request).
     void ExpectGolden(const std::string& name)
     {
-        const std::string path = std::string(ALDANE_RENDER3D_GOLDEN_DIR) + "/" + name + ".txt";
-        const std::string drawn = Picture();
-        if (const char* folder = std::getenv("ALDANE_RENDER3D_PICTURES"))
-            WritePpm(std::string(folder) + "/" + name + ".ppm");
-        const char* update = std::getenv("ALDANE_UPDATE_GOLDEN");
-        if (update && std::string(update) == "1")
-        {
-            test::WriteFile(path, drawn);
-            return;
-        }
-        ASSERT_TRUE(test::Exists(path)) << path << " is missing; ALDANE_UPDATE_GOLDEN=1 writes it";
-        EXPECT_EQ(drawn, test::ReadFile(path)) << name;
+        CSurfaceLock lock(target, SURFACE_LOCK_READ);
+        test::ExpectGoldenPicture(ALDANE_RENDER3D_GOLDEN_DIR, "ALDANE_RENDER3D_PICTURES", name, kSize, kSize,
+                                  [&](uint32_t x, uint32_t y) {
+                                      uint32_t v;
+                                      std::memcpy(&v, target.PixelAddress(int32_t(x), int32_t(y)), 4);
+                                      return v;
+                                  });
     }
 
     CCore* core = nullptr;

@@ -4,11 +4,11 @@
 
 #include "core/Core.h"
 #include "display/Draw.h"
+#include "display/TgaDecoder.h"
 #include "math3d/Camera.h"
 #include "platform/jpeg/Jpeg.h"
 #include "resources/FileManager.h"
 #include "scene/JpegItem.h"
-#include "scene/TgaDecoder.h"
 #include "scene/TgaItem.h"
 #include "script/ScriptManager.h"
 #include "support/TestSupport.h"

@@ -1,7 +1,7 @@
 // The picture subcommands of datatool, as other tools and the sample use them.
 #include "Jp6Fixtures.h"
 
-#include "scene/TgaDecoder.h"
+#include "display/TgaDecoder.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

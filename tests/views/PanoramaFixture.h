@@ -10,6 +10,7 @@
 #include "display/DirectDrawSurface.h"
 #include "display/DirectXLists.h"
 #include "display/DisplayReset.h"
+#include "display/Draw.h"
 #include "math3d/Frame.h"
 #include "platform/d3d/Direct3D.h"
 #include "platform/files/Reader.h"
@@ -38,6 +39,44 @@ inline Rgb Colour32(const CSurface& surface, int32_t x, int32_t y)
     std::memcpy(&v, surface.PixelAddress(x, y), 4);
     return {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
 }
+
+// The face pattern of the small panoramas' pictures: each face its own colour (front, back, up,
+// down, left, right), a white top-left 4 x 4 quarter and a dark bottom-right texel, on 8 x 8 faces.
+inline const uint32_t kFaceColours[6] = {0xFFC0302Cu, 0xFF2C9640u, 0xFF3C6CD0u,
+                                         0xFF8C643Au, 0xFFD0AC30u, 0xFF8C48B0u};
+inline void PaintFacePattern(CSurface& face, int k)
+{
+    CSurfaceLock lock(face, SURFACE_LOCK_WRITE);
+    for (int32_t y = 0; y < int32_t(face.height); ++y)
+        for (int32_t x = 0; x < int32_t(face.width); ++x)
+        {
+            uint32_t c = kFaceColours[k];
+            if (x < 4 && y < 4)
+                c = 0xFFF0F0F0u;
+            else if (x == 7 && y == 7)
+                c = 0xFF101010u;
+            PutPixel(face, CIntPoint{x, y}, c);
+        }
+}
+
+// Draws the item into a black back buffer, the view turned by yaw and pitch (degrees) from the
+// front, with the field of view fov.
+inline void DrawView(CWarpItem& item, float yaw, float pitch, float fov)
+{
+    constexpr float kPi = 3.14159265358979f;
+    Clear(GetBackBuffer(), 0xFF000000u);
+    CWarpItem::SetFocale(fov);
+    CFrame& view = CWarpItem::GetViewFrame();
+    view.SetOrientation(RootFrame, CQuaternion());
+    CWarpItem::TurnView(yaw * kPi / 180.0f, pitch * kPi / 180.0f);
+    CQuaternion q;
+    view.GetOrientation(q, RootFrame);
+    CWarpItem::GetWarpCamera().m_Frame.SetOrientation(RootFrame, q);
+    item.Draw();
+}
+
+// A colour as 0xRRGGBB.
+inline uint32_t RgbValue(Rgb c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
 
 class PanoramaTest : public ::testing::Test
 {

@@ -9,20 +9,14 @@
 #include "PanoramaFixture.h"
 
 #include "display/Draw.h"
-
-#include <cstdlib>
-#include <sstream>
+#include "support/Golden.h"
 
 using namespace panoramatest;
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
 constexpr uint32_t kWidth = 32, kHeight = 24;
 constexpr uint32_t kFace = 8;
-
-// Front, back, up, down, left, right.
-const uint32_t kFaceColours[6] = {0xFFC0302Cu, 0xFF2C9640u, 0xFF3C6CD0u, 0xFF8C643Au, 0xFFD0AC30u, 0xFF8C48B0u};
 
 class PanoramaGoldenTest : public PanoramaTest
 {
@@ -37,81 +31,18 @@ protected:
         {
             CDirectDrawSurface& texture = state.faces[k].texture;
             ASSERT_EQ(texture.width, kFace);
-            CSurfaceLock lock(texture, SURFACE_LOCK_WRITE);
-            for (int32_t y = 0; y < int32_t(kFace); ++y)
-                for (int32_t x = 0; x < int32_t(kFace); ++x)
-                {
-                    uint32_t c = kFaceColours[k];
-                    if (x < 4 && y < 4)
-                        c = 0xFFF0F0F0u;
-                    else if (x == 7 && y == 7)
-                        c = 0xFF101010u;
-                    PutPixel(texture, CIntPoint{x, y}, c);
-                }
+            PaintFacePattern(texture, k);
         }
     }
 
-    void View(float yaw, float pitch, float fov)
-    {
-        Clear(GetBackBuffer(), 0xFF000000u);
-        CWarpItem::SetFocale(fov);
-        CFrame& view = CWarpItem::GetViewFrame();
-        view.SetOrientation(RootFrame, CQuaternion());
-        CWarpItem::TurnView(yaw * kPi / 180.0f, pitch * kPi / 180.0f);
-        CQuaternion q;
-        view.GetOrientation(q, RootFrame);
-        CWarpItem::GetWarpCamera().m_Frame.SetOrientation(RootFrame, q);
-        item.Draw();
-    }
-
-    std::string Picture()
-    {
-        CDirectDrawSurface& back = GetBackBuffer();
-        std::ostringstream out;
-        out << kWidth << " " << kHeight << "\n";
-        CSurfaceLock lock(back, SURFACE_LOCK_READ);
-        for (uint32_t y = 0; y < kHeight; ++y)
-        {
-            for (uint32_t x = 0; x < kWidth; ++x)
-            {
-                const Rgb c = Colour32(back, int32_t(x), int32_t(y));
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "%02x%02x%02x", c.r, c.g, c.b);
-                out << (x ? " " : "") << hex;
-            }
-            out << "\n";
-        }
-        return out.str();
-    }
-
-    void WritePpm(const std::string& path)
-    {
-        std::string bytes = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
-        CDirectDrawSurface& back = GetBackBuffer();
-        CSurfaceLock lock(back, SURFACE_LOCK_READ);
-        for (uint32_t y = 0; y < kHeight; ++y)
-            for (uint32_t x = 0; x < kWidth; ++x)
-            {
-                const Rgb c = Colour32(back, int32_t(x), int32_t(y));
-                bytes += {char(c.r), char(c.g), char(c.b)};
-            }
-        test::WriteFile(path, bytes);
-    }
+    void View(float yaw, float pitch, float fov) { DrawView(item, yaw, pitch, fov); }
 
     void ExpectGolden(const std::string& name)
     {
-        const std::string path = std::string(ALDANE_VIEWS_GOLDEN_DIR) + "/" + name + ".txt";
-        const std::string drawn = Picture();
-        if (const char* folder = std::getenv("ALDANE_VIEWS_PICTURES"))
-            WritePpm(std::string(folder) + "/" + name + ".ppm");
-        const char* update = std::getenv("ALDANE_UPDATE_GOLDEN");
-        if (update && std::string(update) == "1")
-        {
-            test::WriteFile(path, drawn);
-            return;
-        }
-        ASSERT_TRUE(test::Exists(path)) << path << " is missing; ALDANE_UPDATE_GOLDEN=1 writes it";
-        EXPECT_EQ(drawn, test::ReadFile(path)) << name;
+        CDirectDrawSurface& back = GetBackBuffer();
+        CSurfaceLock lock(back, SURFACE_LOCK_READ);
+        test::ExpectGoldenPicture(ALDANE_VIEWS_GOLDEN_DIR, "ALDANE_VIEWS_PICTURES", name, kWidth, kHeight,
+                                  [&](uint32_t x, uint32_t y) { return RgbValue(Colour32(back, int32_t(x), int32_t(y))); });
     }
 
     CWarpItem item;

@@ -11,6 +11,7 @@
 #include "WarpFixture.h"
 
 #include "display/Draw.h"
+#include "support/Golden.h"
 #include "views/WarpRenderer.h"
 
 #include <cstdlib>
@@ -22,10 +23,8 @@ using namespace panoramatest;
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
 constexpr uint32_t kWidth = 32, kHeight = 24;
 constexpr uint32_t kFace = 8;
-const uint32_t kFaceColours[6] = {0xFFC0302Cu, 0xFF2C9640u, 0xFF3C6CD0u, 0xFF8C643Au, 0xFFD0AC30u, 0xFF8C48B0u};
 
 struct View
 {
@@ -55,17 +54,7 @@ protected:
             CMemorySurface& face = state.faces[k].memory;
             ASSERT_EQ(state.faceTable[k], &face);
             ASSERT_EQ(face.width, kFace);
-            CSurfaceLock lock(face, SURFACE_LOCK_WRITE);
-            for (int32_t y = 0; y < int32_t(kFace); ++y)
-                for (int32_t x = 0; x < int32_t(kFace); ++x)
-                {
-                    uint32_t c = kFaceColours[k];
-                    if (x < 4 && y < 4)
-                        c = 0xFFF0F0F0u;
-                    else if (x == 7 && y == 7)
-                        c = 0xFF101010u;
-                    PutPixel(face, CIntPoint{x, y}, c);
-                }
+            PaintFacePattern(face, k);
         }
         UseClass(warptest::kProcessors[4]); // the newest class, whatever this processor is
     }
@@ -77,15 +66,7 @@ protected:
 
     Picture Draw(float yaw, float pitch, float fov)
     {
-        Clear(GetBackBuffer(), 0xFF000000u);
-        CWarpItem::SetFocale(fov);
-        CFrame& view = CWarpItem::GetViewFrame();
-        view.SetOrientation(RootFrame, CQuaternion());
-        CWarpItem::TurnView(yaw * kPi / 180.0f, pitch * kPi / 180.0f);
-        CQuaternion q;
-        view.GetOrientation(q, RootFrame);
-        CWarpItem::GetWarpCamera().m_Frame.SetOrientation(RootFrame, q);
-        item.Draw();
+        DrawView(item, yaw, pitch, fov);
         return Read();
     }
 
@@ -102,20 +83,7 @@ protected:
 
     static std::string Text(const Picture& p)
     {
-        std::ostringstream out;
-        out << kWidth << " " << kHeight << "\n";
-        for (uint32_t y = 0; y < kHeight; ++y)
-        {
-            for (uint32_t x = 0; x < kWidth; ++x)
-            {
-                const Rgb c = p[y * kWidth + x];
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "%02x%02x%02x", c.r, c.g, c.b);
-                out << (x ? " " : "") << hex;
-            }
-            out << "\n";
-        }
-        return out.str();
+        return test::GoldenPictureText(kWidth, kHeight, [&](uint32_t x, uint32_t y) { return RgbValue(p[y * kWidth + x]); });
     }
 
     static Picture Parse(const std::string& text)
@@ -138,13 +106,8 @@ protected:
 
     static void WritePpm(const std::string& name, const Picture& p)
     {
-        const char* folder = std::getenv("ALDANE_VIEWS_PICTURES");
-        if (!folder)
-            return;
-        std::string bytes = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
-        for (const Rgb& c : p)
-            bytes += {char(c.r), char(c.g), char(c.b)};
-        test::WriteFile(std::string(folder) + "/" + name + ".ppm", bytes);
+        test::WritePicturePpm("ALDANE_VIEWS_PICTURES", name, kWidth, kHeight,
+                              [&](uint32_t x, uint32_t y) { return RgbValue(p[y * kWidth + x]); });
     }
 
     static int Distance(Rgb a, Rgb b)
@@ -219,15 +182,7 @@ protected:
         std::vector<Picture> pictures;
         for (const View& v : kViews)
         {
-            Clear(GetBackBuffer(), 0xFF000000u);
-            CWarpItem::SetFocale(v.fov);
-            CFrame& view = CWarpItem::GetViewFrame();
-            view.SetOrientation(RootFrame, CQuaternion());
-            CWarpItem::TurnView(v.yaw * kPi / 180.0f, v.pitch * kPi / 180.0f);
-            CQuaternion q;
-            view.GetOrientation(q, RootFrame);
-            CWarpItem::GetWarpCamera().m_Frame.SetOrientation(RootFrame, q);
-            item.Draw();
+            DrawView(item, v.yaw, v.pitch, v.fov);
             CDirectDrawSurface& back = GetBackBuffer();
             CSurfaceLock lock(back, SURFACE_LOCK_READ);
             Picture p;

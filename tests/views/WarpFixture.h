@@ -9,6 +9,7 @@
 #include "core/Cpu.h"
 #include "display/Surface.h"
 #include "platform/cpu/Cpuid.h"
+#include "support/Golden.h"
 #include "support/TestSupport.h"
 #include "views/WarpRenderer.h"
 
@@ -251,14 +252,6 @@ inline std::string TexelPicture(const CSurface& target)
 // Compares a text picture with the file golden/NAME.txt; ALDANE_UPDATE_GOLDEN=1 rewrites it.
 inline void ExpectGoldenText(const std::string& name, const std::string& drawn)
 {
-    const std::string path = std::string(ALDANE_VIEWS_GOLDEN_DIR) + "/" + name + ".txt";
-    const char* update = std::getenv("ALDANE_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1")
-    {
-        test::WriteFile(path, drawn);
-        return;
-    }
-    ASSERT_TRUE(test::Exists(path)) << path << " is missing; ALDANE_UPDATE_GOLDEN=1 writes it";
-    EXPECT_EQ(drawn, test::ReadFile(path)) << name;
+    test::ExpectGoldenFile(ALDANE_VIEWS_GOLDEN_DIR, name, drawn);
 }
 } // namespace warptest

@@ -1,8 +1,8 @@
 // Fuzz seeds of the picture formats, made by the engine's writers: JP6 panoramas of every
 // version (chunked ones with alpha runs) and TGA pictures of every form the decoder reads.
 #include "display/Surface.h"
+#include "display/TgaDecoder.h"
 #include "platform/jpeg/Jpeg.h"
-#include "scene/TgaDecoder.h"
 #include "tools/datatool/Datatool.h"
 #include "views/JP6Loader.h"
 

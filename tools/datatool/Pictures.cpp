@@ -15,9 +15,9 @@
 #include "tools/datatool/Images.h"
 
 #include "display/Surface.h"
+#include "display/TgaDecoder.h"
 #include "platform/files/Reader.h"
 #include "platform/jpeg/Jpeg.h"
-#include "scene/TgaDecoder.h"
 #include "views/JP6Loader.h"
 
 #include <cstdio>

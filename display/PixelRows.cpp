@@ -1,4 +1,4 @@
-#include "movie/PixelRows.h"
+#include "display/PixelRows.h"
 
 #include "platform/cpu/Simd.h"
 
@@ -144,38 +144,24 @@ const PixelRowForms& SelectPixelRows()
 
 const PixelRowForms& GetPixelRows() { return Forms(); }
 
-void BlitRows32(const void* s, void* d, int32_t w, int32_t rows, int32_t pitch)
+namespace
 {
-    RunRows(Forms().rows32, 4, 4, true, s, d, w, rows, pitch);
-}
-void BlitRows16(const void* s, void* d, int32_t w, int32_t rows, int32_t pitch)
+// A row copy through the chosen forms' kernel of that copy.
+template <PixelRowKernel PixelRowForms::*Kernel, int32_t SourceBytes, int32_t DestinationBytes, bool BottomUp>
+void RowCopy(const void* s, void* d, int32_t w, int32_t rows, int32_t pitch)
 {
-    RunRows(Forms().rows16, 2, 2, true, s, d, w, rows, pitch);
+    RunRows(Forms().*Kernel, SourceBytes, DestinationBytes, BottomUp, s, d, w, rows, pitch);
 }
-void BlitRows32To555(const void* s, void* d, int32_t w, int32_t rows, int32_t pitch)
-{
-    RunRows(Forms().rows32To555, 4, 2, false, s, d, w, rows, pitch);
-}
-void BlitRows32To565(const void* s, void* d, int32_t w, int32_t rows, int32_t pitch)
-{
-    RunRows(Forms().rows32To565, 4, 2, false, s, d, w, rows, pitch);
-}
-void BlitRows565To32(const void* s, void* d, int32_t w, int32_t rows, int32_t pitch)
-{
-    RunRows(Forms().rows565To32, 2, 4, false, s, d, w, rows, pitch);
-}
-void BlitRows24To32(const void* s, void* d, int32_t w, int32_t rows, int32_t pitch)
-{
-    RunRows(Forms().rows24To32, 3, 4, true, s, d, w, rows, pitch);
-}
-void BlitRows24To555(const void* s, void* d, int32_t w, int32_t rows, int32_t pitch)
-{
-    RunRows(Forms().rows24To555, 3, 2, false, s, d, w, rows, pitch);
-}
-void BlitRows24To565(const void* s, void* d, int32_t w, int32_t rows, int32_t pitch)
-{
-    RunRows(Forms().rows24To565, 3, 2, false, s, d, w, rows, pitch);
-}
+} // namespace
+
+void BlitRows32(const void* s, void* d, int32_t w, int32_t rows, int32_t pitch) { RowCopy<&PixelRowForms::rows32, 4, 4, true>(s, d, w, rows, pitch); }
+void BlitRows16(const void* s, void* d, int32_t w, int32_t rows, int32_t pitch) { RowCopy<&PixelRowForms::rows16, 2, 2, true>(s, d, w, rows, pitch); }
+void BlitRows32To555(const void* s, void* d, int32_t w, int32_t rows, int32_t pitch) { RowCopy<&PixelRowForms::rows32To555, 4, 2, false>(s, d, w, rows, pitch); }
+void BlitRows32To565(const void* s, void* d, int32_t w, int32_t rows, int32_t pitch) { RowCopy<&PixelRowForms::rows32To565, 4, 2, false>(s, d, w, rows, pitch); }
+void BlitRows565To32(const void* s, void* d, int32_t w, int32_t rows, int32_t pitch) { RowCopy<&PixelRowForms::rows565To32, 2, 4, false>(s, d, w, rows, pitch); }
+void BlitRows24To32(const void* s, void* d, int32_t w, int32_t rows, int32_t pitch) { RowCopy<&PixelRowForms::rows24To32, 3, 4, true>(s, d, w, rows, pitch); }
+void BlitRows24To555(const void* s, void* d, int32_t w, int32_t rows, int32_t pitch) { RowCopy<&PixelRowForms::rows24To555, 3, 2, false>(s, d, w, rows, pitch); }
+void BlitRows24To565(const void* s, void* d, int32_t w, int32_t rows, int32_t pitch) { RowCopy<&PixelRowForms::rows24To565, 3, 2, false>(s, d, w, rows, pitch); }
 
 // ---------------------------------------------------------------------------------------------
 // Zooms
@@ -377,38 +363,40 @@ void MergeMask32(const uint8_t* mask, size_t size, const void* picture, void* d,
     MergeMask<uint32_t>(k32, mask, size, picture, d, w, h, pitch);
 }
 
-void AlphaBlend32(const void* source, void* destination, int32_t width, int32_t rows, int32_t pitch)
+namespace
+{
+// Every pixel of the rows through blend(source pixel, its alpha, destination pixel).
+template <typename Pixel, typename Blend>
+void AlphaBlendRows(const void* source, void* destination, int32_t width, int32_t rows, int32_t pitch, Blend blend)
 {
     if (!source || !destination || width <= 0 || rows <= 0)
         return;
     const uint32_t* s = static_cast<const uint32_t*>(source);
-    uint32_t* row = static_cast<uint32_t*>(destination);
+    Pixel* row = static_cast<Pixel*>(destination);
     for (int32_t y = 0; y < rows; ++y, row += pitch)
         for (int32_t x = 0; x < width; ++x, ++s)
-        {
-            const uint32_t a = *s >> 24, d = row[x];
-            uint32_t out = d & 0xFF000000u;
-            for (uint32_t shift = 0; shift < 24; shift += 8)
-                out |= AlphaChannel(*s >> shift & 0xFF, d >> shift & 0xFF, a) << shift;
-            row[x] = out;
-        }
+            row[x] = blend(*s, *s >> 24, uint32_t(row[x]));
+}
+} // namespace
+
+void AlphaBlend32(const void* source, void* destination, int32_t width, int32_t rows, int32_t pitch)
+{
+    AlphaBlendRows<uint32_t>(source, destination, width, rows, pitch, [](uint32_t s, uint32_t a, uint32_t d) {
+        uint32_t out = d & 0xFF000000u;
+        for (uint32_t shift = 0; shift < 24; shift += 8)
+            out |= AlphaChannel(s >> shift & 0xFF, d >> shift & 0xFF, a) << shift;
+        return out;
+    });
 }
 
 void AlphaBlend32To565(const void* source, void* destination, int32_t width, int32_t rows, int32_t pitch)
 {
-    if (!source || !destination || width <= 0 || rows <= 0)
-        return;
-    const uint32_t* s = static_cast<const uint32_t*>(source);
-    uint16_t* row = static_cast<uint16_t*>(destination);
-    for (int32_t y = 0; y < rows; ++y, row += pitch)
-        for (int32_t x = 0; x < width; ++x, ++s)
-        {
-            const uint32_t a = *s >> 24, d = row[x];
-            const uint32_t r = AlphaChannel(*s >> 16 & 0xFF, (d >> 11) << 3, a);
-            const uint32_t g = AlphaChannel(*s >> 8 & 0xFF, (d >> 5 & 0x3F) << 2, a);
-            const uint32_t b = AlphaChannel(*s & 0xFF, (d & 0x1F) << 3, a);
-            row[x] = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
-        }
+    AlphaBlendRows<uint16_t>(source, destination, width, rows, pitch, [](uint32_t s, uint32_t a, uint32_t d) {
+        const uint32_t r = AlphaChannel(s >> 16 & 0xFF, (d >> 11) << 3, a);
+        const uint32_t g = AlphaChannel(s >> 8 & 0xFF, (d >> 5 & 0x3F) << 2, a);
+        const uint32_t b = AlphaChannel(s & 0xFF, (d & 0x1F) << 3, a);
+        return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+    });
 }
 
 bool CopyFrameToSurface(const void* frame, int32_t frameWidth, int32_t frameHeight, int32_t bytesPerPixel,

@@ -1,7 +1,7 @@
 // The movie pixel routines: the values the dither, zoom and blend rules give, and every SSE2 form
 // against the portable one, chosen from the vector sets as the program chooses them.
 #include "display/Blend.h"
-#include "movie/PixelRows.h"
+#include "display/PixelRows.h"
 #include "platform/cpu/Simd.h"
 
 #include <gtest/gtest.h>

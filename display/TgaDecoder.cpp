@@ -1,4 +1,4 @@
-#include "scene/TgaDecoder.h"
+#include "display/TgaDecoder.h"
 
 #include "display/Blit.h"
 #include "display/Surface.h"
@@ -106,6 +106,24 @@ bool ReadHeaderFields(CReader& in, TgaHeader& header)
     header.descriptor = in.U8();
     return in.Ok();
 }
+// The format of pixels (or colour-map entries) of a depth: 8 and 15 or 16 bits as the caller
+// says, 24 and 32 bits true colour; no format for another depth.
+CPixelFormat FormatOfDepth(uint8_t depth, uint32_t eightBits, uint32_t sixteenBits)
+{
+    switch (depth)
+    {
+    case 8:
+        return CPixelFormat::FromId(eightBits);
+    case 15:
+    case 16:
+        return CPixelFormat::FromId(sixteenBits);
+    case 24:
+        return CPixelFormat::FromId(PF_R8G8B8);
+    case 32:
+        return CPixelFormat::FromId(PF_A8R8G8B8);
+    }
+    return CPixelFormat();
+}
 } // namespace
 
 namespace TgaDecoder
@@ -130,36 +148,12 @@ bool ReadHeaderFromFile(FILE* file, TgaHeader& header)
 
 CPixelFormat GetPixelFormat(const TgaHeader& header)
 {
-    switch (header.pixelDepth)
-    {
-    case 8:
-        return CPixelFormat::FromId(PF_PALETTE8);
-    case 15:
-    case 16:
-        return CPixelFormat::FromId(header.colorMapType != 0 ? PF_PALETTE16 : PF_R5G5B5);
-    case 24:
-        return CPixelFormat::FromId(PF_R8G8B8);
-    case 32:
-        return CPixelFormat::FromId(PF_A8R8G8B8);
-    }
-    return CPixelFormat();
+    return FormatOfDepth(header.pixelDepth, PF_PALETTE8, header.colorMapType != 0 ? PF_PALETTE16 : PF_R5G5B5);
 }
 
 CPixelFormat GetPaletteFormat(const TgaHeader& header)
 {
-    switch (header.colorMapEntrySize)
-    {
-    case 8:
-        return CPixelFormat::FromId(PF_R3G3B2);
-    case 15:
-    case 16:
-        return CPixelFormat::FromId(PF_R5G5B5);
-    case 24:
-        return CPixelFormat::FromId(PF_R8G8B8);
-    case 32:
-        return CPixelFormat::FromId(PF_A8R8G8B8);
-    }
-    return CPixelFormat();
+    return FormatOfDepth(header.colorMapEntrySize, PF_R3G3B2, PF_R5G5B5);
 }
 
 uint32_t StoredBytesPerPixel(const TgaHeader& header) { return (uint32_t(header.pixelDepth) + 7) / 8; }

@@ -1,4 +1,4 @@
-// The pixel routines of the movie code, shared with the picture items, the panorama loader, the
+// The pixel routines of the movie player, shared with the picture items, the panorama loader, the
 // Direct3D render context and the screen faders: row copies that convert decoded pictures into
 // the screen's pixel format (16-bit targets with a 4 x 4 ordered dither), the zooms that enlarge
 // a 640-pixel-wide picture to 800 or 1024 pixels, the mask merge of the player's "AL" chunks,
@@ -13,10 +13,11 @@
 // row when the pitch is negative, |pitch| apart, moving upwards; the others step by the pitch as
 // it is. None clips.
 //
-// Each row copy exists as portable code and as an SSE2 form with the same results (the 24-bit
-// copies also as an SSSE3 form); the forms are chosen at run time from the vector sets the
-// processor has (GetSimdFeatures; SelectPixelRows reads them again, so that tests can limit the
-// sets and choose again).
+// Each row copy exists as portable code and in vector forms with the same results, written once
+// over each form's operations (PixelRowsKernel.h): SSE2, and SSSE3, whose byte shuffle widens the
+// 24-bit pixels. The forms are chosen at run time from the vector sets the processor has
+// (GetSimdFeatures; SelectPixelRows reads them again, so that tests can limit the sets and choose
+// again).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -108,7 +109,8 @@ struct PixelRowForms
     PixelRowKernel rows32, rows16, rows32To555, rows32To565, rows565To32, rows24To32, rows24To555, rows24To565;
 };
 const PixelRowForms& GetPortablePixelRows();
-// The SSE2 forms, and the SSSE3 ones (the 24-bit copies widened by a byte shuffle).
+// The SSE2 forms (PixelRowsSse2.cpp), and the SSSE3 ones (PixelRowsSsse3.cpp: the 24-bit pixels
+// widened by a byte shuffle).
 const PixelRowForms* GetSse2PixelRows();
 const PixelRowForms* GetSsse3PixelRows();
 // Chooses the forms from the processor's features now; answers the chosen ones.

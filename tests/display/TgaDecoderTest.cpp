@@ -1,5 +1,5 @@
 // TGA pictures: every form the decoder reads, written by the project's encoder.
-#include "scene/TgaDecoder.h"
+#include "display/TgaDecoder.h"
 
 #include "display/Surface.h"
 #include "platform/files/Reader.h"
