@@ -1,7 +1,7 @@
 // The engine's settings in config.ini beside the program.
 #include "core/Core.h"
 
-#include "platform/system/Ini.h"
+#include "platform/files/Ini.h"
 #include "platform/system/Process.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Reads every section and key of an arbitrary file, then rewrites a key and removes a section.
 #include "FuzzTemp.h"
-#include "platform/system/Ini.h"
+#include "platform/files/Ini.h"
 
 #include <cstdint>
 

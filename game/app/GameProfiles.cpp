@@ -3,7 +3,7 @@
 #include "game/app/GameApp.h"
 
 #include "core/Log.h"
-#include "platform/system/Ini.h"
+#include "platform/files/Ini.h"
 #include "resources/FileManager.h"
 #include "resources/StringManager.h"
 #include "script/ScriptFunction.h"

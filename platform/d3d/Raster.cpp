@@ -8,10 +8,10 @@
 // coordinates are divided by the interpolated reciprocal w per pixel.
 #include "platform/d3d/Raster.h"
 
-#include "platform/d3d/D3DTypes.h"
+#include "platform/cpu/Simd.h"
 #include "platform/d3d/RasterInternal.h"
 #include "platform/d3d/RasterSpan.h"
-#include "platform/cpu/Simd.h"
+#include "platform/ddraw/D3DTypes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Texture sampling: nearest texel or bilinear, wrap, mirror and clamp addressing, in every
 // texture layout the device offers.
-#include "platform/d3d/D3DTypes.h"
 #include "platform/d3d/RasterInternal.h"
+#include "platform/ddraw/D3DTypes.h"
 
 #include <cstring>
 

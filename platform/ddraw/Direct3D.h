@@ -1,14 +1,14 @@
 // The Direct3D objects reached from a DirectDraw object: IDirect3D3 with its device and
 // z-buffer enumerations, the device that draws pre-transformed triangles, its viewport, and
 // the texture interface of texture surfaces. Names, records and values are in
-// platform/d3d/D3DTypes.h.
+// platform/ddraw/D3DTypes.h.
 //
 // The Direct3D device is drawn on the CPU by platform/d3d, which installs its factory with
 // SetDirect3DFactory (InstallDirect3DDevice). Without one, IDirectDraw4::QueryInterface
 // (IID_IDirect3D3) gives an IDirect3D3 that reports no device, so callers take their software
 // path.
 #pragma once
-#include "platform/d3d/D3DTypes.h"
+#include "platform/ddraw/D3DTypes.h"
 #include "platform/ddraw/DirectDraw.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Font files: the per-user font folder, fonts added to this process, the list of installed fonts.
 #include "platform/gdi/GdiInternal.h"
 #include "platform/files/Files.h"
-#include "platform/system/Ini.h"
+#include "platform/files/Ini.h"
 
 #include <fontconfig/fontconfig.h>
 

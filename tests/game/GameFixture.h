@@ -3,8 +3,8 @@
 #pragma once
 #include "core/Core.h"
 #include "game/app/GameApp.h"
+#include "platform/files/Ini.h"
 #include "platform/system/Clock.h"
-#include "platform/system/Ini.h"
 #include "platform/system/Process.h"
 #include "support/TestSupport.h"
 

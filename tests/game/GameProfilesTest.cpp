@@ -1,7 +1,7 @@
 // Player profiles on a started game: folders under "Users" beside the data folder, their
 // options, names that cannot leave "Users", and the text commands that read and write keys.
 #include "GameFixture.h"
-#include "platform/system/Ini.h"
+#include "platform/files/Ini.h"
 #include "platform/system/Process.h"
 #include "sound/SoundStartup.h"
 #include "support/TestSupport.h"

@@ -1,8 +1,8 @@
 // The fused span routines against the general per-chunk shading, in every form the processor
 // has. The reference draws the same scene with the texture colour modulated by white (the same
 // colours through the general shading, which the fused routines do not take).
-#include "platform/d3d/D3DTypes.h"
 #include "platform/d3d/Raster.h"
+#include "platform/ddraw/D3DTypes.h"
 #include "support/SimdLevels.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/system/Ini.h"
+#include "platform/files/Ini.h"
 
 #include "platform/files/AtomicFile.h"
 #include "platform/files/HostFile.h"
