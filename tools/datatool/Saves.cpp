@@ -482,7 +482,7 @@ int SavDump(const std::vector<std::string>& args)
         return Usage("sav-dump");
     std::vector<unsigned char> bytes;
     if (!ReadWholeFile(args[0], bytes))
-        return Fail("sav-dump", "cannot read " + args[0]);
+        return Fail("sav-dump", CannotRead(args[0]));
     std::string listing, error;
     if (!save::ListSaveFile(bytes.data(), bytes.size(), save::NameHasThumbnail(args[0]), listing, error))
         return Fail("sav-dump", args[0] + ": " + error);
@@ -496,7 +496,7 @@ int SavBuild(const std::vector<std::string>& args)
         return Usage("sav-build");
     std::vector<unsigned char> text;
     if (!ReadWholeFile(args[0], text))
-        return Fail("sav-build", "cannot read " + args[0]);
+        return Fail("sav-build", CannotRead(args[0]));
     std::vector<unsigned char> bytes;
     try
     {
