@@ -87,7 +87,8 @@ function(aldane_sample_warp file art frames face x y)
     list(APPEND pictures ${png})
     string(APPEND text "frame\npart ${face} ${art}_${frame}.png ${x} ${y}\n")
   endforeach()
-  file(WRITE ${desc} "${text}")
+  # Written only when its text changes: a new time on it would rebuild the data.
+  file(CONFIGURE OUTPUT ${desc} CONTENT "${text}" @ONLY)
   aldane_sample_output(CMN/CMN/Spw/${file}
     COMMAND datatool spw-build ${desc} @OUTPUT@
     DEPENDS ${pictures} ${desc})

@@ -55,6 +55,9 @@ struct MouseState
     bool acquired = false;
     int32_t dx = 0, dy = 0, dz = 0;
     uint8_t buttons[4] = {};
+    // A button pressed since the last state read: a press and release between two reads still
+    // reads as down once, as DirectInput's buffered data would give it.
+    uint8_t pressed[4] = {};
     int lostReads = 0;
     uint32_t cooperativeLevel = 0;
 };
@@ -168,6 +171,7 @@ public:
                 return DI_NOEFFECT;
             MouseObject().acquired = true;
             MouseObject().dx = MouseObject().dy = MouseObject().dz = 0;
+            std::memset(MouseObject().pressed, 0, sizeof(MouseObject().pressed));
             SetRelativeMouse(m_Level & DISCL_EXCLUSIVE);
         }
         return S_OK;
@@ -254,8 +258,9 @@ public:
         s.lY = MouseObject().dy;
         s.lZ = MouseObject().dz;
         for (int i = 0; i < 4; ++i)
-            s.rgbButtons[i] = MouseObject().buttons[i] ? 0x80 : 0;
+            s.rgbButtons[i] = MouseObject().buttons[i] || MouseObject().pressed[i] ? 0x80 : 0;
         MouseObject().dx = MouseObject().dy = MouseObject().dz = 0;
+        std::memset(MouseObject().pressed, 0, sizeof(MouseObject().pressed));
         std::memcpy(state, &s, sizeof(s));
         return S_OK;
     }
@@ -387,6 +392,8 @@ void InjectMouseButton(int button, bool down)
     if (!MouseObject().acquired)
         return;
     MouseObject().buttons[button] = down ? 1 : 0;
+    if (down)
+        MouseObject().pressed[button] = 1;
 }
 
 void InjectMouseWheel(int dz)

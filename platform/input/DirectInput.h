@@ -105,7 +105,8 @@ public:
     // becomes the number read. DI_BUFFEROVERFLOW when events were lost since the last read.
     virtual HRESULT GetDeviceData(DWORD objectSize, DIDEVICEOBJECTDATA* data, DWORD* count, DWORD flags) = 0;
     // The immediate state: for the mouse the motion since the last call and the buttons; for
-    // the keyboard 256 bytes with 0x80 for each key down.
+    // the keyboard 256 bytes with 0x80 for each key down. A mouse button pressed since the last
+    // read reads as down even when it was released since.
     virtual HRESULT GetDeviceState(DWORD size, void* state) = 0;
 
 protected:

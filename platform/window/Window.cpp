@@ -38,6 +38,7 @@ struct WindowRecord
     bool fullScreen = false;
     bool needsPaint = true;
     int presentCount = 0;
+    uint64_t nextPresentNs = 0; // the refresh the next present waits for
     std::vector<uint32_t> frame;
     int frameWidth = 0, frameHeight = 0;
 };
@@ -1073,15 +1074,85 @@ void RemoveActivationObserver(void (*observer)(bool active))
             slot = nullptr;
 }
 
+namespace
+{
+int g_testRefreshRate = -1;
+
+int RefreshRate(WindowRecord* w)
+{
+    if (g_testRefreshRate >= 0)
+        return g_testRefreshRate;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)
+        return 0;
+    SDL_DisplayMode mode{};
+    int display = SDL_GetWindowDisplayIndex(w->sdl);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    return 60;
+}
+
+// The milliseconds the window's present waits now; its next refresh moves on.
+uint32_t PaceWindow(WindowRecord* w)
+{
+    int rate = RefreshRate(w);
+    uint64_t frequency = 0, count = 0;
+    if (rate <= 0 || !QueryPerformanceFrequency(&frequency) || frequency == 0 || !QueryPerformanceCounter(&count))
+        return 0;
+    uint64_t now = count / frequency * 1000000000ull + count % frequency * 1000000000ull / frequency;
+    PresentPace pace = PacePresent(now, w->nextPresentNs, rate);
+    w->nextPresentNs = pace.nextNs;
+    return pace.waitMs;
+}
+} // namespace
+
+int GetPresentRefreshRate(HWND window)
+{
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    WindowRecord* w = Find(window);
+    return w && w->sdl ? RefreshRate(w) : 0;
+}
+
+PresentPace PacePresent(uint64_t nowNs, uint64_t nextNs, int refreshRate)
+{
+    if (refreshRate <= 0)
+        return {0, 0};
+    uint64_t period = 1000000000ull / static_cast<uint64_t>(refreshRate);
+    // The first present, a late one, or a refresh further away than one period (the clock
+    // went back): this present goes at once.
+    if (nextNs == 0 || nowNs >= nextNs || nextNs - nowNs > period)
+        return {0, nowNs + period};
+    uint32_t wait = static_cast<uint32_t>((nextNs - nowNs + 500000ull) / 1000000ull);
+    return {wait, nextNs + period};
+}
+
+void SetPresentRefreshRateForTest(int refreshRate)
+{
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    g_testRefreshRate = refreshRate;
+}
+
 bool PresentPixels(HWND window, const void* pixels, int width, int height, int pitchBytes, int bitsPerPixel,
                    uint32_t redMask, uint32_t greenMask, uint32_t blueMask, const RECT* dest)
 {
-    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    std::unique_lock<std::recursive_mutex> guard(LockObject());
     WindowRecord* w = Find(window);
     if (!w || !w->sdl || !pixels || width <= 0 || height <= 0)
         return false;
     if (w->minimised)
         return true;
+    if (uint32_t wait = PaceWindow(w))
+    {
+        // The wait for the refresh, without holding the windows.
+        guard.unlock();
+        Sleep(wait);
+        guard.lock();
+        w = Find(window);
+        if (!w || !w->sdl)
+            return false;
+        if (w->minimised)
+            return true;
+    }
     Uint32 format = SDL_MasksToPixelFormatEnum(bitsPerPixel, redMask, greenMask, blueMask, 0);
     if (format == SDL_PIXELFORMAT_UNKNOWN)
         return false;
@@ -1282,6 +1353,7 @@ void ResetWindowsForTest()
     g_cursorCount = 0;
     g_cursor = nullptr;
     g_modeWidth = g_modeHeight = g_modeBits = 0;
+    g_testRefreshRate = -1;
     if (g_videoReady)
     {
         SDL_Event e;

@@ -249,6 +249,24 @@ void PumpSystemEvents();
 // bars). Answers false when the window cannot show them. Nothing is shown while minimised.
 bool PresentPixels(HWND window, const void* pixels, int width, int height, int pitchBytes, int bitsPerPixel,
                    uint32_t redMask, uint32_t greenMask, uint32_t blueMask, const RECT* dest);
+// Pacing. In a window on a real display a present waits for the display's refresh, as a flip
+// waits for the vertical blank: a window's presents come at most once per refresh period (the
+// display's refresh rate, 60 Hz when it does not say). Without a display (the offscreen and
+// dummy video drivers) presents do not wait.
+// The rate a window's presents follow; 0 when they do not wait.
+int GetPresentRefreshRate(HWND window);
+// One present's pacing at nowNs (nanoseconds of the performance counter) for a window whose
+// next refresh is due at nextNs (0 before its first present): the milliseconds to wait, and
+// the refresh due after this present. A late present goes at once and the refreshes start
+// again from it.
+struct PresentPace
+{
+    uint32_t waitMs;
+    uint64_t nextNs;
+};
+PresentPace PacePresent(uint64_t nowNs, uint64_t nextNs, int refreshRate);
+// Test support: every window follows this rate (0: no waiting); -1 goes back to the display's.
+void SetPresentRefreshRateForTest(int refreshRate);
 // Full screen: a borderless window covering the desktop; false restores the window. A
 // full-screen window keeps its own (logical) client size, the size of the display mode, and
 // what is presented into it is scaled to the desktop with the aspect kept.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -154,6 +155,55 @@ TEST_F(DatatoolSaveTest, DumpRefusesDamagedFiles)
     {
         test::WriteFile(dir / "Save.001", header + I32(0) + names + size + std::string(16, '\0'));
         EXPECT_EQ(Dump("Save.001").code, 1);
+    }
+}
+
+TEST_F(DatatoolSaveTest, BuildTakesOnlyACountThatTheLoaderReadsBack)
+{
+    // The loader reads `count` chunks (none for a negative count) unless a chunk 7 or 8 takes the
+    // rest of the file first; what follows them is trailing bytes. A description whose count
+    // says otherwise would make a file that reads back differently, or not at all.
+    const std::string two = "chunk 4 item \"a\"\nchunk 4 item \"b\"\n";
+    const std::string trailing = "trailing bytes=1\n  hex 05\n";
+    const std::string rest = "chunk 7 bytes=1\n  hex 00\n";
+    const struct
+    {
+        const char* count;
+        std::string entries;
+        bool taken;
+    } cases[] = {
+        {"2", two, true},
+        {"3", two, false}, // a third chunk read past the end
+        {"1", two, false}, // the second chunk read as trailing bytes
+        {"0", "", true},
+        {"-1", "", true},
+        {"-1", two, false},
+        {"2", two + trailing, true},
+        {"3", two + trailing, false}, // the trailing byte read as a chunk tag
+        {"3", two + rest, true},
+        {"9", two + rest, true},      // chunk 7 holds the chunks counted beyond it
+        {"2", two + rest, false},     // chunk 7 past the count: trailing bytes
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string("count ") + c.count + "\n" + c.entries);
+        const std::string description = std::string("version 1\ncount ") + c.count +
+                                        "\nname \"n\"\ndate \"d\"\nusr none\nthumbnail none\n" + c.entries;
+        test::ToolRun built = Build(description, "Save.tmp");
+        if (!c.taken)
+        {
+            EXPECT_EQ(built.code, 1);
+            EXPECT_NE(built.err.find("line 2: count " + std::string(c.count) + " does not match the"),
+                      std::string::npos)
+                << built.err;
+            EXPECT_FALSE(test::Exists(dir / "Save.tmp"));
+            continue;
+        }
+        ASSERT_EQ(built.code, 0) << built.err;
+        test::ToolRun dumped = Dump("Save.tmp");
+        EXPECT_EQ(dumped.code, 0) << dumped.err;
+        EXPECT_EQ(dumped.out, description);
+        std::remove((dir / "Save.tmp").c_str());
     }
 }
 

@@ -62,7 +62,7 @@ int ApcDecode(const std::vector<std::string>& args)
     Adpcm_Init(ADPCM_VERSION);
     std::vector<unsigned char> apc;
     if (!ReadWholeFile(args[0], apc))
-        return Fail(command, "cannot read " + args[0]);
+        return Fail(command, CannotRead(args[0]));
     if (apc.size() < APC_HEADER_SIZE)
         return Fail(command, args[0] + ": shorter than the 32-byte APC header");
     uint32_t pcmSize = 0;

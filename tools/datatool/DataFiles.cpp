@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace datatool
 {
@@ -91,7 +92,7 @@ int LzEncode(const std::vector<std::string>& args)
         return Fail(command, tooLarge);
     std::vector<unsigned char> input;
     if (!ReadWholeFile(files[0], input))
-        return Fail(command, "cannot read '" + files[0] + "'");
+        return Fail(command, CannotRead(files[0]));
     if (input.size() > 0x7FFFFFFFu)
         return Fail(command, tooLarge);
     std::vector<unsigned char> output;
@@ -121,7 +122,7 @@ int LzDecode(const std::vector<std::string>& args)
         return Usage(command);
     std::vector<unsigned char> input;
     if (!ReadWholeFile(args[0], input))
-        return Fail(command, "cannot read '" + args[0] + "'");
+        return Fail(command, CannotRead(args[0]));
     if (input.size() < 4)
         return Fail(command, "'" + args[0] + "' is too short for an LZ stream (no 4-byte header)");
     MemoryStream source{&input, 0};
@@ -176,7 +177,11 @@ bool OpenArchive(const std::string& command, CBigFile& bf, const std::string& pa
     bf.Init(BIGFILE_VERSION);
     if (!bf.OpenArchive(path.c_str(), 0))
     {
-        code = Fail(command, "cannot load '" + path + "': " + bf.GetLastErrorText());
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error))
+            code = Fail(command, CannotRead(path));
+        else
+            code = Fail(command, "cannot load '" + path + "': " + bf.GetLastErrorText());
         return false;
     }
     return true;
@@ -348,7 +353,7 @@ int StrDump(const std::vector<std::string>& args)
         return Usage(command);
     std::vector<unsigned char> bytes;
     if (!ReadWholeFile(args[0], bytes))
-        return Fail(command, "cannot read '" + args[0] + "'");
+        return Fail(command, CannotRead(args[0]));
     std::vector<CStringRecord> records;
     std::string error;
     if (!ParseStringFile(bytes.data(), bytes.size(), records, nullptr, &error))
@@ -366,7 +371,7 @@ int StrBuild(const std::vector<std::string>& args)
         return Usage(command);
     std::vector<unsigned char> bytes;
     if (!ReadWholeFile(args[0], bytes))
-        return Fail(command, "cannot read '" + args[0] + "'");
+        return Fail(command, CannotRead(args[0]));
     std::vector<CStringRecord> records;
     std::string error;
     if (!ParseStringListing(std::string(bytes.begin(), bytes.end()), records, &error))

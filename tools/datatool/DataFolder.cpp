@@ -276,7 +276,7 @@ int DataBuild(const std::vector<std::string>& args)
             return Fail(COMMAND, "'" + s.relative + "': the file list is written by data-build");
         std::vector<unsigned char> bytes;
         if (!ReadWholeFile(s.native, bytes))
-            return Fail(COMMAND, "cannot read '" + s.native + "'");
+            return Fail(COMMAND, CannotRead(s.native));
         auto [it, fresh] = listed.emplace(Upper(s.inner), Listed{s.inner, !loose});
         if (!fresh && it->second.inArchive != !loose)
             return Fail(COMMAND, "'" + s.inner + "' is loose in one folder and archived in another");

@@ -29,6 +29,13 @@ struct Register
 int Fail(const std::string& command, const std::string& message);
 // Prints the usage line of the subcommand on stderr and answers 2.
 int Usage(const std::string& command);
+// Prints "datatool NAME: bad value 'VALUE' for OPTION" and the usage line on stderr, and
+// answers 2.
+int BadOption(const std::string& command, const std::string& option, const std::string& value);
+// Why a file could not be read whole, for a failure message: "cannot read PATH: no such file",
+// "...: it is a folder", "...: larger than 4 GB" or the system's reason. A file that was read
+// but is not what the command expects has a message of its own.
+std::string CannotRead(const std::string& path);
 
 // Starting inputs of a fuzz target: file names and their bytes, made by the project's writers.
 using Seeds = std::vector<std::pair<std::string, std::vector<unsigned char>>>;

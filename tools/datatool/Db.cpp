@@ -36,6 +36,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -331,9 +332,12 @@ int DbDump(const std::vector<std::string>& args)
 {
     if (args.size() != 1)
         return Usage("db-dump");
+    std::error_code error;
+    if (std::filesystem::is_directory(args[0], error))
+        return Fail("db-dump", CannotRead(args[0]));
     FILE* file = std::fopen(args[0].c_str(), "rb");
     if (!file)
-        return Fail("db-dump", "cannot open " + args[0]);
+        return Fail("db-dump", CannotRead(args[0]));
     CFileSource source(file);
     CReader in(source);
     CDbScene scene;
@@ -358,7 +362,7 @@ int DbBuild(const std::vector<std::string>& args)
         return Usage("db-build");
     std::vector<unsigned char> text;
     if (!ReadWholeFile(args[0], text))
-        return Fail("db-build", "cannot read " + args[0]);
+        return Fail("db-build", CannotRead(args[0]));
     CDbScene scene;
     try
     {

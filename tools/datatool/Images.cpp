@@ -108,7 +108,7 @@ bool ReadImage(const std::string& path, uint32_t channels, Image& image, std::st
     std::vector<unsigned char> bytes;
     if (!ReadWholeFile(path, bytes))
     {
-        error = "cannot read " + path;
+        error = CannotRead(path);
         return false;
     }
     static const unsigned char pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

@@ -129,13 +129,15 @@ int IxDecode(const std::vector<std::string>& args)
 {
     const Arguments a(args, {"--format"});
     IxFormat format;
-    if (!a.ok || a.positional.size() != 2 || !a.Find("--format") || !ParseFormat(*a.Find("--format"), format))
+    if (!a.ok || a.positional.size() != 2 || !a.Find("--format"))
         return Usage(DECODE);
+    if (!ParseFormat(*a.Find("--format"), format))
+        return BadOption(DECODE, "--format", *a.Find("--format"));
     const std::string& file = a.positional[0];
     const std::string& outDir = a.positional[1];
     std::vector<unsigned char> movie;
     if (!ReadWholeFile(file, movie))
-        return Fail(DECODE, "cannot read " + file);
+        return Fail(DECODE, CannotRead(file));
     CReader in(movie.data(), movie.size());
     VmvHeader header;
     if (!VmvReadHeader(in, header))
@@ -186,7 +188,7 @@ bool ReadPpm(const std::string& path, int& width, int& height, std::vector<uint3
 {
     std::vector<unsigned char> bytes;
     if (!ReadWholeFile(path, bytes))
-        return why = "cannot read " + path, false;
+        return why = CannotRead(path), false;
     size_t at = 0;
     auto field = [&](long& value) {
         for (;;)
@@ -230,8 +232,10 @@ int IxEncode(const std::vector<std::string>& args)
 {
     const Arguments a(args, {"--format", "--quality", "--key-every", "--seed"}, {"--random"});
     IxFormat format;
-    if (!a.ok || a.positional.size() < 1 || !a.Find("--format") || !ParseFormat(*a.Find("--format"), format))
+    if (!a.ok || a.positional.size() < 1 || !a.Find("--format"))
         return Usage(ENCODE);
+    if (!ParseFormat(*a.Find("--format"), format))
+        return BadOption(ENCODE, "--format", *a.Find("--format"));
     const std::string& out = a.positional[0];
     std::vector<std::vector<VmvChunkOut>> frames;
     int width = 0, height = 0;
@@ -239,9 +243,10 @@ int IxEncode(const std::vector<std::string>& args)
     if (a.Find("--random"))
     {
         int count = 0, seed = 1;
+        if (a.Find("--seed") && !ParseInt(*a.Find("--seed"), 0, INT32_MAX, seed))
+            return BadOption(ENCODE, "--seed", *a.Find("--seed"));
         if (a.positional.size() != 4 || !ParseInt(a.positional[1], 8, kIxMaxWidth, width) ||
-            !ParseInt(a.positional[2], 8, 65528, height) || !ParseInt(a.positional[3], 1, 65535, count) ||
-            (a.Find("--seed") && !ParseInt(*a.Find("--seed"), 0, INT32_MAX, seed)))
+            !ParseInt(a.positional[2], 8, 65528, height) || !ParseInt(a.positional[3], 1, 65535, count))
             return Usage(ENCODE);
         if (!sizeOk())
             return Fail(ENCODE, "the picture size must be multiples of 8, at most 1024 wide");
@@ -258,9 +263,11 @@ int IxEncode(const std::vector<std::string>& args)
     else
     {
         IxEncoderOptions options;
-        if ((a.Find("--quality") && !ParseInt(*a.Find("--quality"), 1, 100, options.quality)) ||
-            (a.Find("--key-every") && !ParseInt(*a.Find("--key-every"), 0, 65535, options.keyInterval)) ||
-            a.positional.size() < 2)
+        if (a.Find("--quality") && !ParseInt(*a.Find("--quality"), 1, 100, options.quality))
+            return BadOption(ENCODE, "--quality", *a.Find("--quality"));
+        if (a.Find("--key-every") && !ParseInt(*a.Find("--key-every"), 0, 65535, options.keyInterval))
+            return BadOption(ENCODE, "--key-every", *a.Find("--key-every"));
+        if (a.positional.size() < 2)
             return Usage(ENCODE);
         std::vector<CIxEncoder> encoder;
         for (size_t i = 1; i < a.positional.size(); ++i)

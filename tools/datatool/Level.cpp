@@ -309,7 +309,12 @@ int LevelDump(const std::vector<std::string>& args)
     bool ok = CLevel::Load(args[0].c_str(), name, raw);
     std::unique_ptr<CLevel> level(raw);
     if (!ok)
-        return Fail("level-dump", "cannot read level file " + args[0]);
+    {
+        std::vector<unsigned char> bytes;
+        if (!ReadWholeFile(args[0], bytes))
+            return Fail("level-dump", CannotRead(args[0]));
+        return Fail("level-dump", args[0] + ": not a level file, or a damaged one");
+    }
     DumpLevel(std::cout, *level);
     std::cout.flush();
     return std::cout ? 0 : 1;
@@ -321,7 +326,7 @@ int LevelBuild(const std::vector<std::string>& args)
         return Usage("level-build");
     std::vector<unsigned char> text;
     if (!ReadWholeFile(args[0], text))
-        return Fail("level-build", "cannot read " + args[0]);
+        return Fail("level-build", CannotRead(args[0]));
     std::string bytes;
     try
     {

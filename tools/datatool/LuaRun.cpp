@@ -1,9 +1,9 @@
 // datatool lua-run [--bare] FILE: runs a Lua 4.0 script through the engine's Lua layer.
 //
 // What the script prints goes to stdout; the layer's errors (the default _ERRORMESSAGE, which
-// hands them to _ALERT) go to stderr, and an error makes the exit code 1. With --bare the state
-// has the Lua 4.0 library only; without it the engine's command package is open too, on a
-// core that runs no window.
+// hands them to _ALERT) go to stderr after "datatool lua-run: ", and an error makes the exit
+// code 1. With --bare the state has the Lua 4.0 library only; without it the engine's command
+// package is open too, on a core that runs no window.
 #include "tools/datatool/Datatool.h"
 
 #include "core/Core.h"
@@ -20,12 +20,23 @@ namespace datatool
 {
 namespace
 {
+// The layer's alerts (its errors, through the default _ERRORMESSAGE) go to stderr under the
+// command's name.
+int Alert(lua_State* L)
+{
+    const char* text = lua_tostring(L, 1);
+    std::fprintf(stderr, "datatool lua-run: %s", text ? text : "");
+    return 0;
+}
+
 int RunScript(lua_State* L, const std::string& path)
 {
+    lua_pushcfunction(L, Alert);
+    lua_setglobal(L, "_ALERT");
     int status = lua40::DoFile(L, path.c_str());
     std::fflush(stdout);
     if (status == lua40::STATUS_FILE)
-        return Fail("lua-run", "cannot read " + path);
+        return Fail("lua-run", CannotRead(path));
     return status == lua40::STATUS_OK ? 0 : 1;
 }
 

@@ -2,9 +2,11 @@
 
 #include "platform/files/AtomicFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <new>
 #include <string>
@@ -19,11 +21,37 @@ std::map<std::string, Command>& Registry()
     return commands;
 }
 
+const char kVersion[] = "1.0";
+
 void PrintHelp(FILE* out)
 {
-    std::fprintf(out, "usage: datatool COMMAND ARGS...\n\ncommands:\n");
+    std::fprintf(out, "usage: datatool COMMAND ARGS...\n"
+                      "       datatool help COMMAND   (or datatool COMMAND --help): one command's usage\n"
+                      "       datatool --version\n\ncommands:\n");
     for (auto& [name, command] : Registry())
         std::fprintf(out, "  %s %s\n", name.c_str(), command.usage);
+}
+
+void PrintUsage(FILE* out, const Command& command)
+{
+    std::fprintf(out, "usage: datatool %s %s\n", command.name, command.usage);
+}
+
+int UnknownCommand(const char* name)
+{
+    std::fprintf(stderr, "datatool: unknown command '%s'\n", name);
+    PrintHelp(stderr);
+    return 2;
+}
+
+bool AsksForHelp(const std::vector<std::string>& args)
+{
+    if (!args.empty() && args[0] == "-h")
+        return true;
+    for (const std::string& arg : args)
+        if (arg == "--help")
+            return true;
+    return false;
 }
 } // namespace
 
@@ -36,6 +64,30 @@ int Fail(const std::string& command, const std::string& message)
 {
     std::fprintf(stderr, "datatool %s: %s\n", command.c_str(), message.c_str());
     return 1;
+}
+
+int BadOption(const std::string& command, const std::string& option, const std::string& value)
+{
+    std::fprintf(stderr, "datatool %s: bad value '%s' for %s\n", command.c_str(), value.c_str(), option.c_str());
+    return Usage(command);
+}
+
+std::string CannotRead(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return "cannot read " + path + ": no such file";
+    if (status.type() == std::filesystem::file_type::directory)
+        return "cannot read " + path + ": it is a folder";
+    if (GetHostFileSize(path) > int64_t(UINT32_MAX))
+        return "cannot read " + path + ": larger than 4 GB";
+    errno = 0;
+    if (FILE* file = std::fopen(path.c_str(), "rb"))
+        std::fclose(file);
+    else if (errno)
+        return "cannot read " + path + ": " + std::strerror(errno);
+    return "cannot read " + path;
 }
 
 int Usage(const std::string& command)
@@ -70,19 +122,44 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
 int main(int argc, char** argv)
 {
     using namespace datatool;
-    if (argc < 2 || std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0)
+    if (argc < 2)
     {
-        PrintHelp(argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
-    }
-    auto it = Registry().find(argv[1]);
-    if (it == Registry().end())
-    {
-        std::fprintf(stderr, "datatool: unknown command '%s'\n", argv[1]);
         PrintHelp(stderr);
         return 2;
     }
+    const std::string first = argv[1];
+    if (first == "--version")
+    {
+        std::printf("datatool %s\n", kVersion);
+        return 0;
+    }
+    if (first == "help" || first == "--help" || first == "-h")
+    {
+        if (argc == 2 || first != "help")
+        {
+            PrintHelp(stdout);
+            return 0;
+        }
+        if (argc > 3)
+        {
+            PrintHelp(stderr);
+            return 2;
+        }
+        auto it = Registry().find(argv[2]);
+        if (it == Registry().end())
+            return UnknownCommand(argv[2]);
+        PrintUsage(stdout, it->second);
+        return 0;
+    }
+    auto it = Registry().find(first);
+    if (it == Registry().end())
+        return UnknownCommand(argv[1]);
     std::vector<std::string> args(argv + 2, argv + argc);
+    if (AsksForHelp(args))
+    {
+        PrintUsage(stdout, it->second);
+        return 0;
+    }
     // Whatever goes wrong inside a command ends it with a message, never an abort.
     try
     {

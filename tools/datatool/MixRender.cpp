@@ -151,7 +151,7 @@ bool ParseScript(const std::string& path, Script& script, std::string& message)
     std::vector<unsigned char> bytes;
     if (!datatool::ReadWholeFile(path, bytes))
     {
-        message = "cannot read " + path;
+        message = datatool::CannotRead(path);
         return false;
     }
     std::string text(bytes.begin(), bytes.end());

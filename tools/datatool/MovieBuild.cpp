@@ -92,7 +92,7 @@ Description Read(const std::string& path)
 {
     std::vector<unsigned char> bytes;
     if (!ReadWholeFile(path, bytes))
-        throw DescError("cannot read " + path);
+        throw DescError(CannotRead(path));
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     auto relative = [&](const std::string& name) { return (folder / name).string(); };
     Description d;

@@ -94,7 +94,7 @@ struct Movie
     bool Load(const std::string& path, std::string& why)
     {
         if (!ReadWholeFile(path, bytes))
-            return why = "cannot read " + path, false;
+            return why = CannotRead(path), false;
         in = std::make_unique<CReader>(bytes.data(), bytes.size());
         if (!VmvReadHeader(*in, header))
             return why = path + ": shorter than the 64-byte header", false;
@@ -348,7 +348,7 @@ int Subtitles(const std::vector<std::string>& args)
         char* end = nullptr;
         base = std::strtof(b->c_str(), &end);
         if (b->empty() || *end)
-            return Usage(SUBTITLES);
+            return BadOption(SUBTITLES, "--base", *b);
     }
     std::vector<std::pair<std::string, float>> times;
     if (const std::string* at = o.Find("--at"))
@@ -361,7 +361,7 @@ int Subtitles(const std::vector<std::string>& args)
             char* end = nullptr;
             const float t = std::strtof(item.c_str(), &end);
             if (item.empty() || *end)
-                return Usage(SUBTITLES);
+                return BadOption(SUBTITLES, "--at", *at);
             times.emplace_back(item, t);
             if (comma == std::string::npos)
                 break;
@@ -370,7 +370,7 @@ int Subtitles(const std::vector<std::string>& args)
     }
     std::vector<unsigned char> bytes;
     if (!ReadWholeFile(o.positional[0], bytes))
-        return Fail(SUBTITLES, "cannot read " + o.positional[0]);
+        return Fail(SUBTITLES, CannotRead(o.positional[0]));
     std::unique_ptr<CSubTitleList> list;
     if (!bytes.empty() && bytes[0] == '{')
         list = std::make_unique<CSubTitleList>();
@@ -378,6 +378,10 @@ int Subtitles(const std::vector<std::string>& args)
         list = std::make_unique<CSrtSubTitleList>();
     list->SetBaseTime(base);
     list->ReadBuffer(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // A file read is answered with 0 whatever it holds; one without a single entry is said to be so.
+    if (list->GetEntries().empty())
+        std::fprintf(stderr, "datatool %s: %s holds no subtitles (empty, or not a subtitle file)\n",
+                     SUBTITLES.c_str(), o.positional[0].c_str());
     if (o.Find("--at"))
         for (const auto& [text, t] : times)
             std::printf("%s %s\n", text.c_str(), Escaped(list->GetText(t)).c_str());

@@ -50,6 +50,7 @@ struct Options
     bool hasYaw = false, hasPitch = false;
     long width = 640, height = 480;
     Renderer renderer = Renderer::Software;
+    std::string badOption, badValue; // an option whose value was refused
 };
 
 bool ParseNumber(const std::string& text, double& value)
@@ -94,34 +95,33 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o)
         if (i + 1 >= args.size())
             return false;
         const std::string& value = args[++i];
+        bool good = true;
         if (a == "--yaw")
         {
-            if (!ParseNumber(value, o.yaw))
-                return false;
+            good = ParseNumber(value, o.yaw);
             o.hasYaw = true;
         }
         else if (a == "--pitch")
         {
-            if (!ParseNumber(value, o.pitch))
-                return false;
+            good = ParseNumber(value, o.pitch);
             o.hasPitch = true;
         }
         else if (a == "--fov")
-        {
-            if (!ParseNumber(value, o.fov) || !(o.fov > 0.0 && o.fov < 180.0))
-                return false;
-        }
+            good = ParseNumber(value, o.fov) && o.fov > 0.0 && o.fov < 180.0;
         else if (a == "--size")
-        {
-            if (!ParseSize(value, o.width, o.height))
-                return false;
-        }
+            good = ParseSize(value, o.width, o.height);
         else if (value == "software")
             o.renderer = Renderer::Software;
         else if (value == "d3d")
             o.renderer = Renderer::Direct3D;
         else
+            good = false;
+        if (!good)
+        {
+            o.badOption = a;
+            o.badValue = value;
             return false;
+        }
     }
     if (positional.size() != 2 || !o.hasYaw || !o.hasPitch)
         return false;
@@ -246,10 +246,10 @@ int PanoView(const std::vector<std::string>& args)
 {
     Options o;
     if (!ParseOptions(args, o))
-        return Usage(kCommand);
+        return o.badOption.empty() ? Usage(kCommand) : BadOption(kCommand, o.badOption, o.badValue);
     std::vector<unsigned char> bytes;
     if (!ReadWholeFile(o.file, bytes))
-        return Fail(kCommand, "cannot read " + o.file);
+        return Fail(kCommand, CannotRead(o.file));
     CMemorySource source(bytes.data(), bytes.size());
 
     std::string error;

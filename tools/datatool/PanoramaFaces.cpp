@@ -69,13 +69,18 @@ int FaceDraw(const std::vector<std::string>& args)
     for (size_t i = 0; i < args.size(); ++i)
     {
         if (args[i] == "--size" && i + 1 < args.size())
-            size = std::atoi(args[++i].c_str());
+        {
+            const std::string& value = args[++i];
+            size = std::atoi(value.c_str());
+            if (size < 16 || size > 4096)
+                return BadOption("face-draw", "--size", value);
+        }
         else if (args[i] == "--label" && i + 1 < args.size())
             label = args[++i];
         else
             positional.push_back(args[i]);
     }
-    if (positional.size() != 2 || size < 16 || size > 4096)
+    if (positional.size() != 2)
         return Usage("face-draw");
     char* end = nullptr;
     const long face = std::strtol(positional[1].c_str(), &end, 10);
@@ -129,8 +134,9 @@ int ViewDraw(const std::vector<std::string>& args)
             label = args[++i];
         else if (args[i] == "--exit" && i + 1 < args.size())
         {
-            if (std::sscanf(args[++i].c_str(), "%d,%d,%d,%d", &exit[0], &exit[1], &exit[2], &exit[3]) != 4)
-                return Usage("view-draw");
+            const std::string& value = args[++i];
+            if (std::sscanf(value.c_str(), "%d,%d,%d,%d", &exit[0], &exit[1], &exit[2], &exit[3]) != 4)
+                return BadOption("view-draw", "--exit", value);
         }
         else
             positional.push_back(args[i]);

@@ -5,6 +5,7 @@
 //                            "face J STORED": the file's record (for version 0x10000 the offset
 //                            entry) that the loader puts at cube face J
 //   jp6-face FILE J OUT.ppm  cube face J decoded through the engine's JPEG stream, as a binary PPM
+//                            (sized from the face's own picture, at most as large as a panorama's)
 //   jp6-build OUT.jp6 FACE0 ... FACE5
 //                            a version-0x20001 panorama whose cube face J is FACEJ (PNG or PPM
 //                            pictures, encoded as JPEG, or JPEG files stored as they are)
@@ -19,10 +20,12 @@
 #include "platform/files/Reader.h"
 #include "platform/jpeg/Jpeg.h"
 #include "views/JP6Loader.h"
+#include "views/WarpItem.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace datatool
@@ -54,9 +57,10 @@ struct HostFile
 
 bool OpenPanorama(const std::string& command, const std::string& path, HostFile& host, CJP6Loader& loader, int& status)
 {
-    if (!host.file)
+    std::error_code error;
+    if (!host.file || std::filesystem::is_directory(path, error))
     {
-        status = Fail(command, "cannot open " + path);
+        status = Fail(command, CannotRead(path));
         return false;
     }
     if (!loader.Init(kLoaderVersion) || !loader.Open(*host.source))
@@ -82,19 +86,34 @@ int Jp6Info(const std::vector<std::string>& args)
     return 0;
 }
 
-// The size of a version-0x10000 face, whose header carries none: its JPEG picture's own.
-bool FaceSizeOfVersion1(HostFile& host, const JP6FaceRecord& record, uint32_t& width, uint32_t& height)
+// The size of a face from its own JPEG picture (a version-0x10000 header carries none; the
+// others must agree with it), read before any face buffer is made.
+bool FaceSize(HostFile& host, const CJP6Loader& loader, int32_t face, uint32_t& width, uint32_t& height)
 {
+    const JP6FaceRecord& record = loader.GetRecord(face);
     const uint64_t fileSize = host.source->Size();
     if (record.offset > fileSize || record.size > fileSize - record.offset || record.size == 0)
         return false;
     std::vector<unsigned char> bytes(record.size);
     if (!host.source->ReadAt(record.offset, bytes.data(), bytes.size()))
         return false;
+    size_t start = 0, size = bytes.size();
+    if (loader.GetVersion() == JP6_VERSION_2_CHUNKS)
+    {
+        // The face's first chunk, "JPG\0" and its length, holds the picture.
+        if (size < 8 || std::memcmp(bytes.data(), "JPG", 4) != 0)
+            return false;
+        const uint32_t value = uint32_t(bytes[4]) | uint32_t(bytes[5]) << 8 | uint32_t(bytes[6]) << 16 |
+                               uint32_t(bytes[7]) << 24;
+        if (value < 4 || value - 4 > size - 8)
+            return false;
+        start = 8;
+        size = value - 4;
+    }
     JpegProperties properties;
     bool ok = JpegInit(&properties) == JPEG_OK;
-    properties.jpegBuffer = bytes.data();
-    properties.jpegSize = uint32_t(bytes.size());
+    properties.jpegBuffer = bytes.data() + start;
+    properties.jpegSize = uint32_t(size);
     ok = ok && JpegRead(&properties, JPEG_READ_PARAMS_FROM_BUFFER) == JPEG_OK;
     width = uint32_t(properties.jpegWidth);
     height = uint32_t(properties.jpegHeight);
@@ -115,11 +134,22 @@ int Jp6Face(const std::vector<std::string>& args)
     int status = 0;
     if (!OpenPanorama("jp6-face", args[0], host, loader, status))
         return status;
-    uint32_t width = loader.GetWidth(), height = loader.GetHeight();
-    if (loader.GetVersion() == JP6_VERSION_1 && !FaceSizeOfVersion1(host, loader.GetRecord(int32_t(face)), width, height))
-        return Fail("jp6-face", "face " + args[1] + " is not a readable JPEG picture");
-    if (width == 0 || height == 0)
+    const bool sized = loader.GetVersion() != JP6_VERSION_1;
+    if (sized && (loader.GetWidth() == 0 || loader.GetHeight() == 0))
         return Fail("jp6-face", "the panorama's faces have no size");
+    uint32_t width = 0, height = 0;
+    if (!FaceSize(host, loader, int32_t(face), width, height))
+        return Fail("jp6-face", "face " + args[1] + " is not a readable JPEG picture");
+    if (sized && (width != loader.GetWidth() || height != loader.GetHeight()))
+        return Fail("jp6-face", "face " + args[1] + " is " + std::to_string(width) + " x " + std::to_string(height) +
+                                    ", not the header's " + std::to_string(loader.GetWidth()) + " x " +
+                                    std::to_string(loader.GetHeight()));
+    if (width == 0 || height == 0)
+        return Fail("jp6-face", "face " + args[1] + " has no size");
+    if (width > PANORAMA_MAX_FACE_SIZE || height > PANORAMA_MAX_FACE_SIZE)
+        return Fail("jp6-face", "face " + args[1] + " is " + std::to_string(width) + " x " + std::to_string(height) +
+                                    ", larger than a panorama's faces (at most " +
+                                    std::to_string(PANORAMA_MAX_FACE_SIZE) + ")");
     for (long j = 0; j < face; ++j)
         loader.SkipFace();
     CMemorySurface picture(width, height, CPixelFormat::FromId(PF_R8G8B8));
@@ -155,7 +185,7 @@ bool FaceJpeg(const std::string& path, std::vector<unsigned char>& jpeg, uint32_
     std::vector<unsigned char> bytes;
     if (!ReadWholeFile(path, bytes))
     {
-        error = "cannot read " + path;
+        error = CannotRead(path);
         return false;
     }
     if (IsJpeg(bytes))
@@ -236,7 +266,7 @@ int TgaDecode(const std::vector<std::string>& args)
         return Usage("tga-decode");
     std::vector<unsigned char> bytes;
     if (!ReadWholeFile(args[0], bytes))
-        return Fail("tga-decode", "cannot read " + args[0]);
+        return Fail("tga-decode", CannotRead(args[0]));
     CReader in(bytes.data(), bytes.size());
     Image image;
     image.channels = 4;
@@ -262,7 +292,7 @@ int TgaBuild(const std::vector<std::string>& args)
         {
             const std::string& value = args[++i];
             if (value != "16" && value != "24" && value != "32")
-                return Usage("tga-build");
+                return BadOption("tga-build", "--depth", value);
             depth = std::atoi(value.c_str());
         }
         else if (args[i].rfind("--", 0) == 0)

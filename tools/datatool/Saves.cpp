@@ -7,6 +7,7 @@
 #include "platform/system/Text.h"
 #include "scene/SaveFormat.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -205,6 +206,8 @@ public:
     std::vector<unsigned char> Build()
     {
         Header();
+        int64_t chunks = 0;
+        bool takesTheRest = false;
         while (m_Next < m_Lines.size())
         {
             CLine line = Next();
@@ -216,13 +219,22 @@ public:
                 break;
             }
             line.Expect("chunk ");
+            ++chunks;
             if (Chunk(line))
             {
                 if (m_Next < m_Lines.size())
                     Next().Error("a chunk 7 or 8 must be the last entry");
+                takesTheRest = true;
                 break;
             }
         }
+        // The loader reads `count` chunks (none when it is negative), or fewer when a chunk 7 or 8
+        // takes the rest of the file: any other count makes a file that reads otherwise.
+        const int64_t read = std::max<int64_t>(m_Count, 0);
+        if (takesTheRest ? read < chunks : read != chunks)
+            CLine(m_Lines[m_CountLine], int(m_CountLine) + 1)
+                .Error("count " + std::to_string(m_Count) + " does not match the " + std::to_string(chunks) +
+                       " chunks described");
         return m_Out.Data();
     }
 
@@ -251,9 +263,11 @@ private:
         m_Out.Bytes("SAV", 3);
         m_Out.U8(uint8_t(version.Integer(0, 255)));
         version.End();
+        m_CountLine = m_Next;
         CLine count = Next();
         count.Expect("count ");
-        m_Out.I32(count.I32());
+        m_Count = count.I32();
+        m_Out.I32(m_Count);
         count.End();
         CLine name = Next();
         name.Expect("name ");
@@ -464,6 +478,8 @@ private:
 
     std::vector<std::string> m_Lines;
     size_t m_Next = 0;
+    size_t m_CountLine = 0;
+    int32_t m_Count = 0;
     save::COutput m_Out;
 };
 
@@ -473,7 +489,7 @@ int SavDump(const std::vector<std::string>& args)
         return Usage("sav-dump");
     std::vector<unsigned char> bytes;
     if (!ReadWholeFile(args[0], bytes))
-        return Fail("sav-dump", "cannot read " + args[0]);
+        return Fail("sav-dump", CannotRead(args[0]));
     std::string listing, error;
     if (!save::ListSaveFile(bytes.data(), bytes.size(), save::NameHasThumbnail(args[0]), listing, error))
         return Fail("sav-dump", args[0] + ": " + error);
@@ -487,7 +503,7 @@ int SavBuild(const std::vector<std::string>& args)
         return Usage("sav-build");
     std::vector<unsigned char> text;
     if (!ReadWholeFile(args[0], text))
-        return Fail("sav-build", "cannot read " + args[0]);
+        return Fail("sav-build", CannotRead(args[0]));
     std::vector<unsigned char> bytes;
     try
     {

@@ -37,8 +37,10 @@ int SprBuild(const std::vector<std::string>& args)
     {
         if (args[i] == "--offset")
         {
-            if (i + 1 >= args.size() || !ParseOffset(args[i + 1], offsetX, offsetY))
+            if (i + 1 >= args.size())
                 return Usage(command);
+            if (!ParseOffset(args[i + 1], offsetX, offsetY))
+                return BadOption(command, "--offset", args[i + 1]);
             ++i;
         }
         else
@@ -86,7 +88,7 @@ bool ReadWarpDescription(const std::string& path, uint32_t& faceSize, std::vecto
     std::ifstream in(path);
     if (!in)
     {
-        why = "cannot read " + path;
+        why = CannotRead(path);
         return false;
     }
     const std::string folder = FolderOf(path);
@@ -167,7 +169,7 @@ int SprInfo(const std::vector<std::string>& args)
         return Usage(command);
     std::vector<unsigned char> bytes;
     if (!ReadWholeFile(args[0], bytes))
-        return Fail(command, "cannot read " + args[0]);
+        return Fail(command, CannotRead(args[0]));
     const bool warp = bytes.size() >= 4 && spr::U32(bytes.data()) == spr::MAGIC_WARP;
     std::string why;
     if (!spr::CheckFile(bytes.data(), bytes.size(), warp ? spr::FileKind::Warp : spr::FileKind::Sheet, &why))

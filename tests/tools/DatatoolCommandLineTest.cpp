@@ -1,0 +1,196 @@
+// datatool's command line as a user meets it: help and version, the messages of a file that is
+// missing and of one that is damaged, option values, and the refusals before a large allocation.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+class DatatoolCommandLineTest : public ::testing::Test
+{
+protected:
+    test::ToolRun Run(const std::string& arguments, const std::string& setup = "")
+    {
+        return test::Datatool(dir, arguments, setup);
+    }
+    std::string Q(const std::string& name) { return "'" + (dir / name) + "'"; }
+
+    test::TempDir dir;
+};
+} // namespace
+
+TEST_F(DatatoolCommandLineTest, HelpAndVersionGoToStandardOutput)
+{
+    const std::string usage = "usage: datatool sav-build DESCRIPTION.txt OUT\n";
+    for (const char* arguments : {"help sav-build", "sav-build --help", "sav-build -h", "sav-build desc.txt --help"})
+    {
+        SCOPED_TRACE(arguments);
+        test::ToolRun r = Run(arguments);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, usage);
+        EXPECT_EQ(r.err, "");
+    }
+    for (const char* arguments : {"help", "--help", "-h"})
+    {
+        SCOPED_TRACE(arguments);
+        test::ToolRun r = Run(arguments);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_NE(r.out.find("\ncommands:\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\n  sav-build DESCRIPTION.txt OUT\n"), std::string::npos) << r.out;
+    }
+    test::ToolRun version = Run("--version");
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out.rfind("datatool ", 0), 0u) << version.out;
+
+    // Mistakes go to standard error with the status of a usage error.
+    for (const char* arguments : {"", "help nosuch", "nosuch --help", "help sav-build sav-dump"})
+    {
+        SCOPED_TRACE(arguments);
+        test::ToolRun r = Run(arguments);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("usage: datatool COMMAND"), std::string::npos) << r.err;
+    }
+    EXPECT_NE(Run("help nosuch").err.find("unknown command 'nosuch'"), std::string::npos);
+}
+
+TEST_F(DatatoolCommandLineTest, AMissingFileAndADamagedOneAreToldApart)
+{
+    test::WriteFile(dir / "damaged", std::string("\x01\x02 not what any command reads \xff\n", 33));
+    test::MakeDirs(dir / "folder");
+    // FILE stands for the file read, OUT for a file written.
+    const char* const commands[] = {
+        "sav-dump FILE",        "sav-build FILE OUT",    "level-dump FILE", "level-build FILE OUT",
+        "jp6-info FILE",        "jp6-face FILE 0 OUT",   "tga-decode FILE OUT", "spr-info FILE",
+        "lz-decode FILE OUT",   "apc-decode FILE OUT",   "db-dump FILE",    "vmv-info FILE",
+        "str-dump FILE",        "bf-list FILE",          "lua-run --bare FILE",
+    };
+    for (const std::string command : commands)
+    {
+        const std::string name = command.substr(0, command.find(' '));
+        auto with = [&](const std::string& file) {
+            std::string arguments = command;
+            arguments.replace(arguments.find("FILE"), 4, Q(file));
+            if (size_t out = arguments.find("OUT"); out != std::string::npos)
+                arguments.replace(out, 3, Q("out"));
+            return arguments;
+        };
+        SCOPED_TRACE(command);
+        test::ToolRun missing = Run(with("missing"));
+        EXPECT_EQ(missing.code, 1);
+        EXPECT_NE(missing.err.find("datatool " + name + ": cannot read " + dir / "missing" + ": no such file"),
+                  std::string::npos)
+            << missing.err;
+
+        test::ToolRun folder = Run(with("folder"));
+        EXPECT_EQ(folder.code, 1);
+        EXPECT_NE(folder.err.find("datatool " + name + ": cannot read " + dir / "folder" + ": it is a folder"),
+                  std::string::npos)
+            << folder.err;
+
+        test::ToolRun damaged = Run(with("damaged"));
+        EXPECT_GE(damaged.code, 1);
+        EXPECT_LE(damaged.code, 127);
+        EXPECT_EQ(damaged.err.rfind("datatool " + name + ": ", 0), 0u) << damaged.err;
+        EXPECT_EQ(damaged.err.find("no such file"), std::string::npos) << damaged.err;
+        EXPECT_EQ(damaged.err.find("it is a folder"), std::string::npos) << damaged.err;
+        EXPECT_FALSE(test::Exists(dir / "out"));
+    }
+}
+
+TEST_F(DatatoolCommandLineTest, ABadOptionValueNamesTheOption)
+{
+    test::WriteFile(dir / "in.ppm", "P6\n1 1\n255\nabc");
+    const struct
+    {
+        std::string arguments;
+        const char* message;
+    } cases[] = {
+        {"tga-build " + Q("in.ppm") + " " + Q("out") + " --depth 12", "tga-build: bad value '12' for --depth"},
+        {"spr-build " + Q("out") + " " + Q("in.ppm") + " --offset 3", "spr-build: bad value '3' for --offset"},
+        {"face-draw " + Q("out") + " 0 --size 5", "face-draw: bad value '5' for --size"},
+        {"view-draw " + Q("out") + " 64 64 --exit 1,2", "view-draw: bad value '1,2' for --exit"},
+        {"subtitles " + Q("in.ppm") + " --base fast", "subtitles: bad value 'fast' for --base"},
+        {"subtitles " + Q("in.ppm") + " --at 1,later", "subtitles: bad value '1,later' for --at"},
+        {"ix-decode " + Q("in.ppm") + " " + Q("out") + " --format 17", "ix-decode: bad value '17' for --format"},
+        {"ix-encode " + Q("out") + " --format 16 --quality 101 " + Q("in.ppm"),
+         "ix-encode: bad value '101' for --quality"},
+        {"pano-view " + Q("in.ppm") + " " + Q("out") + " --yaw 0 --pitch 0 --fov 200",
+         "pano-view: bad value '200' for --fov"},
+        {"pano-view " + Q("in.ppm") + " " + Q("out") + " --yaw 0 --pitch 0 --renderer gl",
+         "pano-view: bad value 'gl' for --renderer"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments);
+        test::ToolRun r = Run(c.arguments);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find(std::string("datatool ") + c.message + "\nusage: datatool "), std::string::npos)
+            << r.err;
+        EXPECT_FALSE(test::Exists(dir / "out"));
+    }
+}
+
+TEST_F(DatatoolCommandLineTest, SubtitlesSaysWhenAFileHoldsNone)
+{
+    test::WriteFile(dir / "ok.srt", "1\r\n00:00:00,300 --> 00:00:01,600\r\nAldane\r\n\r\n");
+    test::WriteFile(dir / "picture.ppm", "P6\n1 1\n255\nabc");
+    test::ToolRun ok = Run("subtitles " + Q("ok.srt"));
+    EXPECT_EQ(ok.code, 0);
+    EXPECT_EQ(ok.out, "300 1600 Aldane\n");
+    EXPECT_EQ(ok.err, "");
+    // The file is read, so the status stays 0; the message says it held nothing.
+    test::ToolRun none = Run("subtitles " + Q("picture.ppm"));
+    EXPECT_EQ(none.code, 0);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "datatool subtitles: " + dir / "picture.ppm" +
+                            " holds no subtitles (empty, or not a subtitle file)\n");
+}
+
+TEST_F(DatatoolCommandLineTest, LuaRunErrorsCarryTheCommandsName)
+{
+    test::WriteFile(dir / "bad.lua", "write('before\\n')\nlocal t = nil\nt.x = 1\n");
+    for (const char* bare : {"--bare ", ""})
+    {
+        SCOPED_TRACE(bare);
+        test::ToolRun r = Run(std::string("lua-run ") + bare + Q("bad.lua"));
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, "before\n");
+        EXPECT_EQ(r.err.rfind("datatool lua-run: error: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("bad.lua:3: attempt to index local 't' (a nil value)"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(DatatoolCommandLineTest, Jp6FaceSizesTheFaceFromItsPictureBeforeMakingIt)
+{
+    std::string faces;
+    for (int j = 0; j < 6; ++j)
+    {
+        test::WriteFile(dir / ("face" + std::to_string(j) + ".ppm"), "P6\n16 8\n255\n" + std::string(16 * 8 * 3, 'a'));
+        faces += " " + Q("face" + std::to_string(j) + ".ppm");
+    }
+    ASSERT_EQ(Run("jp6-build " + Q("pano.jp6") + faces).code, 0);
+    const std::string pano = test::ReadFile(dir / "pano.jp6");
+    ASSERT_GT(pano.size(), 12u);
+    ASSERT_EQ(Run("jp6-face " + Q("pano.jp6") + " 3 " + Q("face.ppm")).code, 0);
+    EXPECT_EQ(test::ReadFile(dir / "face.ppm").substr(0, 11), "P6\n16 8\n255");
+
+    // A header announcing 65535 x 65535 faces (12 GB of pixels) over the 16 x 8 pictures: refused
+    // from the face's own size, with no face buffer made. The address space is limited so that a
+    // buffer of the header's size could not be made either (not under the sanitizers, which
+    // reserve more).
+    std::string huge = pano;
+    huge.replace(8, 4, "\xff\xff\xff\xff");
+    test::WriteFile(dir / "huge.jp6", huge);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const std::string limit;
+#else
+    const std::string limit = "ulimit -v 4000000";
+#endif
+    test::ToolRun r = Run("jp6-face " + Q("huge.jp6") + " 3 " + Q("huge.ppm"), limit);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "datatool jp6-face: face 3 is 16 x 8, not the header's 65535 x 65535\n");
+    EXPECT_FALSE(test::Exists(dir / "huge.ppm"));
+}
