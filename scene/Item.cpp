@@ -3,10 +3,10 @@
 #include "core/Core.h"
 #include "core/Log.h"
 #include "core/ObjectStateRegistry.h"
+#include "core/ScriptObjects.h"
 #include "display/DirectDrawSurface.h"
 #include "scene/LevelFile.h"
 #include "script/ScriptManager.h"
-#include "script/ScriptObjects.h"
 
 #include <cstdio>
 #include <map>

@@ -2,10 +2,10 @@
 
 #include "core/Core.h"
 #include "core/Log.h"
+#include "core/ScriptObjects.h"
 #include "scene/Item.h"
 #include "scene/JpegItem.h"
 #include "script/ScriptManager.h"
-#include "script/ScriptObjects.h"
 
 #include <new>
 

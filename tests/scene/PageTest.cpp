@@ -5,12 +5,12 @@
 
 #include <cctype>
 
+#include "core/ScriptObjects.h"
 #include "platform/jpeg/Jpeg.h"
 #include "scene/JpegItem.h"
 #include "scene/Page.h"
 #include "scene/Screen.h"
 #include "scene/TxtItem.h"
-#include "script/ScriptObjects.h"
 #include "sound/SoundGameFixture.h"
 #include "sound/SoundManager.h"
 
