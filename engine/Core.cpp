@@ -2,10 +2,10 @@
 // sound-manager registry, the print manager, the texture buffers and the engine time.
 #include "core/Core.h"
 
+#include "core/GameParts.h"
 #include "core/Log.h"
 #include "engine/CoreParts.h"
 #include "display/Transition.h"
-#include "game/inventory/PrintManager.h"
 #include "scene/Interface.h"
 #include "scene/Item.h"
 #include "sound/SoundManager.h"
@@ -140,13 +140,15 @@ void CCore::StopAllSounds()
 bool CCore::BuildPrintManager()
 {
     DestroyPrintManager();
-    m_pPrintManager = new (std::nothrow) CPrintManager();
+    // The print manager is the game's: without the game's parts none can be made.
+    CGameParts* parts = GetGameParts();
+    m_pPrintManager = parts ? parts->NewPrintManager() : nullptr;
     if (!m_pPrintManager)
     {
         LogPrintf("Erreur( CCore \\ BuildPrintManager ) : Erreur allocation gestionaire d'impression !\n");
         return false;
     }
-    if (!m_pPrintManager->Create())
+    if (!parts->CreatePrintManager(m_pPrintManager))
     {
         LogPrintf("Erreur( CCore \\ BuildPrintManager ) : Erreur creation gestionaire d'impression !\n");
         return false;
@@ -156,7 +158,8 @@ bool CCore::BuildPrintManager()
 
 void CCore::DestroyPrintManager()
 {
-    delete m_pPrintManager;
+    if (m_pPrintManager)
+        GetGameParts()->DeletePrintManager(m_pPrintManager);
     m_pPrintManager = nullptr;
 }
 

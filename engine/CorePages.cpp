@@ -5,13 +5,13 @@
 #include "core/Core.h"
 
 #include "core/Log.h"
+#include "core/ScriptHost.h"
 #include "engine/CoreParts.h"
 #include "platform/system/Random.h"
 #include "platform/window/Window.h"
 #include "scene/Interface.h"
 #include "scene/MsgBox.h"
 #include "scene/Screen.h"
-#include "script/ScriptFunction.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -122,7 +122,8 @@ void CCore::ClosePage()
         m_bLevelStateSaved = false;
     if (m_bLevelStateSaved)
     {
-        CScriptFunction::RestaureWarpState();
+        if (m_pScriptHost)
+            m_pScriptHost->RestaureWarpState();
         m_bLevelStateSaved = false;
     }
     if (m_pPage)
@@ -161,7 +162,8 @@ bool CCore::BuildMenu()
     }
     if (m_pDialog->Create("Menu", "scp\\BUILDMENU.scp", "", 100.0f))
     {
-        m_ScriptManager.InitializeScript(m_pDialog->GetScript());
+        if (m_pScriptHost)
+            m_pScriptHost->InitializeScript(m_pDialog->GetScript());
         return true;
     }
     delete m_pDialog;

@@ -216,6 +216,18 @@ int ClosePackageProtected(lua_State* L)
 }
 } // namespace
 
+// The core's script host is a script manager: the maker is installed with the manager's code, so
+// that every program that uses the manager makes one with its core. The symbol also lets a
+// program that links the script library without naming the manager pull the maker in (the
+// library's link options name it).
+extern "C" {
+extern const int aldane_script_host_maker;
+const int aldane_script_host_maker =
+    (SetScriptHostMaker([]() -> CScriptHost* { return new (std::nothrow) CScriptManager(); }), 1);
+}
+
+CScriptManager* CCore::GetScriptManager() { return static_cast<CScriptManager*>(GetScriptHost()); }
+
 CScriptManager::CScriptManager() = default;
 
 CScriptManager::~CScriptManager() { Destroy(); }

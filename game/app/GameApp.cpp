@@ -211,7 +211,7 @@ void CGameApp::DrawDevelopmentOverlay()
         line(8, name ? name : "");
         int kind = SCRIPT_VALUE_NIL;
         CScriptValue value{};
-        if (m_ScriptManager.GetValueWithName("nQI", &kind, &value) && kind == SCRIPT_VALUE_NUMBER)
+        if (GetScriptManager()->GetValueWithName("nQI", &kind, &value) && kind == SCRIPT_VALUE_NUMBER)
             line(23, "QI: " + std::to_string(int32_t(value.m_fNumber)));
         char mouse[32];
         std::snprintf(mouse, sizeof mouse, "%4d %4d", MouseX, MouseY);

@@ -427,7 +427,7 @@ bool IsDataFolderName(const std::string& name)
 
 bool CGameApp::IncludeScript(const std::string& name)
 {
-    lua_State* L = m_ScriptManager.GetLuaState();
+    lua_State* L = GetScriptManager()->GetLuaState();
     if (!L || !IsDataFolderName(name))
         return false;
     const int top = lua_gettop(L);

@@ -2,6 +2,7 @@
 #include "CoreFixture.h"
 
 #include "core/ScriptObject.h"
+#include "script/ScriptManager.h"
 
 using coretest::CoreTest;
 
@@ -31,7 +32,7 @@ protected:
         core->m_FileManager.SetRootPath(dir.Path().c_str());
         test::MakeDirs(dir / "CMN/CMN/Scp");
         test::WriteFile(dir / "CMN/CMN/Scp/Thing.scp", "THING = {}\nfunction THING:UnInitialize() end\n");
-        ASSERT_TRUE(core->m_ScriptManager.Create(nullptr));
+        ASSERT_TRUE(core->GetScriptManager()->Create(nullptr));
     }
     CCore* core = nullptr;
 };
@@ -56,7 +57,7 @@ TEST_F(ScriptObjectTest, DefaultsAndScreenSize)
     EXPECT_FLOAT_EQ(page.GetValue(), 5.0f);
     EXPECT_EQ(page.GetScreenWidth(), 1024);
     EXPECT_EQ(page.GetScreenHeight(), 768);
-    EXPECT_EQ(page.GetScriptManager(), &core->m_ScriptManager);
+    EXPECT_EQ(page.GetScriptManager(), core->GetScriptHost());
 }
 
 TEST_F(ScriptObjectTest, ScriptLifecycle)
@@ -65,11 +66,11 @@ TEST_F(ScriptObjectTest, ScriptLifecycle)
     ASSERT_TRUE(page.Create("Page", "Scp\\Thing.scp", 1.0f));
     int32_t handle = page.GetScript();
     EXPECT_GE(handle, 0);
-    EXPECT_NE(core->m_ScriptManager.GetScript(handle), nullptr);
+    EXPECT_NE(core->GetScriptManager()->GetScript(handle), nullptr);
 
     // No script file given: the previous one stays and is loaded again under a new handle.
     page.Release();
-    EXPECT_EQ(core->m_ScriptManager.GetScript(handle), nullptr);
+    EXPECT_EQ(core->GetScriptManager()->GetScript(handle), nullptr);
     EXPECT_EQ(page.GetScriptManager(), nullptr);
     ASSERT_TRUE(page.Create("Again", nullptr, 1.0f));
     EXPECT_EQ(page.GetScriptFile(), "Scp\\Thing.scp");
@@ -93,7 +94,7 @@ TEST_F(ScriptObjectTest, ReleaseWithoutAScriptOnlyClearsTheCloseRequest)
     page.Release();
     EXPECT_FALSE(page.IsCloseRequested());
     EXPECT_EQ(page.GetScript(), -1);
-    EXPECT_EQ(page.GetScriptManager(), &core->m_ScriptManager);
+    EXPECT_EQ(page.GetScriptManager(), core->GetScriptHost());
     EXPECT_EQ(page.GetName(), "Page");
 }
 
@@ -104,5 +105,5 @@ TEST_F(ScriptObjectTest, AMissingScriptFailsAndKeepsTheNewHandle)
     EXPECT_EQ(page.GetName(), "Page");
     EXPECT_EQ(page.GetScriptFile(), "Scp\\Missing.scp");
     EXPECT_GE(page.GetScript(), 0);
-    EXPECT_EQ(core->m_ScriptManager.GetScript(page.GetScript()), nullptr);
+    EXPECT_EQ(core->GetScriptManager()->GetScript(page.GetScript()), nullptr);
 }
