@@ -1,11 +1,11 @@
 #include "views/FocusLeave.h"
 
 #include "core/Core.h"
-#include "script/ScriptManager.h"
+#include "core/ScriptHost.h"
 
 #include <string>
 
-void NotifyPreviousFocusLeft(CCore* core, CScriptManager* manager, int32_t script)
+void NotifyPreviousFocusLeft(CCore* core, CScriptHost* manager, int32_t script)
 {
     const std::string previous = core->m_PrevFocusName;
     if (previous.empty())

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 class CCore;
-class CScriptManager;
+class CScriptHost;
 
 // Sends the leave to the script and forgets the previous focus; nothing when there is none.
-void NotifyPreviousFocusLeft(CCore* core, CScriptManager* manager, int32_t script);
+void NotifyPreviousFocusLeft(CCore* core, CScriptHost* manager, int32_t script);

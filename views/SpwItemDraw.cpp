@@ -2,13 +2,13 @@
 // faces (or its sheet drawn flat on the screen), its hit test, the hover and click notifications
 // with the cursor of its behaviour, and hiding and showing with the decor's saved states.
 #include "core/Core.h"
+#include "core/ScriptHost.h"
 #include "display/DirectDrawSurface.h"
 #include "display/Input.h"
 #include "scene/Decor.h"
 #include "scene/Interface.h"
 #include "scene/ItemInput.h"
 #include "scene/Scene.h"
-#include "script/ScriptManager.h"
 #include "views/CubeGeometry.h"
 #include "views/PanoramaState.h"
 #include "views/SpwItem.h"
@@ -21,7 +21,7 @@ constexpr const char* kSpritePrefix = "SPW";
 // The cursor over an item with a behaviour while the page holds a dragged object.
 constexpr int32_t kDragCursor = 12;
 
-CScriptManager* ScriptManager(CCore* core) { return core ? core->GetScriptManager() : nullptr; }
+CScriptHost* ScriptManager(CCore* core) { return core ? core->GetScriptHost() : nullptr; }
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -120,7 +120,7 @@ void CSpwItem::LeaveIfFocused()
     CCore* core = CCore::PeekCore();
     if (!core || m_Script == -1 || core->m_PrevFocusName != kSpritePrefix + m_Name)
         return;
-    if (CScriptManager* manager = ScriptManager(core))
+    if (CScriptHost* manager = ScriptManager(core))
         manager->SpriteNotifyScript(m_Script, m_Name.c_str(), false, false);
     core->m_PrevFocusName.clear();
 }
@@ -158,7 +158,7 @@ void CSpwItem::UpdateMouse()
     const std::string focus = kSpritePrefix + m_Name;
     core->m_FocusName = focus;
 
-    CScriptManager* manager = ScriptManager(core);
+    CScriptHost* manager = ScriptManager(core);
     if (iteminput::LeftClick(core) && m_Behaviour != 0)
     {
         if (m_Script != -1 && manager)

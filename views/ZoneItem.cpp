@@ -2,6 +2,7 @@
 
 #include "core/Core.h"
 #include "core/Log.h"
+#include "core/ScriptHost.h"
 #include "display/Input.h"
 #include "math3d/Camera.h"
 #include "math3d/Geometry.h"
@@ -9,7 +10,6 @@
 #include "scene/LevelFile.h"
 #include "scene/LevelWriter.h"
 #include "scene/Scene.h"
-#include "script/ScriptManager.h"
 #include "views/FocusLeave.h"
 #include "views/WarpItem.h"
 
@@ -34,7 +34,7 @@ int32_t ToPixel(float v)
     return int32_t(v);
 }
 
-CScriptManager* ScriptManager(CCore* core) { return core ? core->GetScriptManager() : nullptr; }
+CScriptHost* ScriptManager(CCore* core) { return core ? core->GetScriptHost() : nullptr; }
 } // namespace
 
 // ---- The level-file loader.
@@ -203,7 +203,7 @@ void CZoneItem::LeaveIfFocused()
     CCore* core = CCore::PeekCore();
     if (!core || m_Script == -1 || core->m_PrevFocusName != kZonePrefix + m_Name)
         return;
-    if (CScriptManager* manager = ScriptManager(core))
+    if (CScriptHost* manager = ScriptManager(core))
         manager->ZoneClicNotifyScript(m_Script, m_Name.c_str(), false, false);
     core->m_PrevFocusName.clear();
 }
@@ -251,7 +251,7 @@ void CZoneItem::Update(int32_t time)
     const std::string focus = kZonePrefix + m_Name;
     core->m_FocusName = focus;
 
-    CScriptManager* manager = ScriptManager(core);
+    CScriptHost* manager = ScriptManager(core);
     const bool click = core->m_ClickLatches[0] != 0 && core->m_ClickLatches[3] == 0;
     if (click)
     {
