@@ -33,6 +33,7 @@
 #include "scene/Screen.h"
 #include "scene/SprLib.h"
 #include "scene/TgaItem.h"
+#include "sound/SoundHooks.h"
 #include "sound/SoundManager.h"
 #include "views/SpwItem.h"
 #include "views/ViewItem.h"
@@ -75,6 +76,32 @@ void NotifyScript(int32_t script, const char* item, const char* action)
         scripts->PostActionNotify(script, item, action, nullptr, 0);
 }
 
+// The sound managers hear from the current scene's camera, find the sound attachments in its
+// sprite warps and tell the current page's script of sound ends.
+CFrame* ListenerFrame()
+{
+    CCore* core = CCore::GetCore();
+    CScene* scene = core ? core->PeekCurScene() : nullptr;
+    return scene ? &scene->GetCameraFrame() : nullptr;
+}
+
+Sound3DParams* FindSoundEntry(const char* sprite, const char* entry)
+{
+    CCore* core = CCore::GetCore();
+    CScene* scene = core ? core->PeekCurScene() : nullptr;
+    return scene ? scene->FindSpwEntry(sprite, entry) : nullptr;
+}
+
+bool CurrentPageScript(int32_t& script)
+{
+    CCore* core = CCore::GetCore();
+    CInterface* page = core ? core->GetCurrentInterface() : nullptr;
+    if (!page)
+        return false;
+    script = page->GetScript();
+    return true;
+}
+
 constexpr float CAMERA_FIELD_OF_VIEW = 3.14159265358979f * 0.42222222f;
 constexpr uint32_t ZBUFFER_FORMAT = PF_D16;
 } // namespace
@@ -106,6 +133,7 @@ CCore::CCore()
       m_FileManager(m_pParts->m_FileManager)
 {
     SetScreenHooks({&DescribeScreen, &DrawColorFilterQuad, &NotifyScript});
+    SetSoundHooks({&ListenerFrame, &FindSoundEntry, &CurrentPageScript});
     m_CurLevel = m_Levels.end();
     m_StringManager.SetFileManager(&m_FileManager);
     ReadConfiguration();
