@@ -9,9 +9,12 @@
 // of the other subsystems only by forward declarations. The services the core owns (the file,
 // string, script and font managers, the window, the cameras, ...) are made with it by the engine
 // library (engine/) and reached through reference members of their usual names; a file
-// that uses one includes that service's own header. The operations that drive the subsystems
-// above (start-up, the frame, levels, pages, cursors, commands, the zone transition) and the
-// constructor live in engine/; the singleton's storage and the configuration live here.
+// that uses one includes that service's own header. The script manager and the database belong
+// to libraries above the engine: the core makes them through the makers those libraries install
+// (core/ScriptHost.h, core/GameParts.h) and holds them by pointer, null without those
+// libraries. The operations that drive the subsystems above (start-up, the frame, levels, pages,
+// cursors, commands, the zone transition) and the constructor live in engine/; the singleton's
+// storage and the configuration live here.
 #pragma once
 #include "core/CoreCommand.h"
 #include "core/Scheduler.h"
@@ -46,6 +49,7 @@ class CRenderContext;
 class CSaveManager;
 class CScene;
 class CScreen;
+class CScriptHost;
 class CScriptManager;
 class CScriptObject;
 class CSoundManagerEx;
@@ -128,6 +132,9 @@ public:
     static void SetCore(CCore* core);
     // The singleton when there is one; never builds one.
     static CCore* PeekCore();
+    // Installs the maker of the plain core that GetCore builds; the engine installs it beside the
+    // constructor.
+    static void SetPlainCoreMaker(CCore* (*make)());
 
     // ---- The virtual operations, in their slot order.
     virtual ~CCore();
@@ -316,7 +323,11 @@ public:
     bool IsCreated() const { return m_bCreated; }
     bool IsDevMode() const { return m_bDevMode; }
     bool IsHardware() const { return m_b3D; }
-    CScriptManager* GetScriptManager() { return &m_ScriptManager; }
+    // The script host: the script manager as the engine below the scripts sees it; null when no
+    // script library installed its maker (core/ScriptHost.h).
+    CScriptHost* GetScriptHost() const { return m_pScriptHost; }
+    // The script manager, for the scripts and the game; defined by the script library.
+    CScriptManager* GetScriptManager();
     CFileManager* GetFileManager() { return &m_FileManager; }
     CStringManager* GetStringManager() { return &m_StringManager; }
     CFontManager* GetFontManager() { return &m_FontManager; }
@@ -386,7 +397,7 @@ public:
     int32_t GetFoundDisc() const { return m_nFoundDisc; }
 
     // Services and managers the core holds.
-    CDataBase* GetDataBase() { return &m_DataBase; }
+    CDataBase* GetDataBase() const { return m_pDataBase; }
     CSoundManagerEx* GetSoundManager() const { return m_pSoundManager; }
     void SetSoundManager(CSoundManagerEx* manager) { m_pSoundManager = manager; }
     const std::map<CSoundManagerEx*, int32_t>& GetSoundManagers() const { return m_SoundManagers; }
@@ -579,8 +590,8 @@ private:
     float m_fPendingFov = 0.0f;
     std::string m_InstallPath;
     std::string m_ConfigPath;
-    CScriptManager& m_ScriptManager;
-    CDataBase& m_DataBase;
+    CScriptHost* const m_pScriptHost; // owned by m_pParts; null without the scripts
+    CDataBase* const m_pDataBase;     // owned by m_pParts; null without the game
     CStringManager& m_StringManager;
     CFileManager& m_FileManager;
     int32_t m_nLanguage = 0;

@@ -1,5 +1,6 @@
 // The core singleton's storage: the installed core, replaced by SetCore and deleted when the
-// process ends. GetCore, which builds a plain core, lives with the constructor in engine/.
+// process ends. GetCore builds a plain core with the maker that the engine installs beside the
+// constructor (engine/Core.cpp); without the engine there is no plain core.
 //
 // Teardown order: every way out of the program (the end of the scheduler, ExitApplication, an
 // exception, a fatal ExitProcess) ends in ExitProcess, which releases the core first, before
@@ -12,6 +13,8 @@
 namespace
 {
 CCore* g_core = nullptr;
+// The maker of the plain core, installed by the engine; null in a program without it.
+CCore* (*g_plainCoreMaker)() = nullptr;
 bool g_constructing = false;
 bool g_released = false;
 
@@ -57,6 +60,10 @@ CCore* CCore::MakeSingleton(CCore* (*make)())
 }
 
 CCore* CCore::PeekCore() { return g_core; }
+
+void CCore::SetPlainCoreMaker(CCore* (*make)()) { g_plainCoreMaker = make; }
+
+CCore* CCore::GetCore() { return g_plainCoreMaker ? MakeSingleton(g_plainCoreMaker) : g_core; }
 
 void CCore::SetCore(CCore* core)
 {

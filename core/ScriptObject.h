@@ -1,12 +1,12 @@
 // The base of every object that owns a Lua script: the interface pages, the game's screens and
 // puzzle modules, and the menu dialogue. It keeps the object's name, its script file, the
 // handle under which the script manager knows the script, a value and the screen size, and it
-// creates and destroys the script.
+// creates and destroys the script through the core's script host.
 #pragma once
 #include <cstdint>
 #include <string>
 
-class CScriptManager;
+class CScriptHost;
 class CSoundManagerEx;
 
 class CScriptObject
@@ -43,12 +43,12 @@ public:
     const std::string& GetName() const { return m_Name; }
     const std::string& GetScriptFile() const { return m_ScriptFile; }
     float GetValue() const { return m_fValue; }
-    CScriptManager* GetScriptManager() const { return m_pScriptManager; }
+    CScriptHost* GetScriptManager() const { return m_pScriptManager; }
     CSoundManagerEx* GetSoundManager() const { return m_pSoundManager; }
     uint16_t GetScreenWidth() const { return m_nScreenWidth; }
     uint16_t GetScreenHeight() const { return m_nScreenHeight; }
 
-    CScriptManager* m_pScriptManager = nullptr;
+    CScriptHost* m_pScriptManager = nullptr;
     int32_t m_nScript = -1;
     std::string m_ScriptFile;
     int32_t m_bCloseRequested = 0;

@@ -2,19 +2,23 @@
 // sound-manager registry, the print manager, the texture buffers and the engine time.
 #include "core/Core.h"
 
+#include "core/GameParts.h"
 #include "core/Log.h"
 #include "engine/CoreParts.h"
 #include "display/Transition.h"
-#include "game/inventory/PrintManager.h"
 #include "scene/Interface.h"
 #include "scene/Item.h"
 #include "sound/SoundManager.h"
 
 #include <new>
 
-CCore* CCore::GetCore()
-{
-    return MakeSingleton([]() -> CCore* { return new (std::nothrow) CCore(); });
+// The plain core that CCore::GetCore builds when none is installed, made here with the
+// constructor. The installation is a symbol of its own so that every program that links the
+// engine pulls it in (the library's link options name it).
+extern "C" {
+extern const int aldane_plain_core_maker;
+const int aldane_plain_core_maker =
+    (CCore::SetPlainCoreMaker([]() -> CCore* { return new (std::nothrow) CCore(); }), 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -147,13 +151,15 @@ void CCore::StopAllSounds()
 bool CCore::BuildPrintManager()
 {
     DestroyPrintManager();
-    m_pPrintManager = new (std::nothrow) CPrintManager();
+    // The print manager is the game's: without the game's parts none can be made.
+    CGameParts* parts = GetGameParts();
+    m_pPrintManager = parts ? parts->NewPrintManager() : nullptr;
     if (!m_pPrintManager)
     {
         LogPrintf("Erreur( CCore \\ BuildPrintManager ) : Erreur allocation gestionaire d'impression !\n");
         return false;
     }
-    if (!m_pPrintManager->Create())
+    if (!parts->CreatePrintManager(m_pPrintManager))
     {
         LogPrintf("Erreur( CCore \\ BuildPrintManager ) : Erreur creation gestionaire d'impression !\n");
         return false;
@@ -163,7 +169,8 @@ bool CCore::BuildPrintManager()
 
 void CCore::DestroyPrintManager()
 {
-    delete m_pPrintManager;
+    if (m_pPrintManager)
+        GetGameParts()->DeletePrintManager(m_pPrintManager);
     m_pPrintManager = nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include "core/Core.h"
 
 #include "core/Log.h"
+#include "core/ScriptHost.h"
 #include "engine/CoreParts.h"
 #include "movie/MovieItem.h"
 #include "scene/Interface.h"
@@ -12,7 +13,6 @@
 #include "scene/SaveManager.h"
 #include "scene/Scene.h"
 #include "scene/Screen.h"
-#include "script/ScriptFunction.h"
 
 #include <cctype>
 #include <cstdio>
@@ -232,10 +232,13 @@ void CCore::EndVideo()
         if (m_pVideo)
         {
             m_pVideo->Stop();
-            m_ScriptManager.PostActionNotify(m_pVideo->GetScript(), m_pVideo->GetName().c_str(), "End", nullptr, 0);
+            if (m_pScriptHost)
+                m_pScriptHost->PostActionNotify(m_pVideo->GetScript(), m_pVideo->GetName().c_str(), "End", nullptr,
+                                                0);
             delete m_pVideo;
             m_pVideo = nullptr;
-            CScriptFunction::CenterMouse();
+            if (m_pScriptHost)
+                m_pScriptHost->CenterMouse();
         }
     }
     m_bLevelStateSaved = false;

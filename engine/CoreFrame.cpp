@@ -6,6 +6,7 @@
 
 #include "core/InputRecorder.h"
 #include "core/Log.h"
+#include "core/ScriptHost.h"
 #include "engine/CoreParts.h"
 #include "display/BitmapFont.h"
 #include "display/Direct3D.h"
@@ -100,8 +101,8 @@ void CCore::FrameTask(CTimedTask* task)
         OnFrameEnd(false);
         return;
     }
-    if (!m_bNoActionFlush && !IsTransitionRunning())
-        m_ScriptManager.FlushActionNotify();
+    if (!m_bNoActionFlush && !IsTransitionRunning() && m_pScriptHost)
+        m_pScriptHost->FlushActionNotify();
     if (UpdateCursor() == 1)
     {
         OnFrameEnd(false);

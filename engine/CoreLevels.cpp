@@ -3,11 +3,11 @@
 #include "core/Core.h"
 
 #include "core/Log.h"
+#include "core/ScriptHost.h"
 #include "math3d/Frame.h"
 #include "scene/Decor.h"
 #include "scene/Level.h"
 #include "scene/Scene.h"
-#include "script/ScriptFunction.h"
 
 #include <cstdio>
 
@@ -195,7 +195,8 @@ int32_t CCore::MainLoop()
     }
     if (m_bLevelStateSaved)
     {
-        CScriptFunction::RestaureWarpState();
+        if (m_pScriptHost)
+            m_pScriptHost->RestaureWarpState();
         m_bLevelStateSaved = false;
         return 1;
     }
@@ -206,7 +207,8 @@ int32_t CCore::MainLoop()
         SetCurScene(m_PendingScene.c_str());
         if (m_bRestoreOrientation)
         {
-            CScriptFunction::RestaureOrientation();
+            if (m_pScriptHost)
+                m_pScriptHost->RestaureOrientation();
             m_bCameraPosePending = false;
             if (CLevel* level = GetCurLevel())
                 level->SetCurCamera(m_PendingOrientation, m_PendingPosition, m_fPendingFov);

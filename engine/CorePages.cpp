@@ -5,6 +5,7 @@
 #include "core/Core.h"
 
 #include "core/Log.h"
+#include "core/ScriptHost.h"
 #include "engine/CoreParts.h"
 #include "platform/system/Random.h"
 #include "platform/window/Window.h"
@@ -12,7 +13,6 @@
 #include "scene/ItemInput.h"
 #include "scene/MsgBox.h"
 #include "scene/Screen.h"
-#include "script/ScriptFunction.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -123,7 +123,8 @@ void CCore::ClosePage()
         m_bLevelStateSaved = false;
     if (m_bLevelStateSaved)
     {
-        CScriptFunction::RestaureWarpState();
+        if (m_pScriptHost)
+            m_pScriptHost->RestaureWarpState();
         m_bLevelStateSaved = false;
     }
     if (m_pPage)
@@ -162,7 +163,8 @@ bool CCore::BuildMenu()
     }
     if (m_pDialog->Create("Menu", "scp\\BUILDMENU.scp", "", 100.0f))
     {
-        m_ScriptManager.InitializeScript(m_pDialog->GetScript());
+        if (m_pScriptHost)
+            m_pScriptHost->InitializeScript(m_pDialog->GetScript());
         return true;
     }
     delete m_pDialog;

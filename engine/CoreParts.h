@@ -3,18 +3,19 @@
 // members, so they are made and destroyed in the order they would be as members.
 #pragma once
 #include "core/Core.h"
+#include "core/GameParts.h"
+#include "core/ScriptHost.h"
 #include "display/FontManager.h"
 #include "display/PixelFormat.h"
 #include "display/Window.h"
-#include "game/inventory/DataBase.h"
 #include "math3d/Camera.h"
 #include "math3d/Math3D.h"
 #include "resources/FileManager.h"
 #include "resources/StringManager.h"
-#include "script/ScriptManager.h"
 #include "views/PanoramaFace.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // A square texture buffer of the 3D path.
@@ -23,6 +24,13 @@ struct CTextureBuffer
     std::string m_Name;
     CPanoramaFace m_Surface;
     int32_t m_nValue = 0;
+};
+
+// Deletes the game's database through the game's parts that made it.
+struct CDataBaseDelete
+{
+    CGameParts* m_pParts = GetGameParts();
+    void operator()(CDataBase* base) const { m_pParts->DeleteDataBase(base); }
 };
 
 struct CCoreParts
@@ -45,8 +53,10 @@ struct CCoreParts
     CFontManager m_FontManager;
     CQuaternion m_PendingOrientation;
     C3DVector m_PendingPosition{0.0f, 0.0f, 0.0f};
-    CScriptManager m_ScriptManager;
-    CDataBase m_DataBase;
+    // The script host, from the maker the script library installs; null without it.
+    std::unique_ptr<CScriptHost> m_pScriptHost{GetScriptHostMaker() ? GetScriptHostMaker()() : nullptr};
+    // The game's database, from the game's parts; null without them.
+    std::unique_ptr<CDataBase, CDataBaseDelete> m_pDataBase{GetGameParts() ? GetGameParts()->NewDataBase() : nullptr};
     CStringManager m_StringManager;
     CFileManager m_FileManager;
 };

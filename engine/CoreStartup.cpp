@@ -8,6 +8,7 @@
 #include "core/Entry.h"
 #include "core/InputRecorder.h"
 #include "core/Log.h"
+#include "core/ScriptHost.h"
 #include "display/DeviceSelection.h"
 #include "display/Direct3D.h"
 #include "display/DirectDrawSurface.h"
@@ -32,6 +33,7 @@
 #include "scene/Screen.h"
 #include "scene/SprLib.h"
 #include "scene/TgaItem.h"
+#include "sound/SoundHooks.h"
 #include "sound/SoundManager.h"
 #include "views/SpwItem.h"
 #include "views/ViewItem.h"
@@ -69,8 +71,35 @@ bool DescribeScreen(CScreenInfo& screen)
 
 void NotifyScript(int32_t script, const char* item, const char* action)
 {
-    if (CCore* core = CCore::GetCore())
-        core->GetScriptManager()->PostActionNotify(script, item, action, nullptr, 0);
+    CCore* core = CCore::GetCore();
+    if (CScriptHost* scripts = core ? core->GetScriptHost() : nullptr)
+        scripts->PostActionNotify(script, item, action, nullptr, 0);
+}
+
+// The sound managers hear from the current scene's camera, find the sound attachments in its
+// sprite warps and tell the current page's script of sound ends.
+CFrame* ListenerFrame()
+{
+    CCore* core = CCore::GetCore();
+    CScene* scene = core ? core->PeekCurScene() : nullptr;
+    return scene ? &scene->GetCameraFrame() : nullptr;
+}
+
+Sound3DParams* FindSoundEntry(const char* sprite, const char* entry)
+{
+    CCore* core = CCore::GetCore();
+    CScene* scene = core ? core->PeekCurScene() : nullptr;
+    return scene ? scene->FindSpwEntry(sprite, entry) : nullptr;
+}
+
+bool CurrentPageScript(int32_t& script)
+{
+    CCore* core = CCore::GetCore();
+    CInterface* page = core ? core->GetCurrentInterface() : nullptr;
+    if (!page)
+        return false;
+    script = page->GetScript();
+    return true;
 }
 
 constexpr float CAMERA_FIELD_OF_VIEW = 3.14159265358979f * 0.42222222f;
@@ -99,11 +128,12 @@ CCore::CCore()
       m_TextureFormat(m_pParts->m_TextureFormat), m_TextureFormat2(m_pParts->m_TextureFormat2),
       m_TextureBuffers(m_pParts->m_TextureBuffers), m_Window(m_pParts->m_Window),
       m_FontManager(m_pParts->m_FontManager), m_PendingOrientation(m_pParts->m_PendingOrientation),
-      m_PendingPosition(m_pParts->m_PendingPosition), m_ScriptManager(m_pParts->m_ScriptManager),
-      m_DataBase(m_pParts->m_DataBase), m_StringManager(m_pParts->m_StringManager),
+      m_PendingPosition(m_pParts->m_PendingPosition), m_pScriptHost(m_pParts->m_pScriptHost.get()),
+      m_pDataBase(m_pParts->m_pDataBase.get()), m_StringManager(m_pParts->m_StringManager),
       m_FileManager(m_pParts->m_FileManager)
 {
     SetScreenHooks({&DescribeScreen, &DrawColorFilterQuad, &NotifyScript});
+    SetSoundHooks({&ListenerFrame, &FindSoundEntry, &CurrentPageScript});
     m_CurLevel = m_Levels.end();
     m_StringManager.SetFileManager(&m_FileManager);
     ReadConfiguration();
@@ -270,7 +300,7 @@ bool CCore::Create(const CCoreCreateInfo& info)
         return false;
     }
 
-    if (!m_ScriptManager.Create("Scp\\Global.scp"))
+    if (!m_pScriptHost || !m_pScriptHost->Create("Scp\\Global.scp"))
     {
         LogPrintf("Erreur( CCore \\ Create ) : Erreur creation script manager. !\n");
         return false;
@@ -694,7 +724,8 @@ void CCore::Destroy()
     if (m_pVideo)
     {
         m_pVideo->Stop();
-        m_ScriptManager.PostActionNotify(m_pVideo->GetScript(), m_pVideo->GetName().c_str(), "End", nullptr, 0);
+        if (m_pScriptHost)
+            m_pScriptHost->PostActionNotify(m_pVideo->GetScript(), m_pVideo->GetName().c_str(), "End", nullptr, 0);
         delete m_pVideo;
         m_pVideo = nullptr;
     }
@@ -737,9 +768,11 @@ void CCore::Destroy()
     m_pCurInterface = nullptr;
     m_pMainInterface = nullptr;
 
-    m_DataBase.Destroy();
+    if (m_pDataBase)
+        GetGameParts()->DestroyDataBase(m_pDataBase);
     m_StringManager.Clear();
-    m_ScriptManager.Destroy();
+    if (m_pScriptHost)
+        m_pScriptHost->Destroy();
     m_FontManager.DestroyFonts();
     m_FileManager.CloseAll();
 

@@ -1,7 +1,7 @@
 #include "core/ScriptObject.h"
 
 #include "core/Core.h"
-#include "script/ScriptManager.h"
+#include "core/ScriptHost.h"
 
 CScriptObject::CScriptObject() = default;
 
@@ -20,7 +20,7 @@ bool CScriptObject::Create(const char* name, const char* scriptFile, float value
     {
         m_nScreenWidth = core->GetScreenWidth();
         m_nScreenHeight = core->GetScreenHeight();
-        m_pScriptManager = core->GetScriptManager();
+        m_pScriptManager = core->GetScriptHost();
     }
     if (m_ScriptFile.empty())
     {

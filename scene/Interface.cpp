@@ -2,8 +2,8 @@
 
 #include "core/Core.h"
 #include "core/Log.h"
+#include "core/ScriptHost.h"
 #include "resources/StringManager.h"
-#include "script/ScriptManager.h"
 #include "sound/SoundManager.h"
 #include "scene/Item.h"
 #include "scene/Widget.h"

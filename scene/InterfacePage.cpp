@@ -4,6 +4,7 @@
 
 #include "core/Core.h"
 #include "core/Log.h"
+#include "core/ScriptHost.h"
 #include "math3d/Camera.h"
 #include "resources/StringManager.h"
 #include "scene/ItemInput.h"
@@ -12,7 +13,6 @@
 #include "scene/SprItem.h"
 #include "scene/TxtItem.h"
 #include "scene/Widget.h"
-#include "script/ScriptManager.h"
 #include "sound/SoundManager.h"
 #include "views/SpwItem.h"
 #include "views/ZoneItem.h"
@@ -35,7 +35,7 @@ size_t g_nextItem = 0;
 void CInterface::SendWidgetEvent(const char* widget, const char* event, const CItem* item, const char* argument)
 {
     CCore* core = CCore::PeekCore();
-    CScriptManager* scripts = core ? core->GetScriptManager() : nullptr;
+    CScriptHost* scripts = core ? core->GetScriptHost() : nullptr;
     if (!scripts)
         return;
     int32_t target = m_nScript;

@@ -3,10 +3,10 @@
 #include "core/Core.h"
 #include "core/Log.h"
 #include "core/ObjectStateRegistry.h"
+#include "core/ScriptHost.h"
+#include "core/ScriptObjects.h"
 #include "display/DirectDrawSurface.h"
 #include "scene/LevelFile.h"
-#include "script/ScriptManager.h"
-#include "script/ScriptObjects.h"
 
 #include <cstdio>
 #include <map>
@@ -128,7 +128,7 @@ bool CItem::NotifyScript(const char* event, uintptr_t data, int32_t value)
         return false;
     // Delivered to the script's ActionNotify at the end of the frame.
     CCore* core = CCore::GetCore();
-    CScriptManager* manager = core ? core->GetScriptManager() : nullptr;
+    CScriptHost* manager = core ? core->GetScriptHost() : nullptr;
     if (!manager)
         return false;
     manager->PostActionNotify(m_Script, m_Name.c_str(), event, reinterpret_cast<void*>(data), value);

@@ -11,6 +11,7 @@
 // own script runs.
 #include "core/Core.h"
 #include "core/Log.h"
+#include "core/ScriptHost.h"
 #include "math3d/Camera.h"
 #include "platform/spr/Spr.h"
 #include "platform/system/Clock.h"
@@ -18,8 +19,6 @@
 #include "scene/Interface.h"
 #include "scene/Level.h"
 #include "scene/Scene.h"
-#include "script/ScriptFunction.h"
-#include "script/ScriptManager.h"
 #include "sound/SoundManager.h"
 #include "views/SpwItem.h"
 #include "views/WarpItem.h"
@@ -122,8 +121,9 @@ bool CLevel::UnActivate()
 
 void CLevel::SaveWarpState()
 {
-    if (GetCurDecorPtr())
-        CScriptFunction::SaveWarpState();
+    CCore* core = GetCurDecorPtr() ? CCore::GetCore() : nullptr;
+    if (CScriptHost* scripts = core ? core->GetScriptHost() : nullptr)
+        scripts->SaveWarpState();
 }
 
 CScene* CLevel::GetCurScenePtr() const

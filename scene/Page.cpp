@@ -2,10 +2,10 @@
 
 #include "core/Core.h"
 #include "core/Log.h"
+#include "core/ScriptHost.h"
+#include "core/ScriptObjects.h"
 #include "scene/Item.h"
 #include "scene/JpegItem.h"
-#include "script/ScriptManager.h"
-#include "script/ScriptObjects.h"
 
 #include <new>
 
@@ -40,7 +40,7 @@ bool CPage::Create(const char* name, const char* background, CDirectDrawWindow* 
     m_PageScript = pageScript ? pageScript : "";
     m_pOwner = owner;
     CCore* core = CCore::GetCore();
-    m_pScriptManager = core ? core->GetScriptManager() : nullptr;
+    m_pScriptManager = core ? core->GetScriptHost() : nullptr;
     m_nScript = -1;
     if (!m_PageScript.empty())
     {

@@ -10,7 +10,7 @@
 class CDirectDrawWindow;
 class CItem;
 class CJpegItem;
-class CScriptManager;
+class CScriptHost;
 class CScriptObject;
 
 class CPage
@@ -86,7 +86,7 @@ private:
     CScriptObject* m_pOwner = nullptr;
     std::string m_Name;
     int32_t m_nScript = -1;
-    CScriptManager* m_pScriptManager = nullptr;
+    CScriptHost* m_pScriptManager = nullptr;
     std::string m_OpeningScript;
     std::string m_PageScript;
 };

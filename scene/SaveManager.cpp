@@ -2,6 +2,7 @@
 
 #include "core/Core.h"
 #include "core/Log.h"
+#include "core/ScriptHost.h"
 #include "display/Blit.h"
 #include "display/DirectDrawSurface.h"
 #include "display/ScreenRect.h"
@@ -12,8 +13,6 @@
 #include "platform/files/Reader.h"
 #include "platform/files/ReplaceFile.h"
 #include "platform/system/KeyboardLanguage.h"
-#include "script/ScriptFunction.h"
-#include "script/ScriptManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +56,14 @@ std::string NumberedName(int64_t number)
     char name[32];
     std::snprintf(name, sizeof(name), "Save.%03lld", static_cast<long long>(number));
     return name;
+}
+
+// The core's script host, null without a core or without scripts: the saved globals then read
+// as 0, "" or false and every write is taken, as with no script state.
+CScriptHost* Scripts()
+{
+    CCore* core = CCore::GetCore();
+    return core ? core->GetScriptHost() : nullptr;
 }
 } // namespace
 
@@ -343,7 +350,8 @@ bool CSaveManager::WriteRecord(save::COutput& out, const std::string& name, int3
     {
     case SAVE_NUMBER: {
         float value = 0.0f;
-        CScriptFunction::GetGlobalNumber(global, value);
+        if (CScriptHost* scripts = Scripts())
+            scripts->GetGlobalNumber(global, value);
         out.U8(SAVE_NUMBER);
         out.String(name);
         out.Float(value);
@@ -351,7 +359,8 @@ bool CSaveManager::WriteRecord(save::COutput& out, const std::string& name, int3
     }
     case SAVE_STRING: {
         std::string value;
-        CScriptFunction::GetGlobalString(global, value);
+        if (CScriptHost* scripts = Scripts())
+            scripts->GetGlobalString(global, value);
         out.U8(SAVE_STRING);
         out.String(name);
         out.String(value);
@@ -359,7 +368,8 @@ bool CSaveManager::WriteRecord(save::COutput& out, const std::string& name, int3
     }
     case SAVE_BOOLEAN: {
         bool value = false;
-        CScriptFunction::GetGlobalBool(global, value);
+        if (CScriptHost* scripts = Scripts())
+            scripts->GetGlobalBool(global, value);
         out.U8(SAVE_BOOLEAN);
         out.String(name);
         out.U8(value ? 1 : 0);
@@ -383,7 +393,8 @@ bool CSaveManager::WriteRecord(save::COutput& out, const std::string& name, int3
             return false;
         out.U8(SAVE_TABLE);
         save::CStreamWriter stream;
-        if (!stream.File() || !core->GetScriptManager()->SaveGlobalArray(stream.File(), global))
+        CScriptHost* scripts = core->GetScriptHost();
+        if (!stream.File() || !scripts || !scripts->SaveGlobalArray(stream.File(), global))
             return false;
         if (!stream.Finish(out))
             return false;
@@ -420,7 +431,8 @@ int32_t CSaveManager::ReadGameData(CReader& in)
         if (!save::ReadText(in, name, save::MAX_NAME_LENGTH))
             return -1;
         float value = in.Float();
-        if (!in.Ok() || !CScriptFunction::SetGlobalNumber(name.c_str(), value))
+        CScriptHost* scripts = Scripts();
+        if (!in.Ok() || (scripts && !scripts->SetGlobalNumber(name.c_str(), value)))
             return -1;
         return type;
     }
@@ -435,13 +447,15 @@ int32_t CSaveManager::ReadGameData(CReader& in)
             return -1;
         if (value.find('\0') != std::string::npos)
             value.resize(value.find('\0'));
-        return CScriptFunction::SetGlobalString(name.c_str(), value.c_str()) ? type : -1;
+        CScriptHost* scripts = Scripts();
+        return !scripts || scripts->SetGlobalString(name.c_str(), value.c_str()) ? type : -1;
     }
     case SAVE_BOOLEAN: {
         if (!save::ReadText(in, name, save::MAX_NAME_LENGTH))
             return -1;
         uint8_t flag = in.U8();
-        if (!in.Ok() || !CScriptFunction::SetGlobalBool(name.c_str(), flag == 1))
+        CScriptHost* scripts = Scripts();
+        if (!in.Ok() || (scripts && !scripts->SetGlobalBool(name.c_str(), flag == 1)))
             return -1;
         return type;
     }
@@ -458,7 +472,8 @@ int32_t CSaveManager::ReadGameData(CReader& in)
         if (!core)
             return -1;
         save::CStreamReader stream(in);
-        if (!stream.File() || !core->GetScriptManager()->LoadGlobalArray(stream.File()))
+        CScriptHost* scripts = core->GetScriptHost();
+        if (!stream.File() || !scripts || !scripts->LoadGlobalArray(stream.File()))
             return -1;
         return stream.Finish() ? type : -1;
     }

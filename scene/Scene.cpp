@@ -2,10 +2,10 @@
 
 #include "core/Core.h"
 #include "core/Log.h"
+#include "core/ScriptHost.h"
 #include "scene/Decor.h"
 #include "scene/Level.h"
 #include "scene/LevelFile.h"
-#include "script/ScriptManager.h"
 
 #include <new>
 
@@ -16,7 +16,7 @@ CScene::~CScene() { CScene::Release(); }
 bool CScene::Init(CDecor* decor, const char* name, const char* scriptFile, float volume)
 {
     CCore* core = CCore::PeekCore();
-    CScriptManager* scripts = core ? core->GetScriptManager() : nullptr;
+    CScriptHost* scripts = core ? core->GetScriptHost() : nullptr;
     if (CLevel::IsRecordsOnly() || !scripts || !scripts->GetLuaState())
     {
         // Levels read for their records alone, or where no script state is open (the tools),

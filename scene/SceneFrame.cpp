@@ -9,6 +9,7 @@
 // keeps it as the previous one at its end, which is how items tell entering from staying.
 #include "core/Core.h"
 #include "core/Log.h"
+#include "core/ScriptHost.h"
 #include "display/DirectDrawSurface.h"
 #include "display/Surface.h"
 #include "math3d/Camera.h"
@@ -17,7 +18,6 @@
 #include "scene/Decor.h"
 #include "scene/Scene.h"
 #include "scene/SceneSprite.h"
-#include "script/ScriptManager.h"
 #include "views/CubeGeometry.h"
 #include "views/FaceSet.h"
 #include "views/PanoramaState.h"
@@ -34,7 +34,7 @@ namespace
 constexpr const char* kZonePrefix = "ZCN";
 constexpr const char* kSpritePrefix = "SPW";
 
-CScriptManager* ScriptManager(CCore* core) { return core ? core->GetScriptManager() : nullptr; }
+CScriptHost* ScriptManager(CCore* core) { return core ? core->GetScriptHost() : nullptr; }
 
 CSceneSpriteWarp* AsSpriteWarp(CItem* item) { return dynamic_cast<CSceneSpriteWarp*>(item); }
 
@@ -103,7 +103,7 @@ void CScene::SortSpriteWarps(CFrame& reference)
 void CScene::Update(int32_t time)
 {
     CCore* core = CCore::PeekCore();
-    CScriptManager* manager = ScriptManager(core);
+    CScriptHost* manager = ScriptManager(core);
     SortSpriteWarps(CWarpItem::GetWarpCamera().m_Frame);
 
     for (ITEM* record : m_Items)

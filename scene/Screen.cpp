@@ -2,8 +2,8 @@
 
 #include "core/Core.h"
 #include "core/Log.h"
+#include "core/ScriptObjects.h"
 #include "scene/Page.h"
-#include "script/ScriptObjects.h"
 #include "sound/SoundCategory.h"
 #include "sound/SoundManager.h"
 

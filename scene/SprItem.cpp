@@ -2,10 +2,10 @@
 
 #include "core/Core.h"
 #include "core/Log.h"
+#include "core/ScriptHost.h"
 #include "display/DirectDrawSurface.h"
 #include "platform/spr/Spr.h"
 #include "scene/ItemInput.h"
-#include "script/ScriptManager.h"
 #include "views/SprFile.h"
 
 #include <cmath>
@@ -117,7 +117,7 @@ void CSprItem::Update(int32_t time)
     if (m_Script == -1 || !m_bNotify)
         return;
     CCore* core = CCore::PeekCore();
-    CScriptManager* scripts = core ? core->GetScriptManager() : nullptr;
+    CScriptHost* scripts = core ? core->GetScriptHost() : nullptr;
     if (IsInside(iteminput::MouseFx(core), iteminput::MouseFy(core)))
     {
         m_bMouseOver = true;

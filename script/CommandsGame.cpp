@@ -3,12 +3,12 @@
 // (dialogue lines, drag and drop, database documents) and the game's interface page made at
 // start-up (the inventory). A missing page or manager answers -1. The database keeps no
 // chapters or cards yet, and the print manager prints nothing yet: their commands answer as
-// for a missing database or printer.
+// for a missing database or printer. The database and the print manager are the game's: the
+// commands reach them through the game's parts (core/GameParts.h).
 #include "script/ScriptFunction.h"
 
 #include "core/Core.h"
-#include "game/inventory/DataBase.h"
-#include "game/inventory/PrintManager.h"
+#include "core/GameParts.h"
 #include "scene/Decor.h"
 #include "scene/Interface.h"
 #include "scene/Item.h"
@@ -40,10 +40,11 @@ CInterface* GamePage()
     return core ? core->GetMainInterface() : nullptr;
 }
 
+// The core's print manager, null when there is none (or no game's parts to reach it).
 CPrintManager* PrintManager()
 {
     CCore* core = CCore::GetCore();
-    return core ? core->GetPrintManager() : nullptr;
+    return core && GetGameParts() ? core->GetPrintManager() : nullptr;
 }
 
 CItem* CoreItem(const char* name)
@@ -59,12 +60,6 @@ uint32_t OpaqueColour(BYTE red, BYTE green, BYTE blue)
 
 // Kinds of database documents, by the names the scripts give them.
 const char* const DOCUMENT_KINDS[] = {"INDEX", "CHAPTER", "SUBCHAPTER", "CARD"};
-
-// Print qualities as the printer settings store them.
-constexpr int32_t PRINT_QUALITY_HIGH = -4;
-constexpr int32_t PRINT_QUALITY_MEDIUM = -3;
-constexpr int32_t PRINT_QUALITY_LOW = -2;
-constexpr int32_t PRINT_QUALITY_DRAFT = -1;
 
 // The sound manager a dialogue line plays in: the current scene's while the scene is active and
 // no module runs (or the running one is closing), else the current page's.
@@ -134,8 +129,9 @@ int CScriptFunction::CreateDatabase(const char*) { return -1; }
 
 int CScriptFunction::DestroyDatabase()
 {
-    if (CCore* core = CCore::GetCore())
-        core->GetDataBase()->Destroy();
+    CCore* core = CCore::GetCore();
+    if (core && core->GetDataBase())
+        GetGameParts()->DestroyDataBase(core->GetDataBase());
     return 0;
 }
 
@@ -321,7 +317,7 @@ int CScriptFunction::SetGreyscale(int flag)
     CPrintManager* printer = PrintManager();
     if (!printer)
         return -1;
-    printer->m_bGreyscale = flag != 0;
+    GetGameParts()->SetGreyscale(printer, flag != 0);
     return 0;
 }
 
@@ -330,7 +326,7 @@ int CScriptFunction::GetGreyscale()
     CPrintManager* printer = PrintManager();
     if (!printer)
         return -1;
-    return printer->m_bGreyscale ? 1 : 0;
+    return GetGameParts()->GetGreyscale(printer) ? 1 : 0;
 }
 
 int CScriptFunction::SetQuality(int quality)
@@ -338,13 +334,7 @@ int CScriptFunction::SetQuality(int quality)
     CPrintManager* printer = PrintManager();
     if (!printer)
         return -1;
-    switch (quality)
-    {
-    case 0: printer->m_nQuality = PRINT_QUALITY_HIGH; break;
-    case 1: printer->m_nQuality = PRINT_QUALITY_MEDIUM; break;
-    case 2: printer->m_nQuality = PRINT_QUALITY_LOW; break;
-    default: printer->m_nQuality = PRINT_QUALITY_DRAFT; break;
-    }
+    GetGameParts()->SetQuality(printer, quality);
     return 0;
 }
 
@@ -353,13 +343,7 @@ int CScriptFunction::GetQuality()
     CPrintManager* printer = PrintManager();
     if (!printer)
         return -1;
-    switch (printer->m_nQuality)
-    {
-    case PRINT_QUALITY_MEDIUM: return 1;
-    case PRINT_QUALITY_LOW: return 2;
-    case PRINT_QUALITY_DRAFT: return 3;
-    default: return 0;
-    }
+    return GetGameParts()->GetQuality(printer);
 }
 
 // The database functions read their arguments without checks and answer -1 alone on failure;

@@ -6,6 +6,7 @@
 #include "script/ScriptFunction.h"
 
 #include "core/Core.h"
+#include "core/ScriptObjects.h"
 #include "resources/StringManager.h"
 #include "scene/ButtonItem.h"
 #include "scene/Interface.h"
@@ -20,7 +21,6 @@
 #include "scene/TgaItem.h"
 #include "scene/TxtItem.h"
 #include "scene/Widget.h"
-#include "script/ScriptObjects.h"
 
 #include <cstring>
 #include <memory>

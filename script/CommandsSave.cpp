@@ -5,10 +5,10 @@
 
 #include "core/Core.h"
 #include "core/Log.h"
+#include "core/ScriptObjects.h"
 #include "scene/SaveManager.h"
 #include "script/lua40/Lua40.h"
 #include "script/ScriptManager.h"
-#include "script/ScriptObjects.h"
 
 #include <lua.h>
 #include <utility>

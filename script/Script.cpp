@@ -2,11 +2,11 @@
 
 #include "core/Core.h"
 #include "core/Log.h"
+#include "core/ScriptObjects.h"
 #include "script/lua40/Lua40.h"
 #include "script/LuaDebugServer.h"
 #include "script/ScriptFiles.h"
 #include "script/ScriptManager.h"
-#include "script/ScriptObjects.h"
 
 extern "C" {
 #include <lua.h>

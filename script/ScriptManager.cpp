@@ -2,12 +2,12 @@
 
 #include "core/Core.h"
 #include "core/Log.h"
+#include "core/ScriptObjects.h"
 #include "script/lua40/Lua40.h"
 #include "script/LuaDebugServer.h"
 #include "script/Script.h"
 #include "script/ScriptFiles.h"
 #include "script/ScriptFunction.h"
-#include "script/ScriptObjects.h"
 #include "script/ScriptPackage.h"
 
 extern "C" {
@@ -22,8 +22,6 @@ CLuaDebugServer* g_pLuaDebugServer = nullptr;
 
 namespace
 {
-int32_t g_nextScriptHandle = 0;
-
 const char* const SAVE_ARRAY_SOURCE = "scp\\savearrays.scp";
 
 class DebugBracket
@@ -218,7 +216,17 @@ int ClosePackageProtected(lua_State* L)
 }
 } // namespace
 
-int32_t GetNewScriptHandle() { return g_nextScriptHandle++; }
+// The core's script host is a script manager: the maker is installed with the manager's code, so
+// that every program that uses the manager makes one with its core. The symbol also lets a
+// program that links the script library without naming the manager pull the maker in (the
+// library's link options name it).
+extern "C" {
+extern const int aldane_script_host_maker;
+const int aldane_script_host_maker =
+    (SetScriptHostMaker([]() -> CScriptHost* { return new (std::nothrow) CScriptManager(); }), 1);
+}
+
+CScriptManager* CCore::GetScriptManager() { return static_cast<CScriptManager*>(GetScriptHost()); }
 
 CScriptManager::CScriptManager() = default;
 
@@ -655,3 +663,35 @@ bool CScriptManager::SaveGlobalArray(FILE* stream, const char* tableName)
 {
     return CallArray(stream, "SaveGlobalArray", tableName ? tableName : "");
 }
+
+bool CScriptManager::GetGlobalBool(const char* name, bool& out) { return CScriptFunction::GetGlobalBool(name, out); }
+
+bool CScriptManager::GetGlobalNumber(const char* name, float& out)
+{
+    return CScriptFunction::GetGlobalNumber(name, out);
+}
+
+bool CScriptManager::GetGlobalString(const char* name, std::string& out)
+{
+    return CScriptFunction::GetGlobalString(name, out);
+}
+
+bool CScriptManager::SetGlobalBool(const char* name, bool flag) { return CScriptFunction::SetGlobalBool(name, flag); }
+
+bool CScriptManager::SetGlobalNumber(const char* name, float value)
+{
+    return CScriptFunction::SetGlobalNumber(name, value);
+}
+
+bool CScriptManager::SetGlobalString(const char* name, const char* text)
+{
+    return CScriptFunction::SetGlobalString(name, text);
+}
+
+int CScriptManager::SaveWarpState() { return CScriptFunction::SaveWarpState(); }
+
+int CScriptManager::RestaureWarpState() { return CScriptFunction::RestaureWarpState(); }
+
+int CScriptManager::RestaureOrientation() { return CScriptFunction::RestaureOrientation(); }
+
+int CScriptManager::CenterMouse() { return CScriptFunction::CenterMouse(); }

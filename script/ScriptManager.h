@@ -1,5 +1,8 @@
-// The one owner of the Lua state and of every loaded script, addressed by script handles.
+// The one owner of the Lua state and of every loaded script, addressed by script handles; the
+// core's script host.
 #pragma once
+#include "core/ScriptHost.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -37,40 +40,39 @@ union CScriptValue
     const char* m_pText;
 };
 
-// The next script handle: 0, 1, 2, ... never reused, never reset.
-int32_t GetNewScriptHandle();
-
 // The debugger link, null unless the option "DEBUGGER" is on.
 extern CLuaDebugServer* g_pLuaDebugServer;
 
-class CScriptManager
+class CScriptManager : public CScriptHost
 {
 public:
     CScriptManager();
-    virtual ~CScriptManager();
+    ~CScriptManager() override;
 
-    bool Create(const char* rootScript);
+    bool Create(const char* rootScript) override;
     bool ReInit();
-    void Destroy();
+    void Destroy() override;
     void SetRootPath(const char* path);
 
-    bool CreateScript(CScriptObject* owner, int32_t handle, const char* file);
-    bool DestroyScript(int32_t handle);
-    bool InitializeScript(int32_t handle);
-    bool UnInitializeScript(int32_t handle);
-    bool ScriptUpdate(int32_t handle, uint32_t elapsedMs);
-    bool ZoneClicNotifyScript(int32_t handle, const char* zone, bool inside, bool click);
-    void SpriteNotifyScript(int32_t handle, const char* sprite, bool inside, bool click);
+    bool CreateScript(CScriptObject* owner, int32_t handle, const char* file) override;
+    bool DestroyScript(int32_t handle) override;
+    bool InitializeScript(int32_t handle) override;
+    bool UnInitializeScript(int32_t handle) override;
+    bool ScriptUpdate(int32_t handle, uint32_t elapsedMs) override;
+    bool ZoneClicNotifyScript(int32_t handle, const char* zone, bool inside, bool click) override;
+    void SpriteNotifyScript(int32_t handle, const char* sprite, bool inside, bool click) override;
     void SpriteAnimNotifyScript(int32_t handle, const char* sprite, const char* animation, bool start, bool loop,
-                                bool end);
-    void SoundNotifyScript(int32_t handle, const char* sound, bool first, bool second, uint8_t number);
-    bool ActionNotifyScript(int32_t handle, const char* item, const char* action, void* userData, int32_t value);
+                                bool end) override;
+    void SoundNotifyScript(int32_t handle, const char* sound, bool first, bool second, uint8_t number) override;
+    bool ActionNotifyScript(int32_t handle, const char* item, const char* action, void* userData,
+                            int32_t value) override;
     // itemName: the name of the event's item, null without an item.
     void WidgetNotifyScript(int32_t handle, const char* widget, const char* event, const char* itemName,
-                            const char* argument);
+                            const char* argument) override;
 
-    void PostActionNotify(int32_t handle, const char* item, const char* action, void* userData, int32_t value);
-    void FlushActionNotify();
+    void PostActionNotify(int32_t handle, const char* item, const char* action, void* userData,
+                          int32_t value) override;
+    void FlushActionNotify() override;
 
     // Calls a function of the handle's table (or a global function) with arguments after the
     // format: "d" double, "f" float, "i" 32-bit integer, "s" text; true when it answers a
@@ -88,10 +90,23 @@ public:
 
     // Saved-game record of a script table: the script's LoadGlobalArray and SaveGlobalArray
     // functions read and write it on the open file with the save-stream commands.
-    bool LoadGlobalArray(FILE* stream);
-    bool SaveGlobalArray(FILE* stream, const char* tableName);
+    bool LoadGlobalArray(FILE* stream) override;
+    bool SaveGlobalArray(FILE* stream, const char* tableName) override;
 
-    lua_State* GetLuaState() const { return m_pLuaState; }
+    // The host's globals and commands are the script commands of those names (ScriptFunction.h),
+    // run on the core's script manager.
+    bool GetGlobalBool(const char* name, bool& out) override;
+    bool GetGlobalNumber(const char* name, float& out) override;
+    bool GetGlobalString(const char* name, std::string& out) override;
+    bool SetGlobalBool(const char* name, bool flag) override;
+    bool SetGlobalNumber(const char* name, float value) override;
+    bool SetGlobalString(const char* name, const char* text) override;
+    int SaveWarpState() override;
+    int RestaureWarpState() override;
+    int RestaureOrientation() override;
+    int CenterMouse() override;
+
+    lua_State* GetLuaState() const override { return m_pLuaState; }
     // The script of a handle, null when there is none.
     CScript* GetScript(int32_t handle) const;
     const std::vector<CPendingAction>& GetPendingActions() const { return m_PendingActions; }

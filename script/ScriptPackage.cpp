@@ -6,9 +6,9 @@
 // to the earlier one, and only the first of such a chain raises the error.
 #include "script/ScriptPackage.h"
 
+#include "core/ScriptObjects.h"
 #include "script/lua40/Lua40.h"
 #include "script/ScriptFunction.h"
-#include "script/ScriptObjects.h"
 #include "script/ScriptVector.h"
 
 extern "C" {

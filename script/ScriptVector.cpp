@@ -1,6 +1,6 @@
 #include "script/ScriptVector.h"
 
-#include "script/ScriptObjects.h"
+#include "core/ScriptObjects.h"
 
 Vector3D::Vector3D() : x(0.0f), y(0.0f), z(0.0f) { RegisterScriptObject(this, "Vector3D"); }
 Vector3D::Vector3D(float x_, float y_, float z_) : x(x_), y(y_), z(z_) { RegisterScriptObject(this, "Vector3D"); }

@@ -2,12 +2,11 @@
 
 #include "core/Core.h"
 #include "core/Log.h"
+#include "core/ScriptHost.h"
 #include "math3d/Frame.h"
 #include "math3d/Math3D.h"
-#include "scene/Interface.h"
-#include "scene/Scene.h"
-#include "script/ScriptManager.h"
 #include "sound/Sound.h"
+#include "sound/SoundHooks.h"
 #include "sound/library/SoundManager.h"
 
 #include <algorithm>
@@ -187,9 +186,8 @@ bool CSoundManagerEx::PlaySound(const char* name, Sound3DParams* block, int32_t 
 
 bool CSoundManagerEx::PlaySound3dEntity(const char* name, int32_t loops, const char* sprite, const char* entry)
 {
-    CCore* core = CCore::GetCore();
-    CScene* scene = core ? core->PeekCurScene() : nullptr;
-    Sound3DParams* block = scene && sprite && entry ? scene->FindSpwEntry(sprite, entry) : nullptr;
+    const CSoundHooks& hooks = GetSoundHooks();
+    Sound3DParams* block = hooks.findSpwEntry && sprite && entry ? hooks.findSpwEntry(sprite, entry) : nullptr;
     if (!block)
         return false;
     return PlaySound(name, block, loops, false);
@@ -198,15 +196,16 @@ bool CSoundManagerEx::PlaySound3dEntity(const char* name, int32_t loops, const c
 void CSoundManagerEx::Notify(const std::string& name, bool restarted, bool ended, int32_t category)
 {
     CCore* core = CCore::GetCore();
-    if (!core)
+    CScriptHost* scripts = core ? core->GetScriptHost() : nullptr;
+    if (!scripts)
         return;
-    CScriptManager* scripts = core->GetScriptManager();
     uint8_t number = static_cast<uint8_t>(category);
     if (m_nNotifyScript != -1)
         scripts->SoundNotifyScript(m_nNotifyScript, name.c_str(), restarted, ended, number);
-    CInterface* page = core->GetCurrentInterface();
-    if (page && page->GetScript() != m_nNotifyScript)
-        scripts->SoundNotifyScript(page->GetScript(), name.c_str(), restarted, ended, number);
+    const CSoundHooks& hooks = GetSoundHooks();
+    int32_t pageScript = -1;
+    if (hooks.pageScript && hooks.pageScript(pageScript) && pageScript != m_nNotifyScript)
+        scripts->SoundNotifyScript(pageScript, name.c_str(), restarted, ended, number);
 }
 
 bool CSoundManagerEx::StopSound(const char* name)
@@ -572,11 +571,11 @@ void CSoundManagerEx::UpdateFades(float elapsed)
 
 void CSoundManagerEx::UpdateListener()
 {
-    CCore* core = CCore::GetCore();
-    CScene* scene = core ? core->PeekCurScene() : nullptr;
-    if (!scene || !RootFrame)
+    const CSoundHooks& hooks = GetSoundHooks();
+    CFrame* listener = hooks.listenerFrame ? hooks.listenerFrame() : nullptr;
+    if (!listener || !RootFrame)
         return;
-    CFrame& camera = scene->GetCameraFrame();
+    CFrame& camera = *listener;
     camera.UpdateWorld();
     RootFrame->UpdateWorld();
     C3DVector position;

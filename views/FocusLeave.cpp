@@ -2,12 +2,12 @@
 
 #include "core/Core.h"
 #include "scene/Item.h"
-#include "script/ScriptManager.h"
+#include "core/ScriptHost.h"
 
 namespace
 {
 // The hover or click notification of the item named by focus, by the focus's kind.
-void NotifyFocusScript(CScriptManager* manager, int32_t script, const std::string& focus, bool inside, bool click)
+void NotifyFocusScript(CScriptHost* manager, int32_t script, const std::string& focus, bool inside, bool click)
 {
     const std::string name = focus.size() > 3 ? focus.substr(3) : std::string();
     if (focus.compare(0, 3, "SPW") == 0)
@@ -17,7 +17,7 @@ void NotifyFocusScript(CScriptManager* manager, int32_t script, const std::strin
 }
 } // namespace
 
-void NotifyPreviousFocusLeft(CCore* core, CScriptManager* manager, int32_t script)
+void NotifyPreviousFocusLeft(CCore* core, CScriptHost* manager, int32_t script)
 {
     const std::string previous = core->GetPrevFocusName();
     if (previous.empty())
@@ -47,7 +47,7 @@ bool TakeMouseFocus(CCore* core, CItem& item, int32_t cursor, const std::string&
     return true;
 }
 
-void NotifyFocusEntered(CCore* core, CScriptManager* manager, int32_t script, const std::string& focus)
+void NotifyFocusEntered(CCore* core, CScriptHost* manager, int32_t script, const std::string& focus)
 {
     if (script == -1 || core->GetPrevFocusName() == focus)
         return;
@@ -61,7 +61,7 @@ void LeaveMouseFocus(CCore* core, int32_t script, const std::string& focus)
 {
     if (!core || script == -1 || core->GetPrevFocusName() != focus)
         return;
-    if (CScriptManager* manager = core->GetScriptManager())
+    if (CScriptHost* manager = core->GetScriptHost())
         NotifyFocusScript(manager, script, focus, false, false);
     core->SetPrevFocusName("");
 }

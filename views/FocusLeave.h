@@ -8,12 +8,12 @@
 
 class CCore;
 class CItem;
-class CScriptManager;
+class CScriptHost;
 
 // The mouse has come onto an item of the scene: the item it was on before (the core's previous
 // focus) hears first that it was left. Sends the leave to the script and forgets the previous
 // focus; nothing when there is none.
-void NotifyPreviousFocusLeft(CCore* core, CScriptManager* manager, int32_t script);
+void NotifyPreviousFocusLeft(CCore* core, CScriptHost* manager, int32_t script);
 
 // The hover step of an item under the mouse. The first item of the frame chooses the frame's
 // cursor (the item's script is asked to set it when the item has one, the core sets it otherwise;
@@ -24,7 +24,7 @@ bool TakeMouseFocus(CCore* core, CItem& item, int32_t cursor, const std::string&
 // The item holding the focus: when the mouse has just come onto it, the previous focus hears that
 // it was left, then the item's script hears that the mouse came in. Nothing for an item without
 // a script.
-void NotifyFocusEntered(CCore* core, CScriptManager* manager, int32_t script, const std::string& focus);
+void NotifyFocusEntered(CCore* core, CScriptHost* manager, int32_t script, const std::string& focus);
 
 // The mouse is not on the item: when it held the previous focus, its script hears that the mouse
 // left and the previous focus is forgotten. Nothing for an item without a script.

@@ -1,9 +1,9 @@
 #include "views/RandomAnimScheduler.h"
 
 #include "core/Core.h"
+#include "core/ScriptHost.h"
 #include "platform/system/Random.h"
 #include "scene/Scene.h"
-#include "script/ScriptManager.h"
 #include "views/SpwItem.h"
 
 #include <vector>
@@ -87,10 +87,11 @@ bool CRandomAnimScheduler::StartTic(CSpwItem* item, int32_t now)
         tic.returnAnimation = returnAnimation;
         target->ResetAnim();
         target->PlayAnimNoTimeReset(animation.c_str(), -1, true);
-        if (scene->GetScript() != -1 && core)
+        CScriptHost* scripts = core ? core->GetScriptHost() : nullptr;
+        if (scene->GetScript() != -1 && scripts)
         {
             const std::string name = group + letter + " " + animation;
-            core->GetScriptManager()->ActionNotifyScript(scene->GetScript(), name.c_str(), "StartTic", nullptr, 0);
+            scripts->ActionNotifyScript(scene->GetScript(), name.c_str(), "StartTic", nullptr, 0);
         }
         return true;
     }

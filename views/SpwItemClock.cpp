@@ -5,9 +5,9 @@
 // (even the same one again): after each, the step goes on only while the animation it started
 // with is still current.
 #include "core/Core.h"
+#include "core/ScriptHost.h"
 #include "scene/Decor.h"
 #include "scene/Scene.h"
-#include "script/ScriptManager.h"
 #include "views/RandomAnimScheduler.h"
 #include "views/SpwItem.h"
 
@@ -23,7 +23,7 @@ void CSpwItem::SendAnimNotify(const std::string& animation, bool start, bool loo
     if (m_Script == -1)
         return;
     CCore* core = CCore::PeekCore();
-    if (CScriptManager* scripts = core ? core->GetScriptManager() : nullptr)
+    if (CScriptHost* scripts = core ? core->GetScriptHost() : nullptr)
         scripts->SpriteAnimNotifyScript(m_Script, m_Name.c_str(), animation.c_str(), start, loop, end);
 }
 

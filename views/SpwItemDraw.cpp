@@ -2,13 +2,13 @@
 // faces (or its sheet drawn flat on the screen), its hit test, the hover and click notifications
 // with the cursor of its behaviour, and hiding and showing with the decor's saved states.
 #include "core/Core.h"
+#include "core/ScriptHost.h"
 #include "display/DirectDrawSurface.h"
 #include "display/Input.h"
 #include "scene/Decor.h"
 #include "scene/Interface.h"
 #include "scene/ItemInput.h"
 #include "scene/Scene.h"
-#include "script/ScriptManager.h"
 #include "views/CubeGeometry.h"
 #include "views/PanoramaState.h"
 #include "views/SpwItem.h"
@@ -21,7 +21,7 @@ constexpr const char* kSpritePrefix = "SPW";
 // The cursor over an item with a behaviour while the page holds a dragged object.
 constexpr int32_t kDragCursor = 12;
 
-CScriptManager* ScriptManager(CCore* core) { return core ? core->GetScriptManager() : nullptr; }
+CScriptHost* ScriptManager(CCore* core) { return core ? core->GetScriptHost() : nullptr; }
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -137,7 +137,7 @@ void CSpwItem::UpdateMouse()
     if (!TakeMouseFocus(core, *this, cursor, focus))
         return;
 
-    CScriptManager* manager = ScriptManager(core);
+    CScriptHost* manager = ScriptManager(core);
     if (iteminput::LeftClick(core) && m_Behaviour != 0)
     {
         if (m_Script != -1 && manager)

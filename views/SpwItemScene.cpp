@@ -4,11 +4,11 @@
 #include "views/SpwItem.h"
 
 #include "core/Core.h"
+#include "core/ScriptHost.h"
 #include "scene/Decor.h"
 #include "display/DirectXException.h"
 #include "scene/Scene.h"
 #include "scene3d/DbScene.h"
-#include "script/ScriptManager.h"
 #include "sound/SoundManager.h"
 #include "views/SpwAnimState.h"
 #include "views/WarpItem.h"

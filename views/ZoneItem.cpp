@@ -2,6 +2,7 @@
 
 #include "core/Core.h"
 #include "core/Log.h"
+#include "core/ScriptHost.h"
 #include "display/Input.h"
 #include "math3d/Camera.h"
 #include "math3d/Geometry.h"
@@ -10,7 +11,6 @@
 #include "scene/ItemInput.h"
 #include "scene/LevelWriter.h"
 #include "scene/Scene.h"
-#include "script/ScriptManager.h"
 #include "views/FocusLeave.h"
 #include "views/WarpItem.h"
 
@@ -35,7 +35,7 @@ int32_t ToPixel(float v)
     return int32_t(v);
 }
 
-CScriptManager* ScriptManager(CCore* core) { return core ? core->GetScriptManager() : nullptr; }
+CScriptHost* ScriptManager(CCore* core) { return core ? core->GetScriptHost() : nullptr; }
 } // namespace
 
 // ---- The level-file loader.
@@ -233,7 +233,7 @@ void CZoneItem::Update(int32_t time)
     if (!TakeMouseFocus(core, *this, CursorNumber(), focus))
         return;
 
-    CScriptManager* manager = ScriptManager(core);
+    CScriptHost* manager = ScriptManager(core);
     if (iteminput::LeftClick(core))
     {
         bool move = true;

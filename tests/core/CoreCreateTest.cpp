@@ -11,6 +11,7 @@
 #include "platform/system/CodePage.h"
 #include "render3d/direct3d/RenderContext.h"
 #include "scene/SprLib.h"
+#include "script/ScriptManager.h"
 #include "sound/SoundManager.h"
 #include "views/WarpItem.h"
 

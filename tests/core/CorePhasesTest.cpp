@@ -13,6 +13,7 @@
 #include "scene/Screen.h"
 #include "scene/SprItem.h"
 #include "script/ScriptFunction.h"
+#include "script/ScriptManager.h"
 #include "views/SpwItem.h"
 #include "views/WarpItem.h"
 #include "views/ZoneItem.h"

@@ -2,6 +2,7 @@
 #include "CoreFixture.h"
 
 #include "core/ScriptObject.h"
+#include "script/ScriptManager.h"
 
 using coretest::CoreTest;
 
@@ -56,7 +57,7 @@ TEST_F(ScriptObjectTest, DefaultsAndScreenSize)
     EXPECT_FLOAT_EQ(page.GetValue(), 5.0f);
     EXPECT_EQ(page.GetScreenWidth(), 1024);
     EXPECT_EQ(page.GetScreenHeight(), 768);
-    EXPECT_EQ(page.GetScriptManager(), core->GetScriptManager());
+    EXPECT_EQ(page.GetScriptManager(), core->GetScriptHost());
 }
 
 TEST_F(ScriptObjectTest, ScriptLifecycle)
@@ -93,7 +94,7 @@ TEST_F(ScriptObjectTest, ReleaseWithoutAScriptOnlyClearsTheCloseRequest)
     page.Release();
     EXPECT_FALSE(page.IsCloseRequested());
     EXPECT_EQ(page.GetScript(), -1);
-    EXPECT_EQ(page.GetScriptManager(), core->GetScriptManager());
+    EXPECT_EQ(page.GetScriptManager(), core->GetScriptHost());
     EXPECT_EQ(page.GetName(), "Page");
 }
 

@@ -2,7 +2,7 @@
 // page's own size, every sprite of the page written as a small sheet of its own colour, a page
 // script that records the actions it receives, and the system clock driven by hand.
 #pragma once
-#include "scene/InterfaceFixture.h"
+#include "support/InterfaceFixture.h"
 
 #include "game/hud/GameInterface.h"
 #include "game/hud/GameWidgets.h"

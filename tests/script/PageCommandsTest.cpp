@@ -1,7 +1,7 @@
 // The page, item and widget commands run from Lua against a core with a menu object on a
 // headless screen: their answers by table, what they change, items of the wrong kind, and user
 // data of menus and items that are gone.
-#include "scene/InterfaceFixture.h"
+#include "support/InterfaceFixture.h"
 
 #include "platform/jpeg/Jpeg.h"
 #include "scene/ButtonItem.h"

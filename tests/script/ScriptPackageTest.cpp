@@ -3,8 +3,8 @@
 #include "ScriptFixture.h"
 
 #include "core/CoreCommand.h"
+#include "core/ScriptObjects.h"
 #include "resources/FileManager.h"
-#include "script/ScriptObjects.h"
 #include "script/ScriptPackage.h"
 #include "views/WarpItem.h"
 

@@ -6,7 +6,7 @@
 #include "core/Log.h"
 #include "platform/sound/SoftMixer.h"
 #include "resources/FileManager.h"
-#include "script/ScriptManager.h"
+#include "core/ScriptHost.h"
 #include "sound/Sound.h"
 #include "sound/SoundStartup.h"
 #include "sound/apc/Adpcm.h"
@@ -36,7 +36,9 @@ protected:
         files = core->GetFileManager();
         files->SetDevMode(true);
         files->SetRootPath(dir.Path().c_str());
-        ASSERT_TRUE(core->GetScriptManager()->Create(nullptr));
+        // The scripts, where the test program links them, hear of the sounds' ends.
+        if (CScriptHost* scripts = core->GetScriptHost())
+            ASSERT_TRUE(scripts->Create(nullptr));
         ASSERT_EQ(Adpcm_Init(ADPCM_VERSION), ADPCM_OK);
         library = &GetSoundLibrary();
         ASSERT_TRUE(library->Initialize(SOUND_LIBRARY_VERSION, 0));
@@ -51,7 +53,8 @@ protected:
 
     void TearDown() override
     {
-        core->GetScriptManager()->Destroy();
+        if (CScriptHost* scripts = core->GetScriptHost())
+            scripts->Destroy();
         CCore::SetCore(nullptr);
         library->Close();
         SetSoundOutputOffline(false);

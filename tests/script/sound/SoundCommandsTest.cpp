@@ -2,6 +2,7 @@
 // their argument tests, their answers and what they leave in the manager.
 #include "sound/SoundGameFixture.h"
 
+#include "script/ScriptManager.h"
 #include "sound/SoundManager.h"
 
 extern "C" {

@@ -1,6 +1,6 @@
 // The sprite item: frame catch-up over time steps, loop and reverse, sizes, the pixel-exact hit,
 // the per-frame SpriteNotify and copies sharing a sheet.
-#include "InterfaceFixture.h"
+#include "support/InterfaceFixture.h"
 
 #include "scene/SprItem.h"
 

@@ -1,6 +1,6 @@
 // The scroll bar (arrows held with repeat, the thumb dragged along its track, an empty range) and
 // the value slider (dragged by pixels with the cursor off, an empty range), by mouse paths.
-#include "InterfaceFixture.h"
+#include "support/InterfaceFixture.h"
 
 #include "scene/SliderItem.h"
 

@@ -1,16 +1,16 @@
 // The menu object and its pages on a headless screen: creation with the page script, opening
 // with the background and the opening script, closing with the items, the transition of a page
 // change, the Escape action, a script changed under the same handle, and the menu music.
-#include "InterfaceFixture.h"
+#include "support/InterfaceFixture.h"
 
 #include <cctype>
 
+#include "core/ScriptObjects.h"
 #include "platform/jpeg/Jpeg.h"
 #include "scene/JpegItem.h"
 #include "scene/Page.h"
 #include "scene/Screen.h"
 #include "scene/TxtItem.h"
-#include "script/ScriptObjects.h"
 #include "sound/SoundGameFixture.h"
 #include "sound/SoundManager.h"
 

@@ -1,7 +1,7 @@
 // The list box and value-slider commands, called from a script: list boxes made with their
 // background and scroll bar, their lines and selection by name (a name that is not a list box
 // answers -1), and failed creations that leave nothing behind.
-#include "InterfaceFixture.h"
+#include "support/InterfaceFixture.h"
 
 #include "scene/KeyboardInput.h"
 #include "scene/LstBoxItem.h"

@@ -14,6 +14,7 @@
 #include "scene/Scene.h"
 #include "scene/SprLib.h"
 #include "scene3d/DbScene.h"
+#include "script/ScriptManager.h"
 #include "sound/SoundManager.h"
 #include "views/ItemLoaders.h"
 #include "views/SpwAnimState.h"

@@ -1,6 +1,6 @@
 // Interface pages over mouse paths: widget events to the scripts, drag and drop, the hint after
 // its delay, the item list, the message box relay and dialogue lines.
-#include "InterfaceFixture.h"
+#include "support/InterfaceFixture.h"
 
 #include "scene/ButtonItem.h"
 #include "scene/Decor.h"

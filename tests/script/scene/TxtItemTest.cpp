@@ -1,6 +1,6 @@
 // Text items and link texts: the markup by table, sizes of texts laid out to their extent, the
 // page surface of a link text with its states under the mouse, and the "Goto" of a click.
-#include "InterfaceFixture.h"
+#include "support/InterfaceFixture.h"
 
 #include "scene/TxtItem.h"
 

@@ -59,6 +59,8 @@ protected:
         test::MakeDirs(dir / "CMN/CMN/Spw");
         test::MakeDirs(dir / "CMN/CMN/Db");
         CSpwItem::EnableSprites(true);
+        // The program-wide rate at its start value: the command tests of this program set it.
+        CSpwItem::SetSpwFPS(15);
         CRandomAnimScheduler::Get().Clear();
         // The scene's script knows its scene: the commands find the scene through it.
         // The scene's script also notes the item actions it gets.

@@ -1,7 +1,7 @@
 // The list box: lines and their limit, clicks on the lines' bands, the keyboard codes with the
 // selection callback, scrolling the selection into view, the scroll bar kept in step, and the
 // lines drawn in their colours over a background.
-#include "InterfaceFixture.h"
+#include "support/InterfaceFixture.h"
 
 #include "scene/KeyboardInput.h"
 #include "scene/LstBoxItem.h"

@@ -1,12 +1,13 @@
 // The sound manager: sounds by name, loops and the SoundNotify deliveries, fades over time steps
 // given by hand, category volumes, voices, a map changed by the scripts during the update, and
 // the listener that follows the current scene's camera.
-#include "SoundGameFixture.h"
+#include "sound/SoundGameFixture.h"
 
 #include "scene/Decor.h"
 #include "scene/Interface.h"
 #include "scene/Level.h"
 #include "scene/Scene.h"
+#include "script/ScriptManager.h"
 #include "sound/SoundManager.h"
 
 extern "C" {

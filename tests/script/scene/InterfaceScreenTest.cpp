@@ -2,7 +2,7 @@
 // draggable item and a message box, driven over frames by the mouse. The button's faces and the
 // texts are checked in the pixels; ALDANE_E2E_PICTURES=<folder> also writes the frames there as
 // PPM pictures to look at.
-#include "InterfaceFixture.h"
+#include "support/InterfaceFixture.h"
 
 #include "scene/ButtonItem.h"
 #include "scene/Interface.h"

@@ -2,9 +2,9 @@
 // software draw and the Direct3D quads through the render context on the CPU device, zones,
 // hits, and golden pictures of the sample's cursors and fan frames on both paths.
 //
-// The golden pictures are text files under golden/ (width and height, then per row runs of
-// "count:rrggbb"). ALDANE_UPDATE_GOLDEN=1 rewrites them; ALDANE_VIEWS_PICTURES=<folder> also
-// writes each picture there as a PPM to look at.
+// The golden pictures are text files under tests/views/golden/ (width and height, then per row
+// runs of "count:rrggbb"). ALDANE_UPDATE_GOLDEN=1 rewrites them; ALDANE_VIEWS_PICTURES=<folder>
+// also writes each picture there as a PPM to look at.
 #include "core/CoreFixture.h"
 
 #include "display/Direct3D.h"

@@ -1,6 +1,6 @@
 // Buttons: faces, colours, "Focus" and "Clic" over mouse paths, overlapping buttons, the
 // tooltip's placement and the two layouts.
-#include "InterfaceFixture.h"
+#include "support/InterfaceFixture.h"
 
 #include "scene/ButtonItem.h"
 #include "scene/SprItem.h"

@@ -1,4 +1,4 @@
-#include "script/ScriptObjects.h"
+#include "core/ScriptObjects.h"
 
 #include <map>
 #include <set>

@@ -3,7 +3,7 @@
 // notification into the global NOTES, and a scene whose items come from loader records through
 // their Creaters (the panorama read from a small JP6 file in a loose data folder).
 #pragma once
-#include "PanoramaFixture.h"
+#include "views/PanoramaFixture.h"
 
 #include "core/Log.h"
 #include "display/Input.h"
