@@ -38,7 +38,9 @@ protected:
         files->SetRootPath(dir.Path().c_str());
         // The scripts, where the test program links them, hear of the sounds' ends.
         if (CScriptHost* scripts = core->GetScriptHost())
+        {
             ASSERT_TRUE(scripts->Create(nullptr));
+        }
         ASSERT_EQ(Adpcm_Init(ADPCM_VERSION), ADPCM_OK);
         library = &GetSoundLibrary();
         ASSERT_TRUE(library->Initialize(SOUND_LIBRARY_VERSION, 0));

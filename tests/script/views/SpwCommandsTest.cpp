@@ -159,9 +159,13 @@ TEST_F(SpwCommandsTest, AnswersAndEffectsByTable)
         capture.Clear();
         EXPECT_EQ(Eval(c.call), c.answer) << c.call;
         if (*c.after)
+        {
             EXPECT_EQ(Eval(c.after), c.afterValue) << c.call << " then " << c.after;
+        }
         if (*c.log)
+        {
             EXPECT_NE(capture.Text().find(c.log), std::string::npos) << c.call << ": " << capture.Text();
+        }
     }
 }
 
