@@ -5,7 +5,6 @@
 #include "display/DirectXLists.h"
 
 #include <cstdio>
-#include <iostream>
 
 namespace
 {
@@ -49,7 +48,7 @@ bool SelectDisplayDevice(const std::string& driverName, const std::string& devic
     SetCurrentD3DDevice(device);
     LogPrintf("Formats disponibles pour le ZBuffer : ");
     for (const CPixelFormat& format : GetZBufferFormatList())
-        std::cout << format.GetDescription() << std::endl;
+        LogPrintf("%s\n", format.GetDescription().c_str());
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "game/hud/GameInterface.h"
 #include "game/puzzles/DistribRegistry.h"
 #include "platform/files/Files.h"
+#include "platform/system/Debug.h"
 #include "platform/system/Process.h"
 #include "platform/window/Window.h"
 #include "display/BitmapFont.h"
@@ -29,6 +30,8 @@
 #include "scene/SaveManager.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <strings.h>
 
@@ -57,6 +60,44 @@ constexpr int16_t VOICE_THRESHOLD_16 = 8000;
 constexpr int32_t VOICE_QUIET_RUN = 800;
 // The cursor slot shown while the core's cursor override is on.
 constexpr int32_t FORCED_CURSOR_SLOT = 14;
+
+// Why the core could not be built, in the player's words, naming the file or folder at fault.
+std::string DescribeStartupFailure(const CCore& core, const std::string& devDataFolder)
+{
+    namespace fs = std::filesystem;
+    const std::string& config = core.GetConfigPath();
+    std::error_code error;
+    if (!fs::exists(config, error))
+        return "the configuration file " + config + " is missing";
+    if (!fs::is_regular_file(config, error) || !std::ifstream(config))
+        return "the configuration file " + config + " cannot be read";
+    const std::string data =
+        fs::path(core.IsDevMode() ? devDataFolder : core.GetInstallPath()).lexically_normal().string();
+    if (data.empty())
+        return "the configuration file " + config + " names no data folder ([INSTALL] PATH)";
+    if (!fs::is_directory(data, error))
+        return "the data folder " + data + " is missing";
+    return "the start-up stopped with the data folder " + data + " (the log " + GetLogPathFor(GetModuleFileNameA()) +
+           " says why)";
+}
+
+// Whether a file can be made in the folder (a probe, removed at once).
+bool CanWriteIn(const std::string& folder)
+{
+    const std::string probe = folder + "/.write-probe";
+    bool written = static_cast<bool>(std::ofstream(probe) << "");
+    std::error_code error;
+    written = std::filesystem::remove(probe, error) && written;
+    return written;
+}
+
+// Standard error and a message box, one line each.
+void ReportStartupFailure(const std::string& why)
+{
+    const std::string line = "game: cannot start: " + why;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    MessageBoxA(nullptr, line.c_str(), "Aldane", MB_OK | MB_ICONERROR);
+}
 
 const FontRecord GAME_FONTS[] = {
     {"Arial", 16, 700, 0}, {"Arial", 20, 700, 0}, {"Arial", 30, 700, 0}, {"Arial", 12, 700, 0},
@@ -101,7 +142,10 @@ bool CGameApp::Startup()
     info.m_nThumbnailHeight = THUMBNAIL_HEIGHT;
     // The core owns the page and the save manager from here on, also when it fails.
     if (!game->Create(info))
+    {
+        ReportStartupFailure(DescribeStartupFailure(*game, dataFolder));
         return false;
+    }
 
     // Saved games go into the players' own profile folders.
     std::string users = game->GetUsersFolder();
@@ -114,6 +158,12 @@ bool CGameApp::Startup()
 
     // The first profile exists from the first start on; an existing one is the usual case.
     game->CreateProfile("Profile1");
+    // Without it the options, the profiles and the saved games would be lost without a word.
+    if (!CanWriteIn(users))
+    {
+        ReportStartupFailure("the users folder " + users + " cannot be written");
+        return false;
+    }
     game->m_pColorFilter->SetColor(game->m_nColorFilterColor);
     game->BuildMenu();
     ConfigureMessageBox();

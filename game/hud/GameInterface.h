@@ -284,6 +284,7 @@ public:
     CItem* m_pHeldObject = nullptr;
     CItem* m_pLastTakenObject = nullptr;
     int32_t m_SavedMouse[2] = {0, 0};
+    bool m_bMouseSaved = false; // m_SavedMouse holds the position PlayDialog found
     bool m_bCursorEnabled = true;
     bool m_bViewLocked = false;
     bool m_bVoiceStopping = false;
@@ -326,6 +327,8 @@ private:
     // Locks or unlocks the panorama, the sprite warps and the zones for a dialogue.
     void LockView();
     void UnlockView();
+    // Writes back the mouse position a PlayDialog of this dialogue saved, if any.
+    void RestoreSavedMouse();
     // An action of the page script (item, action, value).
     void Notify(const char* item, const char* action, int32_t value);
     static void MoveToPanel(CWidget* part, CWidgetGroup* panel);

@@ -188,6 +188,7 @@ bool CGameInterface::PlayDialog(const char* speaker, int32_t kind, int32_t textI
     m_pVoiceSoundManager = sounds;
     m_SavedMouse[0] = MouseX;
     m_SavedMouse[1] = MouseY;
+    m_bMouseSaved = true;
     if (CCore* core = CCore::PeekCore())
         core->EnableCursor(false);
     if (!m_bViewLocked)
@@ -227,8 +228,7 @@ bool CGameInterface::PlayDialogText(const char* speaker, int32_t kind, int32_t t
     if (CCore* core = CCore::PeekCore())
         core->EnableCursor(true);
     CScriptFunction::ChangeCursor(8);
-    MouseX = m_SavedMouse[0];
-    MouseY = m_SavedMouse[1];
+    RestoreSavedMouse();
     return ShowOptions(speaker, kind, text1, text2, text3, text4, colour, extra);
 }
 
@@ -287,6 +287,16 @@ void CGameInterface::PlayCurrentRetort()
     ShowSubtitle(*this, speaker.c_str(), textId, colour);
 }
 
+// A dialogue that was not opened by PlayDialog (a subject picked from the list, a retort) saved
+// no position: the mouse stays where the player left it.
+void CGameInterface::RestoreSavedMouse()
+{
+    if (!m_bMouseSaved)
+        return;
+    MouseX = m_SavedMouse[0];
+    MouseY = m_SavedMouse[1];
+}
+
 void CGameInterface::StopDialog()
 {
     CInterface::StopDialog();
@@ -297,8 +307,8 @@ void CGameInterface::StopDialog()
     CCore* core = CCore::PeekCore();
     if (core)
         core->EnableCursor(true);
-    MouseX = m_SavedMouse[0];
-    MouseY = m_SavedMouse[1];
+    RestoreSavedMouse();
+    m_bMouseSaved = false;
     if (m_bSubjectsProposed)
     {
         CScriptFunction::CenterMouse();

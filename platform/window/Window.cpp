@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -135,6 +136,21 @@ void ShutdownVideoAtExit()
     }
 }
 
+// Without a display SDL falls back to a driver that draws nowhere: the player is told once, on
+// standard error, unless the driver was asked for by name.
+void SayWhenThereIsNoWindow()
+{
+    static bool said = false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (said || !driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0))
+        return;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (asked && *asked)
+        return;
+    said = true;
+    std::fprintf(stderr, "no display found: running without a window (SDL video driver \"%s\")\n", driver);
+}
+
 bool EnsureVideo()
 {
     if (g_videoReady)
@@ -147,6 +163,7 @@ bool EnsureVideo()
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
+    SayWhenThereIsNoWindow();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     g_videoReady = true;

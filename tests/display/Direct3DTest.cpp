@@ -168,9 +168,9 @@ TEST_F(Direct3DTest, SelectingTheDeviceLogsItAndListsItsZBufferFormats)
     EXPECT_NE(capture.Text().find("Formats disponibles pour le ZBuffer : "), std::string::npos);
     ASSERT_EQ(GetZBufferFormatList().size(), 1u);
     EXPECT_EQ(GetZBufferFormatList().front().GetId(), uint32_t(PF_D16));
-    // The log gets the heading alone; the formats go to the standard output, one a line.
-    EXPECT_EQ(printed, "d16\n");
-    EXPECT_EQ(capture.Text().find("d16"), std::string::npos);
+    // The log gets the heading and the formats, one a line; nothing goes to the standard output.
+    EXPECT_EQ(printed, "");
+    EXPECT_NE(capture.Text().find("d16\n"), std::string::npos);
     // Selecting again rebuilds the z-buffer list from empty.
     SetCurrentD3DDevice(GetCurrentD3DDevice());
     EXPECT_EQ(GetZBufferFormatList().size(), 1u);

@@ -24,6 +24,8 @@
 #include "scene/TxtItem.h"
 #include "scene/Widget.h"
 #include "support/TestSupport.h"
+#include "math3d/Frame.h"
+#include "views/WarpItem.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
 
@@ -50,6 +52,11 @@ constexpr int MENU_STEPS = 17;
 int g_step = 0;
 uint32_t g_mark = 0;
 uint32_t g_entered = 0;
+// The mouse and the view's orientation once the subject's link was followed.
+int g_linkMouseX = 0, g_linkMouseY = 0;
+CQuaternion g_viewAtLink;
+// The last pass that found the subject's dialogue playing.
+uint32_t g_lastSpoken = 0;
 
 using e2e::Fail;
 
@@ -424,15 +431,45 @@ void Drive(CTimedTask*)
             return;
         }
         std::fprintf(stderr, "link followed: subject %s\n", e2e::Evaluate("GameState.askedAbout").c_str());
+        CWarpItem::GetViewFrame().GetOrientation(g_viewAtLink, RootFrame);
+        g_linkMouseX = MouseX;
+        g_linkMouseY = MouseY;
+        Next();
+        break;
+    case 23:
+    {
+        // The subject's line spoken and the dialogue ended, the mouse stays where it was and the
+        // view does not turn.
+        CGameInterface* page = GamePage();
+        if (page && page->IsDialogPlaying())
+        {
+            if (Waited(10000))
+                Fail("the subject did not end");
+            g_lastSpoken = timeGetTime();
+            return;
+        }
+        if (g_lastSpoken == 0 || timeGetTime() - g_lastSpoken < 500)
+        {
+            if (Waited(10000))
+                Fail("the subject was not spoken");
+            return;
+        }
+        CQuaternion view;
+        CWarpItem::GetViewFrame().GetOrientation(view, RootFrame);
+        const bool still = view.x == g_viewAtLink.x && view.y == g_viewAtLink.y && view.z == g_viewAtLink.z &&
+                           view.w == g_viewAtLink.w;
+        std::fprintf(stderr, "after the link: mouse %s, view %s\n",
+                     MouseX == g_linkMouseX && MouseY == g_linkMouseY ? "kept" : "moved", still ? "still" : "turning");
         e2e::RunOrFail("ExitGame()");
         Next();
         break;
+    }
     default:
         break;
     }
 }
 
-constexpr int DONE = 23;
+constexpr int DONE = 24;
 
 [[noreturn]] void RunGame()
 {
@@ -461,6 +498,7 @@ TEST(EndToEnd, InterfacePagesAnswerTheMouse)
                 "new game in Warp_1\n"
                 "subjects shown, first link: Demander pour la porte\n"
                 "link followed: subject 5110\n"
+                "after the link: mouse kept, view still\n"
                 "ended");
     // The scripts' side, in its order: the widget events, the clicks, the box, the carried avatar.
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");

@@ -283,6 +283,41 @@ TEST_F(GameInterfaceVoice, StopDialogGivesThePageBack)
     EXPECT_EQ(Subtitle(), "<hidden>");
 }
 
+TEST_F(GameInterfaceVoice, TheMouseGoesBackOnlyWhereThisDialoguesPlayDialogFoundIt)
+{
+    // A line opened by PlayDialog: the end of the dialogue writes back the position it found.
+    MouseX = 123;
+    MouseY = 45;
+    ASSERT_TRUE(page->PlayDialog("Gardien", -1, 5101, 0x00FFFFFFu, sounds));
+    MouseX = 300;
+    MouseY = 200;
+    page->StopDialog();
+    EXPECT_EQ(MouseX, 123);
+    EXPECT_EQ(MouseY, 45);
+
+    // A subject picked from the list speaks through its retorts, not PlayDialog: the end of the
+    // subject leaves the mouse where it is, not at the position an earlier dialogue saved.
+    CGameDialogSystem& dialogs = GetGameDialogSystem();
+    dialogs.AddSubject("Greeting", 5100, 0);
+    dialogs.AddSubjectRetort("Greeting", "Gardien", 5101);
+    ASSERT_TRUE(dialogs.PlaySubject("Greeting"));
+    dialogs.StartRetort();
+    MouseX = 300;
+    MouseY = 200;
+    EXPECT_TRUE(dialogs.CloseDialog());
+    EXPECT_FALSE(page->m_bViewLocked);
+    EXPECT_EQ(MouseX, 300);
+    EXPECT_EQ(MouseY, 200);
+
+    // Nor does an option list shown without a line before it.
+    EXPECT_TRUE(page->PlayDialogText("Player", 0, 5110, 5111, -1, -1, 0x00FFFFFFu, 0));
+    EXPECT_EQ(MouseX, 300);
+    EXPECT_EQ(MouseY, 200);
+    page->StopDialog();
+    MouseX = 0;
+    MouseY = 0;
+}
+
 TEST_F(GameInterfaceVoice, AStreamedVoiceIsCutAndLetGoByItsManager)
 {
     // A voice read while it plays: the cut stops the stream, and the manager's update finds it

@@ -6,6 +6,7 @@
 #include "core/Entry.h"
 #include "game/app/GameApp.h"
 #include "platform/files/Files.h"
+#include "platform/system/Debug.h"
 #include "platform/system/Process.h"
 #include "support/TestSupport.h"
 
@@ -93,9 +94,26 @@ TEST(GameStart, AFailedStartUpEndsTheProcessWithAFailureAfterTheEndHook)
     // No data folder two levels above the program.
     test::MakeDirs(dir / "inst/bin");
     test::WriteFile(dir / "inst/bin/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\n");
-    EXPECT_EXIT(FailingChild(dir / "inst/bin/game"), ::testing::ExitedWithCode(1), "^end with core 1$");
+    EXPECT_EXIT(FailingChild(dir / "inst/bin/game"), ::testing::ExitedWithCode(1),
+                "^game: cannot start: the data folder .*/Datas/ is missing\nend with core 1$");
     // The core logged why.
     EXPECT_NE(test::ReadFile(dir / "inst/bin/report.log").find("Erreur( CCore \\ Create )"), std::string::npos);
+}
+
+TEST(GameStart, AFailedStartUpShowsItsReasonInAMessageBox)
+{
+    test::TempDir dir;
+    test::MakeDirs(dir / "inst/bin");
+    test::WriteFile(dir / "inst/bin/config.ini", "[OPTION]\r\nDEVMODE=1\r\n");
+    auto child = [&] {
+        SetMessageBoxHandler([](const std::string& text, const std::string& caption, unsigned) {
+            std::fprintf(stderr, "box [%s] %s\n", caption.c_str(), text.c_str());
+            return IDOK;
+        });
+        FailingChild(dir / "inst/bin/game");
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(1),
+                "\nbox \\[Aldane\\] game: cannot start: the data folder .*/Datas/ is missing\n");
 }
 
 TEST(GameProgram, StartsHeadlessOnTheSampleAndEndsWithZero)
@@ -113,6 +131,86 @@ TEST(GameProgram, StartsHeadlessOnTheSampleAndEndsWithZero)
     std::string log = test::ReadFile(dir / "inst/bin/report.log");
     EXPECT_NE(log.find("// Debugging : "), std::string::npos) << log;
     EXPECT_EQ(log.find("Erreur( CCore \\ Create )"), std::string::npos) << log;
+}
+
+TEST(GameProgram, WithoutADisplaySaysOnceThatNoWindowShowsAndPrintsNothingOnTheStandardOutput)
+{
+    test::TempDir dir;
+    LayOut(dir, "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n");
+    std::filesystem::copy(std::string(std::getenv("ALDANE_BIN_DIR")) + "/game", dir / "inst/bin/game");
+    const std::string global = dir / "Datas/CMN/CMN/Scp/Global.scp";
+    test::WriteFile(global, test::ReadFile(global) + "\nExitGame()\n");
+    // No display and no driver asked for: SDL falls back to one without a window.
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" + (dir / "inst/bin/game") +
+                                "' >'" + (dir / "out") + "' 2>'" + (dir / "err") + "'";
+    int status = std::system(command.c_str());
+    const std::string err = test::ReadFile(dir / "err");
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+    const std::string line = "no display found: running without a window (SDL video driver \"";
+    const size_t first = err.find(line);
+    EXPECT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find(line, first + 1), std::string::npos) << err;
+    EXPECT_EQ(test::ReadFile(dir / "out"), "");
+}
+
+TEST(GameProgram, AStartUpThatFailsSaysWhyOnStandardErrorNamingTheFileOrFolder)
+{
+    struct Case
+    {
+        const char* name;
+        const char* config;   // nullptr: no config.ini; "/": a folder in its place
+        const char* expected; // the line on standard error; <dir> is the layout's root
+    };
+    const Case cases[] = {
+        {"no data folder", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\n",
+         "game: cannot start: the data folder <dir>/Datas/ is missing"},
+        {"no data folder at the installed path", "[OPTION]\r\nDEVMODE=0\r\n[INSTALL]\r\nPATH=<dir>/nowhere/\r\n",
+         "game: cannot start: the data folder <dir>/nowhere/ is missing"},
+        {"no installed path", "[OPTION]\r\nDEVMODE=0\r\n",
+         "game: cannot start: the configuration file <dir>/inst/bin/config.ini names no data folder ([INSTALL] "
+         "PATH)"},
+        {"no config.ini", nullptr, "game: cannot start: the configuration file <dir>/inst/bin/config.ini is missing"},
+        {"unreadable config.ini", "/",
+         "game: cannot start: the configuration file <dir>/inst/bin/config.ini cannot be read"},
+        {"empty data folder", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\n",
+         "game: cannot start: the start-up stopped with the data folder <dir>/Datas/ (the log "
+         "<dir>/inst/bin/report.log says why)"},
+        // The data are there; a file stands where the users folder would be made.
+        {"unwritable users folder", "[OPTION]\r\nDEVMODE=1\r\nLOC=FR\r\nbFullScreen=0\r\n",
+         "game: cannot start: the users folder <dir>/Users cannot be written"},
+    };
+    auto expand = [](std::string text, const std::string& root) {
+        for (size_t at; (at = text.find("<dir>")) != std::string::npos;)
+            text.replace(at, 5, root);
+        return text;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        test::MakeDirs(dir / "inst/bin");
+        std::filesystem::copy(std::string(std::getenv("ALDANE_BIN_DIR")) + "/game", dir / "inst/bin/game");
+        if (std::string(c.name) == "empty data folder")
+            test::MakeDirs(dir / "Datas");
+        if (std::string(c.name) == "unwritable users folder")
+        {
+            std::filesystem::copy(SampleData(), dir / "Datas", std::filesystem::copy_options::recursive);
+            test::WriteFile(dir / "Users", "");
+        }
+        if (c.config && std::string(c.config) == "/")
+            test::MakeDirs(dir / "inst/bin/config.ini");
+        else if (c.config)
+            test::WriteFile(dir / "inst/bin/config.ini", expand(c.config, dir.Path()));
+        const std::string command = "'" + (dir / "inst/bin/game") + "' >'" + (dir / "out") + "' 2>'" + (dir / "err") +
+                                    "'";
+        int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_NE(WEXITSTATUS(status), 0);
+        const std::string expected = expand(c.expected, dir.Path());
+        EXPECT_EQ(test::ReadFile(dir / "err"), expected + "\n");
+        EXPECT_EQ(test::ReadFile(dir / "out"), "");
+    }
 }
 
 namespace
