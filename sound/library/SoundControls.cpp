@@ -81,8 +81,8 @@ int32_t CSoundManager::SetBufferVolume(SoundBuffer* buffer, int32_t volume)
 {
     if (!UsableBuffer(buffer, volume >= 0 && volume <= 100))
         return 0;
-    // The scale multiplies the decibels; a scale of 0 silences everything.
-    int32_t db = m_VolumeScale == 0 ? DSBVOLUME_MIN : PercentToDb(0, 100, volume) * m_VolumeScale / 100;
+    // The scale multiplies the attenuation: a scale of 0 sends 0, full volume.
+    int32_t db = PercentToDb(0, 100, volume) * m_VolumeScale / 100;
     HRESULT hr = buffer->buffer->SetVolume(db);
     return FAILED(hr) ? Fail(SOUND_ERROR_VOLUME, static_cast<uint32_t>(hr)) : 1;
 }

@@ -24,13 +24,13 @@ TEST_F(SoundLibraryTest, VolumePanAndFrequencyReachTheBufferConverted)
     SoundBuffer* b = m->GetBuffer(s, SOUND_REQUEST_2D);
     ASSERT_NE(b, nullptr);
 
-    // The scale multiplies the decibels (scales from 1 up as given); a scale of 0 is silence.
+    // The scale multiplies the decibels: a scale of 0 leaves no attenuation, full volume.
     struct VolumeCase
     {
         int32_t scale, volume;
         LONG sent;
     } volumes[] = {{100, 100, 0},   {50, 100, 0},     {50, 0, -5000}, {100, 50, -602}, {50, 50, -301},
-                   {1, 0, -100},    {0, 100, -10000}, {0, 50, -10000}, {100, 0, -10000}};
+                   {1, 0, -100},    {0, 100, 0},      {0, 50, 0},       {0, 0, 0},      {100, 0, -10000}};
     for (const VolumeCase& c : volumes)
     {
         ASSERT_TRUE(m->SetVolumeScale(c.scale));
