@@ -111,6 +111,8 @@ TEST_F(CoreCommandsTest, TextsAreKeptWholeAndInBounds)
     EXPECT_EQ(value, "123456789");
     ASSERT_TRUE(core->GetOption("bUse32BitsSprites", value));
     EXPECT_EQ(value, "-2147483647");
+    EXPECT_NE(test::ReadFile(dir / "config.ini").find("bUseHardware=123456789"), std::string::npos)
+        << "the options are written to the test's own config.ini";
 
     // A path longer than 31 characters is handed back whole.
     std::string file(200, 'p');

@@ -1,4 +1,4 @@
-// A fresh core with an open script state and a loose data folder for every test.
+// A fresh core with an open script state, a loose data folder and its own config.ini for every test.
 #pragma once
 #include "core/Core.h"
 #include "core/Log.h"
@@ -49,6 +49,8 @@ protected:
         OpenLog(nullptr, false, true);
         core->GetFileManager()->SetDevMode(true);
         core->GetFileManager()->SetRootPath(dir.Path().c_str());
+        // The options the scripts write stay in the test's folder, away from the built programs' config.ini.
+        core->SetConfigPath(dir / "config.ini");
         manager = core->GetScriptManager();
         ASSERT_TRUE(manager->Create(nullptr));
         L = manager->GetLuaState();

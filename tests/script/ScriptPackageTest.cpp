@@ -231,7 +231,6 @@ TEST_F(ScriptPackageTest, AcceptedArgumentKinds)
 // and the panorama's screen rectangles.
 TEST_F(ScriptPackageTest, CoreCommandsOnOptionsPathsAndDisplay)
 {
-    core->SetConfigPath(dir / "config.ini");
     ASSERT_EQ(Run("A = SetMemoVar('Volume', 80) B = GetMemoVar('Volume')\n"
                   "C = SetSectionMemoVar('GAME', 'Last', 'Level1') D = GetSectionMemoVar('GAME', 'Last')\n"
                   "E = GetSectionMemoVar('OPTION', 'Volume')"),
