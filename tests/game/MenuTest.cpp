@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -268,6 +269,29 @@ TEST_F(MenuPage, TextCommandsBuildAndChangeTexts)
     EXPECT_EQ(back->m_pText->GetText(), game->GetStringManager()->GetString(5003));
     EXPECT_FLOAT_EQ(back->m_pText->GetWidth(), 0.2099609375f);
     (void)first;
+}
+
+// A picture added by AddImage is drawn in a fixed column, whatever its widget's x: 0.076 of the
+// screen for "TVolume", the left edge for any other; its row follows the widget as usual.
+TEST_F(MenuPage, AddedPicturesAreDrawnInTheirFixedColumn)
+{
+    struct Case
+    {
+        const char* name;
+        float x;
+    } cases[] = {{"TVolume", 0.076f}, {"TVolumeBis", 0.0f}, {"Picture", 0.0f}};
+    for (const Case& c : cases)
+    {
+        Command("AddImage", std::string(c.name) + " Pics\\M_Volume.jpg 420 130");
+        CWidget* widget = Child(c.name);
+        ASSERT_NE(widget, nullptr) << c.name;
+        ASSERT_NE(widget->m_pItem, nullptr) << c.name;
+        EXPECT_GT(widget->m_X, 0.5f) << c.name;
+        widget->Draw();
+        EXPECT_FLOAT_EQ(widget->m_pItem->GetX(), c.x) << c.name;
+        const float dy = std::max(0.0f, (widget->m_H - widget->m_pItem->GetHeight()) * 0.5f);
+        EXPECT_FLOAT_EQ(widget->m_pItem->GetY(), dy + widget->m_Y) << c.name;
+    }
 }
 
 TEST_F(MenuPage, PictureSaveAndSpriteCommands)
