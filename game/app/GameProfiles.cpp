@@ -6,6 +6,7 @@
 #include "platform/files/Ini.h"
 #include "resources/FileManager.h"
 #include "resources/StringManager.h"
+#include "scene/Interface.h"
 #include "script/ScriptFunction.h"
 #include "sound/SoundStartup.h"
 
@@ -136,5 +137,11 @@ void CGameApp::ApplyProfile(const std::string& name)
         ApplySpeed(value.c_str());
     if (ReadProfileKey(name, "nVolume", value))
         CSystemMixer::Get().SetWaveVolume(static_cast<float>(std::atoi(value.c_str())) * 0.01f);
-    // "bSubtitle" goes to the in-game interface page, which shows the voice-over subtitles.
+    // "bSubtitle" is the in-game interface page's subtitles switch, which the videos the core
+    // starts and the voice-overs read: "0" clears it, "1" sets it, another value leaves it.
+    if (ReadProfileKey(name, "bSubtitle", value) && (value[0] == '0' || value[0] == '1'))
+    {
+        if (CInterface* page = GetMainInterface())
+            page->m_bSubTitles = value[0] == '1';
+    }
 }

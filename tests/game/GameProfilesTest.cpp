@@ -3,6 +3,7 @@
 #include "GameFixture.h"
 #include "platform/files/Ini.h"
 #include "platform/system/Process.h"
+#include "scene/Interface.h"
 #include "sound/SoundStartup.h"
 #include "support/TestSupport.h"
 
@@ -100,6 +101,30 @@ TEST_F(GameProfiles, ApplyingAProfileSetsTheEngineOptionsAndVolume)
     game->SendCommand("SetProfile", "Bare");
     EXPECT_EQ(Option("bUse32BitsScreen"), "1");
     EXPECT_EQ(Option("bScreenResolution"), "2");
+}
+
+TEST_F(GameProfiles, ApplyingAProfileSetsTheSubtitlesSwitch)
+{
+    // The first profile, made and applied at start-up, shows subtitles.
+    CInterface* page = game->GetMainInterface();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->m_bSubTitles);
+
+    ASSERT_TRUE(game->CreateProfile("Marie"));
+    struct Case
+    {
+        const char* value;
+        bool before, after;
+    };
+    for (const Case& c : {Case{"0", true, false}, Case{"1", false, true}, Case{"yes", true, true},
+                          Case{"yes", false, false}, Case{nullptr, true, true}})
+    {
+        SCOPED_TRACE(c.value ? c.value : "(absent)");
+        page->m_bSubTitles = c.before;
+        ASSERT_TRUE(game->WriteProfileKey("Marie", "bSubtitle", c.value));
+        game->SendCommand("SetProfile", "Marie");
+        EXPECT_EQ(page->m_bSubTitles, c.after);
+    }
 }
 
 TEST_F(GameProfiles, WriteFailuresAreReported)
