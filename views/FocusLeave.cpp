@@ -1,8 +1,8 @@
 #include "views/FocusLeave.h"
 
 #include "core/Core.h"
-#include "scene/Item.h"
 #include "core/ScriptHost.h"
+#include "scene/Item.h"
 
 namespace
 {
@@ -15,8 +15,10 @@ void NotifyFocusScript(CScriptHost* manager, int32_t script, const std::string& 
     else
         manager->ZoneClicNotifyScript(script, name.c_str(), inside, click);
 }
-} // namespace
 
+// The mouse has come onto an item of the scene: the item it was on before (the core's previous
+// focus) hears first that it was left. Sends the leave to the script and forgets the previous
+// focus; nothing when there is none.
 void NotifyPreviousFocusLeft(CCore* core, CScriptHost* manager, int32_t script)
 {
     const std::string previous = core->GetPrevFocusName();
@@ -26,6 +28,7 @@ void NotifyPreviousFocusLeft(CCore* core, CScriptHost* manager, int32_t script)
         NotifyFocusScript(manager, script, previous, false, false);
     core->SetPrevFocusName("");
 }
+} // namespace
 
 bool TakeMouseFocus(CCore* core, CItem& item, int32_t cursor, const std::string& focus)
 {

@@ -10,11 +10,6 @@ class CCore;
 class CItem;
 class CScriptHost;
 
-// The mouse has come onto an item of the scene: the item it was on before (the core's previous
-// focus) hears first that it was left. Sends the leave to the script and forgets the previous
-// focus; nothing when there is none.
-void NotifyPreviousFocusLeft(CCore* core, CScriptHost* manager, int32_t script);
-
 // The hover step of an item under the mouse. The first item of the frame chooses the frame's
 // cursor (the item's script is asked to set it when the item has one, the core sets it otherwise;
 // -1 keeps the cursor as it is); then the first item takes the focus. False when another item of

@@ -136,13 +136,19 @@ void ShutdownVideoAtExit()
     }
 }
 
+// The video drivers that draw nowhere (headless runs and tests).
+bool IsWindowlessDriver(const char* driver)
+{
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
 // Without a display SDL falls back to a driver that draws nowhere: the player is told once, on
 // standard error, unless the driver was asked for by name.
 void SayWhenThereIsNoWindow()
 {
     static bool said = false;
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (said || !driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0))
+    if (said || !IsWindowlessDriver(driver))
         return;
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     if (asked && *asked)
@@ -1100,7 +1106,7 @@ int RefreshRate(WindowRecord* w)
     if (g_testRefreshRate >= 0)
         return g_testRefreshRate;
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)
+    if (!driver || IsWindowlessDriver(driver))
         return 0;
     SDL_DisplayMode mode{};
     int display = SDL_GetWindowDisplayIndex(w->sdl);
