@@ -6,6 +6,8 @@
 int main(int argc, char** argv)
 {
     SetProcessArguments(argc, argv);
+    // SIGTERM and SIGINT end the game through its teardown, even while a script runs.
+    InstallStopSignals();
     // DirectDraw offers the CPU Direct3D device as "Direct3D HAL".
     InstallDirect3DDevice();
     return WinMain(nullptr, nullptr, GetCommandLineA(), SW_SHOWNORMAL);

@@ -3,6 +3,7 @@
 #include "platform/input/InputEvents.h"
 #include "platform/input/Keyboard.h"
 #include "platform/system/Clock.h"
+#include "platform/system/Process.h"
 
 #include <SDL.h>
 
@@ -795,6 +796,13 @@ HWND FindWindowA(const char* className, const char* title)
 
 void PumpSystemEvents()
 {
+    // A stop asked by a signal is a close of the first window, once there is one.
+    if (StopRequestPending())
+    {
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
+        if (!WindowList().empty() && TakeStopRequest())
+            Post(WindowList().front().get(), WM_CLOSE, 0, 0);
+    }
     if (!g_videoReady)
         return;
     SDL_Event e;
