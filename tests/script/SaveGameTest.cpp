@@ -375,6 +375,50 @@ TEST_F(GameSaveTest, ListsEverySavePresentAndSkipsUnreadableOnes)
     EXPECT_STREQ(saves->GetListText(4), "Nouvelle");
 }
 
+// What the listing and the loader would refuse is not written: a name of more than 255 bytes, a
+// number of more than nine digits. The command answers the failure and no file appears.
+TEST_F(GameSaveTest, SavesTheReaderWouldRefuseAreNotWritten)
+{
+    RegisterVariables();
+    saves->ListSaves("Ada");
+    const std::string longest(255, 'n');
+    struct Case
+    {
+        int32_t slot;
+        std::string name;
+        bool saved;
+    } cases[] = {
+        {1, longest, true},
+        {2, longest + "n", false},
+        {-1, longest + "n", false},
+        {999999999, "Dernier", true},
+        {1000000000, "Trop loin", false},
+        {2147483647, "Trop loin", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.slot);
+        EXPECT_EQ(CScriptFunction::SaveGameSav(c.slot, c.name.c_str()), c.saved ? 0 : -1);
+        saves->ListSaves("Ada");
+    }
+    EXPECT_EQ(FolderNames(Profile()), (std::vector<std::string>{"Save.001", "Save.999999999"}));
+    EXPECT_FALSE(test::Exists(dir / "Users/Save.tmp"));
+    ASSERT_EQ(saves->GetListSize(), 3u);
+    EXPECT_EQ(saves->GetListText(1), longest);
+    EXPECT_STREQ(saves->GetListText(2), "Dernier");
+    // Past the last number: the next free one would have ten digits.
+    EXPECT_EQ(CScriptFunction::SaveGameSav(999999999 + 1, "Encore"), -1);
+    ASSERT_TRUE(saves->Load(1, 0));
+
+    // The engine's own container refuses the long name as well.
+    CSaveManager base;
+    base.SetUsersFolder(dir / "Users");
+    base.ListSaves("Ada");
+    EXPECT_FALSE(base.Save(-1, (longest + "n").c_str(), 0));
+    EXPECT_FALSE(base.Save(1000000000, "x", 0));
+    EXPECT_TRUE(base.Save(-1, longest.c_str(), 0));
+}
+
 TEST_F(GameSaveTest, ProfileNamesStayInsideTheUsersFolder)
 {
     for (const char* profile : {"../Evil", "a/b", "a\\b", "..", "", "C:x"})
