@@ -211,9 +211,10 @@ TEST_F(DatatoolTest, HeaderCountsThatDifferFromTheTreeAreANoteOnly)
 
 namespace
 {
-// The shell lets datatool write no more than 4 KB to a file, as a full disk would (and a
-// process that writes past it is not killed for it).
-const char* const kFullDisk = "trap '' XFSZ; ulimit -f 8";
+// The shell lets datatool write no more than 4 KB to a file, as a full disk would. The signal a
+// process gets for writing past it is left as the system has it: datatool ignores it itself, so
+// the write fails and is reported instead of killing it part-way.
+const char* const kFullDisk = "ulimit -f 8";
 } // namespace
 
 TEST_F(DatatoolTest, AnOutputThatCannotBeWrittenWholeLeavesTheOldFile)
