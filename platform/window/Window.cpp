@@ -168,6 +168,9 @@ bool EnsureVideo()
     // library is loaded.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // SIGTERM and SIGINT are the program's own (InstallStopSignals): SDL takes none of them, also
+    // once a first signal has given one back to the system.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     SayWhenThereIsNoWindow();
