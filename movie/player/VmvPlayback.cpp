@@ -467,6 +467,28 @@ bool CVmvPlayer::SetChunkCallback(ChunkCallback callback, void* user)
     return true;
 }
 
+bool CVmvPlayer::SetMaskCallback(MaskCallback callback, void* user)
+{
+    if (IsRunning())
+        return false;
+    if (callback && !m_pMaskTables)
+    {
+        try
+        {
+            m_pMaskTables = std::make_unique<VmvMaskTables>();
+        }
+        catch (const std::bad_alloc&)
+        {
+            SetError(VMV_ERROR_MEMORY);
+            return false;
+        }
+        VmvBuildMaskTables(*m_pMaskTables);
+    }
+    m_pMaskCallback = callback;
+    m_pMaskUser = user;
+    return true;
+}
+
 void CVmvPlayer::Pause()
 {
     if (!IsRunning())
