@@ -75,6 +75,7 @@ int32_t CVmvPlayer::Start(void* target, int32_t mode, uintptr_t argument, int32_
     m_nCurrentFrame = 0;
     m_nNextRead = 0;
     m_nPasses = 0;
+    m_nFramesRead = 0;
     m_bDecoding = false;
     m_SavedFirstChunk.clear();
     {
