@@ -27,7 +27,7 @@ protected:
         store.m_nPendingFormula = 3;
         store.m_nPendingDismantling = -1;
         store.m_PerformedRules = {"Combi003", "Combi010"};
-        CCombiManager::SPending pending;
+        CPendingCombi pending;
         CCombiElement input;
         input.m_Object = CInventoryObject("Vis", -1, 8000);
         input.m_nState = COMBI_PLACED;
