@@ -24,6 +24,7 @@
 #include "scene/SaveManager.h"
 #include "scene/SliderItem.h"
 #include "scene/TxtItem.h"
+#include "sound/SoundManager.h"
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
 
@@ -238,7 +239,13 @@ void Drive(CTimedTask*)
         auto* slider = Item<CVerticalSliderItem>("OptVolume");
         if (std::lround(slider->GetValue()) != 40)
             Fail("the slider moved to " + std::to_string(slider->GetValue()));
-        std::fprintf(stderr, "slider at %ld\n", std::lround(slider->GetValue()));
+        // The top of the track is the loudest: every sound category follows the knob.
+        const long effects = std::lround(CSoundManagerEx::GetSfxVolume());
+        if (effects != std::lround(CSoundManagerEx::GetVoiceVolume()) ||
+            effects != std::lround(CSoundManagerEx::GetAmbientVolume()) ||
+            effects != std::lround(CSoundManagerEx::GetSfx3dVolume()))
+            Fail("the sound categories have different volumes");
+        std::fprintf(stderr, "slider at %ld, volume %ld\n", std::lround(slider->GetValue()), effects);
         // Away from the items for the picture.
         MoveMouse(600, 20);
         break;
@@ -334,7 +341,7 @@ TEST(EndToEnd, TheOptionsMenuTakesKeysAndTheMouse)
     test::TempDir dir;
     g_dataFolder = e2e::PrepareRun(dir, sample, "bUseHardware=0\r\nbUse32BitsScreen=1\r\n");
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
-                "menu page Options open\nkeys selected line 1\nmouse picked line 0\nslider at 40\n"
+                "menu page Options open\nkeys selected line 1\nmouse picked line 0\nslider at 40, volume 60\n"
                 "the page shows\nmenu page Game open\nend hook ran after [0-9]+ frames");
     SetProgramPath("");
 
