@@ -673,7 +673,7 @@ TEST_F(SampleMenu, TheModuleShowsItsPageOverThePreviousOneAndGivesItBack)
     EXPECT_EQ(game->GetCurrentInterface(), menus->GetPage());
     EXPECT_EQ(menus->GetName(), "Menus");
     // The sample's page built its menu.
-    for (const char* name : {"NewGame", "About", "Quit", "Fan", "VolumeBT", "TVolume", "Avatar1", "AvatarZoom"})
+    for (const char* name : {"NewGame", "Load", "About", "Quit", "Fan", "VolumeBT", "TVolume", "Avatar1", "AvatarZoom"})
         EXPECT_NE(menus->GetPage()->FindMenuChild(name), nullptr) << name;
     delete menus;
     EXPECT_EQ(game->GetCurrentInterface(), previous);
@@ -725,7 +725,7 @@ TEST_F(SampleMenu, DrawsTheSampleMenu)
     }
     auto at = [&](int x, int y) { return rgb[size_t(y) * W + size_t(x)]; };
     // The new-game button's face (dark red) at its place, the version in grey at the bottom left.
-    const uint32_t face = at(40 + 110, 180 + 30);
+    const uint32_t face = at(40 + 110, 168 + 30);
     EXPECT_GT((face >> 16) & 255, (face >> 8) & 255) << std::hex << face;
     bool grey = false;
     for (int y = int(H) - 15; y < int(H); ++y)

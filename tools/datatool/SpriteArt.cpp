@@ -168,15 +168,16 @@ spr::Picture SliderThumb(int frame)
     return c.Picture();
 }
 
-// The list's background, 360 x 391: a light panel in a dark frame, with a gutter down its left
-// side where the scroll bar stands.
-spr::Picture ListBackground()
+// A list's background: a panel in a dark frame, with a darker gutter down its left side where the
+// scroll bar stands.
+spr::Picture ListBackground(int width, int height, uint32_t panel, uint32_t gutter)
 {
-    CCanvas c(360, 391);
+    CCanvas c(width, height);
+    const double w = width, h = height;
     c.Paint([](double, double) { return true; }, 0x283040);
-    c.Paint([](double x, double y) { return x >= 3 && x < 357 && y >= 3 && y < 388; }, 0xC8D0DC);
-    c.Paint([](double x, double y) { return x >= 3 && x < 30 && y >= 3 && y < 388; }, 0x8894A8);
-    c.Paint([](double x, double y) { return x >= 30 && x < 31 && y >= 3 && y < 388; }, 0x283040);
+    c.Paint([=](double x, double y) { return x >= 3 && x < w - 3 && y >= 3 && y < h - 3; }, panel);
+    c.Paint([=](double x, double y) { return x >= 3 && x < 30 && y >= 3 && y < h - 3; }, gutter);
+    c.Paint([=](double x, double y) { return x >= 30 && x < 31 && y >= 3 && y < h - 3; }, 0x283040);
     return c.Picture();
 }
 
@@ -331,8 +332,12 @@ spr::Picture DrawSpriteArt(const std::string& name, int frame)
     }
     if ((name == "buttonup" || name == "buttondown" || name == "slider") && frame >= 0 && frame < 3)
         return name == "slider" ? SliderThumb(frame) : ArrowButton(name == "buttonup", frame);
+    // The menu's list, 360 x 391 and light, and the narrower list of the menu pages beside a
+    // thumbnail, in a middle tone on which both the black lines and the white picked line read.
     if (name == "listback")
-        return ListBackground();
+        return ListBackground(360, 391, 0xC8D0DC, 0x8894A8);
+    if (name == "slotback")
+        return ListBackground(280, 330, 0x7C8CA4, 0x5C6A80);
     if (name == "knob")
     {
         CCanvas c(32, 16);
@@ -351,7 +356,7 @@ int SpriteArt(const std::vector<std::string>& args)
 
 const Register kSpriteArt("sprite-art",
                           "NAME [FRAME] OUT.png (arrow, neutral, go, take, turn0..turn7, fan 0..7, buttonup 0..2, "
-                          "buttondown 0..2, slider 0..2, listback, knob, clock 0..3)",
+                          "buttondown 0..2, slider 0..2, listback, slotback, knob, clock 0..3)",
                           SpriteArt);
 } // namespace
 } // namespace datatool
