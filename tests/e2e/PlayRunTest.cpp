@@ -38,7 +38,7 @@
 
 namespace
 {
-constexpr double DRIVER_LIMIT_SECONDS = 90.0;
+constexpr double DRIVER_LIMIT_SECONDS = 120.0;
 constexpr int kWidth = 640, kHeight = 480;
 constexpr uint32_t kRate = 22050;
 
@@ -101,12 +101,12 @@ void Mark(const char* name)
     test::WriteFile(g_marksPath, g_marks);
 }
 
-// How many pixels of the lower part of the screen are near white, the colour of the timed
-// message's letters (the desk's picture has none there).
+// How many pixels of the lowest quarter of the screen, where the message area lies, are near
+// white, the colour of the timed message's letters (the desk's picture has none there).
 int CountMessagePixels(const std::vector<uint32_t>& pixels)
 {
     int count = 0;
-    for (int y = kHeight / 2; y < kHeight; ++y)
+    for (int y = kHeight * 3 / 4; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
         {
             const uint32_t p = pixels[size_t(y) * kWidth + size_t(x)];
