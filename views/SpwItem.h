@@ -246,7 +246,8 @@ protected:
     virtual bool EndTic();
 
 private:
-    // Advances the frame clock by the elapsed ms and steps the phases of the frames it passes.
+    // Advances the frame clock by the elapsed ms and steps the phases of the frames it passes;
+    // keeps the animation current at each step's start in m_LastStepAnimation.
     void StepClock(int32_t elapsed);
     // One frame's phase step of the current animation.
     void StepPhase(bool mayStartTic);
@@ -287,6 +288,7 @@ private:
     bool m_bHoldFirstFrame = true;
     std::map<std::string, SpwAnimation>* m_pAnimations = nullptr;
     std::string m_CurrentAnimation; // empty: none current
+    std::string m_LastStepAnimation; // the animation current at the last step of the frame clock
     bool m_bHasAnimation = false;
     CFrame m_Frame;
     CAnimation m_Track;

@@ -40,7 +40,7 @@ void CSpwItem::Update(int32_t time)
     SpwAnimation* anim = CurrentAnimation();
     if (!anim || anim->m_Phase == PHASE_NONE || m_bPaused)
         return;
-    const std::string before = m_CurrentAnimation;
+    m_LastStepAnimation = m_CurrentAnimation;
     StepClock(m_Elapsed);
     if (SpwAnimation* current = CurrentAnimation())
     {
@@ -50,8 +50,10 @@ void CSpwItem::Update(int32_t time)
     }
     else
     {
-        // The animation ended in this update: its sounds stop, unless they play once per start.
-        auto last = m_pAnimations->find(before);
+        // The animation ended in this update: the sounds of the one the clock's last step began
+        // with stop (a fall-back may have made another current before it ended), unless they
+        // play once per start.
+        auto last = m_pAnimations->find(m_LastStepAnimation);
         if (last != m_pAnimations->end() && last->second.m_pSoundSet && !last->second.m_pSoundSet->IsOncePerStart())
             last->second.m_pSoundSet->Stop(DecorSoundManager(), time);
     }
@@ -70,6 +72,7 @@ void CSpwItem::StepClock(int32_t elapsed)
         SpwAnimation* anim = CurrentAnimation();
         if (!anim)
             break;
+        m_LastStepAnimation = m_CurrentAnimation;
         m_FrameTimeLeft += m_FrameDuration;
         // A slow frame passes several sprite frames; ambient animations start only on the step
         // that catches up with the clock.

@@ -1,11 +1,13 @@
 // The sprite warps' animation clock: frames and phases over chosen time steps, the notifications
 // of phase ends in order, slow frames that pass several sprite frames, and script handlers that
 // stop or replace the animation from inside a notification.
+#include "views/SoundSet.h"
 #include "views/SpwItem.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,31 @@ TEST(SpwClock, SlowFramePassesSeveralFramesWithTheSameNotifications)
     paused.Update(0);
     paused.Update(500);
     EXPECT_EQ(paused.State(), "idle 2:5");
+}
+
+// When an update's steps fall back to the default animation and that one ends too, the sounds
+// stopped are those of the animation the last step began with, not of the one current before.
+TEST(SpwClock, AnAnimationThatEndsStopsTheSoundsOfTheLastStepsAnimation)
+{
+    // A quiet two-pass loop that falls back to "rest", a default start phase that lies past the
+    // file's ten frames: it is over at its first step, in the same update, and ends for good.
+    const Anim rest = {"rest", true, true, false, false, 12, 12, 0, 0, 0, 0, 0, false, false, true};
+    SpwItemRecord record = MakeRecord({kSpinQuiet, rest}, "spin");
+    for (const char* name : {"spin", "rest"})
+    {
+        record.m_Animations[name].m_pSoundSet = std::make_unique<CItemSoundSet>();
+        record.m_Animations[name].m_pSoundSet->m_bOncePerStart = false;
+        record.m_Animations[name].m_pSoundSet->m_Last = 7; // a stop resets it
+    }
+    ClockItem item;
+    item.m_Record = &record;
+    item.Start(record, 10, 10);
+    item.Update(0);
+    ASSERT_EQ(item.State(), "spin 2:0");
+    item.Update(500); // the whole of spin, the fall-back and the whole of rest at once
+    ASSERT_EQ(item.State(), "-");
+    EXPECT_EQ(item.notes, (std::vector<std::string>{"rest end"}));
+    EXPECT_EQ(record.m_Animations["rest"].m_pSoundSet->m_Last, -2);
 }
 
 TEST(SpwClock, HandlersThatStopOrReplaceTheAnimationEndTheStep)

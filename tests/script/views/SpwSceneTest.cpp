@@ -307,6 +307,28 @@ namespace
 {
 using namespace spwtest;
 
+// Items whose files share the first two letters form a group: hiding one stores its visibility
+// into every saved state of the group, whatever their fourth letter; other groups keep theirs.
+TEST_F(SpwSceneTest, HidingOneItemStoresItsVisibilityIntoItsWholeGroup)
+{
+    CDecor& decor = UseDecor();
+    WriteSpw("Fan1.spw", test::SpwSquares(6));
+    AddPanorama();
+    AddSprite("Fan", "spw\\Fan1.spw", {kSpin}, "Spin");
+    Build();
+    CSpwItem* fan = Sprite("Fan");
+    ASSERT_NE(fan, nullptr);
+    auto& states = decor.GetSpriteStates();
+    states["Fa2"].m_Animation = "Spin"; // the same group, another fourth letter
+    states["Fa"].m_Animation = "Spin";  // the same group, no fourth letter
+    states["Ck1"].m_Animation = "Spin"; // another group
+    ASSERT_TRUE(fan->PlayAnim("Spin", 0, true));
+    fan->SetVisible(false);
+    for (const char* key : {"Fa1", "Fa2", "Fa"})
+        EXPECT_FALSE(states.at(key).m_bVisible) << key;
+    EXPECT_TRUE(states.at("Ck1").m_bVisible);
+}
+
 TEST_F(SpwSceneTest, NameKeysNeverReadPastShortFileNames)
 {
     struct KeyCase
