@@ -675,3 +675,9 @@ extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n";
 }
+
+// The suppressed leak is expected: no statistics of it on the program's standard error.
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
