@@ -1,6 +1,7 @@
 #include "game/inventory/CombiManager.h"
 
 #include "platform/files/Reader.h"
+#include "platform/system/Clock.h"
 #include "scene/SaveFormat.h"
 
 #include <iterator>
@@ -110,4 +111,101 @@ bool CCombiManager::ReadCombiRecord(CReader& in, CCombiRecord& record, uint32_t 
 {
     return ReadElements(in, record.m_Inputs, now) && ReadElements(in, record.m_Results, now) &&
            save::ReadText(in, record.m_QIKey, save::MAX_NAME_LENGTH);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The manager block of a saved game. This manager has no rule table, no bracketed result and no
+// performed combination: it writes empty counts for them, and its pending combinations refer to
+// no rule (an empty rule id, phase 0).
+
+namespace
+{
+bool FitsName(const std::string& name) { return name.size() <= save::MAX_NAME_LENGTH; }
+
+bool FitsRecord(const CCombiRecord& record)
+{
+    for (const auto* elements : {&record.m_Inputs, &record.m_Results})
+        for (const CCombiElement& element : *elements)
+            if (!FitsName(element.m_Object.m_Name))
+                return false;
+    return FitsName(record.m_QIKey);
+}
+
+bool ReadCount(CReader& in, uint64_t entrySize, int32_t& count)
+{
+    count = in.I32();
+    if (in.Ok() && count >= 0 && in.Fits(uint64_t(count), entrySize))
+        return true;
+    in.Fail();
+    return false;
+}
+
+// A combination record: two element counts and the key's length.
+constexpr uint64_t MIN_RECORD_SIZE = 3 * 4;
+} // namespace
+
+bool CCombiManager::Save(save::COutput& out) const
+{
+    for (const auto& pending : m_Pending)
+        if (!FitsRecord(pending.second.m_Record))
+            return false;
+    const uint32_t now = timeGetTime();
+    out.I32(0); // bracketed results
+    out.I32(0); // rules
+    out.I32(int32_t(m_Pending.size()));
+    for (const auto& pending : m_Pending)
+    {
+        out.I32(pending.first);
+        WriteCombiRecord(out, pending.second.m_Record, now);
+        out.String(std::string()); // the rule it refers to
+        out.I32(0);                // phase
+    }
+    out.I32(0); // performed combinations
+    out.I32(int32_t(uint32_t(g_nLastCombiId) + 1u));
+    return true;
+}
+
+bool CCombiManager::Load(CReader& in)
+{
+    const uint32_t now = timeGetTime();
+    int32_t count = 0;
+    std::string text;
+    if (!ReadCount(in, 4, count))
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+        if (!save::ReadCutText(in, text, save::MAX_NAME_LENGTH))
+            return false;
+    if (!ReadCount(in, 4 + MIN_RECORD_SIZE, count))
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        CCombiRecord rule;
+        if (!save::ReadCutText(in, text, save::MAX_NAME_LENGTH) || !ReadCombiRecord(in, rule, now))
+            return false;
+    }
+    std::map<int32_t, SPending> loaded;
+    for (bool pendingPart : {true, false})
+    {
+        if (!ReadCount(in, 4 + MIN_RECORD_SIZE + 4 + 4, count))
+            return false;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const int32_t id = in.I32();
+            SPending pending;
+            if (!in.Ok() || !ReadCombiRecord(in, pending.m_Record, now) ||
+                !save::ReadCutText(in, text, save::MAX_NAME_LENGTH))
+                return false;
+            in.I32(); // phase
+            if (!in.Ok())
+                return false;
+            if (pendingPart)
+                loaded[id] = std::move(pending);
+        }
+    }
+    const int32_t counter = in.I32();
+    if (!in.Ok())
+        return false;
+    m_Pending = std::move(loaded);
+    g_nLastCombiId = int32_t(uint32_t(counter) - 1u);
+    return true;
 }

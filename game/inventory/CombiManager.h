@@ -73,6 +73,12 @@ public:
     // without its rule table knows no class.
     bool IsObjectOfClass(const char* className, const char* objectName) const;
 
+    // The manager block of a saved game: the bracketed result names, the rules, the pending and
+    // the performed combinations, then the id counter. False when a name is too long.
+    bool Save(save::COutput& out) const;
+    // Reads what Save wrote; false on a short or damaged block, the manager then unchanged.
+    bool Load(CReader& in);
+
     // Appends what WriteCombiRecord wrote to the record's lists (time acquired := now - age;
     // tool flag set when not 0). False on a short or malformed record.
     static bool ReadCombiRecord(CReader& in, CCombiRecord& record, uint32_t now);

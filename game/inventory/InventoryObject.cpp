@@ -13,7 +13,7 @@ void CInventoryObject::Write(save::COutput& out, uint32_t now) const
 bool CInventoryObject::Read(CReader& in, uint32_t now)
 {
     std::string name;
-    if (!save::ReadText(in, name, save::MAX_NAME_LENGTH))
+    if (!save::ReadCutText(in, name, save::MAX_NAME_LENGTH))
         return false;
     const uint32_t age = in.U32();
     const int32_t value = in.I32();

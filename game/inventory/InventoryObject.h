@@ -30,8 +30,9 @@ public:
     // As a saved game carries it: 32-bit name length, the name's bytes, the 32-bit age at now,
     // the 32-bit value.
     void Write(save::COutput& out, uint32_t now) const;
-    // Reads what Write wrote (time acquired := now - age). False on a short read or a name
-    // longer than a name may be; the object is then left as it was.
+    // Reads what Write wrote (time acquired := now - age; the name ends at its first zero
+    // byte). False on a short read or a name longer than a name may be; the object is then
+    // left as it was.
     bool Read(CReader& in, uint32_t now);
 
     std::string m_Name;
