@@ -1,0 +1,160 @@
+// The workshop's part of a saved game: "atelier-dump FILE [--resave OUT]" reads a chunk 7 body
+// with the game's own reader into an empty store and a new combination manager, at clock 0, lists
+// what it read and, asked to, writes the body back with the game's own writer.
+#include "tools/datatool/Datatool.h"
+
+#include "game/SaveListing.h"
+#include "game/inventory/AtelierSave.h"
+#include "game/inventory/CombiManager.h"
+#include "game/inventory/Inventory.h"
+#include "game/inventory/Objectives.h"
+#include "platform/files/Reader.h"
+#include "platform/system/Clock.h"
+#include "scene/SaveFormat.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace datatool
+{
+namespace
+{
+// Everything is read and written at clock 0: a stored age is 0 - time acquired.
+constexpr uint32_t NOW = 0;
+
+std::string Object(const CInventoryObject& object)
+{
+    return save::QuoteText(object.m_Name) + " " + std::to_string(object.m_nValue) + " " +
+           std::to_string(object.GetAge(NOW));
+}
+
+std::string Element(const CCombiElement& element)
+{
+    return Object(element.m_Object) + " " + std::to_string(element.m_nState) + " " + (element.m_bTool ? "1" : "0");
+}
+
+void Record(std::string& out, const CCombiRecord& record)
+{
+    for (const CCombiElement& input : record.m_Inputs)
+        out += "    in " + Element(input) + "\n";
+    for (const CCombiElement& result : record.m_Results)
+        out += "    out " + Element(result) + "\n";
+}
+
+// The manager's state as this manager keeps it: pending combinations only, none of them bound to
+// a rule. The counter is the last number of the manager's block (the next id to be given).
+void Manager(std::string& out, const CCombiManager& combis)
+{
+    out += "bracketed 0\n";
+    out += "rules 0\n";
+    out += "pending " + std::to_string(combis.m_Pending.size()) + "\n";
+    for (const auto& pending : combis.m_Pending)
+    {
+        out += "  combi " + std::to_string(pending.first) + " rule=\"\" phase=0 key=" +
+               save::QuoteText(pending.second.m_Record.m_QIKey) + "\n";
+        Record(out, pending.second.m_Record);
+    }
+    out += "performed-combis 0\n";
+    save::COutput block;
+    combis.Save(block);
+    int32_t counter = 0;
+    if (block.Size() >= 4)
+        std::memcpy(&counter, block.Data().data() + block.Size() - 4, 4);
+    out += "counter " + std::to_string(counter) + "\n";
+}
+
+std::string Listing(const SAtelierChunk& chunk, const CCombiManager& combis, uint64_t trailing)
+{
+    const CInventoryStore& store = GetInventory();
+    std::string out = "tabs " + std::to_string(chunk.tabBlocks) + "\n";
+    for (int32_t tab = 0; tab < INVENTORY_TABS; ++tab)
+    {
+        std::string cells;
+        int32_t count = 0;
+        for (const auto& cell : store.m_Tabs[tab])
+        {
+            if (cell.second.IsEmpty())
+                continue;
+            ++count;
+            cells += "  cell " + std::to_string(cell.first.first) + " " + std::to_string(cell.first.second) + " " +
+                     Object(cell.second) + "\n";
+        }
+        out += "tab " + std::to_string(tab) + " " + std::to_string(count) + "\n" + cells;
+    }
+    out += "arrivals " + std::to_string(store.m_Arrivals.size()) + "\n";
+    for (const CInventoryObject& arrival : store.m_Arrivals)
+        out += "  arrival " + Object(arrival) + "\n";
+    if (chunk.dragged)
+        out += "drag " + Object(chunk.dragObject) + " " + save::QuoteText(chunk.dragFile) + "\n";
+    else
+        out += "drag none\n";
+    out += "state " + std::to_string(store.m_nPendingFormula) + " " + std::to_string(store.m_nPendingDismantling) +
+           " " + std::to_string(store.m_nCurrentTab) + " " + std::to_string(GetObjective()) + " " +
+           std::to_string(GetPriorityObjective()) + "\n";
+    out += "flags " + std::to_string(store.m_Flags.size()) + "\n";
+    for (const auto& flag : store.m_Flags)
+        out += "  flag " + save::QuoteText(flag.first) + " " + std::to_string(flag.second) + "\n";
+    out += "performed " + std::to_string(store.m_PerformedRules.size()) + "\n";
+    for (const std::string& rule : store.m_PerformedRules)
+        out += "  rule " + save::QuoteText(rule) + "\n";
+    Manager(out, combis);
+    if (trailing)
+        out += "trailing bytes=" + std::to_string(trailing) + "\n";
+    return out;
+}
+
+int AtelierDump(const std::vector<std::string>& args)
+{
+    std::string file, resave;
+    bool hasResave = false;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--resave" && i + 1 < args.size() && !hasResave)
+        {
+            hasResave = true;
+            resave = args[++i];
+        }
+        else if (file.empty() && !args[i].empty() && args[i] != "--resave")
+            file = args[i];
+        else
+            return Usage("atelier-dump");
+    }
+    if (file.empty())
+        return Usage("atelier-dump");
+
+    std::vector<unsigned char> bytes;
+    if (!ReadWholeFile(file, bytes))
+        return Fail("atelier-dump", CannotRead(file));
+
+    SetClockSource([] { return uint64_t(0); });
+    ResetInventory();
+    RestoreObjectives(-1, -1);
+    CCombiManager combis;
+    SAtelierChunk chunk;
+    CReader in(bytes.data(), bytes.size());
+    if (!ReadAtelier(in, chunk, combis, NOW))
+        return Fail("atelier-dump", file + ": not a workshop chunk body (refused at byte " + std::to_string(in.Tell()) +
+                                        ")");
+    RestoreAtelier(chunk);
+    // No sprite is made: the dragged object is kept as read.
+    if (chunk.dragged)
+        GetInventory().m_Carried = chunk.dragObject;
+
+    const std::string listing = Listing(chunk, combis, in.Remaining());
+    if (hasResave)
+    {
+        save::COutput out;
+        if (!WriteAtelier(out, GetInventory(), chunk.dragFile, combis, NOW))
+            return Fail("atelier-dump", "cannot write the body back: a text is too long");
+        if (!WriteWholeFile(resave, out.Data().data(), out.Size()))
+            return Fail("atelier-dump", "cannot write " + resave);
+    }
+    std::fwrite(listing.data(), 1, listing.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : Fail("atelier-dump", "cannot write the listing");
+}
+
+Register dumpCommand("atelier-dump", "FILE [--resave OUT]", AtelierDump);
+} // namespace
+} // namespace datatool
