@@ -156,5 +156,39 @@ int AtelierDump(const std::vector<std::string>& args)
 }
 
 Register dumpCommand("atelier-dump", "FILE [--resave OUT]", AtelierDump);
+
+// Fuzz seeds: bodies written by the game's writer at clock 0, from an empty workshop to one with
+// every part filled.
+Seeds AtelierSeeds()
+{
+    SetClockSource([] { return uint64_t(0); });
+    Seeds seeds;
+    auto add = [&](const char* name, const std::string& dragFile) {
+        CCombiManager combis;
+        save::COutput out;
+        if (WriteAtelier(out, GetInventory(), dragFile, combis, NOW))
+            seeds.emplace_back(name, out.Data());
+    };
+    ResetInventory();
+    RestoreObjectives(-1, -1);
+    add("empty.bin", "");
+
+    CInventoryStore& store = GetInventory();
+    store.Cell(0, 0, 2) = CInventoryObject("Champignon", -1, uint32_t(-8000));
+    store.Cell(0, 1, 0) = CInventoryObject("Clef", 4, 0);
+    store.Cell(11, 5, 2) = CInventoryObject(std::string(255, 'n'), 7, 5);
+    store.m_Arrivals = {CInventoryObject("Corde", -1, uint32_t(-100)), CInventoryObject("Vis", 12, 0)};
+    store.m_Carried = CInventoryObject("Cle", 6, uint32_t(-700));
+    store.m_nPendingFormula = 3;
+    store.m_nCurrentTab = 11;
+    store.m_Flags = {{"HelpMessage3784", 1}, {"ChlorureDeSodiumAlreadyOwned", 1}};
+    store.m_PerformedRules = {"Combi001", "Combi130"};
+    RestoreObjectives(120, 121);
+    add("full.bin", "Spr\\Cle.SPR");
+    ResetInventory();
+    RestoreObjectives(-1, -1);
+    return seeds;
+}
+RegisterSeeds atelierSeeds("atelier", AtelierSeeds);
 } // namespace
 } // namespace datatool
