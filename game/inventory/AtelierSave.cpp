@@ -174,8 +174,12 @@ void RestoreDrag(CInventoryStore& store, const CInventoryObject& object, const s
     }
     store.m_Carried = object;
     store.m_pDragSprite = sprite;
+    // The page drags one item at a time: whatever it held goes first.
     if (CInterface* page = GamePage())
+    {
+        page->Drag(nullptr);
         page->Drag(sprite);
+    }
     store.m_bReattach = true;
 }
 } // namespace

@@ -275,6 +275,14 @@ TEST_F(AtelierSaveTest, ASavedDragIsCarriedAgainUnderTheMouse)
     EXPECT_TRUE(store.m_Arrivals.empty());
     EXPECT_EQ(CountObject("Autre"), 0);
     LeaveDraggedItem();
+
+    // The page dragging an item of its own (nothing carried) drags the restored sprite instead.
+    CSprItem own;
+    page.Drag(&own);
+    CReader again(out.Data().data(), out.Size());
+    ASSERT_TRUE(LoadAtelier(again));
+    EXPECT_EQ(page.GetDraggedItem(), store.m_pDragSprite);
+    LeaveDraggedItem();
 }
 
 // Writes the body of a workshop with only a carried object, whose sprite file is given.
