@@ -3,9 +3,15 @@
 #include "platform/d3d/Direct3D.h"
 #include "platform/system/Process.h"
 
+#include <csignal>
+
 int main(int argc, char** argv)
 {
     SetProcessArguments(argc, argv);
+    // SIGTERM and SIGINT end the game through its teardown, even while a script runs.
+    InstallStopSignals();
+    // Past a file-size limit a write fails (EFBIG) and is reported, instead of killing the game.
+    std::signal(SIGXFSZ, SIG_IGN);
     // DirectDraw offers the CPU Direct3D device as "Direct3D HAL".
     InstallDirect3DDevice();
     return WinMain(nullptr, nullptr, GetCommandLineA(), SW_SHOWNORMAL);

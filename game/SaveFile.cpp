@@ -72,6 +72,8 @@ bool CGameSaveManager::BuildBytes(const char* name, int32_t user, bool thumbnail
 
 bool CGameSaveManager::Save(int32_t slot, const char* name, int32_t user)
 {
+    if (!IsReadableName(name))
+        return false;
     std::string path;
     if (slot < -1)
         path = GetTemporaryPath(slot, user);

@@ -116,15 +116,10 @@ const char* CSubTitleList::GetText(float t)
     const SubTitleEntry* entry = &m_Entries[m_nCursor];
     if (entry->start < t && t < entry->end)
         return entry->text.c_str();
+    // The cursor moves past the entries that have ended; the entry it reaches is shown from the
+    // next call on, not in this one.
     while (m_nCursor < m_Entries.size() && t > m_Entries[m_nCursor].end)
         ++m_nCursor;
-    // The entry reached is shown at once when its time has come.
-    if (m_nCursor < m_Entries.size())
-    {
-        entry = &m_Entries[m_nCursor];
-        if (entry->start < t && t < entry->end)
-            return entry->text.c_str();
-    }
     return "";
 }
 

@@ -5,7 +5,7 @@
 set(hud_art ${CMAKE_CURRENT_BINARY_DIR}/hud-art)
 
 # aldane_hud_sheet(<sheet path under CMN/CMN> <art name> [frame...]): one sheet of the frames
-# of that picture (no frame: a single picture).
+# of that picture (no frame: a single picture), each frame centred on the sprite's point.
 function(aldane_hud_sheet sheet art)
   set(pngs)
   set(frames ${ARGN})
@@ -31,7 +31,8 @@ function(aldane_hud_sheet sheet art)
     endif()
     list(APPEND pngs ${png})
   endforeach()
-  aldane_sample_output(CMN/CMN/${sheet} COMMAND datatool spr-build @OUTPUT@ ${pngs} DEPENDS ${pngs})
+  # The page's sprites and buttons are drawn around their point: every frame is centred on it.
+  aldane_sample_output(CMN/CMN/${sheet} COMMAND datatool spr-build @OUTPUT@ --centre ${pngs} DEPENDS ${pngs})
 endfunction()
 
 # Gauges and counters.

@@ -67,6 +67,17 @@ aldane_sprite_picture(listback listback_png)
 aldane_sample_output(CMN/CMN/Spr/ListBack.spr
   COMMAND datatool spr-build @OUTPUT@ ${listback_png}
   DEPENDS ${listback_png})
+# The list of saved games, narrower, beside their thumbnail on the save and load pages.
+aldane_sprite_picture(slotback slotback_png)
+aldane_sample_output(CMN/CMN/Spr/SlotBack.spr
+  COMMAND datatool spr-build @OUTPUT@ ${slotback_png}
+  DEPENDS ${slotback_png})
+
+# The cursor over an object that can be taken (slot 10): an open hand, centred.
+aldane_sprite_picture(take take_png)
+aldane_sample_output(CMN/CMN/Spr/C_Take.SPR
+  COMMAND datatool spr-build @OUTPUT@ ${take_png} --offset -16,-16
+  DEPENDS ${take_png})
 
 # The cursor over an object that can be used (slot 12): the "go" arrow again.
 aldane_sprite_picture(go act_png)

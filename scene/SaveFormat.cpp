@@ -55,16 +55,6 @@ bool ReadText(CReader& in, std::string& text, uint32_t maxLength)
     return in.String(text, uint32_t(length));
 }
 
-bool ReadCutText(CReader& in, std::string& text, uint32_t maxLength)
-{
-    if (!ReadText(in, text, maxLength))
-        return false;
-    const size_t zero = text.find('\0');
-    if (zero != std::string::npos)
-        text.resize(zero);
-    return true;
-}
-
 std::string DateText(const std::tm& time, uint16_t language, bool seconds)
 {
     int first = time.tm_mon + 1, second = time.tm_mday;

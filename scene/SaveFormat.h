@@ -41,8 +41,6 @@ private:
 
 // A length-prefixed text of at most maxLength bytes; false (and the reader failed) otherwise.
 bool ReadText(CReader& in, std::string& text, uint32_t maxLength);
-// As ReadText, the text then ending at its first zero byte (a loader's zero-ended buffer).
-bool ReadCutText(CReader& in, std::string& text, uint32_t maxLength);
 
 // "%02d/%02d/%04d %02d:%02d[:%02d]" of a local time, the day first for the French keyboard
 // languages and the month first for the others.

@@ -35,6 +35,9 @@ std::tm LocalNow()
     return local;
 }
 
+// The largest number the listing reads back from a file name (nine digits).
+constexpr int64_t MAX_SAVE_NUMBER = 999999999;
+
 // "Save.NNN" with three or more digits: its number, else -1.
 int32_t SaveNumber(const std::string& name)
 {
@@ -140,6 +143,9 @@ std::string CSaveManager::NewSlotPath(int32_t slot)
     std::vector<int32_t> listed = ListSaveNumbers(folder);
     if (!listed.empty() && std::binary_search(listed.begin(), listed.end(), int32_t(number)))
         number = int64_t(listed.back()) + 1;
+    // A file the listing would never show is not written.
+    if (number > MAX_SAVE_NUMBER)
+        return std::string();
     return folder + "/" + NumberedName(number);
 }
 
@@ -209,8 +215,15 @@ std::string CSaveManager::SlotPath(int32_t slot, bool saving)
     return saving ? NewSlotPath(slot) : std::string();
 }
 
+bool CSaveManager::IsReadableName(const char* name)
+{
+    return !name || std::strlen(name) <= save::MAX_NAME_LENGTH;
+}
+
 bool CSaveManager::Save(int32_t slot, const char* name, int32_t)
 {
+    if (!IsReadableName(name))
+        return false;
     // A save without a name goes to the quick save.
     if (slot >= 0 && !name)
         slot = -1;

@@ -129,8 +129,12 @@ protected:
     static bool ReadSaveFile(const std::string& path, std::vector<unsigned char>& bytes);
     // Writes the file whole, replacing the old one only once the new one is complete.
     static bool WriteSaveFile(const std::string& path, const save::COutput& out);
+    // Whether a save name can be read back (none, or at most MAX_NAME_LENGTH bytes): a save is
+    // not written under a name its reader refuses.
+    static bool IsReadableName(const char* name);
     // The file of a numbered save that is not listed yet: "Save.%03d" of n, or of the first
-    // number past the listed ones when n names a listed file already.
+    // number past the listed ones when n names a listed file already; empty past the numbers the
+    // listing reads (nine digits).
     std::string NewSlotPath(int32_t slot);
     // The profile folder, created when missing.
     bool MakeProfileFolder();

@@ -10,10 +10,14 @@
 #include "script/ScriptFunction.h"
 #include "script/ScriptPackage.h"
 
+#include "platform/system/Process.h"
+
 extern "C" {
+#include <lauxlib.h>
 #include <lua.h>
 }
 
+#include <atomic>
 #include <cstdarg>
 #include <cstring>
 #include <new>
@@ -214,6 +218,26 @@ int ClosePackageProtected(lua_State* L)
     CloseScriptPackage(L);
     return 0;
 }
+
+// The state whose script a stop signal interrupts.
+std::atomic<lua_State*> g_InterruptibleState{nullptr};
+
+// Runs at the first instruction after a stop signal: a script that runs on although the program
+// was asked to end (the message pump has not taken the request) stops with an error; one that
+// starts after the pump took it runs as usual.
+void StopHook(lua_State* L, lua_Debug*)
+{
+    lua_sethook(L, nullptr, 0, 0);
+    if (StopRequestPending())
+        luaL_error(L, "interrupted");
+}
+
+// Called from the signal handler: only sets the hook, as the interpreters do.
+void InterruptRunningScript()
+{
+    if (lua_State* L = g_InterruptibleState.load())
+        lua_sethook(L, StopHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+}
 } // namespace
 
 // The core's script host is a script manager: the maker is installed with the manager's code, so
@@ -239,6 +263,8 @@ bool CScriptManager::Create(const char* rootScript)
     if (!L)
         return false;
     m_pLuaState = L;
+    g_InterruptibleState = L;
+    SetStopInterrupt(&InterruptRunningScript);
     lua40::CProtectedCall(L, OpenPackageProtected, nullptr);
 
     CCore* core = CCore::GetCore();
@@ -334,6 +360,8 @@ void CScriptManager::Destroy()
     }
     if (m_pLuaState)
     {
+        lua_State* expected = m_pLuaState;
+        g_InterruptibleState.compare_exchange_strong(expected, nullptr);
         lua40::CProtectedCall(m_pLuaState, ClosePackageProtected, nullptr);
         lua_close(m_pLuaState);
         m_pLuaState = nullptr;

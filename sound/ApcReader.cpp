@@ -48,9 +48,12 @@ int32_t ApcOpenForLoad(const char* name, uint32_t* bytes, uint32_t* rate, uint32
     int32_t frequency = 0, stereo = 0;
     if (Adpcm_GetInfo(c->buffer, &pcm, &frequency, &stereo) != ADPCM_OK)
         return Abandon(c);
-    // The header's count must be covered by the codes that the file holds.
-    uint64_t samples = pcm / (stereo ? 4u : 2u);
-    if (ApcEncodedBytes(samples, stereo != 0) > c->size)
+    // The header's count (as it stands, not as its 32-bit PCM size) must be covered by the codes
+    // that the file holds.
+    ApcHeader header;
+    std::memcpy(&header, c->buffer, sizeof header);
+    if (header.samples < 0 || ApcEncodedBytes(uint64_t(header.samples), stereo != 0) > c->size ||
+        uint64_t(header.samples) * (stereo ? 4u : 2u) != pcm)
         return Abandon(c);
     if (bytes)
         *bytes = pcm;

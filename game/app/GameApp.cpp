@@ -143,7 +143,9 @@ bool CGameApp::Startup()
     // The core owns the page and the save manager from here on, also when it fails.
     if (!game->Create(info))
     {
-        ReportStartupFailure(DescribeStartupFailure(*game, dataFolder));
+        // Asked to end while it started (a stop signal broke off its scripts): not a failure.
+        if (!StopRequestPending())
+            ReportStartupFailure(DescribeStartupFailure(*game, dataFolder));
         return false;
     }
 
@@ -274,8 +276,9 @@ void CGameApp::DrawDevelopmentOverlay()
 void CGameApp::OnStart(void*)
 {
     if (!Startup())
-        // A start-up that failed is a failure of the process.
-        ExitApplication(1);
+        // A start-up that failed is a failure of the process; one broken off by a stop signal
+        // is the end that was asked for.
+        ExitApplication(StopRequestPending() ? 0 : 1);
 }
 
 void CGameApp::OnEnd(void*) { CCore::SetCore(nullptr); }

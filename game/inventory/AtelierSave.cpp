@@ -39,7 +39,7 @@ bool ReadCount(CReader& in, uint64_t entrySize, int32_t& count)
     return false;
 }
 
-bool ReadName(CReader& in, std::string& text) { return save::ReadCutText(in, text, save::MAX_NAME_LENGTH); }
+bool ReadName(CReader& in, std::string& text) { return ReadSavedText(in, text); }
 
 bool ReadTab(CReader& in, SAtelierChunk& chunk, uint32_t now)
 {
@@ -131,14 +131,6 @@ bool ReadStore(CReader& in, SAtelierChunk& chunk, uint32_t now)
     return in.Ok();
 }
 
-bool WriteObject(save::COutput& out, const CInventoryObject& object, uint32_t now)
-{
-    if (!Fits(object.m_Name))
-        return false;
-    object.Write(out, now);
-    return true;
-}
-
 // A file name that the file manager looks up inside the data folders: relative, without a
 // drive, without a ".." part.
 bool IsDataFileName(const std::string& name)
@@ -201,14 +193,14 @@ bool WriteAtelier(save::COutput& out, const CInventoryStore& store, const std::s
         {
             out.I32(cell.first.first);
             out.I32(cell.first.second);
-            if (!WriteObject(out, *cell.second, now))
+            if (!cell.second->Write(out, now))
                 return false;
         }
     }
 
     out.I32(int32_t(store.m_Arrivals.size()));
     for (const CInventoryObject& arrival : store.m_Arrivals)
-        if (!WriteObject(out, arrival, now))
+        if (!arrival.Write(out, now))
             return false;
 
     if (store.m_Carried.IsEmpty())
@@ -216,7 +208,7 @@ bool WriteAtelier(save::COutput& out, const CInventoryStore& store, const std::s
     else
     {
         out.I32(1);
-        if (!WriteObject(out, store.m_Carried, now) || !Fits(dragFile))
+        if (!store.m_Carried.Write(out, now) || !Fits(dragFile))
             return false;
         out.String(dragFile);
     }

@@ -28,17 +28,21 @@ public:
     uint32_t GetAge(uint32_t now) const { return now - m_nTimeAcquired; }
 
     // As a saved game carries it: 32-bit name length, the name's bytes, the 32-bit age at now,
-    // the 32-bit value.
-    void Write(save::COutput& out, uint32_t now) const;
-    // Reads what Write wrote (time acquired := now - age; the name ends at its first zero
-    // byte). False on a short read or a name longer than a name may be; the object is then
-    // left as it was.
+    // the 32-bit value. False, with nothing written, for a name longer than a reader takes.
+    bool Write(save::COutput& out, uint32_t now) const;
+    // Reads what Write wrote (time acquired := now - age; the name cut at a zero byte). False on
+    // a short read or a name longer than a name may be; the object is then left as it was.
     bool Read(CReader& in, uint32_t now);
 
     std::string m_Name;
     int32_t m_nValue = -1;
     uint32_t m_nTimeAcquired = 0xFFFFFFFFu;
 };
+
+// A text of a saved game's workshop records: a 32-bit length of 0 to 255 and the bytes, the
+// text ending at its first zero byte. False (the reader failed) for a length outside 0 to 255 or
+// a short read.
+bool ReadSavedText(CReader& in, std::string& text);
 
 inline bool operator==(const CInventoryObject& a, const CInventoryObject& b)
 {

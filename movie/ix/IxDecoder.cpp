@@ -23,31 +23,15 @@ struct Span
     size_t start, end;
 };
 
-// Where each stream lies. The coefficient stream ends at its end offset; each of the others runs
-// to the next offset of the header after its own start (offsets that are equal go in the
-// header's order) or to the end of the payload, so that no stream reads into another.
+// Where each stream lies. The coefficient stream ends at its end offset; the other three have
+// no end of their own: each runs from its offset to the end of the payload, so a reader that runs
+// ahead of its data reads whatever follows in the frame, never past the payload.
 void FindStreams(const uint32_t offsets[STREAM_COUNT + 1], size_t size, Span spans[STREAM_COUNT])
 {
-    struct Mark
-    {
-        uint64_t at;
-        int order;
-        bool operator<(const Mark& o) const { return at != o.at ? at < o.at : order < o.order; }
-    };
-    Mark marks[STREAM_COUNT + 2];
-    for (int i = 0; i <= STREAM_COUNT; ++i)
-        marks[i] = Mark{offsets[i], i};
-    marks[STREAM_COUNT + 1] = Mark{size, STREAM_COUNT + 1};
     for (int s = 0; s < STREAM_COUNT; ++s)
     {
-        uint64_t end = size;
-        if (s == STREAM_COEFFICIENTS)
-            end = std::min<uint64_t>(offsets[STREAM_COUNT], size);
-        else
-            for (const Mark& m : marks)
-                if (marks[s] < m && m.at < end)
-                    end = m.at;
         const uint64_t start = std::min<uint64_t>(offsets[s], size);
+        const uint64_t end = s == STREAM_COEFFICIENTS ? std::min<uint64_t>(offsets[STREAM_COUNT], size) : size;
         spans[s] = Span{static_cast<size_t>(start), static_cast<size_t>(std::max(start, end))};
     }
 }

@@ -75,6 +75,7 @@ int32_t CVmvPlayer::Start(void* target, int32_t mode, uintptr_t argument, int32_
     m_nCurrentFrame = 0;
     m_nNextRead = 0;
     m_nPasses = 0;
+    m_nFramesRead = 0;
     m_bDecoding = false;
     m_SavedFirstChunk.clear();
     {
@@ -464,6 +465,28 @@ bool CVmvPlayer::SetChunkCallback(ChunkCallback callback, void* user)
         return false;
     m_pChunkCallback = callback;
     m_pChunkUser = user;
+    return true;
+}
+
+bool CVmvPlayer::SetMaskCallback(MaskCallback callback, void* user)
+{
+    if (IsRunning())
+        return false;
+    if (callback && !m_pMaskTables)
+    {
+        try
+        {
+            m_pMaskTables = std::make_unique<VmvMaskTables>();
+        }
+        catch (const std::bad_alloc&)
+        {
+            SetError(VMV_ERROR_MEMORY);
+            return false;
+        }
+        VmvBuildMaskTables(*m_pMaskTables);
+    }
+    m_pMaskCallback = callback;
+    m_pMaskUser = user;
     return true;
 }
 

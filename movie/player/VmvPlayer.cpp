@@ -5,6 +5,7 @@
 #include "display/PixelRows.h"
 #include "movie/ix/Ix.h"
 #include "resources/BigFile.h"
+#include "sound/library/SoundManager.h"
 
 #include <algorithm>
 #include <chrono>
@@ -49,6 +50,7 @@ CVmvPlayer::~CVmvPlayer()
 {
     Stop();
     FreeFrameBuffers();
+    m_pOwnSoundLibrary.reset();
 }
 
 void CVmvPlayer::Reset()
@@ -74,17 +76,32 @@ void CVmvPlayer::Reset()
     m_bOpened = false;
     m_nSourceKind = VMV_SOURCE_FILE;
     m_pArchive = nullptr;
+    m_pSoundLibrary = nullptr;
+    m_pDirectDraw = nullptr;
 }
 
-int32_t CVmvPlayer::Attach(int32_t version, uint32_t flags, void* soundLibrary, void* directDraw)
+int32_t CVmvPlayer::Attach(int32_t version, uint32_t flags, CSoundManager* soundLibrary, void* directDraw)
 {
-    (void)flags;
-    (void)soundLibrary;
-    (void)directDraw;
     if (version != VMV_PLAYER_VERSION)
         return VMV_ERROR_VERSION;
     Stop();
     Reset();
+    m_pOwnSoundLibrary.reset();
+    m_pSoundLibrary = soundLibrary;
+    if (!soundLibrary && (flags & VMV_ATTACH_SOUND))
+    {
+        auto own = std::make_unique<CSoundManager>();
+        if (!own->Initialize(SOUND_LIBRARY_VERSION, 0))
+        {
+            SetError(VMV_ERROR_SOUND_LIBRARY);
+            return VMV_ERROR_SOUND_LIBRARY;
+        }
+        m_pOwnSoundLibrary = std::move(own);
+        m_pSoundLibrary = m_pOwnSoundLibrary.get();
+    }
+    // The DirectDraw library is not part of this build: an object given is kept for the caller,
+    // none is made.
+    m_pDirectDraw = directDraw;
     return VMV_OK;
 }
 
@@ -227,6 +244,8 @@ int32_t CVmvPlayer::SetPixelFormat(int32_t format)
         FreeFrameBuffers();
         SetError(VMV_ERROR_MEMORY);
     }
+    m_pMask = nullptr;
+    m_nMaskSize = 0;
     return m_nLastError;
 }
 
@@ -314,7 +333,11 @@ int32_t CVmvPlayer::ReadFrame()
         SetError(VMV_ERROR_READ);
         return VMV_ERROR_READ;
     }
-    if (status != VmvRecordStatus::Ok)
+    // A frame size of 0 is an error unless the movie loops: the frame is then an empty record
+    // (which the decoder refuses for want of a picture) and nothing is read for it.
+    if (status == VmvRecordStatus::ZeroSize && m_bLoop)
+        entry->data.clear();
+    else if (status != VmvRecordStatus::Ok)
     {
         SetError(VMV_ERROR_FRAME_SIZE);
         return VMV_ERROR_FRAME_SIZE;
@@ -362,6 +385,17 @@ int32_t CVmvPlayer::DecodeFrame(int32_t frame, uint8_t* sound, uint32_t soundByt
         }
     }
 
+    m_pMask = nullptr;
+    m_nMaskSize = 0;
+    if (m_pMaskCallback)
+        VmvWalkChunks(entry->data.data(), entry->data.size(), [this](const VmvChunk& chunk) {
+            if (!chunk.Is("AL"))
+                return true;
+            m_pMask = chunk.payload;
+            m_nMaskSize = chunk.payloadSize;
+            return false;
+        });
+
     int32_t code = VMV_OK;
     VmvChunk picture;
     const VmvPictureKind kind = VmvFindPicture(entry->data.data(), entry->data.size(), picture);
@@ -371,6 +405,8 @@ int32_t CVmvPlayer::DecodeFrame(int32_t frame, uint8_t* sound, uint32_t soundByt
     if (code != VMV_OK)
     {
         // A frame that cannot be decoded ends playback: nobody is left waiting for the next one.
+        m_pMask = nullptr;
+        m_nMaskSize = 0;
         SetError(code);
         m_bDecoding = false;
         EndPlayback();
@@ -387,6 +423,10 @@ int32_t CVmvPlayer::DecodeFrame(int32_t frame, uint8_t* sound, uint32_t soundByt
             return true;
         });
 
+    m_pMask = nullptr;
+    m_nMaskSize = 0;
+    // A looping movie that fits in the ring keeps its frames there: later passes read nothing.
+    if (!(m_bLoop && m_nRingSize >= m_nFrameCount))
     {
         std::lock_guard<std::mutex> lock(m_RingLock);
         FreeEntry(frame);
@@ -428,15 +468,7 @@ int32_t CVmvPlayer::DecodeIx(const VmvChunk& chunk)
         uint8_t* other = m_pCurrentBuffer == m_FrameA.data() ? m_FrameB.data() : m_FrameA.data();
         if (!IxDecodeFrame(chunk.payload, chunk.payloadSize, other, m_pCurrentBuffer))
             return VMV_ERROR_NO_PICTURE;
-        {
-            std::lock_guard<std::mutex> lock(m_PictureLock);
-            if (m_pTarget && bytes <= m_nTargetSize)
-                std::memcpy(m_pTarget, m_pCurrentBuffer, bytes);
-            m_OutputKind = VmvOutputKind::Native;
-            m_DecoderImage = VmvYuvPicture();
-            m_nPictureWidth = m_nWidth;
-            m_nPictureHeight = m_nHeight;
-        }
+        PublishIxPicture(bytes);
         m_pCurrentBuffer = other;
         return VMV_OK;
     }
@@ -463,6 +495,110 @@ int32_t CVmvPlayer::DecodeIx(const VmvChunk& chunk)
     m_nPictureWidth = m_nDisplayWidth;
     m_nPictureHeight = m_nDisplayHeight;
     return VMV_OK;
+}
+
+void CVmvPlayer::PublishIxPicture(size_t bytes)
+{
+    const bool fits = m_pTarget && bytes <= m_nTargetSize;
+    const bool masked = fits && m_pMaskCallback && m_pMask && m_pMaskTables;
+    VmvMaskRecord record;
+    record.pitch = m_nWidth * m_nBytesPerPixel;
+    record.width = m_nWidth;
+    record.height = m_nHeight;
+    record.bytesPerPixel = m_nBytesPerPixel;
+    record.maskSize = m_nMaskSize;
+    // The callback runs outside the picture lock, so that it may read the picture itself.
+    if (masked)
+        m_pMaskCallback(m_pMask, 0, &record, m_pMaskUser);
+    {
+        std::lock_guard<std::mutex> lock(m_PictureLock);
+        if (masked)
+            VmvMergeMask(m_pMask, m_nMaskSize, m_pCurrentBuffer, m_pTarget, size_t(m_nWidth) * size_t(m_nHeight),
+                         m_nPixelFormat, *m_pMaskTables);
+        else if (fits)
+            std::memcpy(m_pTarget, m_pCurrentBuffer, bytes);
+        m_OutputKind = VmvOutputKind::Native;
+        m_DecoderImage = VmvYuvPicture();
+        m_nPictureWidth = m_nWidth;
+        m_nPictureHeight = m_nHeight;
+    }
+    if (masked)
+        m_pMaskCallback(m_pTarget, 1, &record, m_pMaskUser);
+}
+
+void VmvBuildMaskTables(VmvMaskTables& tables)
+{
+    for (int l = 0; l < 32; ++l)
+        for (int v = 0; v < 256; ++v)
+            tables.level[l][v] = uint8_t(v * l / 31);
+}
+
+namespace
+{
+// One pixel of a format as its channels (blue first) and back.
+struct MaskChannels
+{
+    int count;
+    int shift[4];
+    uint32_t max[4];
+};
+
+MaskChannels ChannelsOf(int32_t format)
+{
+    switch (format)
+    {
+    case 15: return {3, {0, 5, 10, 0}, {31, 31, 31, 0}};
+    case 16: return {3, {0, 5, 11, 0}, {31, 63, 31, 0}};
+    default: return {4, {0, 8, 16, 24}, {255, 255, 255, 255}};
+    }
+}
+} // namespace
+
+void VmvMergeMask(const uint8_t* mask, size_t maskSize, const void* source, void* destination, size_t pixels,
+                  int32_t format, const VmvMaskTables& tables)
+{
+    const int bytes = format == 32 ? 4 : 2;
+    const MaskChannels channels = ChannelsOf(format);
+    const uint8_t* src = static_cast<const uint8_t*>(source);
+    uint8_t* dst = static_cast<uint8_t*>(destination);
+    auto load = [bytes](const uint8_t* p) {
+        return bytes == 4 ? uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24)
+                          : uint32_t(p[0] | p[1] << 8);
+    };
+    auto store = [bytes](uint8_t* p, uint32_t v) {
+        for (int i = 0; i < bytes; ++i)
+            p[i] = uint8_t(v >> (8 * i));
+    };
+    size_t at = 0;
+    for (size_t pair = 0; pair + 1 < maskSize && at < pixels; pair += 2)
+    {
+        const size_t run = std::min<size_t>(size_t(mask[pair]) + 1, pixels - at);
+        const int level = std::min<int>(mask[pair + 1], 31);
+        for (size_t i = 0; i < run; ++i, ++at)
+        {
+            const uint8_t* s = src + at * bytes;
+            uint8_t* d = dst + at * bytes;
+            if (level == 0)
+                continue;
+            if (level == 31)
+            {
+                std::memcpy(d, s, size_t(bytes));
+                continue;
+            }
+            const uint32_t sv = load(s), dv = load(d);
+            uint32_t out = 0;
+            for (int c = 0; c < channels.count; ++c)
+            {
+                const uint32_t a = sv >> channels.shift[c] & channels.max[c];
+                const uint32_t b = dv >> channels.shift[c] & channels.max[c];
+                out |= uint32_t(tables.level[level][a] + tables.level[31 - level][b]) << channels.shift[c];
+            }
+            store(d, out);
+        }
+    }
+    // What the mask does not reach shows the picture.
+    if (at < pixels)
+        std::memcpy(dst + at * bytes, src + at * bytes, (pixels - at) * size_t(bytes));
 }
 
 bool VmvDecodeJpeg(JpegProperties& jpeg, const uint8_t* payload, uint32_t size, bool rgbOrder, int64_t maxPixels,
@@ -600,7 +736,17 @@ int32_t CVmvPlayer::DecodeSound(int32_t frame, const RingEntry& entry, uint8_t* 
             else
             {
                 if (m_bLoop)
-                    m_SavedFirstChunk.assign(chunk.payload, chunk.payload + chunk.payloadSize);
+                {
+                    try
+                    {
+                        m_SavedFirstChunk.assign(chunk.payload, chunk.payload + chunk.payloadSize);
+                    }
+                    catch (const std::bad_alloc&)
+                    {
+                        m_SavedFirstChunk.clear();
+                        return VMV_ERROR_MEMORY;
+                    }
+                }
                 if (size < APC_HEADER_SIZE)
                     return VMV_ERROR_APC;
                 data += APC_HEADER_SIZE;

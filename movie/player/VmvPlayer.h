@@ -30,6 +30,7 @@
 
 class CBigFile;
 class CReadSource;
+class CSoundManager;
 
 // The library's codes (the last error).
 enum VmvError : int32_t
@@ -83,20 +84,57 @@ enum class VmvOutputKind
 bool VmvDecodeJpeg(JpegProperties& jpeg, const uint8_t* payload, uint32_t size, bool rgbOrder, int64_t maxPixels,
                    std::vector<uint8_t>& pixels, int32_t& width, int32_t& height);
 
+// Attach's flags: make an own sound-library object (bit 0) or DirectDraw-library object (bit 1)
+// when none is given.
+constexpr uint32_t VMV_ATTACH_SOUND = 1;
+constexpr uint32_t VMV_ATTACH_DIRECTDRAW = 2;
+
+// The mask merge of "AL" chunks: the mask is a list of (count - 1, level 0..31) byte pairs over
+// the picture's pixels row by row. Level 0 keeps the destination pixel (what is behind), 31 copies
+// the source pixel (the picture), the levels between blend every channel through the tables:
+// level[l][v] = v x l / 31, a blend being level[l][source] + level[31 - l][destination].
+struct VmvMaskTables
+{
+    uint8_t level[32][256];
+};
+void VmvBuildMaskTables(VmvMaskTables& tables);
+// Merges pixels pixels of source into destination (both packed, of pixel format 15, 16 or 32) as
+// the mask says. Runs are cut at the last pixel; pixels the mask does not reach are copied as
+// they are (as level 31). Levels above 31 count as 31.
+void VmvMergeMask(const uint8_t* mask, size_t maskSize, const void* source, void* destination, size_t pixels,
+                  int32_t format, const VmvMaskTables& tables);
+
+// What the mask callback receives beside the data: the output's geometry.
+struct VmvMaskRecord
+{
+    int32_t pitch = 0; // bytes from one row of the output to the next
+    uint32_t maskSize = 0; // bytes of the frame's "AL" payload
+    int32_t width = 0, height = 0;
+    int32_t bytesPerPixel = 0;
+};
+
 class CVmvPlayer
 {
 public:
     using FrameCallback = void (*)(void* user);
     using ChunkCallback = void (*)(const char* tag, const uint8_t* payload, uint32_t size, void* user);
+    // Stage 0: data is the frame's "AL" payload, before the mask is merged; stage 1: data is the
+    // merged picture in the output target.
+    using MaskCallback = void (*)(const uint8_t* data, int32_t stage, VmvMaskRecord* record, void* user);
 
     CVmvPlayer();
     ~CVmvPlayer();
     CVmvPlayer(const CVmvPlayer&) = delete;
     CVmvPlayer& operator=(const CVmvPlayer&) = delete;
 
-    // 0, or 5 (nothing attached) unless version is 20300. No sound or DirectDraw library is used
-    // by this build: objects given are not kept.
-    int32_t Attach(int32_t version, uint32_t flags, void* soundLibrary, void* directDraw);
+    // 0, or 5 (nothing attached) unless version is 20300. The objects given are kept (the caller
+    // keeps owning them); with flag bit 0 and no sound library given the player makes its own,
+    // initialised at the library's version, and deletes it when attached again or destroyed
+    // (6 when it cannot be initialised). This build has no DirectDraw library to make one of.
+    int32_t Attach(int32_t version, uint32_t flags, CSoundManager* soundLibrary, void* directDraw);
+    CSoundManager* GetSoundLibrary() const { return m_pSoundLibrary; }
+    bool OwnsSoundLibrary() const { return m_pOwnSoundLibrary != nullptr; }
+    void* GetDirectDraw() const { return m_pDirectDraw; }
     // File, archive (the object must not be null) or memory; only while closed and not running.
     bool SetSource(int32_t kind, CBigFile* archive = nullptr);
     // Opens a movie: name is a path, an archive entry, or (memory) the data; with a memory
@@ -128,6 +166,11 @@ public:
     bool SetLoop(bool loop);
     bool SetFrameCallback(FrameCallback callback, void* user);
     bool SetChunkCallback(ChunkCallback callback, void* user);
+    // Installs the mask callback (null removes it): "AL" chunks are then merged into the pictures
+    // that are decoded in the output format ("IX" pictures at the movie's size); the output target
+    // holds what is behind, and the callback sees each frame's mask before the merge (it may
+    // change what is behind) and the merged picture after it.
+    bool SetMaskCallback(MaskCallback callback, void* user);
     bool GetSoundFormat(int32_t* stereo, int32_t* rate) const;
 
     // The steps of reading and decoding (the threads call them; tests may too).
@@ -160,6 +203,8 @@ public:
     // The timer's period in whole ms (the timer itself keeps time from its start).
     int32_t GetTimerPeriod() const { return m_nTimerPeriod; }
     int32_t GetRingSize() const { return m_nRingSize; }
+    // Frame records read from the source since Start.
+    uint64_t GetFramesRead() const { return m_nFramesRead.load(); }
 
 private:
     struct RingEntry
@@ -169,6 +214,8 @@ private:
     };
 
     void Reset();
+    // The picture in the current buffer to the output target: copied, or merged with the mask.
+    void PublishIxPicture(size_t bytes);
     void SetError(int32_t code) { m_nLastError = code; }
     bool OpenSource(const char* name, size_t size);
     void CloseSource();
@@ -230,6 +277,17 @@ private:
     void* m_pFrameUser = nullptr;
     ChunkCallback m_pChunkCallback = nullptr;
     void* m_pChunkUser = nullptr;
+    MaskCallback m_pMaskCallback = nullptr;
+    void* m_pMaskUser = nullptr;
+    std::unique_ptr<VmvMaskTables> m_pMaskTables;
+    // The "AL" chunk of the frame being decoded (found only with a mask callback).
+    const uint8_t* m_pMask = nullptr;
+    uint32_t m_nMaskSize = 0;
+
+    // Attached libraries
+    CSoundManager* m_pSoundLibrary = nullptr;
+    std::unique_ptr<CSoundManager> m_pOwnSoundLibrary;
+    void* m_pDirectDraw = nullptr;
 
     // Source
     int32_t m_nSourceKind = VMV_SOURCE_FILE;

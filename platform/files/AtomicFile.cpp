@@ -3,8 +3,12 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,6 +88,56 @@ bool SyncFolder(const std::string& folder, int& error)
     close(file);
     return ok;
 }
+// The process id in a temporary file's name ("NAME.tmpPID-N"), or 0 when the name is not one.
+pid_t WriterOf(const char* name)
+{
+    const char* tmp = std::strstr(name, ".tmp");
+    while (tmp)
+    {
+        const char* p = tmp + 4;
+        long long pid = 0;
+        const char* digits = p;
+        while (*p >= '0' && *p <= '9' && pid < INT_MAX)
+            pid = pid * 10 + (*p++ - '0');
+        if (p > digits && *p == '-' && p[1] >= '0' && p[1] <= '9')
+        {
+            const char* q = p + 1;
+            while (*q >= '0' && *q <= '9')
+                ++q;
+            if (*q == 0 && pid > 0 && pid < INT_MAX)
+                return static_cast<pid_t>(pid);
+        }
+        tmp = std::strstr(tmp + 1, ".tmp");
+    }
+    return 0;
+}
+
+// Removes the temporary files that writers killed before their end left in a folder (their
+// process is gone); each folder once per run.
+void RemoveLeftovers(const std::string& folder)
+{
+    static std::mutex lock;
+    static std::set<std::string> cleaned;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!cleaned.insert(folder).second)
+            return;
+    }
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (dirent* entry = readdir(dir))
+    {
+        const pid_t writer = WriterOf(entry->d_name);
+        if (writer == 0 || writer == getpid() || kill(writer, 0) == 0 || errno != ESRCH)
+            continue;
+        const std::string path = folder + "/" + entry->d_name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            unlink(path.c_str());
+    }
+    closedir(dir);
+}
 } // namespace
 
 CAtomicFile::~CAtomicFile() { Abandon(); }
@@ -110,6 +164,7 @@ bool CAtomicFile::Open(const std::string& path)
     // An existing file's bits are set before any byte is written; a new file gets the default
     // bits of the process (its umask applies to 0666).
     const mode_t mode = exists ? 0600 : 0666;
+    RemoveLeftovers(FolderOf(m_Target));
     for (int attempt = 0; attempt < MAX_NAME_TRIES && m_nFile < 0; ++attempt)
     {
         m_Temporary = m_Target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(g_nameCounter++);

@@ -7,7 +7,9 @@
 //   renamed over the target, and the folder is flushed after the rename;
 // - any failure removes the temporary file, leaves the target as it was, and is reported;
 // - a target that is a symbolic link keeps its link: the file it leads to is replaced;
-// - an existing target keeps its permission bits; a new file gets the process's default ones.
+// - an existing target keeps its permission bits; a new file gets the process's default ones;
+// - temporary files that a writer killed before its end left in a folder (their process is gone)
+//   are removed when the folder is first written in a run.
 #pragma once
 #include <cstddef>
 #include <string>

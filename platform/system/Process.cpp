@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <mutex>
 #include <unistd.h>
 
@@ -13,6 +14,17 @@ std::mutex g_lock;
 std::string g_commandLine;
 std::string g_programPath;
 std::atomic<void (*)()> g_exitCleanup{nullptr};
+std::atomic<void (*)()> g_stopInterrupt{nullptr};
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+void OnStopSignal(int signal)
+{
+    // As the interactive interpreters do: a second signal of the kind ends the process at once.
+    std::signal(signal, SIG_DFL);
+    g_stopRequested = 1;
+    if (void (*interrupt)() = g_stopInterrupt.load())
+        interrupt();
+}
 } // namespace
 
 void SetProcessArguments(int argc, const char* const* argv)
@@ -78,3 +90,26 @@ void ExitProcess(int code)
     std::fflush(nullptr);
     std::exit(code);
 }
+
+void InstallStopSignals()
+{
+    static_assert(std::atomic<void (*)()>::is_always_lock_free, "the interrupt is read in a signal handler");
+    struct sigaction action = {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void SetStopInterrupt(void (*interrupt)()) { g_stopInterrupt = interrupt; }
+
+bool TakeStopRequest()
+{
+    if (!g_stopRequested)
+        return false;
+    g_stopRequested = 0;
+    return true;
+}
+
+bool StopRequestPending() { return g_stopRequested != 0; }

@@ -22,3 +22,15 @@ void SetExitCleanup(void (*cleanup)());
 
 // Runs the exit cleanup, then ends the process with the code. Does not return.
 [[noreturn]] void ExitProcess(int code);
+
+// SIGTERM and SIGINT ask the program to end. Once installed, the handler records the request and
+// runs the stop interrupt (set by the layer that runs scripts: it must be safe to call from a
+// signal handler); the window layer's message pump turns the request into a close of the first
+// window, so the program ends through its one teardown. A second signal of the same kind before
+// the program ends takes the system's default action.
+void InstallStopSignals();
+void SetStopInterrupt(void (*interrupt)());
+// Answers true once for each request that has come (and clears it).
+bool TakeStopRequest();
+// Whether a request has come and was not taken yet.
+bool StopRequestPending();

@@ -3,6 +3,7 @@
 #include "platform/input/InputEvents.h"
 #include "platform/input/Keyboard.h"
 #include "platform/system/Clock.h"
+#include "platform/system/Process.h"
 
 #include <SDL.h>
 
@@ -167,6 +168,9 @@ bool EnsureVideo()
     // library is loaded.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // SIGTERM and SIGINT are the program's own (InstallStopSignals): SDL takes none of them, also
+    // once a first signal has given one back to the system.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     SayWhenThereIsNoWindow();
@@ -795,6 +799,13 @@ HWND FindWindowA(const char* className, const char* title)
 
 void PumpSystemEvents()
 {
+    // A stop asked by a signal is a close of the first window, once there is one.
+    if (StopRequestPending())
+    {
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
+        if (!WindowList().empty() && TakeStopRequest())
+            Post(WindowList().front().get(), WM_CLOSE, 0, 0);
+    }
     if (!g_videoReady)
         return;
     SDL_Event e;

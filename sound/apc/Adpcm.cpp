@@ -333,8 +333,9 @@ int64_t CheckedSamples(const ApcHeader& header)
     return bytes > UINT32_MAX ? -1 : header.samples;
 }
 
-// The header of a sound to be played, read and checked: its magic, its version and its sample
-// count. The status is ADPCM_OK or the one that refuses the header.
+// The header of a sound to be played, read and checked: its magic and its version. The sample
+// count is taken as it stands (the readers bound their work by the codes the data holds). The
+// status is ADPCM_OK or the one that refuses the header.
 struct CheckedHeader
 {
     int32_t status;
@@ -353,8 +354,7 @@ CheckedHeader ReadCheckedHeader(const void* adpcm)
         checked.status = ADPCM_ERROR_NOT_APC;
     else if (std::memcmp(checked.header.version, version, sizeof checked.header.version) != 0)
         checked.status = ADPCM_ERROR_APC_VERSION;
-    else if ((checked.samples = CheckedSamples(checked.header)) < 0)
-        checked.status = ADPCM_ERROR_NOT_APC;
+    checked.samples = checked.header.samples;
     return checked;
 }
 } // namespace
@@ -463,7 +463,8 @@ int32_t Adpcm_GetInfo(const void* adpcm, uint32_t* pcmSize, int32_t* frequency, 
     if (checked.status != ADPCM_OK)
         return checked.status;
     *stereo = checked.stereo ? 1 : 0;
-    *pcmSize = static_cast<uint32_t>(checked.samples * (checked.stereo ? 4 : 2));
+    // The PCM bytes of the header's count, in 32 bits as the header's readers take them.
+    *pcmSize = static_cast<uint32_t>(checked.header.samples) * (checked.stereo ? 4u : 2u);
     *frequency = checked.header.sampleRate;
     return ADPCM_OK;
 }

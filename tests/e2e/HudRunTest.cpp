@@ -1,7 +1,9 @@
 // The game end to end on its in-game display: the game application starts in a process of its
 // own on a copy of the sample data, the level is loaded and the desk looked at (its timed message
-// shows and goes after its three seconds), the key and the mushroom are taken (the held-object
-// frame shows what is in hand), the mushroom crumbles away after its eight seconds, the attic's
+// shows and goes after its three seconds), the key, the note and the mushroom lying on the desk
+// are taken with the mouse (the hand cursor over them; the inventory holds them, the held-object
+// frame shows the last one, and the desk no longer draws them, also once the player has left it
+// and come back), the mushroom crumbles away after its eight seconds, the attic's
 // guardian talks (voice started, subtitle on screen, checked in a screenshot), the player picks a
 // subject from the list (the choice lands in a script variable), and the game quits.
 //
@@ -9,12 +11,15 @@
 // the waits of the timed message and the ageing object.
 #include "core/Core.h"
 #include "display/DirectDrawSurface.h"
+#include "display/Input.h"
 #include "game/app/GameApp.h"
 #include "game/hud/GameInterface.h"
 #include "game/hud/GameWidgets.h"
 #include "game/inventory/Inventory.h"
+#include "platform/input/InputEvents.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Process.h"
+#include "scene/Scene.h"
 #include "scene/TxtItem.h"
 #include "script/ScriptManager.h"
 #include "sound/Sound.h"
@@ -29,7 +34,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -85,6 +92,69 @@ int ShootAndCountSubtitle(const char* name)
     return count;
 }
 
+// The objects on the desk: the sprite warp, the inventory object, a point on its picture and the
+// box of the picture on the 640 x 480 screen (sample/views.cmake places them), and its main
+// colour (tools/datatool/HudArt.cpp draws them).
+struct DeskObject
+{
+    const char* sprite;
+    const char* object;
+    int x, y;
+    int left, top;
+    uint32_t colour;
+};
+const DeskObject kDeskObjects[] = {
+    {"DeskKey", "Key", 160, 310, 110, 270, 0xE0B030},
+    {"DeskNote", "Note", 320, 310, 280, 270, 0xF4F0E0},
+    {"DeskMushroom", "Champignon", 490, 295, 450, 270, 0xD03020},
+};
+size_t g_object = 0;
+double g_clickAt = 0;
+uint32_t g_mushroomTaken = 0;
+
+void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
+
+// How many of the desk's objects the back buffer shows: an object shows when most of its
+// picture's colour is in its box (the mouse is kept away from them).
+int ObjectsShown(const char* shot)
+{
+    const std::vector<uint32_t> pixels = e2e::ReadBackBuffer();
+    const uint32_t width = GetBackBuffer().width;
+    e2e::WritePicture(shot, pixels, width, GetBackBuffer().height);
+    int shown = 0;
+    for (const DeskObject& o : kDeskObjects)
+    {
+        int count = 0;
+        for (int y = o.top; y < o.top + 80; ++y)
+            for (int x = o.left; x < o.left + 80; ++x)
+            {
+                const uint32_t p = pixels[size_t(y) * width + size_t(x)];
+                bool near = true;
+                for (int s : {16, 8, 0})
+                    near = near && std::abs(int(p >> s & 255) - int(o.colour >> s & 255)) <= 30;
+                count += near ? 1 : 0;
+            }
+        shown += count > 150 ? 1 : 0;
+    }
+    return shown;
+}
+
+// How many of the desk's sprite warps the current scene holds.
+int ObjectsInScene(CCore* core)
+{
+    CScene* scene = core->GetCurScenePtr();
+    int held = 0;
+    for (const DeskObject& o : kDeskObjects)
+        held += scene && scene->FindItem(o.sprite) ? 1 : 0;
+    return held;
+}
+
+std::string CurrentScene(CCore* core)
+{
+    const char* scene = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
+    return scene ? scene : "";
+}
+
 void Drive(CTimedTask*)
 {
     CCore* core = Core();
@@ -104,12 +174,6 @@ void Drive(CTimedTask*)
         if (!scene || std::string(scene) != "Desk" || page->m_nTimedTextStart == -1)
             return;
         std::fprintf(stderr, "message: %s for %d ms\n", Subtitle().c_str(), page->m_nTimedTextDuration);
-        Run("INTERFACE.TakeObject('Key') INTERFACE.TakeObject('Champignon')");
-        CItem* held = page->m_pInHand ? page->m_pInHand->GetObject() : nullptr;
-        if (!held || !page->m_pInHand->m_bVisible)
-            Fail("nothing in the held-object frame");
-        std::fprintf(stderr, "in hand: %s; key held %d, mushroom held %d\n", held->GetName().c_str(),
-                     HasObject("Key", true), HasObject("Champignon", true));
         g_mark = timeGetTime();
         Skip(3100);
         g_step = 2;
@@ -119,18 +183,114 @@ void Drive(CTimedTask*)
         if (page->m_nTimedTextStart != -1)
             return;
         std::fprintf(stderr, "message gone after %u ms: %s\n", timeGetTime() - g_mark, Subtitle().c_str());
+        g_step = 19;
+        break;
+    case 19:
+        // The desk shows once the cross-fade into it has ended.
+        if (core->IsTransitionRunning())
+            return;
+        std::fprintf(stderr, "on the desk: %d objects drawn\n", ObjectsShown("hud-desk"));
+        g_step = 20;
+        break;
+    case 20:
+    {
+        // The next object: the mouse onto it; once the hand cursor shows, a click.
+        const DeskObject& o = kDeskObjects[g_object];
+        MoveMouse(o.x, o.y);
+        g_clickAt = e2e::RealSeconds() + 0.3;
+        g_step = 21;
+        break;
+    }
+    case 21:
+        if (e2e::RealSeconds() < g_clickAt)
+            return;
+        if (core->GetCurCursor() != 10)
+            Fail("no hand cursor over " + std::string(kDeskObjects[g_object].object) + " (cursor " +
+                 std::to_string(core->GetCurCursor()) + ")");
+        InjectMouseButton(0, true);
+        g_clickAt = e2e::RealSeconds() + 0.2;
+        g_step = 22;
+        break;
+    case 22:
+        if (e2e::RealSeconds() < g_clickAt)
+            return;
+        InjectMouseButton(0, false);
+        g_step = 23;
+        break;
+    case 23:
+    {
+        // Taken when the inventory holds it; then the next, or the mouse goes out of the way.
+        if (!HasObject(kDeskObjects[g_object].object, true))
+            return;
+        g_mushroomTaken = timeGetTime();
+        if (++g_object < std::size(kDeskObjects))
+        {
+            g_step = 20;
+            break;
+        }
+        MoveMouse(40, 200);
+        g_clickAt = e2e::RealSeconds() + 0.3;
+        g_step = 24;
+        break;
+    }
+    case 24:
+    {
+        if (e2e::RealSeconds() < g_clickAt)
+            return;
+        CItem* held = page->m_pInHand ? page->m_pInHand->GetObject() : nullptr;
+        if (!held || !page->m_pInHand->m_bVisible)
+            Fail("nothing in the held-object frame");
+        CItem* dragged = page->GetDraggedItem();
+        std::fprintf(stderr, "taken with the mouse, in hand: %s (dragged: %s); key %d, note %d, mushroom %d held\n",
+                     held->GetName().c_str(), dragged ? dragged->GetName().c_str() : "nothing",
+                     HasObject("Key", true), HasObject("Note", true), HasObject("Champignon", true));
+        std::fprintf(stderr, "on the desk: %d objects drawn, %d in the scene\n", ObjectsShown("hud-desk-taken"),
+                     ObjectsInScene(core));
+        // To the workshop and back.
+        Run("SetStateLevel('Level1', 'Level1', 'Warp_2', 'Front')");
+        g_step = 25;
+        break;
+    }
+    case 25:
+        if (CurrentScene(core) != "Warp_2")
+            return;
+        Run("SetStateLevel('Level1', 'Level1', 'Desk', '')");
+        g_step = 26;
+        break;
+    case 26:
+        if (CurrentScene(core) != "Desk")
+            return;
+        g_clickAt = e2e::RealSeconds() + 0.3;
+        g_step = 27;
+        break;
+    case 27:
+        if (e2e::RealSeconds() < g_clickAt || core->IsTransitionRunning())
+            return;
+        std::fprintf(stderr, "back at the desk: %d objects drawn, %d in the scene\n", ObjectsShown("hud-desk-again"),
+                     ObjectsInScene(core));
         Skip(8100);
         g_step = 3;
         break;
     case 3:
         if (HasObject("Champignon", true))
             return;
-        std::fprintf(stderr, "mushroom gone after %u ms; key held %d\n", timeGetTime() - g_mark,
-                     HasObject("Key", true));
+        // The script hears of it in the frame that ends after the ageing.
+        g_clickAt = e2e::RealSeconds() + 0.3;
+        g_step = 30;
+        break;
+    case 30:
+    {
+        if (e2e::RealSeconds() < g_clickAt)
+            return;
+        CItem* held = page->m_pInHand && page->m_pInHand->m_bVisible ? page->m_pInHand->GetObject() : nullptr;
+        std::fprintf(stderr, "mushroom gone %s 8 s after it was taken; key held %d; in hand: %s\n",
+                     timeGetTime() - g_mushroomTaken >= 8000 ? "more than" : "less than", HasObject("Key", true),
+                     held ? held->GetName().c_str() : "nothing");
         // Up to the attic: the guardian greets the player.
         Run("SetStateLevel('Level1', 'Level1', 'Warp_3', '')");
         g_step = 4;
         break;
+    }
     case 4:
     {
         CSoundManagerEx* sounds = core->GetSoundManager();
@@ -211,9 +371,12 @@ TEST(EndToEnd, HudTakesObjectsShowsMessagesAgesObjectsAndSpeaks)
 
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
                 "message: Quelque chose est pos\xE9 sur le bureau. for 3000 ms\n"
-                "in hand: Champignon; key held 1, mushroom held 1\n"
                 "message gone after 3[0-9]{3} ms: <hidden>\n"
-                "mushroom gone after 1[0-9]{4} ms; key held 1\n"
+                "on the desk: 3 objects drawn\n"
+                "taken with the mouse, in hand: Champignon \\(dragged: Champignon\\); key 1, note 1, mushroom 1 held\n"
+                "on the desk: 0 objects drawn, 0 in the scene\n"
+                "back at the desk: 0 objects drawn, 0 in the scene\n"
+                "mushroom gone more than 8 s after it was taken; key held 1; in hand: nothing\n"
                 "voice 5101 started: OGG\\\\Attic_Gardien_1.ogg\n"
                 "subtitle on screen: Qui monte dans mon grenier \\?\n"
                 "choices: @5110\\[Demander pour la porte\\]\r\n@5111\\[Demander pour le champignon\\]\r\n\n"
@@ -221,7 +384,8 @@ TEST(EndToEnd, HudTakesObjectsShowsMessagesAgesObjectsAndSpeaks)
                 "ended");
     // The log tells the same story from the scripts' side.
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");
-    for (const char* line : {"Interface: Key taken", "Interface: the mushroom crumbled", "Interface: the guardian speaks",
+    for (const char* line : {"Desk: Key taken from the desk", "Desk: Note taken from the desk",
+                             "Desk: Champignon taken from the desk", "Interface: Key taken", "Interface: the mushroom crumbled", "Interface: the guardian speaks",
                              "Interface: line 5101 ended", "Interface: line 5102 ended", "Interface: subject 5110 chosen"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     SetProgramPath("");

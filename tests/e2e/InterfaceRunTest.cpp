@@ -3,8 +3,9 @@
 // menu's scripts). The mouse rests on the "new game" button until its hint shows, presses the
 // "about" button (its pressed face) and releases it: the message box opens and a click in it
 // closes it; a small avatar is picked up, carried across the page and put down in the large
-// frame, which chooses it. Then a new game starts, the attic's guardian talks, and a click on a
-// link of the subjects' list picks one. Screenshots of the back buffer at chosen frames show the
+// frame, which chooses it. Then a new game starts: the intro cut-scene plays its pictures with a
+// subtitle on screen before the hall's scene is set up; up in the attic the guardian talks, and a
+// click on a link of the subjects' list picks one. Screenshots of the back buffer at chosen frames show the
 // button's faces, its text, the hint, the box and the carried avatar; the log tells the same
 // story from the scripts' side.
 //
@@ -16,6 +17,8 @@
 #include "game/app/Menus.h"
 #include "game/hud/GameInterface.h"
 #include "game/hud/GameWidgets.h"
+#include "movie/MovieItem.h"
+#include "movie/VmvMovie.h"
 #include "platform/input/InputEvents.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Process.h"
@@ -158,6 +161,53 @@ Box ButtonFace(const CWidget* widget)
 
 // The menu's button texts (normal and hovered) and the hint's.
 constexpr uint32_t TEXT_NORMAL = 0x191919, TEXT_HOVERED = 0xc4544b, HINT_TEXT = 0xffffff;
+
+// What the new game showed before its first scene: the video, the pictures it went through, the
+// subtitle found on screen (its text and the light pixels under the picture), the intro's blue in
+// the middle of that screen, and whether a scene was current while the video played.
+struct IntroSeen
+{
+    std::string name;
+    int pictures = 0, lastFrame = -1;
+    std::string subtitle;
+    int subtitlePixels = 0, bluePixels = 0;
+    bool sceneDuring = false;
+};
+IntroSeen g_intro;
+
+void WatchIntro(CCore* core)
+{
+    CMovieItem* video = core->IsVideoPlaying() ? core->GetVideo() : nullptr;
+    if (!video || !video->GetMovie())
+        return;
+    g_intro.name = video->GetName();
+    const int frame = video->GetMovie()->GetCurrentFrame();
+    if (frame != g_intro.lastFrame)
+        ++g_intro.pictures, g_intro.lastFrame = frame;
+    if (core->IsCurLevel() && core->GetCurSceneName())
+        g_intro.sceneDuring = true;
+    CTxtItem* text = video->GetSubTitleItem();
+    // Between two subtitles the item shows a blank.
+    if (!g_intro.subtitle.empty() || !text || !text->IsVisible() ||
+        text->GetText().find_first_not_of(' ') == std::string::npos)
+        return;
+    // The movie (320 x 240) in the middle of the screen, its subtitle below it.
+    const Shot shot = TakeShot("intro");
+    int blue = 0, light = 0;
+    for (int y = 140; y < 340; ++y)
+        for (int x = 180; x < 460; ++x)
+        {
+            const uint32_t p = shot.At(x, y);
+            const int r = int(p >> 16), g = int(p >> 8 & 255), b = int(p & 255);
+            blue += b > r + 40 && b > g + 20 ? 1 : 0;
+        }
+    for (int y = 360; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            light += (shot.At(x, y) >> 16) > 200 && (shot.At(x, y) >> 8 & 255) > 200 && (shot.At(x, y) & 255) > 200;
+    g_intro.subtitle = text->GetText();
+    g_intro.subtitlePixels = light;
+    g_intro.bluePixels = blue;
+}
 
 // Whether ms have passed since the mark.
 bool Waited(uint32_t ms) { return timeGetTime() - g_mark >= ms; }
@@ -382,10 +432,18 @@ void Drive(CTimedTask*)
         break;
     case 18:
     {
-        // The new game: the hall, then up to the attic, where the guardian greets the player.
+        // The new game: the intro cut-scene, then the hall, then up to the attic, where the
+        // guardian greets the player.
+        WatchIntro(core);
         const char* scene = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
         if (!scene || std::string(scene) != "Warp_1" || Menu())
             return;
+        if (g_intro.name.empty())
+            Fail("no cut-scene before the hall");
+        std::fprintf(stderr, "cut-scene %s: %s pictures, %s during it, subtitle \"%s\" %s\n", g_intro.name.c_str(),
+                     g_intro.pictures >= 20 ? "its" : "too few", g_intro.sceneDuring ? "a scene" : "no scene",
+                     g_intro.subtitle.c_str(),
+                     g_intro.subtitlePixels > 100 && g_intro.bluePixels > 20000 ? "on screen" : "missing");
         std::fprintf(stderr, "new game in %s\n", scene);
         e2e::RunOrFail("SetStateLevel('Level1', 'Level1', 'Warp_3', '')");
         Next();
@@ -495,6 +553,8 @@ TEST(EndToEnd, InterfacePagesAnswerTheMouse)
                 "carrying MenuAvatar2\n"
                 "carried picture on screen: yes\n"
                 "avatar 2 chosen, frame 1\n"
+                "cut-scene VIDEO\\\\INTRO.QMV: its pictures, no scene during it, subtitle \"(Nobody has lived here for "
+                "years.|Yet the clock still ticks.)\" on screen\n"
                 "new game in Warp_1\n"
                 "subjects shown, first link: Demander pour la porte\n"
                 "link followed: subject 5110\n"

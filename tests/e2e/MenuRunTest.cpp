@@ -1,10 +1,11 @@
 // The sample's options menu end to end: the engine starts on a copy of the sample data folder,
 // builds its menu object from "scp\BUILDMENU.scp" as the game does at start-up, loads Level1, and
 // the hall's script shows the menu's "Options" page in place of the scene. Keys typed through the
-// window's key path (Down, End, Enter) move the selection of the focused list box; the mouse picks
-// a line of the list, drags the volume slider's thumb up and clicks the link back, which hides the
-// menu. The page script's notifications are checked in the log, and the back buffer once the page
-// is drawn. The clock is driven by hand: every scheduler pass is 40 ms of engine time.
+// window's key path (Down, End, Enter) move the selection of the focused list box (subtitles shown
+// or hidden); the mouse picks a line of the list, drags the volume slider's thumb down (the top is
+// the loudest) and clicks the link back, which leads to the in-game menu's page. The page
+// script's notifications are checked in the log, and the back buffer once the page is drawn. The
+// clock is driven by hand: every scheduler pass is 40 ms of engine time.
 //
 // ALDANE_E2E_PICTURES=<folder> writes the screenshot there as a PPM picture.
 #include "core/Core.h"
@@ -23,6 +24,7 @@
 #include "scene/SaveManager.h"
 #include "scene/SliderItem.h"
 #include "scene/TxtItem.h"
+#include "sound/SoundManager.h"
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
 
@@ -104,9 +106,9 @@ bool ShowsColour(int x, int y, Rgb f)
 }
 
 // The page's colours: the background picture's wall (view-draw), the list's background
-// (sprite-art listback) and the slider's knob (sprite-art knob).
+// (sprite-art slotback) and the slider's knob (sprite-art knob).
 const Rgb kWall = {48, 128, 128};
-const Rgb kPanel = {0xC8, 0xD0, 0xDC};
+const Rgb kPanel = {0x7C, 0x8C, 0xA4};
 const Rgb kKnob = {0xFF, 0x8C, 0x20};
 
 // The steps; each runs once the frame before it has run.
@@ -132,7 +134,7 @@ enum Step
     LINK_MOVE,
     LINK_PRESS,
     LINK_RELEASE,
-    WAIT_HIDDEN,
+    WAIT_GAME_PAGE,
     DONE,
 };
 int g_step = START;
@@ -169,8 +171,8 @@ void Drive(CTimedTask*)
         CPage* page = menu ? menu->GetCurrentPage() : nullptr;
         if (!page || !page->IsOpen() || !g_core->IsDialogMode() || g_core->menuDraws == 0)
             return;
-        auto* list = Item<CLstBoxItem>("OptNames");
-        if (!list->HasFocus() || list->GetLstPos() != 0 || list->GetCount() != 24)
+        auto* list = Item<CLstBoxItem>("OptSubtitles");
+        if (!list->HasFocus() || list->GetLstPos() != 0 || list->GetCount() != 2)
             Fail("the list is not focused on its first line");
         std::fprintf(stderr, "menu page %s open\n", page->GetName().c_str());
         InjectKeyboardKey(SC_DOWN, true);
@@ -193,14 +195,14 @@ void Drive(CTimedTask*)
         break;
     case KEY_ENTER_UP:
     {
-        auto* list = Item<CLstBoxItem>("OptNames");
-        if (list->GetLstPos() != 23)
+        auto* list = Item<CLstBoxItem>("OptSubtitles");
+        if (list->GetLstPos() != 1)
             Fail("the keys left line " + std::to_string(list->GetLstPos()) + " selected");
         std::fprintf(stderr, "keys selected line %d\n", list->GetLstPos());
-        // The fifth visible line, in the middle of its height.
-        g_pickedLine = list->GetFirstVisible() + 4;
+        // The first line, in the middle of its height.
+        g_pickedLine = list->GetFirstVisible();
         const float lineHeight = list->m_fLineHeight * kHeight;
-        MoveMouse(int((list->m_fTextLeft + 0.05f) * kWidth), int(list->m_fTextTop * kHeight + 4.5f * lineHeight));
+        MoveMouse(int((list->m_fTextLeft + 0.05f) * kWidth), int(list->m_fTextTop * kHeight + 0.5f * lineHeight));
         break;
     }
     case PICK_MOVE:
@@ -211,11 +213,11 @@ void Drive(CTimedTask*)
         break;
     case PICK_RELEASE:
     {
-        auto* list = Item<CLstBoxItem>("OptNames");
+        auto* list = Item<CLstBoxItem>("OptSubtitles");
         if (list->GetLstPos() != g_pickedLine)
             Fail("the mouse picked line " + std::to_string(list->GetLstPos()));
         std::fprintf(stderr, "mouse picked line %d\n", g_pickedLine);
-        // The knob sits at the bottom of its track (volume 100).
+        // The knob sits at the top of its track (volume 100).
         auto* slider = Item<CVerticalSliderItem>("OptVolume");
         CSprItem& thumb = slider->GetThumb();
         g_knobX = int((thumb.GetX() + thumb.GetWidth() / 2) * kWidth);
@@ -227,7 +229,7 @@ void Drive(CTimedTask*)
         InjectMouseButton(0, true);
         break;
     case SLIDER_PRESS:
-        MoveMouse(g_knobX, g_knobY - 40);
+        MoveMouse(g_knobX, g_knobY + 40);
         break;
     case SLIDER_DRAG:
         InjectMouseButton(0, false);
@@ -235,9 +237,15 @@ void Drive(CTimedTask*)
     case SLIDER_RELEASE:
     {
         auto* slider = Item<CVerticalSliderItem>("OptVolume");
-        if (std::lround(slider->GetValue()) != 60)
+        if (std::lround(slider->GetValue()) != 40)
             Fail("the slider moved to " + std::to_string(slider->GetValue()));
-        std::fprintf(stderr, "slider at %ld\n", std::lround(slider->GetValue()));
+        // The top of the track is the loudest: every sound category follows the knob.
+        const long effects = std::lround(CSoundManagerEx::GetSfxVolume());
+        if (effects != std::lround(CSoundManagerEx::GetVoiceVolume()) ||
+            effects != std::lround(CSoundManagerEx::GetAmbientVolume()) ||
+            effects != std::lround(CSoundManagerEx::GetSfx3dVolume()))
+            Fail("the sound categories have different volumes");
+        std::fprintf(stderr, "slider at %ld, volume %ld\n", std::lround(slider->GetValue()), effects);
         // Away from the items for the picture.
         MoveMouse(600, 20);
         break;
@@ -245,7 +253,7 @@ void Drive(CTimedTask*)
     case CHECK_SHOT:
     {
         WriteShot("options");
-        auto* list = Item<CLstBoxItem>("OptNames");
+        auto* list = Item<CLstBoxItem>("OptSubtitles");
         auto* slider = Item<CVerticalSliderItem>("OptVolume");
         CSprItem& thumb = slider->GetThumb();
         const int knobX = int((thumb.GetX() + thumb.GetWidth() / 2) * kWidth);
@@ -255,7 +263,7 @@ void Drive(CTimedTask*)
         if (!ShowsColour(int((list->m_fTextRight - 0.01f) * kWidth), int((list->m_fTextBottom - 0.02f) * kHeight),
                          kPanel))
             Fail("the list's panel does not show");
-        if (!ShowsColour(knobX, knobY, kKnob) || knobY >= g_knobY)
+        if (!ShowsColour(knobX, knobY, kKnob) || knobY <= g_knobY)
             Fail("the knob does not show where it was dragged");
         std::fprintf(stderr, "the page shows\n");
         auto* link = Item<CLinkTextItem>("OptBack");
@@ -273,18 +281,21 @@ void Drive(CTimedTask*)
         InjectMouseButton(0, false);
         break;
     case LINK_RELEASE:
-    case WAIT_HIDDEN:
-        if (g_core->IsDialogMode())
+    case WAIT_GAME_PAGE:
+    {
+        CPage* page = g_core->GetDialog()->GetCurrentPage();
+        if (!g_core->IsDialogMode() || !page || page->GetName() != "Game" || !page->IsOpen())
         {
-            if (g_step == WAIT_HIDDEN)
-                Fail("the link back did not hide the menu");
+            if (g_step == WAIT_GAME_PAGE)
+                Fail("the link back did not lead to the in-game menu");
             break;
         }
-        std::fprintf(stderr, "menu hidden\n");
+        std::fprintf(stderr, "menu page %s open\n", page->GetName().c_str());
         if (!e2e::Run("ExitGame()"))
             Fail("exit script");
         g_step = DONE;
         return;
+    }
     default: return;
     }
     ++g_step;
@@ -330,8 +341,8 @@ TEST(EndToEnd, TheOptionsMenuTakesKeysAndTheMouse)
     test::TempDir dir;
     g_dataFolder = e2e::PrepareRun(dir, sample, "bUseHardware=0\r\nbUse32BitsScreen=1\r\n");
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
-                "menu page Options open\nkeys selected line 23\nmouse picked line [0-9]+\nslider at 60\n"
-                "the page shows\nmenu hidden\nend hook ran after [0-9]+ frames");
+                "menu page Options open\nkeys selected line 1\nmouse picked line 0\nslider at 40, volume 60\n"
+                "the page shows\nmenu page Game open\nend hook ran after [0-9]+ frames");
     SetProgramPath("");
 
     const std::string log = test::ReadFile(dir / "bin/report.log");
@@ -340,12 +351,13 @@ TEST(EndToEnd, TheOptionsMenuTakesKeysAndTheMouse)
     std::string all;
     for (const std::string& line : ScriptLines(log))
         all += line + "\n";
-    // Each change of the selection reaches the page's script ("Clic"), Enter too; the slider's
-    // drag; the link's card.
+    // Each change of the selection reaches the page's script ("Clic"), Enter too, and sets the
+    // subtitles; the slider's drag sets the volume; the link's card.
     // (The run checked that the line the mouse picked is the one selected.)
     EXPECT_TRUE(std::regex_match(all, std::regex("Menu: built\nWarp_1: options\nOptions: open\n"
-                                                 "Options: OptNames Clic 1\nOptions: OptNames Clic 23\n"
-                                                 "Options: OptNames Clic 23\nOptions: OptNames Clic [0-9]+\n"
-                                                 "Options: volume 60\nOptions: back to the game \\(card 1\\)\n")))
+                                                 "Options: OptSubtitles Clic 1\nOptions: subtitles 0\n"
+                                                 "Options: OptSubtitles Clic 1\nOptions: subtitles 0\n"
+                                                 "Options: OptSubtitles Clic 0\nOptions: subtitles 1\n"
+                                                 "Options: volume 60\nOptions: back \\(card 1\\)\n")))
         << all;
 }

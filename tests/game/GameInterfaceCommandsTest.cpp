@@ -18,6 +18,7 @@
 #include "views/SpwItem.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace
@@ -376,4 +377,41 @@ TEST_F(GameInterfaceCommands, ProgressBarStepsTheHourglassAndWrapsAround)
         frames += std::to_string(hourglass->GetCurrentFrame());
     }
     EXPECT_EQ(frames, "12301");
+}
+
+// The gauges and counters of the sample, shown all at once on the 640 x 480 screen: every sprite
+// the page draws lies whole on the screen (the page is laid out for 1024 x 768 and its sprites
+// are drawn around their point, unscaled).
+TEST_F(GameInterfaceCommands, TheGaugesAndCountersLieWholeOnTheScreen)
+{
+    for (const char* command : {"DisplayBidon", "DisplaySablier", "DisplayAltimetre", "DisplayCapsuleSpeed",
+                                "DisplayArgent", "DisplayQI", "DisplayJump", "DisplayTakenObject"})
+        Send(command, "1");
+    Send("SetBidonLevel", "60");
+    page->Update(1000);
+    page->Draw();
+
+    const int32_t W = game->GetScreenWidth(), H = game->GetScreenHeight();
+    int sprites = 0;
+    std::function<void(const CWidget*)> check = [&](const CWidget* widget)
+    {
+        if (!widget->m_bVisible)
+            return;
+        if (auto* sprite = dynamic_cast<CSprItem*>(widget->m_pItem); sprite && sprite->IsVisible())
+        {
+            SprZone zone{};
+            if (sprite->GetZone(zone) && zone.width > 0 && zone.height > 0)
+            {
+                ++sprites;
+                EXPECT_TRUE(zone.x >= 0 && zone.y >= 0 && zone.x + zone.width <= W && zone.y + zone.height <= H)
+                    << widget->m_Name << " drawn at (" << zone.x << ", " << zone.y << ") " << zone.width << " x "
+                    << zone.height;
+            }
+        }
+        if (auto* group = dynamic_cast<const CWidgetGroup*>(widget))
+            for (const CWidget* child : group->m_Children)
+                check(child);
+    };
+    check(page->GetRoot());
+    EXPECT_GE(sprites, 10);
 }

@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <csignal>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -236,4 +238,69 @@ TEST_F(GameDiscs, FindsTheDataDiscByItsLabelWithoutRegardToCase)
         EXPECT_EQ(game->FindDiscDrive(c.disc), c.drive) << c.letter << " " << c.label;
     }
     ClearDriveRoots();
+}
+
+namespace
+{
+// Starts the program with its output into files; answers its process id.
+pid_t Spawn(const std::string& program, const std::string& out)
+{
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        std::freopen(out.c_str(), "w", stdout);
+        std::freopen(out.c_str(), "a", stderr);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits for the process to end, at most about a minute; answers its status, or -1 after killing
+// it when it did not end.
+int WaitFor(pid_t pid)
+{
+    for (int i = 0; i < 600; ++i)
+    {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return status;
+        usleep(100000);
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return -1;
+}
+} // namespace
+
+// A script that never ends does not keep the program from ending: SIGTERM and SIGINT stop the
+// running script and end the game through its teardown, with the exit status of a normal end.
+TEST(GameProgram, AStopSignalEndsTheGameEvenWhileAScriptLoopsForEver)
+{
+    for (int signal : {SIGTERM, SIGINT})
+    {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        test::TempDir dir;
+        LayOut(dir, "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n");
+        std::filesystem::copy(std::string(std::getenv("ALDANE_BIN_DIR")) + "/game", dir / "inst/bin/game");
+        // The global script says it is looping (a file), then loops for ever.
+        const std::string global = dir / "Datas/CMN/CMN/Scp/Global.scp";
+        const std::string marker = dir / "looping";
+        test::WriteFile(global, test::ReadFile(global) + "\nlocal f = openfile(\"" + marker +
+                                    "\", \"w\")\nwrite(f, \"1\")\nclosefile(f)\nwhile 1 do end\n");
+        const pid_t pid = Spawn(dir / "inst/bin/game", dir / "out");
+        ASSERT_GT(pid, 0);
+        for (int i = 0; i < 600 && !test::Exists(marker); ++i)
+            usleep(100000);
+        ASSERT_TRUE(test::Exists(marker)) << test::ReadFile(dir / "out");
+        usleep(100000);
+        kill(pid, signal);
+        const int status = WaitFor(pid);
+        ASSERT_NE(status, -1) << "the game did not end; " << test::ReadFile(dir / "out");
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << test::ReadFile(dir / "out");
+        const std::string log = test::ReadFile(dir / "inst/bin/report.log");
+        EXPECT_NE(log.find("interrupted"), std::string::npos) << log;
+    }
 }

@@ -26,6 +26,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -673,7 +675,7 @@ TEST_F(SampleMenu, TheModuleShowsItsPageOverThePreviousOneAndGivesItBack)
     EXPECT_EQ(game->GetCurrentInterface(), menus->GetPage());
     EXPECT_EQ(menus->GetName(), "Menus");
     // The sample's page built its menu.
-    for (const char* name : {"NewGame", "About", "Quit", "Fan", "VolumeBT", "TVolume", "Avatar1", "AvatarZoom"})
+    for (const char* name : {"NewGame", "Load", "About", "Quit", "Fan", "VolumeBT", "TVolume", "Avatar1", "AvatarZoom"})
         EXPECT_NE(menus->GetPage()->FindMenuChild(name), nullptr) << name;
     delete menus;
     EXPECT_EQ(game->GetCurrentInterface(), previous);
@@ -725,7 +727,7 @@ TEST_F(SampleMenu, DrawsTheSampleMenu)
     }
     auto at = [&](int x, int y) { return rgb[size_t(y) * W + size_t(x)]; };
     // The new-game button's face (dark red) at its place, the version in grey at the bottom left.
-    const uint32_t face = at(40 + 110, 180 + 30);
+    const uint32_t face = at(40 + 110, 168 + 30);
     EXPECT_GT((face >> 16) & 255, (face >> 8) & 255) << std::hex << face;
     bool grey = false;
     for (int y = int(H) - 15; y < int(H); ++y)
@@ -736,5 +738,63 @@ TEST_F(SampleMenu, DrawsTheSampleMenu)
             grey = grey || (near(c >> 16 & 255) && near(c >> 8 & 255) && near(c & 255));
         }
     EXPECT_TRUE(grey);
+    delete menus;
+}
+
+// The hint of the new-game button shows below and right of the cursor wherever the mouse rests
+// on the button; it must leave the turning fan beside the buttons clear.
+TEST_F(SampleMenu, TheNewGameHintLeavesTheFanClear)
+{
+    game->SetIntroCounter(-1);
+    auto* menus = new CMenus();
+    ASSERT_TRUE(menus->Init());
+    CMenuInterface* page = menus->GetPage();
+    page->Update(1000);
+    game->EndTransition();
+    page->Update(1000);
+    page->Update(1600);
+    ASSERT_TRUE(page->IsDisplayed());
+    const float W = float(game->GetScreenWidth()), H = float(game->GetScreenHeight());
+
+    // The hint's rectangle in pixels with the mouse resting at the corners and the middle of the
+    // button (40, 180, 220 x 42 pixels).
+    struct Rect
+    {
+        int mouseX, mouseY;
+        float left, top, right, bottom;
+    };
+    std::vector<Rect> hints;
+    int32_t now = 2000;
+    for (const auto& [x, y] : {std::pair{44, 184}, {150, 200}, {256, 184}, {256, 218}, {44, 218}})
+    {
+        MouseX = x;
+        MouseY = y;
+        page->Update(now);
+        page->Update(now + 1100);
+        now += 2000;
+        page->UpdateHint();
+        CWidget* hint = page->GetHintWidget();
+        ASSERT_NE(hint, nullptr) << x << "," << y;
+        hints.push_back({x, y, hint->m_X * W, hint->m_Y * H, (hint->m_X + hint->m_W) * W, (hint->m_Y + hint->m_H) * H});
+    }
+
+    // The fan where the page draws it.
+    menus->Draw();
+    page->Draw();
+    CWidget* fan = page->FindMenuChild("Fan");
+    ASSERT_NE(fan, nullptr);
+    auto* fanSprite = dynamic_cast<CSprItem*>(fan->m_pItem);
+    ASSERT_NE(fanSprite, nullptr);
+    SprZone zone{};
+    ASSERT_TRUE(fanSprite->GetZone(zone));
+    for (const Rect& hint : hints)
+    {
+        const bool apart = hint.right <= zone.x || hint.left >= zone.x + zone.width || hint.bottom <= zone.y ||
+                           hint.top >= zone.y + zone.height;
+        EXPECT_TRUE(apart) << "the hint at (" << hint.left << ", " << hint.top << ") - (" << hint.right << ", "
+                           << hint.bottom << ") covers the fan at (" << zone.x << ", " << zone.y << ") "
+                           << zone.width << " x " << zone.height << " (mouse " << hint.mouseX << ", " << hint.mouseY
+                           << ")";
+    }
     delete menus;
 }

@@ -95,7 +95,7 @@ TEST(SubTitles, TheBraceFormatByTableOfFiles)
     }
 }
 
-TEST(SubTitles, TheCursorMovesForwardAndShowsAnEntryAsSoonAsItsTimeHasCome)
+TEST(SubTitles, TheCursorMovesForwardAndShowsTheEntryItReachesFromTheNextCallOn)
 {
     CSubTitleList list;
     const std::string file = "{1}{2}one\n{3}{4}two\n{5}{6}three\n";
@@ -107,8 +107,10 @@ TEST(SubTitles, TheCursorMovesForwardAndShowsAnEntryAsSoonAsItsTimeHasCome)
     } steps[] = {
         {0.5f, ""}, {1.0f, ""},      // at the start time exactly: nothing
         {1.5f, "one"}, {2.0f, ""},   // at the end time exactly: nothing
-        {3.5f, "two"},               // after a gap the next entry shows at once
-        {5.5f, "three"},             // past "two" without seeing its end
+        {3.5f, ""},                  // after a gap the cursor moves on to "two" and shows nothing yet
+        {3.6f, "two"},               // the next call shows it
+        {5.5f, ""},                  // past "two" without seeing its end: "three" from the next call
+        {5.6f, "three"},
         {2.5f, ""},                  // the cursor never goes back
         {7.0f, ""}, {5.5f, ""},      // all used up
     };

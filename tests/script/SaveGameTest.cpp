@@ -233,6 +233,55 @@ TEST_F(EngineSaveTest, EachSlotSavesToAndLoadsFromItsOwnFile)
     EXPECT_TRUE(saves->IsEmpty(2));
 }
 
+// The engine's own container, beside the game's: a save without a name is the quick save and
+// carries no thumbnail; the listing keeps every readable numbered save in number order; the
+// thumbnail and the emptiness of a slot are read from the listed files.
+TEST_F(EngineSaveTest, UnnamedSavesListingThumbnailsAndEmptySlots)
+{
+    RegisterVariables();
+    saves->CreateThumbnail(20, 8, 6);
+    saves->ListSaves("Ada");
+    const std::string quick = dir / "Users/Save.tmp";
+    ASSERT_TRUE(saves->Save(-3, "temporaire", 0));
+    const size_t named = test::ReadFile(Profile() + "/Save003.tmp").size();
+    ASSERT_TRUE(saves->Save(3, nullptr, 0));
+    // Same records, same name: only a thumbnail (8 bytes at least) would make the sizes differ.
+    EXPECT_EQ(test::ReadFile(quick).size(), named);
+    EXPECT_FALSE(test::Exists(Profile() + "/Save.003"));
+
+    for (int slot : {1, 2, 3})
+        ASSERT_TRUE(saves->Save(slot, ("Partie " + std::to_string(slot)).c_str(), 0)) << slot;
+    ASSERT_EQ(std::rename((Profile() + "/Save.003").c_str(), (Profile() + "/Save.004").c_str()), 0);
+    test::WriteFile(Profile() + "/Save.005", "SAV");
+    saves->ListSaves("Ada");
+    ASSERT_EQ(saves->GetListSize(), 4u);
+    EXPECT_STREQ(saves->GetListText(0), "");
+    EXPECT_STREQ(saves->GetListText(1), "Partie 1");
+    EXPECT_STREQ(saves->GetListText(3), "Partie 3");
+    EXPECT_EQ(saves->GetListText(4), nullptr);
+
+    struct Case
+    {
+        int32_t slot;
+        bool empty, thumbnail;
+    } cases[] = {
+        {0, true, false},  // no Save.000
+        {1, false, true},  // Save.001
+        {3, false, true},  // Save.004, listed third
+        {4, true, false},  // past the listing
+        {-7, true, false}, // no Save007.tmp
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(saves->IsEmpty(c.slot), c.empty) << c.slot;
+        EXPECT_EQ(saves->LoadThumbnail(c.slot), c.thumbnail) << c.slot;
+    }
+    ASSERT_TRUE(saves->LoadThumbnail(1));
+    EXPECT_TRUE(saves->IsThumbnailLoaded());
+    EXPECT_FALSE(saves->LoadThumbnail(9));
+    EXPECT_FALSE(saves->IsThumbnailLoaded()) << "a slot past the listing shows no thumbnail";
+}
+
 TEST_F(GameSaveTest, SaveChangeSceneVariablesAndLoadBringsThemBack)
 {
     RegisterVariables();
@@ -324,6 +373,50 @@ TEST_F(GameSaveTest, ListsEverySavePresentAndSkipsUnreadableOnes)
     ASSERT_EQ(saves->GetListSize(), 5u);
     EXPECT_STREQ(saves->GetListText(3), "Partie 3");
     EXPECT_STREQ(saves->GetListText(4), "Nouvelle");
+}
+
+// What the listing and the loader would refuse is not written: a name of more than 255 bytes, a
+// number of more than nine digits. The command answers the failure and no file appears.
+TEST_F(GameSaveTest, SavesTheReaderWouldRefuseAreNotWritten)
+{
+    RegisterVariables();
+    saves->ListSaves("Ada");
+    const std::string longest(255, 'n');
+    struct Case
+    {
+        int32_t slot;
+        std::string name;
+        bool saved;
+    } cases[] = {
+        {1, longest, true},
+        {2, longest + "n", false},
+        {-1, longest + "n", false},
+        {999999999, "Dernier", true},
+        {1000000000, "Trop loin", false},
+        {2147483647, "Trop loin", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.slot);
+        EXPECT_EQ(CScriptFunction::SaveGameSav(c.slot, c.name.c_str()), c.saved ? 0 : -1);
+        saves->ListSaves("Ada");
+    }
+    EXPECT_EQ(FolderNames(Profile()), (std::vector<std::string>{"Save.001", "Save.999999999"}));
+    EXPECT_FALSE(test::Exists(dir / "Users/Save.tmp"));
+    ASSERT_EQ(saves->GetListSize(), 3u);
+    EXPECT_EQ(saves->GetListText(1), longest);
+    EXPECT_STREQ(saves->GetListText(2), "Dernier");
+    // Past the last number: the next free one would have ten digits.
+    EXPECT_EQ(CScriptFunction::SaveGameSav(999999999 + 1, "Encore"), -1);
+    ASSERT_TRUE(saves->Load(1, 0));
+
+    // The engine's own container refuses the long name as well.
+    CSaveManager base;
+    base.SetUsersFolder(dir / "Users");
+    base.ListSaves("Ada");
+    EXPECT_FALSE(base.Save(-1, (longest + "n").c_str(), 0));
+    EXPECT_FALSE(base.Save(1000000000, "x", 0));
+    EXPECT_TRUE(base.Save(-1, longest.c_str(), 0));
 }
 
 TEST_F(GameSaveTest, ProfileNamesStayInsideTheUsersFolder)

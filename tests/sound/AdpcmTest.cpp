@@ -67,8 +67,6 @@ std::vector<RefusedHeader> RefusedHeaders()
     return {
         {"another magic", [] { auto b = Header(1, 1, 0, 0, 0); b[0] = 'W'; return b; }(), ADPCM_ERROR_NOT_APC},
         {"version 1.50", [] { auto b = Header(1, 1, 0, 0, 0); b[10] = '5'; return b; }(), ADPCM_ERROR_APC_VERSION},
-        {"negative count", Header(-1, 1, 0, 0, 0), ADPCM_ERROR_NOT_APC},
-        {"count past 4 GB of PCM", Header(0x40000000, 1, 0, 0, 1), ADPCM_ERROR_NOT_APC},
     };
 }
 
@@ -305,6 +303,44 @@ TEST_F(AdpcmTest, OpenStreamTakesTheHeaderFieldsAndRefusesWhatGetInfoRefuses)
         untouched.samples = 77;
         EXPECT_EQ(Adpcm_OpenStream(c.header.data(), &untouched), c.expected) << c.what;
         EXPECT_EQ(untouched.samples, 77) << c.what;
+    }
+}
+
+// Only the magic and the version refuse a header: its count is taken as it stands (the PCM size
+// in 32 bits), and the stream decodes what the data and the count allow.
+TEST_F(AdpcmTest, HeaderCountsAreTakenAsTheyStand)
+{
+    struct Case
+    {
+        int32_t samples, flags;
+        uint32_t pcmSize;
+        int32_t decoded; // of 8 frames asked for
+    } cases[] = {
+        {-1, 0, 0xFFFFFFFEu, 0},
+        {INT32_MIN, 0, 0, 0},
+        {0x40000000, 1, 0, 8},
+        {0x7FFFFFFF, 1, 0xFFFFFFFCu, 8},
+        {3, 0, 6, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.samples);
+        std::vector<uint8_t> apc = Header(c.samples, 22050, 0, 0, c.flags);
+        apc.resize(apc.size() + 8, 0x11);
+        uint32_t size = 0;
+        int32_t rate = 0, stereo = 0;
+        ASSERT_EQ(Adpcm_GetInfo(apc.data(), &size, &rate, &stereo), ADPCM_OK);
+        EXPECT_EQ(size, c.pcmSize);
+        AdpcmStream s{};
+        ASSERT_EQ(Adpcm_OpenStream(apc.data(), &s), ADPCM_OK);
+        EXPECT_EQ(s.samples, c.samples);
+        EXPECT_EQ(s.samplesLeft, c.samples);
+        std::vector<int16_t> pcm(16, 0);
+        int16_t* out = pcm.data();
+        int32_t shortfall = -1;
+        ASSERT_EQ(Adpcm_DecodeStream(&out, &s, 8, &shortfall), ADPCM_OK);
+        EXPECT_EQ(out - pcm.data(), c.decoded * (c.flags ? 2 : 1));
+        EXPECT_EQ(shortfall, 8 - c.decoded);
     }
 }
 

@@ -112,7 +112,8 @@ TEST_F(DatatoolApcTest, BadFilesExitWithOneAndAMessage)
         {"apc-decode", "another version", [&] { auto b = apc; b[9] = '3'; return b; }(), "Invalid APC file version."},
         {"apc-decode", "codes missing", std::vector<uint8_t>(apc.begin(), apc.end() - 3), "are not all in the file"},
         {"apc-decode", "shorter than a header", std::vector<uint8_t>(apc.begin(), apc.begin() + 31), "32-byte"},
-        {"apc-decode", "a negative count", [&] { auto b = apc; b[15] = 0x80; return b; }(), "File is not a valid APC"},
+        {"apc-decode", "a negative count", [&] { auto b = apc; b[15] = 0x80; return b; }(), "is negative"},
+        {"apc-decode", "a count near 2^31", [&] { auto b = apc; b[15] = 0x7F; return b; }(), "are not all in the file"},
         {"apc-decode", "a negative rate", [&] { auto b = apc; b[19] = 0xFF; return b; }(), "sample rate"},
     };
     for (auto& c : cases)

@@ -9,9 +9,20 @@ namespace
 // 0: no limit.
 std::atomic<size_t> g_limit{0};
 std::atomic<size_t> g_largestRefused{0};
+// 0: no size refused.
+std::atomic<size_t> g_refusedSize{0};
+std::atomic<size_t> g_refusals{0};
 
 void* Allocate(size_t size, bool nothrow)
 {
+    const size_t refused = g_refusedSize.load(std::memory_order_relaxed);
+    if (refused != 0 && size == refused)
+    {
+        ++g_refusals;
+        if (nothrow)
+            return nullptr;
+        throw std::bad_alloc();
+    }
     size_t limit = g_limit.load(std::memory_order_relaxed);
     if (limit != 0 && size > limit)
     {
@@ -52,4 +63,14 @@ AllocationLimit::AllocationLimit(size_t bytes)
 AllocationLimit::~AllocationLimit() { g_limit = 0; }
 
 size_t AllocationLimit::LargestRefused() const { return g_largestRefused; }
+
+AllocationRefusal::AllocationRefusal(size_t exactSize)
+{
+    g_refusals = 0;
+    g_refusedSize = exactSize;
+}
+
+AllocationRefusal::~AllocationRefusal() { g_refusedSize = 0; }
+
+size_t AllocationRefusal::Refused() const { return g_refusals.load(); }
 } // namespace test

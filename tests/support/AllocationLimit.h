@@ -19,4 +19,19 @@ public:
     // The largest request refused while this limit was alive (0 when none was).
     size_t LargestRefused() const;
 };
+
+// While an AllocationRefusal is alive, every request to operator new (or new[]) of exactly that
+// size is refused as if memory had run out: the one allocation a test aims at fails, the others
+// go through.
+class AllocationRefusal
+{
+public:
+    explicit AllocationRefusal(size_t exactSize);
+    ~AllocationRefusal();
+    AllocationRefusal(const AllocationRefusal&) = delete;
+    AllocationRefusal& operator=(const AllocationRefusal&) = delete;
+
+    // How many requests were refused while this refusal was alive.
+    size_t Refused() const;
+};
 } // namespace test

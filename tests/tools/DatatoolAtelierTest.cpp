@@ -118,6 +118,36 @@ TEST_F(DatatoolAtelierTest, AnEmptyWorkshopAndNoDrag)
     EXPECT_EQ(test::ReadFile(dir / "again"), body);
 }
 
+TEST_F(DatatoolAtelierTest, TheManagersBlockReplacesTheBuiltInTable)
+{
+    // One bracketed name, one rule, a pending combination bound to it (phase 1) and a performed
+    // one whose rule is not in the table.
+    const std::string rule = I32(2) + Element("Casserole", -1, -1, 1, 0) + Element("RepasFroid", -1, -1, 0, 0) +
+                             I32(1) + Element("PlatPretACuire", -1, -1, 0, 0) + Text("");
+    const std::string pending = I32(1) + Element("Casserole", 10, 4, 2, 0) + I32(0) + Text("I_Plat");
+    const std::string block = I32(1) + Text("SangleLongue") + I32(1) + Text("Combi007") + rule + I32(1) + I32(4) +
+                              pending + Text("Combi007") + I32(1) + I32(1) + I32(5) + pending + Text("Combi999") +
+                              I32(0) + I32(9);
+    const std::string body = I32(12) + EmptyTabs(0, 11) + I32(0) + I32(0) + I32(-1) + I32(-1) + I32(0) + I32(-1) +
+                             I32(-1) + I32(0) + I32(0) + block;
+    test::ToolRun run = Dump(body, " --resave " + dir / "again");
+    EXPECT_EQ(run.code, 0) << run.err;
+    const std::string manager =
+        "bracketed 1\n  name \"SangleLongue\"\n"
+        "rules 1\n  rule \"Combi007\" key=\"\"\n"
+        "    in \"Casserole\" -1 4294967295 1 0\n    in \"RepasFroid\" -1 4294967295 0 0\n"
+        "    out \"PlatPretACuire\" -1 4294967295 0 0\n"
+        "pending 1\n  combi 4 rule=\"Combi007\" phase=1 key=\"I_Plat\"\n    in \"Casserole\" 4 10 2 0\n"
+        "performed-combis 1\n  combi 5 rule=\"\" phase=0 key=\"I_Plat\"\n    in \"Casserole\" 4 10 2 0\n"
+        "counter 9\n";
+    ASSERT_GE(run.out.size(), manager.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - manager.size()), manager);
+    // A performed combination without its rule is written back with an empty rule id.
+    const std::string expected = body.substr(0, body.size() - 4 - 4 - Text("Combi999").size()) + Text("") +
+                                 I32(0) + I32(9);
+    EXPECT_EQ(test::ReadFile(dir / "again"), expected);
+}
+
 TEST_F(DatatoolAtelierTest, RefusedBodiesPrintNothingAndWriteNothing)
 {
     const std::string tail = I32(0) + I32(0) + I32(-1) + I32(-1) + I32(0) + I32(-1) + I32(-1) + I32(0) + I32(0) +

@@ -48,6 +48,11 @@ TEST_F(DatatoolSprTest, SheetsFromPictures)
     ASSERT_EQ(Run("spr-build " + P("go.spr") + " " + P("go.png")), 0) << Err();
     ASSERT_EQ(Run("spr-info " + P("go.spr"), &info), 0);
     EXPECT_EQ(info, "sheet: 1 frames\nframe 0: 32 x 32, offset 0,0, blended\n");
+    // Centred: every frame around its point.
+    ASSERT_EQ(Run("spr-build " + P("centred.spr") + " --centre " + P("go.png") + " " + P("f0.png")), 0) << Err();
+    ASSERT_EQ(Run("spr-info " + P("centred.spr"), &info), 0);
+    EXPECT_EQ(info, "sheet: 2 frames\nframe 0: 32 x 32, offset -16,-16, blended\n"
+                    "frame 1: 64 x 64, offset -32,-32, blended\n");
 
     // Bad arguments answer 2, bad files 1; a failed build leaves the old output as it was.
     const std::string before = test::ReadFile(dir / "go.spr");

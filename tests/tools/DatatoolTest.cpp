@@ -136,11 +136,6 @@ TEST_F(DatatoolTest, DamagedArchivesAreReported)
     ASSERT_EQ(Run("bf-pack " + Q("stored.bf") + " " + Q("tree")).code, 0);
     ASSERT_EQ(Run("bf-pack --lz " + Q("packed.bf") + " " + Q("tree")).code, 0);
     const std::string stored = test::ReadFile(dir / "stored.bf"), packed = test::ReadFile(dir / "packed.bf");
-    auto withCount = [](std::string bytes, size_t at, uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = static_cast<char>(value >> (8 * i));
-        return bytes;
-    };
     struct Case
     {
         const char* name;
@@ -152,9 +147,6 @@ TEST_F(DatatoolTest, DamagedArchivesAreReported)
         {"packed, cut in half", packed.substr(0, packed.size() / 2), "truncated archive", "truncated archive"},
         {"packed, last stream cut short", packed.substr(0, packed.size() - 10), "entry 'b.txt' cannot be read",
          "corrupt LZ stream"},
-        {"file count 0xFFFFFFFF", withCount(stored, 20, 0xFFFFFFFF), "the header announces 4294967295 files, the tree holds 2",
-         nullptr},
-        {"folder count 0", withCount(stored, 16, 0), "the header announces 0 folders, the tree holds 1", nullptr},
     };
     for (const Case& c : cases)
     {
@@ -173,11 +165,56 @@ TEST_F(DatatoolTest, DamagedArchivesAreReported)
     }
 }
 
+// The header's file and folder counts do not bind the reader (it adds the entries it reads), so
+// an archive whose counts differ from its tree is listed whole, with a note.
+TEST_F(DatatoolTest, HeaderCountsThatDifferFromTheTreeAreANoteOnly)
+{
+    test::MakeDirs(dir / "tree/a");
+    test::WriteFile(dir / "tree/a/x.txt", "inside");
+    test::WriteFile(dir / "tree/b.txt", "the last entry");
+    ASSERT_EQ(Run("bf-pack " + Q("stored.bf") + " " + Q("tree")).code, 0);
+    const std::string stored = test::ReadFile(dir / "stored.bf");
+    const test::ToolRun good = Run("bf-list " + Q("stored.bf"));
+    ASSERT_EQ(good.code, 0) << good.err;
+    EXPECT_EQ(good.err, "");
+    auto withCounts = [&](uint32_t folders, uint32_t files) {
+        std::string bytes = stored;
+        for (int i = 0; i < 4; ++i)
+        {
+            bytes[16 + i] = static_cast<char>(folders >> (8 * i));
+            bytes[20 + i] = static_cast<char>(files >> (8 * i));
+        }
+        return bytes;
+    };
+    struct Case
+    {
+        uint32_t folders, files;
+        const char* note;
+    } cases[] = {
+        {0, 0, "the header announces 0 files and 0 folders, the tree holds 2 and 1"},
+        {1, 0xFFFFFFFF, "the header announces 4294967295 files and 1 folders, the tree holds 2 and 1"},
+        {7, 2, "the header announces 2 files and 7 folders, the tree holds 2 and 1"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.note);
+        test::WriteFile(dir / "counts.bf", withCounts(c.folders, c.files));
+        test::ToolRun list = Run("bf-list " + Q("counts.bf"));
+        EXPECT_EQ(list.code, 0);
+        EXPECT_EQ(list.out, good.out);
+        EXPECT_NE(list.err.find(c.note), std::string::npos) << list.err;
+        test::ToolRun cat = Run("bf-cat " + Q("counts.bf") + " b.txt");
+        EXPECT_EQ(cat.code, 0) << cat.err;
+        EXPECT_EQ(cat.out, "the last entry");
+    }
+}
+
 namespace
 {
-// The shell lets datatool write no more than 4 KB to a file, as a full disk would (and a
-// process that writes past it is not killed for it).
-const char* const kFullDisk = "trap '' XFSZ; ulimit -f 8";
+// The shell lets datatool write no more than 4 KB to a file, as a full disk would. The signal a
+// process gets for writing past it is left as the system has it: datatool ignores it itself, so
+// the write fails and is reported instead of killing it part-way.
+const char* const kFullDisk = "ulimit -f 8";
 } // namespace
 
 TEST_F(DatatoolTest, AnOutputThatCannotBeWrittenWholeLeavesTheOldFile)

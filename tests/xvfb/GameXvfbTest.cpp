@@ -29,9 +29,9 @@ struct Point
 };
 constexpr Point AVATAR_2 = {398, 427};
 constexpr Point AVATAR_FRAME = {124, 414};
-constexpr Point NEW_GAME = {150, 202};
+constexpr Point NEW_GAME = {150, 190};
 constexpr Point DOOR = {320, 240};
-constexpr Point QUIT = {150, 322};
+constexpr Point QUIT = {150, 325};
 
 // The player: moves are relative, so the mouse is first pushed into the top-left corner.
 std::vector<InputRecord> Player()

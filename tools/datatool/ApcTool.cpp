@@ -72,13 +72,22 @@ int ApcDecode(const std::vector<std::string>& args)
         return Fail(command, args[0] + ": " + AdpcmText(code));
     if (rate <= 0)
         return Fail(command, args[0] + ": sample rate " + std::to_string(rate));
-    std::vector<uint8_t> pcm(pcmSize);
-    if (pcmSize)
+    // The header's count is checked against the codes the file holds before any output is made.
+    const int32_t samples = int32_t(uint32_t(apc[12]) | uint32_t(apc[13]) << 8 | uint32_t(apc[14]) << 16 |
+                                    uint32_t(apc[15]) << 24);
+    if (samples < 0)
+        return Fail(command, args[0] + ": the header's sample count " + std::to_string(samples) + " is negative");
+    if (ApcEncodedBytes(uint64_t(samples), stereo != 0) > apc.size())
+        return Fail(command, args[0] + ": the header's " + std::to_string(samples) + " samples are not all in the file");
+    const uint64_t bytes = uint64_t(samples) * (stereo ? 4u : 2u);
+    if (bytes > UINT32_MAX)
+        return Fail(command, args[0] + ": the header's " + std::to_string(samples) + " samples do not fit a WAV file");
+    std::vector<uint8_t> pcm(bytes);
+    if (!pcm.empty())
     {
         code = Adpcm_Decode(apc.data(), apc.size(), pcm.data(), pcm.size());
         if (code != ADPCM_OK)
-            return Fail(command, args[0] + ": the header's " + std::to_string(pcmSize / (stereo ? 4 : 2)) +
-                                     " samples are not all in the file");
+            return Fail(command, args[0] + ": " + AdpcmText(code));
     }
     if (!WriteWaveFile(args[1], static_cast<uint32_t>(rate), 16, stereo ? 2 : 1, pcm.data(), pcm.size()))
         return Fail(command, "cannot write " + args[1]);

@@ -13,7 +13,7 @@
 #include "scene/SaveFormat.h"
 
 #include <cstdio>
-#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,26 +43,34 @@ void Record(std::string& out, const CCombiRecord& record)
         out += "    out " + Element(result) + "\n";
 }
 
-// The manager's state as this manager keeps it: pending combinations only, none of them bound to
-// a rule. The counter is the last number of the manager's block (the next id to be given).
+void Combis(std::string& out, const char* title, const std::map<int32_t, CPendingCombi>& combis)
+{
+    out += std::string(title) + " " + std::to_string(combis.size()) + "\n";
+    for (const auto& combi : combis)
+    {
+        out += "  combi " + std::to_string(combi.first) + " rule=" +
+               save::QuoteText(combi.second.m_bHasRule ? combi.second.m_RuleId : std::string()) +
+               " phase=" + std::to_string(combi.second.m_nPhase) + " key=" + save::QuoteText(combi.second.m_Record.m_QIKey) +
+               "\n";
+        Record(out, combi.second.m_Record);
+    }
+}
+
+// The manager's saved state as it was loaded.
 void Manager(std::string& out, const CCombiManager& combis)
 {
-    out += "bracketed 0\n";
-    out += "rules 0\n";
-    out += "pending " + std::to_string(combis.m_Pending.size()) + "\n";
-    for (const auto& pending : combis.m_Pending)
+    out += "bracketed " + std::to_string(combis.m_BracketedResults.size()) + "\n";
+    for (const auto& name : combis.m_BracketedResults)
+        out += "  name " + save::QuoteText(name.first) + "\n";
+    out += "rules " + std::to_string(combis.m_Rules.size()) + "\n";
+    for (const auto& rule : combis.m_Rules)
     {
-        out += "  combi " + std::to_string(pending.first) + " rule=\"\" phase=0 key=" +
-               save::QuoteText(pending.second.m_Record.m_QIKey) + "\n";
-        Record(out, pending.second.m_Record);
+        out += "  rule " + save::QuoteText(rule.first) + " key=" + save::QuoteText(rule.second.m_QIKey) + "\n";
+        Record(out, rule.second);
     }
-    out += "performed-combis 0\n";
-    save::COutput block;
-    combis.Save(block);
-    int32_t counter = 0;
-    if (block.Size() >= 4)
-        std::memcpy(&counter, block.Data().data() + block.Size() - 4, 4);
-    out += "counter " + std::to_string(counter) + "\n";
+    Combis(out, "pending", combis.m_Pending);
+    Combis(out, "performed-combis", combis.m_Performed);
+    out += "counter " + std::to_string(GetCombiIdCounter()) + "\n";
 }
 
 std::string Listing(const SAtelierChunk& chunk, const CCombiManager& combis, uint64_t trailing)

@@ -212,13 +212,13 @@ void CollectEntries(const CBigFile& bf, const CBigFileNode& node, const std::str
     }
 }
 
-// What is wrong with an archive's layout, "" when nothing is: the header's counts against the
-// tree, and entries whose bytes lie past the end of the file (a stored entry ends there, a packed
-// one at least starts before it).
+// What is wrong with an archive's layout, "" when nothing is: entries whose bytes lie past the
+// end of the file (a stored entry ends there, a packed one at least starts before it). The
+// header's counts do not bind the reader (it adds the entries it reads to them), so counts that
+// differ from the tree only go into `note`.
 std::string FindArchiveDamage(const std::string& path, const std::vector<ArchiveEntry>& files,
-                              uint64_t folders)
+                              uint64_t folders, std::string* note = nullptr)
 {
-    // The header's counts (the reader adds the tree's to them as it loads).
     FILE* file = OpenFile(path, "rb");
     if (!file)
         return "cannot read the archive's header";
@@ -231,12 +231,9 @@ std::string FindArchiveDamage(const std::string& path, const std::vector<Archive
     std::fclose(file);
     if (!headerRead)
         return "cannot read the archive's header";
-    if (headerFiles != files.size())
-        return "the header announces " + std::to_string(headerFiles) + " files, the tree holds " +
-               std::to_string(files.size());
-    if (headerFolders != folders)
-        return "the header announces " + std::to_string(headerFolders) + " folders, the tree holds " +
-               std::to_string(folders);
+    if (note && (headerFiles != files.size() || headerFolders != folders))
+        *note = "the header announces " + std::to_string(headerFiles) + " files and " + std::to_string(headerFolders) +
+                " folders, the tree holds " + std::to_string(files.size()) + " and " + std::to_string(folders);
     for (const ArchiveEntry& e : files)
     {
         // A packed entry holds at least the first byte of its stream.
@@ -300,9 +297,12 @@ int BfList(const std::vector<std::string>& args)
     std::vector<ArchiveEntry> files;
     uint64_t folders = 0;
     CollectEntries(bf, *bf.GetRoot(), "", files, folders);
-    std::string damage = FindArchiveDamage(args[0], files, folders);
+    std::string note;
+    std::string damage = FindArchiveDamage(args[0], files, folders, &note);
     if (!damage.empty())
         return Fail(command, "'" + args[0] + "': " + damage);
+    if (!note.empty())
+        std::fprintf(stderr, "datatool %s: note: '%s': %s\n", command.c_str(), args[0].c_str(), note.c_str());
     // Every entry is read to its end: a damaged one is named.
     std::vector<char> buffer(0x10000);
     for (const ArchiveEntry& e : files)

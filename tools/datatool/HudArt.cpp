@@ -1,5 +1,7 @@
 // datatool hud-art: the pictures of the sample's in-game display, drawn from rectangles, discs
-// and seven-segment digits (sizes in pixels of the 1024 x 768 screen the page is laid out on):
+// and seven-segment digits. The page is laid out on a 1024 x 768 screen and its sprites are not
+// scaled, so the pictures are drawn at the size they take on the 640 x 480 screen the sample
+// plays on: 640 / 1024 of the sizes below, which are in pixels of the layout:
 //   panel              105 x 139  the background of a gauge or counter panel
 //   qi N               102 x 128  the QI panel, frame N of 4 (its frame brightens as it blinks)
 //   bar-water, bar-sand, bar-jump  the level bars of the water can, the hourglass and the jump
@@ -27,21 +29,25 @@ namespace
 {
 const std::string COMMAND = "hud-art";
 
+// The sample's screen width over the layout's.
+constexpr double SCALE = 640.0 / 1024.0;
+
+// Shapes are given in pixels of the layout and land on the picture at the sample's scale.
 class CPainter
 {
 public:
     CPainter(int32_t width, int32_t height)
     {
-        m_Picture.width = width;
-        m_Picture.height = height;
-        m_Picture.pixels.assign(size_t(width) * height, 0);
+        m_Picture.width = int32_t(std::lround(width * SCALE));
+        m_Picture.height = int32_t(std::lround(height * SCALE));
+        m_Picture.pixels.assign(size_t(m_Picture.width) * m_Picture.height, 0);
     }
     // Sets every pixel whose centre the shape holds to the colour (0xAARRGGBB).
     void Fill(const std::function<bool(double, double)>& inside, uint32_t colour)
     {
         for (int32_t y = 0; y < m_Picture.height; ++y)
             for (int32_t x = 0; x < m_Picture.width; ++x)
-                if (inside(x + 0.5, y + 0.5))
+                if (inside((x + 0.5) / SCALE, (y + 0.5) / SCALE))
                     m_Picture.pixels[size_t(y) * m_Picture.width + x] = colour;
     }
     void Rect(double left, double top, double right, double bottom, uint32_t colour)

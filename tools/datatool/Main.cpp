@@ -3,6 +3,7 @@
 #include "platform/files/AtomicFile.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -122,6 +123,9 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
 int main(int argc, char** argv)
 {
     using namespace datatool;
+    // Past a file-size limit a write fails (EFBIG) and is reported, instead of killing the tool
+    // part-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2)
     {
         PrintHelp(stderr);

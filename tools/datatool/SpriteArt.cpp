@@ -4,6 +4,7 @@
 //   arrow          the interface pointer, its tip at pixel (1, 1)
 //   neutral        cursor 8: a ring with a dot, for looking around
 //   go             cursor 9: a green arrow pointing forward, over a zone that leads somewhere
+//   take           cursor 10: an open hand, over an object that can be taken
 //   turn0..turn7   cursors 0 to 7: an orange arrow pointing up-left, up, up-right, right,
 //                  down-right, down, down-left, left
 //   fan N          frame N (0 to 7) of a turning three-bladed fan, 64 x 64
@@ -167,15 +168,16 @@ spr::Picture SliderThumb(int frame)
     return c.Picture();
 }
 
-// The list's background, 360 x 391: a light panel in a dark frame, with a gutter down its left
-// side where the scroll bar stands.
-spr::Picture ListBackground()
+// A list's background: a panel in a dark frame, with a darker gutter down its left side where the
+// scroll bar stands.
+spr::Picture ListBackground(int width, int height, uint32_t panel, uint32_t gutter)
 {
-    CCanvas c(360, 391);
+    CCanvas c(width, height);
+    const double w = width, h = height;
     c.Paint([](double, double) { return true; }, 0x283040);
-    c.Paint([](double x, double y) { return x >= 3 && x < 357 && y >= 3 && y < 388; }, 0xC8D0DC);
-    c.Paint([](double x, double y) { return x >= 3 && x < 30 && y >= 3 && y < 388; }, 0x8894A8);
-    c.Paint([](double x, double y) { return x >= 30 && x < 31 && y >= 3 && y < 388; }, 0x283040);
+    c.Paint([=](double x, double y) { return x >= 3 && x < w - 3 && y >= 3 && y < h - 3; }, panel);
+    c.Paint([=](double x, double y) { return x >= 3 && x < 30 && y >= 3 && y < h - 3; }, gutter);
+    c.Paint([=](double x, double y) { return x >= 30 && x < 31 && y >= 3 && y < h - 3; }, 0x283040);
     return c.Picture();
 }
 
@@ -283,6 +285,17 @@ spr::Picture DrawSpriteArt(const std::string& name, int frame)
         OutlinedPolygon(c, Arrow(-PI / 2), 0x30D040);
         return c.Picture();
     }
+    if (name == "take")
+    {
+        // One outline: the palm, the thumb on the left and four fingers whose narrow gaps the
+        // outline fills.
+        CCanvas c(32, 32);
+        OutlinedPolygon(c, {{9, 30}, {6, 23},  {3, 17.5}, {4, 15},     {6.5, 15}, {10, 19}, {10, 7}, {11.5, 5.5},
+                            {13, 7}, {13, 14}, {14, 4},   {15.5, 2.5}, {17, 4},   {17, 14}, {18, 5}, {19.5, 3.5},
+                            {21, 5}, {21, 15}, {22, 8},   {23.5, 6.5}, {25, 8},   {25, 22}, {22, 30}},
+                        0xF4D8B8);
+        return c.Picture();
+    }
     if (name.size() == 5 && name.compare(0, 4, "turn") == 0 && name[4] >= '0' && name[4] <= '7')
     {
         // Cursor k points up-left for 0 and turns a quarter of a half turn clockwise per step.
@@ -319,8 +332,12 @@ spr::Picture DrawSpriteArt(const std::string& name, int frame)
     }
     if ((name == "buttonup" || name == "buttondown" || name == "slider") && frame >= 0 && frame < 3)
         return name == "slider" ? SliderThumb(frame) : ArrowButton(name == "buttonup", frame);
+    // The menu's list, 360 x 391 and light, and the narrower list of the menu pages beside a
+    // thumbnail, in a middle tone on which both the black lines and the white picked line read.
     if (name == "listback")
-        return ListBackground();
+        return ListBackground(360, 391, 0xC8D0DC, 0x8894A8);
+    if (name == "slotback")
+        return ListBackground(280, 330, 0x7C8CA4, 0x5C6A80);
     if (name == "knob")
     {
         CCanvas c(32, 16);
@@ -338,8 +355,8 @@ int SpriteArt(const std::vector<std::string>& args)
 }
 
 const Register kSpriteArt("sprite-art",
-                          "NAME [FRAME] OUT.png (arrow, neutral, go, turn0..turn7, fan 0..7, buttonup 0..2, "
-                          "buttondown 0..2, slider 0..2, listback, knob, clock 0..3)",
+                          "NAME [FRAME] OUT.png (arrow, neutral, go, take, turn0..turn7, fan 0..7, buttonup 0..2, "
+                          "buttondown 0..2, slider 0..2, listback, slotback, knob, clock 0..3)",
                           SpriteArt);
 } // namespace
 } // namespace datatool

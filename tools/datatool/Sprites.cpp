@@ -33,9 +33,12 @@ int SprBuild(const std::vector<std::string>& args)
     const std::string command = "spr-build";
     std::vector<std::string> pictures;
     int16_t offsetX = 0, offsetY = 0;
+    bool centre = false;
     for (size_t i = 1; i < args.size(); ++i)
     {
-        if (args[i] == "--offset")
+        if (args[i] == "--centre")
+            centre = true;
+        else if (args[i] == "--offset")
         {
             if (i + 1 >= args.size())
                 return Usage(command);
@@ -54,8 +57,9 @@ int SprBuild(const std::vector<std::string>& args)
         std::string why;
         if (!ReadSpritePicture(pictures[f], frames[f].picture, why))
             return Fail(command, why);
-        frames[f].offsetX = offsetX;
-        frames[f].offsetY = offsetY;
+        // Centred: each frame drawn around its point, as the pages' sprite items and buttons are.
+        frames[f].offsetX = centre ? int16_t(-(frames[f].picture.width / 2)) : offsetX;
+        frames[f].offsetY = centre ? int16_t(-(frames[f].picture.height / 2)) : offsetY;
     }
     std::string why;
     const std::vector<uint8_t> bytes = spr::WriteSheet(frames, &why);
@@ -237,7 +241,7 @@ Seeds WarpSeeds()
 const RegisterSeeds kSheetSeeds("spr", SheetSeeds);
 const RegisterSeeds kWarpSeeds("spw", WarpSeeds);
 
-const Register kSprBuild("spr-build", "OUT.spr FRAME.png... [--offset X,Y]", SprBuild);
+const Register kSprBuild("spr-build", "OUT.spr FRAME.png... [--offset X,Y | --centre]", SprBuild);
 const Register kSpwBuild("spw-build", "DESC OUT.spw", SpwBuild);
 const Register kSprInfo("spr-info", "FILE", SprInfo);
 } // namespace

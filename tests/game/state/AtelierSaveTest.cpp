@@ -79,7 +79,7 @@ protected:
     {
         AddObjectToInventory("Temoin", -1);
         SetAtelierFlag("FlagTemoin", 5);
-        CCombiManager::SPending pending;
+        CPendingCombi pending;
         CCombiElement input;
         input.m_Object = CInventoryObject("Vis", -1, 8000);
         input.m_nState = COMBI_PLACED;

@@ -21,7 +21,7 @@ protected:
     // A pending combination of the in-game page's manager with one input of that name in state.
     int32_t AddPending(const char* input, int32_t state)
     {
-        CCombiManager::SPending pending;
+        CPendingCombi pending;
         CCombiElement element;
         element.m_Object = CInventoryObject(input, -1, timeGetTime());
         element.m_nState = state;

@@ -456,30 +456,52 @@ TEST(IxDecoder, AFaultStopsTheFrameAfterTheMacroblocksBeforeIt)
             EXPECT_EQ(PixelAt(r.target, 32, 2, x, y), x < 16 ? PixelAt(reference, 32, 2, x, y) : 0x1111u) << x;
 }
 
-TEST(IxDecoder, EachStreamEndsWhereTheNextBegins)
+TEST(IxDecoder, OnlyTheCoefficientStreamEndsAtItsEndOffsetTheOthersRunToThePayloadsEnd)
 {
     // Three macroblocks of four unchanged quarters take 16 bits each: the third needs a second
-    // word of mode bits. With the motion stream starting after the first word, that word belongs
-    // to the motion stream and the frame fails; with the motion stream after the second, it
-    // decodes.
+    // word of mode bits. Wherever the other offsets lie, the mode-bit reader goes on into the
+    // bytes that follow its start, up to the end of the payload.
     CIxDecoder d;
     ASSERT_TRUE(d.Setup(IxFormat::Rgb32, 8, 24));
     const std::vector<uint8_t> reference = Noise(24 * 8 * 4, 51);
-    std::vector<uint8_t> payload(24, 0);
     const uint32_t quarters = 0b1110100100100100;
-    for (uint32_t word : {quarters << 16 | quarters, quarters << 16})
-        for (int i = 0; i < 4; ++i)
-            payload.push_back(uint8_t(word >> (8 * i)));
-    const int32_t frameWord = 50;
-    std::memcpy(payload.data(), &frameWord, 4);
-    const uint32_t split[5] = {24, 28, 32, 32, 32};
-    std::memcpy(payload.data() + 4, split, sizeof split);
-    EXPECT_FALSE(DecodeOne(d, payload, reference).ok);
-    const uint32_t whole[5] = {24, 32, 32, 32, 32};
-    std::memcpy(payload.data() + 4, whole, sizeof whole);
-    const Result r = DecodeOne(d, payload, reference);
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.target, reference);
+    struct Case
+    {
+        const char* name;
+        uint32_t offsets[5]; // mode bits, motion words, spiral indexes, coefficients, end
+        std::vector<uint8_t> before; // bytes between the header and the mode bits
+        bool wholeSecondWord;
+        bool ok;
+    } cases[] = {
+        {"in the header's order", {24, 32, 32, 32, 32}, {}, true, true},
+        // The motion-word stream starts inside the mode bits: its bytes are read as mode bits.
+        {"into the next stream", {24, 28, 32, 32, 32}, {}, true, true},
+        // The mode bits start exactly where the coefficient stream ends.
+        {"after the coefficients", {28, 28, 28, 24, 28}, {9, 9, 9, 9}, true, true},
+        {"after the coefficients, equal offsets", {28, 28, 28, 28, 28}, {9, 9, 9, 9}, true, true},
+        // The second word is cut short by the end of the payload.
+        {"past the payload", {24, 32, 32, 32, 32}, {}, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> payload(24, 0);
+        const int32_t frameWord = 50;
+        std::memcpy(payload.data(), &frameWord, 4);
+        std::memcpy(payload.data() + 4, c.offsets, sizeof c.offsets);
+        payload.insert(payload.end(), c.before.begin(), c.before.end());
+        for (uint32_t word : {quarters << 16 | quarters, quarters << 16})
+            for (int i = 0; i < 4; ++i)
+                payload.push_back(uint8_t(word >> (8 * i)));
+        if (!c.wholeSecondWord)
+            payload.resize(payload.size() - 2);
+        const Result r = DecodeOne(d, payload, reference);
+        EXPECT_EQ(r.ok, c.ok);
+        if (c.ok)
+        {
+            EXPECT_EQ(r.target, reference);
+        }
+    }
 }
 
 TEST(IxDecoder, SetUpChoosesTheVariantThisProcessorRuns)

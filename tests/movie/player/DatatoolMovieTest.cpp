@@ -4,6 +4,7 @@
 
 #include "movie/player/VmvPlayer.h"
 #include "platform/jpeg/Jpeg.h"
+#include "sound/apc/Adpcm.h"
 #include "sound/library/WaveWriter.h"
 #include "support/TestSupport.h"
 
@@ -84,6 +85,38 @@ TEST_F(DatatoolMovieTest, BuildsAMovieWithSoundAndSubtitlesThatTheReadersDescrib
     EXPECT_EQ(r.out, "100 250 Hi\\r\\nthere\n");
     r = Tool("subtitles " + Q("m.srt") + " --at 0.05,0.2,0.3");
     EXPECT_EQ(r.out, "0.05 \n0.2 Hi\\r\\nthere\n0.3 \n");
+}
+
+// The count in the first sound chunk's APC header does not refuse the sound: a stereo count past
+// 32 bits of PCM still plays what the chunks hold.
+TEST_F(DatatoolMovieTest, AFirstSoundHeaderWithAHugeCountStillPlays)
+{
+    std::vector<int16_t> tone(2 * 11025);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = int16_t(8000 * std::sin(2 * M_PI * 330.0 * double(i / 2) / 22050.0));
+    ASSERT_TRUE(WriteWaveFile(dir / "st.wav", 22050, 16, 2, tone.data(), tone.size() * 2));
+    test::WriteFile(dir / "st.desc", "movie width=32 height=16 period=10\ndraw count=6 colour=10,20,30\nsound file=st.wav\n");
+    ASSERT_EQ(Tool("vmv-build " + Q("st.desc") + " " + Q("st.qmv")).code, 0);
+    ASSERT_EQ(Tool("vmv-audio " + Q("st.qmv") + " " + Q("st.out.wav")).code, 0);
+    std::string movie = test::ReadFile(dir / "st.qmv");
+    const size_t magic = movie.find(std::string(APC_MAGIC, sizeof APC_MAGIC));
+    ASSERT_NE(magic, std::string::npos);
+    for (uint32_t count : {0x40000000u, 0x7FFFFFFFu})
+    {
+        SCOPED_TRACE(count);
+        for (int i = 0; i < 4; ++i)
+            movie[magic + 12 + i] = char(count >> (8 * i));
+        test::WriteFile(dir / "huge.qmv", movie);
+        const Run info = Tool("vmv-info " + Q("huge.qmv"));
+        EXPECT_NE(info.out.find("channels 2\n"), std::string::npos) << info.out;
+        const Run audio = Tool("vmv-audio " + Q("huge.qmv") + " " + Q("huge.wav"));
+        ASSERT_EQ(audio.code, 0) << audio.err;
+        const std::string expected = test::ReadFile(dir / "st.out.wav"), got = test::ReadFile(dir / "huge.wav");
+        ASSERT_EQ(got.size(), expected.size());
+        // The tone's 11025 frames come out as with the true count (what follows them is decoded
+        // as the count allows).
+        EXPECT_EQ(got.compare(44, 11025 * 4, expected, 44, 11025 * 4), 0);
+    }
 }
 
 TEST_F(DatatoolMovieTest, TheColourOrderAndTheTracksAreFollowed)

@@ -8,6 +8,8 @@
 #include "movie/player/VmvXvid.h"
 #include "platform/jpeg/Jpeg.h"
 #include "platform/sound/SoftMixer.h"
+#include "sound/library/SoundManager.h"
+#include "support/AllocationLimit.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +59,14 @@ protected:
         while (player.GetCurrentFrame() < frames && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         return player.GetCurrentFrame() >= frames;
+    }
+    // Waits until the reader has read that many frame records, or the playback ended (bounded).
+    static bool WaitForFrameRead(CVmvPlayer& player, uint64_t frames)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
+        while (player.GetFramesRead() < frames && player.IsRunning() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return player.GetFramesRead() >= frames;
     }
     static bool WaitForEnd(CVmvPlayer& player)
     {
@@ -172,6 +182,7 @@ TEST_F(VmvPlayerTest, FramesThatCannotBeDecodedEndPlaybackAndReleaseEveryWaiter)
         const char* name;
         std::vector<uint8_t> movie;
         int32_t error;
+        bool loop = false;
     };
     const std::vector<uint8_t> good = Jpeg(32, 16, 0);
     std::vector<uint8_t> truncated = JpegMovie(MovieOptions());
@@ -192,6 +203,8 @@ TEST_F(VmvPlayerTest, FramesThatCannotBeDecodedEndPlaybackAndReleaseEveryWaiter)
          VMV_ERROR_NO_PICTURE},
         {"file cut short", truncated, VMV_ERROR_READ},
         {"frame size 0", zero, VMV_ERROR_FRAME_SIZE},
+        // While the movie loops a frame of size 0 is read as an empty frame, which has no picture.
+        {"frame size 0 while looping", zero, VMV_ERROR_NO_PICTURE, true},
     };
     for (const Case& c : cases)
     {
@@ -199,6 +212,7 @@ TEST_F(VmvPlayerTest, FramesThatCannotBeDecodedEndPlaybackAndReleaseEveryWaiter)
         ManualTimers timers;
         CVmvPlayer player;
         ASSERT_EQ(Open(player, c.movie), VMV_OK);
+        ASSERT_TRUE(player.SetLoop(c.loop));
         CVmvEvent* frame = player.GetFrameEvent();
         std::vector<uint8_t> target(32 * 16 * 4, 0);
         // A file that fails early may end before Start returns: Start then answers the error.
@@ -254,6 +268,49 @@ TEST_F(VmvPlayerTest, OpeningAndStartingAnswerTheLibrarysCodes)
     EXPECT_EQ(windowed.StartWindowed((dir / "m.qmv").c_str(), &window, 0), VMV_ERROR_DIRECTDRAW);
     EXPECT_EQ(windowed.StartWindowed((dir / "m.qmv").c_str(), nullptr, 0), VMV_ERROR_WINDOW);
     EXPECT_FALSE(windowed.IsOpened());
+}
+
+TEST_F(VmvPlayerTest, AttachKeepsTheLibrariesGivenAndMakesItsOwnSoundLibraryWhenAskedTo)
+{
+    CVmvPlayer player;
+    CSoundManager given;
+    int directDraw = 0;
+    // A wrong version attaches nothing.
+    EXPECT_EQ(player.Attach(10000, VMV_ATTACH_SOUND, &given, &directDraw), VMV_ERROR_VERSION);
+    EXPECT_EQ(player.GetSoundLibrary(), nullptr);
+    EXPECT_EQ(player.GetDirectDraw(), nullptr);
+    // Objects given are used, whatever the flags, and stay the caller's.
+    EXPECT_EQ(player.Attach(VMV_PLAYER_VERSION, VMV_ATTACH_SOUND | VMV_ATTACH_DIRECTDRAW, &given, &directDraw), VMV_OK);
+    EXPECT_EQ(player.GetSoundLibrary(), &given);
+    EXPECT_FALSE(player.OwnsSoundLibrary());
+    EXPECT_EQ(player.GetDirectDraw(), &directDraw);
+    // Flag bit 0 without an object: the player's own library, initialised at the library's version.
+    EXPECT_EQ(player.Attach(VMV_PLAYER_VERSION, VMV_ATTACH_SOUND, nullptr, nullptr), VMV_OK);
+    ASSERT_NE(player.GetSoundLibrary(), nullptr);
+    EXPECT_NE(player.GetSoundLibrary(), &given);
+    EXPECT_TRUE(player.OwnsSoundLibrary());
+    EXPECT_NE(player.GetSoundLibrary()->GetVersionText(), nullptr);
+    EXPECT_EQ(player.GetDirectDraw(), nullptr);
+    // No flags and no objects: nothing attached, the own library gone.
+    EXPECT_EQ(player.Attach(VMV_PLAYER_VERSION, 0, nullptr, nullptr), VMV_OK);
+    EXPECT_EQ(player.GetSoundLibrary(), nullptr);
+    EXPECT_FALSE(player.OwnsSoundLibrary());
+    // A player destroyed with its own library deletes it.
+    CVmvPlayer owner;
+    EXPECT_EQ(owner.Attach(VMV_PLAYER_VERSION, VMV_ATTACH_SOUND, nullptr, nullptr), VMV_OK);
+    EXPECT_TRUE(owner.OwnsSoundLibrary());
+    // The movie still plays through wave-out: the library takes no part in this build's playback.
+    ManualTimers timers;
+    const std::vector<uint8_t> movie = JpegMovie(MovieOptions());
+    ASSERT_EQ(Open(owner, movie), VMV_OK);
+    owner.GetFrameEvent();
+    std::vector<uint8_t> target(32 * 16 * 4);
+    ASSERT_EQ(owner.Start(target.data(), VMV_START_BUFFER, 0, 16), VMV_OK);
+    for (int i = 0; i < 6; ++i)
+        timers.Tick();
+    EXPECT_TRUE(WaitForEnd(owner));
+    EXPECT_EQ(owner.GetLastError(), VMV_OK);
+    owner.Stop();
 }
 
 TEST_F(VmvPlayerTest, SettingsFollowTheirRules)
@@ -454,6 +511,68 @@ TEST_F(VmvPlayerTest, ALoopingMovieStartsAgainAtItsFirstFrame)
     EXPECT_EQ(std::memcmp(target.data(), expected.data(), expected.size()), 0);
     lock.unlock();
     player.Stop();
+}
+
+TEST_F(VmvPlayerTest, ALoopingMovieThatFitsInTheRingIsReadOnce)
+{
+    ManualTimers timers;
+    MovieOptions o;
+    o.frames = 3;
+    std::vector<uint8_t> movie = JpegMovie(o);
+    CVmvPlayer player;
+    ASSERT_EQ(Open(player, movie), VMV_OK);
+    ASSERT_TRUE(player.SetLoop(true));
+    std::vector<uint8_t> target(32 * 16 * 4);
+    player.GetFrameEvent();
+    ASSERT_EQ(player.Start(target.data(), VMV_START_BUFFER, 0, 16), VMV_OK);
+    ASSERT_TRUE(WaitForFrameRead(player, 3));
+    // The whole movie is in the ring: what the source holds now is never read again.
+    std::fill(movie.begin() + 64, movie.end(), uint8_t(0));
+    timers.Tick();
+    for (int k = 0; k < 8; ++k)
+    {
+        timers.Tick();
+        ASSERT_TRUE(WaitForFrame(player, (k + 1) % 3)) << k;
+        EXPECT_EQ(player.GetCurrentFrame(), (k + 1) % 3) << k;
+        auto lock = player.LockPicture();
+        const std::vector<uint8_t> expected = Decoded(Jpeg(32, 16, k % 3));
+        EXPECT_EQ(std::memcmp(target.data(), expected.data(), expected.size()), 0) << k;
+    }
+    EXPECT_TRUE(player.IsRunning());
+    EXPECT_EQ(player.GetLastError(), VMV_OK);
+    EXPECT_EQ(player.GetFramesRead(), 3u);
+    player.Stop();
+}
+
+TEST_F(VmvPlayerTest, ALoopingMovieWhoseFirstSoundChunkCannotBeSavedEndsWithError1)
+{
+    MovieOptions o;
+    o.frames = 4;
+    o.perFrame = 735;
+    const std::vector<uint8_t> movie = JpegMovie(o);
+    CVmvPlayer player;
+    ASSERT_EQ(Open(player, movie), VMV_OK);
+    ASSERT_TRUE(player.SetLoop(true));
+    CVmvEvent* frame = player.GetFrameEvent();
+    std::vector<uint8_t> target(32 * 16 * 4);
+    int32_t started;
+    size_t refused;
+    {
+        // The copy of the first chunk (its header and 32 slices of 735 bytes) is the one
+        // allocation of that size.
+        test::AllocationRefusal refusal(32 + 32 * 735);
+        started = player.Start(target.data(), VMV_START_BUFFER, 0, 16);
+        refused = refusal.Refused();
+    }
+    EXPECT_GE(refused, 1u);
+    EXPECT_EQ(started, VMV_ERROR_MEMORY);
+    EXPECT_EQ(player.GetLastError(), VMV_ERROR_MEMORY);
+    EXPECT_TRUE(WaitForEnd(player));
+    EXPECT_TRUE(frame->Wait(0));
+    const auto before = std::chrono::steady_clock::now();
+    player.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    EXPECT_FALSE(player.IsOpened());
 }
 
 TEST_F(VmvPlayerTest, AnXvStreamSmallerThanTheMovieIsNotConvertedAtTheMoviesSize)

@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -150,6 +151,27 @@ TEST(AtomicFile, AFullDiskLeavesTheOldFile)
     test::WriteFile(dir / "out/out.bin", "old");
     EXPECT_EXIT(ReplaceBeyondTheFileSizeLimit(dir / "out", dir / "out/out.bin"), ::testing::ExitedWithCode(0),
                 "refused\\|refused\\|intact\\|cannot write .*File too large");
+}
+
+// A writer killed before its end leaves its temporary file; the next write into the folder
+// removes the files of writers that are gone, and only those.
+TEST(AtomicFile, RemovesWhatKilledWritersLeftInTheFolder)
+{
+    test::TempDir dir;
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = ".tmp" + std::to_string(gone) + "-3";
+    const std::string alive = ".tmp" + std::to_string(getppid()) + "-0";
+    for (const std::string& name : std::vector<std::string>{"Save.001" + dead, "config.ini" + dead, "config.ini" + alive, "notes.tmp",
+                                    "Save.002.tmp" + std::to_string(gone), "Save.003"})
+        test::WriteFile(dir / name, "x");
+    test::MakeDirs(dir / ("folder" + dead));
+    ASSERT_TRUE(ReplaceFile(dir / "config.ini", "new", 3));
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"Save.002.tmp" + std::to_string(gone), "Save.003", "config.ini",
+                                                     "config.ini" + alive, "folder" + dead, "notes.tmp"}));
 }
 
 TEST(HostFile, MakesFoldersAndRemovesFiles)

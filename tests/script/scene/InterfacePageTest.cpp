@@ -253,6 +253,30 @@ TEST_F(PageTest, TheHintShowsOnlyAfterTheMouseRestedLongEnough)
     ASSERT_NE(page->GetHintWidget(), nullptr);
 }
 
+// Away from the edges the hint sits below the mouse, or, with hint above, three text heights
+// above it.
+TEST_F(PageTest, TheHintGoesBelowTheMouseOrThreeLinesAboveIt)
+{
+    AddWidget(*page, "Map", 0.25f, 0.25f, 0.5f, 0.5f, new NamedItem("MapPicture"))->SetHintText("The old map");
+    for (bool above : {false, true})
+    {
+        SCOPED_TRACE(above ? "above" : "below");
+        page->m_bHintAbove = above;
+        Latch({320, 240});
+        page->Update(5000);
+        page->Update(6100);
+        ASSERT_TRUE(page->m_bHintDue);
+        page->UpdateHint();
+        CWidget* hint = page->GetHintWidget();
+        ASSERT_NE(hint, nullptr);
+        EXPECT_NEAR(hint->m_X, 0.5f, 1e-4f);
+        EXPECT_NEAR(hint->m_Y, above ? 0.5f - 3.0f * hint->m_H : 0.5f, 1e-4f);
+        EXPECT_GT(hint->m_H, 0.0f);
+        Latch({10, 10});
+        page->Update(7000);
+    }
+}
+
 TEST_F(PageTest, TheItemListKeepsEightUniqueNames)
 {
     std::vector<std::unique_ptr<NamedItem>> items;

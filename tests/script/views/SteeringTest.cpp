@@ -82,6 +82,36 @@ TEST_F(SteeringTest, TheScreensRegionsTurnTheViewAndShowTheirCursors)
     }
 }
 
+TEST_F(SteeringTest, UnequalMarginsAllDivideByTheLeftAndTopMargins)
+{
+    // Dead screen 0.2 to 0.9 across, 0.05 to 0.9 down: every side's offset is divided by the left
+    // margin (0.2) or the top one (0.05), so the narrow right margin stays below a full step at
+    // the edge and the wide bottom margin goes beyond it.
+    CWarpItem::SetCameraDeadScreen(0.2f, 0.9f, 0.05f, 0.9f);
+    struct Case
+    {
+        int32_t x, y;
+        float yaw, pitch; // view after one 100 ms step, degrees
+    } cases[] = {
+        {0, 120, -9.0f, 0.0f},  // left edge: offset -0.2, a full step
+        {320, 120, 4.5f, 0.0f}, // right edge: offset 0.1, half a step
+        {160, 0, 0.0f, 9.0f},   // top edge: offset -0.05, a full step up
+        {160, 240, 0.0f, -18.0f}, // bottom edge: offset 0.1, two steps down
+        {32, 120, -4.5f, 0.0f}, // halfway into the left margin
+    };
+    for (const Case& c : cases)
+    {
+        CWarpItem::GetViewFrame().SetOrientation(RootFrame, CQuaternion());
+        CWarpItem::GetWarpCamera().m_Frame.SetOrientation(RootFrame, CQuaternion());
+        Step(0, c.x, c.y);
+        Step(100, c.x, c.y);
+        EXPECT_NEAR(View().yaw, c.yaw, 0.05f) << c.x << "," << c.y;
+        EXPECT_NEAR(View().pitch, c.pitch, 0.05f) << c.x << "," << c.y;
+        Panorama()->m_LastUpdate = -1;
+    }
+    CWarpItem::SetCameraDeadScreen(0.1f, 0.9f, 0.1f, 0.9f);
+}
+
 TEST_F(SteeringTest, TurningAtTheEdgeOverTimeStepsIsAQuarterTurnASecond)
 {
     // Steps of differing lengths add up: the view's heading is the sum, the camera closes half of
@@ -253,7 +283,25 @@ TEST_F(SteeringTest, ShakeAndRollSwingBetweenTheirBoundsOverTimeSteps)
     C3DVector right;
     RotateVector(right, q, C3DVector(1, 0, 0));
     EXPECT_GT(std::fabs(right.y), 0.1f);
+    // The stop turns the view back about its own forward axis by the angle of the moment (-0.5):
+    // the axes come out where that one turn puts them, so a roll the updates added up over
+    // several frames is not undone whole.
+    const float angle = GetPanoramaEffects().rollAngle;
+    CQuaternion back;
+    q.Multiply(back, CQuaternion(C3DVector(0.0f, 0.0f, 1.0f), -angle));
+    C3DVector expectedRight, expectedUp;
+    RotateVector(expectedRight, back, C3DVector(1, 0, 0));
+    RotateVector(expectedUp, back, C3DVector(0, 1, 0));
     CWarpItem::StopRool();
+    CWarpItem::GetViewFrame().GetOrientation(q, RootFrame);
+    C3DVector stoppedRight, stoppedUp;
+    RotateVector(stoppedRight, q, C3DVector(1, 0, 0));
+    RotateVector(stoppedUp, q, C3DVector(0, 1, 0));
+    EXPECT_NEAR(stoppedRight.x, expectedRight.x, 1e-4f);
+    EXPECT_NEAR(stoppedRight.y, expectedRight.y, 1e-4f);
+    EXPECT_NEAR(stoppedRight.z, expectedRight.z, 1e-4f);
+    EXPECT_NEAR(stoppedUp.y, expectedUp.y, 1e-4f);
+    EXPECT_GT(std::fabs(stoppedRight.y - right.y), 0.1f);
     EXPECT_NEAR(View().yaw, rolled.yaw, 0.01f);
     EXPECT_NEAR(View().pitch, rolled.pitch, 0.01f);
     EXPECT_EQ(GetPanoramaEffects().rollAngle, 0.0f);
