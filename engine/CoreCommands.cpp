@@ -221,6 +221,10 @@ bool CCore::PlayVideo(const CCoreCommand& command)
         m_bMusicPausedByVideo = false;
 
     m_bVideoPlaying = m_pVideo->Play();
+    // A movie that does not play (its file could not be opened) leaves the level as it was, as
+    // a failed creation does: restoring the saved place would reload the level and its scripts.
+    if (!m_bVideoPlaying && levelSaved)
+        m_bLevelStateSaved = false;
     return true;
 }
 

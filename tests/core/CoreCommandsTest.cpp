@@ -284,40 +284,59 @@ TEST_F(FrameTest, RestoredOrientationReplacesTheCameraNameOnce)
     EXPECT_TRUE(Logged("Erreur( CCore \\ MainLoop ) : Erreur pas de level courant.\n"));
 }
 
-TEST_F(FrameTest, AStagedZoneWhoseVideoCannotPlayStillChangesTheScene)
+// A staged zone whose movie item cannot be created, or is created but does not play (its file
+// could not be opened): the view turns, the scene changes, the transition ends, and the level is
+// not reloaded from its saved place.
+class StagedZoneVideoTest : public FrameTest
 {
-    FrameCore* core = MakeSampleCore();
-    // A movie item that cannot be created.
-    SetMovieItemFactory(&FakeMovie::Make);
-    FakeMovie::createResult = false;
-    EnterSampleLevel(core, "Warp_1");
-    // A turn time that rounds to 0 ms: the smooth turn ends at the scene's next update, before
-    // the zone transition's phase looks at it.
-    ASSERT_TRUE(CWarpItem::SetSmoothViewTime(1));
-    core->SetZoneTransition("Level1", "Warp_2", "", "zone.vmv", "Back");
-    Frame(core); // the view turns
-    EXPECT_EQ(GetZoneTransitionStepForTest(), 5);
-    // A new request while it runs keeps the step and replaces the names.
-    core->SetZoneTransition("Level1", "Warp_2", "", "zone2.vmv", "Front");
-    EXPECT_EQ(GetZoneTransitionStepForTest(), 5);
-    Frame(core); // the view was reached
-    Frame(core); // the decor and scene change is recorded
-    EXPECT_TRUE(core->IsLevelChangePending());
-    Frame(core); // applied by the level phase, which ends the frame
-    EXPECT_STREQ(core->GetCurSceneName(), "Warp_2");
-    EXPECT_EQ(GetZoneTransitionStepForTest(), 10);
-    Frame(core); // the video is asked for
-    EXPECT_EQ(GetZoneTransitionStepForTest(), 15);
-    Frame(core); // the video fails: no video plays
-    EXPECT_TRUE(Logged("Erreur( CCore \\ PlayVideo ) : Erreur creation objet video. !\n"));
-    EXPECT_EQ(GetZoneTransitionStepForTest(), 20);
-    EXPECT_FALSE(core->IsLevelStateSaved()); // the level is not reloaded for a video that did not start
-    EXPECT_TRUE(core->IsZoneTransition());
-    Frame(core);
-    EXPECT_FALSE(core->IsZoneTransition());
-    EXPECT_EQ(GetZoneTransitionStepForTest(), 0);
-    CWarpItem::SetSmoothViewTime(6000);
-}
+protected:
+    void RunWithVideo(bool created, bool plays)
+    {
+        FrameCore* core = MakeSampleCore();
+        SetMovieItemFactory(&FakeMovie::Make);
+        FakeMovie::createResult = created;
+        FakeMovie::playResult = plays;
+        // A movie item that did not start reports its end, as the movie item does.
+        FakeMovie::state = plays ? MOVIE_PLAYING : MOVIE_ENDED;
+        EnterSampleLevel(core, "Warp_1");
+        // A turn time that rounds to 0 ms: the smooth turn ends at the scene's next update,
+        // before the zone transition's phase looks at it.
+        ASSERT_TRUE(CWarpItem::SetSmoothViewTime(1));
+        core->SetZoneTransition("Level1", "Warp_2", "", "zone.vmv", "Back");
+        Frame(core); // the view turns
+        EXPECT_EQ(GetZoneTransitionStepForTest(), 5);
+        // A new request while it runs keeps the step and replaces the names.
+        core->SetZoneTransition("Level1", "Warp_2", "", "zone2.vmv", "Front");
+        EXPECT_EQ(GetZoneTransitionStepForTest(), 5);
+        Frame(core); // the view was reached
+        Frame(core); // the decor and scene change is recorded
+        EXPECT_TRUE(core->IsLevelChangePending());
+        Frame(core); // applied by the level phase, which ends the frame
+        EXPECT_STREQ(core->GetCurSceneName(), "Warp_2");
+        CScene* arrived = core->GetCurScenePtr();
+        EXPECT_EQ(GetZoneTransitionStepForTest(), 10);
+        Frame(core); // the video is asked for
+        EXPECT_EQ(GetZoneTransitionStepForTest(), 15);
+        Frame(core); // the video fails: no video plays
+        EXPECT_EQ(Logged("Erreur( CCore \\ PlayVideo ) : Erreur creation objet video. !\n"), !created);
+        EXPECT_FALSE(core->IsVideoPlaying());
+        EXPECT_EQ(GetZoneTransitionStepForTest(), 20);
+        EXPECT_FALSE(core->IsLevelStateSaved()); // the level is not reloaded for a video that did not start
+        EXPECT_TRUE(core->IsZoneTransition());
+        Frame(core);
+        EXPECT_FALSE(core->IsZoneTransition());
+        EXPECT_EQ(GetZoneTransitionStepForTest(), 0);
+        // No reload was posted: the scene the zone led to stays, with its items.
+        Frame(core);
+        EXPECT_TRUE(core->GetCommands().empty());
+        EXPECT_EQ(core->GetCurScenePtr(), arrived);
+        CWarpItem::SetSmoothViewTime(6000);
+    }
+};
+
+TEST_F(StagedZoneVideoTest, AVideoThatCannotBeCreatedStillChangesTheScene) { RunWithVideo(false, true); }
+
+TEST_F(StagedZoneVideoTest, AVideoThatDoesNotPlayStillChangesTheScene) { RunWithVideo(true, false); }
 
 TEST_F(FrameTest, TransitionEffectsAreReplacedTickedAndEnded)
 {

@@ -104,9 +104,9 @@ struct DeskObject
     uint32_t colour;
 };
 const DeskObject kDeskObjects[] = {
-    {"DeskKey", "Key", 160, 310, 110, 270, 0xE0B030},
-    {"DeskNote", "Note", 320, 310, 280, 270, 0xF4F0E0},
-    {"DeskMushroom", "Champignon", 490, 295, 450, 270, 0xD03020},
+    {"DeskKey", "Key", 135, 295, 110, 270, 0xE0B030},
+    {"DeskNote", "Note", 305, 295, 280, 270, 0xF4F0E0},
+    {"DeskMushroom", "Champignon", 475, 295, 450, 270, 0xD03020},
 };
 size_t g_object = 0;
 double g_clickAt = 0;

@@ -681,6 +681,23 @@ TEST_F(SampleMenu, TheModuleShowsItsPageOverThePreviousOneAndGivesItBack)
     EXPECT_EQ(game->GetCurrentInterface(), previous);
 }
 
+TEST_F(SampleMenu, ItsMusicFadesOutWhenTheMenuClosesIntoTheGame)
+{
+    // The start-up's menu, past its logos: its music fades in over 3 s.
+    game->SetIntroCounter(-1);
+    UseFakeClock();
+    Step(40);
+    CMusicManager* music = game->GetMusicManager();
+    ASSERT_NE(music, nullptr);
+    ASSERT_TRUE(music->IsMusicPlaying());
+    ASSERT_NE(dynamic_cast<CMenuInterface*>(game->GetCurrentInterface()), nullptr);
+    // Closed as a new game closes it: the piece is gone once the menu's fade-out (2 s) is over.
+    ASSERT_EQ(game->GetScriptManager()->ExecuteString("StopPuzzle()"), 0);
+    Step(25);
+    EXPECT_EQ(dynamic_cast<CMenuInterface*>(game->GetCurrentInterface()), nullptr);
+    EXPECT_FALSE(music->IsMusicPlaying()) << "the menu music plays on";
+}
+
 TEST_F(SampleMenu, DrawsTheSampleMenu)
 {
     game->SetIntroCounter(-1);

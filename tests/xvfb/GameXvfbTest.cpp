@@ -4,7 +4,9 @@
 // avatar and puts it down in the large frame for the profile, starts a new game, clicks the
 // hall's door into the workshop, where the main menu opens over the game, and quits from it. The
 // test reads the program's exit code, its log and screenshots of the X screen, each taken when
-// the log shows that its moment has come: the menu, the hall, the menu over the game.
+// the log shows that its moment has come: the menu, the hall, the menu over the game. The menu's
+// script also counts the frames of its first two seconds, which tell whether the game waits for
+// the display's refresh.
 //
 // ALDANE_E2E_PICTURES=<folder> keeps the screenshots there (PPM).
 #include "core/InputRecorder.h"
@@ -127,7 +129,15 @@ TEST(GameUnderX, GoesFromTheMenuIntoTheLevelAndQuitsFromTheMenu)
                               "\nlocal update = MENUSINTERFACE2.Update\n"
                               "function MENUSINTERFACE2.Update(ms)\n"
                               "  if bTempMenuDisplayed == 1 and not PlayerStarted then\n"
-                              "    PlayerStarted = 1\n    PlaySequence(\"Scp\\\\Player.rec\")\n  end\n"
+                              "    PlayerStarted = 1\n    PlaySequence(\"Scp\\\\Player.rec\")\n"
+                              "    FramesFrom = GetTime()\n    Frames = 0\n"
+                              "  elseif FramesFrom and not FramesTold then\n"
+                              "    Frames = Frames + 1\n"
+                              "    if GetTime() - FramesFrom >= 2000 then\n"
+                              "      FramesTold = 1\n"
+                              "      Log(format(\"MenusInterface2: %d frames in %d ms\\n\", Frames, GetTime() - FramesFrom))\n"
+                              "    end\n"
+                              "  end\n"
                               "  return %update(ms)\nend\n");
     const std::string warp2 = dir / "Datas/CMN/CMN/Scp/Level1/Warp_2.scp";
     test::WriteFile(warp2, test::ReadFile(warp2) +
@@ -184,6 +194,17 @@ TEST(GameUnderX, GoesFromTheMenuIntoTheLevelAndQuitsFromTheMenu)
     // The menu opened a second time, over the game.
     const size_t workshop = log.find("Warp_2: Initialize");
     EXPECT_TRUE(workshop != std::string::npos && log.find("Menus: Initialize", workshop) != std::string::npos);
+    // The game waits for the display's refresh before each present (60 Hz when the display does
+    // not say): over two seconds of the menu it runs about as many frames as the display shows,
+    // far from the hundreds a second of a loop that does not wait. The bound is loose:
+    // it only tells a paced loop from an unpaced one.
+    int frames = 0, span = 0;
+    const size_t told = log.find(" frames in ");
+    ASSERT_NE(told, std::string::npos) << log;
+    const size_t line = log.rfind('\n', told) + 1;
+    ASSERT_EQ(std::sscanf(log.c_str() + line, "MenusInterface2: %d frames in %d ms", &frames, &span), 2) << log;
+    ASSERT_GE(span, 2000);
+    EXPECT_LT(frames * 1000 / span, 150) << frames << " frames in " << span << " ms";
     // The profile keeps the avatar.
     EXPECT_NE(test::ReadFile(dir / "Users/Profile1/config.ini").find("nAvatar=2"), std::string::npos);
 
