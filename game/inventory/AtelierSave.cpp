@@ -2,24 +2,32 @@
 
 #include "game/inventory/CombiManager.h"
 #include "game/inventory/InGamePage.h"
-#include "game/inventory/Inventory.h"
+#include "game/inventory/Objectives.h"
 #include "platform/files/Reader.h"
 #include "platform/system/Clock.h"
+#include "resources/FileManager.h"
 #include "scene/Interface.h"
-#include "scene/SaveFormat.h"
+#include "scene/SprItem.h"
 
-#include <deque>
-#include <map>
 #include <memory>
-#include <set>
-#include <string>
+#include <new>
 
 namespace
 {
-// The smallest object: an empty name's length, its age and its value.
+// Sizes of the smallest entries, for the counts read: an object (an empty name's length, its
+// age, its value), a cell (x, y and an object), a tab block (index and count), a flag (an empty
+// name's length and its value), a text (its length).
 constexpr uint64_t MIN_OBJECT_SIZE = 3 * 4;
-// The smallest name: its length.
-constexpr uint64_t MIN_NAME_SIZE = 4;
+constexpr uint64_t MIN_CELL_SIZE = 2 * 4 + MIN_OBJECT_SIZE;
+constexpr uint64_t MIN_TAB_SIZE = 2 * 4;
+constexpr uint64_t MIN_FLAG_SIZE = 2 * 4;
+constexpr uint64_t MIN_TEXT_SIZE = 4;
+
+// The drag sprite as the loader makes it: no animation, drawn for 800 x 600.
+constexpr int32_t DRAG_SPRITE_WIDTH = 800;
+constexpr int32_t DRAG_SPRITE_HEIGHT = 600;
+
+bool Fits(const std::string& text) { return text.size() <= save::MAX_NAME_LENGTH; }
 
 // A count of entries of at least entrySize bytes that the rest of the body can hold.
 bool ReadCount(CReader& in, uint64_t entrySize, int32_t& count)
@@ -31,28 +39,51 @@ bool ReadCount(CReader& in, uint64_t entrySize, int32_t& count)
     return false;
 }
 
-bool Fits(const std::string& name) { return name.size() <= save::MAX_NAME_LENGTH; }
+bool ReadName(CReader& in, std::string& text) { return ReadSavedText(in, text); }
 
-// What the body holds, read whole before anything changes.
-struct SAtelierState
+bool ReadTab(CReader& in, SAtelierChunk& chunk, uint32_t now)
 {
-    CInventoryObject cells[INVENTORY_TABS][INVENTORY_COLUMNS][INVENTORY_ROWS];
-    std::deque<CInventoryObject> arrivals;
-    CInventoryObject carried;
-    int32_t pendingFormula = -1;
-    int32_t pendingDismantling = -1;
-    std::map<std::string, int32_t> flags;
-    std::set<std::string> performedRules;
-    std::map<int32_t, CCombiRecord> pending;
-};
+    const int32_t tab = in.I32();
+    if (!in.Ok() || tab < 0 || tab >= INVENTORY_TABS)
+    {
+        in.Fail();
+        return false;
+    }
+    std::map<InventoryCell, CInventoryObject> cells;
+    int32_t count = 0;
+    if (!ReadCount(in, MIN_CELL_SIZE, count))
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int32_t x = in.I32();
+        const int32_t y = in.I32();
+        if (!in.Ok() || x < 0 || x >= INVENTORY_COLUMNS || y < 0 || y >= INVENTORY_ROWS)
+        {
+            in.Fail();
+            return false;
+        }
+        CInventoryObject object;
+        if (!object.Read(in, now))
+            return false;
+        cells[InventoryCell(x, y)] = std::move(object);
+    }
+    chunk.tabs.emplace_back(tab, std::move(cells));
+    return true;
+}
 
-bool ReadState(CReader& in, SAtelierState& state, uint32_t now)
+bool ReadStore(CReader& in, SAtelierChunk& chunk, uint32_t now)
 {
-    for (auto& tab : state.cells)
-        for (auto& column : tab)
-            for (CInventoryObject& cell : column)
-                if (!cell.Read(in, now))
-                    return false;
+    chunk.tabBlocks = in.I32();
+    if (!in.Ok() || chunk.tabBlocks < 0 || chunk.tabBlocks > INVENTORY_TABS ||
+        !in.Fits(uint64_t(chunk.tabBlocks), MIN_TAB_SIZE))
+    {
+        in.Fail();
+        return false;
+    }
+    for (int32_t i = 0; i < chunk.tabBlocks; ++i)
+        if (!ReadTab(in, chunk, now))
+            return false;
+
     int32_t count = 0;
     if (!ReadCount(in, MIN_OBJECT_SIZE, count))
         return false;
@@ -61,73 +92,132 @@ bool ReadState(CReader& in, SAtelierState& state, uint32_t now)
         CInventoryObject arrival;
         if (!arrival.Read(in, now))
             return false;
-        state.arrivals.push_back(std::move(arrival));
+        chunk.arrivals.push_back(std::move(arrival));
     }
-    if (!state.carried.Read(in, now))
-        return false;
-    state.pendingFormula = in.I32();
-    state.pendingDismantling = in.I32();
 
-    if (!ReadCount(in, MIN_NAME_SIZE + 4, count))
+    chunk.dragged = in.I32() != 0;
+    if (!in.Ok())
+        return false;
+    if (chunk.dragged && (!chunk.dragObject.Read(in, now) || !ReadName(in, chunk.dragFile)))
+        return false;
+
+    chunk.pendingFormula = in.I32();
+    chunk.pendingDismantling = in.I32();
+    chunk.currentTab = in.I32();
+    chunk.objective = in.I32();
+    chunk.priorityObjective = in.I32();
+    if (!ReadCount(in, MIN_FLAG_SIZE, count))
         return false;
     for (int32_t i = 0; i < count; ++i)
     {
         std::string name;
-        if (!save::ReadText(in, name, save::MAX_NAME_LENGTH))
+        if (!ReadName(in, name))
             return false;
-        state.flags[name] = in.I32();
+        const int32_t value = in.I32();
+        if (!in.Ok())
+            return false;
+        chunk.flags.emplace_back(std::move(name), value);
     }
-    if (!ReadCount(in, MIN_NAME_SIZE, count))
+
+    if (!ReadCount(in, MIN_TEXT_SIZE, count))
         return false;
     for (int32_t i = 0; i < count; ++i)
     {
         std::string rule;
-        if (!save::ReadText(in, rule, save::MAX_NAME_LENGTH))
+        if (!ReadName(in, rule))
             return false;
-        state.performedRules.insert(std::move(rule));
-    }
-    if (!ReadCount(in, 4, count))
-        return false;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const int32_t id = in.I32();
-        CCombiRecord record;
-        if (!in.Ok() || !CCombiManager::ReadCombiRecord(in, record, now))
-            return false;
-        state.pending[id] = std::move(record);
+        chunk.performedRules.insert(std::move(rule));
     }
     return in.Ok();
 }
+
+// A file name that the file manager looks up inside the data folders: relative, without a
+// drive, without a ".." part.
+bool IsDataFileName(const std::string& name)
+{
+    return !name.empty() && name[0] != '/' && name[0] != '\\' && name.find(':') == std::string::npos &&
+           IsSafeDataFileName(name.c_str());
+}
+
+CInterface* GamePage()
+{
+    CInventoryStore& store = GetInventory();
+    return store.m_pGamePage ? store.m_pGamePage : GetInGameInterface();
+}
+
+// The saved drag is carried again under the mouse; without a sprite, it arrives instead.
+void RestoreDrag(CInventoryStore& store, const CInventoryObject& object, const std::string& file)
+{
+    CSprItem* sprite = nullptr;
+    if (IsDataFileName(file))
+    {
+        sprite = new (std::nothrow) CSprItem();
+        if (sprite && !sprite->Create(object.m_Name.c_str(), file.c_str(), -1, 0.0f, 0.0f, DRAG_SPRITE_WIDTH,
+                                      DRAG_SPRITE_HEIGHT, false))
+        {
+            delete sprite;
+            sprite = nullptr;
+        }
+    }
+    if (!sprite)
+    {
+        store.m_Arrivals.push_front(object);
+        return;
+    }
+    store.m_Carried = object;
+    store.m_pDragSprite = sprite;
+    // The page drags one item at a time: whatever it held goes first.
+    if (CInterface* page = GamePage())
+    {
+        page->Drag(nullptr);
+        page->Drag(sprite);
+    }
+    store.m_bReattach = true;
+}
 } // namespace
 
-bool SaveAtelier(save::COutput& out)
+bool WriteAtelier(save::COutput& out, const CInventoryStore& store, const std::string& dragFile,
+                  const CCombiManager& combis, uint32_t now)
 {
-    const CInventoryStore& store = GetInventory();
-    const uint32_t now = timeGetTime();
-    // A name the loader would refuse makes the save fail rather than a file that cannot load.
-    auto object = [&](const CInventoryObject& o) {
-        if (!Fits(o.m_Name))
-            return false;
-        o.Write(out, now);
-        return true;
-    };
-    for (const auto& tab : store.m_Tabs)
-        for (int32_t x = 0; x < INVENTORY_COLUMNS; ++x)
-            for (int32_t y = 0; y < INVENTORY_ROWS; ++y)
-            {
-                auto found = tab.find(InventoryCell(x, y));
-                if (!object(found == tab.end() ? CInventoryObject() : found->second))
-                    return false;
-            }
+    out.I32(INVENTORY_TABS);
+    for (int32_t tab = 0; tab < INVENTORY_TABS; ++tab)
+    {
+        // The cells that hold an object, x first and within it y (the store's key order).
+        std::vector<std::pair<InventoryCell, const CInventoryObject*>> cells;
+        for (const auto& cell : store.m_Tabs[tab])
+            if (!cell.second.IsEmpty())
+                cells.emplace_back(cell.first, &cell.second);
+        out.I32(tab);
+        out.I32(int32_t(cells.size()));
+        for (const auto& cell : cells)
+        {
+            out.I32(cell.first.first);
+            out.I32(cell.first.second);
+            if (!cell.second->Write(out, now))
+                return false;
+        }
+    }
+
     out.I32(int32_t(store.m_Arrivals.size()));
     for (const CInventoryObject& arrival : store.m_Arrivals)
-        if (!object(arrival))
+        if (!arrival.Write(out, now))
             return false;
-    if (!object(store.m_Carried))
-        return false;
+
+    if (store.m_Carried.IsEmpty())
+        out.I32(0);
+    else
+    {
+        out.I32(1);
+        if (!store.m_Carried.Write(out, now) || !Fits(dragFile))
+            return false;
+        out.String(dragFile);
+    }
+
     out.I32(store.m_nPendingFormula);
     out.I32(store.m_nPendingDismantling);
-
+    out.I32(store.m_nCurrentTab);
+    out.I32(GetObjective());
+    out.I32(GetPriorityObjective());
     out.I32(int32_t(store.m_Flags.size()));
     for (const auto& flag : store.m_Flags)
     {
@@ -136,6 +226,7 @@ bool SaveAtelier(save::COutput& out)
         out.String(flag.first);
         out.I32(flag.second);
     }
+
     out.I32(int32_t(store.m_PerformedRules.size()));
     for (const std::string& rule : store.m_PerformedRules)
     {
@@ -143,61 +234,63 @@ bool SaveAtelier(save::COutput& out)
             return false;
         out.String(rule);
     }
+    return combis.Save(out);
+}
 
+bool SaveAtelier(save::COutput& out)
+{
+    const CInventoryStore& store = GetInventory();
+    const std::string dragFile = store.m_pDragSprite ? store.m_pDragSprite->GetFile() : std::string();
     IInGamePage* page = GetInGamePage();
-    const CCombiManager* combis = page ? page->GetCombiManager() : nullptr;
-    if (!combis)
-    {
-        out.I32(0);
-        return true;
-    }
-    out.I32(int32_t(combis->m_Pending.size()));
-    for (const auto& pending : combis->m_Pending)
-    {
-        const CCombiRecord& record = pending.second.m_Record;
-        for (const auto* elements : {&record.m_Inputs, &record.m_Results})
-            for (const CCombiElement& element : *elements)
-                if (!Fits(element.m_Object.m_Name))
-                    return false;
-        if (!Fits(record.m_QIKey))
-            return false;
-        out.I32(pending.first);
-        WriteCombiRecord(out, record, now);
-    }
-    return true;
+    if (const CCombiManager* combis = page ? page->GetCombiManager() : nullptr)
+        return WriteAtelier(out, store, dragFile, *combis, timeGetTime());
+    const CCombiManager fresh;
+    return WriteAtelier(out, store, dragFile, fresh, timeGetTime());
+}
+
+bool ReadAtelier(CReader& in, SAtelierChunk& chunk, CCombiManager& combis, uint32_t now)
+{
+    chunk = SAtelierChunk();
+    // The manager's own load is whole or nothing, and comes last.
+    return ReadStore(in, chunk, now) && combis.Load(in) && in.Ok();
+}
+
+void RestoreAtelier(const SAtelierChunk& chunk)
+{
+    CInventoryStore& store = GetInventory();
+    for (const auto& tab : chunk.tabs)
+        store.m_Tabs[tab.first] = tab.second;
+    store.m_Arrivals = chunk.arrivals;
+    store.m_nPendingFormula = chunk.pendingFormula;
+    store.m_nPendingDismantling = chunk.pendingDismantling;
+    store.m_nCurrentTab = chunk.currentTab;
+    RestoreObjectives(chunk.objective, chunk.priorityObjective);
+    for (const auto& flag : chunk.flags)
+        SetAtelierFlag(flag.first.c_str(), flag.second);
+    store.m_PerformedRules = chunk.performedRules;
 }
 
 bool LoadAtelier(CReader& in)
 {
-    auto state = std::make_unique<SAtelierState>();
-    if (!ReadState(in, *state, timeGetTime()))
+    IInGamePage* page = GetInGamePage();
+    CCombiManager* combis = page ? page->GetCombiManager() : nullptr;
+    // Without the in-game page the manager's block is read and dropped.
+    std::unique_ptr<CCombiManager> scratch;
+    if (!combis)
+    {
+        scratch = std::make_unique<CCombiManager>();
+        combis = scratch.get();
+    }
+    auto chunk = std::make_unique<SAtelierChunk>();
+    if (!ReadAtelier(in, *chunk, *combis, timeGetTime()))
         return false;
 
     CInventoryStore& store = GetInventory();
-    // The object carried before the load is gone with the game it belonged to.
-    if (!store.m_Carried.IsEmpty())
-        LeaveDraggedItem();
-    for (int32_t tab = 0; tab < INVENTORY_TABS; ++tab)
-    {
-        store.m_Tabs[tab].clear();
-        for (int32_t x = 0; x < INVENTORY_COLUMNS; ++x)
-            for (int32_t y = 0; y < INVENTORY_ROWS; ++y)
-                store.Cell(tab, x, y) = state->cells[tab][x][y];
-    }
-    store.m_Arrivals = std::move(state->arrivals);
-    store.m_Carried = state->carried;
-    store.m_nPendingFormula = state->pendingFormula;
-    store.m_nPendingDismantling = state->pendingDismantling;
-    store.m_Flags = std::move(state->flags);
-    store.m_PerformedRules = std::move(state->performedRules);
-    store.m_bReattach = !store.m_Carried.IsEmpty();
-
-    IInGamePage* page = GetInGamePage();
-    if (CCombiManager* combis = page ? page->GetCombiManager() : nullptr)
-    {
-        combis->m_Pending.clear();
-        for (auto& pending : state->pending)
-            combis->m_Pending[pending.first].m_Record = std::move(pending.second);
-    }
+    // The object carried before the load belonged to the game left.
+    LeaveDraggedItem();
+    store.m_bReattach = false;
+    RestoreAtelier(*chunk);
+    if (chunk->dragged && !chunk->dragObject.IsEmpty())
+        RestoreDrag(store, chunk->dragObject, chunk->dragFile);
     return true;
 }

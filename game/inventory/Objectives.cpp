@@ -20,3 +20,9 @@ void SetObjective(int32_t id) { Set(g_nObjective, id); }
 void SetPriorityObjective(int32_t id) { Set(g_nPriorityObjective, id); }
 int32_t GetObjective() { return g_nObjective; }
 int32_t GetPriorityObjective() { return g_nPriorityObjective; }
+
+void RestoreObjectives(int32_t objective, int32_t priorityObjective)
+{
+    g_nObjective = objective;
+    g_nPriorityObjective = priorityObjective;
+}

@@ -9,3 +9,5 @@ void SetObjective(int32_t id);
 void SetPriorityObjective(int32_t id);
 int32_t GetObjective();
 int32_t GetPriorityObjective();
+// Both objectives as a saved game holds them (-1 none).
+void RestoreObjectives(int32_t objective, int32_t priorityObjective);

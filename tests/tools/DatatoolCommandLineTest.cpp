@@ -66,6 +66,7 @@ TEST_F(DatatoolCommandLineTest, AMissingFileAndADamagedOneAreToldApart)
         "jp6-info FILE",        "jp6-face FILE 0 OUT",   "tga-decode FILE OUT", "spr-info FILE",
         "lz-decode FILE OUT",   "apc-decode FILE OUT",   "db-dump FILE",    "vmv-info FILE",
         "str-dump FILE",        "bf-list FILE",          "lua-run --bare FILE",
+        "atelier-dump FILE",    "atelier-dump FILE --resave OUT",
     };
     for (const std::string command : commands)
     {

@@ -1,5 +1,6 @@
 // Fuzz seeds of the save reader, made by the game's save writer and the save format's writer.
 #include "game/SaveFile.h"
+#include "game/inventory/AtelierSave.h"
 #include "scene/SaveFormat.h"
 #include "tools/datatool/Datatool.h"
 
@@ -58,7 +59,7 @@ Seeds SaveSeeds()
         out.I32(0);
         out.I32(1);
         out.U8(7);
-        out.I32(0);
+        SaveAtelier(out); // the workshop of the game's writer: empty
         out.U8(8);
         out.I32(0);
         add("records.001", out);
