@@ -568,7 +568,10 @@ TEST(EndToEnd, InterfacePagesAnswerTheMouse)
           "MenusInterface2: message box closed", "MenusInterface2: Enter Avatar2",
           "MenusInterface2: Avatar2 picked up", "MenusInterface2: Enter AvatarZoom",
           "MenusInterface2: MenuAvatar2 dropped on AvatarZoom", "MenusInterface2: Clic NewGame",
-          "MenusInterface2: new game", "Interface: the guardian speaks", "Interface: subject 5110 chosen"})
+          "MenusInterface2: new game",
+          // The dialogue tells the scene's script what is said: a subject starts, each retort ends.
+          "Warp_3: StartSubject Greeting 0", "Interface: the guardian speaks", "Warp_3: EndRetort Greeting 5101", "Warp_3: EndRetort Greeting 5102",
+          "Interface: subject 5110 chosen", "Warp_3: StartSubject Door 0", "Warp_3: EndRetort Door 5103"})
     {
         const size_t at = log.find(line, from);
         EXPECT_NE(at, std::string::npos) << line << "\n" << log;
