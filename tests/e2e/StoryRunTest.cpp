@@ -608,14 +608,18 @@ void Drive(CTimedTask*)
             Within(20000, "the subjects");
             return;
         }
+        // The list is placed on the screen once a frame has drawn it.
+        static uint32_t shownAt = 0;
+        if (shownAt == 0)
+            shownAt = timeGetTime();
+        if (timeGetTime() - shownAt < 300)
+            return;
         auto* list = page->m_pDialogue3 ? dynamic_cast<CLinkTextItem*>(page->m_pDialogue3->m_pItem) : nullptr;
         if (!list || list->m_Links.empty() || !page->m_pDialogue3->m_bVisible)
             Fail("no subject list");
         const LinkRecord& first = list->m_Links[0];
-        // The list's place is its widget's plus its own within the widget.
-        CWidget* area = page->m_pDialogue3;
-        g_linkX = int((area->m_X + list->GetX()) * kWidth + 0.5f) + (first.left + first.right) / 2;
-        g_linkY = int((area->m_Y + list->GetY()) * kHeight + 0.5f) + (first.top + first.bottom) / 2;
+        g_linkX = int(list->GetX() * kWidth + 0.5f) + (first.left + first.right) / 2;
+        g_linkY = int(list->GetY() * kHeight + 0.5f) + (first.top + first.bottom) / 2;
         MoveMouse(g_linkX, g_linkY);
         std::fprintf(stderr, "subjects shown, first: %s\n", first.text.c_str());
         Next();
