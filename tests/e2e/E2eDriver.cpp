@@ -6,6 +6,8 @@
 #include "scene/SaveManager.h"
 #include "script/ScriptManager.h"
 
+#include <png.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -103,6 +105,25 @@ void WritePicture(const std::string& name, const std::vector<uint32_t>& pixels, 
     for (size_t i = 0; i < size_t(width) * height; ++i)
         bytes += {char((pixels[i] >> 16) & 0xFF), char((pixels[i] >> 8) & 0xFF), char(pixels[i] & 0xFF)};
     test::WriteFile(std::string(folder) + "/" + name + ".ppm", bytes);
+}
+
+void WriteShot(const std::string& name, const std::vector<uint32_t>& pixels, uint32_t width, uint32_t height)
+{
+    const char* folder = std::getenv("ALDANE_E2E_SHOTS");
+    if (!folder || pixels.size() < size_t(width) * height)
+        return;
+    std::vector<uint8_t> rgb;
+    rgb.reserve(size_t(width) * height * 3);
+    for (size_t i = 0; i < size_t(width) * height; ++i)
+        rgb.insert(rgb.end(), {uint8_t(pixels[i] >> 16), uint8_t(pixels[i] >> 8), uint8_t(pixels[i])});
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGB;
+    const std::string path = std::string(folder) + "/" + name + ".png";
+    if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr))
+        Fail("screenshot " + path + ": " + image.message);
 }
 
 std::vector<std::string> LogLines(const std::string& log, bool (*keep)(const std::string& line))

@@ -129,6 +129,10 @@ std::vector<uint32_t> ReadBackBuffer();
 // ALDANE_E2E_PICTURES; nothing without it.
 void WritePicture(const std::string& name, const std::vector<uint32_t>& pixels, uint32_t width, uint32_t height);
 
+// Writes the pixels (0xRRGGBB, rows of width) as name.png into the folder named by
+// ALDANE_E2E_SHOTS; nothing without it. A picture that cannot be written fails the run.
+void WriteShot(const std::string& name, const std::vector<uint32_t>& pixels, uint32_t width, uint32_t height);
+
 // The lines of a log that keep accepts, in order, without their line ends.
 std::vector<std::string> LogLines(const std::string& log, bool (*keep)(const std::string& line));
 

@@ -3,16 +3,22 @@
 #include "E2eDriver.h"
 #include "core/Core.h"
 #include "game/app/GameApp.h"
+#include "math3d/Camera.h"
+#include "math3d/Frame.h"
 #include "platform/system/Process.h"
 #include "script/ScriptManager.h"
+#include "views/WarpItem.h"
 
 extern "C" {
 #include <lua.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 namespace e2e
 {
@@ -54,6 +60,62 @@ std::string Evaluate(const char* expression)
     std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "nil";
     lua_pop(L, 1);
     return text;
+}
+
+Heading CameraHeading()
+{
+    constexpr float kDegrees = 180.0f / 3.14159265358979f;
+    // The root's y axis points down.
+    CQuaternion q;
+    CWarpItem::GetWarpCamera().m_Frame.GetOrientation(q, RootFrame);
+    C3DVector forward, down;
+    RotateVector(forward, q, C3DVector(0, 0, 1));
+    RotateVector(down, q, C3DVector(0, 1, 0));
+    Heading h;
+    h.yaw = std::atan2(forward.x, forward.z) * kDegrees;
+    h.pitch = std::asin(std::max(-1.0f, std::min(1.0f, -forward.y))) * kDegrees;
+    // The roll: how far the camera's down axis leans out of the vertical plane through its
+    // forward axis.
+    const C3DVector right(forward.z, 0.0f, -forward.x);
+    const float length = std::sqrt(right.x * right.x + right.z * right.z);
+    h.roll = length > 0.0f
+                 ? std::asin(std::max(-1.0f, std::min(1.0f, (down.x * right.x + down.z * right.z) / length))) * kDegrees
+                 : 0.0f;
+    return h;
+}
+
+std::map<std::string, uint64_t> ReadMarks(const std::string& path)
+{
+    std::map<std::string, uint64_t> marks;
+    std::istringstream in(test::ReadFile(path));
+    std::string name;
+    uint64_t frames = 0;
+    while (in >> name >> frames)
+        marks[name] = frames;
+    return marks;
+}
+
+double ToneAmplitude(const std::vector<int16_t>& pcm, uint64_t from, uint64_t to, double frequency)
+{
+    const double w = 2.0 * M_PI * frequency / kMixRate, coefficient = 2.0 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (uint64_t i = from; i < to; ++i)
+    {
+        const double x = (double(pcm[2 * i]) + double(pcm[2 * i + 1])) * 0.5;
+        const double s = x + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    return 2.0 * std::sqrt(std::max(power, 0.0)) / double(to - from);
+}
+
+double MenuMusicLevel(const std::vector<int16_t>& pcm, uint64_t from, uint64_t to)
+{
+    double level = 0;
+    for (double f : {277.0, 247.0, 294.0, 175.0, 262.0})
+        level = std::max(level, ToneAmplitude(pcm, from, to, f));
+    return level;
 }
 
 void PrepareGameRun(const test::TempDir& dir, const char* sample, const std::string& extraOptions)

@@ -6,7 +6,10 @@
 #include "core/Scheduler.h"
 #include "support/TestSupport.h"
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace e2e
 {
@@ -15,6 +18,28 @@ void RunOrFail(const char* script);
 
 // The value of a script expression as text ("nil" when it is neither a number nor a string).
 std::string Evaluate(const char* expression);
+
+// The camera's heading: yaw to the right, pitch upwards and roll, in degrees.
+struct Heading
+{
+    float yaw, pitch, roll;
+};
+Heading CameraHeading();
+
+// What the mixer wrote through SDL's disk audio driver: 16-bit stereo frames at kMixRate.
+constexpr uint32_t kMixRate = 22050;
+
+// The marks a run wrote as "name frames" lines (the mixer's frame count at each): name -> frames.
+std::map<std::string, uint64_t> ReadMarks(const std::string& path);
+
+// The amplitude of a tone of the frequency in frames [from, to) of the stereo output (left and
+// right averaged), by the Goertzel recurrence: a steady sine of amplitude A measures A, a tone
+// heard a quarter of the stretch about A / 4.
+double ToneAmplitude(const std::vector<int16_t>& pcm, uint64_t from, uint64_t to, double frequency);
+
+// The loudest of the menu music's own notes in frames [from, to): the tones of its chords
+// (sample/menus.cmake) that the house's ambiences, the clock and the fan do not play.
+double MenuMusicLevel(const std::vector<int16_t>& pcm, uint64_t from, uint64_t to);
 
 // The game finds its data two folders above its own: copies the sample data folder into
 // dir/Datas, writes dir/inst/bin/config.ini (development mode, log, FR, windowed, then

@@ -32,7 +32,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,7 +39,6 @@ namespace
 {
 constexpr double DRIVER_LIMIT_SECONDS = 120.0;
 constexpr int kWidth = 640, kHeight = 480;
-constexpr uint32_t kRate = 22050;
 
 int g_step = 0;
 uint32_t g_mark = 0;
@@ -261,45 +259,6 @@ constexpr int DONE = 12;
     e2e::RunGameApp({{"play e2e failed", &g_step, DONE, &Drive, DRIVER_LIMIT_SECONDS}});
 }
 
-// The marks the run wrote: name -> mixer frame count.
-std::map<std::string, uint64_t> ReadMarks(const std::string& path)
-{
-    std::map<std::string, uint64_t> marks;
-    std::istringstream in(test::ReadFile(path));
-    std::string name;
-    uint64_t frames = 0;
-    while (in >> name >> frames)
-        marks[name] = frames;
-    return marks;
-}
-
-// The amplitude of a tone of the frequency in frames [from, to) of the stereo 16-bit output
-// (left and right averaged), by the Goertzel recurrence: a steady sine of amplitude A measures A,
-// a tone heard a quarter of the stretch about A / 4.
-double ToneAmplitude(const std::vector<int16_t>& pcm, uint64_t from, uint64_t to, double frequency)
-{
-    const double w = 2.0 * M_PI * frequency / kRate, coefficient = 2.0 * std::cos(w);
-    double s1 = 0, s2 = 0;
-    for (uint64_t i = from; i < to; ++i)
-    {
-        const double x = (double(pcm[2 * i]) + double(pcm[2 * i + 1])) * 0.5;
-        const double s = x + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
-    return 2.0 * std::sqrt(std::max(power, 0.0)) / double(to - from);
-}
-
-// The menu music's own notes: the tones of its chords (sample/menus.cmake) that the house's
-// ambiences, the clock and the fan do not play.
-double MenuMusicLevel(const std::vector<int16_t>& pcm, uint64_t from, uint64_t to)
-{
-    double level = 0;
-    for (double f : {277.0, 247.0, 294.0, 175.0, 262.0})
-        level = std::max(level, ToneAmplitude(pcm, from, to, f));
-    return level;
-}
 } // namespace
 
 TEST(EndToEnd, TheMenuMusicGivesWayInTheRoomsAndTheDeskGreetsItsFirstVisit)
@@ -325,7 +284,7 @@ TEST(EndToEnd, TheMenuMusicGivesWayInTheRoomsAndTheDeskGreetsItsFirstVisit)
     std::vector<int16_t> pcm(bytes.size() / 2);
     std::memcpy(pcm.data(), bytes.data(), pcm.size() * 2);
     const uint64_t frames = pcm.size() / 2;
-    const std::map<std::string, uint64_t> marks = ReadMarks(g_marksPath);
+    const std::map<std::string, uint64_t> marks = e2e::ReadMarks(g_marksPath);
     std::map<std::string, double> levels;
     for (const char* stretch : {"menu", "hall", "workshop"})
     {
@@ -333,7 +292,7 @@ TEST(EndToEnd, TheMenuMusicGivesWayInTheRoomsAndTheDeskGreetsItsFirstVisit)
         ASSERT_TRUE(marks.count(stretch) && marks.count(end)) << stretch;
         ASSERT_LT(marks.at(stretch), marks.at(end)) << stretch;
         ASSERT_LE(marks.at(end), frames) << stretch << ": the file holds " << frames << " frames";
-        levels[stretch] = MenuMusicLevel(pcm, marks.at(stretch), marks.at(end));
+        levels[stretch] = e2e::MenuMusicLevel(pcm, marks.at(stretch), marks.at(end));
     }
     // The menu music is loud on the menu; in the rooms what is left at its notes is the noise of
     // the ambiences, more than ten times lower.

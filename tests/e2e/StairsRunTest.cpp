@@ -9,13 +9,10 @@
 #include "core/Core.h"
 #include "display/Input.h"
 #include "game/app/Menus.h"
-#include "math3d/Camera.h"
-#include "math3d/Frame.h"
 #include "platform/input/InputEvents.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Process.h"
 #include "support/TestSupport.h"
-#include "views/WarpItem.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
 
@@ -30,7 +27,6 @@
 namespace
 {
 constexpr double DRIVER_LIMIT_SECONDS = 60.0;
-constexpr float kPi = 3.14159265358979f;
 
 int g_step = 0;
 uint32_t g_mark = 0;
@@ -54,32 +50,6 @@ void Next()
 {
     g_mark = timeGetTime();
     ++g_step;
-}
-
-// The camera's heading: yaw to the right, pitch upwards and roll, in degrees (the root's y axis
-// points down).
-struct Heading
-{
-    float yaw, pitch, roll;
-};
-Heading CameraHeading()
-{
-    CQuaternion q;
-    CWarpItem::GetWarpCamera().m_Frame.GetOrientation(q, RootFrame);
-    C3DVector forward, down;
-    RotateVector(forward, q, C3DVector(0, 0, 1));
-    RotateVector(down, q, C3DVector(0, 1, 0));
-    Heading h;
-    h.yaw = std::atan2(forward.x, forward.z) * 180.0f / kPi;
-    h.pitch = std::asin(std::max(-1.0f, std::min(1.0f, -forward.y))) * 180.0f / kPi;
-    // The roll: how far the camera's down axis leans out of the vertical plane through its
-    // forward axis.
-    const C3DVector right(forward.z, 0.0f, -forward.x);
-    const float length = std::sqrt(right.x * right.x + right.z * right.z);
-    h.roll = length > 0.0f ? std::asin(std::max(-1.0f, std::min(1.0f, (down.x * right.x + down.z * right.z) / length))) *
-                                 180.0f / kPi
-                           : 0.0f;
-    return h;
 }
 
 void Drive(CTimedTask*)
@@ -108,7 +78,7 @@ void Drive(CTimedTask*)
         break;
     case 2:
     {
-        const Heading h = CameraHeading();
+        const e2e::Heading h = e2e::CameraHeading();
         if (h.yaw < 87.0f)
         {
             if (Waited(10000))
@@ -145,7 +115,7 @@ void Drive(CTimedTask*)
         // to the screen's corner would be turning it by then).
         if (!Waited(g_step == 5 ? 0 : 1500))
             return;
-        const Heading h = CameraHeading();
+        const e2e::Heading h = e2e::CameraHeading();
         const bool level = std::fabs(h.yaw) < 1.0f && std::fabs(h.pitch) < 1.0f && std::fabs(h.roll) < 1.0f;
         std::fprintf(stderr, "attic %s: %s\n", g_step == 5 ? "on arrival" : "later", level ? "level, ahead" : "askew");
         if (!level)
