@@ -2,8 +2,9 @@
 # box's background and scroll bar sheets are made in sprites.cmake). The page itself is built by
 # the scripts Scp/BUILDMENU.scp and Scp/Menu/.
 # (Read after sprites.cmake, whose aldane_sprite_picture it uses: the parts are read in name order.)
+# No label: the pages' lists and thumbnails would cut it.
 aldane_sample_output(CMN/CMN/Pics/Menu.jpg
-  COMMAND datatool view-draw @OUTPUT@ 640 480 --label MENU)
+  COMMAND datatool view-draw @OUTPUT@ 640 480)
 
 aldane_sprite_picture(knob knob_png)
 aldane_sample_output(CMN/CMN/Spr/MenuKnob.spr
