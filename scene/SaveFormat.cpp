@@ -55,6 +55,15 @@ bool ReadText(CReader& in, std::string& text, uint32_t maxLength)
     return in.String(text, uint32_t(length));
 }
 
+bool ReadCount(CReader& in, uint64_t entrySize, int32_t& count)
+{
+    count = in.I32();
+    if (in.Ok() && count >= 0 && in.Fits(uint64_t(count), entrySize))
+        return true;
+    in.Fail();
+    return false;
+}
+
 std::string DateText(const std::tm& time, uint16_t language, bool seconds)
 {
     int first = time.tm_mon + 1, second = time.tm_mday;

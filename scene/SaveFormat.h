@@ -42,6 +42,10 @@ private:
 // A length-prefixed text of at most maxLength bytes; false (and the reader failed) otherwise.
 bool ReadText(CReader& in, std::string& text, uint32_t maxLength);
 
+// An int32 count of entries of at least entrySize bytes each that the bytes left can hold; false
+// (and the reader failed) for a negative count or one the rest cannot hold.
+bool ReadCount(CReader& in, uint64_t entrySize, int32_t& count);
+
 // "%02d/%02d/%04d %02d:%02d[:%02d]" of a local time, the day first for the French keyboard
 // languages and the month first for the others.
 std::string DateText(const std::tm& time, uint16_t language, bool seconds);

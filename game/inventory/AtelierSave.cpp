@@ -29,16 +29,6 @@ constexpr int32_t DRAG_SPRITE_HEIGHT = 600;
 
 bool Fits(const std::string& text) { return text.size() <= save::MAX_NAME_LENGTH; }
 
-// A count of entries of at least entrySize bytes that the rest of the body can hold.
-bool ReadCount(CReader& in, uint64_t entrySize, int32_t& count)
-{
-    count = in.I32();
-    if (in.Ok() && count >= 0 && in.Fits(uint64_t(count), entrySize))
-        return true;
-    in.Fail();
-    return false;
-}
-
 bool ReadName(CReader& in, std::string& text) { return ReadSavedText(in, text); }
 
 bool ReadTab(CReader& in, SAtelierChunk& chunk, uint32_t now)
@@ -51,7 +41,7 @@ bool ReadTab(CReader& in, SAtelierChunk& chunk, uint32_t now)
     }
     std::map<InventoryCell, CInventoryObject> cells;
     int32_t count = 0;
-    if (!ReadCount(in, MIN_CELL_SIZE, count))
+    if (!save::ReadCount(in, MIN_CELL_SIZE, count))
         return false;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -85,7 +75,7 @@ bool ReadStore(CReader& in, SAtelierChunk& chunk, uint32_t now)
             return false;
 
     int32_t count = 0;
-    if (!ReadCount(in, MIN_OBJECT_SIZE, count))
+    if (!save::ReadCount(in, MIN_OBJECT_SIZE, count))
         return false;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -106,7 +96,7 @@ bool ReadStore(CReader& in, SAtelierChunk& chunk, uint32_t now)
     chunk.currentTab = in.I32();
     chunk.objective = in.I32();
     chunk.priorityObjective = in.I32();
-    if (!ReadCount(in, MIN_FLAG_SIZE, count))
+    if (!save::ReadCount(in, MIN_FLAG_SIZE, count))
         return false;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -119,7 +109,7 @@ bool ReadStore(CReader& in, SAtelierChunk& chunk, uint32_t now)
         chunk.flags.emplace_back(std::move(name), value);
     }
 
-    if (!ReadCount(in, MIN_TEXT_SIZE, count))
+    if (!save::ReadCount(in, MIN_TEXT_SIZE, count))
         return false;
     for (int32_t i = 0; i < count; ++i)
     {

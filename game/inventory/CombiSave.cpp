@@ -32,16 +32,6 @@ bool WriteText(save::COutput& out, const std::string& text)
     return true;
 }
 
-// A count of entries of at least entrySize bytes each that the bytes left can hold.
-bool ReadCount(CReader& in, uint64_t entrySize, int32_t& count)
-{
-    count = in.I32();
-    if (in.Ok() && count >= 0 && in.Fits(uint64_t(count), entrySize))
-        return true;
-    in.Fail();
-    return false;
-}
-
 bool WriteElements(save::COutput& out, const std::vector<CCombiElement>& elements, uint32_t now)
 {
     out.I32(int32_t(elements.size()));
@@ -59,7 +49,7 @@ bool ReadElements(CReader& in, std::vector<CCombiElement>& elements, uint32_t no
 {
     elements.clear();
     int32_t count = 0;
-    if (!ReadCount(in, MIN_ELEMENT_SIZE, count))
+    if (!save::ReadCount(in, MIN_ELEMENT_SIZE, count))
         return false;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -114,7 +104,7 @@ bool LoadCombis(CReader& in, std::map<int32_t, CPendingCombi>& combis,
                 const std::map<std::string, CCombiRecord>& rules, uint32_t now)
 {
     int32_t count = 0;
-    if (!ReadCount(in, MIN_COMBI_SIZE, count))
+    if (!save::ReadCount(in, MIN_COMBI_SIZE, count))
         return false;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -148,7 +138,7 @@ struct SManagerBlock
 bool LoadBracketedResults(CReader& in, std::map<std::string, bool>& names)
 {
     int32_t count = 0;
-    if (!ReadCount(in, MIN_TEXT_SIZE, count))
+    if (!save::ReadCount(in, MIN_TEXT_SIZE, count))
         return false;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -163,7 +153,7 @@ bool LoadBracketedResults(CReader& in, std::map<std::string, bool>& names)
 bool LoadRules(CReader& in, std::map<std::string, CCombiRecord>& rules, uint32_t now)
 {
     int32_t count = 0;
-    if (!ReadCount(in, MIN_RULE_SIZE, count))
+    if (!save::ReadCount(in, MIN_RULE_SIZE, count))
         return false;
     for (int32_t i = 0; i < count; ++i)
     {
