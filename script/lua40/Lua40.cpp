@@ -369,6 +369,8 @@ int RawGet(lua_State* L)
 {
     CheckType(L, 1, LUA_TTABLE);
     CheckAny(L, 2);
+    if (lua_isnil(L, 2))
+        Raise(L, "table index is nil");
     PushRaw(L, 1);
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
@@ -803,6 +805,26 @@ int ResolvePathFunction(lua_State* L)
     return 1;
 }
 
+// The system's text for an error number.
+int SystemReason(lua_State* L)
+{
+    lua_pushstring(L, std::strerror(static_cast<int>(CheckNumber(L, 1))));
+    return 1;
+}
+
+// Lua 5.1's string library gives strings a metatable of its own; Lua 4.0's strings keep the
+// one they have (their tag's). Opens the library around the strings' metatable.
+void OpenLua51StringLibrary(lua_State* L)
+{
+    lua_pushstring(L, "");
+    if (!lua_getmetatable(L, -1))
+        lua_pushnil(L);
+    lua_pushcfunction(L, luaopen_string);
+    lua_call(L, 0, 0);
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
+}
+
 // Aliases global names of Lua 4.0 to functions of a Lua 5.1 library table.
 void Alias(lua_State* L, const char* library, const char* const (*pairs)[2], size_t count)
 {
@@ -828,13 +850,19 @@ void RunPrelude(lua_State* L, const char* name, const char* source, int helpers)
 }
 
 const char* const IO_PRELUDE = R"lua(
-local io, os, unpack, select, find, resolve = ...
+local io, os, unpack, select, find, resolve, reason = ...
 local type = io.type
 _STDIN, _STDOUT, _STDERR = io.stdin, io.stdout, io.stderr
 _INPUT, _OUTPUT = _STDIN, _STDOUT
 local function isfile(f) return type(f) == "file" end
-local function result(ok, message) if ok then return 1 end return nil, message end
-function openfile(name, mode) return io.open(resolve(name), mode) end
+-- A failure answers the system's reason alone (the 5.1 library puts the file's name before it).
+local function result(ok, message, code) if ok then return 1 end return nil, code and reason(code) or message end
+local function open(name, mode)
+    local f, message, code = io.open(resolve(name), mode)
+    if f then return f end
+    return nil, code and reason(code) or message
+end
+function openfile(name, mode) return open(name, mode) end
 function closefile(f) return result(f:close()) end
 local function redirect(name, mode, current, standard)
     if name == nil then
@@ -842,7 +870,7 @@ local function redirect(name, mode, current, standard)
         if current ~= standard then ok = current:close() and 1 or nil end
         return ok, standard
     end
-    local f, message = io.open(resolve(name), mode)
+    local f, message = open(name, mode)
     if not f then return nil, current, message end
     return f, f
 end
@@ -1018,9 +1046,8 @@ int OpenIoProtected(lua_State* L)
     lua_call(L, 0, 0);
     lua_pushcfunction(L, luaopen_os);
     lua_call(L, 0, 0);
-    lua_pushcfunction(L, luaopen_string);
-    lua_call(L, 0, 0);
     lua_settop(L, 0);
+    OpenLua51StringLibrary(L);
     TagFiles(L);
     lua_getglobal(L, "io");
     lua_getglobal(L, "os");
@@ -1030,7 +1057,8 @@ int OpenIoProtected(lua_State* L)
     lua_getfield(L, -1, "find");
     lua_remove(L, -2);
     lua_pushcfunction(L, ResolvePathFunction);
-    RunPrelude(L, "=io", IO_PRELUDE, 6);
+    lua_pushcfunction(L, SystemReason);
+    RunPrelude(L, "=io", IO_PRELUDE, 7);
     lua_pushcfunction(L, Write);
     lua_setglobal(L, "write");
     return 0;
@@ -1082,9 +1110,8 @@ int OpenDebugProtected(lua_State* L)
 {
     lua_pushcfunction(L, luaopen_debug);
     lua_call(L, 0, 0);
-    lua_pushcfunction(L, luaopen_string);
-    lua_call(L, 0, 0);
     lua_settop(L, 0);
+    OpenLua51StringLibrary(L);
     lua_getglobal(L, "debug");
     lua_getfield(L, 1, "getinfo");
     lua_setglobal(L, "getinfo");

@@ -52,14 +52,15 @@ const char* const METAMETHODS[EVENT_COUNT] = {"__index", "__newindex", nullptr, 
                                               "__add",   "__sub",      "__mul", "__div",  nullptr,
                                               "__unm",   "__lt",       nullptr, "__gc",   "__call"};
 
-// Events each type's tag accepts (Lua 4.0's table); tags from newtag accept all.
+// Events each type's tag accepts (Lua 4.0's table); tags from newtag accept all. getglobal is
+// accepted only on the nil tag, setglobal also on the function tag.
 const char VALID_EVENTS[6][EVENT_COUNT] = {
-    {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, // user data
+    {1, 1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, // user data
     {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, // nil
-    {1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1}, // number
-    {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1}, // string
-    {0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1}, // table
-    {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}, // function
+    {1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1}, // number
+    {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}, // string
+    {0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1}, // table
+    {1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}, // function
 };
 const char* const TYPE_NAMES[6] = {"userdata", "nil", "number", "string", "table", "function"};
 
@@ -187,6 +188,8 @@ int StoreGet(lua_State* L)
         return CallMethodForOne(L, 2);
     }
     lua_pop(L, 1);
+    if (lua_isnil(L, 2))
+        Raise(L, "table index is nil");
     if (PushStore(L, 1))
     {
         lua_pushvalue(L, 2);
@@ -194,6 +197,20 @@ int StoreGet(lua_State* L)
         if (!lua_isnil(L, -1))
             return 1;
     }
+    lua_rawgeti(L, lua_upvalueindex(1), EVENT_INDEX);
+    if (lua_isnil(L, -1))
+        return 1;
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    return CallMethodForOne(L, 2);
+}
+
+// Reads of plain tables that find no field: a nil key is refused, as every table read refuses
+// it; otherwise the table tag's index method, if any.
+int PlainIndex(lua_State* L)
+{
+    if (lua_isnil(L, 2))
+        Raise(L, "table index is nil");
     lua_rawgeti(L, lua_upvalueindex(1), EVENT_INDEX);
     if (lua_isnil(L, -1))
         return 1;
@@ -297,6 +314,11 @@ void WriteMetatable(lua_State* L, int tag, int meta, const bool anyMethod[EVENT_
             lua_pushvalue(L, methods);
             lua_pushcclosure(L, event == EVENT_GETTABLE ? StoreGet : StoreSet, 1);
         }
+        else if (event == EVENT_GETTABLE && tag == TAG_TABLE && owned)
+        {
+            lua_pushvalue(L, methods);
+            lua_pushcclosure(L, PlainIndex, 1);
+        }
         else if (event == EVENT_ADD || event == EVENT_SUB || event == EVENT_MUL || event == EVENT_DIV ||
                  event == EVENT_UNM || event == EVENT_LT)
         {
@@ -313,9 +335,8 @@ void WriteMetatable(lua_State* L, int tag, int meta, const bool anyMethod[EVENT_
         }
         else
         {
-            // gettable (index for plain tables), settable, function: the method itself.
-            int source = event == EVENT_GETTABLE && tag == TAG_TABLE ? EVENT_INDEX : e;
-            lua_rawgeti(L, methods, source);
+            // gettable, settable, function: the method itself.
+            lua_rawgeti(L, methods, e);
         }
         if (lua_isnil(L, -1) && originals)
         {
@@ -505,7 +526,10 @@ int SetTagMethodFunction(lua_State* L)
 int GetTagMethodFunction(lua_State* L)
 {
     int tag = CheckTag(L, 1);
-    Event event = CheckEvent(L, CheckText(L, 2), tag);
+    const char* name = CheckText(L, 2);
+    if (std::strcmp(name, "gc") == 0)
+        Raise(L, "deprecated use: cannot get the `gc' tag method from Lua");
+    Event event = CheckEvent(L, name, tag);
     PushTagMethod(L, tag, event);
     return 1;
 }

@@ -152,6 +152,61 @@ int StartLine(const Expr& e)
     return e.line;
 }
 
+// The value Lua 5.1's compiler folds an arithmetic expression of constants into, as it folds
+// it (no division by zero, no result that is not a number); false when it does not fold it.
+bool FoldedNumber(const Expr& e, double& value)
+{
+    double a = 0;
+    double b = 0;
+    switch (e.kind)
+    {
+    case ExprKind::Number:
+        value = e.number;
+        return true;
+    case ExprKind::Unary:
+        if (e.unary != UnaryOp::Minus || !FoldedNumber(*e.a, a))
+            return false;
+        value = -a;
+        return true;
+    case ExprKind::Binary:
+        if ((e.binary != BinaryOp::Add && e.binary != BinaryOp::Sub && e.binary != BinaryOp::Mul &&
+             e.binary != BinaryOp::Div) ||
+            !FoldedNumber(*e.a, a) || !FoldedNumber(*e.b, b))
+            return false;
+        switch (e.binary)
+        {
+        case BinaryOp::Add:
+            value = a + b;
+            break;
+        case BinaryOp::Sub:
+            value = a - b;
+            break;
+        case BinaryOp::Mul:
+            value = a * b;
+            break;
+        case BinaryOp::Div:
+            if (b == 0)
+                return false;
+            value = a / b;
+            break;
+        default:
+            return false;
+        }
+        return !std::isnan(value);
+    default:
+        return false;
+    }
+}
+
+// Lua 4.0 computes arithmetic when it runs, so "0 * -1" is -0. Lua 5.1 folds it into a constant,
+// and its constants are shared by value: a -0 would become the function's 0, or its 0 a -0.
+bool FoldsToNegativeZero(const Expr& e)
+{
+    double value = 0;
+    return (e.kind == ExprKind::Binary || e.kind == ExprKind::Unary) && FoldedNumber(e, value) && value == 0 &&
+           std::signbit(value);
+}
+
 class Emitter
 {
 public:
@@ -443,10 +498,13 @@ private:
             }
             break;
         case ExprKind::Binary:
-            EmitBinary(e, context);
-            break;
         case ExprKind::Unary:
-            EmitUnary(e, context);
+            if (FoldsToNegativeZero(e))
+                PutAt("(-1/(1/0))", StartLine(e)); // computed when it runs: -0, and no constant
+            else if (e.kind == ExprKind::Binary)
+                EmitBinary(e, context);
+            else
+                EmitUnary(e, context);
             break;
         }
     }

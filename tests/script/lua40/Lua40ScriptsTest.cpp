@@ -11,6 +11,7 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -121,6 +122,10 @@ TEST(Lua40Scripts, NumbersConvertWithSixteenDigits)
         {"print(format('%s|%5.1f|%d', 2/3, 2.25, 7.9), strlen(1/3))", "0.6666666666666666|  2.2|7\t18\n"},
         {"write(1/3, ' ', 10, '\\n')", "0.3333333333333333 10\n"},
         {"print(-0, - 0, -(0), 0 - 0)", "0\t0\t0\t0\n"},
+        // arithmetic on constants is computed as it runs: -0 stays -0 beside a constant 0
+        {"local z = 0 print(0 * -1, z)", "-0\t0\n"},
+        {"print(0 * -1) print(0)", "-0\n0\n"},
+        {"print(-(0 * 1), 1 * 0 / -1, 0, -0, (0 * -1) + 0, 0 * -1 * 1)", "-0\t-0\t0\t0\t0\t-0\n"},
         {"print(2^3, 2^-1, -2^2, 2^3^2)", "8\t0.5\t-4\t512\n"},
         {"print(10 .. 20, 1 .. '', 'a' .. 1.5)", "1020\t1\ta1.5\n"},
     };
@@ -225,7 +230,7 @@ TEST(Lua40Scripts, TagMethods)
         {"settagmethod(tag({}), 'index', function(t, k) return 'idx:' .. k end) local p = {} print(p.foo, p[1]) "
          "settagmethod(tag({}), 'index', nil) print(p.foo)",
          "idx:foo\tidx:1\nnil\n"},
-        // getglobal and setglobal for any tag
+        // getglobal on the nil tag and on new tags, setglobal also on the function tag
         {"settagmethod(tag(nil), 'getglobal', function(n, v) return 'undef ' .. n end) print(nothing) "
          "settagmethod(tag(nil), 'getglobal', nil) print(nothing)",
          "undef nothing\nnil\n"},
@@ -233,7 +238,9 @@ TEST(Lua40Scripts, TagMethods)
          "settagmethod(tg, 'setglobal', function(n, old, new) print('set', n, new) end) print(G) G = 5 "
          "print(tag(rawget(globals(), 'G')) == tg, getglobal('G'))",
          "got G\nset\tG\t5\n1\tgot G\n"},
-        {"settagmethod(tag(1), 'getglobal', function(n, v) return v * 2 end) N = 21 print(N)", "42\n"},
+        {"F = print settagmethod(tag(print), 'setglobal', function(n, old, new) print('set', n, new) "
+         "rawset(globals(), n, new) end) F = 1 settagmethod(tag(print), 'setglobal', nil) print(F)",
+         "set\tF\t1\n1\n"},
         // function, and tags of values
         {"local tg = newtag() settagmethod(tg, 'function', function(self, a) return a * 2 end) print(settag({}, tg)(21))",
          "42\n"},
@@ -264,6 +271,10 @@ TEST(Lua40Scripts, TagMethodsAreRefusedAs40RefusesThem)
          "deprecated use: cannot set the `gc' tag method from Lua\nnil\n"},
         {"print(call(settagmethod, {newtag(), 'le', print}, 'x', function(m) print(m) end))",
          "event `le' is deprecated\nnil\n"},
+        {"print(call(gettagmethod, {newtag(), 'gc'}, 'x', function(m) print(m) end))",
+         "deprecated use: cannot get the `gc' tag method from Lua\nnil\n"},
+        {"print(call(gettagmethod, {tag(nil), 'gc'}, 'x', function(m) print(m) end))",
+         "deprecated use: cannot get the `gc' tag method from Lua\nnil\n"},
         {"print(call(gettagmethod, {newtag(), 'gt'}, 'x', function(m) print(m) end))",
          "event `gt' is deprecated\nnil\n"},
         {"print(call(settagmethod, {newtag(), 'foo', print}, 'x', function(m) print(m) end))",
@@ -272,6 +283,110 @@ TEST(Lua40Scripts, TagMethodsAreRefusedAs40RefusesThem)
         {"print(call(tag, {}, 'x', function(m) print(m) end))", "bad argument #1 to `?' (value expected)\nnil\n"},
     };
     EXPECT_OUTPUTS(cases);
+}
+
+// Which events each type's tag takes a method for: one line per type tag (user data, nil,
+// number, string, table, function), one mark per event in the order of the list, '+' where
+// settagmethod takes it and '-' where it refuses it; tags made by newtag take every event.
+TEST(Lua40Scripts, EachTypeTagTakesThe40Events)
+{
+    const char* script =
+        "local events = {'gettable', 'settable', 'index', 'getglobal', 'setglobal', 'add', 'sub', 'mul', 'div', "
+        "'pow', 'unm', 'lt', 'concat', 'function'}\n"
+        "local tags = {0, 1, 2, 3, 4, 5, newtag()}\n"
+        "local set, get, f = settagmethod, gettagmethod, function() end\n"
+        "function try(t, e) local old = %get(t, e) %set(t, e, %f) %set(t, e, old) end\n"
+        "for i = 1, getn(tags) do\n"
+        "  local line = ''\n"
+        "  for j = 1, getn(events) do\n"
+        "    REFUSED = nil\n"
+        "    call(try, {tags[i], events[j]}, 'x', function(m) REFUSED = 1 end)\n"
+        "    if REFUSED then line = line .. '-' else line = line .. '+' end\n"
+        "  end\n"
+        "  print(line)\n"
+        "end\n";
+    // events: gettable settable index getglobal setglobal add sub mul div pow unm lt concat function
+    const char* const lines[] = {
+        "++---+++++++++", // user data
+        "++++++++++++++", // nil
+        "++-------+---+", // number
+        "++-----------+", // string
+        "--+--+++++++++", // table
+        "++--+++++++++-", // function
+        "++++++++++++++", // a tag from newtag
+    };
+    std::string want;
+    for (const char* line : lines)
+        want += std::string(line) + "\n";
+    Output r = RunBare(script);
+    EXPECT_EQ(r.status, lua40::STATUS_OK) << r.err;
+    EXPECT_EQ(r.out, want) << r.err;
+}
+
+// Opening the io and debug libraries (which use Lua 5.1's string library) leaves strings with
+// their tag: they index only through a gettable method of the string tag.
+TEST(Lua40Scripts, StringsIndexOnlyThroughTheirTag)
+{
+    const ScriptCase cases[] = {
+        {"S = 'abc' print(call(function() return S.len end, {}, 'x', function(m) print('refused') end))",
+         "refused\nnil\n"},
+        {"S = 'abc' print(call(function() return S[1] end, {}, 'x', function(m) print('refused') end))",
+         "refused\nnil\n"},
+        {"settagmethod(tag(''), 'gettable', function(s, k) return s .. '.' .. k end) local s = 'abc' "
+         "print(s.len, s[1])",
+         "abc.len\tabc.1\n"},
+        {"print(strlen('abc'), strupper('x'))", "3\tX\n"},
+    };
+    EXPECT_OUTPUTS(cases);
+}
+
+// Every read of a table with a nil key is an error, unless a gettable method takes the read.
+TEST(Lua40Scripts, ReadingATableWithANilKeyIsAnError)
+{
+    const char* handler = ", {}, 'x', function(m) print(m) end))";
+    const ScriptCase cases[] = {
+        {"T = {a = 1}", "table index is nil\nnil\n"},
+        {"settagmethod(tag({}), 'index', function() return 'i' end) T = {}", "table index is nil\nnil\n"},
+        {"T = settag({}, newtag())", "table index is nil\nnil\n"},
+        {"local tg = newtag() settagmethod(tg, 'index', function() return 'i' end) T = settag({}, tg)",
+         "table index is nil\nnil\n"},
+        {"local tg = newtag() settagmethod(tg, 'gettable', function(t, k) return 'got ' .. type(k) end) "
+         "T = settag({}, tg)",
+         "got nil\n"},
+    };
+    for (const ScriptCase& c : cases)
+    {
+        std::string script = std::string(c.script) + " print(call(function() return T[nil] end" + handler;
+        Output r = RunBare(script);
+        EXPECT_EQ(r.status, lua40::STATUS_OK) << script << "\n" << r.err;
+        EXPECT_EQ(r.out, c.expected) << script << "\n" << r.err;
+    }
+    const ScriptCase others[] = {
+        {"print(call(function() return rawget({}, nil) end, {}, 'x', function(m) print(m) end))", "table index is nil\nnil\n"},
+        {"local t = {a = 1} local k = 'a' print(t[k], t.b, rawget(t, 'a'))", "1\tnil\t1\n"},
+        {"settagmethod(tag({}), 'index', function(t, k) return k .. '?' end) local p = {} print(p.x)", "x?\n"},
+    };
+    EXPECT_OUTPUTS(others);
+}
+
+// A failed file operation answers nil and the system's reason, without the file's name.
+TEST(Lua40Scripts, FileFailuresGiveTheSystemReason)
+{
+    test::TempDir dir;
+    std::string missing = dir / "missing/file.txt";
+    std::string other = dir / "missing/other.txt";
+    const std::string calls[] = {
+        "openfile(P, 'r')", "openfile(P, 'w')", "readfrom(P)", "writeto(P)", "appendto(P)", "remove(P)",
+        "rename(P, Q)",
+    };
+    std::string expected = std::string("nil\t") + std::strerror(ENOENT) + "\n";
+    for (const std::string& call : calls)
+    {
+        std::string script = "P = '" + missing + "' Q = '" + other + "' print(" + call + ")";
+        Output r = RunBare(script);
+        EXPECT_EQ(r.status, lua40::STATUS_OK) << call << "\n" << r.err;
+        EXPECT_EQ(r.out, expected) << call;
+    }
 }
 
 TEST(Lua40Scripts, Library)
