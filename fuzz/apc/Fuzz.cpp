@@ -1,5 +1,5 @@
 // The APC decoder on any bytes: the header, the one-call decoder and the stream decoder in
-// pieces must agree; and the input taken as PCM must encode to codes whose decoding never leaves
+// pieces must agree, whatever count the header announces; and the input taken as PCM must encode to codes whose decoding never leaves
 // the 16-bit range.
 #include "sound/apc/Adpcm.h"
 
@@ -14,17 +14,27 @@ void DecodeAsApc(const uint8_t* data, size_t size)
 {
     uint32_t pcmSize = 0;
     int32_t rate = 0, stereo = 0;
-    if (size < APC_HEADER_SIZE || Adpcm_GetInfo(data, &pcmSize, &rate, &stereo) != ADPCM_OK ||
-        pcmSize > (1u << 22))
+    if (size < APC_HEADER_SIZE || Adpcm_GetInfo(data, &pcmSize, &rate, &stereo) != ADPCM_OK)
         return;
-    std::vector<int16_t> whole(pcmSize / 2 + 1, 0);
-    if (Adpcm_Decode(data, size, whole.data(), pcmSize) != ADPCM_OK)
+    // The PCM is sized from the codes the input holds (four PCM bytes a code byte), not from the
+    // header: a count beyond them is refused before anything is written.
+    const uint64_t held = uint64_t(size - APC_HEADER_SIZE) * 4 + 4;
+    const size_t room = size_t(pcmSize < held ? pcmSize : held);
+    std::vector<int16_t> whole(room / 2 + 1, 0x5A5A);
+    if (Adpcm_Decode(data, size, whole.data(), room) != ADPCM_OK)
+    {
+        for (int16_t v : whole)
+            if (v != 0x5A5A)
+                std::abort();
         return;
+    }
+    if (room != pcmSize)
+        std::abort(); // decoded a count whose codes the input does not hold
     // The same samples through the stream decoder, in pieces of any size.
     AdpcmStream s{};
     if (Adpcm_OpenStream(data, &s) != ADPCM_OK)
         std::abort();
-    std::vector<int16_t> pieces(whole.size(), 0);
+    std::vector<int16_t> pieces(whole.size(), 0x5A5A);
     int16_t* cursor = pieces.data();
     int32_t piece = 1 + data[size - 1] % 97;
     while (s.samplesLeft > 0)

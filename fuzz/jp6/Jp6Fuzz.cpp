@@ -1,6 +1,6 @@
 // Opens the input as a JP6 panorama and reads every face and its alpha and depth chunks, as the
-// panorama does. Faces are decoded into pictures of the header's size; a header asking for more
-// than a megapixel face is only opened (the loader itself would allocate what the panorama asks).
+// panorama does. Faces are decoded into pictures of the header's size, or, for a header asking
+// for more than a megapixel face, into small pictures that bound the work.
 #include "display/Surface.h"
 #include "platform/files/Reader.h"
 #include "views/JP6Loader.h"
@@ -15,9 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     loader.Init("v2.00.00");
     if (!loader.Open(source))
         return 0;
-    const uint32_t width = loader.GetWidth() ? loader.GetWidth() : 8, height = loader.GetHeight() ? loader.GetHeight() : 8;
+    uint32_t width = loader.GetWidth() ? loader.GetWidth() : 8, height = loader.GetHeight() ? loader.GetHeight() : 8;
+    // Past a megapixel the faces are read into small pictures, which the loader must refuse
+    // without decoding what the header announces.
     if (uint64_t(width) * height > 1024 * 1024)
-        return 0;
+        width = height = 64;
     CMemorySurface face(width, height, CPixelFormat::FromId(PF_R8G8B8));
     CMemorySurface alpha(width, height, CPixelFormat::FromId(PF_A8R8G8B8));
     CSurfaceLock faceLock(face, SURFACE_LOCK_WRITE);

@@ -71,6 +71,34 @@ TEST_F(DatatoolSprTest, SheetsFromPictures)
     EXPECT_EQ(Run("sprite-art slider 3 " + P("k.png")), 2);
 }
 
+// A PNG whose header announces more pixels than its data can fill is refused before its rows
+// are allocated (here 8000 x 8000 pixels from a few hundred bytes).
+TEST_F(DatatoolSprTest, PicturesLargerThanTheirDataAreRefused)
+{
+    ASSERT_EQ(Run("sprite-art go " + P("go.png")), 0) << Err();
+    std::string png = test::ReadFile(dir / "go.png");
+    ASSERT_GT(png.size(), 33u);
+    ASSERT_EQ(png.substr(12, 4), "IHDR");
+    const auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = char(v >> (24 - 8 * i));
+    };
+    put32(16, 8000);
+    put32(20, 8000);
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 12; i < 29; ++i)
+    {
+        crc ^= uint8_t(png[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    put32(29, ~crc);
+    test::WriteFile(dir / "huge.png", png);
+    EXPECT_EQ(Run("spr-build " + P("huge.spr") + " " + P("huge.png")), 1);
+    EXPECT_NE(Err().find("huge.png: the PNG's size (8000 x 8000) is more than its data can hold"), std::string::npos)
+        << Err();
+}
+
 TEST_F(DatatoolSprTest, InfoRefusesDamagedFiles)
 {
     ASSERT_EQ(Run("sprite-art neutral " + P("n.png")), 0) << Err();

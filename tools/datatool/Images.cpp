@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace datatool
 {
@@ -25,6 +26,16 @@ bool ReadPng(const std::vector<unsigned char>& bytes, uint32_t channels, Image& 
         return false;
     }
     png.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    // The rows are allocated only when the file's bytes can fill them: the compressed data
+    // inflates at most 1032 times, and a 1-bit sample widens at most 32 times into 8-bit RGBA.
+    const uint64_t size = uint64_t(png.width) * png.height * channels;
+    if (size > uint64_t(bytes.size()) * 1032 * 32 || size != uint64_t(PNG_IMAGE_SIZE(png)))
+    {
+        error = "the PNG's size (" + std::to_string(png.width) + " x " + std::to_string(png.height) +
+                ") is more than its data can hold";
+        png_image_free(&png);
+        return false;
+    }
     image.width = png.width;
     image.height = png.height;
     image.channels = channels;

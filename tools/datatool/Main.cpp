@@ -1,13 +1,9 @@
 #include "tools/datatool/Datatool.h"
 
-#include "platform/files/AtomicFile.h"
-
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <map>
 #include <new>
 #include <string>
@@ -73,50 +69,11 @@ int BadOption(const std::string& command, const std::string& option, const std::
     return Usage(command);
 }
 
-std::string CannotRead(const std::string& path)
-{
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found)
-        return "cannot read " + path + ": no such file";
-    if (status.type() == std::filesystem::file_type::directory)
-        return "cannot read " + path + ": it is a folder";
-    if (GetHostFileSize(path) > int64_t(UINT32_MAX))
-        return "cannot read " + path + ": larger than 4 GB";
-    errno = 0;
-    if (FILE* file = std::fopen(path.c_str(), "rb"))
-        std::fclose(file);
-    else if (errno)
-        return "cannot read " + path + ": " + std::strerror(errno);
-    return "cannot read " + path;
-}
-
 int Usage(const std::string& command)
 {
     auto it = Registry().find(command);
     std::fprintf(stderr, "usage: datatool %s %s\n", command.c_str(), it != Registry().end() ? it->second.usage : "");
     return 2;
-}
-
-bool WriteWholeFile(const std::string& path, const void* data, size_t size)
-{
-    // Replaced whole (platform/files/AtomicFile.h): a failure leaves the old file as it was and
-    // nothing beside it.
-    std::string error;
-    if (ReplaceFile(path, data, size, &error))
-        return true;
-    std::fprintf(stderr, "datatool: %s\n", error.c_str());
-    return false;
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
-{
-    bytes.clear();
-    // No format of the project holds more than 32-bit sizes: a larger file is refused unread.
-    const int64_t size = GetHostFileSize(path);
-    if (size > int64_t(UINT32_MAX))
-        return false;
-    return ReadHostFile(path, bytes);
 }
 } // namespace datatool
 

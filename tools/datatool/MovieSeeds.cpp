@@ -1,8 +1,10 @@
 // Fuzz seeds of the movie container walk and of the subtitle formats, made by the project's
-// container writer, JPEG and APC encoders.
+// container writer, JPEG, IX, Xvid and APC encoders.
 #include "tools/datatool/Datatool.h"
 
+#include "movie/ix/IxWriter.h"
 #include "movie/player/VmvFormat.h"
+#include "movie/player/VmvXvid.h"
 #include "platform/jpeg/Jpeg.h"
 #include "sound/apc/Adpcm.h"
 
@@ -67,6 +69,49 @@ Seeds MovieSeeds()
             {"stereo-tracks.qmv", Movie(3, 12, 3, true)}};
 }
 
+// Movies of each picture kind for the picture decoding. An IX movie's last header byte chooses
+// the decoder's format (15, 16, 32 by index), as the fuzz target reads it.
+Seeds MoviePictureSeeds()
+{
+    Seeds seeds = {{"jp.qmv", Movie(3, 0, 1, false)}};
+    const IxFormat formats[] = {IxFormat::Rgb555, IxFormat::Rgb565, IxFormat::Rgb32};
+    uint32_t state = 7;
+    for (uint8_t f = 0; f < 3; ++f)
+    {
+        CVmvWriter movie(24, 16);
+        CIxWriter writer(formats[f], 24, 16);
+        for (int k = 0; k < 3; ++k)
+        {
+            writer.BeginFrame(k == 0, 30 + 30 * k);
+            while (!writer.FrameComplete())
+                writer.Code(IxRandomPlan(writer, state));
+            movie.AddFrame({VmvChunkOf("IX", 0, writer.EndFrame())});
+        }
+        std::vector<uint8_t> file = movie.Finish();
+        file[VMV_HEADER_SIZE - 1] = f;
+        seeds.emplace_back("ix-" + std::to_string(int(formats[f])) + ".qmv",
+                           std::vector<unsigned char>(file.begin(), file.end()));
+    }
+    CVmvXvidEncoder xvid;
+    if (xvid.Create(16, 16, 15, 1))
+    {
+        CVmvWriter movie(16, 16);
+        std::vector<uint32_t> pixels(16 * 16);
+        for (int k = 0; k < 3; ++k)
+        {
+            for (size_t i = 0; i < pixels.size(); ++i)
+                pixels[i] = uint32_t(i * 0x010203u + uint32_t(k) * 0x203040u);
+            std::vector<uint8_t> payload;
+            if (!xvid.Encode(pixels.data(), payload))
+                break;
+            movie.AddFrame({VmvChunkOf("XV", 0, payload)});
+        }
+        const std::vector<uint8_t> file = movie.Finish();
+        seeds.emplace_back("xv.qmv", std::vector<unsigned char>(file.begin(), file.end()));
+    }
+    return seeds;
+}
+
 Seeds SubtitleSeeds()
 {
     auto bytes = [](const std::string& text) { return std::vector<unsigned char>(text.begin(), text.end()); };
@@ -77,5 +122,6 @@ Seeds SubtitleSeeds()
 
 RegisterSeeds vmvSeeds("vmv", MovieSeeds);
 RegisterSeeds subtitleSeeds("subtitles", SubtitleSeeds);
+RegisterSeeds moviePictureSeeds("movie-pictures", MoviePictureSeeds);
 } // namespace
 } // namespace datatool

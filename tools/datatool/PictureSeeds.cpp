@@ -1,5 +1,6 @@
 // Fuzz seeds of the picture formats, made by the engine's writers: JP6 panoramas of every
-// version (chunked ones with alpha runs) and TGA pictures of every form the decoder reads.
+// version (chunked ones with alpha runs), JPEG pictures and TGA pictures of every form the decoder
+// reads.
 #include "display/Surface.h"
 #include "display/TgaDecoder.h"
 #include "platform/jpeg/Jpeg.h"
@@ -124,6 +125,17 @@ Seeds TgaSeeds()
     return seeds;
 }
 
+// JPEG pictures of a few sizes, and one cut short.
+Seeds JpegSeeds()
+{
+    Seeds seeds = {{"small.jpg", Face(8, 8, 1)}, {"odd.jpg", Face(33, 17, 2)}, {"pixel.jpg", Face(1, 1, 3)}};
+    std::vector<unsigned char> cut = Face(40, 24, 4);
+    cut.resize(cut.size() / 2);
+    seeds.emplace_back("cut.jpg", cut);
+    return seeds;
+}
+
 RegisterSeeds jp6Seeds("jp6", Jp6Seeds);
+RegisterSeeds jpegSeeds("jpeg", JpegSeeds);
 RegisterSeeds tgaSeeds("tga", TgaSeeds);
 } // namespace datatool

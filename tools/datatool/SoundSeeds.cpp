@@ -1,5 +1,7 @@
-// Fuzz seeds of the sound library's WAV reader, made by the project's WAV writer.
+// Fuzz seeds of the game's WAV and Ogg Vorbis readers, made by the project's WAV writer and Vorbis
+// encoder.
 #include "sound/library/WaveWriter.h"
+#include "tools/datatool/OggVorbis.h"
 #include "tools/datatool/Datatool.h"
 
 #include <cmath>
@@ -34,5 +36,24 @@ Seeds WaveSeeds()
     return seeds;
 }
 RegisterSeeds waveSeeds("wav", WaveSeeds);
+
+Seeds OggSeeds()
+{
+    Seeds seeds;
+    auto add = [&](const char* name, const std::vector<int16_t>& pcm, uint32_t rate, int channels) {
+        std::vector<uint8_t> ogg;
+        if (EncodeOggVorbis(pcm, rate, channels, ogg))
+            seeds.emplace_back(name, std::vector<unsigned char>(ogg.begin(), ogg.end()));
+    };
+    std::vector<int16_t> tone(2000);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<int16_t>(9000 * std::sin(i * 0.05) + 3000 * std::sin(i * 0.7));
+    add("mono.ogg", tone, 22050, 1);
+    add("stereo.ogg", tone, 44100, 2);
+    add("short.ogg", std::vector<int16_t>(3, 100), 11025, 1);
+    add("silent.ogg", {}, 22050, 1);
+    return seeds;
+}
+RegisterSeeds oggSeeds("ogg", OggSeeds);
 } // namespace
 } // namespace datatool
