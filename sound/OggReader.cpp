@@ -2,6 +2,7 @@
 // manager. The PCM is 16-bit signed little-endian.
 #include "sound/SoundReaders.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -79,7 +80,33 @@ OggReaderContext::~OggReaderContext()
 int32_t OggOpenForLoad(const char* name, uint32_t* bytes, uint32_t* rate, uint32_t* bits, uint32_t* channels,
                        void* context)
 {
-    return OggOpen(name, bytes, rate, bits, channels, context);
+    uint32_t size = 0;
+    if (!OggOpen(name, &size, rate, bits, channels, context))
+        return 0;
+    // The announced size comes from the stream's last position: it is decoded first, so that no
+    // buffer larger than what the file's data fills is ever made for it.
+    auto* c = static_cast<OggReaderContext*>(context);
+    constexpr uint32_t CHUNK = 1u << 16;
+    c->loaded.clear();
+    c->loadedAt = 0;
+    int section = 0;
+    while (c->loaded.size() < size)
+    {
+        const size_t done = c->loaded.size();
+        const uint32_t want = std::min<uint32_t>(CHUNK, size - uint32_t(done));
+        c->loaded.resize(done + want);
+        long got = ov_read(&c->decoder, c->loaded.data() + done, int(want), 0, 2, 1, &section);
+        if (got <= 0)
+        {
+            // Fewer samples than announced: the sound cannot be loaded whole.
+            OggClose(c);
+            return 0;
+        }
+        c->loaded.resize(done + size_t(got));
+    }
+    if (bytes)
+        *bytes = size;
+    return 1;
 }
 
 int32_t OggOpenForStream(const char* name, uint32_t* bytes, uint32_t* rate, uint32_t* bits, uint32_t* channels,
@@ -90,7 +117,13 @@ int32_t OggOpenForStream(const char* name, uint32_t* bytes, uint32_t* rate, uint
 
 int32_t OggReadForLoad(void* buffer, uint32_t bytes, void* context)
 {
-    return OggRead(buffer, bytes, context);
+    auto* c = static_cast<OggReaderContext*>(context);
+    if (!c || !buffer || bytes > c->loaded.size() - c->loadedAt)
+        return 0;
+    const auto from = c->loaded.begin() + std::ptrdiff_t(c->loadedAt);
+    std::copy(from, from + bytes, static_cast<char*>(buffer));
+    c->loadedAt += bytes;
+    return 1;
 }
 
 int32_t OggReadForStream(void* buffer, uint32_t bytes, void* context)
@@ -113,7 +146,11 @@ int32_t OggSeek(int32_t offset, int32_t origin, void* context)
 void OggClose(void* context)
 {
     auto* c = static_cast<OggReaderContext*>(context);
-    if (!c || !c->file.handle)
+    if (!c)
+        return;
+    std::vector<char>().swap(c->loaded);
+    c->loadedAt = 0;
+    if (!c->file.handle)
         return;
     // Clearing an opened decoder closes the file through OggFileClose.
     if (c->decoder.datasource)

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
@@ -79,6 +80,10 @@ struct OggReaderContext
 
     DataFileHandle file;
     OggVorbis_File decoder{};
+    // A load's PCM, decoded whole when it opens (the size the stream announces is taken only once
+    // its data has filled it).
+    std::vector<char> loaded;
+    size_t loadedAt = 0; // what the reads took of it
 };
 
 // What the APC load and stream contexts share: the file and the buffer that ApcClose frees.

@@ -360,6 +360,59 @@ TEST_F(SoundReadersTest, MalformedOggFilesCannotBeOpened)
     }
 }
 
+namespace
+{
+// The page checksum of the Ogg container (CRC-32, polynomial 0x04C11DB7, no reflection, over the
+// page with its checksum field zeroed).
+uint32_t OggPageCrc(const std::string& page)
+{
+    uint32_t crc = 0;
+    for (unsigned char byte : page)
+    {
+        crc ^= uint32_t(byte) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// The file with its last page's granule position (the stream's length in samples) replaced.
+std::string WithLastGranule(std::string file, uint64_t granule)
+{
+    const size_t page = file.rfind("OggS");
+    for (int i = 0; i < 8; ++i)
+        file[page + 6 + size_t(i)] = char(granule >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        file[page + 22 + size_t(i)] = 0;
+    const uint32_t crc = OggPageCrc(file.substr(page));
+    for (int i = 0; i < 4; ++i)
+        file[page + 22 + size_t(i)] = char(crc >> (8 * i));
+    return file;
+}
+} // namespace
+
+// A load is decoded before its size is taken: a file whose last page announces far more samples
+// than its data holds is refused (no buffer of the announced size is made); the true length loads.
+TEST_F(SoundReadersTest, AnOggLoadTakesOnlyTheSizeItsDataFills)
+{
+    const std::string good = test::ReadFile(std::string(FREEDESKTOP) + "bell.oga");
+    WriteData("Ogg\\bell.ogg", Bytes(good));
+    OggReaderContext c;
+    const Opened real = OpenWith(OggOpenForLoad, "Ogg\\bell.ogg", &c);
+    ASSERT_EQ(real.ok, 1);
+    OggClose(&c);
+    const uint64_t frames = real.bytes / (2 * real.channels);
+    WriteData("Ogg\\same.ogg", Bytes(WithLastGranule(good, frames)));
+    WriteData("Ogg\\huge.ogg", Bytes(WithLastGranule(good, uint64_t(1) << 28)));
+    const Opened same = OpenWith(OggOpenForLoad, "Ogg\\same.ogg", &c);
+    EXPECT_EQ(same.ok, 1) << "the checksum is made right";
+    EXPECT_EQ(same.bytes, real.bytes);
+    OggClose(&c);
+    EXPECT_EQ(OpenWith(OggOpenForLoad, "Ogg\\huge.ogg", &c).ok, 0);
+    OggClose(&c);
+    EXPECT_TRUE(NoOpenFiles());
+}
+
 TEST(OggSizeTest, PcmSizesAreComputedIn64Bits)
 {
     uint32_t bytes = 0;
