@@ -24,6 +24,13 @@ std::map<std::string, Command>& Registry()
 
 const char kVersion[] = "1.0";
 
+// Why the last WriteWholeFile failed ("" after one that succeeded).
+std::string& LastWriteError()
+{
+    static std::string error;
+    return error;
+}
+
 void PrintHelp(FILE* out)
 {
     std::fprintf(out, "usage: datatool COMMAND ARGS...\n"
@@ -61,9 +68,29 @@ Register::Register(const char* name, const char* usage, Handler handler)
     Registry()[name] = Command{name, usage, handler};
 }
 
+std::string OneLine(const std::string& text)
+{
+    // A line end and the blanks that indent the next line become one blank; a final one goes.
+    std::string line;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != '\n' && text[i] != '\r')
+        {
+            line += text[i];
+            continue;
+        }
+        while (i + 1 < text.size() &&
+               (text[i + 1] == '\n' || text[i + 1] == '\r' || text[i + 1] == ' ' || text[i + 1] == '\t'))
+            ++i;
+        if (i + 1 < text.size() && !line.empty() && line.back() != ' ')
+            line += ' ';
+    }
+    return line;
+}
+
 int Fail(const std::string& command, const std::string& message)
 {
-    std::fprintf(stderr, "datatool %s: %s\n", command.c_str(), message.c_str());
+    std::fprintf(stderr, "datatool %s: %s\n", command.c_str(), OneLine(message).c_str());
     return 1;
 }
 
@@ -102,11 +129,18 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size)
 {
     // Replaced whole (platform/files/AtomicFile.h): a failure leaves the old file as it was and
     // nothing beside it.
+    LastWriteError() = "";
     std::string error;
     if (ReplaceFile(path, data, size, &error))
         return true;
-    std::fprintf(stderr, "datatool: %s\n", error.c_str());
+    LastWriteError() = error;
     return false;
+}
+
+std::string CannotWrite(const std::string& path)
+{
+    const std::string& reason = LastWriteError();
+    return "cannot write " + path + (reason.empty() ? std::string() : ": " + reason);
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
