@@ -700,7 +700,20 @@ CFileEntry* CFileManager::GetEntry(int handle)
     return it == m_Handles.end() ? nullptr : it->second;
 }
 
-size_t CFileManager::Read(int handle, void* buffer, size_t count) { return Read(GetEntry(handle), buffer, count); }
+size_t CFileManager::Read(int handle, void* buffer, size_t count)
+{
+    CFileEntry* entry = GetEntry(handle);
+    const size_t read = Read(entry, buffer, count);
+    // The damaged archive is named once per open entry.
+    if (entry && entry->m_bDamaged && !entry->m_bReported && entry->m_pBigFile)
+    {
+        entry->m_bReported = true;
+        const char* path = entry->m_pBigFile->GetArchivePath();
+        ReportProblem(std::string("Erreur( CFileManager \\ Read ) : Archive ") + (path ? path : "") +
+                      " illisible : entree coupee !");
+    }
+    return read;
+}
 
 size_t CFileManager::Read(CFileEntry* entry, void* buffer, size_t count)
 {
@@ -710,8 +723,13 @@ size_t CFileManager::Read(CFileEntry* entry, void* buffer, size_t count)
         return std::fread(buffer, 1, count, entry->m_pFile);
     if (entry->m_pBigFile)
     {
+        CBigFile* bigFile = entry->m_pBigFile;
+        const int handle = entry->m_nBigFileHandle;
         size_t read = 0;
-        entry->m_pBigFile->Read(entry->m_nBigFileHandle, buffer, count, &read);
+        const bool ok = bigFile->Read(handle, buffer, count, &read) != 0;
+        // An entry that stops before its size: its archive is cut short or damaged.
+        if (read < count && (!ok || bigFile->Tell(handle) < bigFile->GetSize(handle)))
+            entry->m_bDamaged = true;
         return read;
     }
     return 0;

@@ -49,6 +49,8 @@ struct CFileEntry
     CBigFile* m_pBigFile = nullptr;
     int m_nBigFileHandle = -1;
     FILE* m_pFile = nullptr;
+    bool m_bDamaged = false;  // a read stopped before the entry's end
+    bool m_bReported = false; // the entry's archive was named as damaged
 };
 
 // Asked for a data disc (location 0 to 2): answers true once the disc is reachable and its

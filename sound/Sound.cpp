@@ -128,7 +128,12 @@ bool CSound::Load()
             m_pLibrary->UnloadSound(&m_Sound);
     }
     if (!loaded)
+    {
+        // A sound that is missing, cut short or damaged is named, with the library's reason.
+        LogPrintf("Erreur( CSound \\ Load ) : chargement de %s impossible : %s !\n", name,
+                  m_pLibrary->GetErrorText());
         return false;
+    }
     m_bLoaded = 1;
     if (m_nCategory == SOUND_VOICE)
         BuildVoiceRuns();

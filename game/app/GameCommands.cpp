@@ -455,6 +455,12 @@ bool CGameApp::AddMediaLine(const std::string& line)
 {
     if (!IsValidProfileName(m_ProfileName))
         return false;
+    // One gallery entry is one line of the file: a line end inside it would add another.
+    if (line.find('\n') != std::string::npos)
+    {
+        LogPrintf("Erreur( CGameApp \\ AddMediaLine ) : fin de ligne dans l'entrée refusée !\n");
+        return false;
+    }
     const std::string path = GetProfileFolder(m_ProfileName) + "Media.ini";
     std::string content;
     std::error_code error;

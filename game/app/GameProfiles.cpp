@@ -21,12 +21,14 @@ constexpr const char* OPTIONS_SECTION = "OPTIONS";
 constexpr uint32_t INI_VALUE_SIZE = 260;
 // The first profile's display name; the next ones take the following texts.
 constexpr uint32_t TEXT_PROFILE_NAME = 187;
+// A profile name is a folder's name: at most 255 bytes.
+constexpr size_t MAX_PROFILE_NAME = 255;
 
 } // namespace
 
 bool CGameApp::IsValidProfileName(const std::string& name)
 {
-    if (name.empty() || name == "." || name.find("..") != std::string::npos)
+    if (name.empty() || name.size() > MAX_PROFILE_NAME || name == "." || name.find("..") != std::string::npos)
         return false;
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ':')

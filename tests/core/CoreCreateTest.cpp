@@ -212,7 +212,7 @@ TEST_F(CoreTest, ADamagedDataFileIsNamedBeforeTheStepThatFails)
     {
         const char* name;
         bool devMode;
-        const char* problem; // the damaged file's own line
+        std::string problem; // the damaged file's own line
         const char* step;    // the step's line after it, null when the start goes on
     };
     const Case cases[] = {
@@ -223,6 +223,8 @@ TEST_F(CoreTest, ADamagedDataFileIsNamedBeforeTheStepThatFails)
          "Erreur( CCore \\ Create ) : Erreur création file manager !\n"},
         {"an archive cut in half", false, "loc_JP_cmn.bf illisible : BigFile Error -5110",
          "Erreur( CCore \\ Create ) : Erreur creation gestionnaire de string !\n"},
+        {"an archive whose last entry is cut", false, "\\cd1\\cmn_cmn.bf illisible : entree coupee !\n",
+         "Erreur( CCore \\ Create ) : Erreur allocation interface !\n"},
         {"a string file that lies about its records", true,
          "Erreur( CStringManager \\ Load ) : Fichier Txt\\ZP3.bin tronque : 1000 enregistrements annonces",
          nullptr},
@@ -240,6 +242,12 @@ TEST_F(CoreTest, ADamagedDataFileIsNamedBeforeTheStepThatFails)
         {
             const std::string archive = test::ReadFile(dir / "Datas/cd1/loc_JP_cmn.bf");
             test::WriteFile(dir / "Datas/cd1/loc_JP_cmn.bf", archive.substr(0, archive.size() / 2));
+        }
+        else if (name == "an archive whose last entry is cut")
+        {
+            // Its tree is whole; the stream of its last entry, "Scp\Interface.scp", is not.
+            const std::string archive = test::ReadFile(dir / "Datas/cd1/cmn_cmn.bf");
+            test::WriteFile(dir / "Datas/cd1/cmn_cmn.bf", archive.substr(0, archive.size() - 10));
         }
         else
         {

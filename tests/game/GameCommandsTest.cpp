@@ -168,6 +168,16 @@ TEST_F(GameCommands, MediaViewAddsEachLineOnceToTheProfilesMediaIni)
     test::WriteFile(media, "vid a b 2");
     game->SendCommand("MediaView", "snd c d 3");
     EXPECT_EQ(ReadAll(media), "vid a b 2\nsnd c d 3\n");
+    // An entry holding a line end would be two lines of the file: it is refused and logged.
+    for (const char* line : {"pic a\npic b", "pic c\n", "\n"})
+    {
+        SCOPED_TRACE(line);
+        capture.Clear();
+        EXPECT_STREQ(game->SendCommand("MediaView", line), "1");
+        EXPECT_EQ(ReadAll(media), "vid a b 2\nsnd c d 3\n");
+        EXPECT_NE(capture.Text().find("Erreur( CGameApp \\ AddMediaLine ) : fin de ligne"), std::string::npos)
+            << capture.Text();
+    }
     // A Media.ini that cannot be read is left alone.
     std::filesystem::remove(media);
     std::filesystem::create_directories(media / "keep");

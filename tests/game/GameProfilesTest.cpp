@@ -61,6 +61,22 @@ TEST_F(GameProfiles, NamesCannotLeaveTheUsersFolder)
         EXPECT_TRUE(CGameApp::IsValidProfileName(name)) << name;
 }
 
+TEST_F(GameProfiles, ANameIsAtMostAFoldersNameLong)
+{
+    // The longest name a folder can have makes a profile; one byte more is refused as a name,
+    // not met later as a file that cannot be written.
+    const std::string longest(255, 'a'), longer(256, 'a');
+    EXPECT_TRUE(CGameApp::IsValidProfileName(longest));
+    EXPECT_TRUE(game->CreateProfile(longest));
+    EXPECT_EQ(Key(longest, "nVolume"), "100");
+    EXPECT_FALSE(CGameApp::IsValidProfileName(longer));
+    EXPECT_FALSE(game->CreateProfile(longer));
+    capture.Clear();
+    EXPECT_FALSE(game->WriteProfileKey(longer, "sName", "x"));
+    EXPECT_NE(capture.Text().find("Erreur( CGameApp \\ WriteProfileKey ) : nom de profil invalide !\n"), std::string::npos)
+        << capture.Text();
+}
+
 TEST_F(GameProfiles, ProfileVariablesThroughTheTextCommands)
 {
     // The value is the first word after the key; a key alone writes nothing.

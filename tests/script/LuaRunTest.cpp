@@ -59,10 +59,12 @@ TEST_F(LuaRunTest, ErrorsGoToStderrWithExitCodeOne)
 
     r = Run("--bare " + Script("syntax.lua", "x = 1\nif x then\n"));
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("error: `end' expected (to close `if' at line 2);\n  last token read: `<eof>' at line 3 in "
+    // The layer's two-line message is printed as one line.
+    EXPECT_NE(r.err.find("error: `end' expected (to close `if' at line 2); last token read: `<eof>' at line 3 in "
                          "file `"),
               std::string::npos)
         << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
 
     r = Run("--bare '" + (dir / "missing.lua") + "'");
     EXPECT_EQ(r.code, 1);

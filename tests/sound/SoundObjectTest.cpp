@@ -129,6 +129,33 @@ TEST_F(SoundObjectTest, AMissingWavIsLookedForAsOgg)
     CSound none;
     EXPECT_FALSE(none.Create("Snd\\none.wav", SOUND_SFX, true, true, library));
     EXPECT_EQ(none.GetFileName(), "ogg\\none.ogg");
+    EXPECT_TRUE(Logged("Erreur( CSound \\ Load ) : chargement de ogg\\none.ogg impossible : ")) << capture.Text();
+}
+
+TEST_F(SoundObjectTest, ASoundCutShortIsNotLoadedAndIsNamedInTheLog)
+{
+    const std::vector<int16_t> pcm = Level(2205, 16000);
+    const std::vector<uint8_t> wav = Wav(pcm), apc = Apc(pcm);
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"Snd\\cut.wav", std::vector<uint8_t>(wav.begin(), wav.begin() + long(wav.size() / 2))},
+        {"Snd\\cut.apc", std::vector<uint8_t>(apc.begin(), apc.begin() + long(apc.size() / 2))},
+        {"Snd\\header.apc", std::vector<uint8_t>(apc.begin(), apc.begin() + 10)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteData(c.name, c.bytes);
+        capture.Clear();
+        CSound sound;
+        EXPECT_FALSE(sound.Create(c.name, SOUND_SFX, true, true, library));
+        EXPECT_FALSE(sound.IsLoaded());
+        EXPECT_TRUE(Logged(std::string("Erreur( CSound \\ Load ) : chargement de ") + c.name + " impossible : "))
+            << capture.Text();
+    }
 }
 
 TEST_F(SoundObjectTest, EffectiveVolumeIsCappedAt99AndTakesTheCategoryFactor)

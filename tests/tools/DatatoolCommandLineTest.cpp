@@ -192,6 +192,115 @@ TEST_F(DatatoolCommandLineTest, Jp6FaceSizesTheFaceFromItsPictureBeforeMakingIt)
 #endif
     test::ToolRun r = Run("jp6-face " + Q("huge.jp6") + " 3 " + Q("huge.ppm"), limit);
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "datatool jp6-face: face 3 is 16 x 8, not the header's 65535 x 65535\n");
+    EXPECT_EQ(r.err,
+              "datatool jp6-face: " + dir / "huge.jp6" + ": face 3 is 16 x 8, not the header's 65535 x 65535\n");
     EXPECT_FALSE(test::Exists(dir / "huge.ppm"));
+}
+
+namespace
+{
+// True when the text is exactly one line that ends with a line feed.
+bool IsOneLine(const std::string& text)
+{
+    return !text.empty() && text.find('\n') == text.size() - 1 && text.find('\r') == std::string::npos;
+}
+} // namespace
+
+TEST_F(DatatoolCommandLineTest, ARefusalIsOneLineThatNamesTheFile)
+{
+    test::WriteFile(dir / "text", std::string(20000, 'a') + "the end");
+    ASSERT_EQ(Run("lz-encode " + Q("text") + " " + Q("text.lz")).code, 0);
+    const std::string lz = test::ReadFile(dir / "text.lz");
+    test::WriteFile(dir / "cut.lz", lz.substr(0, lz.size() / 2));
+
+    test::MakeDirs(dir / "tree");
+    test::WriteFile(dir / "tree/a.txt", std::string(20000, 'a'));
+    test::WriteFile(dir / "tree/b.txt", "the last entry");
+    ASSERT_EQ(Run("bf-pack --lz " + Q("whole.bf") + " " + Q("tree")).code, 0);
+    const std::string archive = test::ReadFile(dir / "whole.bf");
+    test::WriteFile(dir / "cut.bf", archive.substr(0, archive.size() - 10));
+
+    test::WriteFile(dir / "control.lua", "x = 1\n\x01\n");
+    test::WriteFile(dir / "unknown.mix", "bogus 1 2\nend 100\n");
+    test::WriteFile(dir / "endless.mix", "# no end\n");
+    test::WriteFile(dir / "movie.txt", "movie width=8 height=8\nbogus\n");
+    test::WriteFile(dir / "frameless.txt", "movie width=8 height=8\nframe\n");
+
+    const struct
+    {
+        std::string arguments;
+        const char* file; // the file the message names
+        const char* says;
+    } cases[] = {
+        {"lz-decode " + Q("cut.lz") + " " + Q("out"), "cut.lz", "stream cut short or corrupt"},
+        {"bf-cat " + Q("cut.bf") + " b.txt", "cut.bf", "entry 'b.txt' cut short"},
+        {"lua-run " + Q("control.lua"), "control.lua", "last token read"},
+        {"lua-run --bare " + Q("control.lua"), "control.lua", "last token read"},
+        {"mix-render " + Q("unknown.mix") + " " + Q("out"), "unknown.mix", "line 1: unknown operation \"bogus\""},
+        {"mix-render " + Q("endless.mix") + " " + Q("out"), "endless.mix", "no \"end\" line"},
+        {"vmv-build " + Q("movie.txt") + " " + Q("out"), "movie.txt", "line 2: unknown keyword 'bogus'"},
+        {"vmv-build " + Q("frameless.txt") + " " + Q("out"), "frameless.txt", "line 2: "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments);
+        test::ToolRun r = Run(c.arguments);
+        EXPECT_GE(r.code, 1);
+        const std::string name = c.arguments.substr(0, c.arguments.find(' '));
+        EXPECT_EQ(r.err.rfind("datatool " + name + ": ", 0), 0u) << r.err;
+        EXPECT_TRUE(IsOneLine(r.err)) << r.err;
+        EXPECT_NE(r.err.find(dir / c.file), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(test::Exists(dir / "out"));
+    }
+}
+
+TEST_F(DatatoolCommandLineTest, AFailedWriteIsOneLineWithItsReason)
+{
+    test::WriteFile(dir / "text", "abc");
+    ASSERT_EQ(Run("lz-encode " + Q("text") + " " + Q("text.lz")).code, 0);
+    test::WriteFile(dir / "picture.ppm", "P6\n1 1\n255\nabc");
+    test::WriteFile(dir / "level.txt", "level Test\n");
+    test::WriteFile(dir / "scene.txt", "env a b\n");
+    test::WriteFile(dir / "strings.txt", "1\tNAME\tText\n");
+    // "text" is a file, so nothing can be made inside it.
+    const std::string out = dir / "text/out";
+    const std::string commands[] = {
+        "lz-encode " + Q("text") + " OUT",
+        "lz-decode " + Q("text.lz") + " OUT",
+        "tga-build " + Q("picture.ppm") + " OUT",
+        "level-build " + Q("level.txt") + " OUT",
+        "db-build " + Q("scene.txt") + " OUT",
+        "str-build " + Q("strings.txt") + " OUT",
+        "face-draw OUT 0",
+    };
+    for (std::string arguments : commands)
+    {
+        arguments.replace(arguments.find("OUT"), 3, "'" + out + "'");
+        SCOPED_TRACE(arguments);
+        test::ToolRun r = Run(arguments);
+        EXPECT_EQ(r.code, 1);
+        const std::string name = arguments.substr(0, arguments.find(' '));
+        EXPECT_EQ(r.err.rfind("datatool " + name + ": cannot write ", 0), 0u) << r.err;
+        EXPECT_TRUE(IsOneLine(r.err)) << r.err;
+        EXPECT_NE(r.err.find(out), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Not a directory"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(DatatoolCommandLineTest, AnEmptyDescriptionIsRefused)
+{
+    test::WriteFile(dir / "empty.txt", "");
+    test::WriteFile(dir / "blank.txt", "\n# only a comment\n\n");
+    for (const char* command : {"level-build", "db-build", "str-build"})
+        for (const char* file : {"empty.txt", "blank.txt"})
+        {
+            SCOPED_TRACE(std::string(command) + " " + file);
+            test::ToolRun r = Run(std::string(command) + " " + Q(file) + " " + Q("out"));
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.err.rfind(std::string("datatool ") + command + ": ", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find(dir / file), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("is empty"), std::string::npos) << r.err;
+            EXPECT_FALSE(test::Exists(dir / "out"));
+        }
 }

@@ -47,7 +47,7 @@ TEST_F(DatatoolTest, LzEncodeAndDecode)
     test::WriteFile(dir / "cut.lz", lz.substr(0, lz.size() / 2));
     test::ToolRun r = Run("lz-decode " + Q("cut.lz") + " " + Q("back"));
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("datatool lz-decode: stream cut short"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("datatool lz-decode: '" + dir / "cut.lz" + "': stream cut short", 0), 0u) << r.err;
     test::WriteFile(dir / "tiny.lz", "ab");
     EXPECT_EQ(Run("lz-decode " + Q("tiny.lz") + " " + Q("back")).code, 1);
     EXPECT_EQ(Run("lz-decode " + Q("missing") + " " + Q("back")).code, 1);

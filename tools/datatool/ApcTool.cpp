@@ -50,7 +50,7 @@ int ApcEncode(const std::vector<std::string>& args)
     // The header and one nibble per sample; the buffer's spare last byte is not part of the file.
     apc.resize(ApcEncodedBytes(pcmSize / (stereo ? 4u : 2u), stereo));
     if (!WriteWholeFile(args[1], apc.data(), apc.size()))
-        return Fail(command, "cannot write " + args[1]);
+        return Fail(command, CannotWrite(args[1]));
     return 0;
 }
 
@@ -90,7 +90,7 @@ int ApcDecode(const std::vector<std::string>& args)
             return Fail(command, args[0] + ": " + AdpcmText(code));
     }
     if (!WriteWaveFile(args[1], static_cast<uint32_t>(rate), 16, stereo ? 2 : 1, pcm.data(), pcm.size()))
-        return Fail(command, "cannot write " + args[1]);
+        return Fail(command, CannotWrite(args[1]));
     return 0;
 }
 

@@ -157,7 +157,7 @@ int AtelierDump(const std::vector<std::string>& args)
         if (!WriteAtelier(out, GetInventory(), chunk.dragFile, combis, NOW))
             return Fail("atelier-dump", "cannot write the body back: a text is too long");
         if (!WriteWholeFile(resave, out.Data().data(), out.Size()))
-            return Fail("atelier-dump", "cannot write " + resave);
+            return Fail("atelier-dump", CannotWrite(resave));
     }
     std::fwrite(listing.data(), 1, listing.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : Fail("atelier-dump", "cannot write the listing");

@@ -175,7 +175,7 @@ std::string CCombiRun::Save(const std::string& path) const
     if (!m_pCombis->Save(out))
         return "error";
     if (!WriteWholeFile(path, out.Data().data(), out.Size()))
-        throw SBadLine{"cannot write " + path};
+        throw SBadLine{CannotWrite(path)};
     return "ok";
 }
 

@@ -111,7 +111,7 @@ int LzEncode(const std::vector<std::string>& args)
     if (output.empty())
         return Fail(command, "compression failed");
     if (!WriteWholeFile(files[1], output.data(), output.size()))
-        return Fail(command, "cannot write '" + files[1] + "'");
+        return Fail(command, CannotWrite("'" + files[1] + "'"));
     return 0;
 }
 
@@ -131,7 +131,7 @@ int LzDecode(const std::vector<std::string>& args)
     codec.SetIO(MemoryFill, MemorySeek, 0x4000, &source);
     int64_t total = codec.Begin(1);
     if (total < 0)
-        return Fail(command, "cannot read the stream's header");
+        return Fail(command, "'" + args[0] + "': cannot read the stream's header");
     std::vector<unsigned char> output;
     std::vector<unsigned char> piece(0x10000);
     while (static_cast<int64_t>(output.size()) < total)
@@ -139,15 +139,15 @@ int LzDecode(const std::vector<std::string>& args)
         size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(piece.size()), total - static_cast<int64_t>(output.size())));
         int64_t left = codec.Read(piece.data(), want);
         if (left < 0)
-            return Fail(command, "read error");
+            return Fail(command, "'" + args[0] + "': read error");
         size_t got = want - static_cast<size_t>(left);
         output.insert(output.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
         if (got < want)
-            return Fail(command, "stream cut short or corrupt: " + std::to_string(output.size()) + " of " +
-                                     std::to_string(total) + " bytes");
+            return Fail(command, "'" + args[0] + "': stream cut short or corrupt: " + std::to_string(output.size()) +
+                                     " of " + std::to_string(total) + " bytes");
     }
     if (!WriteWholeFile(args[1], output.data(), output.size()))
-        return Fail(command, "cannot write '" + args[1] + "'");
+        return Fail(command, CannotWrite("'" + args[1] + "'"));
     return 0;
 }
 
@@ -332,7 +332,8 @@ int BfCat(const std::vector<std::string>& args)
     if (!bf.Open(args[1].c_str(), &handle, BIGFILE_MODE_BINARY))
     {
         if (bf.GetLastError() == BIGFILE_ERROR_STREAM)
-            return Fail(command, "entry '" + args[1] + "' cannot be read: " + ReadFailure(bf, args[0]));
+            return Fail(command,
+                        "'" + args[0] + "': entry '" + args[1] + "' cannot be read: " + ReadFailure(bf, args[0]));
         std::string why = bf.GetLastError() ? std::string(": ") + bf.GetLastErrorText() : std::string();
         return Fail(command, "no entry '" + args[1] + "' in '" + args[0] + "'" + why);
     }
@@ -340,7 +341,9 @@ int BfCat(const std::vector<std::string>& args)
     std::vector<char> buffer(0x10000);
     std::string error;
     if (!ReadEntry(bf, args[1], buffer, &WriteStdout, error))
-        return Fail(command, !error.empty() ? error : "entry '" + args[1] + "' cut short: " + ReadFailure(bf, args[0]));
+        return Fail(command, !error.empty() ? error
+                                            : "'" + args[0] + "': entry '" + args[1] +
+                                                  "' cut short: " + ReadFailure(bf, args[0]));
     if (std::fflush(stdout) != 0)
         return Fail(command, "cannot write the entry");
     return 0;
@@ -376,11 +379,13 @@ int StrBuild(const std::vector<std::string>& args)
     std::string error;
     if (!ParseStringListing(std::string(bytes.begin(), bytes.end()), records, &error))
         return Fail(command, "'" + args[0] + "': " + error);
+    if (records.empty())
+        return Fail(command, "'" + args[0] + "': the listing is empty");
     std::vector<unsigned char> out;
     if (!BuildStringFile(records, out, &error))
         return Fail(command, "'" + args[0] + "': " + error);
     if (!WriteWholeFile(args[1], out.data(), out.size()))
-        return Fail(command, "cannot write '" + args[1] + "'");
+        return Fail(command, CannotWrite("'" + args[1] + "'"));
     return 0;
 }
 

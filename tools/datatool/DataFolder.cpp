@@ -216,7 +216,7 @@ bool Emit(const std::string& out, const std::string& relative, const std::vector
         return false;
     if (!WriteWholeFile(path, bytes.data(), bytes.size()))
     {
-        error = "cannot write '" + path + "'";
+        error = CannotWrite("'" + path + "'");
         return false;
     }
     return true;
@@ -324,7 +324,7 @@ int DataBuild(const std::vector<std::string>& args)
     for (const std::string& w : written)
         names += w + "\n";
     if (!WriteWholeFile(out + "/" + RECORD, names.data(), names.size()))
-        return Fail(COMMAND, "cannot write '" + out + "/" + RECORD + "'");
+        return Fail(COMMAND, CannotWrite("'" + out + "/" + RECORD + "'"));
     return 0;
 }
 

@@ -25,7 +25,8 @@ struct Register
     Register(const char* name, const char* usage, Handler handler);
 };
 
-// Prints "datatool NAME: message" on stderr and answers 1.
+// Prints "datatool NAME: message" on stderr, on one line (line ends inside the message become
+// blanks), and answers 1.
 int Fail(const std::string& command, const std::string& message);
 // Prints the usage line of the subcommand on stderr and answers 2.
 int Usage(const std::string& command);
@@ -36,6 +37,11 @@ int BadOption(const std::string& command, const std::string& option, const std::
 // "...: it is a folder", "...: larger than 4 GB" or the system's reason. A file that was read
 // but is not what the command expects has a message of its own.
 std::string CannotRead(const std::string& path);
+// The message as one line (see Fail), for a message printed otherwise.
+std::string OneLine(const std::string& text);
+// Why the last WriteWholeFile of PATH failed, for a failure message: "cannot write PATH: " and
+// the reason (which step failed and the system's reason).
+std::string CannotWrite(const std::string& path);
 
 // Starting inputs of a fuzz target: file names and their bytes, made by the project's writers.
 using Seeds = std::vector<std::pair<std::string, std::vector<unsigned char>>>;
@@ -51,7 +57,7 @@ struct RegisterSeeds
 // larger than 4 GB.
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes);
 // Replaces a host file whole: a temporary file beside it, every write and the close checked,
-// renamed only when complete. False (the reason on stderr) when anything fails; the old file
-// then stays and nothing is left beside it.
+// renamed only when complete. False when anything fails (CannotWrite then tells why, for the
+// caller's one message); the old file then stays and nothing is left beside it.
 bool WriteWholeFile(const std::string& path, const void* data, size_t size);
 } // namespace datatool

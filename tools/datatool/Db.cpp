@@ -286,7 +286,10 @@ CDbScene BuildScene(const std::string& text)
     CDbScene scene;
     scene.m_Version = DB_VERSION;
     CDbAnimation* animation = nullptr;
-    for (const DescLine& l : ParseDescription(text))
+    const std::vector<DescLine> lines = ParseDescription(text);
+    if (lines.empty())
+        throw DescError("the description is empty");
+    for (const DescLine& l : lines)
     {
         const std::string& k = l.keyword;
         if (k == "env")
@@ -376,7 +379,7 @@ int DbBuild(const std::vector<std::string>& args)
     WriteDbScene(out, scene);
     std::string bytes = out.str();
     if (!WriteWholeFile(args[1], bytes.data(), bytes.size()))
-        return Fail("db-build", "cannot write " + args[1]);
+        return Fail("db-build", CannotWrite(args[1]));
     return 0;
 }
 

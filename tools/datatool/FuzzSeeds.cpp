@@ -166,7 +166,7 @@ int FuzzSeeds(const std::vector<std::string>& args)
     {
         std::string path = args[1] + "/" + name;
         if (!WriteWholeFile(path, bytes.data(), bytes.size()))
-            return Fail(COMMAND, "cannot write '" + path + "'");
+            return Fail(COMMAND, CannotWrite("'" + path + "'"));
     }
     return 0;
 }

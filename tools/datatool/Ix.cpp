@@ -177,7 +177,7 @@ int IxDecode(const std::vector<std::string>& args)
         const std::vector<unsigned char> ppm = Ppm(format, width, height, buffers[target]);
         if (!WriteWholeFile(path + ".raw", buffers[target].data(), bytes) ||
             !WriteWholeFile(path + ".ppm", ppm.data(), ppm.size()))
-            return Fail(DECODE, "cannot write " + path);
+            return Fail(DECODE, CannotWrite(path));
         target = 1 - target;
     }
     return 0;
@@ -294,7 +294,7 @@ int IxEncode(const std::vector<std::string>& args)
         writer.AddFrame(frame);
     const std::vector<uint8_t> movie = writer.Finish();
     if (!WriteWholeFile(out, movie.data(), movie.size()))
-        return Fail(ENCODE, "cannot write " + out);
+        return Fail(ENCODE, CannotWrite(out));
     return 0;
 }
 

@@ -181,7 +181,10 @@ LevelDescription BuildLevel(const std::string& text)
     LevelScene* scene = nullptr;
     OpenItem open;
     SpwItemData::Animation* anim = nullptr;
-    for (const DescLine& l : ParseDescription(text))
+    const std::vector<DescLine> lines = ParseDescription(text);
+    if (lines.empty())
+        throw DescError("the description is empty");
+    for (const DescLine& l : lines)
     {
         const std::string& k = l.keyword;
         if (k != "anim" && k != "animsounds" && k != "event")
@@ -337,7 +340,7 @@ int LevelBuild(const std::vector<std::string>& args)
         return Fail("level-build", args[0] + ": " + e.what());
     }
     if (!WriteWholeFile(args[1], bytes.data(), bytes.size()))
-        return Fail("level-build", "cannot write " + args[1]);
+        return Fail("level-build", CannotWrite(args[1]));
     return 0;
 }
 

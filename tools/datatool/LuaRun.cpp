@@ -25,7 +25,7 @@ namespace
 int Alert(lua_State* L)
 {
     const char* text = lua_tostring(L, 1);
-    std::fprintf(stderr, "datatool lua-run: %s", text ? text : "");
+    std::fprintf(stderr, "datatool lua-run: %s\n", OneLine(text ? text : "").c_str());
     return 0;
 }
 

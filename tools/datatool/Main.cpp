@@ -57,9 +57,29 @@ Register::Register(const char* name, const char* usage, Handler handler)
     Registry()[name] = Command{name, usage, handler};
 }
 
+std::string OneLine(const std::string& text)
+{
+    // A line end and the blanks that indent the next line become one blank; a final one goes.
+    std::string line;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != '\n' && text[i] != '\r')
+        {
+            line += text[i];
+            continue;
+        }
+        while (i + 1 < text.size() &&
+               (text[i + 1] == '\n' || text[i + 1] == '\r' || text[i + 1] == ' ' || text[i + 1] == '\t'))
+            ++i;
+        if (i + 1 < text.size() && !line.empty() && line.back() != ' ')
+            line += ' ';
+    }
+    return line;
+}
+
 int Fail(const std::string& command, const std::string& message)
 {
-    std::fprintf(stderr, "datatool %s: %s\n", command.c_str(), message.c_str());
+    std::fprintf(stderr, "datatool %s: %s\n", command.c_str(), OneLine(message).c_str());
     return 1;
 }
 

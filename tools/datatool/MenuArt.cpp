@@ -184,7 +184,7 @@ int MenuArt(const std::vector<std::string>& args)
                         JPEG_COLOR_RGB, 92, bytes))
             return Fail(COMMAND, "cannot encode " + out);
         if (!WriteWholeFile(out, bytes.data(), bytes.size()))
-            return Fail(COMMAND, "cannot write " + out);
+            return Fail(COMMAND, CannotWrite(out));
         return 0;
     }
 
@@ -211,7 +211,7 @@ int MenuArt(const std::vector<std::string>& args)
     if (!EncodePng(canvas->image, bytes))
         return Fail(COMMAND, "cannot encode " + out);
     if (!WriteWholeFile(out, bytes.data(), bytes.size()))
-        return Fail(COMMAND, "cannot write " + out);
+        return Fail(COMMAND, CannotWrite(out));
     return 0;
 }
 

@@ -174,7 +174,7 @@ bool ParseScript(const std::string& path, Script& script, std::string& message)
         if (w.empty())
             continue;
         auto at = [&](const std::string& what) {
-            message = "line " + std::to_string(number) + ": " + what;
+            message = path + ": line " + std::to_string(number) + ": " + what;
             return false;
         };
         if (ended)
@@ -252,7 +252,7 @@ bool ParseScript(const std::string& path, Script& script, std::string& message)
     }
     if (!ended)
     {
-        message = "no \"end\" line";
+        message = path + ": no \"end\" line";
         return false;
     }
     return true;
@@ -338,7 +338,8 @@ int MixRender(const std::vector<std::string>& args)
         std::map<std::string, std::unique_ptr<Sound3DParams>> blocks;
         std::map<std::string, int32_t> instances; // -1: the play that bound it failed
         auto report = [&](int line, const std::string& what) {
-            std::fprintf(stderr, "line %d: %s\n", line, what.c_str());
+            std::fprintf(stderr, "datatool %s: %s: line %d: %s\n", kCommand, args[0].c_str(), line,
+                         datatool::OneLine(what).c_str());
             failed = true;
         };
         if (!manager.Initialize(SOUND_LIBRARY_VERSION, 0) ||

@@ -97,74 +97,83 @@ Description Read(const std::string& path)
     auto relative = [&](const std::string& name) { return (folder / name).string(); };
     Description d;
     bool header = false;
-    for (const DescLine& l : ParseDescription(std::string(bytes.begin(), bytes.end())))
+    // A line's refusal names the description.
+    try
     {
-        const std::string& k = l.keyword;
-        if (k == "movie")
+        for (const DescLine& l : ParseDescription(std::string(bytes.begin(), bytes.end())))
         {
-            l.Allow({"width", "height", "period", "colour", "tracks", "quality", "codec"});
-            d.width = l.Int("width");
-            d.height = l.Int("height");
-            d.period = uint16_t(l.U32("period", 13));
-            d.rgb = l.Text("colour", "bgr") == "rgb";
-            d.tracks = l.Int("tracks", 1);
-            d.quality = l.Int("quality", 85);
-            d.xvid = l.Text("codec", "jp") == "xv";
-            if (d.width <= 0 || d.height <= 0 || d.width > 4096 || d.height > 4096)
-                l.Error("the movie needs a width and a height of 1 to 4096");
-            if (d.tracks < 1 || d.tracks > 255)
-                l.Error("tracks must be 1 to 255");
-            if (d.xvid && (d.width % 2 || d.height % 2))
-                l.Error("\"XV\" pictures need an even width and height");
-            header = true;
+            const std::string& k = l.keyword;
+            if (k == "movie")
+            {
+                l.Allow({"width", "height", "period", "colour", "tracks", "quality", "codec"});
+                d.width = l.Int("width");
+                d.height = l.Int("height");
+                d.period = uint16_t(l.U32("period", 13));
+                d.rgb = l.Text("colour", "bgr") == "rgb";
+                d.tracks = l.Int("tracks", 1);
+                d.quality = l.Int("quality", 85);
+                d.xvid = l.Text("codec", "jp") == "xv";
+                if (d.width <= 0 || d.height <= 0 || d.width > 4096 || d.height > 4096)
+                    l.Error("the movie needs a width and a height of 1 to 4096");
+                if (d.tracks < 1 || d.tracks > 255)
+                    l.Error("tracks must be 1 to 255");
+                if (d.xvid && (d.width % 2 || d.height % 2))
+                    l.Error("\"XV\" pictures need an even width and height");
+                header = true;
+            }
+            else if (!header)
+                l.Error("the description starts with 'movie'");
+            else if (k == "frame")
+            {
+                l.Allow({"file", "count"});
+                Image image;
+                std::string error;
+                if (!ReadImage(relative(l.Text("file")), 3, image, error))
+                    l.Error(error);
+                if (int(image.width) != d.width || int(image.height) != d.height)
+                    l.Error(l.Text("file") + " is not of the movie's size");
+                for (int i = 0; i < std::max(1, l.Int("count", 1)); ++i)
+                    d.pictures.push_back(image);
+            }
+            else if (k == "draw")
+            {
+                l.Allow({"count", "colour", "label"});
+                const int count = l.Int("count", 1);
+                const std::vector<uint32_t> c = l.Has("colour") ? l.U32s("colour")
+                                                                : std::vector<uint32_t>{40, 60, 120};
+                if (c.size() != 3 || count < 1)
+                    l.Error("'draw' needs a count and a colour of three values");
+                for (int i = 0; i < count; ++i)
+                    d.pictures.push_back(DrawFrame(d.width, d.height, {uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2])},
+                                                   l.Text("label"), i, count));
+            }
+            else if (k == "sound")
+            {
+                l.Allow({"file", "track"});
+                const int track = l.Int("track", 0);
+                if (track < 0 || track >= d.tracks)
+                    l.Error("no such track");
+                d.sounds[track] = relative(l.Text("file"));
+            }
+            else if (k == "subtitle")
+            {
+                l.Allow({"start", "end", "text"});
+                d.subtitles.push_back({l.Float("start"), l.Float("end"), l.Text("text")});
+            }
+            else if (k == "subtitles")
+            {
+                l.Allow({"base"});
+                d.base = l.Float("base", 100.0f);
+                if (!(d.base > 0.0f))
+                    l.Error("the base time must be positive");
+            }
+            else
+                l.Error("unknown keyword '" + k + "'");
         }
-        else if (!header)
-            l.Error("the description starts with 'movie'");
-        else if (k == "frame")
-        {
-            l.Allow({"file", "count"});
-            Image image;
-            std::string error;
-            if (!ReadImage(relative(l.Text("file")), 3, image, error))
-                l.Error(error);
-            if (int(image.width) != d.width || int(image.height) != d.height)
-                l.Error(l.Text("file") + " is not of the movie's size");
-            for (int i = 0; i < std::max(1, l.Int("count", 1)); ++i)
-                d.pictures.push_back(image);
-        }
-        else if (k == "draw")
-        {
-            l.Allow({"count", "colour", "label"});
-            const int count = l.Int("count", 1);
-            const std::vector<uint32_t> c = l.Has("colour") ? l.U32s("colour") : std::vector<uint32_t>{40, 60, 120};
-            if (c.size() != 3 || count < 1)
-                l.Error("'draw' needs a count and a colour of three values");
-            for (int i = 0; i < count; ++i)
-                d.pictures.push_back(DrawFrame(d.width, d.height, {uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2])},
-                                               l.Text("label"), i, count));
-        }
-        else if (k == "sound")
-        {
-            l.Allow({"file", "track"});
-            const int track = l.Int("track", 0);
-            if (track < 0 || track >= d.tracks)
-                l.Error("no such track");
-            d.sounds[track] = relative(l.Text("file"));
-        }
-        else if (k == "subtitle")
-        {
-            l.Allow({"start", "end", "text"});
-            d.subtitles.push_back({l.Float("start"), l.Float("end"), l.Text("text")});
-        }
-        else if (k == "subtitles")
-        {
-            l.Allow({"base"});
-            d.base = l.Float("base", 100.0f);
-            if (!(d.base > 0.0f))
-                l.Error("the base time must be positive");
-        }
-        else
-            l.Error("unknown keyword '" + k + "'");
+    }
+    catch (const DescError& e)
+    {
+        throw DescError(path + ": " + e.what());
     }
     if (d.pictures.empty() || d.pictures.size() > 65535)
         throw DescError(path + ": a movie has 1 to 65535 frames");
@@ -177,8 +186,7 @@ SoundTrack CutSound(const std::string& path, size_t frames, double fps)
     WavePcmFormat format{};
     std::vector<uint8_t> pcm;
     if (!ReadWaveFile(path, format, pcm) || format.formatTag != 1 || format.bitsPerSample != 16 ||
-        (format.channels != 1 && format.channels != 2) || format.samplesPerSec == 0 ||
-        format.samplesPerSec > 192000)
+        (format.channels != 1 && format.channels != 2) || format.samplesPerSec == 0 || format.samplesPerSec > 192000)
         throw DescError(path + ": not a 16-bit PCM WAV file in one or two channels");
     const bool stereo = format.channels == 2;
     SoundTrack track;
@@ -247,8 +255,8 @@ std::string SubtitleFile(const Description& d)
         std::string text = s.text;
         for (size_t at; (at = text.find('|')) != std::string::npos;)
             text.replace(at, 1, "\r\n");
-        out += std::to_string(i + 1) + "\r\n" + SubtitleTime(s.start, d.base) + " --> " + SubtitleTime(s.end, d.base) +
-               "\r\n" + text + "\r\n\r\n";
+        out += std::to_string(i + 1) + "\r\n" + SubtitleTime(s.start, d.base) + " --> " +
+               SubtitleTime(s.end, d.base) + "\r\n" + text + "\r\n\r\n";
     }
     return out;
 }
@@ -276,7 +284,8 @@ int VmvBuild(const std::vector<std::string>& args)
         for (size_t k = 0; k < frames; ++k)
         {
             std::vector<VmvChunkOut> chunks;
-            chunks.push_back(VmvChunkOf(d.xvid ? "XV" : "JP", 0, Picture(d, d.pictures[k], d.xvid ? &xvid : nullptr)));
+            chunks.push_back(
+                VmvChunkOf(d.xvid ? "XV" : "JP", 0, Picture(d, d.pictures[k], d.xvid ? &xvid : nullptr)));
             for (const auto& [track, sound] : sounds)
             {
                 const uint8_t index = uint8_t(d.tracks - 1 - track);
@@ -298,13 +307,13 @@ int VmvBuild(const std::vector<std::string>& args)
         }
         const std::vector<uint8_t> movie = writer.Finish();
         if (!WriteWholeFile(args[1], movie.data(), movie.size()))
-            return Fail(COMMAND, "cannot write " + args[1]);
+            return Fail(COMMAND, CannotWrite(args[1]));
         if (!d.subtitles.empty())
         {
             const std::string srt = std::filesystem::path(args[1]).replace_extension(".srt").string();
             const std::string text = SubtitleFile(d);
             if (!WriteWholeFile(srt, text.data(), text.size()))
-                return Fail(COMMAND, "cannot write " + srt);
+                return Fail(COMMAND, CannotWrite(srt));
         }
     }
     catch (const std::exception& e)
@@ -314,7 +323,8 @@ int VmvBuild(const std::vector<std::string>& args)
     return 0;
 }
 
-Register vmvBuild("vmv-build", "DESC OUT   a movie of JP (or XV) pictures with APC sound, and OUT.srt for its subtitles",
+Register vmvBuild("vmv-build",
+                  "DESC OUT   a movie of JP (or XV) pictures with APC sound, and OUT.srt for its subtitles",
                   VmvBuild);
 } // namespace
 } // namespace datatool

@@ -238,7 +238,7 @@ int VmvFrame(const std::vector<std::string>& args)
         return Fail(FRAME, args[0] + ": frame " + args[1] + ": the \"JP\" picture cannot be decoded");
     const std::vector<uint8_t> ppm = PpmOfBgr(pixels, width, height);
     if (!WriteWholeFile(args[2], ppm.data(), ppm.size()))
-        return Fail(FRAME, "cannot write " + args[2]);
+        return Fail(FRAME, CannotWrite(args[2]));
     return 0;
 }
 
@@ -295,7 +295,7 @@ int VmvAudio(const std::vector<std::string>& args)
         return Fail(AUDIO, o.positional[0] + ": the movie has no frame");
     if (!WriteWaveFile(o.positional[1], uint32_t(sound.SampleRate()), 16, sound.Stereo() ? 2 : 1, pcm.data(),
                        pcm.size()))
-        return Fail(AUDIO, "cannot write " + o.positional[1]);
+        return Fail(AUDIO, CannotWrite(o.positional[1]));
     return 0;
 }
 

@@ -266,7 +266,7 @@ int PanoView(const std::vector<std::string>& args)
     }
     const std::vector<uint8_t> picture = EncodePpm(display.Picture());
     if (!WriteWholeFile(o.out, picture.data(), picture.size()))
-        return Fail(kCommand, "cannot write " + o.out);
+        return Fail(kCommand, CannotWrite(o.out));
     return 0;
 }
 

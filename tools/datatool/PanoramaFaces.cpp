@@ -97,7 +97,7 @@ int FaceDraw(const std::vector<std::string>& args)
     else
         bytes = EncodePpm(image);
     if (!WriteWholeFile(out, bytes.data(), bytes.size()))
-        return Fail("face-draw", "cannot write " + out);
+        return Fail("face-draw", CannotWrite(out));
     return 0;
 }
 
@@ -151,7 +151,7 @@ int ViewDraw(const std::vector<std::string>& args)
     if (!JpegEncode(image.pixels.data(), width, height, width * 3, JPEG_COLOR_RGB, 95, bytes))
         return Fail("view-draw", "cannot encode " + positional[0]);
     if (!WriteWholeFile(positional[0], bytes.data(), bytes.size()))
-        return Fail("view-draw", "cannot write " + positional[0]);
+        return Fail("view-draw", CannotWrite(positional[0]));
     return 0;
 }
 

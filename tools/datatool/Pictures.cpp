@@ -136,26 +136,27 @@ int Jp6Face(const std::vector<std::string>& args)
         return status;
     const bool sized = loader.GetVersion() != JP6_VERSION_1;
     if (sized && (loader.GetWidth() == 0 || loader.GetHeight() == 0))
-        return Fail("jp6-face", "the panorama's faces have no size");
+        return Fail("jp6-face", args[0] + ": the panorama's faces have no size");
     uint32_t width = 0, height = 0;
     if (!FaceSize(host, loader, int32_t(face), width, height))
-        return Fail("jp6-face", "face " + args[1] + " is not a readable JPEG picture");
+        return Fail("jp6-face", args[0] + ": face " + args[1] + " is not a readable JPEG picture");
     if (sized && (width != loader.GetWidth() || height != loader.GetHeight()))
-        return Fail("jp6-face", "face " + args[1] + " is " + std::to_string(width) + " x " + std::to_string(height) +
-                                    ", not the header's " + std::to_string(loader.GetWidth()) + " x " +
-                                    std::to_string(loader.GetHeight()));
+        return Fail("jp6-face", args[0] + ": face " + args[1] + " is " + std::to_string(width) + " x " +
+                                    std::to_string(height) + ", not the header's " +
+                                    std::to_string(loader.GetWidth()) + " x " + std::to_string(loader.GetHeight()));
     if (width == 0 || height == 0)
-        return Fail("jp6-face", "face " + args[1] + " has no size");
+        return Fail("jp6-face", args[0] + ": face " + args[1] + " has no size");
     if (width > PANORAMA_MAX_FACE_SIZE || height > PANORAMA_MAX_FACE_SIZE)
-        return Fail("jp6-face", "face " + args[1] + " is " + std::to_string(width) + " x " + std::to_string(height) +
-                                    ", larger than a panorama's faces (at most " +
+        return Fail("jp6-face", args[0] + ": face " + args[1] + " is " + std::to_string(width) + " x " +
+                                    std::to_string(height) + ", larger than a panorama's faces (at most " +
                                     std::to_string(PANORAMA_MAX_FACE_SIZE) + ")");
     for (long j = 0; j < face; ++j)
         loader.SkipFace();
     CMemorySurface picture(width, height, CPixelFormat::FromId(PF_R8G8B8));
     CSurfaceLock lock(picture, SURFACE_LOCK_WRITE);
     if (!picture.pixels || !loader.ReadFace(picture))
-        return Fail("jp6-face", "face " + args[1] + " cannot be read or decoded whole, or its size is not the header's");
+        return Fail("jp6-face", args[0] + ": face " + args[1] +
+                                    " cannot be read or decoded whole, or its size is not the header's");
     Image image;
     image.width = width;
     image.height = height;
@@ -174,7 +175,7 @@ int Jp6Face(const std::vector<std::string>& args)
     }
     const std::vector<uint8_t> ppm = EncodePpm(image);
     if (!WriteWholeFile(args[2], ppm.data(), ppm.size()))
-        return Fail("jp6-face", "cannot write " + args[2]);
+        return Fail("jp6-face", CannotWrite(args[2]));
     return 0;
 }
 
@@ -256,7 +257,7 @@ int Jp6Build(const std::vector<std::string>& args)
     if (!ok)
         return Fail("jp6-build", "the panorama could not be written");
     if (!WriteWholeFile(args[0], bytes.data(), bytes.size()))
-        return Fail("jp6-build", "cannot write " + args[0]);
+        return Fail("jp6-build", CannotWrite(args[0]));
     return 0;
 }
 
@@ -275,7 +276,7 @@ int TgaDecode(const std::vector<std::string>& args)
         return Fail("tga-decode", args[0] + ": " + reason);
     const std::vector<uint8_t> pam = EncodePam(image);
     if (!WriteWholeFile(args[1], pam.data(), pam.size()))
-        return Fail("tga-decode", "cannot write " + args[1]);
+        return Fail("tga-decode", CannotWrite(args[1]));
     return 0;
 }
 
@@ -332,7 +333,7 @@ int TgaBuild(const std::vector<std::string>& args)
     if (!TgaEncoder::Encode(picture, bytes))
         return Fail("tga-build", "the picture could not be encoded");
     if (!WriteWholeFile(files[1], bytes.data(), bytes.size()))
-        return Fail("tga-build", "cannot write " + files[1]);
+        return Fail("tga-build", CannotWrite(files[1]));
     return 0;
 }
 

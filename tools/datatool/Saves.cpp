@@ -519,7 +519,7 @@ int SavBuild(const std::vector<std::string>& args)
         return Fail("sav-build", error.what());
     }
     if (!WriteWholeFile(args[1], bytes.data(), bytes.size()))
-        return Fail("sav-build", "cannot write " + args[1]);
+        return Fail("sav-build", CannotWrite(args[1]));
     return 0;
 }
 

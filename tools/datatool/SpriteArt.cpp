@@ -226,7 +226,7 @@ bool WriteSpritePicture(const std::string& path, const spr::Picture& picture, st
     }
     if (!WriteWholeFile(path, bytes.data(), bytes.size()))
     {
-        why = "cannot write " + path;
+        why = CannotWrite(path);
         return false;
     }
     return true;

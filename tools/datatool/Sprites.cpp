@@ -66,7 +66,7 @@ int SprBuild(const std::vector<std::string>& args)
     if (bytes.empty())
         return Fail(command, why);
     if (!WriteWholeFile(args[0], bytes.data(), bytes.size()))
-        return Fail(command, "cannot write " + args[0]);
+        return Fail(command, CannotWrite(args[0]));
     return 0;
 }
 
@@ -162,7 +162,7 @@ int SpwBuild(const std::vector<std::string>& args)
     if (bytes.empty())
         return Fail(command, args[0] + ": " + why);
     if (!WriteWholeFile(args[1], bytes.data(), bytes.size()))
-        return Fail(command, "cannot write " + args[1]);
+        return Fail(command, CannotWrite(args[1]));
     return 0;
 }
 

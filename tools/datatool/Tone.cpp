@@ -131,14 +131,14 @@ int Tone(const std::vector<std::string>& args)
         if (!EncodeOggVorbis(pcm, static_cast<uint32_t>(rate), static_cast<int>(channels), encoded))
             return Fail(COMMAND, "cannot encode the sound");
         if (!WriteWholeFile(out, encoded.data(), encoded.size()))
-            return Fail(COMMAND, "cannot write " + out);
+            return Fail(COMMAND, CannotWrite(out));
         return 0;
     }
     if (!apc)
     {
         if (!WriteWaveFile(out, static_cast<uint32_t>(rate), 16, static_cast<uint16_t>(channels), pcm.data(),
                            pcm.size() * 2))
-            return Fail(COMMAND, "cannot write " + out);
+            return Fail(COMMAND, CannotWrite(out));
         return 0;
     }
     Adpcm_Init(ADPCM_VERSION);
@@ -153,7 +153,7 @@ int Tone(const std::vector<std::string>& args)
         return Fail(COMMAND, "cannot encode the sound");
     encoded.resize(ApcEncodedBytes(mono.size(), stereo));
     if (!WriteWholeFile(out, encoded.data(), encoded.size()))
-        return Fail(COMMAND, "cannot write " + out);
+        return Fail(COMMAND, CannotWrite(out));
     return 0;
 }
 

@@ -30,15 +30,32 @@ std::string CannotRead(const std::string& path)
     return "cannot read " + path;
 }
 
+namespace
+{
+// Why the last WriteWholeFile failed ("" after one that succeeded).
+std::string& LastWriteError()
+{
+    static std::string error;
+    return error;
+}
+} // namespace
+
 bool WriteWholeFile(const std::string& path, const void* data, size_t size)
 {
     // Replaced whole (platform/files/AtomicFile.h): a failure leaves the old file as it was and
     // nothing beside it.
+    LastWriteError() = "";
     std::string error;
     if (ReplaceFile(path, data, size, &error))
         return true;
-    std::fprintf(stderr, "datatool: %s\n", error.c_str());
+    LastWriteError() = error;
     return false;
+}
+
+std::string CannotWrite(const std::string& path)
+{
+    const std::string& reason = LastWriteError();
+    return "cannot write " + path + (reason.empty() ? std::string() : ": " + reason);
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
