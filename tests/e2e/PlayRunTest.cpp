@@ -43,7 +43,7 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr uint32_t kRate = 22050;
 
 int g_step = 0;
-uint32_t g_mark = 0;
+e2e::Mark g_mark;
 // Where the run writes the mixer's frame counts at the start and end of each measured stretch.
 std::string g_marksPath;
 std::string g_marks;
@@ -73,11 +73,11 @@ std::string Scene()
 
 void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
 
-bool Waited(uint32_t ms) { return timeGetTime() - g_mark >= ms; }
+bool Waited(uint32_t ms) { return g_mark.Waited(ms); }
 
 void Next()
 {
-    g_mark = timeGetTime();
+    g_mark.Set();
     ++g_step;
 }
 
@@ -90,7 +90,7 @@ bool ClickDone()
         return false;
     pressed = !pressed;
     InjectMouseButton(0, pressed);
-    g_mark = timeGetTime();
+    g_mark.Set();
     return !pressed;
 }
 
@@ -139,7 +139,7 @@ void Drive(CTimedTask*)
         CMusicManager* music = game ? game->GetMusicManager() : nullptr;
         if (!menu || !menu->IsDisplayed() || !music || !music->IsMusicPlaying())
         {
-            g_mark = timeGetTime();
+            g_mark.Set();
             return;
         }
         if (!Waited(3000))
@@ -172,7 +172,7 @@ void Drive(CTimedTask*)
         {
             if (Waited(10000))
                 Fail("no hall after the new game");
-            g_mark = timeGetTime();
+            g_mark.Set();
             return;
         }
         // The door ahead: the mouse rests on it.

@@ -33,7 +33,7 @@ constexpr double DRIVER_LIMIT_SECONDS = 60.0;
 constexpr float kPi = 3.14159265358979f;
 
 int g_step = 0;
-uint32_t g_mark = 0;
+e2e::Mark g_mark;
 
 using e2e::Fail;
 
@@ -48,11 +48,11 @@ std::string CurrentScene()
 
 void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
 
-bool Waited(uint32_t ms) { return timeGetTime() - g_mark >= ms; }
+bool Waited(uint32_t ms) { return g_mark.Waited(ms); }
 
 void Next()
 {
-    g_mark = timeGetTime();
+    g_mark.Set();
     ++g_step;
 }
 
