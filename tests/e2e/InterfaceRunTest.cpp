@@ -364,7 +364,7 @@ void Drive(CTimedTask*)
     case 11:
         if (menu->IsMessageBoxShown())
         {
-            if (Waited(3000))
+            if (Waited(e2e::HANG_MS))
                 Fail("the box stays");
             return;
         }
@@ -383,7 +383,7 @@ void Drive(CTimedTask*)
         CItem* carried = menu->GetDraggedItem();
         if (!carried)
         {
-            if (Waited(3000))
+            if (Waited(e2e::HANG_MS))
                 Fail("nothing carried");
             return;
         }
@@ -414,7 +414,7 @@ void Drive(CTimedTask*)
         // Put down in the frame: nothing carried, the avatar chosen, the frame showing it.
         if (menu->GetDraggedItem() || menu->GetSelectedAvatar() != 2)
         {
-            if (Waited(3000))
+            if (Waited(e2e::HANG_MS))
                 Fail("the avatar was not put down");
             return;
         }
@@ -484,7 +484,7 @@ void Drive(CTimedTask*)
     case 22:
         if (e2e::Evaluate("GameState.askedAbout") != "5110")
         {
-            if (Waited(5000))
+            if (Waited(e2e::HANG_MS))
                 Fail("the link was not followed");
             return;
         }
@@ -501,14 +501,14 @@ void Drive(CTimedTask*)
         CGameInterface* page = GamePage();
         if (page && page->IsDialogPlaying())
         {
-            if (Waited(10000))
+            if (Waited(e2e::HANG_MS))
                 Fail("the subject did not end");
             g_lastSpoken = timeGetTime();
             return;
         }
         if (g_lastSpoken == 0 || timeGetTime() - g_lastSpoken < 500)
         {
-            if (Waited(10000))
+            if (Waited(e2e::HANG_MS))
                 Fail("the subject was not spoken");
             return;
         }

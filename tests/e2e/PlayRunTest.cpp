@@ -170,7 +170,7 @@ void Drive(CTimedTask*)
     case 3:
         if (Scene() != "Warp_1" || menu)
         {
-            if (Waited(10000))
+            if (Waited(e2e::HANG_MS))
                 Fail("no hall after the new game");
             g_mark.Set();
             return;
@@ -201,7 +201,7 @@ void Drive(CTimedTask*)
     case 7:
         if (Scene() != "Warp_2")
         {
-            if (Waited(10000))
+            if (Waited(e2e::HANG_MS))
                 Fail("no workshop after the door");
             return;
         }
@@ -225,7 +225,7 @@ void Drive(CTimedTask*)
     case 10:
         if (Scene() != "Desk")
         {
-            if (Waited(10000))
+            if (Waited(e2e::HANG_MS))
                 Fail("no desk after its click");
             return;
         }

@@ -111,7 +111,7 @@ void Drive(CTimedTask*)
         const Heading h = CameraHeading();
         if (h.yaw < 87.0f)
         {
-            if (Waited(10000))
+            if (Waited(e2e::HANG_MS))
                 Fail("the view does not turn to the stairs");
             return;
         }
@@ -132,7 +132,7 @@ void Drive(CTimedTask*)
         // The transition runs until the attic is current and its movie step is over.
         if (CurrentScene() != "Warp_3" || core->IsZoneTransition())
         {
-            if (Waited(10000))
+            if (Waited(e2e::HANG_MS))
                 Fail("still in " + CurrentScene());
             return;
         }
