@@ -40,7 +40,7 @@ constexpr int MOUSE_X = 320;
 constexpr int MOUSE_Y = 240;
 
 int g_step = 0;
-uint32_t g_mark = 0;
+e2e::Mark g_mark;
 std::string g_usersFolder;
 std::vector<uint32_t> g_before;
 
@@ -140,13 +140,13 @@ void Drive(CTimedTask*)
         store.m_pDragSprite = key->CreateCopy("Key", key->GetX(), key->GetY());
         page->Drag(store.m_pDragSprite);
         MoveMouse(MOUSE_X, MOUSE_Y);
-        g_mark = timeGetTime();
+        g_mark.Set();
         g_step = 21;
         break;
     }
     case 21:
     {
-        if (timeGetTime() - g_mark < SETTLE_MS)
+        if (!g_mark.Waited(SETTLE_MS))
             return;
         ShootAndCountKey("atelier-carried", nullptr);
         std::fprintf(stderr, "before the save: %s\n", Workshop().c_str());
@@ -164,12 +164,12 @@ void Drive(CTimedTask*)
     case 3:
         if (!InScene("Warp_1"))
             return;
-        g_mark = timeGetTime();
+        g_mark.Set();
         g_step = 4;
         break;
     case 4:
         // The first scene drawn without the key: the picture the load is compared with.
-        if (timeGetTime() - g_mark < SETTLE_MS)
+        if (!g_mark.Waited(SETTLE_MS))
             return;
         g_before = e2e::ReadBackBuffer();
         e2e::WritePicture("atelier-before-load", g_before, GetBackBuffer().width, GetBackBuffer().height);
@@ -177,12 +177,12 @@ void Drive(CTimedTask*)
         if (Global("R") != "0")
             Fail("the load answered " + Global("R"));
         std::fprintf(stderr, "after the load: %s\n", Workshop().c_str());
-        g_mark = timeGetTime();
+        g_mark.Set();
         g_step = 5;
         break;
     case 5:
     {
-        if (timeGetTime() - g_mark < SETTLE_MS)
+        if (!g_mark.Waited(SETTLE_MS))
             return;
         std::fprintf(stderr, "key in the hand's frame: %s\n",
                      ShootAndCountKey("atelier-after-load", &g_before) > 200 ? "shown" : "missing");

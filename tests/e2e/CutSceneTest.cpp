@@ -3,12 +3,18 @@
 // movie from the data folder, plays it with its sound paced by the wave-out device and with its
 // subtitles, ends it, and the core tells the script of the page that started it, with the video's
 // name; then the game quits through ExitGame.
+//
+// The sound output is offline: the driver hears the movie's sound one picture's slice at a time,
+// each once the game has shown the picture before it, so that every picture is shown however
+// slowly the machine runs the frames.
 #include "core/Core.h"
 #include "core/Scheduler.h"
 #include "display/FontManager.h"
 #include "movie/MovieItem.h"
 #include "movie/SubTitles.h"
 #include "movie/VmvMovie.h"
+#include "movie/player/VmvPlayer.h"
+#include "platform/sound/SoftMixer.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Process.h"
 #include "scene/Interface.h"
@@ -22,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -33,10 +40,30 @@ e2e::CountingCore* g_core = nullptr;
 int g_step = 0;
 int g_pictures = 0;
 int g_lastFrame = -1;
+int g_frameCount = 0;
 bool g_sawSubtitles = false;
+// Output frames of the movie's sound heard so far, and its slices.
+uint64_t g_heard = 0;
+int g_slices = 0;
 
 using e2e::Fail;
 using e2e::Run;
+
+// Hears the next slice of the movie's sound: the wave-out block it fills comes back done and the
+// player decodes the next picture.
+void HearNextSlice(CVmvPlayer& player)
+{
+    int32_t stereo = 0, rate = 0;
+    if (!player.GetSoundFormat(&stereo, &rate) || rate <= 0)
+        Fail("the cut-scene has no sound");
+    const uint64_t samples = player.GetPcmBytesPerFrame() / (stereo ? 4u : 2u);
+    ++g_slices;
+    // Whole output frames up to the end of this slice, however the rates divide.
+    const uint64_t until = (uint64_t(g_slices) * samples * MIX_RATE + uint64_t(rate) - 1) / uint64_t(rate);
+    std::vector<int16_t> out(size_t(until - g_heard) * 2);
+    PullSoundFrames(out.data(), uint32_t(until - g_heard));
+    g_heard = until;
+}
 
 void Drive(CTimedTask*)
 {
@@ -59,6 +86,7 @@ void Drive(CTimedTask*)
         if (!g_core->GetVideo() || !g_core->GetVideo()->GetMovie() || !g_core->GetVideo()->GetMovie()->IsOpen())
             Fail("the cut-scene did not open");
         std::fprintf(stderr, "playing %s\n", g_core->GetVideo()->GetName().c_str());
+        g_frameCount = g_core->GetVideo()->GetMovie()->GetFrameCount();
         g_step = 3;
         break;
     case 3:
@@ -66,9 +94,15 @@ void Drive(CTimedTask*)
         {
             if (CMovieItem* video = g_core->GetVideo())
             {
-                const int frame = video->GetMovie() ? video->GetMovie()->GetCurrentFrame() : -1;
-                if (frame != g_lastFrame)
+                CVmvMovie* movie = video->GetMovie();
+                const int frame = movie ? movie->GetCurrentFrame() : -1;
+                // A new picture shown: the sound goes on to the next one.
+                if (frame != g_lastFrame && frame > 0)
+                {
                     ++g_pictures, g_lastFrame = frame;
+                    if (movie->GetPlayer())
+                        HearNextSlice(*movie->GetPlayer());
+                }
                 if (video->GetSubTitles() && !video->GetSubTitles()->GetEntries().empty())
                     g_sawSubtitles = true;
             }
@@ -77,9 +111,10 @@ void Drive(CTimedTask*)
         // Ended: the script was told, with the video's name.
         if (!Run("if INTERFACE.lastEvent ~= 'VIDEO\\\\INTRO.QMV:End' then error(INTERFACE.lastEvent) end"))
             Fail("the script was not told of the end");
-        if (g_pictures < 20)
-            Fail("too few pictures were shown");
-        std::fprintf(stderr, "ended after %d pictures%s\n", g_pictures, g_sawSubtitles ? " with subtitles" : "");
+        if (g_pictures < g_frameCount)
+            Fail("too few pictures were shown: " + std::to_string(g_pictures) + " of " + std::to_string(g_frameCount));
+        std::fprintf(stderr, "ended after %d of %d pictures%s\n", g_pictures, g_frameCount,
+                     g_sawSubtitles ? " with subtitles" : "");
         if (!Run("ExitGame()"))
             Fail("exit script");
         g_step = 4;
@@ -90,6 +125,7 @@ void Drive(CTimedTask*)
 
 [[noreturn]] void RunGame()
 {
+    SetSoundOutputOffline(true);
     e2e::EngineRun run{{"cut-scene e2e failed", &g_step, 4, &Drive, DRIVER_LIMIT_SECONDS},
                        [] { return g_core = new e2e::CountingCore(); }};
     run.dumpLog = true;
@@ -105,6 +141,6 @@ TEST(EndToEnd, AScriptPlaysTheCutSceneToItsEndAndIsTold)
     g_dataFolder = e2e::PrepareRun(dir, sample);
     setenv("ALDANE_E2E_LOG", (dir / "bin/report.log").c_str(), 1);
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
-                "playing VIDEO\\\\INTRO.QMV\nended after [0-9]+ pictures");
+                "playing VIDEO\\\\INTRO.QMV\nended after [0-9]+ of [0-9]+ pictures");
     SetProgramPath("");
 }

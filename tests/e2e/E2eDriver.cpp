@@ -27,6 +27,7 @@ CCore* g_core = nullptr;
 CTimedTask* g_driver = nullptr;
 std::atomic<uint64_t> g_handClockNs{100'000'000'000ull};
 std::atomic<uint64_t> g_handClockStepNs{1};
+uint64_t g_passes = 0;
 } // namespace
 
 void SetFailureReport(const char* prefix, const int* step, bool dumpLog)
@@ -160,11 +161,22 @@ void StartDriver(void (*drive)(CTimedTask*), double limitSeconds, double (*now)(
         {
             if (now() - started > limitSeconds)
                 Fail("time limit");
+            ++g_passes;
             drive(task);
         });
     g_driver->SetTickCallback(&tick);
     g_driver->Start();
 }
+
+uint64_t DriverPasses() { return g_passes; }
+
+void Mark::Set()
+{
+    seconds = RealSeconds();
+    passes = g_passes;
+}
+
+bool Mark::Waited(uint32_t ms) const { return RealSeconds() - seconds >= ms / 1000.0 && g_passes - passes >= 3; }
 
 void StopDriver()
 {

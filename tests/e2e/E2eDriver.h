@@ -140,6 +140,25 @@ std::vector<std::string> LogLines(const std::string& log, bool (*keep)(const std
 // passed on the given clock since the start, and otherwise calls drive.
 void StartDriver(void (*drive)(CTimedTask*), double limitSeconds, double (*now)() = &GetClockSeconds);
 
+// The driver's passes since the process started: the game runs one frame in each.
+uint64_t DriverPasses();
+
+// How long a run waits on the game for something it is about to do before it fails: generous,
+// so that a loaded machine only makes the run slower, yet inside every run's time limit.
+constexpr uint32_t HANG_MS = 30000;
+
+// A moment of the run: the real clock and the driver's passes then. Waited answers whether ms
+// have passed since and the game has run three frames (a slow frame cannot end a wait before the
+// game has seen what was done at the mark).
+struct Mark
+{
+    void Set();
+    bool Waited(uint32_t ms) const;
+
+    double seconds = 0.0;
+    uint64_t passes = 0;
+};
+
 // Stops the driver and lets the core go.
 void StopDriver();
 

@@ -33,7 +33,7 @@ constexpr double DRIVER_LIMIT_SECONDS = 60.0;
 constexpr int kFanX = 542, kFanY = 184, kFanHalf = 34;
 
 int g_step = 0;
-uint32_t g_mark = 0;
+e2e::Mark g_mark;
 std::vector<uint32_t> g_still;
 std::set<std::vector<uint32_t>> g_turning;
 
@@ -84,7 +84,7 @@ const char* FanAnimation()
     return fan ? fan->GetCurrentAnimName() : nullptr;
 }
 
-bool Waited(uint32_t ms) { return timeGetTime() - g_mark >= ms; }
+bool Waited(uint32_t ms) { return g_mark.Waited(ms); }
 
 void Drive(CTimedTask*)
 {
@@ -104,7 +104,7 @@ void Drive(CTimedTask*)
             return;
         // The mouse onto the fan's hub.
         InjectMouseMotion(kFanX - MouseX, kFanY - MouseY);
-        g_mark = timeGetTime();
+        g_mark.Set();
         g_step = 2;
         break;
     }
@@ -116,14 +116,14 @@ void Drive(CTimedTask*)
         g_still = FanPixels("game-fan-still");
         std::fprintf(stderr, "the fan stands: %s\n", FanAnimation() ? FanAnimation() : "<none>");
         InjectMouseButton(0, true);
-        g_mark = timeGetTime();
+        g_mark.Set();
         g_step = 3;
         break;
     case 3:
         if (!Waited(60))
             return;
         InjectMouseButton(0, false);
-        g_mark = timeGetTime();
+        g_mark.Set();
         g_step = 4;
         break;
     case 4:

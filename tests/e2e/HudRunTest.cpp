@@ -109,7 +109,10 @@ const DeskObject kDeskObjects[] = {
     {"DeskMushroom", "Champignon", 475, 295, 450, 270, 0xD03020},
 };
 size_t g_object = 0;
-double g_clickAt = 0;
+// The moment of the last move or press of the mouse (or of the subjects shown), and how long
+// after it, with the game's frames, the driver looks at what came of it.
+e2e::Mark g_click;
+constexpr uint32_t WAIT_MS = 300;
 uint32_t g_mushroomTaken = 0;
 
 void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
@@ -197,22 +200,22 @@ void Drive(CTimedTask*)
         // The next object: the mouse onto it; once the hand cursor shows, a click.
         const DeskObject& o = kDeskObjects[g_object];
         MoveMouse(o.x, o.y);
-        g_clickAt = e2e::RealSeconds() + 0.3;
+        g_click.Set();
         g_step = 21;
         break;
     }
     case 21:
-        if (e2e::RealSeconds() < g_clickAt)
+        if (!g_click.Waited(WAIT_MS))
             return;
         if (core->GetCurCursor() != 10)
             Fail("no hand cursor over " + std::string(kDeskObjects[g_object].object) + " (cursor " +
                  std::to_string(core->GetCurCursor()) + ")");
         InjectMouseButton(0, true);
-        g_clickAt = e2e::RealSeconds() + 0.2;
+        g_click.Set();
         g_step = 22;
         break;
     case 22:
-        if (e2e::RealSeconds() < g_clickAt)
+        if (!g_click.Waited(WAIT_MS))
             return;
         InjectMouseButton(0, false);
         g_step = 23;
@@ -229,13 +232,13 @@ void Drive(CTimedTask*)
             break;
         }
         MoveMouse(40, 200);
-        g_clickAt = e2e::RealSeconds() + 0.3;
+        g_click.Set();
         g_step = 24;
         break;
     }
     case 24:
     {
-        if (e2e::RealSeconds() < g_clickAt)
+        if (!g_click.Waited(WAIT_MS))
             return;
         CItem* held = page->m_pInHand ? page->m_pInHand->GetObject() : nullptr;
         if (!held || !page->m_pInHand->m_bVisible)
@@ -260,11 +263,11 @@ void Drive(CTimedTask*)
     case 26:
         if (CurrentScene(core) != "Desk")
             return;
-        g_clickAt = e2e::RealSeconds() + 0.3;
+        g_click.Set();
         g_step = 27;
         break;
     case 27:
-        if (e2e::RealSeconds() < g_clickAt || core->IsTransitionRunning())
+        if (!g_click.Waited(WAIT_MS) || core->IsTransitionRunning())
             return;
         std::fprintf(stderr, "back at the desk: %d objects drawn, %d in the scene\n", ObjectsShown("hud-desk-again"),
                      ObjectsInScene(core));
@@ -275,12 +278,12 @@ void Drive(CTimedTask*)
         if (HasObject("Champignon", true))
             return;
         // The script hears of it in the frame that ends after the ageing.
-        g_clickAt = e2e::RealSeconds() + 0.3;
+        g_click.Set();
         g_step = 30;
         break;
     case 30:
     {
-        if (e2e::RealSeconds() < g_clickAt)
+        if (!g_click.Waited(WAIT_MS))
             return;
         CItem* held = page->m_pInHand && page->m_pInHand->m_bVisible ? page->m_pInHand->GetObject() : nullptr;
         std::fprintf(stderr, "mushroom gone %s 8 s after it was taken; key held %d; in hand: %s\n",
@@ -316,12 +319,12 @@ void Drive(CTimedTask*)
         // The greeting's two lines end, then the subjects are proposed.
         if (!page->m_bMultipleChoiceShown)
             return;
-        g_mark = timeGetTime();
+        g_click.Set();
         g_step = 61;
         break;
     case 61:
     {
-        if (timeGetTime() - g_mark < 200)
+        if (!g_click.Waited(200))
             return;
         CItem* list = page->m_pDialogue3 ? page->m_pDialogue3->m_pItem : nullptr;
         if (!list || list->GetKind() != KIND_LINK_TEXT || !page->m_pDialogue3->m_bVisible)

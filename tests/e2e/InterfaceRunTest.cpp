@@ -53,7 +53,7 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr int MENU_STEPS = 17;
 
 int g_step = 0;
-uint32_t g_mark = 0;
+e2e::Mark g_mark;
 uint32_t g_entered = 0;
 // The mouse and the view's orientation once the subject's link was followed.
 int g_linkMouseX = 0, g_linkMouseY = 0;
@@ -209,8 +209,8 @@ void WatchIntro(CCore* core)
     g_intro.bluePixels = blue;
 }
 
-// Whether ms have passed since the mark.
-bool Waited(uint32_t ms) { return timeGetTime() - g_mark >= ms; }
+// Whether ms have passed since the mark and the game has run three frames since.
+bool Waited(uint32_t ms) { return g_mark.Waited(ms); }
 
 // One click of the left button over the driver's passes: the press 200 ms after the mark, the
 // release 200 ms after the press; true once the button is up again.
@@ -221,13 +221,13 @@ bool ClickDone()
         return false;
     pressed = !pressed;
     InjectMouseButton(0, pressed);
-    g_mark = timeGetTime();
+    g_mark.Set();
     return !pressed;
 }
 
 void Next()
 {
-    g_mark = timeGetTime();
+    g_mark.Set();
     ++g_step;
 }
 
@@ -364,7 +364,7 @@ void Drive(CTimedTask*)
     case 11:
         if (menu->IsMessageBoxShown())
         {
-            if (Waited(3000))
+            if (Waited(e2e::HANG_MS))
                 Fail("the box stays");
             return;
         }
@@ -383,7 +383,7 @@ void Drive(CTimedTask*)
         CItem* carried = menu->GetDraggedItem();
         if (!carried)
         {
-            if (Waited(3000))
+            if (Waited(e2e::HANG_MS))
                 Fail("nothing carried");
             return;
         }
@@ -414,7 +414,7 @@ void Drive(CTimedTask*)
         // Put down in the frame: nothing carried, the avatar chosen, the frame showing it.
         if (menu->GetDraggedItem() || menu->GetSelectedAvatar() != 2)
         {
-            if (Waited(3000))
+            if (Waited(e2e::HANG_MS))
                 Fail("the avatar was not put down");
             return;
         }
@@ -455,7 +455,7 @@ void Drive(CTimedTask*)
         CGameInterface* page = GamePage();
         if (!page || !page->m_bMultipleChoiceShown)
         {
-            g_mark = timeGetTime();
+            g_mark.Set();
             return;
         }
         if (!Waited(300))
@@ -484,7 +484,7 @@ void Drive(CTimedTask*)
     case 22:
         if (e2e::Evaluate("GameState.askedAbout") != "5110")
         {
-            if (Waited(5000))
+            if (Waited(e2e::HANG_MS))
                 Fail("the link was not followed");
             return;
         }
@@ -501,14 +501,14 @@ void Drive(CTimedTask*)
         CGameInterface* page = GamePage();
         if (page && page->IsDialogPlaying())
         {
-            if (Waited(10000))
+            if (Waited(e2e::HANG_MS))
                 Fail("the subject did not end");
             g_lastSpoken = timeGetTime();
             return;
         }
         if (g_lastSpoken == 0 || timeGetTime() - g_lastSpoken < 500)
         {
-            if (Waited(10000))
+            if (Waited(e2e::HANG_MS))
                 Fail("the subject was not spoken");
             return;
         }

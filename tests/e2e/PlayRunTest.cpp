@@ -41,7 +41,7 @@ constexpr double DRIVER_LIMIT_SECONDS = 120.0;
 constexpr int kWidth = 640, kHeight = 480;
 
 int g_step = 0;
-uint32_t g_mark = 0;
+e2e::Mark g_mark;
 // Where the run writes the mixer's frame counts at the start and end of each measured stretch.
 std::string g_marksPath;
 std::string g_marks;
@@ -71,11 +71,11 @@ std::string Scene()
 
 void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
 
-bool Waited(uint32_t ms) { return timeGetTime() - g_mark >= ms; }
+bool Waited(uint32_t ms) { return g_mark.Waited(ms); }
 
 void Next()
 {
-    g_mark = timeGetTime();
+    g_mark.Set();
     ++g_step;
 }
 
@@ -88,7 +88,7 @@ bool ClickDone()
         return false;
     pressed = !pressed;
     InjectMouseButton(0, pressed);
-    g_mark = timeGetTime();
+    g_mark.Set();
     return !pressed;
 }
 
@@ -137,7 +137,7 @@ void Drive(CTimedTask*)
         CMusicManager* music = game ? game->GetMusicManager() : nullptr;
         if (!menu || !menu->IsDisplayed() || !music || !music->IsMusicPlaying())
         {
-            g_mark = timeGetTime();
+            g_mark.Set();
             return;
         }
         if (!Waited(3000))
@@ -168,9 +168,9 @@ void Drive(CTimedTask*)
     case 3:
         if (Scene() != "Warp_1" || menu)
         {
-            if (Waited(10000))
+            if (Waited(e2e::HANG_MS))
                 Fail("no hall after the new game");
-            g_mark = timeGetTime();
+            g_mark.Set();
             return;
         }
         // The door ahead: the mouse rests on it.
@@ -199,7 +199,7 @@ void Drive(CTimedTask*)
     case 7:
         if (Scene() != "Warp_2")
         {
-            if (Waited(10000))
+            if (Waited(e2e::HANG_MS))
                 Fail("no workshop after the door");
             return;
         }
@@ -223,7 +223,7 @@ void Drive(CTimedTask*)
     case 10:
         if (Scene() != "Desk")
         {
-            if (Waited(10000))
+            if (Waited(e2e::HANG_MS))
                 Fail("no desk after its click");
             return;
         }

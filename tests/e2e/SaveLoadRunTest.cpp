@@ -44,7 +44,7 @@ constexpr double DRIVER_LIMIT_SECONDS = 120.0;
 constexpr int kWidth = 640, kHeight = 480;
 
 int g_step = 0;
-uint32_t g_mark = 0;
+e2e::Mark g_mark;
 std::string g_users;
 
 using e2e::Fail;
@@ -93,11 +93,11 @@ T* Item(const char* name)
 
 void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
 
-bool Waited(uint32_t ms) { return timeGetTime() - g_mark >= ms; }
+bool Waited(uint32_t ms) { return g_mark.Waited(ms); }
 
 void Next()
 {
-    g_mark = timeGetTime();
+    g_mark.Set();
     ++g_step;
 }
 
@@ -111,7 +111,7 @@ bool ClickAt(int x, int y)
     // The game holds the mouse buttons as they are while a transition runs.
     if (!Waited(150) || Core()->IsTransitionRunning())
         return false;
-    g_mark = timeGetTime();
+    g_mark.Set();
     switch (g_clickPhase)
     {
     case 0: MoveMouse(x, y); break;

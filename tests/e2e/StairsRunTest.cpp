@@ -29,7 +29,7 @@ namespace
 constexpr double DRIVER_LIMIT_SECONDS = 60.0;
 
 int g_step = 0;
-uint32_t g_mark = 0;
+e2e::Mark g_mark;
 
 using e2e::Fail;
 
@@ -44,11 +44,11 @@ std::string CurrentScene()
 
 void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
 
-bool Waited(uint32_t ms) { return timeGetTime() - g_mark >= ms; }
+bool Waited(uint32_t ms) { return g_mark.Waited(ms); }
 
 void Next()
 {
-    g_mark = timeGetTime();
+    g_mark.Set();
     ++g_step;
 }
 
@@ -81,7 +81,7 @@ void Drive(CTimedTask*)
         const e2e::Heading h = e2e::CameraHeading();
         if (h.yaw < 87.0f)
         {
-            if (Waited(10000))
+            if (Waited(e2e::HANG_MS))
                 Fail("the view does not turn to the stairs");
             return;
         }
@@ -102,7 +102,7 @@ void Drive(CTimedTask*)
         // The transition runs until the attic is current and its movie step is over.
         if (CurrentScene() != "Warp_3" || core->IsZoneTransition())
         {
-            if (Waited(10000))
+            if (Waited(e2e::HANG_MS))
                 Fail("still in " + CurrentScene());
             return;
         }

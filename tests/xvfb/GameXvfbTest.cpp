@@ -1,12 +1,17 @@
 // The program itself, end to end in a real X window: `game` starts under xvfb-run on a copy of
-// the sample; after the logo movies and the menu's opening, a recorded player (the input
-// recorder's sequence, started by the menu page's script once the menu is displayed) picks up an
-// avatar and puts it down in the large frame for the profile, starts a new game, clicks the
-// hall's door into the workshop, where the main menu opens over the game, and quits from it. The
-// test reads the program's exit code, its log and screenshots of the X screen, each taken when
-// the log shows that its moment has come: the menu, the hall, the menu over the game. The menu's
-// script also counts the frames of its first two seconds, which tell whether the game waits for
-// the display's refresh.
+// the sample; after the logo movies and the menu's opening, a player written in the game's own
+// scripts picks up an avatar and puts it down in the large frame for the profile, starts a new
+// game, clicks the hall's door into the workshop, where the main menu opens over the game, and
+// quits from it. The test reads the program's exit code, its log and screenshots of the X screen:
+// the menu, the hall, the menu over the game. The menu's script also counts the frames of its
+// first two seconds, which tell whether the game waits for the display's refresh.
+//
+// The player waits on what the game does, never on the clock, so that a loaded machine only makes
+// the run slower: each of its moves and presses is a short recorded sequence (the input
+// recorder's) played once the game has answered the one before (the widget or zone under the
+// mouse entered, the click or the drop heard); a press the game did not hear (a frame longer than
+// the press was held) is played again. For each screenshot the player logs "Player: shot <name>"
+// and waits until the shell has taken it.
 //
 // ALDANE_E2E_PICTURES=<folder> keeps the screenshots there (PPM).
 #include "core/InputRecorder.h"
@@ -24,39 +29,82 @@
 
 namespace
 {
-// Where the sample's menu puts what the player clicks (640 x 480 screen).
-struct Point
+// Where the sample's menu and hall put what the player clicks (640 x 480 screen).
+struct Target
 {
+    const char* name; // the widget or zone the game reports the mouse in
     int32_t x, y;
 };
-constexpr Point AVATAR_2 = {398, 427};
-constexpr Point AVATAR_FRAME = {124, 414};
-constexpr Point NEW_GAME = {150, 190};
-constexpr Point DOOR = {320, 240};
-constexpr Point QUIT = {150, 325};
+const Target TARGETS[] = {
+    {"Avatar2", 398, 427}, {"AvatarZoom", 124, 414}, {"NewGame", 150, 190}, {"ToWarp2", 320, 240}, {"Quit", 150, 325},
+};
 
-// The player: moves are relative, so the mouse is first pushed into the top-left corner.
-std::vector<InputRecord> Player()
+// The mouse to a target: moves are relative, so it is first pushed into the top-left corner.
+std::vector<InputRecord> MoveTo(const Target& target)
 {
-    std::vector<InputRecord> records;
-    Point at = {0, 0};
-    records.push_back({INPUT_RECORD_MOUSE, 0, 0, -5000, -5000, 0});
-    auto click = [&](Point p, uint32_t time) {
-        records.push_back({INPUT_RECORD_MOUSE, 0, 0, p.x - at.x, p.y - at.y, time});
-        // Long enough held that a slow frame cannot swallow the press.
-        records.push_back({INPUT_RECORD_MOUSE, 1, 0, 0, 0, time + 400});
-        records.push_back({INPUT_RECORD_MOUSE, 0, 0, 0, 0, time + 1200});
-        at = p;
-    };
-    // The replay runs on the real clock: the level's loading and the menu's second opening get
-    // wide margins, so that a loaded machine still has the scene and the menu ready in time.
-    click(AVATAR_2, 500);
-    click(AVATAR_FRAME, 1800);
-    click(NEW_GAME, 3100);
-    click(DOOR, 20000);
-    click(QUIT, 30000);
-    records.push_back({INPUT_RECORD_END, 0, 0, 0, 0, 32000});
-    return records;
+    return {{INPUT_RECORD_MOUSE, 0, 0, -5000, -5000, 0},
+            {INPUT_RECORD_MOUSE, 0, 0, target.x, target.y, 0},
+            {INPUT_RECORD_END, 0, 0, 0, 0, 0}};
+}
+
+// The left button held down where the mouse is, until the replay ends; the button goes up with
+// it. Held long enough that the game usually sees it; when it does not, the player presses again.
+std::vector<InputRecord> Press()
+{
+    return {{INPUT_RECORD_MOUSE, 1, 0, 0, 0, 0}, {INPUT_RECORD_END, 0, 0, 0, 0, 300}};
+}
+
+// The player, in the game's scripts (Lua 4.0): a list of actions, each started once the game has
+// answered the one before. Step runs at each update of the current page ("menu" or "game").
+std::string PlayerScript(const std::string& doneFolder)
+{
+    return "if not PLAYER then\n"
+           "PLAYER = {step = 1, frames = 0, folder = \"" + doneFolder + "\"}\n"
+           "PLAYER.actions = {{\"menu\"}, {\"move\", \"Avatar2\"}, {\"click\", \"Clic Avatar2\"}, {\"shot\", \"menu\"},\n"
+           "  {\"move\", \"AvatarZoom\"}, {\"click\", \"Drop AvatarZoom\"}, {\"move\", \"NewGame\"}, {\"click\", \"Clic NewGame\"},\n"
+           "  {\"hall\"}, {\"shot\", \"hall\"}, {\"move\", \"ToWarp2\"}, {\"click\", \"Door ToWarp2\"},\n"
+           "  {\"menu\"}, {\"shot\", \"ingame\"}, {\"move\", \"Quit\"}, {\"click\", \"Clic Quit\"}}\n"
+           // Frames without an answer before a sequence is played again.
+           "PLAYER.AGAIN = 40\n"
+           "function PLAYER.Next()\n"
+           "  PLAYER.step = PLAYER.step + 1\n  PLAYER.played = nil\n  PLAYER.frames = 0\n"
+           "  PLAYER.answer = nil\n  PLAYER.asked = nil\n"
+           "end\n"
+           // Plays a sequence, and again while the game does not answer; the answer counts once the
+           // sequence has ended and two frames have run since.
+           "function PLAYER.Play(name, answered)\n"
+           "  if answered and PLAYER.played and PLAYER.frames >= 2 then\n    PLAYER.Next()\n    return\n  end\n"
+           "  if PLAYER.played and PLAYER.frames < PLAYER.AGAIN then\n    return\n  end\n"
+           "  if PLAYER.played then\n    Log(\"Player: again \" .. name .. \"\\n\")\n  end\n"
+           "  PLAYER.played = 1\n  PLAYER.frames = 0\n"
+           "  PlaySequence(\"Scp\\\\\" .. name .. \".rec\")\n"
+           "end\n"
+           "function PLAYER.Step(page, ms)\n"
+           "  local action = PLAYER.actions[PLAYER.step]\n"
+           "  if not action or IsSequenceRunning() == 1 then\n    return\n  end\n"
+           "  PLAYER.frames = PLAYER.frames + 1\n"
+           "  local kind, what = action[1], action[2]\n"
+           "  if kind == \"menu\" then\n"
+           "    if page == \"menu\" and bTempMenuDisplayed == 1 then\n      PLAYER.Next()\n    end\n"
+           // The hall is shown once its page has run three seconds of game time after the level's
+           // first scene began, whatever the frames took; the menu is asked for again from then on.
+           "  elseif kind == \"hall\" then\n"
+           "    if page == \"game\" and PLAYER.inHall then\n"
+           "      PLAYER.hallMs = (PLAYER.hallMs or 0) + ms\n"
+           "      if PLAYER.hallMs >= 3000 and PLAYER.frames >= 10 then\n"
+           "        bTempMenuDisplayed = nil\n        PLAYER.Next()\n      end\n    end\n"
+           "  elseif kind == \"shot\" then\n"
+           "    if not PLAYER.asked then\n"
+           "      PLAYER.asked = 1\n      Log(\"Player: shot \" .. what .. \"\\n\")\n"
+           "    elseif readfrom(PLAYER.folder .. what .. \".done\") then\n"
+           "      readfrom()\n      PLAYER.Next()\n    end\n"
+           "  elseif kind == \"move\" then\n"
+           "    PLAYER.Play(\"To\" .. what, PLAYER.entered == what)\n"
+           "  elseif kind == \"click\" then\n"
+           "    PLAYER.Play(\"Press\", PLAYER.answer == what)\n"
+           "  end\n"
+           "end\n"
+           "end\n";
 }
 
 // A binary PPM screenshot as 0xRRGGBB pixels; empty when it cannot be read.
@@ -119,17 +167,22 @@ TEST(GameUnderX, GoesFromTheMenuIntoTheLevelAndQuitsFromTheMenu)
     test::MakeDirs(dir / "inst/bin");
     std::filesystem::copy(std::string(bin) + "/game", dir / "inst/bin/game");
     test::WriteFile(dir / "inst/bin/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n");
-    const std::vector<InputRecord> player = Player();
-    const std::vector<uint8_t> recording = EncodeInputRecording(player);
-    test::WriteFile(dir / "Datas/CMN/CMN/Scp/Player.rec", std::string(recording.begin(), recording.end()));
-    // The player starts once the menu is displayed; in the workshop the menu opens over the game,
-    // as the in-game page's escape key does.
+    auto writeRecording = [&](const std::string& name, const std::vector<InputRecord>& records) {
+        const std::vector<uint8_t> bytes = EncodeInputRecording(records);
+        test::WriteFile(dir / ("Datas/CMN/CMN/Scp/" + name + ".rec"), std::string(bytes.begin(), bytes.end()));
+    };
+    for (const Target& target : TARGETS)
+        writeRecording(std::string("To") + target.name, MoveTo(target));
+    writeRecording("Press", Press());
+    const std::string player = PlayerScript(dir / "");
+    // The player steps at each update of the menu's page and of the game's page, and hears what
+    // the menu, the hall's zones and the in-game page tell their scripts. The menu's page also
+    // counts its frames from the moment it is displayed.
     const std::string page = dir / "Datas/CMN/CMN/Scp/Interface/MenusInterface2.scp";
-    test::WriteFile(page, test::ReadFile(page) +
-                              "\nlocal update = MENUSINTERFACE2.Update\n"
+    test::WriteFile(page, test::ReadFile(page) + "\n" + player +
+                              "local update = MENUSINTERFACE2.Update\n"
                               "function MENUSINTERFACE2.Update(ms)\n"
-                              "  if bTempMenuDisplayed == 1 and not PlayerStarted then\n"
-                              "    PlayerStarted = 1\n    PlaySequence(\"Scp\\\\Player.rec\")\n"
+                              "  if bTempMenuDisplayed == 1 and not FramesFrom then\n"
                               "    FramesFrom = GetTime()\n    Frames = 0\n"
                               "  elseif FramesFrom and not FramesTold then\n"
                               "    Frames = Frames + 1\n"
@@ -138,24 +191,50 @@ TEST(GameUnderX, GoesFromTheMenuIntoTheLevelAndQuitsFromTheMenu)
                               "      Log(format(\"MenusInterface2: %d frames in %d ms\\n\", Frames, GetTime() - FramesFrom))\n"
                               "    end\n"
                               "  end\n"
-                              "  return %update(ms)\nend\n");
+                              "  PLAYER.Step(\"menu\", ms)\n"
+                              "  return %update(ms)\nend\n"
+                              "local widgetNotify = MENUSINTERFACE2.WidgetNotify\n"
+                              "function MENUSINTERFACE2.WidgetNotify(widget, event, item, argument)\n"
+                              "  if event == \"Enter\" then\n    PLAYER.entered = widget\n"
+                              "  elseif event == \"Drop\" then\n    PLAYER.answer = \"Drop \" .. widget\n  end\n"
+                              "  return %widgetNotify(widget, event, item, argument)\nend\n"
+                              "local actionNotify = MENUSINTERFACE2.ActionNotify\n"
+                              "function MENUSINTERFACE2.ActionNotify(item, action, data, value)\n"
+                              "  if action == \"Clic\" then\n    PLAYER.answer = \"Clic \" .. item\n  end\n"
+                              "  return %actionNotify(item, action, data, value)\nend\n");
+    const std::string game = dir / "Datas/CMN/CMN/Scp/Interface.scp";
+    test::WriteFile(game, test::ReadFile(game) + "\n" + player +
+                              "local update = INTERFACE.Update\n"
+                              "function INTERFACE.Update(ms)\n  PLAYER.Step(\"game\", ms)\n  return %update(ms)\nend\n");
+    const std::string warp1 = dir / "Datas/CMN/CMN/Scp/Level1/Warp_1.scp";
+    test::WriteFile(warp1, test::ReadFile(warp1) + "\n" + player +
+                               "local initialize = WARP_1.Initialize\n"
+                               "function WARP_1.Initialize()\n  PLAYER.inHall = 1\n  return %initialize()\nend\n"
+                               "local zoneNotify = WARP_1.ZoneClicNotify\n"
+                               "function WARP_1.ZoneClicNotify(zone, inside, click)\n"
+                               "  if click == 1 then\n    PLAYER.answer = \"Door \" .. zone\n"
+                               "  elseif inside == 1 then\n    PLAYER.entered = zone\n"
+                               "  elseif PLAYER.entered == zone then\n    PLAYER.entered = nil\n  end\n"
+                               "  return %zoneNotify(zone, inside, click)\nend\n");
+    // In the workshop the menu opens over the game, as the in-game page's escape key does.
     const std::string warp2 = dir / "Datas/CMN/CMN/Scp/Level1/Warp_2.scp";
     test::WriteFile(warp2, test::ReadFile(warp2) +
                                   "\nlocal initialize = WARP_2.Initialize\n"
                                   "function WARP_2.Initialize()\n  %initialize()\n  StartPuzzle(\"Menus\")\nend\n");
 
-    // Screenshots when the log says: the menu once the avatar is picked, the hall two seconds
-    // after it was entered (before the door's click), the menu over the game two seconds after
-    // it opened again (before the quit). Each wait gives up after a minute.
+    // Each screenshot when the player asks for it, which it then waits for. Each wait of the shell
+    // gives up after a minute, the game after two hundred seconds.
     const std::string script = dir / "run.sh";
+    std::string shots;
+    for (const char* shot : {"menu", "hall", "ingame"})
+        shots += std::string("until_log 'Player: shot ") + shot + "'; import -window root -depth 8 '" +
+                 (dir / (std::string(shot) + ".ppm")) + "'; touch '" + (dir / (std::string(shot) + ".done")) + "'\n";
     test::WriteFile(script, "cd '" + (dir / "inst/bin") + "'\n"
-                            "timeout 120 ./game >'" + (dir / "out") + "' 2>&1 &\n"
+                            "timeout 200 ./game >'" + (dir / "out") + "' 2>&1 &\n"
                             "pid=$!\n"
-                            "until_log() { n=0; until [ \"$(grep -c \"$1\" report.log 2>/dev/null)\" -ge \"$2\" ] || "
-                            "[ $n -ge 300 ]; do sleep 0.2; n=$((n+1)); done; }\n"
-                            "until_log 'Clic Avatar2' 1; import -window root -depth 8 '" + (dir / "menu.ppm") + "'\n"
-                            "until_log 'Warp_1: Initialize' 1; sleep 2; import -window root -depth 8 '" + (dir / "hall.ppm") + "'\n"
-                            "until_log 'Menus: Initialize' 2; sleep 2; import -window root -depth 8 '" + (dir / "ingame.ppm") + "'\n"
+                            "until_log() { n=0; until grep -q \"$1\" report.log 2>/dev/null || "
+                            "[ $n -ge 300 ]; do sleep 0.2; n=$((n+1)); done; }\n" +
+                            shots +
                             "wait $pid\n"
                             "echo $? >'" + (dir / "rc") + "'\n");
     // Under the sanitizer builds, the leaks that the system's session-bus library keeps to the
