@@ -79,19 +79,20 @@ std::string PlayerScript(const std::string& doneFolder)
            "  PLAYER.played = 1\n  PLAYER.frames = 0\n"
            "  PlaySequence(\"Scp\\\\\" .. name .. \".rec\")\n"
            "end\n"
-           "function PLAYER.Step(page, ms)\n"
+           "function PLAYER.Step(page)\n"
            "  local action = PLAYER.actions[PLAYER.step]\n"
            "  if not action or IsSequenceRunning() == 1 then\n    return\n  end\n"
            "  PLAYER.frames = PLAYER.frames + 1\n"
            "  local kind, what = action[1], action[2]\n"
            "  if kind == \"menu\" then\n"
            "    if page == \"menu\" and bTempMenuDisplayed == 1 then\n      PLAYER.Next()\n    end\n"
-           // The hall is shown once its page has run three seconds of game time after the level's
-           // first scene began, whatever the frames took; the menu is asked for again from then on.
+           // The hall is shown once its page has run three seconds after the level's first scene
+           // began and the intro cut-scene ended (its cross-fade into the hall takes two), and ten
+           // frames at least, whatever the frames took; the menu is asked for again from then on.
            "  elseif kind == \"hall\" then\n"
-           "    if page == \"game\" and PLAYER.inHall then\n"
-           "      PLAYER.hallMs = (PLAYER.hallMs or 0) + ms\n"
-           "      if PLAYER.hallMs >= 3000 and PLAYER.frames >= 10 then\n"
+           "    if page == \"game\" and PLAYER.inHall and IsVideoPlaying() ~= 1 then\n"
+           "      PLAYER.hallFrom = PLAYER.hallFrom or GetTime()\n"
+           "      if GetTime() - PLAYER.hallFrom >= 3000 and PLAYER.frames >= 10 then\n"
            "        bTempMenuDisplayed = nil\n        PLAYER.Next()\n      end\n    end\n"
            "  elseif kind == \"shot\" then\n"
            "    if not PLAYER.asked then\n"
@@ -191,7 +192,7 @@ TEST(GameUnderX, GoesFromTheMenuIntoTheLevelAndQuitsFromTheMenu)
                               "      Log(format(\"MenusInterface2: %d frames in %d ms\\n\", Frames, GetTime() - FramesFrom))\n"
                               "    end\n"
                               "  end\n"
-                              "  PLAYER.Step(\"menu\", ms)\n"
+                              "  PLAYER.Step(\"menu\")\n"
                               "  return %update(ms)\nend\n"
                               "local widgetNotify = MENUSINTERFACE2.WidgetNotify\n"
                               "function MENUSINTERFACE2.WidgetNotify(widget, event, item, argument)\n"
@@ -205,7 +206,7 @@ TEST(GameUnderX, GoesFromTheMenuIntoTheLevelAndQuitsFromTheMenu)
     const std::string game = dir / "Datas/CMN/CMN/Scp/Interface.scp";
     test::WriteFile(game, test::ReadFile(game) + "\n" + player +
                               "local update = INTERFACE.Update\n"
-                              "function INTERFACE.Update(ms)\n  PLAYER.Step(\"game\", ms)\n  return %update(ms)\nend\n");
+                              "function INTERFACE.Update(ms)\n  PLAYER.Step(\"game\")\n  return %update(ms)\nend\n");
     const std::string warp1 = dir / "Datas/CMN/CMN/Scp/Level1/Warp_1.scp";
     test::WriteFile(warp1, test::ReadFile(warp1) + "\n" + player +
                                "local initialize = WARP_1.Initialize\n"
@@ -299,7 +300,7 @@ TEST(GameUnderX, GoesFromTheMenuIntoTheLevelAndQuitsFromTheMenu)
     ASSERT_FALSE(ingame.pixels.empty());
     const uint32_t BUTTON_FACE = 0xcdb996, HALL_FRONT = 0xc43e3a;
     EXPECT_GT(CountNear(menu, BUTTON_FACE), 3 * 200 * 30);
-    EXPECT_GT(CountNear(hall, HALL_FRONT), 640 * 480 / 10);
+    EXPECT_GT(CountNear(hall, HALL_FRONT), 640 * 480 / 10) << log;
     EXPECT_EQ(CountNear(hall, BUTTON_FACE), 0);
     EXPECT_GT(CountNear(ingame, BUTTON_FACE), 3 * 200 * 30);
 }
