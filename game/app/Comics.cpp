@@ -379,7 +379,8 @@ const char* CComicsInterface::SendCommand(const char* name, const char* argument
     if (strcasecmp(name, "EndVoixOff") == 0)
     {
         int id = NO_LINE;
-        if (std::sscanf(text, "%d", &id) == 1 && m_nCurrentLine >= 0 && id == m_nCurrentLine)
+        if (std::sscanf(text, "%d", &id) == 1 && m_nCurrentLine != NO_LINE && m_nCurrentLine != CAPTION_SHOWN &&
+            id == m_nCurrentLine)
         {
             if (m_pGameInterface)
                 m_pGameInterface->StopDialog();
