@@ -287,13 +287,15 @@ void CGameApp::OnException(const std::exception& e) { LogPrintf("%s", e.what());
 
 void CGameApp::Destroy()
 {
-    delete m_pTransitionEffect;
-    m_pTransitionEffect = nullptr;
     m_pColorFilter->Release();
     // The music streams go before the core's sound manager.
     delete m_pMusicManager;
     m_pMusicManager = nullptr;
     CCore::Destroy();
+    // After the core: a screen closed by the core's shut-down may still ask for its closing
+    // effect.
+    delete m_pTransitionEffect;
+    m_pTransitionEffect = nullptr;
 }
 
 void CGameApp::PreFrame()

@@ -52,28 +52,8 @@ ALDANE_UNAVAILABLE_SCREEN(CDistributeur, "Distributeur")
 ALDANE_UNAVAILABLE_SCREEN(CMediaViewer, "Bonus")
 #undef ALDANE_UNAVAILABLE_SCREEN
 
-// The comics screen keeps the name of the comics it shows and the story its script describes
-// through the comics text commands.
-class CComics : public CUnavailableScreen
-{
-public:
-    CComics() : CUnavailableScreen("Comics") {}
-
-    // A panel's time in ms; its end time is the time plus the previous panel's end time now
-    // (0 for panel 0 and for a previous panel without one).
-    void SetFrameTime(int32_t panel, int32_t ms);
-    // A panel's line: text id and kind (0 voice-over, 1 spoken line, 2 caption).
-    void SetFrameText(int32_t panel, int32_t textId, int32_t kind);
-
-    std::string m_ComicsName;
-    std::string m_SpriteName;
-    std::map<int32_t, int32_t> m_FrameTimes;
-    std::map<int32_t, int32_t> m_FrameEndTimes;
-    std::string m_SoundName;
-    std::map<int32_t, std::pair<int32_t, int32_t>> m_FrameTexts;
-    bool m_bClear = true;
-    uint32_t m_nCaptionColour = 0xFF000000u;
-};
+// The comics screen.
+#include "game/app/Comics.h"
 
 // Opened from the scene (flag 1) or from the inventory (flag 0).
 class CIdeogramme : public CUnavailableScreen

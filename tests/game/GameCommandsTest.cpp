@@ -256,7 +256,7 @@ TEST_F(GameCommands, ComicsFieldsOnlyWhileTheComicsScreenIsCurrent)
     EXPECT_EQ(comics.m_SpriteName, "Spr\\Bdi01.SPR");
     EXPECT_EQ(comics.m_FrameTimes, (std::map<int32_t, int32_t>{{0, 1000}, {1, 500}, {3, 200}}));
     // Panel 3 found no end time of panel 2.
-    EXPECT_EQ(comics.m_FrameEndTimes, (std::map<int32_t, int32_t>{{0, 1000}, {1, 1500}, {3, 200}}));
+    EXPECT_EQ(comics.m_FrameEndTimes, (std::map<int32_t, int64_t>{{0, 1000}, {1, 1500}, {3, 200}}));
     using Line = std::pair<int32_t, int32_t>;
     EXPECT_EQ(comics.m_FrameTexts,
               (std::map<int32_t, Line>{{1, {4600, 1}}, {2, {5, 0}}, {3, {6, 2}}, {4, {7, 2}}}));

@@ -92,14 +92,24 @@ TEST_F(GameScreens, AScreenNotInTheProgramLogsAndGivesThePreviousPageBack)
     Frame(3);
     EXPECT_NE(capture.Text().find("écran Journal non disponible"), std::string::npos) << capture.Text();
     EXPECT_EQ(game->GetOpenPage(), page);
-    // Each comics request makes a new module, which the core opens and closes in turn.
+    // Each comics request makes a new module, which the core opens and closes in turn: without a
+    // comics script of that name a story has no panel and ends at once (once the cross-fade of
+    // the story closed before it has ended).
+    capture.Clear();
     game->StartComics("Planche1");
     game->StartComics("Planche2");
-    Frame(3);
-    size_t first = capture.Text().find("écran Comics non disponible");
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_NE(capture.Text().find("écran Comics non disponible", first + 1), std::string::npos);
+    Frame();
+    EXPECT_NE(game->GetOpenPage(), page);
+    for (int i = 0; i < 200 && game->GetOpenPage() != page; ++i)
+    {
+        Sleep(10);
+        Frame();
+    }
     EXPECT_EQ(game->GetOpenPage(), page);
+    EXPECT_EQ(capture.Text().find("non disponible"), std::string::npos) << capture.Text();
+    size_t first = capture.Text().find("CSprItem");
+    ASSERT_NE(first, std::string::npos) << capture.Text();
+    EXPECT_NE(capture.Text().find("CSprItem", first + 1), std::string::npos) << capture.Text();
 }
 
 namespace

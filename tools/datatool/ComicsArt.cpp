@@ -1,0 +1,110 @@
+// datatool comics-art: the panels of the sample's picture story, one picture per frame of its
+// sprite sheet. Every frame is the whole strip's canvas (600 x 440) holding only its own panel, a
+// quarter of a two-by-two grid read left to right and top to bottom; the rest is transparent, so
+// that the frames drawn one over another pile up into the page. Each panel has its own colour,
+// a framed border, a simple picture and its number, so that a screenshot tells them apart:
+//   0  the attic at night, the chest closed       (dark blue)
+//   1  the lid lifts, light comes out             (plum)
+//   2  a brass key inside                         (teal)
+//   3  the key in the attic door                  (brown)
+#include "tools/datatool/Datatool.h"
+#include "tools/datatool/Images.h"
+#include "tools/datatool/SpriteArt.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace datatool
+{
+namespace
+{
+const std::string COMMAND = "comics-art";
+
+constexpr int CANVAS_W = 600, CANVAS_H = 440;
+constexpr int GUTTER = 10;
+constexpr int PANEL_W = (CANVAS_W - 3 * GUTTER) / 2, PANEL_H = (CANVAS_H - 3 * GUTTER) / 2;
+constexpr int PANELS = 4;
+
+const Colour BACKGROUNDS[PANELS] = {{28, 36, 92}, {96, 40, 88}, {24, 104, 104}, {104, 70, 36}};
+const Colour BORDER = {240, 232, 210};
+const Colour WOOD = {150, 92, 40};
+const Colour DARK_WOOD = {90, 52, 20};
+const Colour GOLD = {236, 196, 64};
+const Colour LIGHT = {252, 240, 170};
+
+// The picture of panel n inside its rectangle (x, y, PANEL_W x PANEL_H).
+void DrawPanel(Image& image, int n, int x, int y)
+{
+    Fill(image, x, y, x + PANEL_W, y + PANEL_H, BORDER);
+    Fill(image, x + 4, y + 4, x + PANEL_W - 4, y + PANEL_H - 4, BACKGROUNDS[n]);
+    const int cx = x + PANEL_W / 2, floor = y + PANEL_H - 40;
+    switch (n)
+    {
+    case 0: // the closed chest
+        Fill(image, cx - 60, floor - 60, cx + 60, floor, WOOD);
+        Fill(image, cx - 60, floor - 66, cx + 60, floor - 54, DARK_WOOD);
+        Fill(image, cx - 8, floor - 48, cx + 8, floor - 32, GOLD);
+        break;
+    case 1: // the lid up, light pouring out
+        Fill(image, cx - 60, floor - 50, cx + 60, floor, WOOD);
+        Fill(image, cx - 60, floor - 120, cx + 60, floor - 108, DARK_WOOD);
+        Fill(image, cx - 50, floor - 104, cx + 50, floor - 50, LIGHT);
+        break;
+    case 2: // the key
+        Fill(image, cx - 70, floor - 70, cx - 30, floor - 30, GOLD);
+        Fill(image, cx - 58, floor - 58, cx - 42, floor - 42, BACKGROUNDS[n]);
+        Fill(image, cx - 30, floor - 56, cx + 70, floor - 44, GOLD);
+        Fill(image, cx + 40, floor - 44, cx + 50, floor - 28, GOLD);
+        Fill(image, cx + 58, floor - 44, cx + 68, floor - 32, GOLD);
+        break;
+    default: // the door with the key in its lock
+        Fill(image, cx - 50, y + 30, cx + 50, floor, DARK_WOOD);
+        Fill(image, cx - 44, y + 36, cx + 44, floor, WOOD);
+        Fill(image, cx + 20, floor - 80, cx + 56, floor - 72, GOLD);
+        break;
+    }
+    const char digit[2] = {char('1' + n), 0};
+    Text(image, digit, x + 24, y + 10, 3, BORDER);
+}
+
+// Frame n of the sheet: the canvas with panel n only.
+spr::Picture DrawComicsPanel(int n)
+{
+    Image image;
+    image.width = CANVAS_W;
+    image.height = CANVAS_H;
+    image.channels = 3;
+    image.pixels.assign(size_t(CANVAS_W) * CANVAS_H * 3, 0);
+    const int x = GUTTER + (n % 2) * (PANEL_W + GUTTER), y = GUTTER + (n / 2) * (PANEL_H + GUTTER);
+    DrawPanel(image, n, x, y);
+    spr::Picture picture;
+    picture.width = CANVAS_W;
+    picture.height = CANVAS_H;
+    picture.pixels.assign(size_t(CANVAS_W) * CANVAS_H, 0);
+    for (int py = y; py < y + PANEL_H; ++py)
+        for (int px = x; px < x + PANEL_W; ++px)
+        {
+            const uint8_t* p = &image.pixels[(size_t(py) * CANVAS_W + size_t(px)) * 3];
+            picture.pixels[size_t(py) * CANVAS_W + size_t(px)] = 0xFF000000u | uint32_t(p[0]) << 16 |
+                                                                  uint32_t(p[1]) << 8 | p[2];
+        }
+    return picture;
+}
+
+int ComicsArt(const std::vector<std::string>& args)
+{
+    if (args.size() != 3 || args[0] != "panel")
+        return Usage(COMMAND);
+    char* end = nullptr;
+    const long n = std::strtol(args[1].c_str(), &end, 10);
+    if (!end || *end || n < 0 || n >= PANELS)
+        return Usage(COMMAND);
+    std::string why;
+    if (!WriteSpritePicture(args.back(), DrawComicsPanel(int(n)), why))
+        return Fail(COMMAND, why);
+    return 0;
+}
+
+const Register kComicsArt("comics-art", "panel N OUT.png (N 0 to 3)", ComicsArt);
+} // namespace
+} // namespace datatool
