@@ -2,6 +2,8 @@
 #include "game/app/GameApp.h"
 
 #include "display/Transition.h"
+#include "game/app/Enquete.h"
+#include "game/app/Journal.h"
 #include "game/app/Menus.h"
 #include "game/app/MsgBoxScreen.h"
 #include "game/app/MusicManager.h"

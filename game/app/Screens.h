@@ -35,7 +35,6 @@ private:
     public:                                                                                                            \
         Class() : CUnavailableScreen(Screen) {}                                                                        \
     };
-ALDANE_UNAVAILABLE_SCREEN(CJournal, "Journal")
 ALDANE_UNAVAILABLE_SCREEN(CCredits, "Credits")
 ALDANE_UNAVAILABLE_SCREEN(CAtelier, "Atelier")
 ALDANE_UNAVAILABLE_SCREEN(CCombiHistory, "CombiHistory")
@@ -60,13 +59,6 @@ class CIdeogramme : public CUnavailableScreen
 {
 public:
     explicit CIdeogramme(int32_t fromScene) : CUnavailableScreen("Ideogramme"), m_nFromScene(fromScene) {}
-    int32_t m_nFromScene;
-};
-
-class CEnquete : public CUnavailableScreen
-{
-public:
-    explicit CEnquete(int32_t fromScene) : CUnavailableScreen("Enquete"), m_nFromScene(fromScene) {}
     int32_t m_nFromScene;
 };
 

@@ -1,7 +1,8 @@
 // The game end to end on its in-game display: the game application starts in a process of its
 // own on a copy of the sample data, the level is loaded and the desk looked at (its timed message
 // shows and goes after its three seconds), the key, the note and the mushroom lying on the desk
-// are taken with the mouse (the hand cursor over them; the inventory holds them, the held-object
+// are taken with the mouse (the note opens the journal, closed again before the next one; the
+// hand cursor over them; the inventory holds them, the held-object
 // frame shows the last one, and the desk no longer draws them, also once the player has left it
 // and come back), the mushroom crumbles away after its eight seconds, the attic's
 // guardian talks (voice started, subtitle on screen, checked in a screenshot), the player picks a
@@ -220,11 +221,23 @@ void Drive(CTimedTask*)
         InjectMouseButton(0, false);
         g_step = 23;
         break;
+    case 232:
+        // The journal closed: on with the next object.
+        if (core->GetCurrentInterface() != page)
+            return;
+        [[fallthrough]];
     case 23:
     {
         // Taken when the inventory holds it; then the next, or the mouse goes out of the way.
         if (!HasObject(kDeskObjects[g_object].object, true))
             return;
+        // The note opens the journal over the desk: it is closed before the next object.
+        if (std::string(kDeskObjects[g_object].object) == "Note" && g_step != 232)
+        {
+            g_step = 231;
+            return;
+        }
+        g_step = 23;
         g_mushroomTaken = timeGetTime();
         if (++g_object < std::size(kDeskObjects))
         {
@@ -236,6 +249,12 @@ void Drive(CTimedTask*)
         g_step = 24;
         break;
     }
+    case 231:
+        if (core->GetCurrentInterface() == page)
+            return;
+        Run("StopPuzzle()");
+        g_step = 232;
+        break;
     case 24:
     {
         if (!g_click.Waited(WAIT_MS))

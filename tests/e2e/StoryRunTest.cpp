@@ -3,8 +3,8 @@
 // audio driver to a file. The main menu plays its music; "new game" plays the intro's pictures
 // with a subtitle, then the hall, where a click on the fan makes it turn (two pictures of it
 // differ). The door leads to the workshop and the workshop to the desk, which shows its timed
-// message on this first visit; the key and the note are taken into the inventory (the held-object
-// frame shows the last). The in-game menu saves the game on its save page (the thumbnail shows in
+// message on this first visit; the key and the note are taken into the inventory (the note opens
+// the journal, which its back-to-game button closes; the held-object frame shows the last). The in-game menu saves the game on its save page (the thumbnail shows in
 // the slot); back in the game the player leaves the desk, goes back to the hall and up its stairs
 // to the attic, which shows a level view; the guardian proposes subjects and a click picks one,
 // the view staying still. The in-game menu leads to the main menu, whose "load" button opens the
@@ -485,11 +485,25 @@ void Drive(CTimedTask*)
         Next();
         break;
     case 15:
+    {
         if (!HasObject(kNote.object, true))
             return Within(3000, "the note");
+        // The note opens the journal over the desk; its back-to-game button closes it.
+        static bool journalClosed = false;
+        const bool journalOpen = Core()->GetCurrentInterface() != GamePage();
+        if (!journalClosed)
+        {
+            if (g_clickPhase == 0 && !journalOpen)
+                return Within(3000, "the journal");
+            journalClosed = ClickWidget(GamePage()->m_pBackToGame);
+            return;
+        }
+        if (journalOpen)
+            return Within(3000, "the journal to close");
         MoveMouse(40, 200);
         Next();
         break;
+    }
     case 16:
     {
         if (!Waited(300))

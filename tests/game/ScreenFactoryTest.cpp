@@ -3,6 +3,7 @@
 // and the transition codes.
 #include "GameFixture.h"
 #include "display/Transition.h"
+#include "game/app/Enquete.h"
 #include "game/app/Menus.h"
 #include "game/app/Screens.h"
 
@@ -88,9 +89,9 @@ TEST_F(GameScreens, AScreenNotInTheProgramLogsAndGivesThePreviousPageBack)
     EXPECT_EQ(capture.Text().find("non disponible"), std::string::npos) << capture.Text();
     capture.Clear();
     EXPECT_FALSE(game->CreateScreen("NoSuchScreen"));
-    EXPECT_TRUE(game->CreateScreen("journal"));
+    EXPECT_TRUE(game->CreateScreen("longuevue"));
     Frame(3);
-    EXPECT_NE(capture.Text().find("écran Journal non disponible"), std::string::npos) << capture.Text();
+    EXPECT_NE(capture.Text().find("écran LongueVue non disponible"), std::string::npos) << capture.Text();
     EXPECT_EQ(game->GetOpenPage(), page);
     // Each comics request makes a new module, which the core opens and closes in turn: without a
     // comics script of that name a story has no panel and ends at once (once the cross-fade of

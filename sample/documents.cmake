@@ -1,0 +1,27 @@
+# The document screens: the journal (the note's picture among its news) and the investigation
+# board, drawn by "datatool doc-art" at their place on the sample's 640 x 480 screen; their
+# module and page scripts are in data/CMN/CMN/Scp/Interface.
+aldane_sample_output(CMN/CMN/Jpg/I_JournalFond.jpg COMMAND datatool doc-art journal-back @OUTPUT@)
+aldane_sample_output(CMN/CMN/Jpg/J_Note.jpg COMMAND datatool doc-art note @OUTPUT@)
+aldane_sample_output(CMN/CMN/Spr/I_journal_cadre.SPR COMMAND datatool doc-art journal-frame @OUTPUT@)
+foreach(entry "debut|start" "precedent|prev" "suivant|next" "fin|end")
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 file)
+  list(GET parts 1 kind)
+  aldane_sample_output(CMN/CMN/Spr/I_journal_${file}.SPR COMMAND datatool doc-art journal-button ${kind} @OUTPUT@)
+endforeach()
+
+aldane_sample_output(CMN/CMN/Jpg/I_EnqueteFond.jpg COMMAND datatool doc-art board-back @OUTPUT@)
+foreach(n RANGE 1 16)
+  string(LENGTH "${n}" digits)
+  if(digits EQUAL 1)
+    set(n2 "0${n}")
+  else()
+    set(n2 "${n}")
+  endif()
+  aldane_sample_output(CMN/CMN/Spr/I_EnqueteCache${n2}.SPR COMMAND datatool doc-art cover ${n} @OUTPUT@)
+endforeach()
+aldane_sample_output(CMN/CMN/Spr/I_enquete_interrogation.SPR COMMAND datatool doc-art marks @OUTPUT@)
+aldane_sample_output(CMN/CMN/Spr/I_IndicesEnquetes_small.spr COMMAND datatool doc-art clues-small @OUTPUT@)
+aldane_sample_output(CMN/CMN/Spr/I_IndicesEnquetes.spr COMMAND datatool doc-art clues-large @OUTPUT@)
+aldane_sample_output(CMN/CMN/Spr/I_EnqueteCacheG.SPR COMMAND datatool doc-art clue-frame @OUTPUT@)

@@ -1,0 +1,274 @@
+// The document screens end to end: the game application starts in a process of its own on a copy
+// of the sample data, the player takes the note from the desk and the journal opens over the
+// in-game display (the news in its columns, the note's picture among them, the page buttons of a
+// journal of one page); a click on the picture shows the note full screen and another hides it;
+// the back-to-game button closes the journal and the in-game parts come back as they were. In
+// the hall, the notice board opens the investigation board, which shows the clues of the key and
+// of the note under their covers, with the key's hint text under the mouse.
+//
+// With ALDANE_E2E_SHOTS set, the screens are written there as PNG pictures.
+#include "core/Core.h"
+#include "display/DirectDrawSurface.h"
+#include "display/Input.h"
+#include "game/app/Enquete.h"
+#include "game/app/GameApp.h"
+#include "game/app/Journal.h"
+#include "game/hud/GameInterface.h"
+#include "game/hud/GameWidgets.h"
+#include "game/inventory/Inventory.h"
+#include "platform/input/InputEvents.h"
+#include "platform/system/Process.h"
+#include "scene/SprItem.h"
+#include "scene/TxtItem.h"
+#include "scene/Widget.h"
+#include "support/TestSupport.h"
+#include "E2eDriver.h"
+#include "E2eGame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double DRIVER_LIMIT_SECONDS = 60.0;
+constexpr uint32_t WAIT_MS = 300;
+
+int g_step = 0;
+e2e::Mark g_mark;
+
+using e2e::Fail;
+
+CCore* Core() { return CCore::PeekCore(); }
+
+CGameInterface* Hud()
+{
+    CCore* core = Core();
+    return core ? dynamic_cast<CGameInterface*>(core->GetMainInterface()) : nullptr;
+}
+
+void Run(const char* script) { e2e::RunOrFail(script); }
+
+std::string CurrentScene(CCore* core)
+{
+    const char* scene = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
+    return scene ? scene : "";
+}
+
+void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
+
+// The middle of a widget of the root in screen pixels.
+void MoveOnto(const CWidget* widget)
+{
+    const float w = float(GetBackBuffer().width), h = float(GetBackBuffer().height);
+    float x = widget->m_X + widget->m_W * 0.5f, y = widget->m_Y + widget->m_H * 0.5f;
+    // A child of a column: the column's place and size.
+    for (const CWidgetGroup* parent = widget->m_pParent; parent && parent->m_pParent; parent = parent->m_pParent)
+    {
+        x = parent->m_X + x * parent->m_W;
+        y = parent->m_Y + y * parent->m_H;
+    }
+    MoveMouse(int(x * w), int(y * h));
+}
+
+void Shoot(const char* name)
+{
+    const std::vector<uint32_t> pixels = e2e::ReadBackBuffer();
+    e2e::WriteShot(name, pixels, GetBackBuffer().width, GetBackBuffer().height);
+}
+
+std::string Message(CGameInterface* hud)
+{
+    CWidget* area = hud->m_pActiveInfoArea;
+    if (!area || !area->m_bVisible || !area->m_pItem || area->m_pItem->GetKind() != KIND_TEXT)
+        return "<hidden>";
+    return static_cast<CTxtItem*>(area->m_pItem)->GetText();
+}
+
+const char* YesNo(bool on) { return on ? "yes" : "no"; }
+
+CJournalInterface* Journal(CCore* core) { return dynamic_cast<CJournalInterface*>(core->GetCurrentInterface()); }
+CEnqueteInterface* Board(CCore* core) { return dynamic_cast<CEnqueteInterface*>(core->GetCurrentInterface()); }
+
+// A press and, WAIT_MS later, the release of the first button (step, step + 1, then next).
+bool g_pressed = false;
+bool Click(int next)
+{
+    if (!g_mark.Waited(WAIT_MS))
+        return false;
+    InjectMouseButton(0, !g_pressed);
+    g_pressed = !g_pressed;
+    g_mark.Set();
+    if (!g_pressed)
+        g_step = next;
+    return false;
+}
+
+void Drive(CTimedTask*)
+{
+    CCore* core = Core();
+    CGameInterface* hud = Hud();
+    if (!core || !hud)
+        return;
+    switch (g_step)
+    {
+    case 0:
+        Run("LoadLevel('Lvl\\\\Level1.lvl') SetStateLevel('Level1', 'Level1', 'Desk', '')");
+        g_step = 1;
+        break;
+    case 1:
+        if (CurrentScene(core) != "Desk" || core->IsTransitionRunning())
+            return;
+        // The note on the desk (sample/views.cmake places it).
+        MoveMouse(305, 295);
+        g_mark.Set();
+        g_step = 2;
+        break;
+    case 2:
+        Click(3);
+        break;
+    case 3: {
+        CJournalInterface* journal = Journal(core);
+        if (!journal || !g_mark.Waited(WAIT_MS))
+            return;
+        const SJournalState& list = GetJournal();
+        std::string buttons;
+        for (CWidget* w : {journal->m_pStart, journal->m_pPrevious, journal->m_pNext, journal->m_pEnd})
+            buttons += w && w->m_pItem && w->m_pItem->m_bEnabled ? '1' : '0';
+        std::fprintf(stderr, "journal open: %zu entries, page %d of %d, buttons %s, columns %zu and %zu\n",
+                     list.entries.size(), list.currentPage, list.pageCount, buttons.c_str(),
+                     journal->m_pLeft->m_Children.size(), journal->m_pRight->m_Children.size());
+        std::fprintf(stderr, "over the display: back to game %s, info line %s, held object %s\n",
+                     YesNo(hud->m_pBackToGame->m_bVisible), YesNo(hud->m_pTxtInfo->m_bVisible),
+                     YesNo(hud->m_pInHand->m_bVisible));
+        Shoot("journal-open");
+        CWidget* picture = journal->GetRoot()->FindByName("JournalWPic( 0 Jpg\\J_Note.jpg )");
+        if (!picture || !picture->m_bEnabled)
+            Fail("no picture thumbnail to open");
+        MoveOnto(picture);
+        g_mark.Set();
+        g_step = 4;
+        break;
+    }
+    case 4:
+        Click(5);
+        break;
+    case 5: {
+        CJournalInterface* journal = Journal(core);
+        if (!journal || !journal->m_pPicture->m_bVisible || !g_mark.Waited(WAIT_MS))
+            return;
+        std::fprintf(stderr, "the note full screen: %s\n", journal->m_pPicture->m_pItem->GetName().c_str());
+        Shoot("journal-picture");
+        g_step = 6;
+        break;
+    }
+    case 6:
+        Click(7);
+        break;
+    case 7: {
+        CJournalInterface* journal = Journal(core);
+        if (!journal || journal->m_pPicture->m_bVisible || !g_mark.Waited(WAIT_MS))
+            return;
+        std::fprintf(stderr, "the picture hidden\n");
+        MoveOnto(hud->m_pBackToGame);
+        g_mark.Set();
+        g_step = 8;
+        break;
+    }
+    case 8:
+        Click(9);
+        break;
+    case 9:
+        if (Journal(core) || core->GetCurrentInterface() != hud || !g_mark.Waited(WAIT_MS))
+            return;
+        std::fprintf(stderr, "back to the game: back to game %s, held object %s (%s), part of the display %s\n",
+                     YesNo(hud->m_pBackToGame->m_bVisible), YesNo(hud->m_pInHand->m_bVisible),
+                     hud->m_pInHand->GetObject() ? hud->m_pInHand->GetObject()->GetName().c_str() : "nothing",
+                     YesNo(hud->m_pInHand->m_pParent == hud->GetRoot()));
+        Shoot("journal-closed");
+        // The key too, then to the hall.
+        MoveMouse(135, 295);
+        g_mark.Set();
+        g_step = 10;
+        break;
+    case 10:
+        Click(11);
+        break;
+    case 11:
+        if (!HasObject("Key", true))
+            return;
+        Run("SetStateLevel('Level1', 'Level1', 'Warp_1', 'Front')");
+        g_step = 12;
+        break;
+    case 12:
+        if (CurrentScene(core) != "Warp_1" || core->IsTransitionRunning())
+            return;
+        // The notice board left of the door.
+        MoveMouse(100, 240);
+        g_mark.Set();
+        g_step = 13;
+        break;
+    case 13:
+        Click(14);
+        break;
+    case 14: {
+        CEnqueteInterface* board = Board(core);
+        if (!board || !g_mark.Waited(WAIT_MS))
+            return;
+        // Each answer lasts until the next command.
+        const std::string key = board->SendCommand("IsIndiceDisplayed", "1");
+        const std::string note = board->SendCommand("IsIndiceDisplayed", "2");
+        const std::string other = board->SendCommand("IsIndiceDisplayed", "3");
+        std::fprintf(stderr, "the board: key %s, note %s, clue 3 %s; fade running %s\n", key.c_str(), note.c_str(),
+                     other.c_str(), YesNo(board->m_Fade.m_bActive != 0));
+        MoveOnto(board->m_pCoverWidgets[0]);
+        g_mark.Set();
+        g_step = 15;
+        break;
+    }
+    case 15: {
+        if (!g_mark.Waited(WAIT_MS))
+            return;
+        std::fprintf(stderr, "over the key's cover: %s\n", Message(hud).c_str());
+        Shoot("enquete-board");
+        Run("ExitGame()");
+        g_step = 16;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+[[noreturn]] void RunGame()
+{
+    e2e::RunGameApp({{"documents e2e failed", &g_step, 16, &Drive, DRIVER_LIMIT_SECONDS}});
+}
+} // namespace
+
+TEST(EndToEnd, TheNoteOpensTheJournalAndTheNoticeBoardShowsTheClues)
+{
+    const char* sample = std::getenv("ALDANE_DATA_DIR");
+    ASSERT_NE(sample, nullptr);
+    test::TempDir dir;
+    e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\n");
+
+    EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
+                "journal open: 3 entries, page 1 of 1, buttons 0000, columns 2 and 1\n"
+                "over the display: back to game yes, info line no, held object no\n"
+                "the note full screen: JpgPicture\n"
+                "the picture hidden\n"
+                "back to the game: back to game no, held object yes \\(Note\\), part of the display yes\n"
+                "the board: key 1, note 1, clue 3 0; fade running no\n"
+                "over the key's cover: La cl\xE9 trouv\xE9"
+                "e sur le bureau de l'atelier\n"
+                "ended");
+    const std::string log = test::ReadFile(dir / "inst/bin/report.log");
+    for (const char* line : {"Desk: Note taken from the desk", "Journal: open", "Journal: closed",
+                             "Warp_1: the notice board", "Enquete: open, key 1, note 1"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    SetProgramPath("");
+}

@@ -1,0 +1,291 @@
+// datatool doc-art: the pictures of the sample's document screens, the journal and the
+// investigation board. Their pages are laid out on a 1024 x 768 screen and their sprites are not
+// scaled, so everything is drawn at the size and place it takes on the 640 x 480 screen the
+// sample plays on; a sheet's drawing offset puts each frame where the page wants it (pages draw
+// these sprites at the screen's corner, the clue sheets at points given in screen pixels).
+//   journal-back           the journal's dark pages, 640 x 480 (JPEG)
+//   journal-frame          the frame around both columns (sheet)
+//   journal-button KIND    a page button, KIND start, prev, next or end: normal, under the
+//                          mouse, disabled, pressed (sheet)
+//   note                   the note found on the desk, 240 x 180 (JPEG)
+//   board-back             the investigation board's cork, 1024 x 768 (JPEG: the board's page is
+//                          laid out on 1024 x 768 and its pictures are drawn to that scale)
+//   cover N                the cover of clue N (1 to 16): at rest, under the mouse (sheet)
+//   marks                  the sixteen question marks, one per frame at its cell (sheet)
+//   clues-small            the sixteen clue thumbnails, frame N - 1 centred in cover N (sheet)
+//   clues-large            the sixteen clues large, beside the board (sheet)
+//   clue-frame             the frame of the large clue (sheet)
+// Clue 1 is the key, clue 2 the note; the others are numbered cards.
+#include "platform/jpeg/Jpeg.h"
+#include "platform/spr/SprWriter.h"
+#include "tools/datatool/Datatool.h"
+#include "tools/datatool/Images.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace datatool
+{
+namespace
+{
+const std::string COMMAND = "doc-art";
+
+// The sample's screen over the layout's.
+constexpr double SCALE = 640.0 / 1024.0;
+// Pixels of this colour are transparent in sheets.
+constexpr Colour KEY{255, 0, 255};
+
+int Scaled(double layoutPixels) { return int(std::lround(layoutPixels * SCALE)); }
+
+Image Canvas(int w, int h, Colour fill)
+{
+    Image image;
+    image.width = uint32_t(w);
+    image.height = uint32_t(h);
+    image.channels = 3;
+    image.pixels.resize(size_t(w) * size_t(h) * 3);
+    Fill(image, 0, 0, w, h, fill);
+    return image;
+}
+
+void Frame(Image& image, int x0, int y0, int x1, int y1, int t, Colour c)
+{
+    Fill(image, x0, y0, x1, y0 + t, c);
+    Fill(image, x0, y1 - t, x1, y1, c);
+    Fill(image, x0, y0, x0 + t, y1, c);
+    Fill(image, x1 - t, y0, x1, y1, c);
+}
+
+spr::SheetFrameSource SheetFrame(const Image& image, int offsetX, int offsetY)
+{
+    spr::SheetFrameSource frame;
+    frame.picture.width = int32_t(image.width);
+    frame.picture.height = int32_t(image.height);
+    frame.picture.pixels.resize(size_t(image.width) * image.height);
+    for (size_t i = 0; i < frame.picture.pixels.size(); ++i)
+    {
+        const uint8_t* p = &image.pixels[i * 3];
+        const bool clear = p[0] == KEY.r && p[1] == KEY.g && p[2] == KEY.b;
+        frame.picture.pixels[i] = clear ? 0u : 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+    frame.offsetX = int16_t(offsetX);
+    frame.offsetY = int16_t(offsetY);
+    return frame;
+}
+
+// ---- The journal.
+
+Image JournalBack()
+{
+    // Dark pages: the journal's texts are light.
+    Image c = Canvas(640, 480, {28, 22, 16});
+    Fill(c, 24, 20, 616, 452, {64, 50, 38});
+    Fill(c, 318, 30, 322, 440, {92, 74, 56}); // the fold between the pages
+    Text(c, "JOURNAL", 320, 4, 1, {226, 214, 186});
+    return c;
+}
+
+Image JournalFrame()
+{
+    Image c = Canvas(Scaled(972), Scaled(687), KEY);
+    Frame(c, 0, 0, int(c.width), int(c.height), 3, {96, 64, 40});
+    return c;
+}
+
+// A page button: a square face with an arrow pointing back (start, prev) or on (next, end), a
+// bar at the far end for start and end.
+Image JournalButton(const std::string& kind, int face)
+{
+    static const Colour faces[] = {{150, 112, 72}, {196, 150, 96}, {140, 140, 140}, {110, 80, 50}};
+    const int size = 18;
+    Image c = Canvas(size, size, {60, 40, 24});
+    Fill(c, 1, 1, size - 1, size - 1, faces[face]);
+    const bool back = kind == "start" || kind == "prev";
+    const Colour ink = face == 2 ? Colour{190, 190, 190} : Colour{250, 240, 220};
+    // A triangle whose flat side faces away from where it points.
+    for (int row = 0; row < 9; ++row)
+    {
+        const int half = row < 5 ? row : 8 - row;
+        const int base = back ? 10 : 7;
+        Fill(c, back ? base - half : base, 4 + row, back ? base + 1 : base + half + 1, 5 + row, ink);
+    }
+    if (kind == "start")
+        Fill(c, 3, 4, 5, 13, ink);
+    if (kind == "end")
+        Fill(c, 13, 4, 15, 13, ink);
+    return c;
+}
+
+Image Note()
+{
+    Image c = Canvas(240, 180, {40, 36, 30});
+    Fill(c, 6, 6, 234, 174, {246, 240, 214});
+    Text(c, "RDV 21h", 120, 22, 2, {40, 40, 110});
+    Text(c, "sous l'horloge", 120, 70, 1, {40, 40, 110});
+    Text(c, "- A.", 150, 120, 2, {40, 40, 110});
+    return c;
+}
+
+// ---- The investigation board.
+
+constexpr int COVER_X[4] = {49, 172, 293, 416};
+constexpr int COVER_Y[4] = {32, 165, 297, 431};
+constexpr int COVER_W = 118, COVER_H = 126;
+constexpr int THUMB = 44;
+constexpr int LARGE = 160;
+// Where the large clue lies on the sample's screen.
+constexpr int LARGE_X = 430, LARGE_Y = 120;
+
+Image BoardBack()
+{
+    Image c = Canvas(1024, 768, {150, 110, 70});
+    for (int y = 0; y < 768; y += 8)
+        for (int x = (y / 8) % 2 * 4; x < 1024; x += 8)
+            Fill(c, x, y, x + 3, y + 3, {136, 98, 60});
+    Text(c, "ENQUETE", 840, 64, 3, {250, 236, 200});
+    return c;
+}
+
+// A cover: a dark frame with a window where its thumbnail shows; brighter under the mouse.
+Image Cover(int face)
+{
+    Image c = Canvas(Scaled(COVER_W), Scaled(COVER_H), KEY);
+    const Colour edge = face ? Colour{232, 196, 96} : Colour{70, 50, 34};
+    Frame(c, 0, 0, int(c.width), int(c.height), 7, edge);
+    Frame(c, 7, 7, int(c.width) - 7, int(c.height) - 7, 2, {40, 28, 18});
+    return c;
+}
+
+// The top-left pixel of cover i on the sample's screen, and its centre.
+int CoverLeft(int i) { return Scaled(COVER_X[i % 4]); }
+int CoverTop(int i) { return Scaled(COVER_Y[i / 4]); }
+int CoverCentreX(int i) { return CoverLeft(i) + Scaled(COVER_W) / 2; }
+int CoverCentreY(int i) { return CoverTop(i) + Scaled(COVER_H) / 2; }
+
+Image Mark()
+{
+    Image c = Canvas(20, 34, KEY);
+    Text(c, "?", 10, 1, 2, {250, 236, 200});
+    return c;
+}
+
+// Clue n's picture at the size asked: the key, the note, or a numbered card.
+Image Clue(int n, int size)
+{
+    Image c = Canvas(size, size, {30, 24, 18});
+    Fill(c, 2, 2, size - 2, size - 2, {238, 230, 204});
+    const int unit = size / 22;
+    if (n == 1)
+    {
+        const Colour brass{176, 140, 40};
+        Frame(c, size / 8, size / 3, size / 8 + size / 3, size / 3 + size / 3, std::max(2, unit * 2), brass);
+        Fill(c, size / 8 + size / 3, size / 2 - unit, size - size / 8, size / 2 + unit + 1, brass);
+        Fill(c, size - size / 4, size / 2, size - size / 4 + 2 * unit + 1, size / 2 + 4 * unit + 1, brass);
+        Fill(c, size - size / 6, size / 2, size - size / 6 + 2 * unit + 1, size / 2 + 3 * unit + 1, brass);
+    }
+    else if (n == 2)
+    {
+        Fill(c, size / 6, size / 8, size - size / 6, size - size / 8, {252, 248, 226});
+        for (int y = size / 4; y < size - size / 6; y += std::max(3, unit * 3))
+            Fill(c, size / 4, y, size - size / 4, y + std::max(1, unit), {60, 60, 130});
+    }
+    else
+        Text(c, std::to_string(n).c_str(), size / 2, size / 2 - 8 * (size >= 80 ? 2 : 1), size >= 80 ? 2 : 1,
+             {90, 70, 50});
+    return c;
+}
+
+bool WriteSheet(const std::string& out, const std::vector<spr::SheetFrameSource>& frames)
+{
+    std::string why;
+    const std::vector<uint8_t> bytes = spr::WriteSheet(frames, &why);
+    return !bytes.empty() && WriteWholeFile(out, bytes.data(), bytes.size());
+}
+
+bool WriteJpeg(const std::string& out, const Image& image)
+{
+    std::vector<unsigned char> bytes;
+    return JpegEncode(image.pixels.data(), int(image.width), int(image.height), int(image.width) * 3, JPEG_COLOR_RGB,
+                      92, bytes) &&
+           WriteWholeFile(out, bytes.data(), bytes.size());
+}
+
+int DocArt(const std::vector<std::string>& args)
+{
+    if (args.size() != 2 && args.size() != 3)
+        return Usage(COMMAND);
+    const std::string& name = args[0];
+    const std::string& out = args.back();
+    const std::string parameter = args.size() == 3 ? args[1] : "";
+    bool written = false;
+    std::vector<spr::SheetFrameSource> frames;
+    if (name == "journal-back" && parameter.empty())
+        written = WriteJpeg(out, JournalBack());
+    else if (name == "note" && parameter.empty())
+        written = WriteJpeg(out, Note());
+    else if (name == "board-back" && parameter.empty())
+        written = WriteJpeg(out, BoardBack());
+    else
+    {
+        if (name == "journal-frame" && parameter.empty())
+            frames.push_back(SheetFrame(JournalFrame(), Scaled(48), Scaled(39)));
+        else if (name == "journal-button")
+        {
+            static const struct
+            {
+                const char* kind;
+                int x, y;
+            } buttons[] = {{"start", 433, 682}, {"prev", 475, 682}, {"next", 518, 682}, {"end", 558, 682}};
+            for (const auto& button : buttons)
+                if (parameter == button.kind)
+                    for (int face = 0; face < 4; ++face)
+                        frames.push_back(
+                            SheetFrame(JournalButton(parameter, face), Scaled(button.x), Scaled(button.y)));
+        }
+        else if (name == "cover")
+        {
+            char* end = nullptr;
+            const long n = std::strtol(parameter.c_str(), &end, 10);
+            if (!parameter.empty() && end && !*end && n >= 1 && n <= 16)
+                for (int face = 0; face < 2; ++face)
+                    frames.push_back(SheetFrame(Cover(face), CoverLeft(int(n) - 1), CoverTop(int(n) - 1)));
+        }
+        else if (name == "marks" && parameter.empty())
+            for (int i = 0; i < 16; ++i)
+                frames.push_back(SheetFrame(Mark(), CoverCentreX(i) - 10, CoverCentreY(i) - 17));
+        else if (name == "clues-small" && parameter.empty())
+            // The page draws thumbnail n at (94.5 + 123 x column, 97 + 132.8 x row) screen pixels:
+            // each frame's offset brings it back to the middle of its cover.
+            for (int i = 0; i < 16; ++i)
+            {
+                const int pointX = int(94.5 + 123.0 * (i % 4)), pointY = int(97.0 + 132.8 * (i / 4));
+                frames.push_back(SheetFrame(Clue(i + 1, THUMB), CoverCentreX(i) - THUMB / 2 - pointX,
+                                            CoverCentreY(i) - THUMB / 2 - pointY));
+            }
+        else if (name == "clues-large" && parameter.empty())
+            // Drawn at (784, 295) screen pixels by the page.
+            for (int i = 0; i < 16; ++i)
+                frames.push_back(SheetFrame(Clue(i + 1, LARGE), LARGE_X - 784, LARGE_Y - 295));
+        else if (name == "clue-frame" && parameter.empty())
+        {
+            Image c = Canvas(LARGE + 16, LARGE + 16, KEY);
+            Frame(c, 0, 0, LARGE + 16, LARGE + 16, 8, {70, 50, 34});
+            frames.push_back(SheetFrame(c, LARGE_X - 8, LARGE_Y - 8));
+        }
+        if (frames.empty())
+            return Usage(COMMAND);
+        written = WriteSheet(out, frames);
+    }
+    if (!written)
+        return Fail(COMMAND, CannotWrite(out));
+    return 0;
+}
+
+const Register kDocArt("doc-art",
+                       "NAME [N|KIND] OUT (journal-back, note, board-back: JPEG; journal-frame, journal-button "
+                       "start|prev|next|end, cover 1..16, marks, clues-small, clues-large, clue-frame: sheets)",
+                       DocArt);
+} // namespace
+} // namespace datatool
