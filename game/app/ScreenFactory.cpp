@@ -2,6 +2,8 @@
 #include "game/app/GameApp.h"
 
 #include "display/Transition.h"
+#include "game/app/CombiHistoryScreen.h"
+#include "game/app/IdeogramScreen.h"
 #include "game/app/Menus.h"
 #include "game/app/MsgBoxScreen.h"
 #include "game/app/MusicManager.h"

@@ -38,7 +38,6 @@ private:
 ALDANE_UNAVAILABLE_SCREEN(CJournal, "Journal")
 ALDANE_UNAVAILABLE_SCREEN(CCredits, "Credits")
 ALDANE_UNAVAILABLE_SCREEN(CAtelier, "Atelier")
-ALDANE_UNAVAILABLE_SCREEN(CCombiHistory, "CombiHistory")
 ALDANE_UNAVAILABLE_SCREEN(CBalance, "Balance")
 ALDANE_UNAVAILABLE_SCREEN(CClavierNumerique, "ClavierNumerique")
 ALDANE_UNAVAILABLE_SCREEN(CRobinet, "Robinet")
@@ -73,14 +72,6 @@ public:
     std::map<int32_t, std::pair<int32_t, int32_t>> m_FrameTexts;
     bool m_bClear = true;
     uint32_t m_nCaptionColour = 0xFF000000u;
-};
-
-// Opened from the scene (flag 1) or from the inventory (flag 0).
-class CIdeogramme : public CUnavailableScreen
-{
-public:
-    explicit CIdeogramme(int32_t fromScene) : CUnavailableScreen("Ideogramme"), m_nFromScene(fromScene) {}
-    int32_t m_nFromScene;
 };
 
 class CEnquete : public CUnavailableScreen

@@ -3,6 +3,7 @@
 // and the transition codes.
 #include "GameFixture.h"
 #include "display/Transition.h"
+#include "game/app/IdeogramScreen.h"
 #include "game/app/Menus.h"
 #include "game/app/Screens.h"
 
