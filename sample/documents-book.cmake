@@ -55,3 +55,8 @@ aldane_book_picture(light_png light.png light)
 aldane_sample_output(CMN/CMN/Spr/I_alphabet_lumiere.SPR
   COMMAND datatool spr-build @OUTPUT@ ${light_png} --centre
   DEPENDS ${light_png})
+
+# The guardian's voice for the line that teaches the ideogram (text 5106).
+aldane_sample_output(CMN/CMN/OGG/Attic_Gardien_4.ogg
+  COMMAND datatool tone @OUTPUT@ 22050 1 247+370:300 silence:100 220+330:300 silence:150 262+392:350 silence:100
+          196+294:450)
