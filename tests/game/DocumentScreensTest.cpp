@@ -14,6 +14,7 @@
 #include "scene/SprItem.h"
 #include "scene/TxtItem.h"
 #include "scene/Widget.h"
+#include "script/ScriptManager.h"
 
 #include <array>
 #include <string>
@@ -216,6 +217,17 @@ protected:
         return out;
     }
 
+    std::string LastHudEvent()
+    {
+        CScriptValue value{};
+        int kind = 0;
+        game->GetScriptManager()->ExecuteString("DOCUMENTS_EVENT = INTERFACE.lastEvent");
+        if (game->GetScriptManager()->GetValueWithName("DOCUMENTS_EVENT", &kind, &value) &&
+            kind == SCRIPT_VALUE_STRING)
+            return value.m_pText;
+        return "<none>";
+    }
+
     CGameInterface* hud = nullptr;
 };
 
@@ -274,15 +286,19 @@ TEST_F(DocumentScreens, TheBookOpensOnItsLastPageAndTurnsItsPages)
     EXPECT_TRUE(picture->HasSprite()); // the sample draws the taught ideogram
     EXPECT_EQ(Buttons(book), "1100");
 
-    // "FirstPage" turns without the page sound; the buttons do with it.
+    // "FirstPage" turns without the page sound; the buttons do with it (the in-game page's script
+    // keeps the last event it was told of).
+    game->GetScriptManager()->ExecuteString("INTERFACE.lastEvent = ''");
     EXPECT_EQ(book->SendCommand("firstpage", ""), nullptr);
     EXPECT_EQ(BookCurrentPage(), 1);
+    EXPECT_EQ(LastHudEvent(), "");
     EXPECT_EQ(Buttons(book), "0011");
     EXPECT_EQ(Names(book->m_pPages[0]), std::vector<std::string>{"BookWTxt0"});
     book->OnEvent(book->m_pNext, WIDGET_CLIC, 2); // other buttons do nothing
     EXPECT_EQ(BookCurrentPage(), 1);
     book->OnEvent(book->m_pEnd, WIDGET_CLIC, 1);
     EXPECT_EQ(BookCurrentPage(), 2);
+    EXPECT_EQ(LastHudEvent(), "N_Page:SoundEvent");
     book->OnEvent(book->m_pNext, WIDGET_CLIC, 1);
     EXPECT_EQ(BookCurrentPage(), 2);
     book->OnEvent(book->m_pPrevious, WIDGET_CLIC, 1);
@@ -342,4 +358,20 @@ TEST_F(DocumentScreens, TheHistoryShowsFiveRowsAPageWithTheirSigns)
     history->OnEvent(hud->m_pBackToGame, WIDGET_RELEASE, 1);
     Step(2);
     EXPECT_EQ(game->GetCurrentInterface(), hud);
+}
+
+// A new game forgets the learned ideograms and the performed combinations and starts the book
+// again from its introduction.
+TEST_F(DocumentScreens, TheResetForgetsTheIdeogramsAndTheHistory)
+{
+    AddKnownIdeogram(8);
+    AddCombiHistory(Record({"Key", "Note"}, {"Champignon"}));
+    BookPageCount() = BookCurrentPage() = 3;
+    game->ResetGame();
+    EXPECT_FALSE(IsKnownIdeogram(8));
+    EXPECT_TRUE(IsKnownIdeogram(IDEOGRAM_ALWAYS_KNOWN));
+    EXPECT_EQ(GetBookEntries().size(), 5u);
+    EXPECT_EQ(BookPageCount(), 1);
+    EXPECT_EQ(BookCurrentPage(), 1);
+    EXPECT_TRUE(GetCombiHistory().empty());
 }
