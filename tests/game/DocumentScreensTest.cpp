@@ -318,11 +318,12 @@ TEST_F(DocumentScreens, TheHistoryShowsFiveRowsAPageWithTheirSigns)
     EXPECT_EQ(Buttons(history), "0000");
     Close();
 
-    // Six records: the screen opens on page 2 with the sixth alone.
+    // Seven records: the screen opens on page 2 with the sixth and the seventh.
     AddCombiHistory(Record({"Key", "Note", "Champignon"}, {"Note", "Key"}));
     for (int i = 0; i < 4; ++i)
         AddCombiHistory(Record({"Key", "Note"}, {"Champignon"}));
     AddCombiHistory(Record({"Missing", "Key"}, {"Note", "Missing"}));
+    AddCombiHistory(Record({"Key", "Note", "Champignon", "Key"}, {"Note", "Key", "Champignon"}));
     history = Open<CCombiHistoryInterface>("CombiHistory");
     ASSERT_NE(history, nullptr);
     EXPECT_EQ(HistoryPageCount(), 2);
@@ -347,7 +348,9 @@ TEST_F(DocumentScreens, TheHistoryShowsFiveRowsAPageWithTheirSigns)
     };
     // The input without a picture takes no place; the result without one keeps its place.
     EXPECT_EQ(row(0), "PP... =+..");
-    EXPECT_EQ(row(1), "..... ....");
+    // Seven pictures: the first five and the signs between them.
+    EXPECT_EQ(row(1), "PPPPP +++=");
+    EXPECT_EQ(row(2), "..... ....");
     history->OnEvent(history->m_pStart, WIDGET_CLIC, 1);
     EXPECT_EQ(HistoryCurrentPage(), 1);
     EXPECT_EQ(Buttons(history), "0011");
