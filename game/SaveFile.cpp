@@ -2,9 +2,12 @@
 
 #include "game/DialogSystem.h"
 #include "game/inventory/AtelierSave.h"
+#include "game/inventory/CombiHistory.h"
+#include "game/inventory/IdeogramBook.h"
 
 #include "platform/files/Files.h"
 #include "platform/files/Reader.h"
+#include "platform/system/Clock.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,7 +23,34 @@ public:
     bool SaveChunk(save::COutput& out) override { return SaveAtelier(out); }
     bool LoadChunk(CReader& in) override { return LoadAtelier(in); }
 };
+
+class CIdeogramSaveOwner : public ISaveChunkOwner
+{
+public:
+    bool SaveChunk(save::COutput& out) override { return SaveIdeogramBook(out); }
+    bool LoadChunk(CReader& in) override { return LoadIdeogramBook(in); }
+};
+
+// The records' objects are saved with their ages at the time of the save.
+class CHistorySaveOwner : public ISaveChunkOwner
+{
+public:
+    bool SaveChunk(save::COutput& out) override { return SaveCombiHistory(out, timeGetTime()); }
+    bool LoadChunk(CReader& in) override { return LoadCombiHistory(in, timeGetTime()); }
+};
 } // namespace
+
+ISaveChunkOwner& IdeogramSaveOwner()
+{
+    static CIdeogramSaveOwner owner;
+    return owner;
+}
+
+ISaveChunkOwner& HistorySaveOwner()
+{
+    static CHistorySaveOwner owner;
+    return owner;
+}
 
 ISaveChunkOwner& AtelierSaveOwner()
 {
@@ -28,12 +58,15 @@ ISaveChunkOwner& AtelierSaveOwner()
     return owner;
 }
 
-// The inventory store and the dialogue state live for the whole program: every game save
-// carries the store with the pending combinations, and the played subjects.
+// The inventory store, the dialogue state, the ideogram book and the combination history live
+// for the whole program: every game save carries the store with the pending combinations, the
+// played subjects, the learned ideograms and the performed combinations.
 CGameSaveManager::CGameSaveManager()
 {
     SetChunkOwner(SavePart::Workshop, &AtelierSaveOwner());
     SetChunkOwner(SavePart::Dialogues, &GetGameDialogSystem());
+    SetChunkOwner(SavePart::Ideograms, &IdeogramSaveOwner());
+    SetChunkOwner(SavePart::History, &HistorySaveOwner());
 }
 
 CGameSaveManager::~CGameSaveManager() = default;

@@ -30,6 +30,9 @@ public:
 
 // The owner of the workshop part (chunk 7): SaveAtelier and LoadAtelier.
 ISaveChunkOwner& AtelierSaveOwner();
+// The owners of the learned ideograms and of the combination history (chunk 8).
+ISaveChunkOwner& IdeogramSaveOwner();
+ISaveChunkOwner& HistorySaveOwner();
 
 // The parts of chunks 7 and 8, in the order they are written.
 enum class SavePart

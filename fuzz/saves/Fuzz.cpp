@@ -1,6 +1,8 @@
 // The save readers on any bytes: the listing of sav-dump and the game's loader (with and without a
 // thumbnail; with no chunk owners, a stand-in owner, the vending machine's and the game's own)
-// never read outside the input, and the listing gives either a text or a reason.
+// never read outside the input, and the listing gives either a text or a reason. The learned
+// ideograms and the combination history of chunk 8 are read in every run: the game's save
+// manager owns them from its construction.
 #include "game/DialogSystem.h"
 #include "game/SaveFile.h"
 #include "game/inventory/AtelierSave.h"

@@ -11,6 +11,8 @@
 #include "game/app/Journal.h"
 #include "game/app/MusicManager.h"
 #include "game/hud/GameInterface.h"
+#include "game/inventory/CombiHistory.h"
+#include "game/inventory/IdeogramBook.h"
 #include "game/puzzles/DistribRegistry.h"
 #include "platform/files/Files.h"
 #include "platform/system/Debug.h"
@@ -229,6 +231,8 @@ void CGameApp::ResetGame()
         level->UnActivate();
     SetCursorsLooping();
     ClearJournal();
+    ResetIdeogramBook();
+    ClearCombiHistory();
 }
 
 int32_t CGameApp::DrawFps(CFrameRateRecord* record)

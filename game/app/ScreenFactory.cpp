@@ -2,7 +2,9 @@
 #include "game/app/GameApp.h"
 
 #include "display/Transition.h"
+#include "game/app/CombiHistoryScreen.h"
 #include "game/app/Enquete.h"
+#include "game/app/IdeogramScreen.h"
 #include "game/app/Journal.h"
 #include "game/app/Menus.h"
 #include "game/app/MsgBoxScreen.h"

@@ -37,7 +37,6 @@ private:
     };
 ALDANE_UNAVAILABLE_SCREEN(CCredits, "Credits")
 ALDANE_UNAVAILABLE_SCREEN(CAtelier, "Atelier")
-ALDANE_UNAVAILABLE_SCREEN(CCombiHistory, "CombiHistory")
 ALDANE_UNAVAILABLE_SCREEN(CBalance, "Balance")
 ALDANE_UNAVAILABLE_SCREEN(CClavierNumerique, "ClavierNumerique")
 ALDANE_UNAVAILABLE_SCREEN(CRobinet, "Robinet")
@@ -53,14 +52,6 @@ ALDANE_UNAVAILABLE_SCREEN(CMediaViewer, "Bonus")
 
 // The comics screen.
 #include "game/app/Comics.h"
-
-// Opened from the scene (flag 1) or from the inventory (flag 0).
-class CIdeogramme : public CUnavailableScreen
-{
-public:
-    explicit CIdeogramme(int32_t fromScene) : CUnavailableScreen("Ideogramme"), m_nFromScene(fromScene) {}
-    int32_t m_nFromScene;
-};
 
 // A zoom view on an object: the default module script, its own page script.
 class CZoomer : public CUnavailableScreen

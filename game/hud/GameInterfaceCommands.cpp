@@ -5,10 +5,7 @@
 // page until the next command, or null. The localised texts the commands show are always shown
 // as they are, never used as a format.
 //
-// Commands whose subsystem is not in the program yet answer as they do when that subsystem knows
-// nothing: the ideogram book knows no ideogram ("IsKnownIdeogram" answers "0", "DisplayIdeogram"
-// shows the unknown-ideogram text, "DisplayNewIdeogram" changes nothing) and the combination
-// manager knows no class ("IsObjectOfClass" answers "0").
+// "IsObjectOfClass" answers "0" while the page has no combination manager.
 #include "game/hud/GameInterface.h"
 
 #include "core/Core.h"
@@ -16,6 +13,7 @@
 #include "game/hud/CommandArgs.h"
 #include "game/hud/GameWidgets.h"
 #include "game/inventory/CombiManager.h"
+#include "game/inventory/IdeogramBook.h"
 #include "game/inventory/Inventory.h"
 #include "game/inventory/Objectives.h"
 #include "math3d/Frame.h"
@@ -268,22 +266,40 @@ const char* IsObjectOfClass(CGameInterface& page, const char* a)
     args.Word(className);
     return Answer(page.m_pCombiManager && page.m_pCombiManager->IsObjectOfClass(className.c_str(), object.c_str()));
 }
-// The ideogram book is not in the program: it knows no ideogram and has no text for any.
-const char* FillIdeogramBook(CGameInterface&, const char*) { return ONE; }
-const char* AddKnownIdeogram(CGameInterface&, const char*) { return ONE; }
-const char* IsKnownIdeogram(CGameInterface&, const char*) { return ZERO; }
+const char* FillIdeogramBook(CGameInterface&, const char*)
+{
+    ::FillIdeogramBook();
+    return ONE;
+}
+const char* AddKnownIdeogram(CGameInterface&, const char* a)
+{
+    ::AddKnownIdeogram(CCommandArgs::Number(a));
+    return ONE;
+}
+const char* IsKnownIdeogram(CGameInterface&, const char* a) { return Answer(::IsKnownIdeogram(CCommandArgs::Number(a))); }
+// The ideogram's meaning after a known-ideogram line; the unknown-ideogram text for one the player
+// has not learned or that has no meaning.
 const char* DisplayIdeogram(CGameInterface& page, const char* a)
 {
-    if (CCommandArgs::Number(a) == -1)
+    const int32_t index = CCommandArgs::Number(a);
+    const int32_t textId = GetIdeogramTextId(index);
+    if (index == -1)
         page.DisplayInfoText(nullptr, WHITE);
+    else if (textId != -1 && ::IsKnownIdeogram(index))
+        page.DisplayInfoText((std::string(Text(TEXT_KNOWN_IDEOGRAM)) + " " + Text(textId)).c_str(), WHITE);
     else
         page.DisplayInfoText(Text(TEXT_UNKNOWN_IDEOGRAM), WHITE);
     return ONE;
 }
 const char* DisplayNewIdeogram(CGameInterface& page, const char* a)
 {
-    if (CCommandArgs::Number(a) == -1)
+    const int32_t index = CCommandArgs::Number(a);
+    const int32_t textId = GetIdeogramTextId(index);
+    if (index == -1)
         page.DisplayInfoText(nullptr, NEW_IDEOGRAM_COLOUR);
+    else if (textId != -1)
+        page.DisplayInfoText((std::string(Text(TEXT_NEW_IDEOGRAM)) + "\r\n" + Text(textId)).c_str(),
+                             NEW_IDEOGRAM_COLOUR);
     return ONE;
 }
 const char* SetRetortPrice(CGameInterface& page, const char* a)

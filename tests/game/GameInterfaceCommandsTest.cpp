@@ -5,6 +5,7 @@
 #include "game/DialogSystem.h"
 #include "game/hud/GameInterface.h"
 #include "game/hud/GameWidgets.h"
+#include "game/inventory/IdeogramBook.h"
 #include "game/inventory/Inventory.h"
 #include "game/inventory/Objectives.h"
 #include "platform/system/Clock.h"
@@ -34,10 +35,12 @@ protected:
         page = dynamic_cast<CGameInterface*>(game->GetMainInterface());
         ASSERT_NE(page, nullptr);
         GetGameDialogSystem().Clear();
+        ResetIdeogramBook();
     }
     void TearDown() override
     {
         GetGameDialogSystem().Clear();
+        ResetIdeogramBook();
         SetClockSource({});
         StartedGame::TearDown();
     }
@@ -76,7 +79,7 @@ TEST_F(GameInterfaceCommands, NamesInAnyCaseAndAnswersByTable)
     for (const Case& c : {Case{"IsInQCM", "", "0"}, Case{"isinqcm", "", "0"}, Case{"ISINQCM", "", "0"},
                           Case{"SetProgressBarRange", "12", "null"}, Case{"CloseProgressBar", "", "null"},
                           Case{"FillIdeogramBook", "", "1"}, Case{"AddKnownIdeogram", "3", "1"},
-                          Case{"IsKnownIdeogram", "3", "0"}, Case{"IsObjectOfClass", "Cle @Outils", "0"},
+                          Case{"IsKnownIdeogram", "3", "1"}, Case{"IsObjectOfClass", "Cle @Outils", "0"},
                           Case{"KlipsoAlreadyDone", "", "0"}, Case{"XulkadirAlreadyDone", "", "0"},
                           Case{"ChlorureDeSodiumAlreadyOwned", "", "0"}, Case{"HasEnoughItem", "Key", "0"},
                           Case{"SetObjective", "12", "1"}, Case{"SetPriorityObjective", "x", "1"},
@@ -152,7 +155,7 @@ TEST_F(GameInterfaceCommands, InformationLine)
     EXPECT_EQ(Send("DisplayIdeogram", "-1"), "1");
     EXPECT_EQ(InfoLine(), "<hidden>");
     Send("DisplayInfo", "5121");
-    EXPECT_EQ(Send("DisplayNewIdeogram", "4"), "1"); // no text for it: nothing changes
+    EXPECT_EQ(Send("DisplayNewIdeogram", "22"), "1"); // no text for it: nothing changes
     EXPECT_EQ(InfoLine(), "Le grenier");
     SetNow(5000);
     EXPECT_EQ(Send("DisplayTimedInfo", "5121 250"), "1");
@@ -160,6 +163,43 @@ TEST_F(GameInterfaceCommands, InformationLine)
     EXPECT_EQ(InfoLine(), "Le grenier");
     page->UpdateTimedInfo(5251);
     EXPECT_EQ(InfoLine(), "<hidden>");
+}
+
+// The ideogram commands read the book's learned table: learning shows in "IsKnownIdeogram", the
+// meaning of a learned one follows the known-ideogram line, a new one is announced in red.
+TEST_F(GameInterfaceCommands, IdeogramCommandsReadTheLearnedTable)
+{
+    CStringManager* strings = game->GetStringManager();
+    const std::string meaning = strings->GetString(2085);
+    ASSERT_FALSE(meaning.empty()); // the sample's taught ideogram has its meaning
+    struct IdeogramCase
+    {
+        const char* index;
+        const char* known;
+    };
+    for (const IdeogramCase& c : {IdeogramCase{"21", "1"}, IdeogramCase{"8", "0"}, IdeogramCase{"22", "0"},
+                                  IdeogramCase{"-1", "0"}, IdeogramCase{"x", "0"}})
+        EXPECT_EQ(Send("IsKnownIdeogram", c.index), c.known) << c.index;
+    EXPECT_EQ(Send("DisplayIdeogram", "8"), "1");
+    EXPECT_EQ(InfoLine(), strings->GetString(2099) + std::string());
+    EXPECT_EQ(Send("AddKnownIdeogram", "8"), "1");
+    EXPECT_EQ(Send("AddKnownIdeogram", "40"), "1"); // refused by the book, answered all the same
+    EXPECT_EQ(Send("IsKnownIdeogram", "8"), "1");
+    EXPECT_EQ(GetIdeogramOrder(8), 2);
+    EXPECT_EQ(Send("DisplayIdeogram", "8"), "1");
+    EXPECT_EQ(InfoLine(), strings->GetString(3834) + std::string(" ") + meaning);
+    // An index outside the table has no meaning: the unknown-ideogram text.
+    EXPECT_EQ(Send("DisplayIdeogram", "22"), "1");
+    EXPECT_EQ(InfoLine(), strings->GetString(2099) + std::string());
+    EXPECT_EQ(Send("DisplayNewIdeogram", "8"), "1");
+    EXPECT_EQ(InfoLine(), strings->GetString(3848) + std::string("\r\n") + meaning);
+    EXPECT_EQ(static_cast<CTxtItem*>(page->m_pTxtInfo->m_pItem)->m_nColour, 0x00FF0000u);
+    EXPECT_EQ(Send("DisplayNewIdeogram", "-1"), "1");
+    EXPECT_EQ(InfoLine(), "<hidden>");
+    // "FillIdeogramBook" starts the book again from its introduction; the learned table stays.
+    EXPECT_EQ(Send("FillIdeogramBook"), "1");
+    EXPECT_EQ(GetBookEntries().size(), 5u);
+    EXPECT_EQ(Send("IsKnownIdeogram", "8"), "1");
 }
 
 TEST_F(GameInterfaceCommands, TakenObjectFrameAndItsStickyLine)

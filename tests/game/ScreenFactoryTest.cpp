@@ -4,6 +4,7 @@
 #include "GameFixture.h"
 #include "display/Transition.h"
 #include "game/app/Enquete.h"
+#include "game/app/IdeogramScreen.h"
 #include "game/app/Menus.h"
 #include "game/app/Screens.h"
 

@@ -583,9 +583,10 @@ TEST_F(GameSaveTest, AThumbnailThatCannotBeShownIsLoggedAndStillLoaded)
 
 TEST_F(GameSaveTest, ChunkOwnersWriteAndReadTheirOwnParts)
 {
-    FakeOwner workshop("WORK"), dialogues("DIAL"), history("HIST");
+    FakeOwner workshop("WORK"), dialogues("DIAL"), ideograms("IDEO"), history("HIST");
     saves->SetChunkOwner(SavePart::Workshop, &workshop);
     saves->SetChunkOwner(SavePart::Dialogues, &dialogues);
+    saves->SetChunkOwner(SavePart::Ideograms, &ideograms);
     saves->SetChunkOwner(SavePart::History, &history);
     SJournalState& journal = saves->GetJournal();
     journal.entries = {{0, 5, "Lettre", "texte"}, {4, 1, "Sprite", ""}, {3, 5, "again", ""}, {4, 2, "SPRITE", ""}, {9, 0, "", ""}};
@@ -594,11 +595,11 @@ TEST_F(GameSaveTest, ChunkOwnersWriteAndReadTheirOwnParts)
     save::COutput out;
     ASSERT_TRUE(saves->BuildBytes("n", 0, false, out));
     std::string file(out.Data().begin(), out.Data().end());
-    EXPECT_NE(file.find(std::string("\x07WORK\x08" "DIALHIST", 13)), std::string::npos);
+    EXPECT_NE(file.find(std::string("\x07WORK\x08" "DIALIDEOHIST", 17)), std::string::npos);
 
     journal = SJournalState();
     ASSERT_TRUE(saves->LoadBytes(out.Data().data(), out.Size(), false));
-    EXPECT_EQ(workshop.loads + dialogues.loads + history.loads, 3);
+    EXPECT_EQ(workshop.loads + dialogues.loads + ideograms.loads + history.loads, 4);
     // Entries of the same id, and sprites of the same text in any case, are kept once.
     ASSERT_EQ(journal.entries.size(), 3u);
     EXPECT_EQ(journal.entries[1].text1, "Sprite");

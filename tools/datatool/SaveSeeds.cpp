@@ -1,6 +1,9 @@
 // Fuzz seeds of the save reader, made by the game's save writer and the save format's writer.
 #include "game/SaveFile.h"
 #include "game/inventory/AtelierSave.h"
+#include "game/inventory/CombiHistory.h"
+#include "game/inventory/IdeogramBook.h"
+#include "platform/files/Reader.h"
 #include "scene/SaveFormat.h"
 #include "tools/datatool/Datatool.h"
 
@@ -11,6 +14,27 @@ namespace datatool
 {
 namespace
 {
+// The vending machine's part as an empty registry writes it: no entry.
+class EmptyVendingOwner : public ISaveChunkOwner
+{
+public:
+    bool SaveChunk(save::COutput& out) override
+    {
+        out.I32(0);
+        return true;
+    }
+    bool LoadChunk(CReader& in) override { return in.I32() == 0 && in.Ok(); }
+};
+
+CCombiElement SeedElement(const char* name, int32_t value, bool tool)
+{
+    CCombiElement element;
+    element.m_Object = CInventoryObject(name, value, 0);
+    element.m_nState = COMBI_PLACED;
+    element.m_bTool = tool;
+    return element;
+}
+
 Seeds SaveSeeds()
 {
     Seeds seeds;
@@ -23,6 +47,32 @@ Seeds SaveSeeds()
         save::COutput out;
         saves.BuildBytes("Partie", 5, false, out);
         add("game.tmp", out);
+    }
+    {
+        // The game's writer with chunk 8 holding learned ideograms and two history records (one
+        // with three inputs and two results).
+        ResetIdeogramBook();
+        ClearCombiHistory();
+        AddKnownIdeogram(8);
+        AddKnownIdeogram(3);
+        CCombiRecord first;
+        first.m_Inputs = {SeedElement("Key", -1, true), SeedElement("Note", -1, false)};
+        first.m_Results = {SeedElement("Champignon", 4, false)};
+        first.m_QIKey = "QI_Champignon";
+        CCombiRecord second;
+        second.m_Inputs = {SeedElement("Key", -1, false), SeedElement("Note", -1, false),
+                           SeedElement("Champignon", 4, false)};
+        second.m_Results = {SeedElement("Note", 5, false), SeedElement("Key", 6, false)};
+        AddCombiHistory(first);
+        AddCombiHistory(second);
+        EmptyVendingOwner vending;
+        CGameSaveManager saves;
+        saves.SetChunkOwner(SavePart::Vending, &vending);
+        save::COutput out;
+        saves.BuildBytes("Documents", 0, false, out);
+        ResetIdeogramBook();
+        ClearCombiHistory();
+        add("documents.tmp", out);
     }
     {
         // Every record, a thumbnail of 4 x 3 and a stream of each kind of value.

@@ -1,0 +1,62 @@
+# The ideogram book and the combination history: their backgrounds, page buttons, the history's
+# signs and frame, and the picture of the ideogram the attic's guardian teaches, drawn by
+# "datatool book-art". The buttons and the frame are not placed by their widgets: their sheets
+# carry their place on the 640 x 480 screen (the layout's pixels times 0.625).
+set(book_art ${CMAKE_CURRENT_BINARY_DIR}/book-art)
+
+# aldane_book_picture(<out var> <file name> <art name> [frame]): one picture of the art.
+function(aldane_book_picture out_var file)
+  set(png ${book_art}/${file})
+  add_custom_command(OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${book_art}
+    COMMAND datatool book-art ${ARGN} ${png}
+    DEPENDS datatool
+    VERBATIM)
+  set(${out_var} ${png} PARENT_SCOPE)
+endfunction()
+
+aldane_sample_output(CMN/CMN/jpg/I_livre_fond.jpg COMMAND datatool book-art book @OUTPUT@)
+aldane_sample_output(CMN/CMN/jpg/I_BricolageFond.jpg COMMAND datatool book-art workbench @OUTPUT@)
+
+# The page buttons: four faces each (normal, over, disabled, pressed), at the button's place.
+# <sheet>:<art>:<x>,<y> for the book's buttons, then the history's.
+foreach(button
+    I_livre_debut:first:147,416 I_livre_precedent:prev:173,416 I_livre_suivant:next:449,416
+    I_livre_fin:last:474,416
+    I_bricolage_debut:first:271,426 I_bricolage_precedent:prev:297,426 I_bricolage_suivant:next:324,426
+    I_bricolage_fin:last:349,426)
+  string(REPLACE ":" ";" parts ${button})
+  list(GET parts 0 sheet)
+  list(GET parts 1 art)
+  list(GET parts 2 place)
+  set(faces)
+  foreach(face RANGE 3)
+    aldane_book_picture(png ${sheet}_${face}.png ${art} ${face})
+    list(APPEND faces ${png})
+  endforeach()
+  aldane_sample_output(CMN/CMN/Spr/${sheet}.SPR
+    COMMAND datatool spr-build @OUTPUT@ ${faces} --offset ${place}
+    DEPENDS ${faces})
+endforeach()
+
+# The history's signs (plus, equals), centred in their widgets, and its frame around the panel.
+aldane_book_picture(plus_png sign_0.png sign 0)
+aldane_book_picture(equals_png sign_1.png sign 1)
+aldane_sample_output(CMN/CMN/Spr/I_Formule.SPR
+  COMMAND datatool spr-build @OUTPUT@ ${plus_png} ${equals_png} --centre
+  DEPENDS ${plus_png} ${equals_png})
+aldane_book_picture(frame_png frame.png frame)
+aldane_sample_output(CMN/CMN/Spr/I_bricolage_cadre.SPR
+  COMMAND datatool spr-build @OUTPUT@ ${frame_png} --offset 122,34
+  DEPENDS ${frame_png})
+
+# The ideogram "light" (ideogram 8), which the guardian teaches.
+aldane_book_picture(light_png light.png light)
+aldane_sample_output(CMN/CMN/Spr/I_alphabet_lumiere.SPR
+  COMMAND datatool spr-build @OUTPUT@ ${light_png} --centre
+  DEPENDS ${light_png})
+
+# The guardian's voice for the line that teaches the ideogram (text 5106).
+aldane_sample_output(CMN/CMN/OGG/Attic_Gardien_4.ogg
+  COMMAND datatool tone @OUTPUT@ 22050 1 247+370:300 silence:100 220+330:300 silence:150 262+392:350 silence:100
+          196+294:450)
