@@ -110,7 +110,7 @@ void CShooterStandInScene::SetItemVisible(const std::string& name, bool visible)
         return;
     item->visible = visible;
     if (!visible && m_OnHidden)
-        m_OnHidden(*item);
+        m_OnHidden(name, *item);
 }
 
 void CShooterStandInScene::PlayItemAnim(const std::string& name)
@@ -133,7 +133,7 @@ void CShooterStandInScene::SetItemPos(const std::string& name, float x, float y)
     item->x = x;
     item->y = y;
     if (m_OnMoved)
-        m_OnMoved(*item);
+        m_OnMoved(name, *item);
 }
 
 void CShooterStandInScene::NotifyScene(const std::string& item, const char* action)

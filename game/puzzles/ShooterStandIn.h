@@ -44,8 +44,8 @@ public:
 
     bool m_bCurrent = true;
     std::function<void(const std::string& item, const char* action)> m_OnNotify;
-    std::function<void(const Item& item)> m_OnMoved;
-    std::function<void(const Item& item)> m_OnHidden;
+    std::function<void(const std::string& name, const Item& item)> m_OnMoved;
+    std::function<void(const std::string& name, const Item& item)> m_OnHidden;
     std::function<void(const std::string& item)> m_OnDropped;
 
     // ---- CShooterScene

@@ -28,8 +28,10 @@ protected:
                 if (reaction.action == action && reaction.item == item)
                     RunShooterCommand(shooter, reaction.command.c_str(), reaction.argument.c_str());
         };
-        scene.m_OnMoved = [this](const CShooterStandInScene::Item& item) { events.push_back("moved " + item.name); };
-        scene.m_OnHidden = [this](const CShooterStandInScene::Item& item) {
+        scene.m_OnMoved = [this](const std::string&, const CShooterStandInScene::Item& item) {
+            events.push_back("moved " + item.name);
+        };
+        scene.m_OnHidden = [this](const std::string&, const CShooterStandInScene::Item& item) {
             events.push_back("hidden " + item.name);
         };
         scene.m_OnDropped = [this](const std::string& item) { events.push_back("dropped " + item); };
