@@ -142,16 +142,9 @@ bool CShooter::HitsTarget(const CShooterTarget& target, const C3DVector& from, c
     // A rectangle without width or height has no face to cross.
     if (!(target.m_halfWidth != 0.0f && target.m_halfHeight != 0.0f))
         return false;
-    CQuaternion orientation;
-    m_pScene->GetViewCamera().m_Frame.GetOrientation(orientation, RootFrame);
-    C3DVector axisX, axisY;
-    RotateVector(axisX, orientation, C3DVector(1.0f, 0.0f, 0.0f));
-    RotateVector(axisY, orientation, C3DVector(0.0f, 1.0f, 0.0f));
-    const C3DVector unitX = Unit(axisX), unitY = Unit(axisY);
-
     const C3DVector position = m_pScene->GetSpwPosition(target.m_sprite);
-    const C3DVector centre = Plus(Plus(position, Times(unitX, target.m_offsetX)), Times(unitY, target.m_offsetY));
-    const C3DVector halfX = Times(unitX, target.m_halfWidth), halfY = Times(unitY, target.m_halfHeight);
+    const C3DVector centre = Plus(Plus(position, Times(m_UnitX, target.m_offsetX)), Times(m_UnitY, target.m_offsetY));
+    const C3DVector halfX = Times(m_UnitX, target.m_halfWidth), halfY = Times(m_UnitY, target.m_halfHeight);
     const C3DVector k0 = Minus(Minus(centre, halfX), halfY);
     const C3DVector k1 = Plus(Minus(centre, halfX), halfY);
     const C3DVector k2 = Plus(Plus(centre, halfX), halfY);
@@ -166,8 +159,20 @@ bool CShooter::HitsTarget(const CShooterTarget& target, const C3DVector& from, c
     return IntersectSegmentTriangle(contact, from, to, k2, k3, k0, BOTH_FACES).m_Flags != 0;
 }
 
+void CShooter::TakeCameraAxes()
+{
+    CQuaternion orientation;
+    m_pScene->GetViewCamera().m_Frame.GetOrientation(orientation, RootFrame);
+    C3DVector axisX, axisY;
+    RotateVector(axisX, orientation, C3DVector(1.0f, 0.0f, 0.0f));
+    RotateVector(axisY, orientation, C3DVector(0.0f, 1.0f, 0.0f));
+    m_UnitX = Unit(axisX);
+    m_UnitY = Unit(axisY);
+}
+
 void CShooter::TestBullets()
 {
+    TakeCameraAxes();
     // A hit event may add bullets and targets: map insertions keep the walk's place, and an entry
     // added after the one being walked is met in this walk.
     for (auto bullet = m_bullets.begin(); bullet != m_bullets.end(); ++bullet)
@@ -176,17 +181,19 @@ void CShooter::TestBullets()
         // The point is taken even while no target exists, so that the first test once one appears
         // runs from where the bullet really was.
         const C3DVector point = BulletPoint(name);
-        for (auto target = m_targets.begin(); target != m_targets.end(); ++target)
-        {
-            CShooterBullet& record = bullet->second;
-            const float moved = Length(Minus(point, record.m_lastPoint));
-            if (record.m_fresh != 0 || (moved >= -STILL_DISTANCE && moved <= STILL_DISTANCE))
-                continue;
-            if (!HitsTarget(target->second, record.m_lastPoint, point))
-                continue;
-            m_pScene->NotifyScene(name, "ShooterBulletHit");
-            m_pScene->NotifyScene(target->first, "ShooterTargetHit");
-        }
+        const C3DVector from = bullet->second.m_lastPoint;
+        const float moved = Length(Minus(point, from));
+        if (bullet->second.m_fresh == 0 && !(moved >= -STILL_DISTANCE && moved <= STILL_DISTANCE))
+            for (auto target = m_targets.begin(); target != m_targets.end(); ++target)
+            {
+                // An event that launched this bullet again made it fresh: no more tests this time.
+                if (bullet->second.m_fresh != 0)
+                    break;
+                if (!HitsTarget(target->second, from, point))
+                    continue;
+                m_pScene->NotifyScene(name, "ShooterBulletHit");
+                m_pScene->NotifyScene(target->first, "ShooterTargetHit");
+            }
         bullet->second.m_lastPoint = point;
         bullet->second.m_fresh = 0;
     }

@@ -120,13 +120,17 @@ private:
     // The bullet's point now: the viewpoint moved back by the sprite warp's position vector along
     // the view's own axes.
     C3DVector BulletPoint(const std::string& name);
-    // Whether the segment from -> to crosses the target's rectangle (either face).
+    // The view camera's x and y axes in the root frame's space, as unit vectors, for this update.
+    void TakeCameraAxes();
+    // Whether the segment from -> to crosses the target's rectangle (either face), the rectangle
+    // facing the camera along the axes taken.
     bool HitsTarget(const CShooterTarget& target, const C3DVector& from, const C3DVector& to);
     void TestBullets();
     void UpdateExplosions();
     void ClearTables();
 
     CShooterScene* m_pScene;
+    C3DVector m_UnitX, m_UnitY;
     bool m_bUpdating = false;
     bool m_bResetAsked = false;
 };
