@@ -162,44 +162,6 @@ const Command COMMANDS[] = {
          return YES;
      }},
 
-    // The shooter mini-game.
-    {"ShooterAddTarget", [](CGameApp& game, const char* a) -> const char* {
-         Words w(a, 1);
-         int halfWidth = 0, halfHeight = 0;
-         if (std::sscanf(a, "%s %d %d", w[0], &halfWidth, &halfHeight) >= 1)
-             game.GetShooter().AddTarget(w[0], w[0], halfWidth, halfHeight, 0, 0);
-         return nullptr;
-     }},
-    {"ShooterAddTargetEx", [](CGameApp& game, const char* a) -> const char* {
-         Words w(a, 2);
-         int halfWidth = 0, halfHeight = 0, offsetX = 0, offsetY = 0;
-         if (std::sscanf(a, "%s %s %d %d %d %d", w[0], w[1], &halfWidth, &halfHeight, &offsetX, &offsetY) >= 1)
-             game.GetShooter().AddTarget(w[0], w[1], halfWidth, halfHeight, offsetX, offsetY);
-         return nullptr;
-     }},
-    {"ShooterAddBullet", [](CGameApp& game, const char* a) -> const char* {
-         game.GetShooter().AddBullet(a);
-         return nullptr;
-     }},
-    {"ShooterRemoveBullet", [](CGameApp& game, const char* a) -> const char* {
-         game.GetShooter().RemoveBullet(a);
-         return nullptr;
-     }},
-    {"ShooterRemoveTarget", [](CGameApp& game, const char* a) -> const char* {
-         game.GetShooter().RemoveTarget(a);
-         return nullptr;
-     }},
-    {"ShooterAddExplosion", [](CGameApp& game, const char* a) -> const char* {
-         Words w(a, 2);
-         if (std::sscanf(a, "%s %s", w[0], w[1]) >= 1)
-             game.GetShooter().AddExplosion(w[0], w[1]);
-         return nullptr;
-     }},
-    {"ShooterReset", [](CGameApp& game, const char*) -> const char* {
-         game.GetShooter().Reset();
-         return nullptr;
-     }},
-
     // The fields of the comics screen, while it is the current module.
     {"SetComicsName", [](CGameApp& game, const char* a) -> const char* {
          Words w(a, 1);
@@ -407,6 +369,8 @@ const char* CGameApp::SendCommand(const char* name, const char* arguments)
         WriteProfileKey(m_ProfileName, argument.substr(0, blank).c_str(), value.c_str());
         return nullptr;
     }
+    if (RunShooterCommand(m_Shooter, name, argument.c_str()))
+        return nullptr;
     for (const Command& command : COMMANDS)
         if (strcasecmp(command.name, name) == 0)
             return command.run(*this, argument.c_str());

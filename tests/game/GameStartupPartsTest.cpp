@@ -200,7 +200,7 @@ TEST_F(GameInLevel, ShooterRemovalsWaitForAFrameWithAScene)
     EXPECT_EQ(shooter.m_bullets.size(), 2u);
     Step();
     EXPECT_EQ(shooter.m_bullets.count("B1"), 0u);
-    EXPECT_TRUE(shooter.m_targets.empty());
+    EXPECT_EQ(shooter.m_targets.count("T1"), 0u); // the hall's own targets, its cans, stay
     ASSERT_EQ(shooter.m_bullets.count("B2"), 1u);
     EXPECT_EQ(shooter.m_bullets["B2"].m_fresh, 0); // seen by an update: no longer fresh
 }

@@ -1,0 +1,11 @@
+# The puzzle screens' pictures: backgrounds laid out for 1024 x 768 and the sheets of their buttons,
+# levers, bar and base-20 digits, drawn by "datatool puzzle-art" under the names the pages load.
+foreach(name E_Puzzle_robinet_w25.jpg E_Puzzle_robinet_w26.jpg PT_ideogrammes.jpg E_Puzzle_nez_w33.jpg
+             SC_puzzle_fond.jpg SL_puzzle_fond.jpg)
+  aldane_sample_output(CMN/CMN/jpg/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
+endforeach()
+foreach(name E_Boutons_w25.SPR E_Boutons_w26.SPR PT_Boutons_w03.SPR E_manetteg01w33.SPR E_manetted01w33.SPR
+             E_Barre_puzzlew33.SPR SC_points_barre.SPR SL_points_barre.SPR SC_focus.SPR SC_annuler.SPR
+             SC_valider.SPR SC_bouton01.SPR SC_bouton05.SPR SC_diode.SPR)
+  aldane_sample_output(CMN/CMN/Spr/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
+endforeach()

@@ -1,0 +1,183 @@
+// The shooter in the hall, in the game itself: the game starts in a process of its own on a copy
+// of the sample data, the hall is shown turned to the shelf behind, and the player clicks the zone
+// under the shelf until the ball knocks a can down. The can's place then shows the puff, the can
+// is gone and the others stand; the scene's script heard the hit and the ball came back.
+//
+// ALDANE_E2E_SHOTS=<folder> writes the screenshot with the puff there as a PNG picture.
+#include "core/Core.h"
+#include "display/Input.h"
+#include "platform/input/InputEvents.h"
+#include "platform/system/Process.h"
+#include "scene/Scene.h"
+#include "support/TestSupport.h"
+#include "views/SpwItem.h"
+#include "E2eDriver.h"
+#include "E2eGame.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double DRIVER_LIMIT_SECONDS = 60.0;
+// On the 640 x 480 screen turned to the shelf: the middle can straight ahead, the other two 60
+// pixels either side, and the ball at rest below them on the throw zone.
+constexpr int kCentreX = 320, kShelfY = 240, kCanSpacing = 60, kThrowY = 383;
+constexpr int kMaxThrows = 5;
+
+int g_step = 0;
+int g_throws = 0;
+double g_shelfX = 0;
+e2e::Mark g_mark;
+
+using e2e::Fail;
+
+CCore* Core() { return CCore::PeekCore(); }
+
+bool IsOrange(uint32_t c)
+{
+    const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+    return r > 180 && g > 100 && g < 235 && b < 150;
+}
+bool IsRed(uint32_t c) { return (c >> 16 & 0xFF) > 150 && (c >> 8 & 0xFF) < 80 && (c & 0xFF) < 80; }
+bool IsBlue(uint32_t c) { return (c >> 16 & 0xFF) < 80 && (c >> 8 & 0xFF) < 110 && (c & 0xFF) > 150; }
+
+// Where the pixels that pass the test lie along the shelf's band: their mean x, and how many.
+struct Spot
+{
+    double x = 0;
+    int count = 0;
+};
+Spot Find(const std::vector<uint32_t>& pixels, bool (*test)(uint32_t))
+{
+    Spot spot;
+    double sum = 0;
+    for (int y = kShelfY - 40; y < kShelfY + 40; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (test(pixels[size_t(y) * 640 + size_t(x)]))
+                sum += x, ++spot.count;
+    spot.x = spot.count ? sum / spot.count : -1;
+    return spot;
+}
+
+// The puff lies on the place of the middle can, between the other two and near their midpoint (the
+// panorama's projection spreads the shelf unevenly once the view has turned).
+bool PuffOnItsCan(const Spot& puff, const Spot& red, const Spot& blue)
+{
+    return puff.count > 200 && red.count > 200 && blue.count > 200 && blue.x < puff.x && puff.x < red.x &&
+           std::abs(puff.x - (red.x + blue.x) / 2) < 12;
+}
+
+bool Waited(uint32_t ms) { return g_mark.Waited(ms); }
+
+void Drive(CTimedTask*)
+{
+    CCore* core = Core();
+    if (!core)
+        return;
+    switch (g_step)
+    {
+    case 0:
+        e2e::RunOrFail("LoadLevel('Lvl\\\\Level1.lvl') SetStateLevel('Level1', 'Level1', 'Warp_1', 'Back')");
+        g_step = 1;
+        break;
+    case 1:
+    {
+        const char* scene = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
+        if (!scene || std::string(scene) != "Warp_1")
+            return;
+        // The mouse onto the ball at rest, in the throw zone.
+        InjectMouseMotion(kCentreX - MouseX, kThrowY - MouseY);
+        g_mark.Set();
+        g_step = 2;
+        break;
+    }
+    case 2:
+        // A throw: press and release on the zone.
+        if (!Waited(500))
+            return;
+        if (++g_throws > kMaxThrows)
+            Fail("no can down after " + std::to_string(kMaxThrows) + " throws");
+        InjectMouseButton(0, true);
+        g_mark.Set();
+        g_step = 3;
+        break;
+    case 3:
+        if (!Waited(60))
+            return;
+        InjectMouseButton(0, false);
+        g_mark.Set();
+        g_step = 4;
+        break;
+    case 4:
+        // The ball flies; a hit knocks a can down, a miss brings the ball back for another throw.
+        if (e2e::Evaluate("SHOOTER.count") != "0")
+        {
+            g_mark.Set();
+            g_step = 5;
+            break;
+        }
+        if (Waited(3000))
+            g_step = 2;
+        break;
+    case 5:
+    {
+        if (!Waited(150))
+            return;
+        // The puff where the middle can stood (straight ahead); the red can on the right and the
+        // blue one on the left still on the shelf.
+        const std::vector<uint32_t> shot = e2e::ReadBackBuffer();
+        e2e::WriteShot("shooter-puff", shot, 640, 480);
+        const Spot puff = Find(shot, IsOrange), red = Find(shot, IsRed), blue = Find(shot, IsBlue);
+        std::fprintf(stderr, "can down after %s throw; puff %s, cans either side %s\n",
+                     g_throws == 1 ? "one" : "several", PuffOnItsCan(puff, red, blue) ? "on its place" : "missing",
+                     std::abs(red.x - (kCentreX + kCanSpacing)) < 6 && std::abs(blue.x - (kCentreX - kCanSpacing)) < 6
+                         ? "standing"
+                         : "missing");
+        g_shelfX = red.x;
+        // The mouse to the screen's left edge: the view turns.
+        InjectMouseMotion(4 - MouseX, 0);
+        g_mark.Set();
+        g_step = 6;
+        break;
+    }
+    case 6:
+    {
+        if (!Waited(300))
+            return;
+        const std::vector<uint32_t> shot = e2e::ReadBackBuffer();
+        e2e::WriteShot("shooter-puff-turned", shot, 640, 480);
+        const Spot puff = Find(shot, IsOrange), red = Find(shot, IsRed), blue = Find(shot, IsBlue);
+        std::fprintf(stderr, "the view turned %s; the puff %s\n", red.x > g_shelfX + 20 ? "right" : "not enough",
+                     PuffOnItsCan(puff, red, blue) ? "stays on its can's place" : "left its place");
+        e2e::RunOrFail("ExitGame()");
+        g_step = 7;
+        break;
+    }
+    default: break;
+    }
+}
+
+[[noreturn]] void RunGame() { e2e::RunGameApp({{"shooter e2e failed", &g_step, 7, &Drive, DRIVER_LIMIT_SECONDS}}); }
+} // namespace
+
+TEST(EndToEnd, TheHallsBallKnocksACanDownWithAPuff)
+{
+    const char* sample = std::getenv("ALDANE_DATA_DIR");
+    ASSERT_NE(sample, nullptr);
+    test::TempDir dir;
+    e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\n");
+
+    EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
+                "can down after one throw; puff on its place, cans either side standing\n"
+                "the view turned right; the puff stays on its can's place\nended");
+    const std::string log = test::ReadFile(dir / "inst/bin/report.log");
+    for (const char* line : {"Warp_1: throw", "Warp_1: the ball hits", "Warp_1: can CanB down (1)"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    SetProgramPath("");
+}

@@ -1,0 +1,467 @@
+// datatool puzzle-art: the pictures of the puzzle screens, drawn from flat shapes and the 8 x 16
+// bitmap font for the 1024 x 768 screen the puzzle pages are laid out for. FILE is the data file's
+// base name (any letter case); a ".jpg" name writes a 1024 x 768 JPEG background on which the
+// page's layout shows (cells, buttons, labels), a ".SPR" name a sprite sheet:
+//   E_Puzzle_robinet_w25.jpg, E_Puzzle_robinet_w26.jpg   the taps boards
+//   E_Boutons_w25.SPR, E_Boutons_w26.SPR                  their 16 buttons, frame 2n released and
+//                                                         2n+1 pressed, placed on cell n
+//   PT_ideogrammes.jpg, PT_Boutons_w03.SPR                the ideogram grid and its 16 buttons
+//   E_Puzzle_nez_w33.jpg                                  the lever door
+//   E_manetteg01w33.SPR, E_manetted01w33.SPR              the left (G) and right (D) lever: frame
+//                                                         0 at rest, 1 to 7 the pull and its return
+//   E_Barre_puzzlew33.SPR                                 the bar, 36 frames: frame 5p at notch p
+//   SC_puzzle_fond.jpg, SL_puzzle_fond.jpg                the keypad's two variants
+//   SC_points_barre.SPR, SL_points_barre.SPR              the base-20 digits 0 to 19 (digit d:
+//                                                         d div 5 bars under d mod 5 dots; 0 a
+//                                                         shell), unplaced, 56 x 50
+//   SC_focus.SPR, SC_annuler.SPR, SC_valider.SPR,         the keypad's focus mark (frame 0 on the
+//   SC_bouton01.SPR, SC_bouton05.SPR, SC_diode.SPR        twenties, 1 on the units), clear,
+//                                                         submit, point and bar buttons (frame 0
+//                                                         released, 1 pressed), diode (0 right,
+//                                                         1 wrong)
+// Sprites that the pages place by their sheets carry their places on the 1024 x 768 screen as
+// frame offsets.
+#include "tools/datatool/Datatool.h"
+#include "tools/datatool/Images.h"
+
+#include "platform/jpeg/Jpeg.h"
+#include "platform/spr/SprWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+namespace datatool
+{
+namespace
+{
+const std::string COMMAND = "puzzle-art";
+constexpr int SCREEN_WIDTH = 1024, SCREEN_HEIGHT = 768;
+constexpr double PI = 3.14159265358979323846;
+
+// Pixels of this colour are transparent in a sprite.
+constexpr Colour KEY = {255, 0, 255};
+const Colour INK = {25, 20, 15}, PAPER = {235, 225, 200}, BRASS = {196, 160, 70}, STEEL = {150, 155, 165};
+
+// Drawing on a 3-channel picture, with the shapes the puzzles need.
+struct Canvas
+{
+    Image image;
+    Canvas(int width, int height, Colour background)
+    {
+        image.width = uint32_t(width);
+        image.height = uint32_t(height);
+        image.channels = 3;
+        image.pixels.assign(size_t(width) * height * 3, 0);
+        Fill(image, 0, 0, width, height, background);
+    }
+    int Width() const { return int(image.width); }
+    int Height() const { return int(image.height); }
+    void Rect(int x0, int y0, int x1, int y1, Colour c) { Fill(image, x0, y0, x1, y1, c); }
+    void Frame(int x0, int y0, int x1, int y1, int t, Colour c)
+    {
+        Rect(x0, y0, x1, y0 + t, c);
+        Rect(x0, y1 - t, x1, y1, c);
+        Rect(x0, y0, x0 + t, y1, c);
+        Rect(x1 - t, y0, x1, y1, c);
+    }
+    void Shape(const std::function<bool(double x, double y)>& inside, Colour c)
+    {
+        for (int y = 0; y < Height(); ++y)
+            for (int x = 0; x < Width(); ++x)
+                if (inside(x + 0.5, y + 0.5))
+                    Rect(x, y, x + 1, y + 1, c);
+    }
+    void Disc(double cx, double cy, double r, Colour c)
+    {
+        Shape([=](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; }, c);
+    }
+    // A line of the given thickness from (ax, ay) to (bx, by).
+    void Line(double ax, double ay, double bx, double by, double thickness, Colour c)
+    {
+        const double dx = bx - ax, dy = by - ay, length2 = dx * dx + dy * dy;
+        Shape(
+            [=](double x, double y) {
+                const double t = length2 > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / length2, 0.0, 1.0) : 0.0;
+                const double px = ax + t * dx - x, py = ay + t * dy - y;
+                return px * px + py * py <= thickness * thickness / 4;
+            },
+            c);
+    }
+    void Label(const std::string& text, int cx, int top, int scale, Colour c)
+    {
+        Text(image, text.c_str(), cx, top, scale, c);
+    }
+};
+
+spr::Picture ToSprite(const Canvas& canvas)
+{
+    spr::Picture picture;
+    picture.width = canvas.Width();
+    picture.height = canvas.Height();
+    picture.pixels.resize(size_t(picture.width) * picture.height);
+    for (size_t i = 0; i < picture.pixels.size(); ++i)
+    {
+        const uint8_t* p = &canvas.image.pixels[i * 3];
+        const bool clear = p[0] == KEY.r && p[1] == KEY.g && p[2] == KEY.b;
+        picture.pixels[i] = clear ? 0u : 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+    return picture;
+}
+
+Colour Mix(Colour a, Colour b, int percentOfB)
+{
+    auto m = [&](uint8_t x, uint8_t y) { return uint8_t((x * (100 - percentOfB) + y * percentOfB) / 100); };
+    return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b)};
+}
+
+// ---- Ideograms: each number 0 to 21 a pictogram of strokes in a square, so that the buttons differ.
+
+void Ideogram(Canvas& c, int number, double cx, double cy, double size, Colour ink)
+{
+    const double h = size / 2, t = std::max(2.0, size / 10);
+    // Five strokes chosen by the number's bits, and a dot for the numbers from 16 on.
+    const double strokes[5][4] = {{-h, -h, h, -h}, {-h, -h, -h, h}, {-h, h, h, -h}, {h, -h, h, h}, {-h, h, h, h}};
+    for (int bit = 0; bit < 5; ++bit)
+        if ((number + 1) >> bit & 1)
+            c.Line(cx + strokes[bit][0] * 0.8, cy + strokes[bit][1] * 0.8, cx + strokes[bit][2] * 0.8,
+                   cy + strokes[bit][3] * 0.8, t, ink);
+    c.Disc(cx, cy, t * 1.2, ink);
+}
+
+// ---- Grids of buttons (taps and ideogram grid)
+
+struct Grid
+{
+    int left, top, stepX, stepY, width, height;
+    int X(int cell) const { return left + stepX * (cell % 4); }
+    int Y(int cell) const { return top + stepY * (cell / 4); }
+};
+const Grid TAPS = {399, 138, 70, 80, 62, 56};
+const Grid IDEOGRAMS = {427, 213, 62, 71, 56, 50};
+
+// Board tables: the ideogram of each cell.
+const int TAPS_25[16] = {7, 3, 1, 3, 1, 1, 3, 7, 3, 11, 7, 0, 0, 13, 13, 3};
+const int TAPS_26[16] = {3, 0, 0, 11, 1, 11, 3, 13, 1, 7, 21, 21, 13, 21, 21, 21};
+const int GRID_IDEOGRAMS[16] = {17, 1, 6, 3, 8, 7, 19, 11, 5, 18, 9, 10, 15, 0, 13, 16};
+
+// Frame 2n released, 2n+1 pressed, each placed on cell n.
+std::vector<spr::SheetFrameSource> GridButtons(const Grid& grid, const int* ideograms, Colour face)
+{
+    std::vector<spr::SheetFrameSource> frames;
+    for (int cell = 0; cell < 16; ++cell)
+        for (int pressed = 0; pressed < 2; ++pressed)
+        {
+            Canvas c(grid.width, grid.height, KEY);
+            const Colour top = pressed ? Mix(face, INK, 45) : face;
+            const int inset = pressed ? 3 : 0;
+            c.Rect(0, 0, grid.width, grid.height, Mix(face, INK, 70));
+            c.Rect(2 + inset, 2 + inset, grid.width - 2, grid.height - 2, top);
+            if (!pressed)
+                c.Rect(2, 2, grid.width - 2, 5, Mix(face, PAPER, 60));
+            Ideogram(c, ideograms[cell], grid.width / 2.0 + inset / 2.0, grid.height / 2.0 + inset / 2.0,
+                     grid.height * 0.55, pressed ? PAPER : INK);
+            frames.push_back({ToSprite(c), int16_t(grid.X(cell)), int16_t(grid.Y(cell))});
+        }
+    return frames;
+}
+
+// A backdrop with a title and the grid's cells outlined, each cell numbered below.
+Canvas GridBackground(const Grid& grid, const std::string& title, Colour wall)
+{
+    Canvas c(SCREEN_WIDTH, SCREEN_HEIGHT, wall);
+    for (int y = 0; y < SCREEN_HEIGHT; y += 64)
+        c.Rect(0, y, SCREEN_WIDTH, y + 2, Mix(wall, INK, 20));
+    c.Label(title, SCREEN_WIDTH / 2, 40, 4, PAPER);
+    const int x0 = grid.X(0) - 20, y0 = grid.Y(0) - 20;
+    const int x1 = grid.X(15) + grid.width + 20, y1 = grid.Y(15) + grid.height + 20;
+    c.Rect(x0, y0, x1, y1, Mix(wall, INK, 50));
+    c.Frame(x0, y0, x1, y1, 4, BRASS);
+    for (int cell = 0; cell < 16; ++cell)
+    {
+        c.Rect(grid.X(cell) - 2, grid.Y(cell) - 2, grid.X(cell) + grid.width + 2, grid.Y(cell) + grid.height + 2, INK);
+        c.Label(std::to_string(cell), grid.X(cell) + grid.width / 2, grid.Y(cell) + grid.height + 2, 1, PAPER);
+    }
+    return c;
+}
+
+Canvas TapsBackground(int board)
+{
+    Canvas c = GridBackground(TAPS, "ROBINETS " + std::to_string(board), {60, 80, 90});
+    // The pipe the taps feed.
+    c.Rect(120, 620, 900, 650, STEEL);
+    c.Rect(120, 200, 150, 650, STEEL);
+    return c;
+}
+
+// ---- The lever door
+
+const int LEVER_X[2] = {455, 552}, LEVER_Y = 344, LEVER_W = 92, LEVER_H = 164;
+const int BAR_X = 372, BAR_Y = 182, BAR_W = 330, BAR_H = 32;
+constexpr int LEVER_FRAMES = 8, BAR_FRAMES = 36;
+
+std::vector<spr::SheetFrameSource> Lever(int lever)
+{
+    // The handle leans further at each frame of the pull, then comes back.
+    const double angles[LEVER_FRAMES] = {0, 15, 30, 45, 60, 45, 30, 15};
+    std::vector<spr::SheetFrameSource> frames;
+    for (double angle : angles)
+    {
+        Canvas c(LEVER_W, LEVER_H, KEY);
+        c.Rect(16, LEVER_H - 40, LEVER_W - 16, LEVER_H - 4, Mix(STEEL, INK, 40));
+        c.Label(lever == 0 ? "G" : "D", LEVER_W / 2, LEVER_H - 32, 1, PAPER);
+        const double pivotX = LEVER_W / 2.0, pivotY = LEVER_H - 44.0, length = 100.0;
+        const double a = angle * PI / 180.0;
+        const double tipX = pivotX, tipY = pivotY - length * std::cos(a);
+        c.Line(pivotX, pivotY, tipX, tipY, 10, STEEL);
+        c.Disc(tipX, tipY, 12, lever == 0 ? Colour{200, 60, 50} : Colour{50, 110, 200});
+        c.Disc(pivotX, pivotY, 8, INK);
+        frames.push_back({ToSprite(c), int16_t(LEVER_X[lever]), int16_t(LEVER_Y)});
+    }
+    return frames;
+}
+
+// The bolt slides along the track: frame f at f / 35 of the way; notch p under frame 5p.
+std::vector<spr::SheetFrameSource> Bar()
+{
+    std::vector<spr::SheetFrameSource> frames;
+    const int bolt = 40, travel = BAR_W - bolt - 8;
+    for (int f = 0; f < BAR_FRAMES; ++f)
+    {
+        Canvas c(BAR_W, BAR_H, KEY);
+        c.Rect(0, 12, BAR_W, 20, Mix(STEEL, INK, 50));
+        const int x = 4 + travel * f / (BAR_FRAMES - 1);
+        c.Rect(x, 2, x + bolt, BAR_H - 2, BRASS);
+        c.Frame(x, 2, x + bolt, BAR_H - 2, 2, INK);
+        frames.push_back({ToSprite(c), int16_t(BAR_X), int16_t(BAR_Y)});
+    }
+    return frames;
+}
+
+Canvas LeverDoorBackground()
+{
+    Canvas c(SCREEN_WIDTH, SCREEN_HEIGHT, {70, 55, 45});
+    c.Label("PORTE", SCREEN_WIDTH / 2, 40, 4, PAPER);
+    // The door, the bar's track with its eight notches numbered, and the levers' slots.
+    c.Rect(300, 120, 724, 700, {110, 80, 55});
+    c.Frame(300, 120, 724, 700, 6, INK);
+    c.Rect(BAR_X - 8, BAR_Y - 8, BAR_X + BAR_W + 8, BAR_Y + BAR_H + 8, INK);
+    const int bolt = 40, travel = BAR_W - bolt - 8;
+    for (int p = 0; p < 8; ++p)
+    {
+        const int x = BAR_X + 4 + travel * 5 * p / (BAR_FRAMES - 1) + bolt / 2;
+        c.Rect(x - 1, BAR_Y + BAR_H + 8, x + 1, BAR_Y + BAR_H + 18, PAPER);
+        c.Label(std::to_string(p), x, BAR_Y + BAR_H + 20, 1, PAPER);
+    }
+    for (int lever = 0; lever < 2; ++lever)
+    {
+        c.Rect(LEVER_X[lever] - 4, LEVER_Y - 4, LEVER_X[lever] + LEVER_W + 4, LEVER_Y + LEVER_H + 4, INK);
+        c.Label(lever == 0 ? "G" : "D", LEVER_X[lever] + LEVER_W / 2, LEVER_Y + LEVER_H + 10, 2, PAPER);
+    }
+    return c;
+}
+
+// ---- The keypad
+
+constexpr int DIGIT_W = 56, DIGIT_H = 50;
+const int QUESTION_Y = 206, ANSWER_Y = 305, DIGIT_X[2] = {430, 544};
+struct Place
+{
+    int x, y, w, h;
+};
+const Place CLEAR = {426, 426, 56, 56}, SUBMIT = {547, 429, 83, 48}, POINT = {436, 372, 41, 40}, BAR = {545, 378, 86, 33};
+const Place DIODE = {640, 214, 32, 32};
+
+// Digit d: d div 5 bars stacked from the bottom, d mod 5 dots in a row above them; 0 a shell.
+spr::Picture Digit(int digit, Colour ink)
+{
+    Canvas c(DIGIT_W, DIGIT_H, KEY);
+    if (digit == 0)
+    {
+        c.Shape(
+            [](double x, double y) {
+                const double dx = (x - 28) / 22, dy = (y - 25) / 12;
+                const double r = dx * dx + dy * dy;
+                return r <= 1.0 && (r >= 0.45 || y > 30);
+            },
+            ink);
+        return ToSprite(c);
+    }
+    const int bars = digit / 5, dots = digit % 5;
+    const int barH = 6, barGap = 4, dotR = 4;
+    int top = DIGIT_H - 4;
+    for (int b = 0; b < bars; ++b)
+    {
+        top -= barH;
+        c.Rect(6, top, DIGIT_W - 6, top + barH, ink);
+        top -= barGap;
+    }
+    const double dotY = bars ? top - dotR : DIGIT_H / 2.0;
+    for (int d = 0; d < dots; ++d)
+        c.Disc(DIGIT_W / 2.0 + (d - (dots - 1) / 2.0) * 11, dotY, dotR, ink);
+    return ToSprite(c);
+}
+
+std::vector<spr::SheetFrameSource> Digits(Colour ink)
+{
+    std::vector<spr::SheetFrameSource> frames;
+    for (int digit = 0; digit < 20; ++digit)
+        frames.push_back({Digit(digit, ink), 0, 0});
+    return frames;
+}
+
+// A button released (frame 0) and pressed (frame 1), with a label, placed on the screen.
+std::vector<spr::SheetFrameSource> Button(const Place& at, Colour face, const std::function<void(Canvas&, int)>& label)
+{
+    std::vector<spr::SheetFrameSource> frames;
+    for (int pressed = 0; pressed < 2; ++pressed)
+    {
+        Canvas c(at.w, at.h, KEY);
+        c.Rect(0, 0, at.w, at.h, INK);
+        c.Rect(2 + pressed * 2, 2 + pressed * 2, at.w - 2, at.h - 2, pressed ? Mix(face, INK, 40) : face);
+        label(c, pressed * 2);
+        frames.push_back({ToSprite(c), int16_t(at.x), int16_t(at.y)});
+    }
+    return frames;
+}
+
+// The focus mark around the edited answer digit: frame 0 the twenties, 1 the units.
+std::vector<spr::SheetFrameSource> Focus()
+{
+    std::vector<spr::SheetFrameSource> frames;
+    for (int digit = 0; digit < 2; ++digit)
+    {
+        Canvas c(DIGIT_W + 12, DIGIT_H + 12, KEY);
+        c.Frame(0, 0, DIGIT_W + 12, DIGIT_H + 12, 3, {240, 200, 40});
+        frames.push_back({ToSprite(c), int16_t(DIGIT_X[digit] - 6), int16_t(ANSWER_Y - 6)});
+    }
+    return frames;
+}
+
+std::vector<spr::SheetFrameSource> Diode()
+{
+    std::vector<spr::SheetFrameSource> frames;
+    for (Colour light : {Colour{60, 220, 60}, Colour{230, 40, 30}})
+    {
+        Canvas c(DIODE.w, DIODE.h, KEY);
+        c.Disc(16, 16, 15, INK);
+        c.Disc(16, 16, 12, light);
+        frames.push_back({ToSprite(c), int16_t(DIODE.x), int16_t(DIODE.y)});
+    }
+    return frames;
+}
+
+// The question's and the answer's digit boxes, the amount to add, the buttons' places and the
+// diode's socket.
+Canvas KeypadBackground(bool sixVariant)
+{
+    const Colour panel = sixVariant ? Colour{45, 60, 50} : Colour{45, 50, 70};
+    Canvas c(SCREEN_WIDTH, SCREEN_HEIGHT, {30, 30, 30});
+    c.Rect(360, 140, 720, 520, panel);
+    c.Frame(360, 140, 720, 520, 6, BRASS);
+    c.Label(sixVariant ? "CLAVIER SC" : "CLAVIER SL", 540, 100, 3, PAPER);
+    for (int row : {QUESTION_Y, ANSWER_Y})
+        for (int x : DIGIT_X)
+        {
+            c.Rect(x - 2, row - 2, x + DIGIT_W + 2, row + DIGIT_H + 2, PAPER);
+            c.Frame(x - 2, row - 2, x + DIGIT_W + 2, row + DIGIT_H + 2, 2, INK);
+        }
+    c.Label("?", 380, QUESTION_Y + 10, 2, PAPER);
+    c.Label("=", 380, ANSWER_Y + 10, 2, PAPER);
+    // The amount added: "+ 6" or "+ 1 2" (one twenty and two units), written in digits.
+    c.Label(sixVariant ? "+6" : "+1.2", 660, QUESTION_Y + 60, 2, PAPER);
+    for (const Place& p : {CLEAR, SUBMIT, POINT, BAR})
+        c.Rect(p.x - 3, p.y - 3, p.x + p.w + 3, p.y + p.h + 3, INK);
+    c.Disc(DIODE.x + 16, DIODE.y + 16, 18, INK);
+    return c;
+}
+
+// ---- Files
+
+using Sheet = std::function<std::vector<spr::SheetFrameSource>()>;
+using Backdrop = std::function<Canvas()>;
+
+struct Entry
+{
+    const char* name;
+    Sheet sheet;        // for a sprite file
+    Backdrop backdrop;  // for a JPEG background
+};
+
+const Colour GOLD = {150, 100, 20}, BLUE = {30, 60, 140};
+
+const std::vector<Entry>& Entries()
+{
+    static const std::vector<Entry> entries = {
+        {"E_Puzzle_robinet_w25.jpg", nullptr, [] { return TapsBackground(25); }},
+        {"E_Puzzle_robinet_w26.jpg", nullptr, [] { return TapsBackground(26); }},
+        {"E_Boutons_w25.SPR", [] { return GridButtons(TAPS, TAPS_25, {180, 190, 200}); }, nullptr},
+        {"E_Boutons_w26.SPR", [] { return GridButtons(TAPS, TAPS_26, {200, 185, 160}); }, nullptr},
+        {"PT_ideogrammes.jpg", nullptr, [] { return GridBackground(IDEOGRAMS, "IDEOGRAMMES", {80, 60, 90}); }},
+        {"PT_Boutons_w03.SPR", [] { return GridButtons(IDEOGRAMS, GRID_IDEOGRAMS, {220, 200, 150}); }, nullptr},
+        {"E_Puzzle_nez_w33.jpg", nullptr, LeverDoorBackground},
+        {"E_manetteg01w33.SPR", [] { return Lever(0); }, nullptr},
+        {"E_manetted01w33.SPR", [] { return Lever(1); }, nullptr},
+        {"E_Barre_puzzlew33.SPR", Bar, nullptr},
+        {"SC_puzzle_fond.jpg", nullptr, [] { return KeypadBackground(true); }},
+        {"SL_puzzle_fond.jpg", nullptr, [] { return KeypadBackground(false); }},
+        {"SC_points_barre.SPR", [] { return Digits(GOLD); }, nullptr},
+        {"SL_points_barre.SPR", [] { return Digits(BLUE); }, nullptr},
+        {"SC_focus.SPR", Focus, nullptr},
+        {"SC_annuler.SPR",
+         [] {
+             return Button(CLEAR, {200, 80, 60}, [](Canvas& c, int shift) { c.Label("C", 28 + shift, 20 + shift, 1, PAPER); });
+         },
+         nullptr},
+        {"SC_valider.SPR",
+         [] {
+             return Button(SUBMIT, {60, 160, 80}, [](Canvas& c, int shift) { c.Label("OK", 41 + shift, 16 + shift, 1, PAPER); });
+         },
+         nullptr},
+        {"SC_bouton01.SPR",
+         [] { return Button(POINT, PAPER, [](Canvas& c, int shift) { c.Disc(20.5 + shift, 20 + shift, 5, INK); }); },
+         nullptr},
+        {"SC_bouton05.SPR",
+         [] { return Button(BAR, PAPER, [](Canvas& c, int shift) { c.Rect(12 + shift, 13 + shift, 74 + shift, 20 + shift, INK); }); },
+         nullptr},
+        {"SC_diode.SPR", Diode, nullptr},
+    };
+    return entries;
+}
+
+int PuzzleArt(const std::vector<std::string>& args)
+{
+    if (args.size() != 2)
+        return Usage(COMMAND);
+    for (const Entry& entry : Entries())
+    {
+        if (strcasecmp(entry.name, args[0].c_str()) != 0)
+            continue;
+        std::vector<unsigned char> bytes;
+        if (entry.backdrop)
+        {
+            const Canvas c = entry.backdrop();
+            if (!JpegEncode(c.image.pixels.data(), c.Width(), c.Height(), c.Width() * 3, JPEG_COLOR_RGB, 90, bytes))
+                return Fail(COMMAND, "cannot encode " + args[0]);
+        }
+        else
+        {
+            std::string why;
+            bytes = spr::WriteSheet(entry.sheet(), &why);
+            if (bytes.empty())
+                return Fail(COMMAND, why);
+        }
+        if (!WriteWholeFile(args[1], bytes.data(), bytes.size()))
+            return Fail(COMMAND, CannotWrite(args[1]));
+        return 0;
+    }
+    return Fail(COMMAND, "no picture named '" + args[0] + "'");
+}
+
+const Register kPuzzleArt("puzzle-art", "FILE OUT   a puzzle screen's background (.jpg) or sprite file (.SPR) by its data name",
+                          PuzzleArt);
+} // namespace
+} // namespace datatool
