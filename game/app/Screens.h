@@ -3,6 +3,7 @@
 // available and the core goes back to the previous page.
 #pragma once
 #include "core/ScriptObject.h"
+#include "game/puzzles/PuzzleScreens.h"
 
 #include <cstdint>
 #include <map>
@@ -40,7 +41,6 @@ ALDANE_UNAVAILABLE_SCREEN(CCredits, "Credits")
 ALDANE_UNAVAILABLE_SCREEN(CAtelier, "Atelier")
 ALDANE_UNAVAILABLE_SCREEN(CCombiHistory, "CombiHistory")
 ALDANE_UNAVAILABLE_SCREEN(CBalance, "Balance")
-ALDANE_UNAVAILABLE_SCREEN(CClavierNumerique, "ClavierNumerique")
 ALDANE_UNAVAILABLE_SCREEN(CRobinet, "Robinet")
 ALDANE_UNAVAILABLE_SCREEN(CIdeogrammes, "Ideogrammes")
 ALDANE_UNAVAILABLE_SCREEN(CPolygones, "Polygones")
@@ -88,24 +88,4 @@ class CEnquete : public CUnavailableScreen
 public:
     explicit CEnquete(int32_t fromScene) : CUnavailableScreen("Enquete"), m_nFromScene(fromScene) {}
     int32_t m_nFromScene;
-};
-
-// A zoom view on an object: the default module script, its own page script.
-class CZoomer : public CUnavailableScreen
-{
-public:
-    CZoomer(const char* screen, const char* pageScript) : CUnavailableScreen(screen), m_PageScript(pageScript) {}
-    std::string m_PageScript;
-};
-
-class CZoomPapierBrule : public CZoomer
-{
-public:
-    explicit CZoomPapierBrule(const char* pageScript) : CZoomer("ZoomPapierBrule", pageScript) {}
-};
-
-class CZoomLivresFormules : public CZoomer
-{
-public:
-    explicit CZoomLivresFormules(const char* pageScript) : CZoomer("ZoomLivresFormules", pageScript) {}
 };
