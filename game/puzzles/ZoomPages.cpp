@@ -193,7 +193,12 @@ void CZoomerInterface::StopDialog()
     }
     m_hud->StopDialog();
     if (!m_texts.empty())
+    {
+        // The in-game interface hides its text area when a line ends: the zoom's own text comes
+        // back in it, where the line's subtitle was.
+        ShowText(m_texts[m_textIndex < m_texts.size() ? m_textIndex : 0]);
         return;
+    }
     Show(m_hud->m_pActiveInfoArea, false);
     Show(m_hud->m_pFondDuTexte, false);
     Show(m_hud->m_pTxtUp, false);

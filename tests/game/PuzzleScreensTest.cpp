@@ -12,6 +12,7 @@
 #include "platform/system/Random.h"
 #include "scene/JpegItem.h"
 #include "scene/SprItem.h"
+#include "scene/TxtItem.h"
 #include "scene/Widget.h"
 #include "script/ScriptFunction.h"
 #include "script/ScriptManager.h"
@@ -322,4 +323,275 @@ TEST_F(PuzzleScreens, APageClosedDuringItsWaitGivesTheCursorBack)
         EXPECT_TRUE(CursorOn());
         EXPECT_FALSE(CWarpItem::IsWarpLocked());
     }
+}
+
+namespace
+{
+std::string ShownText(CWidget* area)
+{
+    auto* item = area ? dynamic_cast<CTxtItem*>(area->m_pItem) : nullptr;
+    return item ? item->GetText() : "";
+}
+
+std::string Arrows(const CGameInterface* hud)
+{
+    std::string out;
+    for (const CWidget* arrow : {hud->m_pTxtUp, hud->m_pTxtDown})
+        out += std::string(arrow->m_bVisible ? "v" : "-") + (arrow->m_bEnabled ? "e" : "-");
+    return out;
+}
+} // namespace
+
+TEST_F(PuzzleScreens, TheZoomPagesTextsPageByTheArrows)
+{
+    ASSERT_NE(Open("ZoomLettreDechiree"), nullptr);
+    auto* page = dynamic_cast<CZoomerInterface*>(game->GetCurrentInterface());
+    ASSERT_NE(page, nullptr);
+    // Only ids that read as a non-zero C integer are kept.
+    for (const char* id : {"2101", "0", "abc", "", "99999999999", "-99999999999", "  +2102"})
+        page->SendCommand("AddText", id);
+    EXPECT_EQ(page->GetTexts(), (std::vector<int32_t>{2101, 2102}));
+    // The in-game interface shows the argument's text after the page's own: the scripts pass the
+    // text the page shows.
+    page->SendCommand("DisplayText", "2101 255 255 255 0");
+    CWidget* area = hud->m_pActiveInfoArea;
+    EXPECT_TRUE(area->m_bVisible);
+    EXPECT_EQ(ShownText(area).substr(0, 14), "Mon cher ami, ");
+    EXPECT_EQ(Arrows(hud), "v-ve");
+
+    struct Step
+    {
+        const char* arrow;
+        uint32_t index;
+        const char* arrows;
+    };
+    // Down to the second text, down again changes nothing, then back up.
+    for (const Step& s : {Step{"TxtDown", 1, "vev-"}, Step{"TxtDown", 1, "vev-"}, Step{"TxtUp", 0, "v-ve"},
+                          Step{"TxtUp", 0, "v-ve"}, Step{"TxtDown", 1, "vev-"}})
+    {
+        SCOPED_TRACE(s.arrow);
+        Click(s.arrow);
+        EXPECT_EQ(page->GetTextIndex(), s.index);
+        EXPECT_EQ(Arrows(hud), s.arrows);
+        EXPECT_EQ(ShownText(area).substr(0, 4), s.index ? "... " : "Mon ");
+    }
+    // "DisplayText" shows the current text again with the arrows as for the first one.
+    page->SendCommand("DisplayText", "2102 255 255 255 0");
+    EXPECT_EQ(ShownText(area).substr(0, 4), "... ");
+    EXPECT_EQ(Arrows(hud), "v-ve");
+    // A voice-over's end leaves the zoom's text on screen.
+    page->StopDialog();
+    EXPECT_TRUE(area->m_bVisible);
+    EXPECT_EQ(ShownText(area).substr(0, 4), "... ");
+    // "ResetText" empties the list: the next texts are read from their first.
+    page->SendCommand("ResetText", "");
+    EXPECT_TRUE(page->GetTexts().empty());
+    EXPECT_EQ(page->GetTextIndex(), 0u);
+    page->SendCommand("AddText", "2102");
+    page->SendCommand("DisplayText", "2102 255 255 255 0");
+    EXPECT_EQ(ShownText(area).substr(0, 4), "... ");
+}
+
+TEST_F(PuzzleScreens, AZoomWithOneTextShowsNoArrowsAndItsPictureIsTheLastOneSet)
+{
+    ASSERT_NE(Open("ZoomLettreDechiree"), nullptr);
+    auto* page = dynamic_cast<CZoomerInterface*>(game->GetCurrentInterface());
+    ASSERT_NE(page, nullptr);
+    page->SendCommand("AddText", "2101");
+    page->SendCommand("DisplayText", "2101 255 255 255 0");
+    EXPECT_EQ(Arrows(hud).substr(0, 1) + Arrows(hud).substr(2, 1), "--");
+    // With no texts, a voice-over's end hides the text area again.
+    page->SendCommand("ResetText", "");
+    page->StopDialog();
+    EXPECT_FALSE(hud->m_pActiveInfoArea->m_bVisible);
+
+    CWidgetGroup* root = page->GetRoot();
+    EXPECT_EQ(root->m_pItem, nullptr);
+    const char* picture = "Pics\\Desk.jpg";
+    EXPECT_TRUE(page->SetBackground(picture));
+    ASSERT_NE(dynamic_cast<CJpegItem*>(root->m_pItem), nullptr);
+    EXPECT_TRUE(page->SetBackground(picture));
+    EXPECT_NE(dynamic_cast<CJpegItem*>(root->m_pItem), nullptr);
+    // A picture that cannot be read leaves the page without one.
+    EXPECT_FALSE(page->SetBackground("Jpg\\NoSuchPicture.jpg"));
+    EXPECT_EQ(root->m_pItem, nullptr);
+    EXPECT_TRUE(page->SetBackground(picture));
+    EXPECT_TRUE(page->SetBackground(nullptr));
+    EXPECT_EQ(root->m_pItem, nullptr);
+}
+
+TEST_F(PuzzleScreens, TheFormulaBooksNameTheBookUnderTheMouse)
+{
+    struct Case
+    {
+        float shelf;
+        int32_t rows;
+        const char* firstWidget;
+    };
+    for (const Case& c : {Case{1.0f, 8, "W2093"}, Case{0.0f, 6, "W2093"}, Case{2.0f, 6, "W2093"}})
+    {
+        SCOPED_TRACE(c.shelf);
+        CScriptFunction::SetGlobalNumber("nZoomLivreL", c.shelf);
+        ASSERT_NE(Open("ZoomLivresFormules"), nullptr);
+        auto* page = dynamic_cast<CZoomLivresFormulesInterface*>(game->GetCurrentInterface());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->GetHintCount(), c.rows);
+        ASSERT_NE(page->GetHintWidget(0), nullptr);
+        EXPECT_EQ(page->GetHintWidget(0)->m_Name, c.firstWidget);
+        if (c.shelf == 1.0f)
+        {
+            // The first book of the top shelf: (295, 118)-(375, 190) of the 1024 x 768 design.
+            MouseX = int32_t(335.0f / 1024.0f * float(game->GetScreenWidth()));
+            MouseY = int32_t(154.0f / 768.0f * float(game->GetScreenHeight()));
+            Step();
+            EXPECT_TRUE(hud->m_pTxtInfo->m_bVisible);
+            EXPECT_EQ(ShownText(hud->m_pTxtInfo), "Un vieux livre de formules");
+            MouseX = MouseY = 1;
+            Step();
+            EXPECT_FALSE(hud->m_pTxtInfo->m_bVisible);
+        }
+        Lua("StopPuzzle()");
+        Step();
+    }
+}
+
+TEST_F(PuzzleScreens, TheKeypadsExpectedAnswerFollowsItsVariant)
+{
+    struct Case
+    {
+        float global;
+        int32_t variant;
+        int32_t twenties, units;          // the question
+        int32_t wantTwenties, wantUnits;  // the answer
+        const char* background;
+    };
+    for (const Case& c : {Case{6.0f, 6, 2, 7, 2, 13, "jpg\\SC_puzzle_fond.jpg"},
+                          Case{0.0f, 0, 5, 19, 7, 1, "jpg\\SL_puzzle_fond.jpg"},
+                          Case{0.0f, 0, 17, 18, 19, 0, "jpg\\SL_puzzle_fond.jpg"},
+                          Case{6.5f, 0, 0, 18, 2, 0, "jpg\\SL_puzzle_fond.jpg"}})
+    {
+        SCOPED_TRACE(c.global);
+        CScriptFunction::SetGlobalNumber("nPuzzle6SC", c.global);
+        ASSERT_NE(Open("ClavierNumerique"), nullptr);
+        auto* page = dynamic_cast<CClavierNumeriqueInterface*>(game->GetCurrentInterface());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->GetVariant(), c.variant);
+        EXPECT_EQ(page->GetBackground()->m_File, c.background);
+        // Drawn questions lie in the variant's ranges.
+        EXPECT_GE(page->GetQuestionTwenties(), 0);
+        EXPECT_LE(page->GetQuestionTwenties(), c.variant == 6 ? 19 : 17);
+        EXPECT_GE(page->GetQuestionUnits(), c.variant == 6 ? 0 : 18);
+        EXPECT_LE(page->GetQuestionUnits(), c.variant == 6 ? 13 : 19);
+        page->SetQuestion(c.twenties, c.units);
+        EXPECT_EQ(page->GetExpectedTwenties(), c.wantTwenties);
+        EXPECT_EQ(page->GetExpectedUnits(), c.wantUnits);
+        Lua("StopPuzzle()");
+        Step();
+    }
+}
+
+TEST_F(PuzzleScreens, TheKeypadsButtonsBuildBase20Digits)
+{
+    ASSERT_NE(Open("ClavierNumerique"), nullptr);
+    auto* page = dynamic_cast<CClavierNumeriqueInterface*>(game->GetCurrentInterface());
+    ASSERT_NE(page, nullptr);
+    struct Press
+    {
+        const char* button;
+        int32_t units, twenties;
+        const char* sound; // the sound event it sends
+    };
+    const Press presses[] = {
+        {"BAR", 5, 0, "P_ButtonClick"},   {"BAR", 10, 0, "P_ButtonClick"}, {"BAR", 15, 0, "P_ButtonClick"},
+        {"BAR", 15, 0, "P_Echec"},        {"POINT", 16, 0, "P_ButtonClick"}, {"ENTER", 0, 0, "P_ButtonClick"},
+        {"POINT", 1, 0, "P_ButtonClick"}, {"POINT", 2, 0, "P_ButtonClick"}, {"POINT", 3, 0, "P_ButtonClick"},
+        {"POINT", 4, 0, "P_ButtonClick"}, {"POINT", 4, 0, "P_Echec"},        {"BAR", 9, 0, "P_ButtonClick"},
+        {"ANSWER(0)", 9, 0, nullptr},     {"POINT", 9, 1, "P_ButtonClick"}, {"BAR", 9, 6, "P_ButtonClick"},
+        {"ANSWER(1)", 9, 6, nullptr},     {"POINT", 9, 6, "P_Echec"},
+    };
+    TakeLog("HUD_LOG");
+    for (const Press& p : presses)
+    {
+        SCOPED_TRACE(p.button);
+        Click(p.button);
+        EXPECT_EQ(page->GetAnswerUnits(), p.units);
+        EXPECT_EQ(page->GetAnswerTwenties(), p.twenties);
+        const std::string log = TakeLog("HUD_LOG");
+        if (p.sound)
+            EXPECT_NE(log.find(std::string(p.sound) + ":SoundEvent:0;"), std::string::npos) << log;
+        else
+            EXPECT_EQ(log.find("SoundEvent"), std::string::npos) << log;
+    }
+    // The digits show as frames of the dot-and-bar sheet; the focus marks the units digit.
+    for (const char* digit : {"ANSWER(0)", "ANSWER(1)"})
+        if (CSprItem* sprite = CPuzzlePage::SpriteOf(Widget(digit)))
+            EXPECT_EQ(sprite->GetCurrentFrame(), sprite->GetFrameCount() > 9 ? (digit[7] == '1' ? 9 : 6) : 0);
+    EXPECT_TRUE(page->IsEditingUnits());
+}
+
+TEST_F(PuzzleScreens, TheKeypadAwardsQIByItsFailuresAndAsksAgainAfterAWrongAnswer)
+{
+    struct Case
+    {
+        int32_t failures;
+        const char* award; // in the in-game interface's script, or null for none
+    };
+    for (const Case& c : {Case{3, ":AddQI:17;"}, Case{0, ":AddQI:20;"}, Case{20, nullptr}})
+    {
+        SCOPED_TRACE(c.failures);
+        CScriptFunction::SetGlobalNumber("nPuzzle6SC", 6.0f);
+        ASSERT_NE(Open("ClavierNumerique"), nullptr);
+        auto* page = dynamic_cast<CClavierNumeriqueInterface*>(game->GetCurrentInterface());
+        ASSERT_NE(page, nullptr);
+        for (int32_t i = 0; i < c.failures; ++i)
+        {
+            // A wrong answer: the diode blinks, then a new question with the answer cleared.
+            Click("POINT");
+            page->SetQuestion(3, 3); // 3.3 + 6 never reads 0.1
+            Click("CANCEL");
+            Step(12);
+            ASSERT_EQ(page->GetFailures(), i + 1);
+            EXPECT_EQ(page->GetCheckStart(), 0u);
+            EXPECT_EQ(page->GetAnswerUnits(), 0);
+            EXPECT_FALSE(Widget("DIODE")->m_bVisible);
+        }
+        TakeLog("HUD_LOG");
+        SolveKeypad(*page);
+        Step(12);
+        const std::string log = TakeLog("HUD_LOG");
+        if (c.award)
+            EXPECT_NE(log.find(c.award), std::string::npos) << log;
+        else
+            EXPECT_EQ(log.find("AddQI"), std::string::npos) << log;
+        EXPECT_NE(TakeLog("SCENE_LOG").find("ClavierNumerique:EndPuzzle:1;"), std::string::npos);
+        EXPECT_EQ(game->GetOpenPage(), nullptr);
+    }
+    // The other variant sends its QI key instead.
+    CScriptFunction::SetGlobalNumber("nPuzzle6SC", 0.0f);
+    ASSERT_NE(Open("ClavierNumerique"), nullptr);
+    SolveKeypad(*dynamic_cast<CClavierNumeriqueInterface*>(game->GetCurrentInterface()));
+    Step(12);
+    EXPECT_NE(TakeLog("HUD_LOG").find("PuzzleClavierNumerique:ChangeQI:0;"), std::string::npos);
+}
+
+TEST_F(PuzzleScreens, AKeypadSubmitInThePagesFirstUpdateStartsNoCheck)
+{
+    // The mouse already lies on "CANCEL", its button going down as the screen opens: the submit
+    // takes the time of an update that never ran, so no check starts and the answer stays.
+    CScriptFunction::SetGlobalNumber("nPuzzle6SC", 0.0f);
+    MouseX = int32_t((547.0f + 41.0f) / 1024.0f * float(game->GetScreenWidth()));
+    MouseY = int32_t((429.0f + 24.0f) / 768.0f * float(game->GetScreenHeight()));
+    Step();
+    Lua("StartPuzzle('ClavierNumerique')");
+    MouseButtons = 1;
+    TakeLog("HUD_LOG");
+    Step();
+    MouseButtons = 0;
+    auto* page = dynamic_cast<CClavierNumeriqueInterface*>(game->GetCurrentInterface());
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(TakeLog("HUD_LOG").find("P_Echec:SoundEvent:0;"), std::string::npos);
+    EXPECT_EQ(page->GetCheckStart(), 0u);
+    Step(15);
+    EXPECT_EQ(page->GetFailures(), 0);
+    EXPECT_EQ(game->GetCurrentInterface(), page);
 }
