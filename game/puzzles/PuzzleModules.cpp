@@ -2,6 +2,7 @@
 
 #include "core/Core.h"
 #include "display/DirectDrawSurface.h"
+#include "game/puzzles/PuzzleTrace.h"
 #include "game/puzzles/ZoomPages.h"
 #include "scene/Interface.h"
 #include "script/ScriptManager.h"
@@ -23,9 +24,21 @@ void CopyPath(char (&to)[256], const char* from)
 }
 } // namespace
 
-CScreenModule::~CScreenModule() { CScreenModule::Release(); }
+CScreenModule::~CScreenModule()
+{
+    CScreenModule::Release();
+    if (!m_Name.empty())
+        TraceClosed(m_Name.c_str());
+}
 
 bool CScreenModule::InitScreen(const char* objectName, const char* moduleScript, const char* pageScript)
+{
+    const bool opened = OpenScreen(objectName, moduleScript, pageScript);
+    TraceOpened(objectName, opened);
+    return opened;
+}
+
+bool CScreenModule::OpenScreen(const char* objectName, const char* moduleScript, const char* pageScript)
 {
     if (!CScriptObject::Create(objectName, moduleScript, 100.0f))
         return false;

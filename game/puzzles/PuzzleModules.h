@@ -52,6 +52,7 @@ protected:
     virtual CInterface* NewPage() = 0;
 
 private:
+    bool OpenScreen(const char* objectName, const char* moduleScript, const char* pageScript);
     bool m_initialised = false;
 };
 

@@ -1,5 +1,7 @@
 #include "game/puzzles/PuzzlePage.h"
 
+#include "game/puzzles/PuzzleTrace.h"
+
 #include "core/Core.h"
 #include "core/Log.h"
 #include "scene/Decor.h"
@@ -137,7 +139,16 @@ const char* CPuzzlePage::SendCommand(const char* name, const char* arguments)
 {
     if (name)
         OnCommand(name, arguments);
-    return m_hud ? m_hud->SendCommand(name, arguments) : nullptr;
+    if (!m_hud)
+        return nullptr;
+    TraceHudCommand(name, arguments);
+    return m_hud->SendCommand(name, arguments);
+}
+
+void CPuzzlePage::Stop()
+{
+    TraceStop();
+    CScriptFunction::StopPuzzle();
 }
 
 void CPuzzlePage::OnEvent(CWidget* widget, int32_t code, uintptr_t argument)
@@ -149,7 +160,7 @@ void CPuzzlePage::OnEvent(CWidget* widget, int32_t code, uintptr_t argument)
         if (argument == 1 && code == WIDGET_CLIC && m_hud)
             m_hud->PlayBackSound();
         else if (argument == 1 && code == WIDGET_RELEASE)
-            CScriptFunction::StopPuzzle();
+            Stop();
         if (code == WIDGET_CLIC || code == WIDGET_RELEASE)
             return;
     }
@@ -206,8 +217,10 @@ void CPuzzlePage::SoundEvent(const char* name)
 
 void CPuzzlePage::HudCommand(const char* name, const char* arguments)
 {
-    if (m_hud)
-        m_hud->SendCommand(name, arguments);
+    if (!m_hud)
+        return;
+    TraceHudCommand(name, arguments);
+    m_hud->SendCommand(name, arguments);
 }
 
 void CPuzzlePage::Succeed(const char* screen)
@@ -218,7 +231,7 @@ void CPuzzlePage::Succeed(const char* screen)
         LogPrintf("Erreur( CPuzzle \\ EndPuzzle ) : pas de scène courante pour %s !\n", screen);
     else if (CScriptManager* scripts = core->GetScriptManager())
         scripts->ActionNotifyScript(scene->GetScript(), screen, "EndPuzzle", nullptr, 1);
-    CScriptFunction::StopPuzzle();
+    Stop();
 }
 
 void CPuzzlePage::HoldCursorOff()
@@ -227,6 +240,7 @@ void CPuzzlePage::HoldCursorOff()
         return;
     CCore::GetCore()->EnableCursor(false);
     m_cursorOff = true;
+    TracePointer(false);
 }
 
 void CPuzzlePage::ReleaseCursor()
@@ -236,4 +250,5 @@ void CPuzzlePage::ReleaseCursor()
     m_cursorOff = false;
     if (CCore* core = CCore::PeekCore())
         core->EnableCursor(true);
+    TracePointer(true);
 }

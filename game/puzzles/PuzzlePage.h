@@ -80,6 +80,8 @@ protected:
     // widget centres it. Null (nothing added) when the widget cannot be made.
     CWidget* AddControl(const char* widget, float x, float y, float w, float h, const char* spriteName,
                         const char* spriteFile, bool centred = false, int32_t frameTime = -1);
+    // The screen closes (StopPuzzle).
+    void Stop();
     // A sound event for the in-game interface's script.
     void SoundEvent(const char* name);
     // A text command to the in-game interface alone.

@@ -2,6 +2,7 @@
 
 #include "core/Core.h"
 #include "game/hud/GameWidgets.h"
+#include "game/puzzles/PuzzleTrace.h"
 #include "scene/JpegItem.h"
 #include "scene/SprItem.h"
 #include "scene/Widget.h"
@@ -136,8 +137,10 @@ void CZoomerInterface::DisplayText()
 
 void CZoomerInterface::ShowText(int32_t id)
 {
-    if (m_hud)
-        m_hud->DisplayTimedMessageById(id, TEXT_COLOUR, TEXT_MODE);
+    if (!m_hud)
+        return;
+    TraceMessageId(id);
+    m_hud->DisplayTimedMessageById(id, TEXT_COLOUR, TEXT_MODE);
 }
 
 void CZoomerInterface::SetArrows()
