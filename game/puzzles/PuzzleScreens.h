@@ -3,8 +3,13 @@
 #pragma once
 #include "game/puzzles/ClavierNumerique.h"
 #include "game/puzzles/PuzzleModules.h"
+#include "game/puzzles/Robinet.h"
 
 inline constexpr PuzzleScreen CLAVIER_NUMERIQUE_SCREEN = {"ClavierNumerique", "scp\\Puzzles\\ClavierNumerique.scp",
                                                           "scp\\Puzzles\\ClavierNumeriqueInterface.scp"};
 
 using CClavierNumerique = CPuzzleModule<CClavierNumeriqueInterface, CLAVIER_NUMERIQUE_SCREEN>;
+
+inline constexpr PuzzleScreen ROBINET_SCREEN = {"Robinet", "scp\\Puzzles\\Robinet.scp", "scp\\Puzzles\\RobinetInterface.scp"};
+
+using CRobinet = CPuzzleModule<CRobinetInterface, ROBINET_SCREEN>;

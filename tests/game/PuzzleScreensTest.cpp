@@ -8,6 +8,7 @@
 #include "game/inventory/IdeogramBook.h"
 #include "game/puzzles/ClavierNumerique.h"
 #include "game/puzzles/PuzzleModules.h"
+#include "game/puzzles/Robinet.h"
 #include "game/puzzles/ZoomPages.h"
 #include "platform/system/Random.h"
 #include "scene/JpegItem.h"
@@ -33,6 +34,7 @@ struct ScreenScripts
 };
 const ScreenScripts kScripts[] = {
     {"ClavierNumerique", "Puzzles/ClavierNumerique.scp", "Puzzles/ClavierNumeriqueInterface.scp"},
+    {"Robinet", "Puzzles/Robinet.scp", "Puzzles/RobinetInterface.scp"},
     {"ZoomLettreDechiree", "Puzzles/ZP3Zoomer.scp", "Capsule/ZoomLettreDechiree.scp"},
     {"ZoomPapierBrule", "Puzzles/ZP3Zoomer.scp", "Capsule/ZoomPapierBrule.scp"},
     {"ZoomLivresFormules", "Puzzles/ZP3Zoomer.scp", "SalleLabo/ZoomLivresFormules.scp"},
@@ -202,6 +204,7 @@ struct ProtocolCase
 };
 const ProtocolCase kProtocolCases[] = {
     {"ClavierNumerique", "ClavierNumerique", false},
+    {"robinet", "Robinet", false},
     {"zoomlettredechiree", "ZP3Zoomer", true},
     {"ZoomPapierBrule", "ZoomPapierBrule", true},
     {"ZoomLivresFormules", "ZoomLivresFormules", true},
@@ -217,6 +220,9 @@ TEST_F(PuzzleScreens, EveryScreenOpensOverTheSceneAndLeavesByBackToGame)
     for (const ProtocolCase& c : kProtocolCases)
     {
         SCOPED_TRACE(c.screen);
+        // The mouse off every control, so that no hover shows an information line.
+        MouseX = MouseY = 1;
+        Step();
         CScreenModule* module = Open(c.screen);
         ASSERT_NE(module, nullptr);
         EXPECT_EQ(module->GetName(), c.object);
@@ -594,4 +600,95 @@ TEST_F(PuzzleScreens, AKeypadSubmitInThePagesFirstUpdateStartsNoCheck)
     Step(15);
     EXPECT_EQ(page->GetFailures(), 0);
     EXPECT_EQ(game->GetCurrentInterface(), page);
+}
+
+namespace
+{
+std::string CellName(int32_t n) { return "CASEROBINET(" + std::to_string(n) + ")"; }
+} // namespace
+
+TEST_F(PuzzleScreens, TheTapsAreCheckedASecondAfterTheFourthPickInAnyOrder)
+{
+    struct Case
+    {
+        float global;
+        int32_t board;
+        std::vector<int32_t> picks;
+        bool right;
+    };
+    const Case cases[] = {
+        {25.0f, 25, {15, 8, 6, 1}, true},
+        {25.0f, 25, {1, 3, 6, 8}, false}, // cell 3 carries ideogram 3 too, but is not in the answer
+        {0.0f, 26, {13, 0, 11, 6}, true},
+        {24.0f, 26, {1, 6, 8, 15}, false},
+        {26.0f, 26, {0, 6, 11, 13}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.board);
+        CScriptFunction::SetGlobalNumber("nPuzzleRobinetL", c.global);
+        ASSERT_NE(Open("Robinet"), nullptr);
+        auto* page = dynamic_cast<CRobinetInterface*>(game->GetCurrentInterface());
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page->GetBoard()->number, c.board);
+        TakeLog("HUD_LOG");
+        for (size_t i = 0; i < c.picks.size(); ++i)
+        {
+            Click(CellName(c.picks[i]).c_str());
+            EXPECT_EQ(page->GetPicks()[i], c.picks[i]);
+        }
+        // The check waits a second from the fourth pick's update, with the cursor off.
+        EXPECT_NE(page->GetCheckStart(), 0u);
+        EXPECT_FALSE(CursorOn());
+        Step(8);
+        EXPECT_EQ(TakeLog("SCENE_LOG").find("EndPuzzle"), std::string::npos);
+        Step(2);
+        EXPECT_TRUE(CursorOn());
+        const std::string hudLog = TakeLog("HUD_LOG");
+        if (c.right)
+        {
+            EXPECT_NE(TakeLog("SCENE_LOG").find("Robinet:EndPuzzle:1;"), std::string::npos);
+            Step();
+            EXPECT_EQ(game->GetOpenPage(), nullptr);
+            continue;
+        }
+        EXPECT_NE(hudLog.find("P_Echec:SoundEvent:0;"), std::string::npos) << hudLog;
+        for (int32_t i = 0; i < CRobinetInterface::PICKS; ++i)
+            EXPECT_EQ(page->GetPicks()[i], -1);
+        Lua("StopPuzzle()");
+        Step();
+    }
+}
+
+TEST_F(PuzzleScreens, ATapPickedTwiceCountsOnceAndTheHoveredTapNamesItsIdeogram)
+{
+    CScriptFunction::SetGlobalNumber("nPuzzleRobinetL", 25.0f);
+    ASSERT_NE(Open("Robinet"), nullptr);
+    auto* page = dynamic_cast<CRobinetInterface*>(game->GetCurrentInterface());
+    ASSERT_NE(page, nullptr);
+    MoveTo(page->GetCell(9));
+    // An ideogram the player has not learned shows the unknown sign's text.
+    EXPECT_TRUE(hud->m_pTxtInfo->m_bVisible);
+    EXPECT_EQ(ShownText(hud->m_pTxtInfo), "Je ne sais pas lire ce signe.");
+    EXPECT_EQ(page->GetCursorShape(), PUZZLE_CURSOR_ACTIVE);
+    TakeLog("HUD_LOG");
+    Click(CellName(9).c_str());
+    Click(CellName(9).c_str());
+    EXPECT_EQ(page->GetPicks()[0], 9);
+    EXPECT_EQ(page->GetPicks()[1], -1);
+    const std::string log = TakeLog("HUD_LOG");
+    EXPECT_EQ(log.find("P_ButtonClick"), log.rfind("P_ButtonClick")) << log;
+    MouseX = MouseY = 1;
+    Step();
+    EXPECT_FALSE(hud->m_pTxtInfo->m_bVisible);
+    EXPECT_EQ(page->GetCursorShape(), PUZZLE_CURSOR_NORMAL);
+
+    // Closed during its check, the page gives the cursor back.
+    for (int32_t n : {1, 2, 3})
+        Click(CellName(n).c_str());
+    EXPECT_FALSE(CursorOn());
+    Lua("StopPuzzleIm()");
+    Step();
+    EXPECT_TRUE(CursorOn());
+    EXPECT_EQ(game->GetCurrentInterface(), hud);
 }
