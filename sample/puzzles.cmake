@@ -55,6 +55,15 @@ aldane_puzzle_sheet(SC_bouton05 347,226 down:0 down:1)
 # The diode beside the answer: right, then wrong.
 aldane_puzzle_sheet(SC_diode 420,200 up:1 down:1)
 
+# The cabinet of optional puzzles and the taps' boards (the taps' buttons are left to their own
+# pictures: until then the board's grid shows where they lie).
+aldane_sample_output(CMN/CMN/Pics/Cabinet.jpg
+  COMMAND datatool view-draw @OUTPUT@ 640 480 --label CABINET --exit 0,400,640,480)
+foreach(board 25 26)
+  aldane_sample_output(CMN/CMN/Jpg/E_Puzzle_robinet_w${board}.jpg
+    COMMAND datatool view-draw @OUTPUT@ 640 480 --label TAPS)
+endforeach()
+
 # The puzzles' sound events.
 aldane_sample_output(CMN/CMN/WAV/P_ButtonClick.wav COMMAND datatool tone @OUTPUT@ 22050 1 1200:30)
 aldane_sample_output(CMN/CMN/WAV/P_Echec.wav COMMAND datatool tone @OUTPUT@ 22050 1 220:120 165:180)

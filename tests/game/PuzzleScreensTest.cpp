@@ -692,3 +692,29 @@ TEST_F(PuzzleScreens, ATapPickedTwiceCountsOnceAndTheHoveredTapNamesItsIdeogram)
     EXPECT_TRUE(CursorOn());
     EXPECT_EQ(game->GetCurrentInterface(), hud);
 }
+
+TEST_F(PuzzleScreens, TheCabinetsTapsDrawerOpensTheFirstBoardAndSaysWhenSolved)
+{
+    ASSERT_EQ(Lua("SetStateLevel('Level1', 'Level1', 'Cabinet', '')"), 0);
+    for (int i = 0; i < 50 && std::string(game->GetCurSceneName() ? game->GetCurSceneName() : "") != "Cabinet"; ++i)
+        Step();
+    Step(20);
+    ASSERT_EQ(Lua("CABINET.ZoneClicNotify('DrawerTaps', 1, 1)"), 0);
+    Step();
+    auto* page = dynamic_cast<CRobinetInterface*>(game->GetCurrentInterface());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetBoard()->number, 25);
+    for (int32_t n : {1, 6, 8, 15})
+        Click(CellName(n).c_str());
+    TakeLog("HUD_LOG");
+    Step(12);
+    EXPECT_EQ(game->GetCurrentInterface(), hud);
+    CScriptValue value{};
+    int kind = 0;
+    ASSERT_EQ(Lua("CABINET_SOLVED = GameState.tapsSolved"), 0);
+    ASSERT_TRUE(game->GetScriptManager()->GetValueWithName("CABINET_SOLVED", &kind, &value));
+    EXPECT_EQ(kind, SCRIPT_VALUE_NUMBER);
+    EXPECT_EQ(value.m_fNumber, 1.0f);
+    Step(2);
+    EXPECT_EQ(ShownText(hud->m_pActiveInfoArea), "Ce tiroir est r\xE9solu.");
+}
