@@ -55,10 +55,11 @@ aldane_puzzle_sheet(SC_bouton05 347,226 down:0 down:1)
 # The diode beside the answer: right, then wrong.
 aldane_puzzle_sheet(SC_diode 420,200 up:1 down:1)
 
-# The cabinet of optional puzzles and the taps' boards (the taps' buttons are left to their own
-# pictures: until then the board's grid shows where they lie).
+# The cabinet of optional puzzles, the taps' boards and the ideogram grid (their buttons are left
+# to their own pictures: until then the background's grid shows where they lie).
 aldane_sample_output(CMN/CMN/Pics/Cabinet.jpg
   COMMAND datatool view-draw @OUTPUT@ 640 480 --label CABINET --exit 0,400,640,480)
+aldane_sample_output(CMN/CMN/Jpg/PT_ideogrammes.jpg COMMAND datatool view-draw @OUTPUT@ 640 480 --label IDEOGRAMS)
 foreach(board 25 26)
   aldane_sample_output(CMN/CMN/Jpg/E_Puzzle_robinet_w${board}.jpg
     COMMAND datatool view-draw @OUTPUT@ 640 480 --label TAPS)

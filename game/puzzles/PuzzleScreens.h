@@ -2,6 +2,7 @@
 // page scripts, and the module class of each.
 #pragma once
 #include "game/puzzles/ClavierNumerique.h"
+#include "game/puzzles/Ideogrammes.h"
 #include "game/puzzles/PuzzleModules.h"
 #include "game/puzzles/Robinet.h"
 
@@ -13,3 +14,8 @@ using CClavierNumerique = CPuzzleModule<CClavierNumeriqueInterface, CLAVIER_NUME
 inline constexpr PuzzleScreen ROBINET_SCREEN = {"Robinet", "scp\\Puzzles\\Robinet.scp", "scp\\Puzzles\\RobinetInterface.scp"};
 
 using CRobinet = CPuzzleModule<CRobinetInterface, ROBINET_SCREEN>;
+
+inline constexpr PuzzleScreen IDEOGRAMMES_SCREEN = {"Ideogrammes", "scp\\Puzzles\\Ideogrammes.scp",
+                                                    "scp\\Puzzles\\IdeogrammesInterface.scp"};
+
+using CIdeogrammes = CPuzzleModule<CIdeogrammesInterface, IDEOGRAMMES_SCREEN>;

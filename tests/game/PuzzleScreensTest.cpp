@@ -7,6 +7,7 @@
 #include "game/hud/GameWidgets.h"
 #include "game/inventory/IdeogramBook.h"
 #include "game/puzzles/ClavierNumerique.h"
+#include "game/puzzles/Ideogrammes.h"
 #include "game/puzzles/PuzzleModules.h"
 #include "game/puzzles/Robinet.h"
 #include "game/puzzles/ZoomPages.h"
@@ -35,6 +36,7 @@ struct ScreenScripts
 const ScreenScripts kScripts[] = {
     {"ClavierNumerique", "Puzzles/ClavierNumerique.scp", "Puzzles/ClavierNumeriqueInterface.scp"},
     {"Robinet", "Puzzles/Robinet.scp", "Puzzles/RobinetInterface.scp"},
+    {"Ideogrammes", "Puzzles/Ideogrammes.scp", "Puzzles/IdeogrammesInterface.scp"},
     {"ZoomLettreDechiree", "Puzzles/ZP3Zoomer.scp", "Capsule/ZoomLettreDechiree.scp"},
     {"ZoomPapierBrule", "Puzzles/ZP3Zoomer.scp", "Capsule/ZoomPapierBrule.scp"},
     {"ZoomLivresFormules", "Puzzles/ZP3Zoomer.scp", "SalleLabo/ZoomLivresFormules.scp"},
@@ -205,6 +207,7 @@ struct ProtocolCase
 const ProtocolCase kProtocolCases[] = {
     {"ClavierNumerique", "ClavierNumerique", false},
     {"robinet", "Robinet", false},
+    {"IDEOGRAMMES", "Ideogrammes", false},
     {"zoomlettredechiree", "ZP3Zoomer", true},
     {"ZoomPapierBrule", "ZoomPapierBrule", true},
     {"ZoomLivresFormules", "ZoomLivresFormules", true},
@@ -717,4 +720,63 @@ TEST_F(PuzzleScreens, TheCabinetsTapsDrawerOpensTheFirstBoardAndSaysWhenSolved)
     EXPECT_EQ(value.m_fNumber, 1.0f);
     Step(2);
     EXPECT_EQ(ShownText(hud->m_pActiveInfoArea), "Ce tiroir est r\xE9solu.");
+}
+
+TEST_F(PuzzleScreens, TheIdeogramGridWantsItsThreeIdeogramsInAnyOrder)
+{
+    struct Case
+    {
+        std::vector<int32_t> picks;
+        bool right;
+    };
+    // Cells 14, 7 and 8 carry the ideograms 13, 11 and 5.
+    for (const Case& c : {Case{{14, 7, 8}, true}, Case{{8, 14, 7}, true}, Case{{14, 7, 9}, false},
+                          Case{{0, 1, 2}, false}})
+    {
+        SCOPED_TRACE(::testing::PrintToString(c.picks));
+        MouseX = MouseY = 1;
+        Step();
+        ASSERT_NE(Open("Ideogrammes"), nullptr);
+        auto* page = dynamic_cast<CIdeogrammesInterface*>(game->GetCurrentInterface());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->GetBackground()->m_File, "jpg\\PT_ideogrammes.jpg");
+        TakeLog("HUD_LOG");
+        for (size_t i = 0; i < c.picks.size(); ++i)
+        {
+            const std::string cell = "IDEOGRAM(" + std::to_string(c.picks[i]) + ")";
+            Click(cell.c_str());
+            if (i + 1 < c.picks.size())
+                Click(cell.c_str()); // a second click on a picked cell adds nothing
+            EXPECT_EQ(page->GetPicks()[i], c.picks[i]);
+        }
+        EXPECT_FALSE(CursorOn());
+        Step(8);
+        EXPECT_EQ(TakeLog("SCENE_LOG").find("EndPuzzle"), std::string::npos);
+        Step(2);
+        EXPECT_TRUE(CursorOn());
+        const std::string hudLog = TakeLog("HUD_LOG");
+        if (c.right)
+        {
+            EXPECT_NE(TakeLog("SCENE_LOG").find("Ideogrammes:EndPuzzle:1;"), std::string::npos);
+            Step();
+            EXPECT_EQ(game->GetOpenPage(), nullptr);
+            continue;
+        }
+        EXPECT_NE(hudLog.find("P_Echec:SoundEvent:0;"), std::string::npos) << hudLog;
+        for (int32_t i = 0; i < CIdeogrammesInterface::PICKS; ++i)
+            EXPECT_EQ(page->GetPicks()[i], -1);
+        Lua("StopPuzzle()");
+        Step();
+    }
+}
+
+TEST_F(PuzzleScreens, TheCabinetsGridDrawerOpensTheIdeogramGrid)
+{
+    ASSERT_EQ(Lua("SetStateLevel('Level1', 'Level1', 'Cabinet', '')"), 0);
+    for (int i = 0; i < 50 && std::string(game->GetCurSceneName() ? game->GetCurSceneName() : "") != "Cabinet"; ++i)
+        Step();
+    Step(20);
+    ASSERT_EQ(Lua("CABINET.ZoneClicNotify('DrawerGrid', 1, 1)"), 0);
+    Step();
+    EXPECT_NE(dynamic_cast<CIdeogrammesInterface*>(game->GetCurrentInterface()), nullptr);
 }
