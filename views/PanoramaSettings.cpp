@@ -61,21 +61,29 @@ void CWarpItem::GetCameraDeadScreen(float rect[4]) { std::memcpy(rect, Settings(
 
 void CWarpItem::LockWarp()
 {
-    // A second lock keeps the copy the first one saved, so that the unlock brings the dead
-    // screen back rather than the whole screen.
+    // Locks nest: the outermost one saves the dead screen, the inner ones leave that copy alone.
     PanoramaSettings& s = Settings();
-    if (!s.warpLocked)
+    if (s.warpLocks == 0)
         std::memcpy(s.savedDeadScreen, s.deadScreen, sizeof s.deadScreen);
-    s.warpLocked = true;
+    ++s.warpLocks;
     SetRect(s.deadScreen, 0.0f, 1.0f, 0.0f, 1.0f);
 }
 
 void CWarpItem::UnlockWarp()
 {
+    // Only the unlock that matches the outermost lock frees the view; an unlock with no lock
+    // held brings the saved dead screen back as well.
     PanoramaSettings& s = Settings();
+    if (s.warpLocks > 1)
+    {
+        --s.warpLocks;
+        return;
+    }
+    s.warpLocks = 0;
     std::memcpy(s.deadScreen, s.savedDeadScreen, sizeof s.deadScreen);
-    s.warpLocked = false;
 }
+
+bool CWarpItem::IsWarpLocked() { return Settings().warpLocks > 0; }
 
 void CWarpItem::SetPosPlayer(float x, float y)
 {

@@ -23,8 +23,9 @@ struct PanoramaSettings
     float cameraScreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
     float deadScreen[4] = {0.1f, 0.9f, 0.1f, 0.9f};
     float savedDeadScreen[4] = {0.1f, 0.9f, 0.1f, 0.9f};
-    // Set between LockWarp and UnlockWarp.
-    bool warpLocked = false;
+    // How many LockWarp calls are not yet undone: the locks nest, and only the outermost unlock
+    // brings the saved dead screen back.
+    int32_t warpLocks = 0;
     float centreX = 0.5f;
     float centreY = 0.5f;
     float speed = 1.0f;

@@ -103,6 +103,8 @@ public:
     // the unlock brings back the one saved by the first lock.
     static void LockWarp();
     static void UnlockWarp();
+    // Whether a LockWarp is still held.
+    static bool IsWarpLocked();
     // The view centre (screen fractions): the warp camera's projection centre follows it.
     static void SetPosPlayer(float x, float y);
     static void GetPosPlayer(float& x, float& y);

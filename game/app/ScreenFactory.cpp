@@ -24,13 +24,14 @@ struct ScreenEntry
 
 template <class Module> CScriptObject* Make() { return new (std::nothrow) Module(); }
 template <class Module, int32_t Flag> CScriptObject* MakeWithFlag() { return new (std::nothrow) Module(Flag); }
-template <class Module> CScriptObject* MakeZoom(const char* screen, const char* pageScript)
+// Zoom modules get no module script (the default) and their page script.
+template <class Module> CScriptObject* MakeZoom(const char* pageScript)
 {
-    return new (std::nothrow) Module(screen, pageScript);
+    return new (std::nothrow) Module(nullptr, pageScript);
 }
 
-#define ALDANE_ZOOM(Screen, Folder)                                                                                    \
-    {Screen, [] { return MakeZoom<CZoomer>(Screen, "scp\\" Folder "\\" Screen ".scp"); }}
+#define ALDANE_ZOOM(Screen, Class, Folder)                                                                             \
+    {Screen, [] { return MakeZoom<Class>("scp\\" Folder "\\" Screen ".scp"); }}
 
 // Matched in this order, without regard to case.
 const ScreenEntry SCREENS[] = {
@@ -56,17 +57,12 @@ const ScreenEntry SCREENS[] = {
     {"EducateurHarmonique", &Make<CEducateurHarmonique>},
     {"Distributeur", &Make<CDistributeur>},
     {"Bonus", &Make<CMediaViewer>},
-    ALDANE_ZOOM("ZoomPortefeuilleHalvard", "Capsule"),
-    ALDANE_ZOOM("ZoomPortefeuilleOstrick", "Capsule"),
-    ALDANE_ZOOM("ZoomLettreDechiree", "Capsule"),
-    {"ZoomPapierBrule",
-     [] { return static_cast<CScriptObject*>(new (std::nothrow) CZoomPapierBrule("scp\\Capsule\\ZoomPapierBrule.scp")); }},
-    ALDANE_ZOOM("ZoomLettreChapeau", "Capsule"),
-    {"ZoomLivresFormules",
-     [] {
-         return static_cast<CScriptObject*>(
-             new (std::nothrow) CZoomLivresFormules("scp\\SalleLabo\\ZoomLivresFormules.scp"));
-     }},
+    ALDANE_ZOOM("ZoomPortefeuilleHalvard", CZoomer, "Capsule"),
+    ALDANE_ZOOM("ZoomPortefeuilleOstrick", CZoomer, "Capsule"),
+    ALDANE_ZOOM("ZoomLettreDechiree", CZoomer, "Capsule"),
+    ALDANE_ZOOM("ZoomPapierBrule", CZoomPapierBrule, "Capsule"),
+    ALDANE_ZOOM("ZoomLettreChapeau", CZoomer, "Capsule"),
+    ALDANE_ZOOM("ZoomLivresFormules", CZoomLivresFormules, "SalleLabo"),
 };
 #undef ALDANE_ZOOM
 

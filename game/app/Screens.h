@@ -3,6 +3,7 @@
 // available and the core goes back to the previous page.
 #pragma once
 #include "core/ScriptObject.h"
+#include "game/puzzles/PuzzleScreens.h"
 
 #include <cstdint>
 #include <map>
@@ -38,9 +39,6 @@ private:
 ALDANE_UNAVAILABLE_SCREEN(CCredits, "Credits")
 ALDANE_UNAVAILABLE_SCREEN(CAtelier, "Atelier")
 ALDANE_UNAVAILABLE_SCREEN(CBalance, "Balance")
-ALDANE_UNAVAILABLE_SCREEN(CClavierNumerique, "ClavierNumerique")
-ALDANE_UNAVAILABLE_SCREEN(CRobinet, "Robinet")
-ALDANE_UNAVAILABLE_SCREEN(CIdeogrammes, "Ideogrammes")
 ALDANE_UNAVAILABLE_SCREEN(CPolygones, "Polygones")
 ALDANE_UNAVAILABLE_SCREEN(CBoitierDeCommande, "BoitierDeCommande")
 ALDANE_UNAVAILABLE_SCREEN(CLongueVue, "LongueVue")
@@ -52,23 +50,3 @@ ALDANE_UNAVAILABLE_SCREEN(CMediaViewer, "Bonus")
 
 // The comics screen.
 #include "game/app/Comics.h"
-
-// A zoom view on an object: the default module script, its own page script.
-class CZoomer : public CUnavailableScreen
-{
-public:
-    CZoomer(const char* screen, const char* pageScript) : CUnavailableScreen(screen), m_PageScript(pageScript) {}
-    std::string m_PageScript;
-};
-
-class CZoomPapierBrule : public CZoomer
-{
-public:
-    explicit CZoomPapierBrule(const char* pageScript) : CZoomer("ZoomPapierBrule", pageScript) {}
-};
-
-class CZoomLivresFormules : public CZoomer
-{
-public:
-    explicit CZoomLivresFormules(const char* pageScript) : CZoomer("ZoomLivresFormules", pageScript) {}
-};

@@ -11,6 +11,7 @@
 #include "game/app/Comics.h"
 #include "game/hud/GameInterface.h"
 #include "game/hud/GameWidgets.h"
+#include "game/puzzles/PuzzleModules.h"
 #include "platform/input/InputEvents.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Process.h"
@@ -203,7 +204,14 @@ void Drive(CTimedTask*)
         break;
     case 8:
     {
-        // The line ends, the story ends, the close-up takes the player back to the attic.
+        // The line ends, the story ends, the torn letter in the chest opens; once it is put away
+        // the close-up takes the player back to the attic.
+        if (auto* letter = dynamic_cast<CScreenModule*>(core->GetOpenPage()))
+        {
+            if (letter->GetName() == "ZP3Zoomer" && !core->IsTransitionRunning())
+                e2e::RunOrFail("StopPuzzle()");
+            return;
+        }
         const char* scene = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
         if (page || !scene || std::string(scene) != "Warp_3")
             return;

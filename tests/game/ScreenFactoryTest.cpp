@@ -73,7 +73,8 @@ TEST(ScreenFactory, MapsEachScreenNameInAnyCaseToItsModule)
         std::unique_ptr<CScriptObject> module(CGameApp::MakeScreen(c.name));
         auto* zoom = dynamic_cast<CZoomer*>(module.get());
         ASSERT_NE(zoom, nullptr) << c.name;
-        EXPECT_EQ(zoom->m_PageScript, c.page);
+        EXPECT_STREQ(zoom->GetPageScript(), c.page);
+        EXPECT_STREQ(zoom->GetModuleScript(), "scp\\Puzzles\\ZP3Zoomer.scp");
     }
     std::unique_ptr<CScriptObject> papier(CGameApp::MakeScreen("ZoomPapierBrule"));
     EXPECT_NE(dynamic_cast<CZoomPapierBrule*>(papier.get()), nullptr);

@@ -379,16 +379,30 @@ TEST_F(WarpItemTest, SettingsTable)
     expectDead(0.0f, 1.0f, 0.0f, 1.0f);
     CWarpItem::UnlockWarp();
     expectDead(0.2f, 0.8f, 0.15f, 0.85f);
-    // A second lock keeps what the first one saved.
+    // Locks nest: a second lock keeps what the first one saved, and the view stays still until
+    // the outermost unlock.
     CWarpItem::LockWarp();
     CWarpItem::LockWarp();
     CWarpItem::UnlockWarp();
+    expectDead(0.0f, 1.0f, 0.0f, 1.0f);
+    EXPECT_TRUE(CWarpItem::IsWarpLocked());
+    CWarpItem::UnlockWarp();
     expectDead(0.2f, 0.8f, 0.15f, 0.85f);
-    // A dead screen set while locked is the one the unlock brings back.
+    EXPECT_FALSE(CWarpItem::IsWarpLocked());
+    // An unlock too many changes nothing, and the next lock still nests from zero.
+    CWarpItem::UnlockWarp();
+    expectDead(0.2f, 0.8f, 0.15f, 0.85f);
+    CWarpItem::LockWarp();
+    expectDead(0.0f, 1.0f, 0.0f, 1.0f);
+    CWarpItem::UnlockWarp();
+    expectDead(0.2f, 0.8f, 0.15f, 0.85f);
+    // A dead screen set while locked is the one the outermost unlock brings back.
     CWarpItem::LockWarp();
     CWarpItem::SetCameraDeadScreen(0.3f, 0.7f, 0.3f, 0.7f);
     expectDead(0.3f, 0.7f, 0.3f, 0.7f);
     CWarpItem::LockWarp();
+    CWarpItem::UnlockWarp();
+    expectDead(0.0f, 1.0f, 0.0f, 1.0f);
     CWarpItem::UnlockWarp();
     expectDead(0.3f, 0.7f, 0.3f, 0.7f);
 

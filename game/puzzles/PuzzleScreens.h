@@ -1,0 +1,21 @@
+// The puzzle screens built on the one module pattern: their object names, module scripts and
+// page scripts, and the module class of each.
+#pragma once
+#include "game/puzzles/ClavierNumerique.h"
+#include "game/puzzles/Ideogrammes.h"
+#include "game/puzzles/PuzzleModules.h"
+#include "game/puzzles/Robinet.h"
+
+inline constexpr PuzzleScreen CLAVIER_NUMERIQUE_SCREEN = {"ClavierNumerique", "scp\\Puzzles\\ClavierNumerique.scp",
+                                                          "scp\\Puzzles\\ClavierNumeriqueInterface.scp"};
+
+using CClavierNumerique = CPuzzleModule<CClavierNumeriqueInterface, CLAVIER_NUMERIQUE_SCREEN>;
+
+inline constexpr PuzzleScreen ROBINET_SCREEN = {"Robinet", "scp\\Puzzles\\Robinet.scp", "scp\\Puzzles\\RobinetInterface.scp"};
+
+using CRobinet = CPuzzleModule<CRobinetInterface, ROBINET_SCREEN>;
+
+inline constexpr PuzzleScreen IDEOGRAMMES_SCREEN = {"Ideogrammes", "scp\\Puzzles\\Ideogrammes.scp",
+                                                    "scp\\Puzzles\\IdeogrammesInterface.scp"};
+
+using CIdeogrammes = CPuzzleModule<CIdeogrammesInterface, IDEOGRAMMES_SCREEN>;

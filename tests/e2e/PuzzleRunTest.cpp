@@ -1,0 +1,276 @@
+// The game end to end on its documents and the attic door: the attic chest's close-up opens the
+// torn letter (a screenshot: the picture centred on black, the first text in the text area, the
+// down arrow enabled), the arrows page to the second text and back, "BackToGame" leaves it; the
+// attic door without the key says it is locked; with the key in hand it opens the keypad, whose
+// question is read from the page's digits, the answer built with "BAR" and "POINT" and submitted
+// (a screenshot while the diode blinks), and the ending cut-scene starts.
+#include "core/Core.h"
+#include "display/DirectDrawSurface.h"
+#include "display/Input.h"
+#include "game/app/GameApp.h"
+#include "game/hud/GameInterface.h"
+#include "game/hud/GameWidgets.h"
+#include "game/puzzles/ClavierNumerique.h"
+#include "game/puzzles/PuzzleModules.h"
+#include "game/puzzles/ZoomPages.h"
+#include "platform/input/InputEvents.h"
+#include "platform/system/Process.h"
+#include "scene/SprItem.h"
+#include "scene/TxtItem.h"
+#include "scene/Widget.h"
+#include "support/TestSupport.h"
+#include "E2eDriver.h"
+#include "E2eGame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double DRIVER_LIMIT_SECONDS = 90.0;
+constexpr uint32_t WAIT_MS = 250;
+
+int g_step = 0;
+e2e::Mark g_mark;
+std::deque<std::string> g_clicks; // widgets still to click, in order
+int g_clickPhase = 0;
+std::string g_question;
+
+using e2e::Fail;
+
+CCore* Core() { return CCore::PeekCore(); }
+CGameInterface* Hud() { return Core() ? dynamic_cast<CGameInterface*>(Core()->GetMainInterface()) : nullptr; }
+void Run(const char* script) { e2e::RunOrFail(script); }
+
+CScreenModule* Screen() { return Core() ? dynamic_cast<CScreenModule*>(Core()->GetOpenPage()) : nullptr; }
+
+std::string Text()
+{
+    CWidget* area = Hud()->m_pActiveInfoArea;
+    if (!area || !area->m_bVisible || !area->m_pItem || area->m_pItem->GetKind() != KIND_TEXT)
+        return "<hidden>";
+    return static_cast<CTxtItem*>(area->m_pItem)->GetText().substr(0, 13);
+}
+
+CWidget* Find(CWidgetGroup* group, const std::string& name)
+{
+    for (CWidget* child : group->m_Children)
+    {
+        if (child->m_Name == name)
+            return child;
+        if (auto* inner = dynamic_cast<CWidgetGroup*>(child))
+            if (CWidget* found = Find(inner, name))
+                return found;
+    }
+    return nullptr;
+}
+
+CWidget* Widget(const std::string& name)
+{
+    CInterface* page = Core()->GetCurrentInterface();
+    return page && page->GetRoot() ? Find(page->GetRoot(), name) : nullptr;
+}
+
+void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
+
+// Clicks the queued widgets one after the other; true once none is left.
+bool ClickQueued()
+{
+    if (g_clicks.empty())
+        return true;
+    if (!g_mark.Waited(WAIT_MS))
+        return false;
+    switch (g_clickPhase)
+    {
+    case 0:
+    {
+        CWidget* widget = Widget(g_clicks.front());
+        if (!widget)
+            Fail("no widget " + g_clicks.front());
+        const float w = float(Core()->GetScreenWidth()), h = float(Core()->GetScreenHeight());
+        MoveMouse(int((widget->m_X + widget->m_W / 2) * w), int((widget->m_Y + widget->m_H / 2) * h));
+        g_clickPhase = 1;
+        break;
+    }
+    case 1:
+        InjectMouseButton(0, true);
+        g_clickPhase = 2;
+        break;
+    default:
+        InjectMouseButton(0, false);
+        g_clickPhase = 0;
+        g_clicks.pop_front();
+        break;
+    }
+    g_mark.Set();
+    return false;
+}
+
+void QueueDigit(const char* place, int digit)
+{
+    g_clicks.push_back(place);
+    for (int i = 0; i < digit / 5; ++i)
+        g_clicks.push_back("BAR");
+    for (int i = 0; i < digit % 5; ++i)
+        g_clicks.push_back("POINT");
+}
+
+int Frame(const char* widget)
+{
+    CWidget* w = Widget(widget);
+    auto* sprite = w ? dynamic_cast<CSprItem*>(w->m_pItem) : nullptr;
+    return sprite ? sprite->GetCurrentFrame() : -1;
+}
+
+// The screenshot, and whether the pixel is black.
+bool Black(const std::vector<uint32_t>& pixels, int x, int y)
+{
+    return (pixels[size_t(y) * GetBackBuffer().width + size_t(x)] & 0xFFFFFFu) == 0;
+}
+
+void Drive(CTimedTask*)
+{
+    CCore* core = Core();
+    CGameInterface* hud = Hud();
+    if (!core || !hud)
+        return;
+    switch (g_step)
+    {
+    case 0:
+        Run("LoadLevel('Lvl\\\\Level1.lvl') GameState.chestStoryTold = 1 SetStateLevel('Level1', 'Level1', 'Closeup', '')");
+        g_step = 1;
+        break;
+    case 1:
+    {
+        // The chest's close-up, its story told before, opens the torn letter; it is looked at once
+        // it is drawn.
+        CScreenModule* screen = Screen();
+        if (!screen || screen->GetName() != "ZP3Zoomer" || core->IsTransitionRunning())
+            return;
+        g_mark.Set();
+        g_step = 2;
+        break;
+    }
+    case 2:
+    {
+        if (!g_mark.Waited(500))
+            return;
+        const std::vector<uint32_t> pixels = e2e::ReadBackBuffer();
+        e2e::WritePicture("puzzle-letter", pixels, GetBackBuffer().width, GetBackBuffer().height);
+        const int w = int(GetBackBuffer().width), h = int(GetBackBuffer().height);
+        std::fprintf(stderr, "letter: margin %s, picture %s; text %s; down arrow %s\n",
+                     Black(pixels, 10, h / 2) ? "black" : "not black", Black(pixels, w / 2, h / 3) ? "black" : "drawn",
+                     Text().c_str(), hud->m_pTxtDown->m_bVisible && hud->m_pTxtDown->m_bEnabled ? "enabled" : "off");
+        g_clicks = {"TxtDown"};
+        g_step = 3;
+        break;
+    }
+    case 3:
+        if (!ClickQueued())
+            return;
+        std::fprintf(stderr, "paged down: %s\n", Text().c_str());
+        g_clicks = {"TxtUp"};
+        g_step = 4;
+        break;
+    case 4:
+        if (!ClickQueued())
+            return;
+        std::fprintf(stderr, "paged up: %s\n", Text().c_str());
+        g_clicks = {"BackToGame"};
+        g_step = 5;
+        break;
+    case 5:
+        if (!ClickQueued() || Screen())
+            return;
+        std::fprintf(stderr, "letter closed\n");
+        Run("SetStateLevel('Level1', 'Level1', 'Warp_3', 'Front')");
+        g_step = 6;
+        break;
+    case 6:
+    {
+        const char* scene = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
+        if (!scene || std::string(scene) != "Warp_3" || core->IsTransitionRunning() || hud->IsDialogPlaying())
+            return;
+        // Without the key the door stays shut.
+        Run("StopDialog() WARP_3.ZoneClicNotify('AtticDoor', 1, 1)");
+        std::fprintf(stderr, "door without the key: %s\n", Text().c_str());
+        Run("INTERFACE.TakeObject('Key') WARP_3.ZoneClicNotify('AtticDoor', 1, 1)");
+        g_step = 7;
+        break;
+    }
+    case 7:
+    {
+        auto* page = dynamic_cast<CClavierNumeriqueInterface*>(core->GetCurrentInterface());
+        if (!page)
+            return;
+        // The question as the page's two digits show it: twenties, units.
+        const int twenties = Frame("QUESTION(0)"), units = Frame("QUESTION(1)");
+        std::fprintf(stderr, "keypad: the question read from the page is the question asked: %s\n",
+                     twenties == page->GetQuestionTwenties() && units == page->GetQuestionUnits() ? "yes" : "no");
+        QueueDigit("ANSWER(0)", twenties);
+        QueueDigit("ANSWER(1)", units + 6);
+        g_clicks.push_back("CANCEL");
+        g_mark.Set();
+        g_step = 8;
+        break;
+    }
+    case 8:
+    {
+        if (!ClickQueued())
+            return;
+        auto* page = dynamic_cast<CClavierNumeriqueInterface*>(core->GetCurrentInterface());
+        if (!page)
+            Fail("the keypad closed before its check");
+        std::fprintf(stderr, "answer %d %d submitted\n", page->GetAnswerTwenties(), page->GetAnswerUnits());
+        g_step = 9;
+        break;
+    }
+    case 9:
+    {
+        CWidget* diode = Widget("DIODE");
+        if (!diode || !diode->m_bVisible)
+            return;
+        e2e::WritePicture("puzzle-diode", e2e::ReadBackBuffer(), GetBackBuffer().width, GetBackBuffer().height);
+        std::fprintf(stderr, "diode blinks, frame %d\n", Frame("DIODE"));
+        g_step = 10;
+        break;
+    }
+    case 10:
+        if (!core->IsVideoPlaying())
+            return;
+        std::fprintf(stderr, "ending starts; door open %s\n", e2e::Evaluate("GameState.atticDoorOpen").c_str());
+        Run("ExitGame()");
+        g_step = 11;
+        break;
+    default: break;
+    }
+}
+
+[[noreturn]] void RunGame() { e2e::RunGameApp({{"puzzle e2e failed", &g_step, 11, &Drive, DRIVER_LIMIT_SECONDS}}); }
+} // namespace
+
+TEST(EndToEnd, DocumentsCloseUpAndTheAtticKeypad)
+{
+    const char* sample = std::getenv("ALDANE_DATA_DIR");
+    ASSERT_NE(sample, nullptr);
+    test::TempDir dir;
+    e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\n");
+
+    EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
+                "letter: margin black, picture drawn; text Mon cher ami,; down arrow enabled\n"
+                "paged down: \\.\\.\\. ajoutez c\n"
+                "paged up: Mon cher ami,\n"
+                "letter closed\n"
+                "door without the key: La porte est \n"
+                "keypad: the question read from the page is the question asked: yes\n"
+                "answer [0-9]+ [0-9]+ submitted\n"
+                "diode blinks, frame 0\n"
+                "ending starts; door open 1\n"
+                "ended");
+    SetProgramPath("");
+}

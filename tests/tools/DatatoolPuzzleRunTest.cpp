@@ -1,0 +1,155 @@
+// datatool puzzle-run: a screen of the game run headless on the sample's data, driven by a script
+// of events; what the page tells the scripts and the in-game interface, and the lines that end a
+// run.
+#include "platform/system/Random.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+class DatatoolPuzzleRunTest : public ::testing::Test
+{
+protected:
+    test::ToolRun Run(const std::string& screen, const std::string& events)
+    {
+        test::WriteFile(dir / "events.txt", events);
+        return test::Datatool(dir, "puzzle-run " + screen + " " + dir / "events.txt");
+    }
+    static std::vector<std::string> Lines(const std::string& text)
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    // The lines without their times.
+    static std::vector<std::string> Events(const std::string& text)
+    {
+        std::vector<std::string> events;
+        for (const std::string& line : Lines(text))
+            events.push_back(line.substr(line.find(' ') + 1));
+        return events;
+    }
+    static bool Has(const std::vector<std::string>& events, const std::string& event)
+    {
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
+    static size_t IndexOf(const std::vector<std::string>& events, const std::string& event)
+    {
+        return size_t(std::find(events.begin(), events.end(), event) - events.begin());
+    }
+
+    test::TempDir dir;
+};
+
+// A digit of the keypad's answer built with its buttons.
+std::string Digit(const char* place, int digit)
+{
+    std::string events = std::string("click ") + place + "\n";
+    for (int i = 0; i < digit / 5; ++i)
+        events += "click BAR\n";
+    for (int i = 0; i < digit % 5; ++i)
+        events += "click POINT\n";
+    return events;
+}
+} // namespace
+
+TEST_F(DatatoolPuzzleRunTest, TheKeypadSolvedEndsThePuzzleForTheScene)
+{
+    // The question of the other variant from the run's first two draws of seed 7: units first.
+    CCrtRandom random(7);
+    const int units = int(float(random.Next()) * 3.0518509e-05f + 0.5f) + 18;
+    const int twenties = int(float(random.Next()) * 3.0518509e-05f * 17.0f + 0.5f);
+    const int wantUnits = (units + 2) % 20, wantTwenties = twenties + 2;
+    const test::ToolRun run = Run("CLAVIERNUMERIQUE", "seed 7\nopen\nframes 2\n" + Digit("ANSWER(0)", wantTwenties) +
+                                                          Digit("ANSWER(1)", wantUnits) +
+                                                          "click CANCEL\nwait 1200\nframes 2\n");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> events = Events(run.out);
+    ASSERT_FALSE(events.empty()) << run.out;
+    EXPECT_EQ(events[0], "opened \"ClavierNumerique\" 1");
+    EXPECT_EQ(Lines(run.out)[0].substr(0, 3), "10 ");
+    EXPECT_TRUE(Has(events, "cursor 8")) << run.out;
+    EXPECT_TRUE(Has(events, "cursor 12")) << run.out;
+    EXPECT_TRUE(Has(events, "hud \"P_ButtonClick\" SoundEvent 0 0")) << run.out;
+    EXPECT_TRUE(Has(events, "hudcmd DisplayInfo \"2079 255 255 255 0\"")) << run.out;
+    const size_t key = IndexOf(events, "hud \"PuzzleClavierNumerique\" ChangeQI 0 0");
+    const size_t end = IndexOf(events, "scene \"ClavierNumerique\" EndPuzzle 0 1");
+    const size_t stop = IndexOf(events, "stop");
+    const size_t closed = IndexOf(events, "closed \"ClavierNumerique\"");
+    ASSERT_LT(closed, events.size()) << run.out;
+    EXPECT_LT(key, end);
+    EXPECT_LT(end, stop);
+    EXPECT_LT(stop, closed);
+    EXPECT_FALSE(Has(events, "hud \"P_Echec\" SoundEvent 0 0")) << run.out;
+}
+
+TEST_F(DatatoolPuzzleRunTest, TheTornLetterPagesAndTheKeypadLeavesWithoutSuccess)
+{
+    test::ToolRun run = Run("ZoomLettreDechiree", "open\nframes 1\ncommand AddText 2101\ncommand addtext 2102\n"
+                                                  "command DisplayText 2101 255 255 255 0\nshow TxtDown\n"
+                                                  "click TxtDown\nshow TxtUp\nshow TxtDown\nshow NoSuchThing\n");
+    ASSERT_EQ(run.code, 0) << run.err;
+    std::vector<std::string> events = Events(run.out);
+    EXPECT_EQ(events[0], "opened \"ZP3Zoomer\" 1");
+    // The page's own text, then the in-game interface's answer to the command.
+    const size_t shown = IndexOf(events, "message 2101");
+    ASSERT_LT(shown, events.size()) << run.out;
+    EXPECT_EQ(events[shown + 1], "answer \"1\"");
+    EXPECT_TRUE(Has(events, "answer null")) << run.out; // AddText: the in-game interface has no answer
+    // The arrows: shown, "TxtUp" disabled on the first text; the other way round on the last.
+    const size_t down = IndexOf(events, "widget \"TxtDown\" 1 1 item");
+    const size_t paged = IndexOf(events, "message 2102");
+    ASSERT_LT(paged, events.size()) << run.out;
+    EXPECT_LT(down, paged) << run.out;
+    EXPECT_EQ(events[paged + 1], "widget \"TxtUp\" 1 1 item");
+    EXPECT_EQ(events[paged + 2], "widget \"TxtDown\" 1 0 item");
+    EXPECT_TRUE(Has(events, "none \"NoSuchThing\"")) << run.out;
+
+    run = Run("ClavierNumerique", "open\nframes 1\nclick BackToGame\nframes 1\n");
+    ASSERT_EQ(run.code, 0) << run.err;
+    events = Events(run.out);
+    EXPECT_LT(IndexOf(events, "stop"), IndexOf(events, "closed \"ClavierNumerique\"")) << run.out;
+    EXPECT_FALSE(Has(events, "scene \"ClavierNumerique\" EndPuzzle 0 1")) << run.out;
+}
+
+TEST_F(DatatoolPuzzleRunTest, BadScreensAndLinesEndTheRunWithAStatus)
+{
+    struct Case
+    {
+        const char* screen;
+        const char* events;
+        size_t linesBefore; // printed before the refusal
+    };
+    const Case cases[] = {
+        {"NoSuchScreen", "open\n", 0},
+        {"ClavierNumerique", "open\nframes 1\njump\n", 2}, // opened, the first cursor
+        {"ClavierNumerique", "frames -1\n", 0},
+        {"ClavierNumerique", "frames 100001\n", 0},
+        {"ClavierNumerique", "moveto 1024 0\n", 0},
+        {"ClavierNumerique", "open\nframes 1\nclick NoSuchWidget\n", 2},
+        {"ClavierNumerique", "seed 4294967296\n", 0},
+        {"ClavierNumerique", "global x 1e999\n", 0},
+        {"ClavierNumerique", "global x nan\n", 0},
+        {"ClavierNumerique", "lua this is not lua\n", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.events);
+        const test::ToolRun run = Run(c.screen, c.events);
+        EXPECT_GE(run.code, 1) << run.out;
+        EXPECT_LE(run.code, 127);
+        EXPECT_FALSE(run.err.empty());
+        EXPECT_EQ(Lines(run.out).size(), c.linesBefore) << run.out;
+    }
+    const test::ToolRun missing = test::Datatool(dir, "puzzle-run Robinet " + dir / "missing.txt");
+    EXPECT_GE(missing.code, 1);
+    EXPECT_LE(missing.code, 127);
+}
