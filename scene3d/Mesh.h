@@ -16,6 +16,7 @@
 // left empty.
 #pragma once
 #include "math3d/AlignedArray.h"
+#include "math3d/CollisionTree.h"
 #include "math3d/Frame.h"
 #include "math3d/Math3D.h"
 #include "math3d/MeshGeometry.h"
@@ -152,3 +153,14 @@ bool DeriveRenderVertices(const CDbMesh& record, uint32_t slotCount, CRenderVert
 // Fills an empty mesh from the record (see the file head). False when the record is refused:
 // the line "Mesh %s refused: %s" is logged and, when reason is given, the cause is put there.
 bool BuildMesh(const CDbMesh& record, CMesh& mesh, uint32_t buildFlags, std::string* reason = nullptr);
+
+// A mesh of the collision tests: the mesh and the root of its collision tree (null until built),
+// which it owns.
+class CCollisionMesh : public CMesh
+{
+public:
+    CCollisionMesh() = default;
+    ~CCollisionMesh() { delete m_pTree; }
+
+    CCollisionNode* m_pTree = nullptr;
+};

@@ -15,7 +15,7 @@ namespace
 // The mesh renderers' room: vertices, faces, and the third array.
 constexpr uint32_t kRendererVertices = 2048;
 constexpr uint32_t kRendererFaces = 2048;
-constexpr uint32_t kRendererThird = 16;
+constexpr uint32_t kRendererLights = 16;
 
 constexpr DWORD kNvidiaVendor = 0x10DE;
 
@@ -62,8 +62,8 @@ bool IsHardwarePath()
 } // namespace
 
 CRenderContext::CRenderContext()
-    : m_Batch(BATCH_CAPACITY + 1), m_MeshRendererDirect3D(kRendererVertices, kRendererFaces, kRendererThird),
-      m_MeshRendererSoftware(kRendererVertices, kRendererFaces, kRendererThird)
+    : m_Batch(BATCH_CAPACITY + 1), m_MeshRendererDirect3D(kRendererVertices, kRendererFaces, kRendererLights),
+      m_MeshRendererSoftware(kRendererVertices, kRendererFaces, kRendererLights)
 {
     m_pCursor = m_Batch.data();
     m_pPolygonStart = m_Batch.data();

@@ -1,5 +1,7 @@
 #include "render3d/direct3d/Texture.h"
 
+#include "core/Log.h"
+
 #include "core/Core.h"
 #include "display/Blit.h"
 #include "display/Draw.h"
@@ -25,6 +27,12 @@ bool ReadPicture(const std::string& name, CMemorySurface& picture)
     CCore* core = CCore::GetCore();
     CFileManager* files = core ? core->GetFileManager() : nullptr;
     if (!files || name.empty()) return false;
+    // The name comes from a data file: a drive, a root or a ".." part would leave the data folder.
+    if (name.find(':') != std::string::npos || name[0] == '\\' || name[0] == '/' || !IsSafeDataFileName(name.c_str()))
+    {
+        LogPrintf("Texture %s refused: the name leaves the data folder", name.c_str());
+        return false;
+    }
     std::istream* in = files->OpenStream(("tga\\" + name).c_str(), kStreamMode);
     if (!in) return false;
     const bool decoded = DecodeTexturePicture(*in, picture);

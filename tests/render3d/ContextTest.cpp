@@ -14,31 +14,11 @@
 
 #include <sstream>
 
+using render3dtest::DataFolder;
 using render3dtest::RecordingTest;
 
 namespace
 {
-// Lays out a development-mode data folder for the core's file manager.
-class DataFolder
-{
-  public:
-    DataFolder()
-    {
-        CCore* core = CCore::GetCore();
-        core->SetDevMode(true);
-        CFileManager* files = core->GetFileManager();
-        files->SetDevMode(true);
-        files->SetRootPath((dir / "Datas").c_str());
-        files->SetDataFolder("");
-    }
-    void Put(const std::string& relative, const std::string& bytes)
-    {
-        test::WriteFile(dir / ("Datas/CMN/CMN/" + relative), bytes);
-    }
-
-    test::TempDir dir;
-};
-
 std::string DbBytes(const CDbScene& scene)
 {
     std::ostringstream out(std::ios::binary);
