@@ -171,6 +171,10 @@ void CWorld3D::LinkNodes(const CDbScene& scene, std::map<std::string, Mesh>& mes
     // Depth first from the root's children, each node placed once: a node that names itself or
     // an ancestor as its parent cannot bring the walk back.
     std::set<const CDbNode*> placed;
+    // The frame of the first node of the list under each name.
+    std::map<std::string, CFrame*> frames;
+    for (CRenderNode& n : nodes)
+        frames.emplace(n.m_Name, &n.m_Frame);
     std::vector<std::pair<const std::vector<const CDbNode*>*, size_t>> stack;
     auto top = children.find("");
     if (top != children.end())
@@ -190,16 +194,16 @@ void CWorld3D::LinkNodes(const CDbScene& scene, std::map<std::string, Mesh>& mes
         auto mesh = meshes.find(node.m_MeshName);
         CFrame* parent = &root;
         if (!node.m_ParentName.empty())
-            for (CRenderNode& n : nodes)
-                if (n.m_Name == node.m_ParentName)
-                {
-                    parent = &n.m_Frame;
-                    break;
-                }
+        {
+            auto found = frames.find(node.m_ParentName);
+            if (found != frames.end())
+                parent = found->second;
+        }
         C3DMatrix rotation;
         rotation.SetQuaternion(node.m_Rotation);
         nodes.emplace_back(mesh == meshes.end() ? nullptr : &mesh->second, parent, node.m_Name, rotation,
                            node.m_Position, node.m_Scale, node.m_Flags);
+        frames.emplace(node.m_Name, &nodes.back().m_Frame);
 
         auto below = children.find(node.m_Name);
         if (below != children.end())

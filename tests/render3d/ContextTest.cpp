@@ -273,6 +273,26 @@ TEST_F(TextureTest, PicturesThatCannotBeReadGiveTheCheckerboard)
     }
 }
 
+TEST_F(TextureTest, NamesThatLeaveTheDataFolderAreLoggedAndGiveTheCheckerboard)
+{
+    const std::vector<uint32_t> pixels(4, 0xFF102030u);
+    test::WriteFile(data->dir / "Datas/secret.tga", Tga(2, 2, 32, pixels));
+    data->Put("tga/secret.tga", Tga(2, 2, 32, pixels));
+    core->SetLog(true);
+    for (const char* name : {"..\\..\\..\\secret.tga", "C:\\secret.tga", "\\secret.tga", "/secret.tga", "a/../secret.tga"})
+    {
+        SCOPED_TRACE(name);
+        test::DebugCapture capture;
+        CDirectDrawSurface surface;
+        LoadTextureSurface(name, surface);
+        EXPECT_TRUE(IsCheckerboard(surface));
+        EXPECT_EQ(capture.Text(), "Texture " + std::string(name) + " refused: the name leaves the data folder\n");
+    }
+    CDirectDrawSurface inside;
+    LoadTextureSurface("secret.tga", inside);
+    EXPECT_FALSE(IsCheckerboard(inside));
+}
+
 TEST_F(TextureTest, PictureFormatsChooseTheTextureFormat)
 {
     const std::vector<uint32_t> pixels = {0x80FF0000u, 0xFF00FF00u, 0x000000FFu,
