@@ -198,7 +198,7 @@ void CRenderContext::ReleaseTextures()
 void CRenderContext::RestoreTextures()
 {
     for (auto& [name, texture] : m_Textures)
-        LoadTextureSurface(texture.m_Name, texture.m_Surface);
+        texture.m_bPicture = LoadTextureSurface(texture.m_Name, texture.m_Surface);
     const CDirectDrawSurface& back = GetBackBuffer();
     m_SoftTarget.Initialize(back.width, back.height, CPixelFormat::FromId(PF_R5G6B5), 0, 1);
 }

@@ -61,7 +61,7 @@ bool DecodeTexturePicture(std::istream& in, CMemorySurface& picture)
 void CTexture::Load(const CDbMaterial& material)
 {
     m_Name = material.m_TextureName;
-    LoadTextureSurface(m_Name, m_Surface);
+    m_bPicture = LoadTextureSurface(m_Name, m_Surface);
 }
 
 CPixelFormat TextureSurfaceFormat(const CPixelFormat& pictureFormat, bool hardware,
@@ -76,7 +76,7 @@ CPixelFormat TextureSurfaceFormat(const CPixelFormat& pictureFormat, bool hardwa
     return GetMaskWidth(pictureFormat.alphaMask) < 2 ? displayFormat : CPixelFormat::FromId(PF_A8R8G8B8);
 }
 
-void LoadTextureSurface(const std::string& name, CDirectDrawSurface& surface)
+bool LoadTextureSurface(const std::string& name, CDirectDrawSurface& surface)
 {
     CCore* core = CCore::GetCore();
     const CPixelFormat textureFormat = core ? core->GetTextureFormat() : CPixelFormat();
@@ -91,11 +91,12 @@ void LoadTextureSurface(const std::string& name, CDirectDrawSurface& surface)
             TextureSurfaceFormat(picture.format, hardware, GetBackBuffer().format, flags);
         surface.Initialize(picture.width, picture.height, format, flags);
         if (surface.surface) BlitSurface(surface, picture);
-        return;
+        return true;
     }
 
     surface.Initialize(kPlaceholderSize, kPlaceholderSize, textureFormat, DDS_TEXTURE | DDS_MANAGED);
-    if (!surface.surface) return; // no DirectDraw: nothing to draw into
+    if (!surface.surface) return false; // no DirectDraw: nothing to draw into
     CSurfaceLock lock(surface, SURFACE_LOCK_WRITE);
     DrawCheckerboard(surface, kPlaceholderSquare);
+    return false;
 }
