@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace
 {
 class DatatoolDbWorld : public ::testing::Test
@@ -155,4 +158,46 @@ TEST_F(DatatoolDbWorld, DbCompactWritesVersion11OrLeavesTheOldFile)
     test::ToolRun unwritable = test::Datatool(dir, "db-compact " + Q("m.db") + " " + Q("old.db"), "ulimit -f 0");
     EXPECT_GE(unwritable.code, 1);
     EXPECT_EQ(test::ReadFile(dir / "old.db"), "old");
+}
+
+TEST(SampleAttic3D, WorldDumpShowsTheAtticObjectsLightsAndTextures)
+{
+    const char* data = std::getenv("ALDANE_DATA_DIR");
+    ASSERT_NE(data, nullptr);
+    const std::string cmn = std::string(data) + "/CMN/CMN";
+    ASSERT_TRUE(test::Exists(cmn + "/Db/Attic3D.db")) << "the build lays out " << data;
+    // world-dump reads the textures beside the file: the game's "tga\" folder is put there.
+    test::TempDir dir;
+    test::WriteFile(dir / "Attic3D.db", test::ReadFile(cmn + "/Db/Attic3D.db"));
+    std::filesystem::create_directory_symlink(cmn + "/Tga", dir / "tga");
+    test::ToolRun r = test::Datatool(dir, "world-dump '" + (dir / "Attic3D.db") + "'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string lines[] = {
+        "texture chest.tga picture=1 size=64x64\n",
+        "texture boards.tga picture=1 size=64x64\n",
+        "texture glass.tga picture=1 size=32x32\n",
+        "rendermesh ChestBody flags=0x00000122 submeshes=1 materials=ChestWood\n",
+        "rendermesh ChestLid flags=0x00000122 submeshes=1 materials=ChestWood\n",
+        "rendermesh Floorboards flags=0x00000122 submeshes=1 materials=Boards\n",
+        "rendermesh LanternGlass flags=0x00000122 submeshes=1 materials=LanternGlass\n",
+        "collisionmesh ChestBody faces=12 leaves=12\n",
+        "node 0 Chest parent=- mesh=ChestBody ",
+        "node 1 ChestLid parent=Chest mesh=ChestLid ",
+        "node 2 Floorboards parent=- mesh=Floorboards ",
+        "node 3 Lantern parent=- mesh=LanternGlass ",
+        "camera 0 Default fov=1.32645023 near=5 far=50000 ",
+        "current Default\n",
+        "light 0 AtticAmbient flags=0x00000001 ",
+        "light 1 LanternLight flags=0x00000108 ",
+    };
+    for (const std::string& line : lines)
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_NE(r.out.find(" flags=0x00000002 alpha=89 texture=glass.tga\n"), std::string::npos) << "additive glass";
+    EXPECT_EQ(r.out.find("camera 1 "), std::string::npos);
+    EXPECT_EQ(r.out.find("light 2 "), std::string::npos);
+    // The floor runs under the viewer and behind him.
+    test::ToolRun mesh = test::Datatool(dir, "db-mesh '" + (dir / "Attic3D.db") + "'");
+    ASSERT_EQ(mesh.code, 0);
+    EXPECT_NE(mesh.out.find("  vertex 0 -200 0 -300\n"), std::string::npos);
+    EXPECT_EQ(mesh.out.find("refused"), std::string::npos);
 }
