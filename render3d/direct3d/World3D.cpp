@@ -104,31 +104,7 @@ bool CWorld3D::Load()
         CStreamSource source(*in);
         CReader reader(source);
         scene.Load(reader);
-
-        CRenderContext& owner = *m_pOwner;
-        for (const auto& [name, material] : scene.m_Materials)
-        {
-            if (material.m_TextureName.empty())
-                continue;
-            auto [entry, added] = owner.m_Textures.try_emplace(material.m_TextureName);
-            if (added)
-                entry->second.Load(material);
-        }
-        for (const auto& [name, material] : scene.m_Materials)
-        {
-            auto [entry, added] = owner.m_Materials.try_emplace(material.m_Name);
-            if (added)
-                ConvertDbMaterial(material, entry->second, owner.m_Textures);
-        }
-        for (const auto& [name, mesh] : scene.m_Meshes)
-        {
-            auto [entry, added] = owner.m_RenderMeshes.try_emplace(mesh.m_Name);
-            if (added && !BuildRenderMesh(mesh, entry->second, owner.m_Materials, MESH_BUILD_RENDER))
-                owner.m_RenderMeshes.erase(entry);
-        }
-        BuildCollisionMeshes(scene, owner.m_CollisionMeshes);
-        LinkNodesFirstMap(scene, owner.m_RenderMeshes);
-        LinkNodesSecondMap(scene, owner.m_CollisionMeshes);
+        Build(scene);
     }
     catch (...)
     {
@@ -136,9 +112,37 @@ bool CWorld3D::Load()
         throw;
     }
     files->CloseStream(in);
+    return true;
+}
+
+void CWorld3D::Build(const CDbScene& scene)
+{
+    CRenderContext& owner = *m_pOwner;
+    for (const auto& [name, material] : scene.m_Materials)
+    {
+        if (material.m_TextureName.empty())
+            continue;
+        auto [entry, added] = owner.m_Textures.try_emplace(material.m_TextureName);
+        if (added)
+            entry->second.Load(material);
+    }
+    for (const auto& [name, material] : scene.m_Materials)
+    {
+        auto [entry, added] = owner.m_Materials.try_emplace(material.m_Name);
+        if (added)
+            ConvertDbMaterial(material, entry->second, owner.m_Textures);
+    }
+    for (const auto& [name, mesh] : scene.m_Meshes)
+    {
+        auto [entry, added] = owner.m_RenderMeshes.try_emplace(mesh.m_Name);
+        if (added && !BuildRenderMesh(mesh, entry->second, owner.m_Materials, MESH_BUILD_RENDER))
+            owner.m_RenderMeshes.erase(entry);
+    }
+    BuildCollisionMeshes(scene, owner.m_CollisionMeshes);
+    LinkNodesFirstMap(scene, owner.m_RenderMeshes);
+    LinkNodesSecondMap(scene, owner.m_CollisionMeshes);
     BuildCameras(scene);
     BuildLights(scene);
-    return true;
 }
 
 void CWorld3D::BuildCollisionMeshes(const CDbScene& scene, std::map<std::string, CCollisionMesh>& meshes)

@@ -48,6 +48,9 @@ class CWorld3D
     // opened (nothing changes). A file the .db reader refuses throws its exception; the file is
     // closed on every path.
     bool Load();
+    // What Load builds from the scene it read: textures, materials, render and collision meshes
+    // in the owner's maps, the two node trees, the cameras and the lights.
+    void Build(const CDbScene& scene);
 
     // A collision mesh for each .db mesh whose name the map does not hold yet ("Building
     // collision mesh: %s"), with its collision tree.
