@@ -353,3 +353,24 @@ TEST(MeshBuilder, MarkedVerticesMoveIntoTheParentFrameOnce)
     m.MoveMarkedVertices(child);
     EXPECT_EQ(m.positions[1], C3DVector(12, 0, 0)) << "moved once";
 }
+
+TEST(MeshBuilder, VerticesBoundToFramesAreRegroupedNodeByNode)
+{
+    CDbMesh d = Record({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {0, 1, 2, 2, 1, 3});
+    d.m_FrameNames = {"left", "right"};
+    d.m_FrameSlots = {0, 1, 0, 1};
+    CMesh m;
+    ASSERT_TRUE(BuildMesh(d, m, MESH_BUILD_RENDER));
+    CFrame right(RootFrame, C3DVector(10, 0, 0), CQuaternion(), 1.0f);
+    CFrame left(RootFrame, C3DVector(-10, 0, 0), CQuaternion(), 1.0f);
+    CFrame object;
+    m.BindVerticesToFrames({{"right", &right}, {"left", &left}}, object);
+    EXPECT_EQ(m.framePositionCounts, (AlignedArray<uint16_t>{2, 2}));
+    ASSERT_EQ(m.positions.size(), 4u);
+    EXPECT_EQ(m.positions[0], C3DVector(-9, 0, 0)) << "vertex 1 in the right node's space";
+    EXPECT_EQ(m.positions[2], C3DVector(10, 0, 0)) << "vertex 0 in the left node's space";
+    EXPECT_EQ(m.frameSlots, (AlignedArray<uint8_t>{0, 0, 1, 1}));
+    EXPECT_EQ(std::vector<uint16_t>(m.faceIndices.begin(), m.faceIndices.begin() + 6),
+              (std::vector<uint16_t>{2, 0, 3, 3, 0, 1}));
+    EXPECT_TRUE(m.frameNames.empty());
+}
