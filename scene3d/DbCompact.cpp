@@ -191,7 +191,7 @@ void CompactDbMesh(CDbMesh& d)
     if (d.m_FacesPerMaterial.empty())
     {
         d.m_FacesPerMaterial.assign(d.m_MaterialNames.size(), 0);
-        for (uint32_t f = 0; f < F; ++f)
+        for (uint32_t f = 0; f < F && f < d.m_FaceMaterials.size(); ++f)
             if (d.m_FaceMaterials[f] < d.m_FacesPerMaterial.size())
                 ++d.m_FacesPerMaterial[d.m_FaceMaterials[f]];
     }

@@ -100,6 +100,18 @@ TEST(DbCompact, ACompactedSceneReadsBackAndBuildsAgain)
     EXPECT_EQ(m.vertexCount, d.m_RenderVertexPositions.size());
 }
 
+TEST(DbCompact, AMeshWithoutMaterialsOrFaceMaterialsGetsNoSlots)
+{
+    CDbMesh d = SevenVertexMesh();
+    d.m_MaterialNames.clear();
+    d.m_FaceMaterials.clear();
+    d.m_CornerNormals.clear();
+    ASSERT_EQ(CheckDbMeshCompaction(d), "");
+    CompactDbMesh(d);
+    EXPECT_TRUE(d.m_FacesPerMaterial.empty());
+    EXPECT_EQ(d.m_VertexCount, 5u);
+}
+
 TEST(DbCompact, MeshesNamingOutsideTheirArraysAreRefusedAndNothingChanges)
 {
     struct Case
