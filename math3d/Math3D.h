@@ -33,6 +33,16 @@ public:
     C3DVector& Set(float vx, float vy, float vz);
     // out = this * s.
     C3DVector& ScaleTo(C3DVector& out, float s) const;
+    // this *= s.
+    C3DVector& Scale(float s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
+    // out = this * FastInvSqrt(|this|^2): the zero vector gives the zero vector.
+    C3DVector& FastNormalize(C3DVector& out) const;
     float SquaredLength() const { return x * x + y * y + z * z; }
     C3DVector& Add(C3DVector& out, const C3DVector& other) const;
     C3DVector& Subtract(C3DVector& out, const C3DVector& other) const;

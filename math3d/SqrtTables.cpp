@@ -1,5 +1,7 @@
 #include "math3d/SqrtTables.h"
 
+#include "math3d/Math3D.h"
+
 #include <cmath>
 
 uint16_t SqrtMantissaTable[4096];
@@ -43,4 +45,9 @@ void BuildSqrtTables()
     // exact powers of four read just under the true value instead of half of it.
     InvSqrtMantissaTable[2048] = 0xFFFF;
     s_Built = true;
+}
+
+C3DVector& C3DVector::FastNormalize(C3DVector& out) const
+{
+    return ScaleTo(out, FastInvSqrt(x * x + y * y + z * z));
 }

@@ -43,3 +43,31 @@ static struct CSqrtTablesInit
 {
     CSqrtTablesInit() { BuildSqrtTables(); }
 } s_SqrtTablesInit;
+
+// The renderers' forms: 0 for 0, otherwise the table forms with the exponent taken as the
+// geometry stage takes it.
+inline float FastInvSqrt(float x)
+{
+    if (x == 0.0f)
+        return 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &x, 4);
+    const uint32_t exponent = (0x5F000000u - ((bits >> 23) << 22)) & 0xFF800000u;
+    const uint32_t r = exponent | (uint32_t(InvSqrtMantissaTable[(bits >> 12) & 0xFFF]) << 7);
+    float f;
+    std::memcpy(&f, &r, 4);
+    return f;
+}
+
+inline float FastSqrt(float x)
+{
+    if (x == 0.0f)
+        return 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &x, 4);
+    const uint32_t exponent = ((bits + 0x3F800000u) >> 1) & 0xFF800000u;
+    const uint32_t r = exponent | (uint32_t(SqrtMantissaTable[(bits >> 12) & 0xFFF]) << 7);
+    float f;
+    std::memcpy(&f, &r, 4);
+    return f;
+}

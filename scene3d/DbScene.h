@@ -222,6 +222,15 @@ public:
     void Load(CReader& in);
     // Empties the seven maps; the version is kept.
     void Clear();
+    // Prepares the scene for saving in the version 11 form: each mesh gets its faces per
+    // material and render-vertex tables, loses what readers derive again (planes, face
+    // materials, corner normals) and its unreferenced vertices; each animation gets its key
+    // tangents and, with COMPACT_PLAIN_KEYS, plain keys only. False, with the scene unchanged
+    // and the cause in reason, when a mesh names vertices, normals or material slots outside its
+    // arrays.
+    bool Compact(uint32_t options, std::string* reason = nullptr);
+    // Writes the scene (version 11).
+    void Save(std::ostream& out) const;
 
     uint32_t m_Version = 0;
     std::map<std::string, std::string> m_Environment;
@@ -232,6 +241,17 @@ public:
     std::map<std::string, CDbCamera> m_Cameras;
     std::map<std::string, CDbLight> m_Lights;
 };
+
+// Compact options.
+constexpr uint32_t COMPACT_PLAIN_KEYS = 0x1;
+
+// The steps of the compaction, per record. CompactDbMesh expects a mesh that CheckDbMeshCompaction
+// accepts (an empty text).
+std::string CheckDbMeshCompaction(const CDbMesh& mesh);
+void CompactDbMesh(CDbMesh& mesh);
+void StripDbMesh(CDbMesh& mesh);
+void ComputeDbKeyTangents(CDbAnimation& animation);
+void ConvertDbKeysToPlain(CDbAnimation& animation);
 
 // The highest version the reader knows and the one the writer writes.
 constexpr uint32_t DB_VERSION = 11;

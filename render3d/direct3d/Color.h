@@ -16,6 +16,7 @@ struct CColor
         a = alpha;
         return *this;
     }
+    CColor& Clear() { return Set(0.0f, 0.0f, 0.0f, 0.0f); }
     CColor Scale(float s) const { return {r * s, g * s, b * s, a * s}; }
     CColor Add(const CColor& o) const { return {r + o.r, g + o.g, b + o.b, a + o.a}; }
     CColor Sub(const CColor& o) const { return {r - o.r, g - o.g, b - o.b, a - o.a}; }

@@ -3,8 +3,10 @@
 #pragma once
 #include "math3d/Frame.h"
 #include "render3d/direct3d/Color.h"
+#include "scene3d/Mesh.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,9 +25,24 @@ enum : uint32_t
 
 // The runtime material, built from a .db material by the world loader or set up by the sprite
 // drawing. Of its colours the bindings read only color2.
+//
+// The geometry stage and the draw variants read the colours under the names of their use:
+//   Color          colour 1   the diffuse colour (its alpha is 1 - transparency)
+//   BlendFactors   colour 2   the blend colour: constant colour or texture factor
+//   EmissiveColor  colour 2
+//   AmbientColor   colour 3
+//   SpecularColor  colour 4
+//   SpecularPower  factor A
 class CRenderMaterial
 {
   public:
+    const CColor& Color() const { return m_Color1; }
+    const CColor& BlendFactors() const { return m_Color2; }
+    const CColor& EmissiveColor() const { return m_Color2; }
+    const CColor& AmbientColor() const { return m_Color3; }
+    const CColor& SpecularColor() const { return m_Color4; }
+    float SpecularPower() const { return m_fParam1; }
+
     // Empty name, colours, parameters and flags 0, opacity 127, no texture.
     CRenderMaterial() = default;
 
@@ -65,10 +82,26 @@ class CLight
     std::string m_Name;
 };
 
-// A mesh of the world's maps with one material per material slot (null where the map had none).
-// The mesh itself comes with the mesh builder; only the material list is kept so far.
-class CRenderMesh
+// A mesh of the world's maps with one material per material name of its record (null where the
+// map had none), in slot order.
+class CRenderMesh : public CMesh
 {
   public:
     std::vector<CRenderMaterial*> m_Materials;
 };
+
+// BuildMesh with the flags, then the material map's entry under each of the record's material
+// names (or null). False when the builder refuses the record: the mesh is left empty.
+bool BuildRenderMesh(const CDbMesh& record, CRenderMesh& mesh, std::map<std::string, CRenderMaterial>& materials,
+                     uint32_t buildFlags);
+
+// Fills the runtime material from the .db material (see the colour table above): alpha
+// (1 - transparency) x 127.5 truncated and held to 0..127, flags without bits 28 to 30, the
+// texture of the map under the record's texture name or null.
+void ConvertDbMaterial(const CDbMaterial& record, CRenderMaterial& material, std::map<std::string, CTexture>& textures);
+// Fills the light from the .db light: kind bits kept, the flag bits converted, colours from
+// 0xAARRGGBB (diffuse times the intensity), range and attenuations only when the record's are
+// usable (fields it does not set keep their values), exponent 4, placed under the root frame.
+void ConvertDbLight(const CDbLight& record, CLight& light);
+// The runtime light flags of a .db light's flags.
+uint32_t ConvertDbLightFlags(uint32_t dbFlags);

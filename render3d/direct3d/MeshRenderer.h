@@ -2,16 +2,18 @@
 // the Direct3D path, whose deferred lists carry the translucent polygons that are sorted and
 // drawn far to near, and one for the software path.
 //
-// Only what the 2D drawing of the Direct3D path uses is here so far: the ties to the owner, the
-// light list, the object-to-camera transform and camera of the polygons being added, and the
-// deferred lists with their sorted draw and the sprite producers. The transform, lighting and
-// mesh submission come with the mesh renderers.
+// The object keeps its scratch arrays from object to object (positions, faces, render vertices and
+// lights, each group over the 64-byte-aligned allocator) and grows them in steps of 2048 when an
+// object needs more room. The geometry passes (transform, lighting, texture coordinates, fog) and
+// the draw variants read and write these arrays; until they are built, Transform only makes room
+// and leaves the object outside the view, so nothing is drawn.
 #pragma once
 #include "math3d/Camera.h"
 #include "math3d/Frame.h"
 #include "math3d/Math3D.h"
 #include "render3d/direct3d/Materials.h"
 #include "render3d/direct3d/Vertices.h"
+#include "math3d/AlignedArray.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +23,7 @@
 class CRenderContext;
 class CRenderStates;
 class CSoftRasterizer;
+class COcclusionBuffer;
 
 // The software path's settings, kept by the render context and read by its mesh renderer.
 struct CSoftSettings
@@ -30,17 +33,109 @@ struct CSoftSettings
     uint8_t m_nSoftTextureLevel = 0; // the mip level textures are taken from
 };
 
+// A 16-byte entry of the per-position and per-face arrays: three floats and a fourth that pads.
+struct CVector4
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
+};
+
+// A smoothed camera-space normal with its used mark.
+struct CCameraNormal
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    uint32_t used = 0;
+};
+
+// The per-object form of a world light, prepared by the lighting.
+struct LightRecord
+{
+    C3DVector position;
+    C3DVector direction;
+    uint32_t flags = 0;
+    CColor diffuseProduct;
+    CColor specularProduct;
+    float attenuation[3] = {0.0f, 0.0f, 0.0f};
+    float exponent = 0.0f;
+    CColor ambientColor;
+    CColor diffuseColor;
+    CColor specularColor;
+    float shininess = 0.0f;
+    float coneCosine = 0.0f;
+};
+
+// 256 entries of 8 bytes: byte b of entry i is bit b of i. Filled by a renderer built on a
+// processor with SSE; the SSE forms turn a lane mask into bytes with it.
+extern uint64_t BitExpandTable[256];
+void FillBitExpandTable();
+
+// Mode words that mean "none".
+constexpr int32_t RENDER_MODE_NONE = 0x10000000;
+
+// The stages that the renderer times, in the order of stageTimes.
+enum RenderStage
+{
+    STAGE_BOX_TEST,
+    STAGE_LIGHTING,
+    STAGE_CAMERA_NORMALS,
+    STAGE_VERTEX_PASS,
+    STAGE_FACE_PASS,
+    STAGE_TEXCOORDS,
+    STAGE_PROJECTION,
+    STAGE_DRAW,
+    STAGE_OCCLUSION,
+    STAGE_UNUSED,
+    STAGE_COUNT
+};
+
 class CMeshRenderer
 {
   public:
-    // Room for the given numbers of vertices and faces; the deferred lists have room for 2048
-    // entries each.
-    CMeshRenderer(uint32_t vertexCapacity, uint32_t faceCapacity, uint32_t thirdCapacity);
+    // Capacities 0, then Resize(positions, faces, positions, lights): the render-vertex arrays
+    // start as large as the position arrays. On a processor with SSE the bit-expansion table is
+    // filled. The deferred lists have room for 2048 entries each.
+    CMeshRenderer(uint32_t positionCapacity, uint32_t faceCapacity, uint32_t lightCapacity);
+    // Frees the material copies, the deferred lists, then the arrays from the texture
+    // coordinates back to the camera positions.
+    ~CMeshRenderer();
     CMeshRenderer(const CMeshRenderer&) = delete;
     CMeshRenderer& operator=(const CMeshRenderer&) = delete;
 
+    // Re-creates each array group whose count changes, filled with its fill value (old contents
+    // are not kept); a light count of 0 leaves the light records alone. The four capacities then
+    // hold the four arguments.
+    void Resize(uint32_t positions, uint32_t faces, uint32_t vertices, uint32_t lights);
+    // Makes the arrays large enough for the mesh: a count above its capacity rounds up to the
+    // next multiple of 2048 above it; the render-vertex capacity is measured against the
+    // position capacity, so it falls back to it when a later mesh needs less. May throw
+    // std::bad_alloc when storage cannot be had.
+    void Reserve(const CRenderMesh& mesh);
+    // Frees the arrays from the texture coordinates on (the owner's error paths).
+    void DestroyArrays();
+
+    // The light list: AddLight makes room for 8 more light records when the list is full.
     void ClearLights() { m_Lights.clear(); }
-    void AddLight(const CLight* light) { m_Lights.push_back(light); }
+    void AddLight(const CLight* light);
+
+    // ---- One object, as the 3D world gives it (the geometry passes and the draw variants fill
+    // these in; here an object that was not transformed is left outside the view).
+
+    // Makes room for the mesh, then sets the clip codes; an object whose clipAnd has any of the
+    // low six bits lies outside the view.
+    void Transform(CCamera& camera, CFrame& frame, const CRenderMesh& mesh, uint32_t flags);
+    void PrepareMaterials(const CRenderMesh& mesh, uint32_t flags);
+    uint32_t GenerateTexCoords(CCamera& camera, CFrame& frame, const CRenderMesh& mesh, uint32_t flags);
+    uint32_t GetDiffuseFlag(CCamera& camera, CFrame& frame, const CRenderMesh& mesh, uint32_t flags);
+    void PrepareLights(CCamera& camera, CFrame& frame, const CRenderMesh& mesh, uint32_t flags);
+    uint32_t* ComputeSpecular(CCamera& camera, CFrame& frame, const CRenderMesh& mesh, uint32_t flags);
+    uint32_t* ComputeDiffuse(CCamera& camera, CFrame& frame, const CRenderMesh& mesh, uint32_t flags);
+    uint32_t ComputeFog(CCamera& camera, CFrame& frame, const CRenderMesh& mesh, uint32_t flags);
+    void DrawDirect3D(CCamera& camera, const CRenderMesh& mesh, uint32_t flags);
+    void DrawSoftware(CCamera& camera, CFrame& frame, const CRenderMesh& mesh, uint32_t flags, uint32_t parameter);
+    // Resets the per-object pointers and modes: no own colours, both texture stages on the mesh's
+    // coordinates, no diffuse or fog mode.
+    void EndObject();
+    // Clears the per-object draw pointers of the draw path.
+    void ResetObjectState();
 
     // Sorts the deferred polygons far to near (mean rhw ascending, equal keys in production
     // order) and draws them through the owner's vertex batch, binding each run of one material
@@ -67,22 +162,72 @@ class CMeshRenderer
     // renderer's rasterizer and settings.
     CRenderContext* m_pContext = nullptr;
     CRenderStates* m_pStates = nullptr;
-    CSoftRasterizer* m_pRasterizer = nullptr;
-    CSoftSettings* m_pSoftSettings = nullptr;
 
-    uint32_t m_nVertexCapacity;
-    uint32_t m_nFaceCapacity;
-    uint32_t m_nThirdCapacity;
-    std::vector<const CLight*> m_Lights;
-    CRelativeTransform m_Transform; // object to camera
-    CCamera m_Camera;
-    std::list<CRenderMaterial> m_MaterialCopies;
+    // ---- Per-position, per-face and per-render-vertex state of the current object.
+    AlignedArray<CVector4> cameraPositions;
+    AlignedArray<CVector4> screenPositions; // x, y, depth, rhw
+    AlignedArray<uint8_t> clipCodes;
+    AlignedArray<uint8_t> faceFlags;
+    AlignedArray<uint8_t> maskedFaceFlags;
+    uint8_t* activeFaceFlags = nullptr;
+    AlignedArray<CVector4> faceNormals;
+    C3DVector eyePosition;
+    C3DVector viewDirection;
+    AlignedArray<CCameraNormal> cameraNormals;
+    std::vector<const CRenderMaterial*> materials;
+    std::vector<const CLight*> m_Lights; // the world's lights, not owned
+    AlignedArray<LightRecord> lightRecords;
+    AlignedArray<uint32_t> diffuseColors;
+    uint32_t* diffuse = nullptr;
+    AlignedArray<uint32_t> specularColors;
+    uint32_t* specular = nullptr;
+    int32_t texGenKind[2] = {0, RENDER_MODE_NONE};
+    const CTexCoord* texSource[2] = {nullptr, nullptr};
+    CTexCoord texOffset[2];
+    CTexCoord texScale[2];
+    AlignedArray<CTexCoord> generatedTexCoords[2];
+    const CTexCoord* texCoords[2] = {nullptr, nullptr};
+    int32_t diffuseMode = RENDER_MODE_NONE;
+    int32_t fogMode = RENDER_MODE_NONE;
+    uint32_t clipOr = 0;
+    uint32_t clipAnd = 0;
+    COcclusionBuffer* occlusionBuffer = nullptr;
+    const uint8_t* faceMask = nullptr;
+    uint32_t faceCapacity = 0;
+    uint32_t positionCapacity = 0;
+    uint32_t lightCapacity = 0;
+    uint32_t vertexCapacity = 0;
+    float fogStart = 0.0f, fogEnd = 0.0f, fogScale = 0.0f;
+    struct StageTime
+    {
+        double start = 0.0, total = 0.0;
+    } stageTimes[STAGE_COUNT];
+    uint32_t projectedCount = 0, objectCount = 0, visibleCount = 0;
+    uint32_t facesVisited = 0, facesDrawn = 0;
+    CSoftRasterizer* m_pRasterizer = nullptr; // rasterizer
+    CSoftSettings* m_pSoftSettings = nullptr; // rasterSettings
 
     std::vector<CDeferredVertex> m_DeferredVertices;
     std::vector<CDeferredPolygon> m_DeferredPolygons;
     std::vector<const CDeferredPolygon*> m_DeferredOrder;
+
+    // ---- Per-object draw state.
+    const uint16_t* drawFaceIndices = nullptr;
+    const uint16_t* drawCornerVertices = nullptr;
+    const uint8_t* drawFaceFlags = nullptr;
+    const CRenderMaterial* materialOverride = nullptr;
+    uint32_t drawTag = 0;
+    const CRenderMaterial* const* submeshMaterials = nullptr;
+    const uint32_t* faceTags = nullptr;
+    std::list<CRenderMaterial> m_MaterialCopies;
+    CRelativeTransform m_Transform; // object to camera
+    CCamera m_Camera;
     const CRenderMaterial* m_pCurrentMaterial = nullptr; // the material sprite polygons carry
     CDeferredVertex m_ScratchVertices[3];
+    C3DVector m_ScratchVector;
+    uint32_t drawParameter = 0;
     double m_DeferredBeginTime = 0.0; // seconds
     double m_DeferredTime = 0.0;      // accumulated
+    // The time spent lighting objects, seconds.
+    double lightingTime = 0.0;
 };

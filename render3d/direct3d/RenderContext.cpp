@@ -15,7 +15,7 @@ namespace
 // The mesh renderers' room: vertices, faces, and the third array.
 constexpr uint32_t kRendererVertices = 2048;
 constexpr uint32_t kRendererFaces = 2048;
-constexpr uint32_t kRendererThird = 16;
+constexpr uint32_t kRendererLights = 16;
 
 constexpr DWORD kNvidiaVendor = 0x10DE;
 
@@ -62,8 +62,8 @@ bool IsHardwarePath()
 } // namespace
 
 CRenderContext::CRenderContext()
-    : m_Batch(BATCH_CAPACITY + 1), m_MeshRendererDirect3D(kRendererVertices, kRendererFaces, kRendererThird),
-      m_MeshRendererSoftware(kRendererVertices, kRendererFaces, kRendererThird)
+    : m_Batch(BATCH_CAPACITY + 1), m_MeshRendererDirect3D(kRendererVertices, kRendererFaces, kRendererLights),
+      m_MeshRendererSoftware(kRendererVertices, kRendererFaces, kRendererLights)
 {
     m_pCursor = m_Batch.data();
     m_pPolygonStart = m_Batch.data();
@@ -198,7 +198,7 @@ void CRenderContext::ReleaseTextures()
 void CRenderContext::RestoreTextures()
 {
     for (auto& [name, texture] : m_Textures)
-        LoadTextureSurface(texture.m_Name, texture.m_Surface);
+        texture.m_bPicture = LoadTextureSurface(texture.m_Name, texture.m_Surface);
     const CDirectDrawSurface& back = GetBackBuffer();
     m_SoftTarget.Initialize(back.width, back.height, CPixelFormat::FromId(PF_R5G6B5), 0, 1);
 }

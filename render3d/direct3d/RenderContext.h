@@ -134,8 +134,8 @@ class CRenderContext
     CSoftRasterizer m_SoftRasterizer;
     CSoftSettings m_SoftSettings;
     CMeshRenderer m_MeshRendererSoftware;
-    std::map<std::string, CRenderMesh> m_MeshMapFirst;
-    std::map<std::string, CRenderMesh> m_MeshMapSecond;
+    std::map<std::string, CRenderMesh> m_RenderMeshes;
+    std::map<std::string, CCollisionMesh> m_CollisionMeshes;
     std::map<std::string, CTexture> m_Textures;
     std::map<std::string, CRenderMaterial> m_Materials;
     std::map<std::string, CWorld3D*> m_Worlds; // owned

@@ -1,5 +1,7 @@
 #include "render3d/direct3d/Texture.h"
 
+#include "core/Log.h"
+
 #include "core/Core.h"
 #include "display/Blit.h"
 #include "display/Draw.h"
@@ -25,6 +27,12 @@ bool ReadPicture(const std::string& name, CMemorySurface& picture)
     CCore* core = CCore::GetCore();
     CFileManager* files = core ? core->GetFileManager() : nullptr;
     if (!files || name.empty()) return false;
+    // The name comes from a data file: a drive, a root or a ".." part would leave the data folder.
+    if (name.find(':') != std::string::npos || name[0] == '\\' || name[0] == '/' || !IsSafeDataFileName(name.c_str()))
+    {
+        LogPrintf("Texture %s refused: the name leaves the data folder", name.c_str());
+        return false;
+    }
     std::istream* in = files->OpenStream(("tga\\" + name).c_str(), kStreamMode);
     if (!in) return false;
     const bool decoded = DecodeTexturePicture(*in, picture);
@@ -53,7 +61,7 @@ bool DecodeTexturePicture(std::istream& in, CMemorySurface& picture)
 void CTexture::Load(const CDbMaterial& material)
 {
     m_Name = material.m_TextureName;
-    LoadTextureSurface(m_Name, m_Surface);
+    m_bPicture = LoadTextureSurface(m_Name, m_Surface);
 }
 
 CPixelFormat TextureSurfaceFormat(const CPixelFormat& pictureFormat, bool hardware,
@@ -68,7 +76,7 @@ CPixelFormat TextureSurfaceFormat(const CPixelFormat& pictureFormat, bool hardwa
     return GetMaskWidth(pictureFormat.alphaMask) < 2 ? displayFormat : CPixelFormat::FromId(PF_A8R8G8B8);
 }
 
-void LoadTextureSurface(const std::string& name, CDirectDrawSurface& surface)
+bool LoadTextureSurface(const std::string& name, CDirectDrawSurface& surface)
 {
     CCore* core = CCore::GetCore();
     const CPixelFormat textureFormat = core ? core->GetTextureFormat() : CPixelFormat();
@@ -83,11 +91,12 @@ void LoadTextureSurface(const std::string& name, CDirectDrawSurface& surface)
             TextureSurfaceFormat(picture.format, hardware, GetBackBuffer().format, flags);
         surface.Initialize(picture.width, picture.height, format, flags);
         if (surface.surface) BlitSurface(surface, picture);
-        return;
+        return true;
     }
 
     surface.Initialize(kPlaceholderSize, kPlaceholderSize, textureFormat, DDS_TEXTURE | DDS_MANAGED);
-    if (!surface.surface) return; // no DirectDraw: nothing to draw into
+    if (!surface.surface) return false; // no DirectDraw: nothing to draw into
     CSurfaceLock lock(surface, SURFACE_LOCK_WRITE);
     DrawCheckerboard(surface, kPlaceholderSquare);
+    return false;
 }

@@ -14,31 +14,11 @@
 
 #include <sstream>
 
+using render3dtest::DataFolder;
 using render3dtest::RecordingTest;
 
 namespace
 {
-// Lays out a development-mode data folder for the core's file manager.
-class DataFolder
-{
-  public:
-    DataFolder()
-    {
-        CCore* core = CCore::GetCore();
-        core->SetDevMode(true);
-        CFileManager* files = core->GetFileManager();
-        files->SetDevMode(true);
-        files->SetRootPath((dir / "Datas").c_str());
-        files->SetDataFolder("");
-    }
-    void Put(const std::string& relative, const std::string& bytes)
-    {
-        test::WriteFile(dir / ("Datas/CMN/CMN/" + relative), bytes);
-    }
-
-    test::TempDir dir;
-};
-
 std::string DbBytes(const CDbScene& scene)
 {
     std::ostringstream out(std::ios::binary);
@@ -291,6 +271,26 @@ TEST_F(TextureTest, PicturesThatCannotBeReadGiveTheCheckerboard)
         EXPECT_NE(surface.texture, nullptr) << "a managed texture";
         EXPECT_TRUE(IsCheckerboard(surface));
     }
+}
+
+TEST_F(TextureTest, NamesThatLeaveTheDataFolderAreLoggedAndGiveTheCheckerboard)
+{
+    const std::vector<uint32_t> pixels(4, 0xFF102030u);
+    test::WriteFile(data->dir / "Datas/secret.tga", Tga(2, 2, 32, pixels));
+    data->Put("tga/secret.tga", Tga(2, 2, 32, pixels));
+    core->SetLog(true);
+    for (const char* name : {"..\\..\\..\\secret.tga", "C:\\secret.tga", "\\secret.tga", "/secret.tga", "a/../secret.tga"})
+    {
+        SCOPED_TRACE(name);
+        test::DebugCapture capture;
+        CDirectDrawSurface surface;
+        LoadTextureSurface(name, surface);
+        EXPECT_TRUE(IsCheckerboard(surface));
+        EXPECT_EQ(capture.Text(), "Texture " + std::string(name) + " refused: the name leaves the data folder\n");
+    }
+    CDirectDrawSurface inside;
+    LoadTextureSurface("secret.tga", inside);
+    EXPECT_FALSE(IsCheckerboard(inside));
 }
 
 TEST_F(TextureTest, PictureFormatsChooseTheTextureFormat)

@@ -21,6 +21,7 @@ enum class CallKind
     Draw,
     BeginScene,
     EndScene,
+    Transform,
 };
 
 struct DeviceCall
@@ -34,6 +35,7 @@ struct DeviceCall
     IDirect3DTexture2* texture = nullptr;
     DWORD primitive = 0, format = 0, flags = 0;
     std::vector<CBatchVertex> vertices;
+    D3DMATRIX matrix{};
 
     // "render 27=1", "stage 0 1=3", "texture", "draw 6", "begin", "end".
     std::string Text() const
@@ -57,6 +59,9 @@ struct DeviceCall
             return "begin";
         case CallKind::EndScene:
             return "end";
+        case CallKind::Transform:
+            std::snprintf(text, sizeof text, "transform %u", type);
+            break;
         }
         return text;
     }
@@ -116,6 +121,15 @@ class RecordingDevice final : public IDirect3DDevice3
         bound = texture;
         return D3D_OK;
     }
+    // Recorded with its matrix; the state named by failTransform answers a failure.
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override
+    {
+        DeviceCall c(CallKind::Transform);
+        c.type = state;
+        if (matrix) c.matrix = *matrix;
+        calls.push_back(c);
+        return DWORD(state) == failTransform ? DDERR_UNSUPPORTED : D3D_OK;
+    }
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD format, LPVOID vertices, DWORD count,
                           DWORD flags) override
     {
@@ -156,6 +170,8 @@ class RecordingDevice final : public IDirect3DDevice3
     }
     void ClearCalls() { calls.clear(); }
 
+    DWORD failTransform = 0;
+
     std::vector<DeviceCall> calls;
     std::map<DWORD, DWORD> render;
     std::map<std::pair<DWORD, DWORD>, DWORD> stages;
@@ -163,5 +179,27 @@ class RecordingDevice final : public IDirect3DDevice3
 
   private:
     uint32_t m_Refs = 1;
+};
+// A viewport that keeps the last description it was given.
+class RecordingViewport final : public IDirect3DViewport3
+{
+  public:
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+    HRESULT SetViewport2(D3DVIEWPORT2* viewport) override
+    {
+        last = *viewport;
+        ++sets;
+        return D3D_OK;
+    }
+    HRESULT GetViewport2(D3DVIEWPORT2* viewport) override
+    {
+        *viewport = last;
+        return D3D_OK;
+    }
+    HRESULT Clear2(DWORD, D3DRECT*, DWORD, DWORD, D3DVALUE, DWORD) override { return D3D_OK; }
+
+    D3DVIEWPORT2 last{};
+    int sets = 0;
 };
 } // namespace render3dtest

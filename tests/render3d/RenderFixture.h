@@ -12,6 +12,8 @@
 #include "render3d/direct3d/Materials.h"
 #include "render3d/direct3d/RenderContext.h"
 #include "render3d/direct3d/Texture.h"
+#include "resources/FileManager.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,27 @@
 
 namespace render3dtest
 {
+// Lays out a development-mode data folder for the core's file manager.
+class DataFolder
+{
+  public:
+    DataFolder()
+    {
+        CCore* core = CCore::GetCore();
+        core->SetDevMode(true);
+        CFileManager* files = core->GetFileManager();
+        files->SetDevMode(true);
+        files->SetRootPath((dir / "Datas").c_str());
+        files->SetDataFolder("");
+    }
+    void Put(const std::string& relative, const std::string& bytes)
+    {
+        test::WriteFile(dir / ("Datas/CMN/CMN/" + relative), bytes);
+    }
+
+    test::TempDir dir;
+};
+
 // A texture interface that is only an identity for SetTexture.
 class FakeTexture final : public IDirect3DTexture2
 {

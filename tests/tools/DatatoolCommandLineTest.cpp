@@ -67,6 +67,7 @@ TEST_F(DatatoolCommandLineTest, AMissingFileAndADamagedOneAreToldApart)
         "lz-decode FILE OUT",   "apc-decode FILE OUT",   "db-dump FILE",    "vmv-info FILE",
         "str-dump FILE",        "bf-list FILE",          "lua-run --bare FILE",
         "atelier-dump FILE",    "atelier-dump FILE --resave OUT",
+        "db-mesh FILE",         "world-dump FILE",       "db-compact FILE OUT",
     };
     for (const std::string command : commands)
     {
