@@ -533,8 +533,12 @@ TEST_F(PuzzleScreens, TheKeypadsButtonsBuildBase20Digits)
     }
     // The digits show as frames of the dot-and-bar sheet; the focus marks the units digit.
     for (const char* digit : {"ANSWER(0)", "ANSWER(1)"})
+    {
         if (CSprItem* sprite = CPuzzlePage::SpriteOf(Widget(digit)))
+        {
             EXPECT_EQ(sprite->GetCurrentFrame(), sprite->GetFrameCount() > 9 ? (digit[7] == '1' ? 9 : 6) : 0);
+        }
+    }
     EXPECT_TRUE(page->IsEditingUnits());
 }
 
