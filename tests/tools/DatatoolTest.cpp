@@ -286,6 +286,10 @@ TEST_F(DatatoolTest, StringFilesDumpAndBuild)
     r = Run("str-build " + Q("bad.txt") + " " + Q("x.bin"));
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("line 1"), std::string::npos) << r.err;
+    test::WriteFile(dir / "twice.txt", "12\tA\tUn\n13\tB\tDeux\n12\tC\tTrois\n");
+    r = Run("str-build " + Q("twice.txt") + " " + Q("x.bin"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("the id 12 is given twice"), std::string::npos) << r.err;
     std::string file = test::ReadFile(dir / "ZP3.bin");
     test::WriteFile(dir / "cut.bin", file.substr(0, file.size() - 3));
     r = Run("str-dump " + Q("cut.bin"));

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 namespace datatool
 {
@@ -381,6 +382,11 @@ int StrBuild(const std::vector<std::string>& args)
         return Fail(command, "'" + args[0] + "': " + error);
     if (records.empty())
         return Fail(command, "'" + args[0] + "': the listing is empty");
+    // A text looked up by id finds one of two records under it: a listing gives each id once.
+    std::set<uint32_t> ids;
+    for (const CStringRecord& record : records)
+        if (!ids.insert(record.id).second)
+            return Fail(command, "'" + args[0] + "': the id " + std::to_string(record.id) + " is given twice");
     std::vector<unsigned char> out;
     if (!BuildStringFile(records, out, &error))
         return Fail(command, "'" + args[0] + "': " + error);
