@@ -2,6 +2,7 @@
 #include "game/app/GameApp.h"
 
 #include "display/Transition.h"
+#include "game/app/Credits.h"
 #include "game/app/Menus.h"
 #include "game/app/MsgBoxScreen.h"
 #include "game/app/MusicManager.h"

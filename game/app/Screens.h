@@ -36,7 +36,6 @@ private:
         Class() : CUnavailableScreen(Screen) {}                                                                        \
     };
 ALDANE_UNAVAILABLE_SCREEN(CJournal, "Journal")
-ALDANE_UNAVAILABLE_SCREEN(CCredits, "Credits")
 ALDANE_UNAVAILABLE_SCREEN(CAtelier, "Atelier")
 ALDANE_UNAVAILABLE_SCREEN(CCombiHistory, "CombiHistory")
 ALDANE_UNAVAILABLE_SCREEN(CBalance, "Balance")
