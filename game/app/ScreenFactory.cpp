@@ -3,6 +3,7 @@
 
 #include "display/Transition.h"
 #include "game/app/Credits.h"
+#include "game/app/MediaViewer.h"
 #include "game/app/Menus.h"
 #include "game/app/MsgBoxScreen.h"
 #include "game/app/MusicManager.h"

@@ -48,7 +48,6 @@ ALDANE_UNAVAILABLE_SCREEN(CLongueVue, "LongueVue")
 ALDANE_UNAVAILABLE_SCREEN(CPorteNez, "PorteNez")
 ALDANE_UNAVAILABLE_SCREEN(CEducateurHarmonique, "EducateurHarmonique")
 ALDANE_UNAVAILABLE_SCREEN(CDistributeur, "Distributeur")
-ALDANE_UNAVAILABLE_SCREEN(CMediaViewer, "Bonus")
 #undef ALDANE_UNAVAILABLE_SCREEN
 
 // The comics screen keeps the name of the comics it shows and the story its script describes

@@ -15,9 +15,9 @@ namespace
 // The lines the sample's story unlocks, as the game writes them.
 const char* const SAMPLE_LINES[] = {
     "Picture Pics\\Bonus_Hall.jpg Pics\\Bonus_Hall_Mini.jpg 1",
-    "Video vid\\Logo.qmv Pics\\Bonus_Logo_Mini.jpg 2",
-    "Sound WAV\\Bonus_Fan.wav Pics\\Bonus_Fan_Mini.jpg 3",
-    "Bd Grenier Pics\\Bonus_Comics_Mini.jpg 4",
+    "Video vid\\qov.qmv Pics\\Bonus_Logo_Mini.jpg 2",
+    "Sound Snd\\FanLoop.wav Pics\\Bonus_Fan_Mini.jpg 3",
+    "Bd Scp\\Comics\\Grenier.scp Pics\\Bonus_Comics_Mini.jpg 4",
 };
 
 int MediaListCommand(const std::vector<std::string>& args)
