@@ -30,7 +30,8 @@ public:
     void Release() override;
     // The page, its script's Update, then the credit clock.
     void Update(int32_t ms) override;
-    void Draw() override {}
+    // (Draw stays the base page's: the root's picture, then the text widget.)
+
     // The page with its script, its Initialize (which adds the credits), the cursor hidden, the
     // clock started and the music looping; false when the page cannot be made.
     bool Create(const char* scriptFile) override;

@@ -3,6 +3,7 @@
 // missing picture left out, Space ignored on the first page and closing from the second once
 // released, the score file written in the folder of "Profile1" whatever profile is current.
 #include "GameFixture.h"
+#include "display/DirectDrawSurface.h"
 #include "display/Input.h"
 #include "game/app/Credits.h"
 #include "game/hud/GameInterface.h"
@@ -106,6 +107,16 @@ TEST_F(CreditsScreen, ShowsTheScorePageThenEachPageOnItsSide)
     EXPECT_FLOAT_EQ(widget->m_W, 0.8f);
     EXPECT_TRUE(page->GetCreditText()->m_bShadow);
     EXPECT_EQ(page->GetCreditText()->m_nShadowColour, 0xFF404040u);
+    // Once the cross-fade is over the page shows its picture (a teal wall) on the screen.
+    Step(5);
+    {
+        CDirectDrawSurface& back = GetBackBuffer();
+        ASSERT_EQ(back.format.bitsPerPixel, 32u);
+        CSurfaceLock lock(back, SURFACE_LOCK_READ);
+        const uint32_t p = *reinterpret_cast<const uint32_t*>(back.PixelAddress(20, int32_t(back.height) - 60));
+        EXPECT_LT((p >> 16) & 0xFF, 90u) << std::hex << p;
+        EXPECT_GT((p >> 8) & 0xFF, 100u) << std::hex << p;
+    }
 
     // The second page: its text on the right half.
     ASSERT_TRUE(StepUntilShown(2));
