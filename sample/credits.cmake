@@ -1,7 +1,10 @@
 # The credits (scp\Interface\Credits*.scp): four full-screen pictures, the score page's first, and
 # the credits' music, a slow loop of chords.
-foreach(picture Score 1 2 3)
-  string(TOUPPER "CREDITS ${picture}" label)
+# Each picture carries a short mark in its middle, clear of the texts on either half.
+foreach(entry "Score|QI" "1|1" "2|2" "3|3")
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 picture)
+  list(GET parts 1 label)
   aldane_sample_output(CMN/CMN/Pics/Credits_${picture}.jpg
     COMMAND datatool view-draw @OUTPUT@ 640 480 --label ${label})
 endforeach()
