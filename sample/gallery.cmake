@@ -14,12 +14,12 @@ function(aldane_gallery_picture out_var name frame)
   set(${out_var} ${out} PARENT_SCOPE)
 endfunction()
 
-# The nine frames share two faces: at rest and under the mouse, hung from their top left corner.
+# The nine frames share two faces: at rest and under the mouse, centred on their widget.
 aldane_gallery_picture(frame_rest frame 0)
 aldane_gallery_picture(frame_lit frame 1)
 foreach(n RANGE 1 9)
   aldane_sample_output(CMN/CMN/Spr/I_BD_cadre${n}.SPR
-    COMMAND datatool spr-build @OUTPUT@ ${frame_rest} ${frame_lit} --offset 0,0
+    COMMAND datatool spr-build @OUTPUT@ ${frame_rest} ${frame_lit} --offset -85,-66
     DEPENDS ${frame_rest} ${frame_lit})
 endforeach()
 

@@ -58,7 +58,7 @@ spr::Picture PageButton(const std::string& name, int face)
         const int32_t reach = 4 - std::abs(y - 8); // 0 .. 4
         for (int32_t x = 0; x <= reach; ++x)
         {
-            const int32_t column = left ? 7 + x : 10 - x;
+            const int32_t column = left ? 11 - x : 6 + x;
             p.pixels[size_t(y) * p.width + column] = mark;
         }
     }
