@@ -74,19 +74,30 @@ bool ParseMediaLine(const std::string& line, MediaEntry& entry)
     return true;
 }
 
-std::vector<MediaEntry> ReadMediaList(const std::string& content)
+std::vector<std::string> SplitMediaLines(const std::string& content)
 {
-    std::vector<MediaEntry> entries;
+    std::vector<std::string> lines;
     size_t start = 0;
     while (start < content.size())
     {
         size_t end = content.find('\n', start);
         if (end == std::string::npos)
             end = content.size();
-        MediaEntry entry;
-        if (end - start <= MAX_MEDIA_LINE && ParseMediaLine(content.substr(start, end - start), entry))
-            entries.push_back(entry);
+        if (end - start <= MAX_MEDIA_LINE)
+            lines.push_back(content.substr(start, end - start));
         start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<MediaEntry> ReadMediaList(const std::string& content)
+{
+    std::vector<MediaEntry> entries;
+    for (const std::string& line : SplitMediaLines(content))
+    {
+        MediaEntry entry;
+        if (ParseMediaLine(line, entry))
+            entries.push_back(entry);
     }
     return entries;
 }

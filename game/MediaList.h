@@ -38,6 +38,10 @@ constexpr size_t MAX_MEDIA_NAME = 63;
 // a NUL byte. False for a refused line.
 bool ParseMediaLine(const std::string& line, MediaEntry& entry);
 
+// The lines of the file's bytes that the gallery reads, without their line feeds and in order: the
+// lines longer than MAX_MEDIA_LINE are left out whole.
+std::vector<std::string> SplitMediaLines(const std::string& content);
+
 // Every entry of the file's bytes, in the order of its lines.
 std::vector<MediaEntry> ReadMediaList(const std::string& content);
 

@@ -278,16 +278,8 @@ void CMediaViewerInterface::LoadMediaList()
         return;
     const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // Each line goes through the page's own command, as a script's "AddMedia" would.
-    size_t start = 0;
-    while (start < content.size())
-    {
-        size_t end = content.find('\n', start);
-        if (end == std::string::npos)
-            end = content.size();
-        if (end - start <= MAX_MEDIA_LINE)
-            SendCommand("AddMedia", content.substr(start, end - start).c_str());
-        start = end + 1;
-    }
+    for (const std::string& line : SplitMediaLines(content))
+        SendCommand("AddMedia", line.c_str());
 }
 
 const char* CMediaViewerInterface::SendCommand(const char* name, const char* arguments)
