@@ -294,6 +294,9 @@ void CGameApp::Destroy()
     delete m_pMusicManager;
     m_pMusicManager = nullptr;
     CCore::Destroy();
+    // A page that the core closed on its way out may have started a closing transition.
+    delete m_pTransitionEffect;
+    m_pTransitionEffect = nullptr;
 }
 
 void CGameApp::PreFrame()
