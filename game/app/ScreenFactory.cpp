@@ -3,9 +3,11 @@
 
 #include "display/Transition.h"
 #include "game/app/CombiHistoryScreen.h"
+#include "game/app/Credits.h"
 #include "game/app/Enquete.h"
 #include "game/app/IdeogramScreen.h"
 #include "game/app/Journal.h"
+#include "game/app/MediaViewer.h"
 #include "game/app/Menus.h"
 #include "game/app/MsgBoxScreen.h"
 #include "game/app/MusicManager.h"

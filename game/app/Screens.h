@@ -36,7 +36,6 @@ private:
     public:                                                                                                            \
         Class() : CUnavailableScreen(Screen) {}                                                                        \
     };
-ALDANE_UNAVAILABLE_SCREEN(CCredits, "Credits")
 ALDANE_UNAVAILABLE_SCREEN(CAtelier, "Atelier")
 ALDANE_UNAVAILABLE_SCREEN(CBalance, "Balance")
 ALDANE_UNAVAILABLE_SCREEN(CPolygones, "Polygones")
@@ -45,7 +44,6 @@ ALDANE_UNAVAILABLE_SCREEN(CLongueVue, "LongueVue")
 ALDANE_UNAVAILABLE_SCREEN(CPorteNez, "PorteNez")
 ALDANE_UNAVAILABLE_SCREEN(CEducateurHarmonique, "EducateurHarmonique")
 ALDANE_UNAVAILABLE_SCREEN(CDistributeur, "Distributeur")
-ALDANE_UNAVAILABLE_SCREEN(CMediaViewer, "Bonus")
 #undef ALDANE_UNAVAILABLE_SCREEN
 
 // The comics screen.

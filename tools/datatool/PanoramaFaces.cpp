@@ -2,7 +2,8 @@
 // shows at a glance: each cube face its own colour, a grid, its number large in the middle, the
 // word "TOP" along its top edge, the scene's name, and on the four side faces a horizon line.
 //
-//   face-draw OUT FACE [--size N] [--label TEXT]   OUT is PNG when it ends in ".png", else PPM
+//   face-draw OUT FACE [--size N] [--label TEXT]   OUT is PNG when it ends in ".png", JPEG when it
+//                                                  ends in ".jpg", else PPM
 //
 // The still pictures of the sample's fixed views are drawn the same way: one colour, a grid, the
 // label, and a lighter band where a zone leads out of the view.
@@ -94,6 +95,11 @@ int FaceDraw(const std::vector<std::string>& args)
         if (!EncodePng(image, bytes))
             return Fail("face-draw", "cannot encode " + out);
     }
+    else if (out.size() > 4 && out.compare(out.size() - 4, 4, ".jpg") == 0)
+    {
+        if (!JpegEncode(image.pixels.data(), int(size), int(size), int(size) * 3, JPEG_COLOR_RGB, 95, bytes))
+            return Fail("face-draw", "cannot encode " + out);
+    }
     else
         bytes = EncodePpm(image);
     if (!WriteWholeFile(out, bytes.data(), bytes.size()))
@@ -158,7 +164,7 @@ int ViewDraw(const std::vector<std::string>& args)
 Register viewDraw("view-draw", "OUT.jpg WIDTH HEIGHT [--label TEXT] [--exit X0,Y0,X1,Y1]   a sample fixed view's picture",
                   ViewDraw);
 
-Register faceDraw("face-draw", "OUT FACE [--size N] [--label TEXT]   a sample panorama face (PNG when OUT ends in .png, else PPM)",
+Register faceDraw("face-draw", "OUT FACE [--size N] [--label TEXT]   a sample panorama face (PNG when OUT ends in .png, JPEG in .jpg, else PPM)",
                   FaceDraw);
 } // namespace
 } // namespace datatool

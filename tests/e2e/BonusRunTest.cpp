@@ -1,0 +1,345 @@
+// The bonus gallery end to end: the game application starts in a process of its own on a copy of
+// the sample data and a played run unlocks the gallery's entries: the hall (its face and the logo
+// movie), a click on the hall's fan (its hum), the attic (its picture story). From the main menu,
+// "Bonus" shows their thumbnails; the picture opens full screen and a click brings the grid back;
+// the video plays with a subtitle on screen and the grid comes back at its end; the sound starts
+// the "Musique" stream; the comics entry opens the comics screen and the gallery shows again when
+// it closes. Screenshots of the back buffer show the grid, the picture and the video.
+//
+// ALDANE_E2E_SHOTS=<folder> keeps the screenshots there (PNG).
+#include "core/Core.h"
+#include "display/DirectDrawSurface.h"
+#include "display/Input.h"
+#include "game/app/Menus.h"
+#include "game/app/MediaViewer.h"
+#include "movie/MovieItem.h"
+#include "platform/input/InputEvents.h"
+#include "platform/system/Process.h"
+#include "scene/Item.h"
+#include "scene/TxtItem.h"
+#include "scene/Widget.h"
+#include "sound/SoundManager.h"
+#include "support/TestSupport.h"
+#include "E2eDriver.h"
+#include "E2eGame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double DRIVER_LIMIT_SECONDS = 120.0;
+constexpr int kWidth = 640, kHeight = 480;
+// The hall's fan on the screen when the hall is seen straight ahead.
+constexpr int kFanX = 542, kFanY = 184;
+
+int g_step = 0;
+e2e::Mark g_mark;
+bool g_pressed = false;
+
+using e2e::Fail;
+
+CCore* Core() { return CCore::PeekCore(); }
+
+template <class Page> Page* Current()
+{
+    CCore* core = Core();
+    return core ? dynamic_cast<Page*>(core->GetCurrentInterface()) : nullptr;
+}
+
+bool InScene(const char* name)
+{
+    CCore* core = Core();
+    const char* scene = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
+    return scene && std::string(scene) == name;
+}
+
+void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
+void MoveTo(const CWidget* widget)
+{
+    MoveMouse(int((widget->m_X + widget->m_W / 2) * kWidth), int((widget->m_Y + widget->m_H / 2) * kHeight));
+}
+
+bool Waited(uint32_t ms) { return g_mark.Waited(ms); }
+
+void Next()
+{
+    g_mark.Set();
+    ++g_step;
+}
+
+// One click of the left button: the press 200 ms after the mark, the release 200 ms later; true
+// once the button is up again.
+bool ClickDone()
+{
+    if (!Waited(200))
+        return false;
+    g_pressed = !g_pressed;
+    InjectMouseButton(0, g_pressed);
+    g_mark.Set();
+    return !g_pressed;
+}
+
+std::vector<uint32_t> Shot(const char* name)
+{
+    if (GetBackBuffer().width != kWidth || GetBackBuffer().height != kHeight)
+        Fail("back buffer");
+    std::vector<uint32_t> pixels = e2e::ReadBackBuffer();
+    e2e::WriteShot(std::string("bonus-") + name, pixels, kWidth, kHeight);
+    return pixels;
+}
+
+// Pixels of the widget's place that differ from the colour of its top left corner's neighbour
+// outside: a rough count of what is drawn there.
+int Drawn(const std::vector<uint32_t>& shot, const CWidget* widget, uint32_t colour)
+{
+    int count = 0;
+    for (int y = int(widget->m_Y * kHeight) + 4; y < int((widget->m_Y + widget->m_H) * kHeight) - 4; ++y)
+        for (int x = int(widget->m_X * kWidth) + 4; x < int((widget->m_X + widget->m_W) * kWidth) - 4; ++x)
+        {
+            const uint32_t p = shot[size_t(y) * kWidth + size_t(x)];
+            bool near = true;
+            for (int s : {16, 8, 0})
+                near = near && std::abs(int(p >> s & 255) - int(colour >> s & 255)) <= 14;
+            count += near ? 1 : 0;
+        }
+    return count;
+}
+
+// The thumbnails' picture (view-draw's teal wall).
+constexpr uint32_t WALL = 0x308080;
+
+std::string EntryTypes(const CMediaViewerInterface* page)
+{
+    std::string text;
+    for (const MediaEntry& entry : page->GetEntries())
+        text += (text.empty() ? "" : " ") + std::to_string(entry.m_nType);
+    return text;
+}
+
+void Drive(CTimedTask*)
+{
+    CCore* core = Core();
+    if (!core)
+        return;
+    CMediaViewerInterface* gallery = Current<CMediaViewerInterface>();
+    switch (g_step)
+    {
+    case 0:
+        e2e::RunOrFail("SendCommand('ShowSubtitles', '1') LoadLevel('Lvl\\\\Level1.lvl') "
+                       "SetStateLevel('Level1', 'Level1', 'Warp_1', 'Front')");
+        Next();
+        break;
+    case 1:
+        if (!InScene("Warp_1"))
+            return;
+        MoveMouse(kFanX, kFanY);
+        Next();
+        break;
+    case 2:
+        if (!Waited(500) || !ClickDone())
+            return;
+        Next();
+        break;
+    case 3:
+        if (!Waited(500))
+            return;
+        e2e::RunOrFail("SetStateLevel('Level1', 'Level1', 'Warp_3', '')");
+        Next();
+        break;
+    case 4:
+        if (!InScene("Warp_3") || !Waited(500))
+            return;
+        e2e::RunOrFail("StartPuzzle('Menus')");
+        Next();
+        break;
+    case 5:
+    {
+        CMenuInterface* menu = Current<CMenuInterface>();
+        if (!menu || !menu->IsDisplayed())
+            return;
+        CWidget* button = menu->GetMenuGroup() ? menu->GetMenuGroup()->FindByName("Bonus") : nullptr;
+        if (!button)
+            Fail("no bonus button");
+        MoveTo(button);
+        Next();
+        break;
+    }
+    case 6:
+        if (!Waited(300) || !ClickDone())
+            return;
+        Next();
+        break;
+    case 7:
+        if (!gallery)
+            return;
+        Next();
+        break;
+    case 8:
+    {
+        if (!Waited(1000))
+            return;
+        if (!gallery)
+            Fail("the gallery went");
+        const std::vector<uint32_t> shot = Shot("grid");
+        int shown = 0;
+        for (int n = 0; n < CMediaViewerInterface::THUMBNAILS; ++n)
+        {
+            const CWidget* thumbnail = gallery->GetThumbnail(n);
+            shown += thumbnail->m_bVisible && thumbnail->m_pItem && Drawn(shot, thumbnail, WALL) > 2000 ? 1 : 0;
+        }
+        std::fprintf(stderr, "gallery: entries %s, %d thumbnails on screen\n", EntryTypes(gallery).c_str(), shown);
+        MoveTo(gallery->GetThumbnail(0));
+        Next();
+        break;
+    }
+    case 9:
+        if (!ClickDone())
+            return;
+        Next();
+        break;
+    case 10:
+    {
+        if (!Waited(500))
+            return;
+        CWidget* full = gallery->GetFullScreen();
+        const std::vector<uint32_t> shot = Shot("picture");
+        // The hall's front face is red (face-draw).
+        int red = 0;
+        for (int y = 40; y < 300; ++y)
+            for (int x = 40; x < 300; ++x)
+            {
+                const uint32_t p = shot[size_t(y) * kWidth + size_t(x)];
+                red += int(p >> 16 & 255) > 150 && int(p >> 8 & 255) < 100 ? 1 : 0;
+            }
+        std::fprintf(stderr, "picture: %s, %s\n", full->m_bVisible && full->m_pItem ? "full screen" : "not shown",
+                     red > 20000 ? "the hall's face on screen" : "nothing on screen");
+        MoveMouse(320, 200);
+        Next();
+        break;
+    }
+    case 11:
+        if (!ClickDone())
+            return;
+        Next();
+        break;
+    case 12:
+        if (!Waited(500))
+            return;
+        std::fprintf(stderr, "after a click: %s\n", gallery->GetGallery().m_bGrid ? "grid" : "still the picture");
+        MoveTo(gallery->GetThumbnail(1));
+        Next();
+        break;
+    case 13:
+        if (!ClickDone())
+            return;
+        Next();
+        break;
+    case 14:
+    {
+        // The video: a subtitle on screen at some point.
+        CMovieItem* movie = gallery->IsMoviePlaying() ? gallery->GetMovie() : nullptr;
+        CTxtItem* text = movie ? movie->GetSubTitleItem() : nullptr;
+        if (!text || !text->IsVisible() || text->GetText().find_first_not_of(' ') == std::string::npos)
+        {
+            if (Waited(e2e::HANG_MS))
+                Fail("no subtitle shown");
+            return;
+        }
+        const std::vector<uint32_t> shot = Shot("video");
+        int light = 0;
+        for (int y = 360; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                light += (shot[size_t(y) * kWidth + x] >> 16) > 200 && (shot[size_t(y) * kWidth + x] >> 8 & 255) > 200 &&
+                         (shot[size_t(y) * kWidth + x] & 255) > 200;
+        // The subtitle's lines, joined by '|'.
+        std::string lines;
+        for (char c : text->GetText())
+            if (c != '\r')
+                lines += c == '\n' ? '|' : c;
+        std::fprintf(stderr, "video: subtitle \"%s\" %s\n", lines.c_str(), light > 50 ? "on screen" : "not drawn");
+        Next();
+        break;
+    }
+    case 15:
+        if (gallery->IsMoviePlaying() || !gallery->GetGallery().m_bGrid)
+        {
+            if (Waited(e2e::HANG_MS))
+                Fail("the video does not end");
+            return;
+        }
+        std::fprintf(stderr, "video ended: grid\n");
+        MoveTo(gallery->GetThumbnail(2));
+        Next();
+        break;
+    case 16:
+        if (!Waited(300) || !ClickDone())
+            return;
+        Next();
+        break;
+    case 17:
+        if (!Waited(300))
+            return;
+        std::fprintf(stderr, "sound: Musique %s, %s\n",
+                     gallery->GetSoundManager()->IsSndPlaying("Musique") ? "playing" : "silent",
+                     gallery->GetGallery().m_bGrid ? "grid" : "entry");
+        MoveTo(gallery->GetThumbnail(3));
+        Next();
+        break;
+    case 18:
+        if (!ClickDone())
+            return;
+        Next();
+        break;
+    case 19:
+    {
+        // The comics screen opens, and the gallery shows again once it has closed.
+        CMediaViewerInterface* back = Current<CMediaViewerInterface>();
+        if (!back || !back->GetGallery().m_bGrid || !Waited(1000))
+        {
+            if (Waited(e2e::HANG_MS))
+                Fail("the gallery did not come back");
+            return;
+        }
+        std::fprintf(stderr, "comics: the gallery is back, %s\n",
+                     back->GetThumbnail(0)->m_bVisible ? "thumbnails shown" : "thumbnails hidden");
+        e2e::RunOrFail("ExitGame()");
+        Next();
+        break;
+    }
+    default: break;
+    }
+}
+
+[[noreturn]] void RunGame() { e2e::RunGameApp({{"bonus e2e failed", &g_step, 20, &Drive, DRIVER_LIMIT_SECONDS}}); }
+} // namespace
+
+TEST(EndToEnd, TheBonusGalleryOpensWhatThePlayUnlocked)
+{
+    const char* sample = std::getenv("ALDANE_DATA_DIR");
+    ASSERT_NE(sample, nullptr);
+    test::TempDir dir;
+    e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\n");
+
+    EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
+                "gallery: entries 0 1 2 3, 4 thumbnails on screen\n"
+                "picture: full screen, the hall's face on screen\n"
+                "after a click: grid\n"
+                "video: subtitle \"Aldane\\|presents\" on screen\n"
+                "video ended: grid\n"
+                "sound: Musique playing, grid\n"
+                "comics: the gallery is back, thumbnails shown\n"
+                "ended");
+    const std::string list = test::ReadFile(dir / "Users/Profile1/Media.ini");
+    EXPECT_EQ(list, "Picture Pics\\Bonus_Hall.jpg Pics\\Bonus_Hall_Mini.jpg 1\n"
+                    "Video vid\\qov.qmv Pics\\Bonus_Logo_Mini.jpg 2\n"
+                    "Sound Snd\\FanLoop.wav Pics\\Bonus_Fan_Mini.jpg 3\n"
+                    "Bd Scp\\Comics\\Coffre.scp Pics\\Bonus_Comics_Mini.jpg 4\n");
+    const std::string log = test::ReadFile(dir / "inst/bin/report.log");
+    EXPECT_NE(log.find("Comics"), std::string::npos) << log;
+    SetProgramPath("");
+}
