@@ -5,6 +5,7 @@
 // refused, the in-game parts lent and given back, and the way out to the main menu.
 #include "GameFixture.h"
 #include "display/Input.h"
+#include "game/app/Comics.h"
 #include "game/app/MediaViewer.h"
 #include "game/app/Menus.h"
 #include "movie/MovieItem.h"
@@ -267,7 +268,12 @@ TEST_F(MediaViewerScreen, AComicsEntryReturnsToTheGallery)
     CMediaViewerInterface* page = Open();
     ASSERT_NE(page, nullptr);
     Click(page, page->GetThumbnail(0));
-    for (int i = 0; i < 100 && game->GetCurrentInterface() != page; ++i)
+    // The story (one the data does not hold: it ends at once) opens over the gallery, ends, and
+    // the gallery comes back.
+    for (int i = 0; i < 50 && game->GetCurrentInterface() == page; ++i)
+        Step();
+    EXPECT_NE(dynamic_cast<CComicsInterface*>(game->GetCurrentInterface()), nullptr);
+    for (int i = 0; i < 600 && game->GetCurrentInterface() != page; ++i)
         Step();
     Step();
     EXPECT_EQ(game->GetCurrentInterface(), page);
