@@ -228,6 +228,13 @@ void CSoftRasterizer::GetBlendFactors(float out[4]) const
 
 void CSoftRasterizer::SetTarget(CSurface* target)
 {
+    const uint32_t keyBefore = m_nKey;
+    SetTargetFields(target);
+    ForgetSelectionIfChanged(m_nSupportedCaps, keyBefore);
+}
+
+void CSoftRasterizer::SetTargetFields(CSurface* target)
+{
     RasterState& s = State();
     s.TargetSurface = target;
     if (!target)
@@ -284,21 +291,41 @@ CSurface* CSoftRasterizer::GetTarget() const
 
 void CSoftRasterizer::SetZBuffer(CSurface* zbuffer)
 {
+    const uint32_t before = m_nSupportedCaps;
     m_pZBuffer = zbuffer;
     if (zbuffer)
         m_nSupportedCaps |= CAPS_INTERPOLATE_W | CAPS_Z_TEST;
     else
         m_nSupportedCaps &= ~(CAPS_INTERPOLATE_W | CAPS_Z_TEST);
+    ForgetSelectionIfChanged(before, m_nKey);
+}
+
+// A selection made for other surfaces or another key would survive a repeated request through the
+// cache: once the supported features or the key change, the next request is scanned again.
+void CSoftRasterizer::ForgetSelectionIfChanged(uint32_t supportedBefore, uint32_t keyBefore)
+{
+    if (supportedBefore != m_nSupportedCaps || keyBefore != m_nKey)
+    {
+        State().CurrentCaps = 0xFFFFFFFFu;
+        State().CurrentKey = 0xFFFFFFFFu;
+    }
 }
 
 void CSoftRasterizer::SetTexture(CSurface* texture)
 {
-    RasterState& s = State();
+    const uint32_t before = m_nSupportedCaps;
     m_pTexture = texture;
     // The kind bits describe the texture now set, never one set before.
     m_nSupportedCaps &= ~(CAPS_TEXTURED | CAPS_SHADOW_MAP | CAPS_Z32_MAP | CAPS_TEXELS32);
-    if (!texture)
-        return;
+    if (texture)
+        SetTextureFields(*texture);
+    ForgetSelectionIfChanged(before, m_nKey);
+}
+
+void CSoftRasterizer::SetTextureFields(CSurface& surface)
+{
+    RasterState& s = State();
+    CSurface* texture = &surface;
 
     const uint32_t width = texture->width;
     const uint32_t height = texture->height;
@@ -348,19 +375,25 @@ void CSoftRasterizer::SetTexture(CSurface* texture)
 void CSoftRasterizer::SetPalette(CSurface* palette)
 {
     RasterState& s = State();
+    const uint32_t before = m_nSupportedCaps;
     m_pPalette = palette;
     m_nSupportedCaps &= ~CAPS_TEXELS8;
     if (!palette)
+    {
+        ForgetSelectionIfChanged(before, m_nKey);
         return;
+    }
     // The 8-bit spans read the whole colour block: a smaller surface is no palette for them.
     const int64_t bytes = palette->pitch >= int32_t(palette->width)
                               ? int64_t(palette->pitch) * palette->height * palette->BytesPerPixel()
                               : 0;
-    if (!palette->pixels || bytes < int64_t(kPaletteBlockBytes))
-        return;
-    m_nSupportedCaps |= CAPS_TEXELS8;
-    s.PaletteTable = palette->pixels;
-    s.PaletteTable2 = palette->pixels + 1536;
+    if (palette->pixels && bytes >= int64_t(kPaletteBlockBytes))
+    {
+        m_nSupportedCaps |= CAPS_TEXELS8;
+        s.PaletteTable = palette->pixels;
+        s.PaletteTable2 = palette->pixels + 1536;
+    }
+    ForgetSelectionIfChanged(before, m_nKey);
 }
 
 void CSoftRasterizer::SetShadowTerms(const float matrix[16], float minU, float minV, float maxU, float maxV,
@@ -382,6 +415,7 @@ void CSoftRasterizer::SetShadowTerms(const float matrix[16], float minU, float m
 
 void CSoftRasterizer::SetProcessor(uint32_t features)
 {
+    const uint32_t keyBefore = m_nKey;
     m_nZMode = 0x106;
     uint32_t cls;
     if (features & CPU_FEATURE_3DNOW)
@@ -393,6 +427,7 @@ void CSoftRasterizer::SetProcessor(uint32_t features)
     else
         cls = (features & CPU_FEATURE_FPU) ? CLASS_FPU : CLASS_PORTABLE;
     m_nKey = (m_nKey & ~0xFFu) | cls;
+    ForgetSelectionIfChanged(m_nSupportedCaps, keyBefore);
 }
 
 CPixelFormat& CSoftRasterizer::GetZFormat(CPixelFormat& out) const

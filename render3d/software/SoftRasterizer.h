@@ -96,5 +96,8 @@ class CSoftRasterizer
 
   private:
     void LoadMode(const raster::RasterMode* mode);
+    void SetTargetFields(CSurface* target);
+    void SetTextureFields(CSurface& texture);
+    void ForgetSelectionIfChanged(uint32_t supportedBefore, uint32_t keyBefore);
     void LimitClipBounds();
 };
