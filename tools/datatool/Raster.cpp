@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -342,7 +343,11 @@ bool RunLine(DrawScript& d, const std::vector<std::string>& w, std::string& erro
             return false;
         }
         d.zbuffer = MakeSurface(w[1], d.target->width, d.target->height);
-        FillSurface(*d.zbuffer, value);
+        const uint32_t bytes = d.zbuffer->BytesPerPixel();
+        for (uint32_t y = 0; y < d.zbuffer->height; ++y)
+            for (uint32_t x = 0; x < d.zbuffer->width; ++x)
+                for (uint32_t b = 0; b < bytes; ++b)
+                    d.zbuffer->PixelAddress(int32_t(x), int32_t(y))[b] = uint8_t(value >> (8 * b));
         d.rasterizer.SetZBuffer(d.zbuffer.get());
         return true;
     }
@@ -639,9 +644,90 @@ int RasterDraw(const std::vector<std::string>& args)
     return 0;
 }
 
+// ---- Fuzz seeds -------------------------------------------------------------------------------
+
+// Inputs of the rasterizer fuzz target: size, formats, class, viewport, then per polygon an
+// operation byte (1: a request follows, 2: a record index follows), the vertex count and six
+// floats per vertex (u, v, intensity, x, y, 1/z).
+struct SeedWriter
+{
+    std::vector<unsigned char> bytes;
+    void Byte(uint32_t b) { bytes.push_back(static_cast<unsigned char>(b)); }
+    void Short(int32_t v)
+    {
+        Byte(uint32_t(v) & 0xFF);
+        Byte((uint32_t(v) >> 8) & 0xFF);
+    }
+    void Word(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            Byte((v >> (8 * i)) & 0xFF);
+    }
+    void Float(float f)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        Word(bits);
+    }
+    void Vertex(float x, float y, float w, float u, float v, float i)
+    {
+        Float(u);
+        Float(v);
+        Float(i);
+        Float(x);
+        Float(y);
+        Float(w);
+    }
+};
+
+Seeds RasterizerSeeds()
+{
+    Seeds seeds;
+    struct Case
+    {
+        const char* name;
+        uint32_t classIndex, format, caps;
+        int32_t top, bottom, right, left;
+    } cases[] = {
+        {"wire-p2.bin", 3, 0, 0x40000, 0, 47, 63, 0},
+        {"flat-portable.bin", 1, 1, 0x1, 5, 40, 50, 3},
+        {"textured-k6.bin", 5, 0, 0x20000E, -20, 100, 200, -30},
+        {"empty-viewport.bin", 2, 0, 0x20000A, 10, 5, 63, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SeedWriter w;
+        w.Byte(63);
+        w.Byte(47);
+        w.Byte(c.format);
+        w.Byte(1);
+        w.Byte(c.classIndex);
+        w.Short(c.top);
+        w.Short(c.bottom);
+        w.Short(c.right);
+        w.Short(c.left);
+        w.Byte(1);
+        w.Word(c.caps);
+        w.Byte(4);
+        w.Vertex(5.5f, 3.2f, 0.5f, 0.0f, 0.0f, 1.0f);
+        w.Vertex(60.1f, 10.0f, 0.25f, 1.0f, 0.0f, 0.5f);
+        w.Vertex(40.0f, 46.9f, 0.125f, 1.0f, 1.0f, 0.0f);
+        w.Vertex(-10.0f, 30.0f, 1.0f, 0.0f, 1.0f, 2.0f);
+        w.Byte(2);
+        w.Word(372);
+        w.Byte(3);
+        w.Vertex(1e30f, -1e30f, 1.0f, 0.0f, 0.0f, 0.0f);
+        w.Vertex(std::nanf(""), 20.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+        w.Vertex(30.0f, 4294967808.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+        seeds.emplace_back(c.name, w.bytes);
+    }
+    return seeds;
+}
+
 Register rasterTable("raster-table", "", RasterTable);
 Register rasterSelect("raster-select",
                       "CLASS TARGET CAPS [--zbuffer z32|z16|none] [--texture FORMAT|none] [--palette 0|1] [--twice]",
                       RasterSelect);
 Register rasterDraw("raster-draw", "SCRIPT OUT.ppm [--z OUT.z]", RasterDraw);
+RegisterSeeds rasterizerSeeds("rasterizer", RasterizerSeeds);
 } // namespace
