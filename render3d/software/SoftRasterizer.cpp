@@ -165,7 +165,8 @@ void CSoftRasterizer::LimitClipBounds()
     {
         if (!surface)
             continue;
-        const bool usable = surface->pixels && surface->pitch >= int32_t(surface->width);
+        // Rows may run either way (a bottom-up surface has a negative pitch) but must hold the width.
+        const bool usable = surface->pixels && std::abs(int64_t(surface->pitch)) >= int64_t(surface->width);
         bottomEnd = std::min<int64_t>(bottomEnd, usable ? surface->height : 0);
         rightEnd = std::min<int64_t>(rightEnd, usable ? surface->width : 0);
     }
