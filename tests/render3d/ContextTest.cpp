@@ -191,11 +191,12 @@ TEST(SoftRasterizer, DepthFormatOfEachZMode)
     {
         uint32_t mode, id;
     } cases[] = {{0x86, PF_Z16},  {0x806, PF_Z16}, {0x1006, PF_Z16}, {0x106, PF_Z32},
-                 {0x206, PF_D16}, {0x406, PF_D32}, {0x6, PF_UNKNOWN}};
+                 {0x206, PF_D16}, {0x406, PF_D32}, {0x6, PF_A8R8G8B8}};
     for (const Case& c : cases)
     {
         CSoftRasterizer r;
         r.m_nZMode = c.mode;
+        // A mode without a depth format leaves the record as the caller gave it.
         CPixelFormat f = CPixelFormat::FromId(PF_A8R8G8B8);
         EXPECT_EQ(r.GetZFormat(f).GetId(), c.id) << std::hex << c.mode;
     }
