@@ -1,0 +1,290 @@
+// The workshop page: tab strip, grid, arrival pile, marks and storing every arrival.
+#include "game/inventory/AtelierInterface.h"
+
+#include "core/Core.h"
+#include "game/inventory/InGamePage.h"
+#include "game/inventory/Inventory.h"
+#include "scene/SprItem.h"
+#include "scene/Widget.h"
+
+#include <cstdio>
+#include <iterator>
+
+namespace
+{
+AtelierTab g_Tabs[ATELIER_TAB_COUNT] = {
+    {173, 10, 55, 38, 0, 1, nullptr},   {230, 10, 55, 38, 2, 3, nullptr},   {287, 10, 55, 38, 4, 5, nullptr},
+    {344, 10, 55, 38, 6, 7, nullptr},   {401, 10, 55, 38, 8, 9, nullptr},   {458, 10, 55, 38, 10, 11, nullptr},
+    {516, 10, 55, 38, 12, 13, nullptr}, {573, 10, 55, 38, 14, 15, nullptr}, {630, 10, 55, 38, 16, 17, nullptr},
+    {687, 10, 55, 38, 18, 19, nullptr}, {744, 10, 55, 38, 20, 21, nullptr}, {801, 10, 55, 38, 22, 23, nullptr},
+};
+
+struct MarkSprite
+{
+    const char* name;
+    const char* file;
+};
+
+const MarkSprite kMarks[ATELIER_MARK_LEVELS] = {
+    {"SPR_Mark1", "Spr\\I_atelier_crane.SPR"},        {"SPR_Mark2", "Spr\\I_atelier_conque.SPR"},
+    {"SPR_Mark3", "Spr\\I_atelier_flute.SPR"},        {"SPR_Mark4", "Spr\\I_atelier_ivresse.SPR"},
+    {"SPR_Mark5", "Spr\\I_atelier_legerete.SPR"},     {"SPR_Mark6", "Spr\\I_atelier_vitesse.SPR"},
+    {"SPR_Mark7", "Spr\\I_atelier_ivresse.SPR"},      {"SPR_Mark8", "Spr\\I_atelier_vision_violette.SPR"},
+    {"SPR_Mark9", "Spr\\I_atelier_vision_verte.SPR"},
+};
+
+constexpr int32_t kCellLeft = 170;
+constexpr int32_t kCellTop = 64;
+constexpr int32_t kCellStep = 117;
+constexpr int32_t kCellRowStep = 116;
+constexpr int32_t kCellSize = 102;
+
+// A widget over the pixel rectangle of the 1024 x 768 reference.
+CWidget* MakeWidget(const char* name, int32_t x, int32_t y, int32_t w, int32_t h, int32_t hint)
+{
+    return new CWidget(name, float(x) / 1024.0f, float(y) / 768.0f, float(w) / 1024.0f, float(h) / 768.0f,
+                       ANCHOR_RELATIVE, hint, true, false);
+}
+
+// A copy of the core's sprite item that bears the object's name; null when there is none (the
+// cell then shows an empty picture).
+CSprItem* CopyObjectSprite(const std::string& objectName, const char* copyName)
+{
+    CCore* core = CCore::PeekCore();
+    CSprItem* source = core ? dynamic_cast<CSprItem*>(core->FindItem(objectName.c_str())) : nullptr;
+    return source ? source->CreateCopy(copyName, source->GetX(), source->GetY()) : nullptr;
+}
+
+void ShowFrame(CSprItem* sprite, int32_t frame)
+{
+    if (sprite && frame < sprite->GetFrameCount())
+        sprite->m_nCurrentFrame = frame;
+}
+
+// The widget shows the object's item, placed by the default anchor, and names it.
+void ShowObject(CWidget* widget, CSprItem* item, CInterface* page)
+{
+    if (!item)
+        return;
+    item->SetScript(page->GetScript());
+    item->SetNotify(true, reinterpret_cast<uintptr_t>(page));
+    widget->AttachItem(item);
+    widget->m_nItemAnchor = ANCHOR_DEFAULT;
+    widget->m_bPlaceItem = true;
+}
+
+CWidget* Find(const std::map<InventoryCell, CWidget*>& map, int32_t x, int32_t y)
+{
+    auto found = map.find(InventoryCell(x, y));
+    return found == map.end() ? nullptr : found->second;
+}
+} // namespace
+
+AtelierTab& GetAtelierTab(int32_t tab) { return g_Tabs[tab]; }
+
+CAtelierInterface::~CAtelierInterface() { ForgetTabs(); }
+
+void CAtelierInterface::Release()
+{
+    ForgetTabs();
+    m_pFirstArrivalSlot = nullptr;
+    CInterface::Release();
+}
+
+void CAtelierInterface::ForgetTabs()
+{
+    if (!m_pRoot)
+        return;
+    for (AtelierTab& row : g_Tabs)
+        if (row.widget && row.widget->m_pParent == m_pRoot)
+            row.widget = nullptr;
+    // The store's maps name widgets of the shown page only.
+    CInventoryStore& store = GetInventory();
+    for (auto entry = store.m_CellMap.begin(); entry != store.m_CellMap.end();)
+        entry = entry->second && entry->second->m_pParent == m_pRoot ? store.m_CellMap.erase(entry)
+                                                                     : std::next(entry);
+    for (auto entry = store.m_ArrivalSlots.begin(); entry != store.m_ArrivalSlots.end();)
+        entry = entry->second && entry->second->m_pParent == m_pRoot ? store.m_ArrivalSlots.erase(entry)
+                                                                     : std::next(entry);
+}
+
+void CAtelierInterface::BuildTabs()
+{
+    if (m_tabsBuilt || !m_pRoot)
+        return;
+    const int32_t current = GetInventory().m_nCurrentTab;
+    for (int32_t i = 0; i < ATELIER_TAB_COUNT; ++i)
+    {
+        AtelierTab& row = g_Tabs[i];
+        char name[32];
+        std::snprintf(name, sizeof name, "Spr_Onglet%d", i);
+        CSprItem* sprite = new CSprItem();
+        sprite->Create(name, "spr\\I_atelier_onglets.spr", -1, 0.0f, 0.0f, 1024, 768, true, true);
+        ShowFrame(sprite, i == current ? row.shownFrame : row.otherFrame);
+
+        std::snprintf(name, sizeof name, "WOnglet%d", i);
+        CWidget* widget = MakeWidget(name, row.x, row.y, row.width, row.height, 75);
+        row.widget = widget;
+        widget->AttachItem(sprite);
+        widget->Enable(true);
+        sprite->m_bEnabled = true;
+        widget->SetVisible(true);
+        m_pRoot->AddChild(widget, false);
+    }
+    m_tabsBuilt = true;
+}
+
+void CAtelierInterface::SelectTab(CWidget* tabWidget)
+{
+    if (!tabWidget)
+        return;
+    CInventoryStore& store = GetInventory();
+    int32_t chosen = -1;
+    for (int32_t i = 0; i < ATELIER_TAB_COUNT; ++i)
+        if (g_Tabs[i].widget == tabWidget)
+            chosen = i;
+    if (chosen < 0 || chosen == store.m_nCurrentTab)
+        return;
+    const AtelierTab& old = g_Tabs[store.m_nCurrentTab];
+    if (old.widget)
+        ShowFrame(dynamic_cast<CSprItem*>(old.widget->m_pItem), old.otherFrame);
+    ShowFrame(dynamic_cast<CSprItem*>(tabWidget->m_pItem), g_Tabs[chosen].shownFrame);
+    store.m_nCurrentTab = chosen;
+    ClearTab();
+    FillTab(chosen);
+}
+
+void CAtelierInterface::FillTab(int32_t tab)
+{
+    if (!m_pRoot || tab < 0 || tab >= INVENTORY_TABS)
+        return;
+    CInventoryStore& store = GetInventory();
+    for (int32_t x = 0; x < INVENTORY_COLUMNS; ++x)
+        for (int32_t y = 0; y < INVENTORY_ROWS; ++y)
+        {
+            const CInventoryObject& object = store.Cell(tab, x, y);
+            char name[320];
+            CWidget* widget;
+            if (!object.m_Name.empty())
+            {
+                std::snprintf(name, sizeof name, "objinv(%s %d %d)", object.m_Name.c_str(), x, y);
+                widget = MakeWidget(name, kCellLeft + kCellStep * x, kCellTop + kCellRowStep * y, kCellSize,
+                                    kCellSize, -1);
+                ShowObject(widget, CopyObjectSprite(object.m_Name, name), this);
+                widget->SetHint(GetObjectTextId(object));
+            }
+            else
+            {
+                std::snprintf(name, sizeof name, "voidinv(%d %d)", x, y);
+                widget = MakeWidget(name, kCellLeft + kCellStep * x, kCellTop + kCellRowStep * y, kCellSize,
+                                    kCellSize, 75);
+            }
+            widget->SetVisible(true);
+            widget->Enable(true);
+            store.m_CellMap[InventoryCell(x, y)] = widget;
+            m_pRoot->AddChild(widget, false);
+        }
+}
+
+void CAtelierInterface::ClearTab()
+{
+    CInventoryStore& store = GetInventory();
+    for (auto& entry : store.m_CellMap)
+    {
+        if (m_pRoot)
+            m_pRoot->RemoveChild(entry.second);
+        delete entry.second;
+    }
+    store.m_CellMap.clear();
+}
+
+void CAtelierInterface::ShowArrivalQueue()
+{
+    CInventoryStore& store = GetInventory();
+    for (int32_t n = 0; n < INVENTORY_ARRIVAL_SLOTS; ++n)
+    {
+        auto found = store.m_ArrivalSlots.find(n);
+        CWidget* slot = found == store.m_ArrivalSlots.end() ? nullptr : found->second;
+        if (!slot)
+            continue;
+        slot->DeleteItem();
+        char name[320];
+        if (store.m_Arrivals.size() > size_t(n))
+        {
+            const CInventoryObject& object = store.m_Arrivals[size_t(n)];
+            std::snprintf(name, sizeof name, "objcaph(%s %d)", object.m_Name.c_str(), n);
+            slot->m_Name = name;
+            CSprItem* copy = CopyObjectSprite(object.m_Name, name);
+            ShowFrame(copy, n == 0 ? 0 : 1);
+            ShowObject(slot, copy, this);
+            slot->SetHint(n == 0 ? GetObjectTextId(object) : -1);
+        }
+        else
+        {
+            std::snprintf(name, sizeof name, "voidcaph(%d)", n);
+            slot->m_Name = name;
+            slot->SetHint(73);
+        }
+    }
+}
+
+void CAtelierInterface::StoreAll()
+{
+    CInventoryStore& store = GetInventory();
+    const int32_t tab = store.m_nCurrentTab;
+    int32_t r = 0;
+    int32_t c = 0;
+    bool full = false;
+    while (!store.m_Arrivals.empty() && !full)
+    {
+        bool placed = false;
+        while (!placed && !full)
+        {
+            if (store.Cell(tab, r, c).m_Name.empty())
+            {
+                const CInventoryObject object = PopArrivedObject();
+                store.Cell(tab, r, c) = object;
+                if (CWidget* cell = Find(store.m_CellMap, r, c))
+                {
+                    auto first = store.m_ArrivalSlots.find(0);
+                    CItem* icon = first != store.m_ArrivalSlots.end() && first->second ? first->second->DetachItem()
+                                                                                       : nullptr;
+                    cell->DeleteItem();
+                    if (icon)
+                        cell->AttachItem(icon);
+                    char name[320];
+                    std::snprintf(name, sizeof name, "objinv(%s %d %d)", object.m_Name.c_str(), r, c);
+                    cell->m_Name = name;
+                    cell->SetHint(GetObjectTextId(object));
+                }
+                ShowArrivalQueue();
+                placed = true;
+            }
+            if (++r == INVENTORY_COLUMNS)
+            {
+                r = 0;
+                if (++c == INVENTORY_ROWS)
+                {
+                    c = 0;
+                    full = true;
+                }
+            }
+        }
+    }
+    if (full)
+        if (IInGamePage* hud = GetInGamePage())
+            hud->DisplayTimedTextById(1299, 4000, 0xFFFFFFFFu);
+}
+
+void CAtelierInterface::SetMarks(CWidget* widget, int32_t level)
+{
+    if (!widget)
+        return;
+    widget->DeleteItem();
+    if (level < 1 || level > ATELIER_MARK_LEVELS)
+        return;
+    const MarkSprite& mark = kMarks[level - 1];
+    CSprItem* sprite = new CSprItem();
+    sprite->Create(mark.name, mark.file, -1, 0.0f, 0.0f, 1024, 768, true, false);
+    widget->AttachItem(sprite);
+}
