@@ -4,9 +4,15 @@
 #include "core/Core.h"
 #include "game/inventory/InGamePage.h"
 #include "game/inventory/Inventory.h"
+#include "scene/Scene.h"
 #include "scene/SprItem.h"
+#include "script/ScriptFunction.h"
+#include "script/ScriptManager.h"
+#include "sound/SoundManager.h"
 #include "scene/Widget.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <iterator>
 
@@ -287,4 +293,230 @@ void CAtelierInterface::SetMarks(CWidget* widget, int32_t level)
     CSprItem* sprite = new CSprItem();
     sprite->Create(mark.name, mark.file, -1, 0.0f, 0.0f, 1024, 768, true, false);
     widget->AttachItem(sprite);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clicks and the drag
+
+namespace
+{
+constexpr size_t kObjectNameSize = 256;
+
+// Whether the name's first n characters are those of the prefix, without regard to case.
+bool Matches(const CWidget* widget, const char* prefix, size_t n)
+{
+    const std::string& name = widget->m_Name;
+    if (name.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+// "prefix(object a b)" read whole: the object name is at most 255 characters; a name that does
+// not fit its pattern answers false.
+bool ReadObjectCell(const std::string& name, const char* prefix, std::string& object, int32_t& a, int32_t& b)
+{
+    char format[64];
+    std::snprintf(format, sizeof format, "%s(%%255s %%d %%d)%%n", prefix);
+    char buffer[kObjectNameSize] = {};
+    int end = 0;
+    if (std::sscanf(name.c_str(), format, buffer, &a, &b, &end) != 3 || size_t(end) != name.size())
+        return false;
+    object = buffer;
+    return true;
+}
+
+bool ReadObjectSlot(const std::string& name, const char* prefix, std::string& object, int32_t& n)
+{
+    char format[64];
+    std::snprintf(format, sizeof format, "%s(%%255s %%d)%%n", prefix);
+    char buffer[kObjectNameSize] = {};
+    int end = 0;
+    if (std::sscanf(name.c_str(), format, buffer, &n, &end) != 2 || size_t(end) != name.size())
+        return false;
+    object = buffer;
+    return true;
+}
+
+bool ReadCell(const std::string& name, int32_t& a, int32_t& b)
+{
+    int end = 0;
+    return std::sscanf(name.c_str(), "voidinv(%d %d)%n", &a, &b, &end) == 2 && size_t(end) == name.size();
+}
+
+bool IsCell(int32_t x, int32_t y) { return x >= 0 && x < INVENTORY_COLUMNS && y >= 0 && y < INVENTORY_ROWS; }
+
+// A drag sprite for the object from the picture file of the item it was shown with.
+CSprItem* MakeDragSprite(const std::string& objectName, const CItem* shown)
+{
+    const CSprItem* picture = dynamic_cast<const CSprItem*>(shown);
+    CSprItem* sprite = new CSprItem();
+    if (!sprite->Create(objectName.c_str(), picture ? picture->GetFile().c_str() : "", -1, 0.0f, 0.0f, 800, 600,
+                        false))
+        sprite->m_Name = objectName;
+    sprite->m_bVisible = false;
+    return sprite;
+}
+} // namespace
+
+void CAtelierInterface::OnEvent(CWidget* widget, int32_t code, uintptr_t argument)
+{
+    if (!m_bReady || !widget || code < WIDGET_ENTER || code > WIDGET_RELEASE)
+        return;
+    if (code == WIDGET_CLIC && argument == 2)
+    {
+        if (!m_pPreviousPage || !m_pPreviousPage->IsDialogPlaying())
+            QuitWorkshop(widget);
+        return;
+    }
+    if (argument != 1)
+        return;
+    if (code == WIDGET_CLIC)
+    {
+        if (Matches(widget, "WOnglet", 7))
+            SelectTab(widget);
+        else if (Matches(widget, "objinv", 6))
+            OnClickGridObject(widget);
+        else if (Matches(widget, "voidinv", 7))
+            OnClickEmptyCell(widget);
+        else if (Matches(widget, "objcaph", 6))
+            OnClickArrival(widget);
+        else if (Matches(widget, "voidcaph", 6))
+            RefuseDrop(widget);
+    }
+    else if (code == WIDGET_RELEASE && widget->m_Name == "StoreAll")
+    {
+        PlayPageSound("AT_ClickMenu");
+        StoreAll();
+    }
+}
+
+void CAtelierInterface::OnClickArrival(CWidget* widget)
+{
+    std::string object;
+    int32_t n = 0;
+    CInventoryStore& store = GetInventory();
+    // Only the top of the pile takes clicks: its object is the front one.
+    if (!ReadObjectSlot(widget->m_Name, "objcaph", object, n) || n != 0 || store.m_Arrivals.empty())
+        return;
+    if (!store.m_Carried.IsEmpty())
+        return;
+    store.m_Carried = PopArrivedObject();
+    store.m_pDragSprite = MakeDragSprite(store.m_Carried.m_Name, widget->m_pItem);
+    widget->DeleteItem();
+    widget->SetHint(-1);
+    StartDrag();
+}
+
+void CAtelierInterface::OnClickGridObject(CWidget* widget)
+{
+    std::string object;
+    int32_t x = 0;
+    int32_t y = 0;
+    if (!ReadObjectCell(widget->m_Name, "objinv", object, x, y) || !IsCell(x, y))
+        return;
+    CInventoryStore& store = GetInventory();
+    if (!store.m_Carried.IsEmpty())
+        return;
+    CInventoryObject& cell = store.Cell(store.m_nCurrentTab, x, y);
+    if (cell.m_Name.empty())
+        return;
+    store.m_Carried = cell;
+    store.m_pDragSprite = MakeDragSprite(cell.m_Name, widget->m_pItem);
+    widget->DeleteItem();
+    char name[32];
+    std::snprintf(name, sizeof name, "voidinv(%d %d)", x, y);
+    widget->m_Name = name;
+    widget->SetHint(75);
+    cell = CInventoryObject("", -1, 0xFFFFFFFFu);
+    StartDrag();
+}
+
+void CAtelierInterface::OnClickEmptyCell(CWidget* widget)
+{
+    CInventoryStore& store = GetInventory();
+    int32_t x = 0;
+    int32_t y = 0;
+    if (store.m_Carried.IsEmpty() || !ReadCell(widget->m_Name, x, y) || !IsCell(x, y))
+        return;
+    CInventoryObject& cell = store.Cell(store.m_nCurrentTab, x, y);
+    cell = store.m_Carried;
+    char name[320];
+    std::snprintf(name, sizeof name, "objinv(%s %d %d)", cell.m_Name.c_str(), x, y);
+    widget->m_Name = name;
+    widget->DeleteItem();
+    ShowObject(widget, CopyObjectSprite(cell.m_Name, name), this);
+    widget->SetHint(GetObjectTextId(cell));
+    delete store.m_pDragSprite;
+    EndDrop();
+    ShowTimedMessage(" ", 0xFFFFFFFFu);
+}
+
+void CAtelierInterface::RefuseDrop(CWidget*)
+{
+    if (GetInventory().m_pDragSprite)
+        if (IInGamePage* hud = GetInGamePage())
+            hud->DisplayTimedTextById(102, 2000, 0x00FFFFFFu);
+}
+
+void CAtelierInterface::QuitWorkshop(CWidget*)
+{
+    CInventoryStore& store = GetInventory();
+    CCore* core = CCore::PeekCore();
+    if (store.m_pDragSprite)
+    {
+        if (CInterface* game = GetInGameInterface())
+            game->Drag(store.m_pDragSprite);
+        if (CItem* cursorItem = core ? core->GetAttachedItem() : nullptr)
+        {
+            core->DetachCursorItem();
+            const std::vector<CItem*>& items = core->GetItems();
+            if (std::find(items.begin(), items.end(), cursorItem) == items.end())
+                delete cursorItem;
+        }
+    }
+    if (core && store.m_Carried.m_Name != store.m_InHandAtOpening)
+        if (CScene* scene = core->PeekCurScene())
+            core->GetScriptManager()->PostActionNotify(scene->GetScript(), store.m_Carried.m_Name.c_str(),
+                                                       "ObjectInHandChanged", nullptr, 0);
+    CScriptFunction::StopPuzzle();
+}
+
+void CAtelierInterface::AttachDragCursor(CSprItem* sprite)
+{
+    CCore* core = CCore::PeekCore();
+    if (!sprite || !core)
+        return;
+    CScriptFunction::SetCursor(15, "spr\\c_atelier.spr");
+    m_nCursorIndex = 15;
+    CSprItem* link = sprite->CreateCopy("MouseLink", sprite->GetX(), sprite->GetY());
+    if (!link)
+        return;
+    link->m_nCurrentFrame = 0;
+    link->StopAnim();
+    core->AttachCursorItem(link, 50.0f / 1024.0f, 50.0f / 768.0f);
+}
+
+void CAtelierInterface::StartDrag()
+{
+    AttachDragCursor(GetInventory().m_pDragSprite);
+    PlayPageSound("AT_PrendreItem");
+}
+
+void CAtelierInterface::EndDrop()
+{
+    CInventoryStore& store = GetInventory();
+    store.m_pDragSprite = nullptr;
+    store.m_Carried = CInventoryObject();
+    m_nCursorIndex = 8;
+    UpdateInfoScroll();
+    PlayPageSound("AT_PrendreItem");
+}
+
+void CAtelierInterface::PlayPageSound(const char* name)
+{
+    if (m_pSoundManager)
+        m_pSoundManager->PlaySound(name, 1, false);
 }

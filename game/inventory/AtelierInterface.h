@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class CSprItem;
 class CWidget;
 
 constexpr int32_t ATELIER_TAB_COUNT = 12;
@@ -57,9 +58,30 @@ public:
     // The mark widget shows the sprite of the level (1 to 9), or nothing.
     void SetMarks(CWidget* widget, int32_t level);
 
+    // Widget events while the page is ready: clicks and releases routed by the widget's name.
+    void OnEvent(CWidget* widget, int32_t code, uintptr_t argument) override;
+    // Click on the top of the arrival pile: the front object is taken into the drag.
+    virtual void OnClickArrival(CWidget* widget);
+    // Click on a cell holding an object: the object is taken into the drag, the cell emptied.
+    virtual void OnClickGridObject(CWidget* widget);
+    // Click on an empty cell while carrying: the carried object is stored there.
+    virtual void OnClickEmptyCell(CWidget* widget);
+    // Click on an empty arrival slot: text 102 while an object is carried.
+    virtual void RefuseDrop(CWidget* widget);
+    // Hands the carried object to the in-game page and closes the workshop.
+    virtual void QuitWorkshop(CWidget* widget);
+    // The carried object shows under the mouse with the carrying cursor.
+    void AttachDragCursor(CSprItem* sprite);
+    // The carried object has been put down.
+    void EndDrop();
+    // Plays one of the page's sounds once.
+    void PlayPageSound(const char* name);
+
     int32_t m_nCursorIndex = 8;
     bool m_tabsBuilt = false;
     CWidget* m_pFirstArrivalSlot = nullptr;
+    bool m_bReady = true;
+    CInterface* m_pPreviousPage = nullptr;
 
 private:
     // Clears the rows of the tab table and the store's widget maps that name this page's widgets.
