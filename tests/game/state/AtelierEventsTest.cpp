@@ -231,4 +231,25 @@ TEST_F(AtelierEventsTest, CarryingMovesAnObjectFromThePileToACellAndOn)
     EXPECT_EQ(CountObject("Pince"), 1);
     DropCursorItem();
 }
+TEST_F(AtelierEventsTest, QuittingWhileCarryingHandsTheObjectToTheGamePage)
+{
+    AddCoreSprite("Pince");
+    CInventoryStore& store = GetInventory();
+    AddObjectToInventory("Pince", -1);
+    CAtelierInterface atelier(1024, 768);
+    ASSERT_TRUE(atelier.Create(nullptr));
+    store.m_ArrivalSlots[0] = AddWidget(atelier, "voidcaph(0)");
+    atelier.ShowArrivalQueue();
+    atelier.OnEvent(store.m_ArrivalSlots.at(0), WIDGET_CLIC, 1);
+    CSprItem* dragged = store.m_pDragSprite;
+    ASSERT_NE(dragged, nullptr);
+    ASSERT_NE(core->GetAttachedItem(), nullptr);
+
+    atelier.OnEvent(store.m_ArrivalSlots.at(0), WIDGET_CLIC, 2);
+    EXPECT_EQ(page.GetDraggedItem(), dragged);
+    EXPECT_EQ(core->GetAttachedItem(), nullptr);
+    EXPECT_EQ(store.m_Carried.m_Name, "Pince");
+    EXPECT_EQ(store.m_pDragSprite, dragged);
+    LeaveDraggedItem();
+}
 } // namespace
