@@ -1,15 +1,37 @@
-// The workshop page, as far as the inventory store reaches it: the cursor index, the timed
-// message, the info scroll and the start of a drag. The page itself (its layout, events and
-// combining area) comes with the workshop; until then these do nothing but keep their state.
+// The workshop page: the tab strip, the grid of the shown tab, the arrival pile, the marks and
+// storing every arrival at once, with what the inventory store asks of it (the cursor index,
+// the timed message, the info scroll and the start of a drag).
 #pragma once
 #include "scene/Interface.h"
 
 #include <cstdint>
 
+class CSprItem;
+class CWidget;
+
+constexpr int32_t ATELIER_TAB_COUNT = 12;
+constexpr int32_t ATELIER_MARK_LEVELS = 9;
+
+// A tab of the strip: its rectangle in pixels of the 1024 x 768 reference, its frames of
+// "spr\I_atelier_onglets.spr" and the widget of the page that built the strip last.
+struct AtelierTab
+{
+    int32_t x, y, width, height;
+    int32_t shownFrame, otherFrame;
+    CWidget* widget;
+};
+
+// The tab table, in tab order.
+AtelierTab& GetAtelierTab(int32_t tab);
+
 class CAtelierInterface : public CInterface
 {
 public:
     CAtelierInterface(int32_t viewportWidth, int32_t viewportHeight) : CInterface(viewportWidth, viewportHeight) {}
+    ~CAtelierInterface() override;
+
+    // Forgets the tab widgets of this page, then takes the page down.
+    void Release() override;
 
     // Shows the text in the page's message line for the time (0xFFFFFFFF: until replaced).
     virtual void ShowTimedMessage(const char* text, uint32_t time);
@@ -20,5 +42,48 @@ public:
     // When the carried object bears oldName it becomes newName (an empty newName: it is gone).
     void ChangeDraggedObject(const char* oldName, const char* newName);
 
+    // Builds the twelve tab widgets once per page, at the end of the root group.
+    void BuildTabs();
+    // Switches to the tab of that widget; nothing for the shown tab or a widget of no tab.
+    void SelectTab(CWidget* tabWidget);
+    // Makes the 18 cell widgets of the tab and enters them in the store's cell map.
+    void FillTab(int32_t tab);
+    // Takes the cell widgets out of the root group and deletes them.
+    void ClearTab();
+    // Redraws the four arrival slots from the arrival queue.
+    void ShowArrivalQueue();
+    // Moves the arrivals, front first, into the free cells of the shown tab; shows text 1299
+    // when the cursor ran past the last cell.
+    void StoreAll();
+    // The mark widget shows the sprite of the level (1 to 9), or nothing.
+    void SetMarks(CWidget* widget, int32_t level);
+
+    // Widget events while the page is ready: clicks and releases routed by the widget's name.
+    void OnEvent(CWidget* widget, int32_t code, uintptr_t argument) override;
+    // Click on the top of the arrival pile: the front object is taken into the drag.
+    virtual void OnClickArrival(CWidget* widget);
+    // Click on a cell holding an object: the object is taken into the drag, the cell emptied.
+    virtual void OnClickGridObject(CWidget* widget);
+    // Click on an empty cell while carrying: the carried object is stored there.
+    virtual void OnClickEmptyCell(CWidget* widget);
+    // Click on an empty arrival slot: text 102 while an object is carried.
+    virtual void RefuseDrop(CWidget* widget);
+    // Hands the carried object to the in-game page and closes the workshop.
+    virtual void QuitWorkshop(CWidget* widget);
+    // The carried object shows under the mouse with the carrying cursor.
+    void AttachDragCursor(CSprItem* sprite);
+    // The carried object has been put down.
+    void EndDrop();
+    // Plays one of the page's sounds once.
+    void PlayPageSound(const char* name);
+
     int32_t m_nCursorIndex = 8;
+    bool m_tabsBuilt = false;
+    CWidget* m_pFirstArrivalSlot = nullptr;
+    bool m_bReady = true;
+    CInterface* m_pPreviousPage = nullptr;
+
+private:
+    // Clears the rows of the tab table and the store's widget maps that name this page's widgets.
+    void ForgetTabs();
 };

@@ -22,6 +22,8 @@ public:
     virtual void StartEffectLegerete() = 0;
     // The workshop's combination manager, owned by the page; null before the page is built.
     virtual CCombiManager* GetCombiManager() = 0;
+    // Shows the string-table text in the timed text line for the duration (ms) in the colour.
+    virtual void DisplayTimedTextById(int32_t textId, int32_t duration, const uint32_t& colour) = 0;
 };
 
 // The core's main interface page, or null.

@@ -459,8 +459,6 @@ void CAtelierInterface::ShowTimedMessage(const char*, uint32_t) {}
 
 void CAtelierInterface::UpdateInfoScroll() {}
 
-void CAtelierInterface::StartDrag() {}
-
 void CAtelierInterface::ChangeDraggedObject(const char* oldName, const char* newName)
 {
     CInventoryStore& store = GetInventory();

@@ -41,6 +41,11 @@ public:
     }
     void StartEffectLegerete() override { events.push_back("StartEffectLegerete"); }
     CCombiManager* GetCombiManager() override { return &combis; }
+    void DisplayTimedTextById(int32_t textId, int32_t duration, const uint32_t& colour) override
+    {
+        events.push_back("DisplayTimedTextById " + std::to_string(textId) + " " + std::to_string(duration) + " " +
+                         std::to_string(colour));
+    }
     void StopDialog() override
     {
         events.push_back("StopDialog");
