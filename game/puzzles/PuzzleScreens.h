@@ -3,6 +3,7 @@
 #pragma once
 #include "game/puzzles/ClavierNumerique.h"
 #include "game/puzzles/Ideogrammes.h"
+#include "game/puzzles/PorteNez.h"
 #include "game/puzzles/PuzzleModules.h"
 #include "game/puzzles/Robinet.h"
 
@@ -19,3 +20,7 @@ inline constexpr PuzzleScreen IDEOGRAMMES_SCREEN = {"Ideogrammes", "scp\\Puzzles
                                                     "scp\\Puzzles\\IdeogrammesInterface.scp"};
 
 using CIdeogrammes = CPuzzleModule<CIdeogrammesInterface, IDEOGRAMMES_SCREEN>;
+
+inline constexpr PuzzleScreen PORTE_NEZ_SCREEN = {"PorteNez", "scp\\Puzzles\\PorteNez.scp", "scp\\Puzzles\\PorteNezInterface.scp"};
+
+using CPorteNez = CPuzzleModule<CPorteNezInterface, PORTE_NEZ_SCREEN>;

@@ -8,6 +8,7 @@
 #include "game/inventory/IdeogramBook.h"
 #include "game/puzzles/ClavierNumerique.h"
 #include "game/puzzles/Ideogrammes.h"
+#include "game/puzzles/PorteNez.h"
 #include "game/puzzles/PuzzleModules.h"
 #include "game/puzzles/Robinet.h"
 #include "game/puzzles/ZoomPages.h"
@@ -18,6 +19,7 @@
 #include "scene/Widget.h"
 #include "script/ScriptFunction.h"
 #include "script/ScriptManager.h"
+#include "support/SpwFiles.h"
 #include "views/WarpItem.h"
 
 #include <functional>
@@ -37,6 +39,7 @@ const ScreenScripts kScripts[] = {
     {"ClavierNumerique", "Puzzles/ClavierNumerique.scp", "Puzzles/ClavierNumeriqueInterface.scp"},
     {"Robinet", "Puzzles/Robinet.scp", "Puzzles/RobinetInterface.scp"},
     {"Ideogrammes", "Puzzles/Ideogrammes.scp", "Puzzles/IdeogrammesInterface.scp"},
+    {"PorteNez", "Puzzles/PorteNez.scp", "Puzzles/PorteNezInterface.scp"},
     {"ZoomLettreDechiree", "Puzzles/ZP3Zoomer.scp", "Capsule/ZoomLettreDechiree.scp"},
     {"ZoomPapierBrule", "Puzzles/ZP3Zoomer.scp", "Capsule/ZoomPapierBrule.scp"},
     {"ZoomLivresFormules", "Puzzles/ZP3Zoomer.scp", "SalleLabo/ZoomLivresFormules.scp"},
@@ -208,6 +211,7 @@ const ProtocolCase kProtocolCases[] = {
     {"ClavierNumerique", "ClavierNumerique", false},
     {"robinet", "Robinet", false},
     {"IDEOGRAMMES", "Ideogrammes", false},
+    {"portenez", "PorteNez", false},
     {"zoomlettredechiree", "ZP3Zoomer", true},
     {"ZoomPapierBrule", "ZoomPapierBrule", true},
     {"ZoomLivresFormules", "ZoomLivresFormules", true},
@@ -783,4 +787,165 @@ TEST_F(PuzzleScreens, TheCabinetsGridDrawerOpensTheIdeogramGrid)
     ASSERT_EQ(Lua("CABINET.ZoneClicNotify('DrawerGrid', 1, 1)"), 0);
     Step();
     EXPECT_NE(dynamic_cast<CIdeogrammesInterface*>(game->GetCurrentInterface()), nullptr);
+}
+
+namespace
+{
+// The lever door's pulls: 'G' the left lever, 'D' the right one.
+void PullLevers(const std::function<void(const char*)>& click, const std::string& pulls)
+{
+    for (char c : pulls)
+        click(c == 'G' ? "Levier0" : "Levier1");
+}
+
+int32_t ShownFrame(CWidget* widget)
+{
+    auto* sprite = widget ? dynamic_cast<CSprItem*>(widget->m_pItem) : nullptr;
+    return sprite ? sprite->GetCurrentFrame() : -1;
+}
+} // namespace
+
+TEST_F(PuzzleScreens, TheLeverDoorFollowsThePullsAndEndsOneBarTickAfterTheLastNotch)
+{
+    struct Case
+    {
+        const char* pulls;
+        std::vector<int32_t> positions; // after each pull
+        const char* lastSound;
+        int32_t restFrame; // where the bar comes to rest
+        bool ends;
+    };
+    const Case cases[] = {
+        {"GGDDGDD", {1, 2, 3, 4, 5, 6, 7}, "P_Serrure_Marche", 35, true},
+        {"D", {0}, "P_Serrure_MarchePas", 0, false},
+        {"GGG", {1, 2, 1}, "P_Serrure_Marche", 5, false},
+        {"GD", {1, 0}, "P_Serrure_Marche", 0, false},
+        // Pulled faster than the bar moves: position 7 is left before the bar rests on it.
+        {"GGDDGDDG", {1, 2, 3, 4, 5, 6, 7, 6}, "P_Serrure_Marche", 30, false},
+        {"DDGGD", {0, 0, 1, 2, 3}, "P_Serrure_Marche", 15, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pulls);
+        MouseX = MouseY = 1;
+        Step();
+        ASSERT_NE(Open("PorteNez"), nullptr);
+        auto* page = dynamic_cast<CPorteNezInterface*>(game->GetCurrentInterface());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->GetBackground()->m_File, "jpg\\E_Puzzle_nez_w33.jpg");
+        ASSERT_EQ(ShownFrame(page->GetBar()), 0);
+        TakeLog("HUD_LOG");
+        TakeLog("SCENE_LOG");
+        for (size_t i = 0; i < c.positions.size(); ++i)
+        {
+            PullLevers([this](const char* w) { Click(w); }, std::string(1, c.pulls[i]));
+            EXPECT_EQ(page->GetPosition(), c.positions[i]) << "pull " << i;
+        }
+        const std::string sounds = TakeLog("HUD_LOG");
+        EXPECT_NE(sounds.rfind(std::string(c.lastSound) + ":SoundEvent:0;"), std::string::npos) << sounds;
+        if (c.pulls[0] == 'D')
+        {
+            EXPECT_EQ(sounds.find("P_Serrure_MarchePas:SoundEvent:0;"), sounds.find("P_Serrure_"));
+        }
+
+        // The bar moves a frame a tick (a frame of the test is a tick) and rests on its target.
+        bool ended = false;
+        int32_t lastShown = -1;
+        for (int i = 0; i < 60 && !ended; ++i)
+        {
+            lastShown = ShownFrame(page->GetBar());
+            EXPECT_EQ(lastShown, page->GetBarFrame());
+            Step();
+            ended = TakeLog("SCENE_LOG").find("PorteNez:EndPuzzle:1;") != std::string::npos;
+        }
+        EXPECT_EQ(ended, c.ends);
+        if (c.ends)
+        {
+            // The tick before the end showed the last notch.
+            EXPECT_EQ(lastShown, 35);
+            Step();
+            EXPECT_EQ(game->GetOpenPage(), nullptr);
+            EXPECT_EQ(game->GetCurrentInterface(), hud);
+            EXPECT_FALSE(CWarpItem::IsWarpLocked());
+            continue;
+        }
+        EXPECT_EQ(page->GetBarTarget(), -1);
+        EXPECT_EQ(ShownFrame(page->GetBar()), c.restFrame);
+        // The last lever pulled is back at rest; one left by a pull on the other stays where it was.
+        EXPECT_EQ(page->GetAnimatedLever(), -1);
+        const std::string pulls = c.pulls;
+        const int32_t last = pulls.back() == 'G' ? 0 : 1;
+        EXPECT_EQ(ShownFrame(page->GetLever(last)), 0);
+        if (pulls.find(pulls.back() == 'G' ? 'D' : 'G') != std::string::npos)
+        {
+            EXPECT_GT(ShownFrame(page->GetLever(1 - last)), 0);
+        }
+        Lua("StopPuzzle()");
+        Step();
+    }
+}
+
+TEST_F(PuzzleScreens, TheLeverDoorsLeverPlaysItsPullAndTheCursorShowsOverIt)
+{
+    ASSERT_NE(Open("PorteNez"), nullptr);
+    auto* page = dynamic_cast<CPorteNezInterface*>(game->GetCurrentInterface());
+    ASSERT_NE(page, nullptr);
+    MoveTo(page->GetLever(1));
+    EXPECT_EQ(page->GetCursorShape(), PUZZLE_CURSOR_ACTIVE);
+    // A wrong first pull moves nothing but the lever, which plays its frames and comes back to 0.
+    MouseButtons = 1;
+    Step();
+    MouseButtons = 0;
+    EXPECT_EQ(page->GetAnimatedLever(), 1);
+    EXPECT_EQ(page->GetBarTarget(), -1);
+    std::vector<int32_t> frames;
+    for (int i = 0; i < 40 && page->GetAnimatedLever() != -1; ++i)
+    {
+        Step();
+        frames.push_back(ShownFrame(page->GetLever(1)));
+    }
+    ASSERT_GE(frames.size(), 2u);
+    for (size_t i = 0; i + 1 < frames.size(); ++i)
+        EXPECT_EQ(frames[i], int32_t(i) + 2) << "the first tick ran in the pull's own frame";
+    EXPECT_EQ(frames.back(), 0);
+    EXPECT_EQ(ShownFrame(page->GetBar()), 0);
+    MouseX = MouseY = 1;
+    Step();
+    EXPECT_EQ(page->GetCursorShape(), PUZZLE_CURSOR_NORMAL);
+    Lua("StopPuzzle()");
+    Step();
+}
+
+// A bar picture of fewer frames than the notches still ends the puzzle: the bar's place is the
+// page's, and the sprite shows only the frames it has.
+class ShortBarPuzzleScreen : public PuzzleScreens
+{
+protected:
+    void PrepareData() override
+    {
+        PuzzleScreens::PrepareData();
+        test::WriteFile(dir / "Datas/CMN/CMN/Spr/E_Barre_puzzlew33.SPR", test::SprSquares(20));
+    }
+};
+
+TEST_F(ShortBarPuzzleScreen, TheLeverDoorEndsWithABarOfFewerFrames)
+{
+    ASSERT_NE(Open("PorteNez"), nullptr);
+    auto* page = dynamic_cast<CPorteNezInterface*>(game->GetCurrentInterface());
+    ASSERT_NE(page, nullptr);
+    auto* bar = dynamic_cast<CSprItem*>(page->GetBar()->m_pItem);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetFrameCount(), 20);
+    TakeLog("SCENE_LOG");
+    PullLevers([this](const char* w) { Click(w); }, "GGDDGDD");
+    bool ended = false;
+    for (int i = 0; i < 60 && !ended; ++i)
+    {
+        EXPECT_LT(bar->GetCurrentFrame(), 20);
+        Step();
+        ended = TakeLog("SCENE_LOG").find("PorteNez:EndPuzzle:1;") != std::string::npos;
+    }
+    EXPECT_TRUE(ended);
+    Step();
+    EXPECT_EQ(game->GetOpenPage(), nullptr);
 }

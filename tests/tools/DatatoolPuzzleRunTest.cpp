@@ -153,3 +153,25 @@ TEST_F(DatatoolPuzzleRunTest, BadScreensAndLinesEndTheRunWithAStatus)
     EXPECT_GE(missing.code, 1);
     EXPECT_LE(missing.code, 127);
 }
+
+TEST_F(DatatoolPuzzleRunTest, TheLeverDoorEndsOnItsSequenceAndAWrongFirstPullMovesNothing)
+{
+    const test::ToolRun run = Run("portenez", "open\nframes 2\nclick Levier1\nclick Levier0\nclick Levier0\n"
+                                              "click Levier1\nclick Levier1\nclick Levier0\nclick Levier1\n"
+                                              "click Levier1\nwait 3000\n");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> events = Events(run.out);
+    ASSERT_FALSE(events.empty()) << run.out;
+    EXPECT_EQ(events[0], "opened \"PorteNez\" 1");
+    EXPECT_TRUE(Has(events, "cursor 12")) << run.out;
+    const size_t locked = IndexOf(events, "hud \"P_Serrure_MarchePas\" SoundEvent 0 0");
+    const size_t moved = IndexOf(events, "hud \"P_Serrure_Marche\" SoundEvent 0 0");
+    EXPECT_LT(locked, moved) << run.out;
+    EXPECT_EQ(std::count(events.begin(), events.end(), "hud \"P_Serrure_Marche\" SoundEvent 0 0"), 7) << run.out;
+    const size_t end = IndexOf(events, "scene \"PorteNez\" EndPuzzle 0 1");
+    const size_t stop = IndexOf(events, "stop");
+    const size_t closed = IndexOf(events, "closed \"PorteNez\"");
+    ASSERT_LT(closed, events.size()) << run.out;
+    EXPECT_LT(end, stop);
+    EXPECT_LT(stop, closed);
+}
