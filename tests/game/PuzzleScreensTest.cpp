@@ -949,3 +949,23 @@ TEST_F(ShortBarPuzzleScreen, TheLeverDoorEndsWithABarOfFewerFrames)
     Step();
     EXPECT_EQ(game->GetOpenPage(), nullptr);
 }
+
+TEST_F(PuzzleScreens, TheCabinetsLeverDrawerOpensTheLeverDoorAndOpensTheTempleDoorWhenSolved)
+{
+    ASSERT_EQ(Lua("SetStateLevel('Level1', 'Level1', 'Cabinet', '')"), 0);
+    for (int i = 0; i < 50 && std::string(game->GetCurSceneName() ? game->GetCurSceneName() : "") != "Cabinet"; ++i)
+        Step();
+    Step(20);
+    ASSERT_EQ(Lua("CABINET.ZoneClicNotify('DrawerLevers', 1, 1)"), 0);
+    Step();
+    ASSERT_NE(dynamic_cast<CPorteNezInterface*>(game->GetCurrentInterface()), nullptr);
+    const int32_t qi = hud->GetQI();
+    PullLevers([this](const char* w) { Click(w); }, "GGDDGDD");
+    Step(40);
+    EXPECT_EQ(game->GetCurrentInterface(), hud);
+    float door = 0.0f;
+    EXPECT_TRUE(CScriptFunction::GetGlobalNumber("ePorte40L", door));
+    EXPECT_EQ(door, 1.0f);
+    EXPECT_EQ(hud->GetQI(), qi + 10);
+    EXPECT_EQ(ShownText(hud->m_pActiveInfoArea), "Ce tiroir est r\xE9solu.");
+}
