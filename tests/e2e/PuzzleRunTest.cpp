@@ -1,7 +1,9 @@
 // The game end to end on its documents and the attic door: the attic chest's close-up opens the
 // torn letter (a screenshot: the picture centred on black, the first text in the text area, the
-// down arrow enabled), the arrows page to the second text and back, "BackToGame" leaves it; the
-// attic door without the key says it is locked; with the key in hand it opens the keypad, whose
+// down arrow enabled), the arrows page to the second text and back, "BackToGame" leaves it; in the
+// cabinet of puzzles the taps are played wrong (the failure sound, every button released) then right
+// (the cabinet hears "EndPuzzle", the in-game interface and the view come back), and the levers
+// pulled G, G, D, D, G, D, D end the lever door a bar tick after its last notch; the attic door without the key says it is locked; with the key in hand it opens the keypad, whose
 // question is read from the page's digits, the answer built with "BAR" and "POINT" and submitted
 // (a screenshot while the diode blinks), and the ending cut-scene starts.
 #include "core/Core.h"
@@ -11,7 +13,9 @@
 #include "game/hud/GameInterface.h"
 #include "game/hud/GameWidgets.h"
 #include "game/puzzles/ClavierNumerique.h"
+#include "game/puzzles/PorteNez.h"
 #include "game/puzzles/PuzzleModules.h"
+#include "game/puzzles/Robinet.h"
 #include "game/puzzles/ZoomPages.h"
 #include "platform/input/InputEvents.h"
 #include "platform/system/Process.h"
@@ -19,6 +23,7 @@
 #include "scene/TxtItem.h"
 #include "scene/Widget.h"
 #include "support/TestSupport.h"
+#include "views/WarpItem.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
 
@@ -40,6 +45,8 @@ e2e::Mark g_mark;
 std::deque<std::string> g_clicks; // widgets still to click, in order
 int g_clickPhase = 0;
 std::string g_question;
+std::string g_partsBefore;
+bool g_sawLastNotch = false;
 
 using e2e::Fail;
 
@@ -127,6 +134,17 @@ int Frame(const char* widget)
     return sprite ? sprite->GetCurrentFrame() : -1;
 }
 
+// The in-game interface's lasting parts (not its text areas, where the cabinet's message shows).
+std::string HudParts(CGameInterface* hud)
+{
+    std::string out;
+    for (CWidget* part : {hud->m_pBackToGame, static_cast<CWidget*>(hud->m_pInHand), static_cast<CWidget*>(hud->m_pTaken)})
+        out += part && part->m_bVisible ? '1' : '0';
+    return out;
+}
+
+std::string Cell(int n) { return "CASEROBINET(" + std::to_string(n) + ")"; }
+
 // The screenshot, and whether the pixel is black.
 bool Black(const std::vector<uint32_t>& pixels, int x, int y)
 {
@@ -188,8 +206,8 @@ void Drive(CTimedTask*)
         if (!ClickQueued() || Screen())
             return;
         std::fprintf(stderr, "letter closed\n");
-        Run("SetStateLevel('Level1', 'Level1', 'Warp_3', 'Front')");
-        g_step = 6;
+        Run("SetStateLevel('Level1', 'Level1', 'Cabinet', '')");
+        g_step = 20;
         break;
     case 6:
     {
@@ -247,6 +265,88 @@ void Drive(CTimedTask*)
         Run("ExitGame()");
         g_step = 11;
         break;
+    case 20:
+    {
+        const char* scene = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
+        if (!scene || std::string(scene) != "Cabinet" || core->IsTransitionRunning())
+            return;
+        // The cabinet's script and the in-game interface's script record what reaches them.
+        Run("E2E_SCENE = '' E2E_OLD_SCENE = CABINET.ActionNotify function CABINET.ActionNotify(i, a, d, v) "
+            "if a == 'EndPuzzle' then E2E_SCENE = E2E_SCENE .. i .. ':' .. a .. ':' .. v .. ';' end return E2E_OLD_SCENE(i, a, d, v) end");
+        Run("E2E_SOUNDS = '' E2E_OLD_HUD = INTERFACE.ActionNotify function INTERFACE.ActionNotify(i, a, d, v) "
+            "if a == 'SoundEvent' then E2E_SOUNDS = E2E_SOUNDS .. i .. ';' end return E2E_OLD_HUD(i, a, d, v) end");
+        g_partsBefore = HudParts(hud);
+        Run("CABINET.ZoneClicNotify('DrawerTaps', 1, 1)");
+        g_step = 21;
+        break;
+    }
+    case 21:
+        if (!dynamic_cast<CRobinetInterface*>(core->GetCurrentInterface()))
+            return;
+        // Cell 3 carries the same ideogram as the answer's cell 15, but is not the answer.
+        g_clicks = {Cell(1), Cell(3), Cell(6), Cell(8)};
+        g_mark.Set();
+        g_step = 22;
+        break;
+    case 22:
+    {
+        if (!ClickQueued() || e2e::Evaluate("E2E_SOUNDS").find("P_Echec;") == std::string::npos)
+            return;
+        auto* page = dynamic_cast<CRobinetInterface*>(core->GetCurrentInterface());
+        if (!page)
+            Fail("the taps closed after a wrong answer");
+        bool released = true;
+        for (int n : {1, 3, 6, 8})
+            released = released && Frame(Cell(n).c_str()) == 2 * n && page->GetPicks()[0] == -1;
+        std::fprintf(stderr, "taps wrong: P_Echec, buttons %s\n", released ? "released" : "still down");
+        g_clicks = {Cell(15), Cell(8), Cell(6), Cell(1)};
+        g_step = 23;
+        break;
+    }
+    case 23:
+    {
+        if (!ClickQueued() || Screen())
+            return;
+        if (Text() == "<hidden>")
+            return; // the cabinet's message comes a frame after the screen closes
+        std::fprintf(stderr, "taps right: %s parts %s; view %s; message %s\n", e2e::Evaluate("E2E_SCENE").c_str(),
+                     HudParts(hud) == g_partsBefore ? "as before" : (g_partsBefore + " -> " + HudParts(hud)).c_str(),
+                     CWarpItem::IsWarpLocked() ? "still locked" : "turning", Text().c_str());
+        Run("E2E_SCENE = '' CABINET.ZoneClicNotify('DrawerLevers', 1, 1)");
+        g_step = 24;
+        break;
+    }
+    case 24:
+        if (!dynamic_cast<CPorteNezInterface*>(core->GetCurrentInterface()))
+            return;
+        g_clicks = {"Levier0", "Levier0", "Levier1", "Levier1", "Levier0", "Levier1", "Levier1"};
+        g_mark.Set();
+        g_step = 25;
+        break;
+    case 25:
+    {
+        ClickQueued();
+        const std::string ended = e2e::Evaluate("E2E_SCENE");
+        if (ended.empty())
+        {
+            // The bar shows its last notch on one tick and comes to rest, ending the puzzle, on the next.
+            g_sawLastNotch = g_sawLastNotch || Frame("Barre") == 35;
+            return;
+        }
+        std::fprintf(stderr, "levers: last notch shown %s the end; %s\n", g_sawLastNotch ? "before" : "not before",
+                     ended.c_str());
+        g_clicks.clear();
+        g_clickPhase = 0;
+        InjectMouseButton(0, false);
+        g_step = 26;
+        break;
+    }
+    case 26:
+        if (Screen())
+            return;
+        Run("SetStateLevel('Level1', 'Level1', 'Warp_3', 'Front')");
+        g_step = 6;
+        break;
     default: break;
     }
 }
@@ -266,6 +366,9 @@ TEST(EndToEnd, DocumentsCloseUpAndTheAtticKeypad)
                 "paged down: \\.\\.\\. ajoutez c\n"
                 "paged up: Mon cher ami,\n"
                 "letter closed\n"
+                "taps wrong: P_Echec, buttons released\n"
+                "taps right: Robinet:EndPuzzle:1; parts as before; view turning; message Ce tiroir est\n"
+                "levers: last notch shown before the end; PorteNez:EndPuzzle:1;\n"
                 "door without the key: La porte est \n"
                 "keypad: the question read from the page is the question asked: yes\n"
                 "answer [0-9]+ [0-9]+ submitted\n"
