@@ -6,6 +6,7 @@
 #include "game/app/Journal.h"
 #include "game/app/MusicManager.h"
 #include "game/app/Screens.h"
+#include "game/hud/CommandArgs.h"
 #include "game/puzzles/DistribRegistry.h"
 #include "platform/files/AtomicFile.h"
 #include "resources/FileManager.h"
@@ -58,15 +59,6 @@ int Number(const char* text, int fallback)
     return value;
 }
 
-// Room for any word of an argument: a "%s" of sscanf never writes more than the text holds.
-struct Words
-{
-    explicit Words(const char* text, size_t count) : size(std::strlen(text) + 1), buffer(size * count, '\0') {}
-    char* operator[](size_t n) { return &buffer[n * size]; }
-    size_t size;
-    std::vector<char> buffer;
-};
-
 // "DistribCanSellObject" answers "0" above this sum of the price and the number.
 constexpr int64_t DISTRIB_SELL_LIMIT = 9980;
 
@@ -91,7 +83,7 @@ int32_t ComicsKind(const char* word)
 // "%d %s %s": an id and two words, added as an entry of that kind.
 const char* AddNews(JournalEntryKind kind, const char* a)
 {
-    Words w(a, 2);
+    CScanWords w(a, 2);
     int id = 0;
     if (std::sscanf(a, "%d %s %s", &id, w[0], w[1]) == 3)
         AddJournalEntry(kind, id, w[0], w[1]);
@@ -164,7 +156,7 @@ const Command COMMANDS[] = {
 
     // The fields of the comics screen, while it is the current module.
     {"SetComicsName", [](CGameApp& game, const char* a) -> const char* {
-         Words w(a, 1);
+         CScanWords w(a, 1);
          if (CComics* comics = CurrentComics(game); comics && std::sscanf(a, "%s", w[0]) == 1)
              comics->m_SpriteName = w[0];
          return nullptr;
@@ -176,14 +168,14 @@ const Command COMMANDS[] = {
          return nullptr;
      }},
     {"SetComicsFrameText", [](CGameApp& game, const char* a) -> const char* {
-         Words w(a, 1);
+         CScanWords w(a, 1);
          int panel = 0, id = 0;
          if (CComics* comics = CurrentComics(game); comics && std::sscanf(a, "%d %d %s", &panel, &id, w[0]) == 3)
              comics->SetFrameText(panel, id, ComicsKind(w[0]));
          return nullptr;
      }},
     {"SetComicsSnd", [](CGameApp& game, const char* a) -> const char* {
-         Words w(a, 1);
+         CScanWords w(a, 1);
          if (CComics* comics = CurrentComics(game); comics && std::sscanf(a, "%s", w[0]) == 1)
              comics->m_SoundName = w[0];
          return nullptr;
@@ -212,7 +204,7 @@ const Command COMMANDS[] = {
     {"AddNewsComics", [](CGameApp&, const char* a) -> const char* { return AddNews(JOURNAL_COMICS, a); }},
     {"AddNewsPicture", [](CGameApp&, const char* a) -> const char* { return AddNews(JOURNAL_PICTURE, a); }},
     {"AddNewsSpr", [](CGameApp&, const char* a) -> const char* {
-         Words w(a, 1);
+         CScanWords w(a, 1);
          if (std::sscanf(a, "%s", w[0]) == 1)
              AddJournalSprite(w[0]);
          return nullptr;
@@ -248,7 +240,7 @@ const Command COMMANDS[] = {
          return YES;
      }},
     {"DistribSetObjectPrice", [](CGameApp&, const char* a) -> const char* {
-         Words w(a, 1);
+         CScanWords w(a, 1);
          int buy = -1, sellEmpty = -1, sellStocked = -1;
          if (std::sscanf(a, "%s %d %d %d", w[0], &buy, &sellEmpty, &sellStocked) >= 1)
              DistribSetObjectPrice(w[0], buy, sellEmpty, sellStocked);
@@ -256,7 +248,7 @@ const Command COMMANDS[] = {
      }},
     {"DistribAddObject", [](CGameApp&, const char* a) { return DistribAddObject(a) ? YES : NO; }},
     {"DistribCanSellObject", [](CGameApp&, const char* a) -> const char* {
-         Words w(a, 1);
+         CScanWords w(a, 1);
          int n = -1;
          if (std::sscanf(a, "%s %d", w[0], &n) < 1)
              w[0][0] = '\0';

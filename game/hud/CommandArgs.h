@@ -4,7 +4,9 @@
 // first failure).
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 class CCommandArgs
 {
@@ -30,4 +32,14 @@ public:
 private:
     const char* m_pNext;
     bool m_bStopped = false;
+};
+
+// Room for count words scanned from a text with "%s": each as long as the whole text, so that a
+// scan never writes more than the room it has.
+struct CScanWords
+{
+    CScanWords(const char* text, size_t count) : size(std::strlen(text) + 1), buffer(size * count, '\0') {}
+    char* operator[](size_t n) { return &buffer[n * size]; }
+    size_t size;
+    std::vector<char> buffer;
 };

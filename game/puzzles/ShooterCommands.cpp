@@ -2,6 +2,8 @@
 // missing from the argument stays 0, and words as long as the argument itself.
 #include "game/puzzles/Shooter.h"
 
+#include "game/hud/CommandArgs.h"
+
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -9,15 +11,6 @@
 
 namespace
 {
-// Room for n words of the argument, each as long as the whole argument.
-struct Words
-{
-    Words(const char* text, size_t count) : size(std::strlen(text) + 1), buffer(size * count, '\0') {}
-    char* operator[](size_t n) { return &buffer[n * size]; }
-    size_t size;
-    std::vector<char> buffer;
-};
-
 struct ShooterCommand
 {
     const char* name;
@@ -28,7 +21,7 @@ const ShooterCommand SHOOTER_COMMANDS[] = {
     // The fourth word is not used.
     {"ShooterAddTarget",
      [](CShooter& shooter, const char* a) {
-         Words w(a, 1);
+         CScanWords w(a, 1);
          int halfWidth = 0, halfHeight = 0;
          if (std::sscanf(a, "%s %d %d", w[0], &halfWidth, &halfHeight) >= 1)
              shooter.AddTarget(w[0], w[0], halfWidth, halfHeight, 0, 0);
@@ -36,7 +29,7 @@ const ShooterCommand SHOOTER_COMMANDS[] = {
     // The seventh word is not used.
     {"ShooterAddTargetEx",
      [](CShooter& shooter, const char* a) {
-         Words w(a, 2);
+         CScanWords w(a, 2);
          int halfWidth = 0, halfHeight = 0, offsetX = 0, offsetY = 0;
          if (std::sscanf(a, "%s %s %d %d %d %d", w[0], w[1], &halfWidth, &halfHeight, &offsetX, &offsetY) >= 1)
              shooter.AddTarget(w[0], w[1], halfWidth, halfHeight, offsetX, offsetY);
@@ -47,7 +40,7 @@ const ShooterCommand SHOOTER_COMMANDS[] = {
     {"ShooterRemoveTarget", [](CShooter& shooter, const char* a) { shooter.RemoveTarget(a); }},
     {"ShooterAddExplosion",
      [](CShooter& shooter, const char* a) {
-         Words w(a, 2);
+         CScanWords w(a, 2);
          if (std::sscanf(a, "%s %s", w[0], w[1]) >= 1)
              shooter.AddExplosion(w[0], w[1]);
      }},
