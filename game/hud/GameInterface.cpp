@@ -5,7 +5,7 @@
 #include "display/DirectDrawSurface.h"
 #include "display/Input.h"
 #include "game/hud/GameWidgets.h"
-#include "game/inventory/AtelierInterface.h"
+#include "game/inventory/AtelierPage.h"
 #include "game/inventory/CombiManager.h"
 #include "game/inventory/Inventory.h"
 #include "platform/system/Clock.h"
@@ -325,7 +325,7 @@ void CGameInterface::Update(int32_t time)
     UpdateMoneyCounter(now);
     UpdateQICounter(now);
     CCore* core = CCore::PeekCore();
-    UpdateAgingObjects(uint32_t(now), core ? dynamic_cast<CAtelierInterface*>(core->GetCurrentInterface()) : nullptr);
+    UpdateAgingObjects(uint32_t(now), core ? dynamic_cast<IAtelierPage*>(core->GetCurrentInterface()) : nullptr);
     CheckSkip();
 
     const bool left = (MouseButtons & MOUSE_LEFT) != 0;

@@ -1,7 +1,7 @@
 #include "game/inventory/Inventory.h"
 
 #include "core/Core.h"
-#include "game/inventory/AtelierInterface.h"
+#include "game/inventory/AtelierPage.h"
 #include "game/inventory/CombiManager.h"
 #include "game/inventory/InGamePage.h"
 #include "platform/system/Clock.h"
@@ -119,7 +119,7 @@ CSprItem* CopyCoreSprite(const std::string& itemName, const char* copyName)
 }
 
 // The carried object became another: a new drag sprite for it, dragged by the in-game page.
-void RemakeDragSprite(CAtelierInterface* page)
+void RemakeDragSprite(IAtelierPage* page)
 {
     CInventoryStore& store = GetInventory();
     DropDragSprite();
@@ -318,7 +318,7 @@ void ReplaceObject(const char* widgetName, CInventoryObject& record, const char*
     widget->m_Name = name;
 }
 
-bool ReplaceAgedObjects(const char* oldName, const char* newName, uint32_t age, CAtelierInterface* page)
+bool ReplaceAgedObjects(const char* oldName, const char* newName, uint32_t age, IAtelierPage* page)
 {
     if (!oldName)
         return false;
@@ -379,7 +379,7 @@ bool ReplaceAgedObjects(const char* oldName, const char* newName, uint32_t age, 
     {
         if (page)
         {
-            page->m_nCursorIndex = 8;
+            page->SetCursorIndex(8);
             page->ShowTimedMessage(" ", 0xFFFFFFFFu);
         }
         LeaveDraggedItem();
@@ -405,7 +405,7 @@ bool ReplaceAgedObjects(const char* oldName, const char* newName, uint32_t age, 
     return true;
 }
 
-void UpdateAgingObjects(uint32_t, CAtelierInterface* page)
+void UpdateAgingObjects(uint32_t, IAtelierPage* page)
 {
     if (ReplaceAgedObjects("Champignon", "", 8000, page))
         if (IInGamePage* game = GetInGamePage())
@@ -453,13 +453,9 @@ int32_t GetAtelierFlag(const char* name)
 void SetAtelierFlag(const char* name, int32_t value) { GetInventory().m_Flags[name ? name : ""] = value; }
 
 // ---------------------------------------------------------------------------------------------
-// The workshop page's share
+// What the store does for the workshop page
 
-void CAtelierInterface::ShowTimedMessage(const char*, uint32_t) {}
-
-void CAtelierInterface::UpdateInfoScroll() {}
-
-void CAtelierInterface::ChangeDraggedObject(const char* oldName, const char* newName)
+void IAtelierPage::ChangeDraggedObject(const char* oldName, const char* newName)
 {
     CInventoryStore& store = GetInventory();
     if (!oldName || store.m_Carried.IsEmpty() || store.m_Carried.m_Name != oldName)
@@ -471,7 +467,7 @@ void CAtelierInterface::ChangeDraggedObject(const char* oldName, const char* new
         StartDrag();
         return;
     }
-    m_nCursorIndex = 8;
+    SetCursorIndex(8);
     ShowTimedMessage(" ", 0xFFFFFFFFu);
     LeaveDraggedItem();
 }

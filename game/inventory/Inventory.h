@@ -19,7 +19,7 @@
 #include <string>
 #include <utility>
 
-class CAtelierInterface;
+class IAtelierPage;
 class CInterface;
 class CItem;
 class CSprItem;
@@ -95,9 +95,9 @@ void DiscardDraggedItem();
 void ReplaceObject(const char* widgetName, CInventoryObject& record, const char* newName, CWidget* widget);
 // Objects of oldName held for more than age ms become newName (an empty newName: they vanish);
 // true when one did. Objects placed in a pending combination do not age.
-bool ReplaceAgedObjects(const char* oldName, const char* newName, uint32_t age, CAtelierInterface* page);
+bool ReplaceAgedObjects(const char* oldName, const char* newName, uint32_t age, IAtelierPage* page);
 // Ages the mushroom and the paint can at the clock's time and tells the in-game page's script.
-void UpdateAgingObjects(uint32_t time, CAtelierInterface* page);
+void UpdateAgingObjects(uint32_t time, IAtelierPage* page);
 // The first, second and third text id of the in-game interface's item of the object's name;
 // -1 for a name without an item.
 int32_t GetObjectTextId(const CInventoryObject& object);

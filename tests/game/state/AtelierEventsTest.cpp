@@ -2,7 +2,7 @@
 // the names, and carrying an object from the pile to a cell and between cells.
 #include "GameStateFixture.h"
 
-#include "game/inventory/AtelierInterface.h"
+#include "game/atelier/AtelierInterface.h"
 #include "scene/Widget.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 #include "GameStateFixture.h"
 
 #include "resources/FileManager.h"
-#include "game/inventory/AtelierInterface.h"
+#include "game/atelier/AtelierInterface.h"
 #include "scene/SprLib.h"
 #include "scene/Widget.h"
 #include "support/SpwFiles.h"

@@ -3,7 +3,7 @@
 // the wrap of the millisecond clock).
 #include "GameStateFixture.h"
 
-#include "game/inventory/AtelierInterface.h"
+#include "game/atelier/AtelierInterface.h"
 #include "platform/files/Reader.h"
 #include "platform/system/Clock.h"
 #include "scene/SaveFormat.h"

@@ -2,6 +2,7 @@
 // storing every arrival at once, with what the inventory store asks of it (the cursor index,
 // the timed message, the info scroll and the start of a drag).
 #pragma once
+#include "game/inventory/AtelierPage.h"
 #include "scene/Interface.h"
 
 #include <cstdint>
@@ -24,7 +25,7 @@ struct AtelierTab
 // The tab table, in tab order.
 AtelierTab& GetAtelierTab(int32_t tab);
 
-class CAtelierInterface : public CInterface
+class CAtelierInterface : public CInterface, public IAtelierPage
 {
 public:
     CAtelierInterface(int32_t viewportWidth, int32_t viewportHeight) : CInterface(viewportWidth, viewportHeight) {}
@@ -33,14 +34,11 @@ public:
     // Forgets the tab widgets of this page, then takes the page down.
     void Release() override;
 
-    // Shows the text in the page's message line for the time (0xFFFFFFFF: until replaced).
-    virtual void ShowTimedMessage(const char* text, uint32_t time);
-    // Rebuilds the carried object's info text and its scroll.
-    virtual void UpdateInfoScroll();
-    // Shows the drag sprite under the mouse as the carried object.
-    virtual void StartDrag();
-    // When the carried object bears oldName it becomes newName (an empty newName: it is gone).
-    void ChangeDraggedObject(const char* oldName, const char* newName);
+    // The inventory store's requests.
+    void ShowTimedMessage(const char* text, uint32_t colour) override;
+    void UpdateInfoScroll() override;
+    void StartDrag() override;
+    void SetCursorIndex(int32_t index) override { m_nCursorIndex = index; }
 
     // Builds the twelve tab widgets once per page, at the end of the root group.
     void BuildTabs();

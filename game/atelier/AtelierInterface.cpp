@@ -1,5 +1,5 @@
 // The workshop page: tab strip, grid, arrival pile, marks and storing every arrival.
-#include "game/inventory/AtelierInterface.h"
+#include "game/atelier/AtelierInterface.h"
 
 #include "core/Core.h"
 #include "game/inventory/InGamePage.h"
@@ -498,6 +498,10 @@ void CAtelierInterface::AttachDragCursor(CSprItem* sprite)
     link->StopAnim();
     core->AttachCursorItem(link, 50.0f / 1024.0f, 50.0f / 768.0f);
 }
+
+void CAtelierInterface::ShowTimedMessage(const char*, uint32_t) {}
+
+void CAtelierInterface::UpdateInfoScroll() {}
 
 void CAtelierInterface::StartDrag()
 {
