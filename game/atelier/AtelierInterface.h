@@ -6,7 +6,9 @@
 #include "scene/Interface.h"
 
 #include <cstdint>
+#include <string>
 
+class CInventoryObject;
 class CSprItem;
 class CWidget;
 
@@ -74,6 +76,33 @@ public:
     void EndDrop();
     // Plays one of the page's sounds once.
     void PlayPageSound(const char* name);
+
+    // Combining and dismantling (AtelierCombining.cpp).
+    // The carried object dropped on the target object of that widget: true when both went into a
+    // combination, the widget then taking emptyName.
+    bool CombineDraggedWith(CInventoryObject& target, CWidget* targetWidget, const char* emptyName);
+    // A click on a slot of the combining area.
+    void OnClickFormulaSlot(CWidget* slot);
+    // Redraws the slots and signs from the pending formula (combining) or dismantling.
+    void RedrawFormula(bool combining);
+    // One frame of the combining and dismantling machines.
+    void UpdateCombination();
+    // Moves the flying objects and lands the arrived ones.
+    void UpdateFlyingObjects();
+    // Enables Up and Down by the shown combination's place among the pending ones.
+    void UpdateCycleButtons();
+    // Whether a combination or a dismantling is running.
+    bool IsBusy() const;
+    // The page is going away: objects still flying to the arrival pile are stored there.
+    void StoreFlyingObjects();
+
+    int32_t m_nCombiState = 0;
+    int32_t m_nDecombiState = 0;
+    // A voice-over that Update starts on the in-game interface; -1 for none.
+    int32_t m_nVoiceTextId = -1;
+    std::string m_sVoiceSpeaker;
+    // Script file of a comic to open after a combination.
+    std::string m_sPendingComic;
 
     int32_t m_nCursorIndex = 8;
     bool m_tabsBuilt = false;
