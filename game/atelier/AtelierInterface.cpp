@@ -524,3 +524,17 @@ void CAtelierInterface::PlayPageSound(const char* name)
     if (m_pSoundManager)
         m_pSoundManager->PlaySound(name, 1, false);
 }
+
+void CAtelierInterface::LeaveFor(const char*) {}
+
+void CAtelierInterface::GoToMenus(CWidget*) {}
+
+void CAtelierInterface::GoToJournal(CWidget*) {}
+
+void CAtelierInterface::GoToCombiHistory(CWidget*) {}
+
+void CAtelierInterface::GoToIdeograms(CWidget*) {}
+
+void CAtelierInterface::GoToInvestigation(CWidget*) {}
+
+void CAtelierInterface::ShowTimedMessageById(int32_t, uint32_t) {}

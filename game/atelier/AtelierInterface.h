@@ -77,6 +77,26 @@ public:
     // Plays one of the page's sounds once.
     void PlayPageSound(const char* name);
 
+    // Hands over to another screen: the in-game parts go back, the workshop look comes back two
+    // updates after the page is current again.
+    void LeaveFor(const char* screen);
+    // The buttons' screens.
+    void GoToMenus(CWidget* widget);
+    void GoToJournal(CWidget* widget);
+    void GoToCombiHistory(CWidget* widget);
+    void GoToIdeograms(CWidget* widget);
+    void GoToInvestigation(CWidget* widget);
+    // ShowTimedMessage with the localised text of the id.
+    void ShowTimedMessageById(int32_t textId, uint32_t colour);
+
+    // Events and commands (AtelierEvents.cpp).
+    // The key: the carried container is emptied.
+    void EmptyContainer();
+    // "Up" and "Down": the previous or next pending combination is shown.
+    void CycleCombination(CWidget* widget);
+    // "TxtUp" and "TxtDown" of the in-game interface: the info text scrolls by six lines.
+    void ScrollHudText(CWidget* widget);
+
     // Combining and dismantling (AtelierCombining.cpp).
     // The carried object dropped on the target object of that widget: true when both went into a
     // combination, the widget then taking emptyName.
