@@ -28,6 +28,7 @@ bool g_textureLockUnsupported = false;
 int g_maxFlipBackBuffers = 2;
 bool g_canRenderWindowed = true;
 int g_presentCount = 0;
+bool g_genericBlit = false; // tests: every blit and fill through the per-pixel loops
 Direct3DFactory g_d3dFactory = nullptr;
 
 struct Mode
@@ -149,6 +150,108 @@ bool ValidRect(const RECT& r, DWORD width, DWORD height)
 {
     return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= LONG(width) &&
            r.bottom <= LONG(height);
+}
+
+// One channel's move from one layout to another, worked out once for a whole blit: the same
+// result as ConvertChannel.
+struct ChannelMove
+{
+    uint32_t from = 0, to = 0;
+    int shift = 0; // right shift when positive, left when negative
+
+    ChannelMove() = default;
+    ChannelMove(uint32_t f, uint32_t t) : from(f && t ? f : 0), to(t)
+    {
+        if (from)
+            shift = (MaskShift(f) + MaskWidth(f)) - (MaskShift(t) + MaskWidth(t));
+    }
+    uint32_t operator()(uint32_t v) const
+    {
+        if (!from)
+            return 0;
+        uint32_t c = v & from;
+        c = shift >= 0 ? (shift >= 32 ? 0 : c >> shift) : (-shift >= 32 ? 0 : c << -shift);
+        return c & to;
+    }
+};
+
+struct PixelMove
+{
+    ChannelMove r, g, b, a;
+
+    PixelMove(const DDPIXELFORMAT& f, const DDPIXELFORMAT& t)
+        : r(f.dwRBitMask, t.dwRBitMask), g(f.dwGBitMask, t.dwGBitMask), b(f.dwBBitMask, t.dwBBitMask),
+          a(f.dwRGBAlphaBitMask, t.dwRGBAlphaBitMask)
+    {
+    }
+    uint32_t operator()(uint32_t v) const { return r(v) | g(v) | b(v) | a(v); }
+};
+
+template <int Bytes> uint32_t Load(const uint8_t* p)
+{
+    if constexpr (Bytes == 2)
+    {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    else if constexpr (Bytes == 4)
+    {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    else
+        return ReadPixel(p, Bytes * 8);
+}
+
+template <int Bytes> void Store(uint8_t* p, uint32_t v)
+{
+    if constexpr (Bytes == 2)
+    {
+        const uint16_t w = uint16_t(v);
+        std::memcpy(p, &w, 2);
+    }
+    else if constexpr (Bytes == 4)
+        std::memcpy(p, &v, 4);
+    else
+        WritePixel(p, Bytes * 8, v);
+}
+
+// One destination row from the source row: columns[x] is the byte offset of the source pixel of
+// column x; move converts between layouts (null: same layout).
+template <int SourceBytes, int DestBytes>
+void MoveRow(uint8_t* to, const uint8_t* from, const size_t* columns, size_t count, const PixelMove* move)
+{
+    for (size_t x = 0; x < count; ++x)
+    {
+        uint32_t v = Load<SourceBytes>(from + columns[x]);
+        Store<DestBytes>(to + x * DestBytes, move ? (*move)(v) : v);
+    }
+}
+
+using RowMover = void (*)(uint8_t*, const uint8_t*, const size_t*, size_t, const PixelMove*);
+
+template <int SourceBytes> RowMover PickRowMover(DWORD destBytes)
+{
+    switch (destBytes)
+    {
+    case 1: return &MoveRow<SourceBytes, 1>;
+    case 2: return &MoveRow<SourceBytes, 2>;
+    case 3: return &MoveRow<SourceBytes, 3>;
+    default: return &MoveRow<SourceBytes, 4>;
+    }
+}
+
+RowMover PickRowMover(DWORD sourceBytes, DWORD destBytes)
+{
+    switch (sourceBytes)
+    {
+    case 1: return PickRowMover<1>(destBytes);
+    case 2: return PickRowMover<2>(destBytes);
+    case 3: return PickRowMover<3>(destBytes);
+    default: return PickRowMover<4>(destBytes);
+    }
 }
 
 class CDirectDrawImpl;
@@ -354,6 +457,9 @@ public:
     }
 
     HRESULT Blt(RECT* dest, IDirectDrawSurface4* sourceInterface, RECT* sourceRect, DWORD flags, DDBLTFX* fx) override;
+    // The blit's pixels row by row: whole rows copied when nothing is scaled or converted, a
+    // column table when scaled, the channel moves worked out once when the layouts differ.
+    void BlitRows(CSurfaceImpl* source, const RECT& s, const RECT& d, bool sameLayout);
 
     HRESULT Flip(IDirectDrawSurface4*, DWORD) override
     {
@@ -601,6 +707,44 @@ HRESULT CTextureImpl::Load(IDirect3DTexture2* source)
     return DD_OK;
 }
 
+void CSurfaceImpl::BlitRows(CSurfaceImpl* source, const RECT& s, const RECT& d, bool sameLayout)
+{
+    const LONG dw = d.right - d.left, dh = d.bottom - d.top, sw = s.right - s.left, sh = s.bottom - s.top;
+    const DWORD db = m_Bits / 8, sb = source->m_Bits / 8;
+    const size_t sourceRowBytes = size_t(sw) * sb;
+    // A surface blitting onto itself reads from a copy of the source rectangle.
+    std::vector<uint8_t> copy;
+    const uint8_t* sourceFirst = source->m_Memory.get() + size_t(s.top) * source->m_Pitch + size_t(s.left) * sb;
+    size_t sourcePitch = source->m_Pitch;
+    if (source == this)
+    {
+        copy.resize(sourceRowBytes * size_t(sh));
+        for (LONG y = 0; y < sh; ++y)
+            std::memcpy(&copy[size_t(y) * sourceRowBytes], sourceFirst + size_t(y) * sourcePitch, sourceRowBytes);
+        sourceFirst = copy.data();
+        sourcePitch = sourceRowBytes;
+    }
+    const bool wholeRows = sameLayout && sw == dw;
+    std::vector<size_t> columns;
+    if (!wholeRows)
+    {
+        columns.resize(size_t(dw));
+        for (LONG x = 0; x < dw; ++x)
+            columns[size_t(x)] = size_t(int64_t(x) * sw / dw) * sb;
+    }
+    const PixelMove move(source->m_Format, m_Format);
+    const RowMover mover = PickRowMover(sb, db);
+    for (LONG y = 0; y < dh; ++y)
+    {
+        const uint8_t* from = sourceFirst + size_t(int64_t(y) * sh / dh) * sourcePitch;
+        uint8_t* to = m_Memory.get() + size_t(d.top + y) * m_Pitch + size_t(d.left) * db;
+        if (wholeRows)
+            std::memcpy(to, from, sourceRowBytes);
+        else
+            mover(to, from, columns.data(), size_t(dw), sameLayout ? nullptr : &move);
+    }
+}
+
 HRESULT CSurfaceImpl::Blt(RECT* dest, IDirectDrawSurface4* sourceInterface, RECT* sourceRect, DWORD flags,
                           DDBLTFX* fx)
 {
@@ -622,9 +766,17 @@ HRESULT CSurfaceImpl::Blt(RECT* dest, IDirectDrawSurface4* sourceInterface, RECT
         if (windowedPrimary)
             return DD_OK; // the desktop is not ours to paint
         DWORD bytes = m_Bits / 8;
+        const size_t rowBytes = size_t(d.right - d.left) * bytes;
+        const uint8_t* first = nullptr;
         for (LONG y = d.top; y < d.bottom; ++y)
         {
             uint8_t* row = m_Memory.get() + size_t(y) * m_Pitch + size_t(d.left) * bytes;
+            if (first && !g_genericBlit)
+            {
+                std::memcpy(row, first, rowBytes);
+                continue;
+            }
+            first = row;
             for (LONG x = d.left; x < d.right; ++x, row += bytes)
                 WritePixel(row, m_Bits, fx->dwFillColor);
         }
@@ -669,6 +821,13 @@ HRESULT CSurfaceImpl::Blt(RECT* dest, IDirectDrawSurface4* sourceInterface, RECT
         return DDERR_INVALIDPIXELFORMAT;
     LONG dw = d.right - d.left, dh = d.bottom - d.top, sw = s.right - s.left, sh = s.bottom - s.top;
     DWORD db = m_Bits / 8, sb = source->m_Bits / 8;
+    if (!g_genericBlit)
+    {
+        BlitRows(source, s, d, same);
+        if (m_Caps & DDSCAPS_PRIMARYSURFACE)
+            PresentAll(nullptr);
+        return DD_OK;
+    }
     // Copy through a temporary row so that a surface may blit onto itself.
     std::vector<uint32_t> row(static_cast<size_t>(dw));
     std::vector<uint32_t> rows;
@@ -1181,6 +1340,7 @@ HRESULT DirectDrawCreateClipper(DWORD, IDirectDrawClipper** out, void*)
 void SetDirect3DFactory(Direct3DFactory factory) { g_d3dFactory = factory; }
 
 void SetDirectDrawAvailableForTest(bool available) { g_available = available; }
+void SetGenericBlitForTest(bool on) { g_genericBlit = on; }
 void SetSurfaceBusyForTest(int locks, int flips, int dcs)
 {
     g_busyLocks = locks;
@@ -1201,5 +1361,6 @@ void ResetDirectDrawForTest()
     g_maxFlipBackBuffers = 2;
     g_canRenderWindowed = true;
     g_presentCount = 0;
+    g_genericBlit = false;
 }
 int GetDirectDrawPresentCount() { return g_presentCount; }

@@ -278,6 +278,8 @@ HRESULT DirectDrawCreateClipper(DWORD flags, IDirectDrawClipper** out, void* out
 // Whether the display can be opened; false makes the driver enumeration report nothing and
 // DirectDrawCreate fail (as on a machine without a display).
 void SetDirectDrawAvailableForTest(bool available);
+// Every blit and colour fill goes through the per-pixel loops (the fast forms give the same pixels).
+void SetGenericBlitForTest(bool on);
 // The next `count` locks (or flips) answer DDERR_SURFACEBUSY, the next GetDC calls
 // DDERR_WASSTILLDRAWING.
 void SetSurfaceBusyForTest(int locks, int flips, int dcs);
