@@ -31,10 +31,6 @@ struct WindowRecord
     HINSTANCE instance = nullptr;
     HMENU menu = nullptr;
     SDL_Window* sdl = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int textureWidth = 0, textureHeight = 0;
-    Uint32 textureFormat = 0;
     bool visible = false;
     bool minimised = false;
     bool fullScreen = false;
@@ -119,14 +115,8 @@ void ShutdownVideoAtExit()
     g_exiting = true;
     for (auto& w : WindowList())
     {
-        if (w->texture)
-            SDL_DestroyTexture(w->texture);
-        if (w->renderer)
-            SDL_DestroyRenderer(w->renderer);
         if (w->sdl)
             SDL_DestroyWindow(w->sdl);
-        w->texture = nullptr;
-        w->renderer = nullptr;
         w->sdl = nullptr;
     }
     if (g_videoReady)
@@ -474,10 +464,6 @@ BOOL DestroyWindow(HWND window)
     w = Find(window);
     if (!w)
         return 1;
-    if (w->texture)
-        SDL_DestroyTexture(w->texture);
-    if (w->renderer)
-        SDL_DestroyRenderer(w->renderer);
     if (w->sdl)
         SDL_DestroyWindow(w->sdl);
     if (g_focus == window)
@@ -1190,28 +1176,16 @@ bool PresentPixels(HWND window, const void* pixels, int width, int height, int p
     Uint32 format = SDL_MasksToPixelFormatEnum(bitsPerPixel, redMask, greenMask, blueMask, 0);
     if (format == SDL_PIXELFORMAT_UNKNOWN)
         return false;
-    if (!w->renderer)
-    {
-        w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_SOFTWARE);
-        if (!w->renderer)
-            return false;
-    }
-    if (!w->texture || w->textureWidth != width || w->textureHeight != height || w->textureFormat != format)
-    {
-        if (w->texture)
-            SDL_DestroyTexture(w->texture);
-        w->texture = SDL_CreateTexture(w->renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
-        if (!w->texture)
-            return false;
-        w->textureWidth = width;
-        w->textureHeight = height;
-        w->textureFormat = format;
-    }
-    if (SDL_UpdateTexture(w->texture, nullptr, pixels, pitchBytes) != 0)
+    // The frame goes once, copied or converted (and scaled in full screen), into the window's
+    // own surface, which SDL then shows.
+    SDL_Surface* screen = SDL_GetWindowSurface(w->sdl);
+    if (!screen || screen->w <= 0 || screen->h <= 0)
         return false;
-    int outW = 0, outH = 0;
-    if (SDL_GetRendererOutputSize(w->renderer, &outW, &outH) != 0 || outW <= 0 || outH <= 0)
+    SDL_Surface* picture =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(pixels), width, height, bitsPerPixel, pitchBytes, format);
+    if (!picture)
         return false;
+    const int outW = screen->w, outH = screen->h;
     // The logical client area (what the program knows) on the window's pixels: the same in a
     // window, scaled with the aspect kept in full screen.
     int logicalW = std::max(1, w->width), logicalH = std::max(1, w->height);
@@ -1245,13 +1219,29 @@ bool PresentPixels(HWND window, const void* pixels, int width, int height, int p
         target.w = static_cast<int>(dest->right * sx) - static_cast<int>(dest->left * sx);
         target.h = static_cast<int>(dest->bottom * sy) - static_cast<int>(dest->top * sy);
     }
-    SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
-    SDL_RenderClear(w->renderer);
-    SDL_RenderCopy(w->renderer, w->texture, nullptr, &target);
+    // What the picture leaves of the window is black.
+    const Uint32 black = SDL_MapRGB(screen->format, 0, 0, 0);
+    const SDL_Rect bands[4] = {
+        {0, 0, outW, std::max(0, target.y)},
+        {0, target.y + target.h, outW, std::max(0, outH - (target.y + target.h))},
+        {0, target.y, std::max(0, target.x), target.h},
+        {target.x + target.w, target.y, std::max(0, outW - (target.x + target.w)), target.h},
+    };
+    for (const SDL_Rect& band : bands)
+        if (band.w > 0 && band.h > 0)
+            SDL_FillRect(screen, &band, black);
+    SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+    SDL_Rect placed = target;
+    const int drawn = target.w == width && target.h == height ? SDL_BlitSurface(picture, nullptr, screen, &placed)
+                                                              : SDL_BlitScaled(picture, nullptr, screen, &placed);
+    SDL_FreeSurface(picture);
+    if (drawn != 0)
+        return false;
     if (g_capture)
     {
         w->frame.assign(static_cast<size_t>(outW) * static_cast<size_t>(outH), 0);
-        if (SDL_RenderReadPixels(w->renderer, nullptr, SDL_PIXELFORMAT_RGB888, w->frame.data(), outW * 4) == 0)
+        if (SDL_ConvertPixels(outW, outH, screen->format->format, screen->pixels, screen->pitch, SDL_PIXELFORMAT_RGB888,
+                              w->frame.data(), outW * 4) == 0)
         {
             w->frameWidth = outW;
             w->frameHeight = outH;
@@ -1259,7 +1249,8 @@ bool PresentPixels(HWND window, const void* pixels, int width, int height, int p
         else
             w->frameWidth = w->frameHeight = 0;
     }
-    SDL_RenderPresent(w->renderer);
+    if (SDL_UpdateWindowSurface(w->sdl) != 0)
+        return false;
     ++w->presentCount;
     w->needsPaint = false;
     return true;
