@@ -153,38 +153,56 @@ bool ValidRect(const RECT& r, DWORD width, DWORD height)
 }
 
 // One channel's move from one layout to another, worked out once for a whole blit: the same
-// result as ConvertChannel.
+// result as ConvertChannel, without a branch.
 struct ChannelMove
 {
     uint32_t from = 0, to = 0;
-    int shift = 0; // right shift when positive, left when negative
+    int right = 0, left = 0;
 
     ChannelMove() = default;
-    ChannelMove(uint32_t f, uint32_t t) : from(f && t ? f : 0), to(t)
+    ChannelMove(uint32_t f, uint32_t t) : to(t)
     {
-        if (from)
-            shift = (MaskShift(f) + MaskWidth(f)) - (MaskShift(t) + MaskWidth(t));
+        if (!f || !t)
+            return;
+        const int shift = (MaskShift(f) + MaskWidth(f)) - (MaskShift(t) + MaskWidth(t));
+        if (shift >= 32 || shift <= -32)
+            return;
+        from = f;
+        right = shift > 0 ? shift : 0;
+        left = shift < 0 ? -shift : 0;
     }
-    uint32_t operator()(uint32_t v) const
-    {
-        if (!from)
-            return 0;
-        uint32_t c = v & from;
-        c = shift >= 0 ? (shift >= 32 ? 0 : c >> shift) : (-shift >= 32 ? 0 : c << -shift);
-        return c & to;
-    }
+    uint32_t operator()(uint32_t v) const { return (((v & from) >> right) << left) & to; }
 };
 
+// A whole pixel's move. Every channel move sends each source bit to at most one destination
+// bit, so a pixel's move is the OR of its bytes' moves: one table of 256 per source byte.
 struct PixelMove
 {
-    ChannelMove r, g, b, a;
+    uint32_t byteMoves[4][256] = {};
 
+    PixelMove() = default;
     PixelMove(const DDPIXELFORMAT& f, const DDPIXELFORMAT& t)
-        : r(f.dwRBitMask, t.dwRBitMask), g(f.dwGBitMask, t.dwGBitMask), b(f.dwBBitMask, t.dwBBitMask),
-          a(f.dwRGBAlphaBitMask, t.dwRGBAlphaBitMask)
     {
+        const ChannelMove r(f.dwRBitMask, t.dwRBitMask), g(f.dwGBitMask, t.dwGBitMask), b(f.dwBBitMask, t.dwBBitMask),
+            a(f.dwRGBAlphaBitMask, t.dwRGBAlphaBitMask);
+        for (int k = 0; k < 4; ++k)
+            for (uint32_t v = 0; v < 256; ++v)
+            {
+                const uint32_t bits = v << (8 * k);
+                byteMoves[k][v] = r(bits) | g(bits) | b(bits) | a(bits);
+            }
     }
-    uint32_t operator()(uint32_t v) const { return r(v) | g(v) | b(v) | a(v); }
+    template <int Bytes> uint32_t Move(uint32_t v) const
+    {
+        uint32_t out = byteMoves[0][v & 0xFF];
+        if constexpr (Bytes > 1)
+            out |= byteMoves[1][(v >> 8) & 0xFF];
+        if constexpr (Bytes > 2)
+            out |= byteMoves[2][(v >> 16) & 0xFF];
+        if constexpr (Bytes > 3)
+            out |= byteMoves[3][v >> 24];
+        return out;
+    }
 };
 
 template <int Bytes> uint32_t Load(const uint8_t* p)
@@ -220,37 +238,39 @@ template <int Bytes> void Store(uint8_t* p, uint32_t v)
 
 // One destination row from the source row: columns[x] is the byte offset of the source pixel of
 // column x; move converts between layouts (null: same layout).
-template <int SourceBytes, int DestBytes>
+template <int SourceBytes, int DestBytes, bool Convert>
 void MoveRow(uint8_t* to, const uint8_t* from, const size_t* columns, size_t count, const PixelMove* move)
 {
     for (size_t x = 0; x < count; ++x)
     {
         uint32_t v = Load<SourceBytes>(from + columns[x]);
-        Store<DestBytes>(to + x * DestBytes, move ? (*move)(v) : v);
+        if constexpr (Convert)
+            v = move->Move<SourceBytes>(v);
+        Store<DestBytes>(to + x * DestBytes, v);
     }
 }
 
 using RowMover = void (*)(uint8_t*, const uint8_t*, const size_t*, size_t, const PixelMove*);
 
-template <int SourceBytes> RowMover PickRowMover(DWORD destBytes)
+template <int SourceBytes, bool Convert> RowMover PickRowMover(DWORD destBytes)
 {
     switch (destBytes)
     {
-    case 1: return &MoveRow<SourceBytes, 1>;
-    case 2: return &MoveRow<SourceBytes, 2>;
-    case 3: return &MoveRow<SourceBytes, 3>;
-    default: return &MoveRow<SourceBytes, 4>;
+    case 1: return &MoveRow<SourceBytes, 1, Convert>;
+    case 2: return &MoveRow<SourceBytes, 2, Convert>;
+    case 3: return &MoveRow<SourceBytes, 3, Convert>;
+    default: return &MoveRow<SourceBytes, 4, Convert>;
     }
 }
 
-RowMover PickRowMover(DWORD sourceBytes, DWORD destBytes)
+template <bool Convert> RowMover PickRowMover(DWORD sourceBytes, DWORD destBytes)
 {
     switch (sourceBytes)
     {
-    case 1: return PickRowMover<1>(destBytes);
-    case 2: return PickRowMover<2>(destBytes);
-    case 3: return PickRowMover<3>(destBytes);
-    default: return PickRowMover<4>(destBytes);
+    case 1: return PickRowMover<1, Convert>(destBytes);
+    case 2: return PickRowMover<2, Convert>(destBytes);
+    case 3: return PickRowMover<3, Convert>(destBytes);
+    default: return PickRowMover<4, Convert>(destBytes);
     }
 }
 
@@ -732,8 +752,8 @@ void CSurfaceImpl::BlitRows(CSurfaceImpl* source, const RECT& s, const RECT& d, 
         for (LONG x = 0; x < dw; ++x)
             columns[size_t(x)] = size_t(int64_t(x) * sw / dw) * sb;
     }
-    const PixelMove move(source->m_Format, m_Format);
-    const RowMover mover = PickRowMover(sb, db);
+    const std::unique_ptr<PixelMove> move = sameLayout ? nullptr : std::make_unique<PixelMove>(source->m_Format, m_Format);
+    const RowMover mover = sameLayout ? PickRowMover<false>(sb, db) : PickRowMover<true>(sb, db);
     for (LONG y = 0; y < dh; ++y)
     {
         const uint8_t* from = sourceFirst + size_t(int64_t(y) * sh / dh) * sourcePitch;
@@ -741,7 +761,7 @@ void CSurfaceImpl::BlitRows(CSurfaceImpl* source, const RECT& s, const RECT& d, 
         if (wholeRows)
             std::memcpy(to, from, sourceRowBytes);
         else
-            mover(to, from, columns.data(), size_t(dw), sameLayout ? nullptr : &move);
+            mover(to, from, columns.data(), size_t(dw), move.get());
     }
 }
 
