@@ -441,9 +441,11 @@ void CMeshRenderer::ComputeCameraNormals(const CMesh& mesh)
     const uint32_t slots = std::min(mesh.normalCount, vertexCapacity);
     for (uint32_t i = 0; i < slots; ++i)
         cameraNormals[i] = CCameraNormal{};
+    // A mesh without render vertices has no corner normals.
+    const uint32_t faces = mesh.cornerNormals.size() >= 3 * size_t(mesh.faceCount) ? mesh.faceCount : 0;
     const uint16_t* corners = mesh.cornerNormals.data();
     const uint16_t* idx = mesh.faceIndices.data();
-    for (uint32_t f = 0; f < mesh.faceCount; ++f, corners += 3, idx += 3)
+    for (uint32_t f = 0; f < faces; ++f, corners += 3, idx += 3)
     {
         C3DVector n;
         C3DVector(faceNormals[f].x, faceNormals[f].y, faceNormals[f].z).FastNormalize(n);

@@ -28,8 +28,8 @@ constexpr float kPlanarScale = 0.004f;
 // every renderer, grown when a mesh needs more.
 std::vector<C3DVector>& ReflectionScratch()
 {
-    static auto* scratch = new std::vector<C3DVector>(); // kept to the end of the program
-    return *scratch;
+    static std::vector<C3DVector> scratch; // released when the program ends
+    return scratch;
 }
 
 float Dot(const C3DVector& a, const C3DVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -79,6 +79,7 @@ uint32_t CMeshRenderer::GenerateTexCoords(CCamera& camera, CFrame& frame, const 
             texCoords[s] = source;
             break;
         case kReflection:
+            // A mesh without render vertices has no normals to reflect: its corners get (0.5, 0.5).
             if (!(flags & RENDER_DEFORMABLE))
             {
                 CRelativeTransform t;
@@ -92,7 +93,8 @@ uint32_t CMeshRenderer::GenerateTexCoords(CCamera& camera, CFrame& frame, const 
                     if (!(activeFaceFlags[f] & FACE_SKIPPED))
                         for (int k = 0; k < 3; ++k)
                         {
-                            const uint16_t v = mesh.cornerVertices[3 * f + k];
+                            const size_t corner = 3 * size_t(f) + k;
+                            const uint16_t v = corner < mesh.cornerVertices.size() ? mesh.cornerVertices[corner] : 0xFFFF;
                             const C3DVector n = v < mesh.vertexCount ? scratch[v] : C3DVector();
                             out[3 * f + k].Set((n.x + 1.0f) * 0.5f, (n.y + 1.0f) * 0.5f);
                         }
@@ -107,7 +109,8 @@ uint32_t CMeshRenderer::GenerateTexCoords(CCamera& camera, CFrame& frame, const 
                     if (!(activeFaceFlags[f] & FACE_SKIPPED))
                         for (int k = 0; k < 3; ++k)
                         {
-                            const uint16_t slot = mesh.cornerNormals[3 * f + k];
+                            const size_t corner = 3 * size_t(f) + k;
+                            const uint16_t slot = corner < mesh.cornerNormals.size() ? mesh.cornerNormals[corner] : 0xFFFF;
                             const CCameraNormal n = slot < mesh.normalCount ? cameraNormals[slot] : CCameraNormal{};
                             out[3 * f + k].Set((n.x + 1.0f) * 0.5f, (n.y + 1.0f) * 0.5f);
                         }
