@@ -398,3 +398,22 @@ TEST_F(LightingTest, FogFallsFrom255To0AsRhwFalls)
     EXPECT_EQ(r.specular, nullptr);
     EXPECT_EQ(r.ComputeFog(camera, node.m_Frame, mesh, 0), 0u);
 }
+
+TEST_F(LightingTest, AMeshWithoutRenderVerticesReflectsNothing)
+{
+    MeshDesc d = Flat();
+    AddMesh("Bare", d);
+    scene.m_Meshes["Bare"].m_CornerNormals.clear();
+    CRenderNode& node = Node(Load(), "Bare");
+    const CMesh& mesh = *node.m_pMesh;
+    ASSERT_EQ(mesh.vertexCount, 0u);
+    r.activeFaceFlags = r.faceFlags.data();
+    r.faceFlags[0] = 0;
+    for (uint32_t flags : {uint32_t(RENDER_GEOMETRY), uint32_t(RENDER_GEOMETRY | RENDER_DEFORMABLE)})
+    {
+        r.SetTexGen(0, 1);
+        EXPECT_EQ(r.GenerateTexCoords(camera, node.m_Frame, mesh, flags) & RENDER_TEXTURE0, RENDER_TEXTURE0);
+        EXPECT_EQ(r.texCoords[0][2].u, 0.5f);
+        EXPECT_EQ(r.texCoords[0][2].v, 0.5f);
+    }
+}
