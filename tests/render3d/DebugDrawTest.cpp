@@ -217,3 +217,27 @@ TEST_F(DebugDrawTest, TheDebugRendererIsMadeOnFirstUse)
     DestroyDebugRenderer();
     EXPECT_EQ(DebugRenderer().lightCapacity, 0u);
 }
+
+TEST_F(DebugDrawTest, ACollisionTreeShowsEachLeafBoxWithItsCount)
+{
+    CBoundingBox boxes[2];
+    boxes[0].m_Min = C3DVector(-30, -10, 200);
+    boxes[0].m_Max = C3DVector(-10, 10, 220);
+    boxes[1].m_Min = C3DVector(10, -10, 200);
+    boxes[1].m_Max = C3DVector(30, 10, 220);
+    CCollisionNode* root = nullptr;
+    BuildBoxTree(boxes, 2, root, 1);
+    ASSERT_NE(root, nullptr);
+    DrawCollisionTree(surface, camera, frame, root);
+    delete root;
+    // Each leaf's near face: columns 32 +- 40.96 x (10 .. 30) / 200, rows 24 +- 2.05; no edge of
+    // the root box, which spans the gap between them.
+    EXPECT_EQ(Pixel(34, 22), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(29, 22), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(32, 22), 0u);
+    // "1" in white at each leaf's centre (column 32 +- 4.1 plus the glyph's offset).
+    int white = 0;
+    for (const auto& [x, y] : Lit())
+        white += Pixel(x, y) == kWhite;
+    EXPECT_GT(white, 0);
+}
