@@ -21,6 +21,18 @@ template <typename T> void Release(AlignedArray<T>& array) { AlignedArray<T>().s
 
 uint64_t BitExpandTable[256];
 
+GeometryForm SelectGeometryForm()
+{
+    const uint32_t features = CpuFeatures;
+    if (features & CPU_FEATURE_SSE)
+        return GeometryForm::Sse;
+    if (features & CPU_FEATURE_3DNOW)
+        return GeometryForm::Amd3DNow;
+    if (features & CPU_FEATURE_CMOV)
+        return GeometryForm::Cmov;
+    return GeometryForm::Reference;
+}
+
 void FillBitExpandTable()
 {
     for (uint32_t i = 0; i < 256; ++i)
@@ -99,7 +111,7 @@ void CMeshRenderer::Resize(uint32_t positions, uint32_t faces, uint32_t vertices
     vertexCapacity = vertices;
 }
 
-void CMeshRenderer::Reserve(const CRenderMesh& mesh)
+void CMeshRenderer::Reserve(const CMesh& mesh)
 {
     const uint32_t positions = Grown(mesh.positionCount, positionCapacity);
     const uint32_t faces = Grown(mesh.faceCount, faceCapacity);
@@ -115,34 +127,17 @@ void CMeshRenderer::AddLight(const CLight* light)
     m_Lights.push_back(light);
 }
 
-void CMeshRenderer::Transform(CCamera&, CFrame&, const CRenderMesh& mesh, uint32_t)
+void CMeshRenderer::RemoveLight(const CLight* light)
 {
-    Reserve(mesh);
-    // No pass has placed the object: it counts as outside every plane.
-    clipOr = 0x3F;
-    clipAnd = 0x3F;
-    activeFaceFlags = faceFlags.data();
+    for (auto it = m_Lights.begin(); it != m_Lights.end(); ++it)
+        if (*it == light)
+        {
+            m_Lights.erase(it);
+            return;
+        }
 }
 
 void CMeshRenderer::PrepareMaterials(const CRenderMesh&, uint32_t) {}
-
-uint32_t CMeshRenderer::GenerateTexCoords(CCamera&, CFrame&, const CRenderMesh&, uint32_t) { return 0; }
-
-uint32_t CMeshRenderer::GetDiffuseFlag(CCamera&, CFrame&, const CRenderMesh&, uint32_t) { return 0; }
-
-void CMeshRenderer::PrepareLights(CCamera&, CFrame&, const CRenderMesh&, uint32_t) {}
-
-uint32_t* CMeshRenderer::ComputeSpecular(CCamera&, CFrame&, const CRenderMesh&, uint32_t)
-{
-    return specularColors.data();
-}
-
-uint32_t* CMeshRenderer::ComputeDiffuse(CCamera&, CFrame&, const CRenderMesh&, uint32_t)
-{
-    return lightRecords.empty() ? diffuse : diffuseColors.data();
-}
-
-uint32_t CMeshRenderer::ComputeFog(CCamera&, CFrame&, const CRenderMesh&, uint32_t) { return 0; }
 
 void CMeshRenderer::DrawDirect3D(CCamera&, const CRenderMesh&, uint32_t) {}
 

@@ -61,12 +61,66 @@ struct LightRecord
     CColor specularColor;
     float shininess = 0.0f;
     float coneCosine = 0.0f;
+    // 1 / range end of a ranged spot light, kept apart from the specular power in shininess,
+    // which the specular lighting rewrites per submesh.
+    float rangeScale = 0.0f;
 };
 
 // 256 entries of 8 bytes: byte b of entry i is bit b of i. Filled by a renderer built on a
 // processor with SSE; the SSE forms turn a lane mask into bytes with it.
 extern uint64_t BitExpandTable[256];
 void FillBitExpandTable();
+
+// The bits of the per-object flags word that the geometry stage reads and sets.
+enum : uint32_t
+{
+    RENDER_PARALLEL = 0x200,          // camera mode 2
+    RENDER_FROM_POINT = 0x400,        // camera mode 4: projection from the reference point
+    RENDER_PROJECTION_MASK = 0xE00,
+    RENDER_SKIP_FACE_PASS = 0x1000,
+    RENDER_SKIP_PROJECTION = 0x2000,
+    RENDER_ALL_INSIDE = 0x4000,       // no position needs clipping
+    RENDER_TEXTURE0 = 0x1,
+    RENDER_TEXTURE1 = 0x2,
+    RENDER_DIFFUSE_COLORS = 0x20000,
+    RENDER_SPECULAR_COLORS = 0x40000,
+    RENDER_WITH_PARENT = 0x80000,     // some positions follow the frame's parent
+    RENDER_GEOMETRY = 0x100000,       // run the geometry passes
+    RENDER_BOX_TEST = 0x200000,
+    RENDER_DIFFUSE = 0x400000,
+    RENDER_SPECULAR = 0x800000,
+    RENDER_DEFORMABLE = 0x1000000,
+    RENDER_OCCLUSION = 0x2000000,
+};
+
+// Clip code bits of a position, and the face flag of a skipped face.
+enum : uint8_t
+{
+    CLIPCODE_LEFT = 0x1,
+    CLIPCODE_TOP = 0x2,
+    CLIPCODE_RIGHT = 0x4,
+    CLIPCODE_BOTTOM = 0x8,
+    CLIPCODE_NEAR = 0x10,
+    CLIPCODE_FAR = 0x20,
+    CLIPCODE_PLANES = 0x3F,
+    FACE_SKIPPED = 0x40,
+    CLIPCODE_USED = 0x80,
+};
+
+// The forms of the geometry passes, chosen from the processor feature word at every dispatching
+// call: SSE, then 3DNow!, then conditional moves, then the reference form.
+enum class GeometryForm
+{
+    Reference,
+    Cmov,
+    Amd3DNow,
+    Sse,
+};
+GeometryForm SelectGeometryForm();
+
+// A lit colour (channels 0 to 255) as 0xAARRGGBB: each channel truncated toward zero, below 0
+// (or not a number) 0, above 255 255.
+uint32_t PackLightColor(const CColor& colour);
 
 // Mode words that mean "none".
 constexpr int32_t RENDER_MODE_NONE = 0x10000000;
@@ -108,27 +162,70 @@ class CMeshRenderer
     // next multiple of 2048 above it; the render-vertex capacity is measured against the
     // position capacity, so it falls back to it when a later mesh needs less. May throw
     // std::bad_alloc when storage cannot be had.
-    void Reserve(const CRenderMesh& mesh);
+    void Reserve(const CMesh& mesh);
     // Frees the arrays from the texture coordinates on (the owner's error paths).
     void DestroyArrays();
 
     // The light list: AddLight makes room for 8 more light records when the list is full.
     void ClearLights() { m_Lights.clear(); }
     void AddLight(const CLight* light);
+    // Removes the first entry that is the light, keeping the order of the others.
+    void RemoveLight(const CLight* light);
 
     // ---- One object, as the 3D world gives it (the geometry passes and the draw variants fill
     // these in; here an object that was not transformed is left outside the view).
 
     // Makes room for the mesh, then sets the clip codes; an object whose clipAnd has any of the
     // low six bits lies outside the view.
-    void Transform(CCamera& camera, CFrame& frame, const CRenderMesh& mesh, uint32_t flags);
+    void Transform(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t flags);
+    // The same for a mesh whose positions are carried in runs, one run per frame of the list
+    // (framePositionCounts).
+    void TransformVertices(CCamera& camera, std::list<CFrame>& frames, const CMesh& mesh, uint32_t flags);
+
+    // ---- The passes of Transform (reference forms).
+    void TransformPositions(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t& flags);
+    void TransformPositionsWithParent(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t& flags);
+    void TransformSegments(CCamera& camera, std::list<CFrame>& frames, const CMesh& mesh, uint32_t& flags);
+    void CullFaces(CCamera& camera, CFrame& frame, const CMesh& mesh);
+    void CullFacesInside(CCamera& camera, CFrame& frame, const CMesh& mesh);
+    void CullFacesParallel(CCamera& camera, CFrame& frame, const CMesh& mesh);
+    void CullFacesParallelInside(CCamera& camera, CFrame& frame, const CMesh& mesh);
+    void CullFacesFromPoint(CCamera& camera, CFrame& frame, const CMesh& mesh);
+    void CullFacesFromPointInside(CCamera& camera, CFrame& frame, const CMesh& mesh);
+    void CullFacesByNormal(CCamera& camera, const CMesh& mesh);
+    void CullFacesByNormalInside(CCamera& camera, const CMesh& mesh);
+    void CullFacesByNormalParallel(CCamera& camera, const CMesh& mesh);
+    void CullFacesByNormalParallelInside(CCamera& camera, const CMesh& mesh);
+    // Deformable objects seen from a reference point: no culling, the clip logic only.
+    void ClipFacesByCodes(const CMesh& mesh);
+    void ProjectPositions(CCamera& camera, const CMesh& mesh);
+    void ProjectPositionsParallel(CCamera& camera, const CMesh& mesh);
+    void ProjectPositionsFromPoint(CCamera& camera, const CMesh& mesh);
+    void ApplyFaceMask(const CMesh& mesh);
+    // True when the box is hidden: off the viewport or behind the occlusion buffer.
+    bool TestOcclusion(CCamera& camera, const CRelativeTransform& transform, const CDbOrientedBox& box);
+    void CullOccludedFaces(CCamera& camera, const CMesh& mesh);
+
+    // ---- Lighting.
+    void AddLightContribution(CColor& colour, const LightRecord& record, const C3DVector& p, const C3DVector& n) const;
+    void AddSpecularContribution(CColor& colour, const LightRecord& record, const C3DVector& eye, const C3DVector& p,
+                                 const C3DVector& n) const;
+    void ComputeCameraNormals(const CMesh& mesh);
+
+    // ---- The owner's settings of the texture stages, the object's own colours and the fog.
+    void SetTexGen(int stage, int32_t kind, const CTexCoord* source = nullptr);
+    void SetTexTransform(int stage, const CTexCoord& offset, const CTexCoord& scale);
+    void SetDiffuseMode(int32_t mode) { diffuseMode = mode; }
+    void SetFog(int32_t mode, float start, float end, float scale);
+    // Source kind 8 of a stage: a circular spot of radius texScale[s].u around the first light.
+    void GenerateLightSpot(CFrame& frame, const CMesh& mesh, int s);
     void PrepareMaterials(const CRenderMesh& mesh, uint32_t flags);
-    uint32_t GenerateTexCoords(CCamera& camera, CFrame& frame, const CRenderMesh& mesh, uint32_t flags);
-    uint32_t GetDiffuseFlag(CCamera& camera, CFrame& frame, const CRenderMesh& mesh, uint32_t flags);
-    void PrepareLights(CCamera& camera, CFrame& frame, const CRenderMesh& mesh, uint32_t flags);
-    uint32_t* ComputeSpecular(CCamera& camera, CFrame& frame, const CRenderMesh& mesh, uint32_t flags);
-    uint32_t* ComputeDiffuse(CCamera& camera, CFrame& frame, const CRenderMesh& mesh, uint32_t flags);
-    uint32_t ComputeFog(CCamera& camera, CFrame& frame, const CRenderMesh& mesh, uint32_t flags);
+    uint32_t GenerateTexCoords(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t flags);
+    uint32_t GetDiffuseFlag(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t flags);
+    void PrepareLights(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t flags);
+    uint32_t* ComputeSpecular(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t flags);
+    uint32_t* ComputeDiffuse(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t flags);
+    uint32_t ComputeFog(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t flags);
     void DrawDirect3D(CCamera& camera, const CRenderMesh& mesh, uint32_t flags);
     void DrawSoftware(CCamera& camera, CFrame& frame, const CRenderMesh& mesh, uint32_t flags, uint32_t parameter);
     // Resets the per-object pointers and modes: no own colours, both texture stages on the mesh's
@@ -228,6 +325,8 @@ class CMeshRenderer
     uint32_t drawParameter = 0;
     double m_DeferredBeginTime = 0.0; // seconds
     double m_DeferredTime = 0.0;      // accumulated
+    // Seconds spent drawing mesh wireframes (the debug drawing's own renderer).
+    double wireframeTime = 0.0;
     // The time spent lighting objects, seconds.
     double lightingTime = 0.0;
 };

@@ -1,4 +1,5 @@
 #include "render3d/direct3d/RenderContext.h"
+#include "render3d/direct3d/DebugDraw.h"
 
 #include "core/Core.h"
 #include "core/Log.h"
@@ -74,6 +75,8 @@ CRenderContext::~CRenderContext()
     for (auto& [name, world] : m_Worlds)
         delete world;
     m_Worlds.clear();
+    // Nothing draws once the context goes: the debug drawing's renderer goes with it.
+    DestroyDebugRenderer();
 }
 
 void CRenderContext::Init()

@@ -1,0 +1,112 @@
+// mesh-view with the wire renderer: a .db world built by db-build, drawn through a camera of the
+// file, against the pixels expected; and the failures its interface names.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace
+{
+struct Picture
+{
+    int width = 0, height = 0;
+    std::string rgb;
+
+    // Red, green and blue of a pixel as 0xRRGGBB.
+    uint32_t At(int x, int y) const
+    {
+        const size_t i = (size_t(y) * width + x) * 3;
+        return uint32_t(uint8_t(rgb[i])) << 16 | uint32_t(uint8_t(rgb[i + 1])) << 8 | uint8_t(rgb[i + 2]);
+    }
+};
+
+bool ReadPpm(const std::string& path, Picture& picture)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    if (!(in >> magic >> picture.width >> picture.height >> maxval) || magic != "P6" || maxval != 255)
+        return false;
+    in.get();
+    picture.rgb.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return picture.rgb.size() == size_t(picture.width) * picture.height * 3;
+}
+
+// A square of side 20 in the plane z = 0 facing -z, and a camera 100 before it.
+const char* const kWorld = R"(mesh Square center=0,0,0 halves=10,10,1 vertices=-10,-10,0,10,-10,0,-10,10,0,10,10,0 faces=0,2,1,1,2,3 materials=M facematerials=0,0 normals=0,0,-1,0,0,-1,0,0,-1,0,0,-1,0,0,-1,0,0,-1
+node Square mesh=Square
+camera Front fov=1 near=2 far=1000 position=0,0,-100
+)";
+
+class DatatoolMeshView : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        test::WriteFile(dir / "w.txt", kWorld);
+        ASSERT_EQ(Run("db-build " + Q("w.txt") + " " + Q("w.db")).code, 0);
+    }
+    test::ToolRun Run(const std::string& args) { return test::Datatool(dir, args); }
+    std::string Q(const std::string& name) { return "'" + (dir / name) + "'"; }
+
+    test::TempDir dir;
+};
+} // namespace
+
+TEST_F(DatatoolMeshView, TheWireRendererOutlinesTheKeptFaces)
+{
+    test::ToolRun r =
+        Run("mesh-view " + Q("w.db") + " " + Q("out.ppm") + " --renderer wire --size 64x48 --camera Front --background 102030");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    Picture p;
+    ASSERT_TRUE(ReadPpm(dir / "out.ppm", p));
+    ASSERT_EQ(p.width, 64);
+    ASSERT_EQ(p.height, 48);
+    // The background packed in r5g6b5 and widened again.
+    const uint32_t background = 0x102031;
+    EXPECT_EQ(p.At(0, 0), background);
+    EXPECT_EQ(p.At(28, 20), background);
+    // Focal length 32 / tan(0.5) = 58.56: the square spans 32 +- 5.86 across, 24 +- 5.86 down.
+    for (auto [x, y] : {std::pair{26, 18}, {31, 18}, {37, 18}, {26, 29}, {37, 29}, {26, 24}, {37, 24}, {31, 24}})
+        EXPECT_EQ(p.At(x, y), 0xFFFFFFu) << x << "," << y;
+    EXPECT_EQ(p.At(25, 24), background);
+    EXPECT_EQ(p.At(38, 24), background);
+
+    // The default camera stands in the square's plane: nothing is drawn.
+    r = Run("mesh-view " + Q("w.db") + " " + Q("none.ppm") + " --renderer wire --size 64x48 --class p3");
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_TRUE(ReadPpm(dir / "none.ppm", p));
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(p.At(x, y), 0u) << x << "," << y;
+}
+
+TEST_F(DatatoolMeshView, FailuresGiveAStatusAndAMessage)
+{
+    test::WriteFile(dir / "short.db", "\x0b\x00\x00");
+    const std::string out = " " + Q("x.ppm");
+    const std::string cases[] = {
+        Q("w.db") + out + " --renderer wire --camera Nowhere",
+        Q("w.db") + out + " --renderer software",
+        Q("w.db") + out + " --renderer d3d",
+        Q("w.db") + out + " --renderer paint",
+        Q("w.db") + out + " --renderer wire --class z80",
+        Q("w.db") + out + " --renderer wire --size 0x48",
+        Q("w.db") + out + " --renderer wire --size 64x4097",
+        Q("w.db") + out + " --renderer wire --background 12345",
+        Q("missing.db") + out + " --renderer wire",
+        Q("short.db") + out + " --renderer wire",
+    };
+    for (const std::string& args : cases)
+    {
+        test::ToolRun r = Run("mesh-view " + args);
+        EXPECT_GE(r.code, 1) << args;
+        EXPECT_LE(r.code, 127) << args;
+        EXPECT_NE(r.err, "") << args;
+    }
+}
