@@ -157,8 +157,8 @@ void CPuzzlePage::OnEvent(CWidget* widget, int32_t code, uintptr_t argument)
         return;
     if (IsHudPart(widget, "BackToGame"))
     {
-        if (argument == 1 && code == WIDGET_CLIC && m_hud)
-            m_hud->PlayBackSound();
+        if (argument == 1 && code == WIDGET_CLIC)
+            PlayBackSound();
         else if (argument == 1 && code == WIDGET_RELEASE)
             Stop();
         if (code == WIDGET_CLIC || code == WIDGET_RELEASE)
@@ -207,6 +207,31 @@ CWidget* CPuzzlePage::AddControl(const char* name, float x, float y, float w, fl
     widget->Enable(true);
     m_pRoot->AddChild(widget, false);
     return widget;
+}
+
+void CPuzzlePage::PlayBackSound()
+{
+    if (!m_hud)
+        return;
+    TraceSound("MI_SndBack");
+    m_hud->PlayBackSound();
+}
+
+bool CPuzzlePage::HudPlayDialog(const char* speaker, int32_t display, int32_t lineId, uint32_t colour,
+                                CSoundManagerEx* sounds)
+{
+    if (!m_hud)
+        return false;
+    TraceDialog(speaker, lineId);
+    return m_hud->PlayDialog(speaker, display, lineId, colour, sounds);
+}
+
+void CPuzzlePage::HudStopDialog()
+{
+    if (!m_hud)
+        return;
+    TraceDialogEnd();
+    m_hud->StopDialog();
 }
 
 void CPuzzlePage::SoundEvent(const char* name)

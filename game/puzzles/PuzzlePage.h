@@ -84,6 +84,11 @@ protected:
     void Stop();
     // A sound event for the in-game interface's script.
     void SoundEvent(const char* name);
+    // The in-game interface's back sound ("MI_SndBack").
+    void PlayBackSound();
+    // A voice line through the in-game interface, and its end (nothing without it).
+    bool HudPlayDialog(const char* speaker, int32_t display, int32_t lineId, uint32_t colour, CSoundManagerEx* sounds);
+    void HudStopDialog();
     // A text command to the in-game interface alone.
     void HudCommand(const char* name, const char* arguments);
     // Success: "EndPuzzle" with the screen's name for the current scene's script, then the screen

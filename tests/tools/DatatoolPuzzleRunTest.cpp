@@ -175,3 +175,51 @@ TEST_F(DatatoolPuzzleRunTest, TheLeverDoorEndsOnItsSequenceAndAWrongFirstPullMov
     EXPECT_LT(end, stop);
     EXPECT_LT(stop, closed);
 }
+
+TEST_F(DatatoolPuzzleRunTest, VoiceLinesTheMessageBoxTheBackSoundAndTheDispatcherArePrinted)
+{
+    const test::ToolRun run = Run("ZoomLettreDechiree", "open\nframes 1\n"
+                                                        "lua PlayDialog(\"Player\", -1, 2026, 255, 255, 255)\n"
+                                                        "frames 1\nlua StopDialog()\n"
+                                                        "gamecommand MsgBox 674 1 -1 2\nframes 1\n"
+                                                        "click MsgBox_Button1\nlua StopPuzzle()\nframes 1\n"
+                                                        "click BackToGame\nframes 1\n"
+                                                        "gamecommand DistribSetObjectPrice Pomme 20 5 7\n"
+                                                        "gamecommand DistribAddObject Pomme\n"
+                                                        "gamecommand DistribAddObject Poire\n"
+                                                        "gamecommand DistribGetObjectSellPrice Pomme\n"
+                                                        "global bDistribObjectSellPrice\n"
+                                                        "gamecommand DistribCanSellObject Pomme 9973\n"
+                                                        "gamecommand DistribCanSellObject Pomme 9974\n"
+                                                        "gamecommand DistribReInit\n"
+                                                        "gamecommand DistribGetObjectSellPrice Pomme\n"
+                                                        "global bDistribObjectSellPrice\n");
+    ASSERT_EQ(run.code, 0) << run.err;
+    // The box's answer reaches the script of the page under it; the stocked price is offered
+    // while the machine holds a copy, and a sell price plus the number above 9980 is refused.
+    const std::vector<std::string> expected = {
+        "10 opened \"ZP3Zoomer\" 1",
+        "10 dialog \"Player\" 2026",
+        "20 dialogend",
+        "20 msgbox 674 1 -1 2",
+        "20 answer \"1\"",
+        "30 opened \"MsgBox\" 1",
+        "60 page \"MsgBox_Button1\" Clic 0 0",
+        "60 stop",
+        "70 closed \"MsgBox\"",
+        "90 sound \"MI_SndBack\"",
+        "100 stop",
+        "110 closed \"ZP3Zoomer\"",
+        "110 answer \"1\"",
+        "110 answer \"1\"",
+        "110 answer \"0\"",
+        "110 answer \"1\"",
+        "110 global \"bDistribObjectSellPrice\" 7",
+        "110 answer \"1\"",
+        "110 answer \"0\"",
+        "110 answer \"1\"",
+        "110 answer \"1\"",
+        "110 global \"bDistribObjectSellPrice\" 5",
+    };
+    EXPECT_EQ(Lines(run.out), expected) << run.out;
+}
