@@ -41,6 +41,8 @@ bool CPuzzlePage::Create(const char* scriptFile)
     }
     if (!CInterface::Create(scriptFile))
         return false;
+    if (m_borrowsHudFirst)
+        BorrowHud();
     if (const char* file = BackgroundFile())
     {
         m_background = new (std::nothrow) CJpegItem();
@@ -55,6 +57,8 @@ bool CPuzzlePage::Create(const char* scriptFile)
 
 void CPuzzlePage::BorrowHud()
 {
+    if (m_hud)
+        return;
     m_hud = GetGameHud();
     if (!m_hud || !m_pRoot)
     {
@@ -66,11 +70,16 @@ void CPuzzlePage::BorrowHud()
     m_hud->ShowBackToGame(true);
 }
 
-void CPuzzlePage::Release()
+void CPuzzlePage::ReturnHud()
 {
     if (m_hud && m_pRoot)
         m_hud->RestoreHud(m_pRoot, m_hudState, true);
     m_hud = nullptr;
+}
+
+void CPuzzlePage::Release()
+{
+    ReturnHud();
     if (m_background)
     {
         m_background->Release();
@@ -232,6 +241,22 @@ void CPuzzlePage::HudStopDialog()
         return;
     TraceDialogEnd();
     m_hud->StopDialog();
+}
+
+CItem* CPuzzlePage::FindOwnItem(const char* name) const
+{
+    return m_background && name && m_background->m_Name == name ? m_background : nullptr;
+}
+
+CSprItem* CPuzzlePage::NewSprite(const char* name, const char* file, int32_t frameTime)
+{
+    auto* sprite = new (std::nothrow) CSprItem();
+    if (sprite && !sprite->Create(name, file, frameTime, 0.0f, 0.0f, DESIGN_WIDTH, DESIGN_HEIGHT, false))
+    {
+        delete sprite;
+        return nullptr;
+    }
+    return sprite;
 }
 
 void CPuzzlePage::SoundEvent(const char* name)

@@ -1,6 +1,7 @@
 // The puzzle screens built on the one module pattern: their object names, module scripts and
 // page scripts, and the module class of each.
 #pragma once
+#include "game/puzzles/BoitierDeCommande.h"
 #include "game/puzzles/ClavierNumerique.h"
 #include "game/puzzles/Ideogrammes.h"
 #include "game/puzzles/PorteNez.h"
@@ -24,3 +25,8 @@ using CIdeogrammes = CPuzzleModule<CIdeogrammesInterface, IDEOGRAMMES_SCREEN>;
 inline constexpr PuzzleScreen PORTE_NEZ_SCREEN = {"PorteNez", "scp\\Puzzles\\PorteNez.scp", "scp\\Puzzles\\PorteNezInterface.scp"};
 
 using CPorteNez = CPuzzleModule<CPorteNezInterface, PORTE_NEZ_SCREEN>;
+
+inline constexpr PuzzleScreen BOITIER_DE_COMMANDE_SCREEN = {"BoitierDeCommande", "scp\\Puzzles\\BoitierDeCommande.scp",
+                                                           "scp\\Puzzles\\BoitierDeCommandeInterface.scp"};
+
+using CBoitierDeCommande = CPuzzleModule<CBoitierDeCommandeInterface, BOITIER_DE_COMMANDE_SCREEN>;

@@ -200,7 +200,9 @@ TEST_F(DatatoolPuzzleRunTest, VoiceLinesTheMessageBoxTheBackSoundAndTheDispatche
     const std::vector<std::string> expected = {
         "10 opened \"ZP3Zoomer\" 1",
         "10 dialog \"Player\" 2026",
+        "10 pointer off", // the in-game interface holds the mouse while a line plays
         "20 dialogend",
+        "20 pointer on",
         "20 msgbox 674 1 -1 2",
         "20 answer \"1\"",
         "30 opened \"MsgBox\" 1",
@@ -222,4 +224,109 @@ TEST_F(DatatoolPuzzleRunTest, VoiceLinesTheMessageBoxTheBackSoundAndTheDispatche
         "110 global \"bDistribObjectSellPrice\" 5",
     };
     EXPECT_EQ(Lines(run.out), expected) << run.out;
+}
+
+TEST_F(DatatoolPuzzleRunTest, TheControlBoxArrowsAnswerOnlyOnceBothUnlocksAreSet)
+{
+    // Locked, then half unlocked: the arrows move nothing and the player says why; each line
+    // holds the mouse until its end comes back. Unlocked: a needle at its bound shows the pressed
+    // arrow and clicks without a report; a move reports both needles to the page's script.
+    const test::ToolRun run = Run("BoitierDeCommande", "open\nframes 1\n"
+                                                       "click WFlecheD1\nframes 1\ncommand EndOfVoixOff 2076\n"
+                                                       "command MiroirOK\nclick WFlecheD1\nframes 1\n"
+                                                       "command EndOfVoixOff 1\ncommand EndOfVoixOff 3905\n"
+                                                       "command MachineALumenOK\n"
+                                                       "move WFlecheG1\npress\nshow SPRFlecheG1\nrelease\n"
+                                                       "show SPRFlecheG1\nshow SPRAiguilleG\n"
+                                                       "click WFlecheD1\nclick WFlecheD2\nclick WFlecheG2\n"
+                                                       "show SPRAiguilleG\nshow SPRAiguilleD\n");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> expected = {
+        "10 opened \"BoitierDeCommande\" 1",
+        "10 cursor 8",
+        "20 cursor 12",
+        "30 dialog \"Player\" 2076",
+        "30 pointer off",
+        "50 dialogend",
+        "50 pointer on",
+        "50 answer null",
+        "50 answer null",
+        "70 dialog \"Player\" 3905",
+        "70 pointer off",
+        "90 answer null", // another line's end stops nothing
+        "90 dialogend",
+        "90 pointer on",
+        "90 answer null",
+        "90 answer null",
+        "110 hud \"P_ButtonClick\" SoundEvent 0 0",
+        "110 item \"SPRFlecheG1\" 1 sprite \"Spr\\\\SP_FG_01.SPR\" 1 2",
+        "120 item \"SPRFlecheG1\" 1 sprite \"Spr\\\\SP_FG_01.SPR\" 0 2",
+        "120 item \"SPRAiguilleG\" 1 sprite \"Spr\\\\SP_Ai_G.SPR\" 0 11",
+        "140 page \"BoitierDeCommande\" AiguilleG 0 1",
+        "140 page \"BoitierDeCommande\" AiguilleD 0 0",
+        "140 hud \"P_ButtonClick\" SoundEvent 0 0",
+        "170 page \"BoitierDeCommande\" AiguilleG 0 1",
+        "170 page \"BoitierDeCommande\" AiguilleD 0 1",
+        "170 hud \"P_ButtonClick\" SoundEvent 0 0",
+        "200 page \"BoitierDeCommande\" AiguilleG 0 1",
+        "200 page \"BoitierDeCommande\" AiguilleD 0 0",
+        "200 hud \"P_ButtonClick\" SoundEvent 0 0",
+        "210 item \"SPRAiguilleG\" 1 sprite \"Spr\\\\SP_Ai_G.SPR\" 1 11",
+        "210 item \"SPRAiguilleD\" 1 sprite \"Spr\\\\SP_Ai_D.SPR\" 0 11",
+    };
+    EXPECT_EQ(Lines(run.out), expected) << run.out;
+}
+
+TEST_F(DatatoolPuzzleRunTest, TheControlBoxBeamFollowsTheNeedlesAndAnyValueIsKeptWithoutItsFrame)
+{
+    struct Case
+    {
+        const char* left;
+        const char* right;
+        const char* beam;       // visible flag and frame
+        const char* leftNeedle; // the frame the left needle shows after it
+    };
+    const Case cases[] = {
+        {"0", "0", "0 sprite \"Spr\\\\SP_LL.SPR\" 0 2", "0"},
+        {"0", "1", "1 sprite \"Spr\\\\SP_LL.SPR\" 0 2", "0"},
+        {"7", "4", "1 sprite \"Spr\\\\SP_LL.SPR\" 1 2", "7"},
+        {"10", "4", "1 sprite \"Spr\\\\SP_LL.SPR\" 0 2", "10"},
+        // Values the arrows never reach: the needle keeps its picture, the beam counts them.
+        {"-3", "0", "1 sprite \"Spr\\\\SP_LL.SPR\" 0 2", "10"},
+        {"11", "4", "1 sprite \"Spr\\\\SP_LL.SPR\" 0 2", "10"},
+        {"2147483647", "0", "1 sprite \"Spr\\\\SP_LL.SPR\" 0 2", "10"},
+        {"7", "4", "1 sprite \"Spr\\\\SP_LL.SPR\" 1 2", "7"},
+    };
+    std::string events = "open\nframes 1\n";
+    for (const Case& c : cases)
+        events += std::string("command SetAiguilleG ") + c.left + "\ncommand SetAiguilleD " + c.right +
+                  "\nshow SPRMegaLumen\nshow SPRAiguilleG\n";
+    // With the beam lit every left click, unlocked or not, on an arrow or not, "BackToGame"
+    // included, draws the remark; the release after the line's end leaves.
+    events += "click ID_Lumen\nframes 1\ncommand EndOfVoixOff 2034\n"
+              "move BackToGame\npress\nframes 1\ncommand EndOfVoixOff 2034\nrelease\nframes 1\n";
+    const test::ToolRun run = Run("BoitierDeCommande", events);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> lines = Events(run.out);
+    std::vector<std::string> shown;
+    for (const std::string& line : lines)
+        if (line.rfind("item ", 0) == 0)
+            shown.push_back(line);
+    ASSERT_EQ(shown.size(), 2 * std::size(cases)) << run.out;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(std::string(cases[i].left) + " " + cases[i].right);
+        EXPECT_EQ(shown[2 * i], std::string("item \"SPRMegaLumen\" ") + cases[i].beam);
+        EXPECT_EQ(shown[2 * i + 1],
+                  std::string("item \"SPRAiguilleG\" 1 sprite \"Spr\\\\SP_Ai_G.SPR\" ") + cases[i].leftNeedle + " 11");
+    }
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "dialog \"Player\" 2034"), 2) << run.out;
+    const size_t back = IndexOf(lines, "sound \"MI_SndBack\"");
+    const size_t end = IndexOf(lines, "scene \"BoitierDeCommande\" EndPuzzle 0 1");
+    ASSERT_LT(end, lines.size()) << run.out;
+    EXPECT_LT(back, end);
+    EXPECT_EQ(lines[end + 1], "stop");
+    EXPECT_EQ(lines.back(), "closed \"BoitierDeCommande\"");
+    // The box is left with the needles as they are: no move is reported for it.
+    EXPECT_FALSE(Has(lines, "page \"BoitierDeCommande\" AiguilleG 0 7")) << run.out;
 }

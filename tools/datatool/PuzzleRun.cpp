@@ -121,10 +121,30 @@ std::string RecordingScript(const std::string& table, const char* role)
 class Printer : public IPuzzleTraceSink
 {
 public:
+    // A page's "pointer" line only marks the moment to look at the core's cursor: it prints
+    // when the state changed, whoever changed it (the in-game interface's voice lines too).
     void Line(const std::string& text) override
     {
         Drain();
-        Print(text);
+        CheckPointer();
+        if (text.compare(0, 8, "pointer ") != 0)
+            Print(text);
+    }
+    // At a frame's end or after a line of the events: the notifications, then the cursor.
+    void Flush()
+    {
+        Drain();
+        CheckPointer();
+    }
+    void CheckPointer()
+    {
+        CCore* core = CCore::PeekCore();
+        if (!core)
+            return;
+        const bool shown = core->GetFlags().m_bCursorShown != 0;
+        if (shown != m_pointerShown)
+            Print(shown ? "pointer on" : "pointer off");
+        m_pointerShown = shown;
     }
     void Print(const std::string& text) { std::printf("%u %s\n", m_time, text.c_str()); }
 
@@ -184,6 +204,7 @@ public:
 
 private:
     bool m_draining = false;
+    bool m_pointerShown = true;
     bool m_cursorShown = false;
     std::string m_cursor;
 };
@@ -280,7 +301,7 @@ void Run::Frame()
     SetRunTime(now);
     m_print.m_time = now - kBaseTime;
     m_game->FrameTask(&m_game->GetFrameTask());
-    m_print.Drain();
+    m_print.Flush();
 }
 
 void Run::Frames(long long count)
@@ -470,7 +491,7 @@ std::string Run::Describe(CItem* item)
 
 void Run::Show(const std::string& name)
 {
-    m_print.Drain();
+    m_print.Flush();
     if (CWidget* widget = FindWidget(name))
     {
         std::string text = "widget " + QuoteTraceText(name.c_str()) + (widget->m_bVisible ? " 1" : " 0") +
@@ -483,8 +504,7 @@ void Run::Show(const std::string& name)
     CItem* item = nullptr;
     CInterface* page = m_game->GetCurrentInterface();
     if (auto* puzzle = dynamic_cast<CPuzzlePage*>(page))
-        if (puzzle->GetBackground() && puzzle->GetBackground()->m_Name == name)
-            item = puzzle->GetBackground();
+        item = puzzle->FindOwnItem(name.c_str());
     if (!item && page)
         item = FindItemIn(page->GetRoot(), name);
     if (item)
@@ -539,7 +559,7 @@ bool Run::Do(const std::vector<std::string>& words, const std::string& rest, std
     {
         if (m_game->GetScriptManager()->ExecuteString(rest.c_str()) != 0)
             return why = "the Lua text fails", false;
-        m_print.Drain();
+        m_print.Flush();
     }
     else if (op == "open" && n == 1)
         CScriptFunction::StartPuzzle(m_screen.name);
