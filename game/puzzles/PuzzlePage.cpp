@@ -43,16 +43,21 @@ bool CPuzzlePage::Create(const char* scriptFile)
         return false;
     if (m_borrowsHudFirst)
         BorrowHud();
-    if (const char* file = BackgroundFile())
-    {
-        m_background = new (std::nothrow) CJpegItem();
-        if (m_background)
-            m_background->Create("JPGBackground", file, CCore::GetCore()->GetWindow(), 0.0f, 0.0f);
-    }
+    MakeBackground();
     Build();
     BorrowHud();
     CScriptManager* scripts = CCore::GetCore()->GetScriptManager();
     return scripts && scripts->InitializeScript(m_nScript);
+}
+
+void CPuzzlePage::MakeBackground()
+{
+    const char* file = BackgroundFile();
+    if (!file || m_background)
+        return;
+    m_background = new (std::nothrow) CJpegItem();
+    if (m_background)
+        m_background->Create("JPGBackground", file, CCore::GetCore()->GetWindow(), 0.0f, 0.0f);
 }
 
 void CPuzzlePage::BorrowHud()

@@ -129,6 +129,8 @@ protected:
     // Whether the in-game parts are borrowed before the background and the controls are built.
     bool m_borrowsHudFirst = false;
 
+    // The background picture of BackgroundFile, once.
+    void MakeBackground();
     // Borrows the in-game parts once: of them only "BackToGame" stays shown.
     void BorrowHud();
     // Gives the borrowed parts back with their saved visibility and clears the in-game text.

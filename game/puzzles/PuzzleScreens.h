@@ -4,6 +4,7 @@
 #include "game/puzzles/BoitierDeCommande.h"
 #include "game/puzzles/ClavierNumerique.h"
 #include "game/puzzles/Ideogrammes.h"
+#include "game/puzzles/LongueVue.h"
 #include "game/puzzles/PorteNez.h"
 #include "game/puzzles/PuzzleModules.h"
 #include "game/puzzles/Robinet.h"
@@ -30,3 +31,8 @@ inline constexpr PuzzleScreen BOITIER_DE_COMMANDE_SCREEN = {"BoitierDeCommande",
                                                            "scp\\Puzzles\\BoitierDeCommandeInterface.scp"};
 
 using CBoitierDeCommande = CPuzzleModule<CBoitierDeCommandeInterface, BOITIER_DE_COMMANDE_SCREEN>;
+
+inline constexpr PuzzleScreen LONGUE_VUE_SCREEN = {"LongueVue", "scp\\Puzzles\\LongueVue.scp",
+                                                  "scp\\Puzzles\\LongueVueInterface.scp"};
+
+using CLongueVue = CPuzzleModule<CLongueVueInterface, LONGUE_VUE_SCREEN>;

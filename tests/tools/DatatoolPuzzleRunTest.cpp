@@ -330,3 +330,74 @@ TEST_F(DatatoolPuzzleRunTest, TheControlBoxBeamFollowsTheNeedlesAndAnyValueIsKep
     // The box is left with the needles as they are: no move is reported for it.
     EXPECT_FALSE(Has(lines, "page \"BoitierDeCommande\" AiguilleG 0 7")) << run.out;
 }
+
+TEST_F(DatatoolPuzzleRunTest, TheTelescopeCommentsTheFirstLookOnTheSystemClockAndAlwaysEndsThePuzzle)
+{
+    struct Case
+    {
+        const char* setup;
+        std::vector<std::string> lines; // the voice lines with their times
+        const char* figure;             // the figure's item
+    };
+    const std::string figure = "item \"SPR_Banni\" 1 sprite \"Spr\\\\E_B1E1025040.SPR\" ";
+    const Case cases[] = {
+        // The figure shows: 2026 just over a second after the first Update (frame 1), then 2025
+        // just over two seconds after 2026 started, once 2026 has ended.
+        {"lua function LuneIsBanni1SurTerritoire() eBanni1SurTerritoire = 1 end\n",
+         {"1020 dialog \"Player\" 2026", "3030 dialog \"Player\" 2025"},
+         "4 8"},
+        // Not exactly 1: no figure, and only the closing line, just over two seconds after the
+        // second Update, where the waiting starts.
+        {"lua function LuneIsBanni1SurTerritoire() eBanni1SurTerritoire = 2 end\n",
+         {"2030 dialog \"Player\" 2025"},
+         "0 8"},
+        // No such function in the scripts: its error is logged, the figure stays hidden.
+        {"", {"2030 dialog \"Player\" 2025"}, "0 8"},
+        // Either first-look global set: no comment at all.
+        {"global bQILunetteL 1\n", {}, "0 8"},
+        {"global bFirstTimeIn39L 1\n", {}, "0 8"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.setup);
+        const test::ToolRun run = Run("LongueVue", std::string(c.setup) +
+                                                       "open\nwait 1500\ncommand EndOfVoixOff 2026\nwait 2500\n"
+                                                       "command EndOfVoixOff 2025\nshow SPR_Banni\n"
+                                                       "click BackToGame\nframes 1\n");
+        ASSERT_EQ(run.code, 0) << run.err;
+        std::vector<std::string> spoken;
+        for (const std::string& line : Lines(run.out))
+            if (line.find(" dialog ") != std::string::npos)
+                spoken.push_back(line);
+        EXPECT_EQ(spoken, c.lines) << run.out;
+        const std::vector<std::string> events = Events(run.out);
+        // The figure is animated only while it shows: 66 ms a frame over the run's four seconds.
+        EXPECT_TRUE(Has(events, figure + c.figure)) << run.out;
+        EXPECT_FALSE(Has(events, "cursor 8")) << run.out;
+        const size_t end = IndexOf(events, "scene \"LongueVue\" EndPuzzle 0 1");
+        ASSERT_LT(end, events.size()) << run.out;
+        EXPECT_EQ(events[end - 1], "sound \"MI_SndBack\"");
+        EXPECT_EQ(events[end + 1], "stop");
+        EXPECT_EQ(events.back(), "closed \"LongueVue\"");
+    }
+}
+
+TEST_F(DatatoolPuzzleRunTest, TheTelescopeHoldsItsClosingLineUntilTheFirstHasEnded)
+{
+    const test::ToolRun run = Run("LongueVue", "lua function LuneIsBanni1SurTerritoire() eBanni1SurTerritoire = 1 end\n"
+                                               "global ePorte40L 1\nopen\nframes 1\nshow SPR_Porte\n"
+                                               "wait 5000\ncommand EndOfVoixOff 2025\ncommand EndOfVoixOff 2026\n"
+                                               "frames 1\n");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    EXPECT_TRUE(Has(lines, "10 item \"SPR_Porte\" 1 sprite \"Spr\\\\E_Porteouverte_w40.SPR\" 0 1")) << run.out;
+    const size_t first = IndexOf(lines, "1020 dialog \"Player\" 2026");
+    ASSERT_LT(first, lines.size()) << run.out;
+    // 2026 still plays five seconds in; the closing line waits for its end, then starts at the
+    // next frame, its two seconds long past.
+    ASSERT_GE(lines.size(), 6u) << run.out;
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 6, lines.end()),
+              (std::vector<std::string>{"5010 answer null", "5010 dialogend", "5010 pointer on", "5010 answer null",
+                                        "5020 dialog \"Player\" 2025", "5020 pointer off"}))
+        << run.out;
+}
