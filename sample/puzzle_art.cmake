@@ -9,3 +9,11 @@ foreach(name E_Boutons_w25.SPR E_Boutons_w26.SPR PT_Boutons_w03.SPR E_manetteg01
              SC_valider.SPR SC_bouton01.SPR SC_bouton05.SPR SC_diode.SPR)
   aldane_sample_output(CMN/CMN/Spr/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
 endforeach()
+# The control box and the telescope's view.
+foreach(name SP_miroir.jpg vue_temple01.jpg)
+  aldane_sample_output(CMN/CMN/jpg/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
+endforeach()
+foreach(name SP_Ai_G.SPR SP_Ai_D.SPR SP_FG_01.SPR SP_FD_01.SPR SP_FG_02.SPR SP_FD_02.SPR SP_Lave.SPR SP_Lumen.SPR
+             SP_LL.SPR E_B1E1025040.SPR E_Porteouverte_w40.SPR)
+  aldane_sample_output(CMN/CMN/Spr/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
+endforeach()

@@ -1,8 +1,10 @@
 // The puzzle screens built on the one module pattern: their object names, module scripts and
 // page scripts, and the module class of each.
 #pragma once
+#include "game/puzzles/BoitierDeCommande.h"
 #include "game/puzzles/ClavierNumerique.h"
 #include "game/puzzles/Ideogrammes.h"
+#include "game/puzzles/LongueVue.h"
 #include "game/puzzles/PorteNez.h"
 #include "game/puzzles/PuzzleModules.h"
 #include "game/puzzles/Robinet.h"
@@ -24,3 +26,13 @@ using CIdeogrammes = CPuzzleModule<CIdeogrammesInterface, IDEOGRAMMES_SCREEN>;
 inline constexpr PuzzleScreen PORTE_NEZ_SCREEN = {"PorteNez", "scp\\Puzzles\\PorteNez.scp", "scp\\Puzzles\\PorteNezInterface.scp"};
 
 using CPorteNez = CPuzzleModule<CPorteNezInterface, PORTE_NEZ_SCREEN>;
+
+inline constexpr PuzzleScreen BOITIER_DE_COMMANDE_SCREEN = {"BoitierDeCommande", "scp\\Puzzles\\BoitierDeCommande.scp",
+                                                           "scp\\Puzzles\\BoitierDeCommandeInterface.scp"};
+
+using CBoitierDeCommande = CPuzzleModule<CBoitierDeCommandeInterface, BOITIER_DE_COMMANDE_SCREEN>;
+
+inline constexpr PuzzleScreen LONGUE_VUE_SCREEN = {"LongueVue", "scp\\Puzzles\\LongueVue.scp",
+                                                  "scp\\Puzzles\\LongueVueInterface.scp"};
+
+using CLongueVue = CPuzzleModule<CLongueVueInterface, LONGUE_VUE_SCREEN>;
