@@ -9,3 +9,10 @@ foreach(name E_Boutons_w25.SPR E_Boutons_w26.SPR PT_Boutons_w03.SPR E_manetteg01
              SC_valider.SPR SC_bouton01.SPR SC_bouton05.SPR SC_diode.SPR)
   aldane_sample_output(CMN/CMN/Spr/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
 endforeach()
+# The scale.
+aldane_sample_output(CMN/CMN/jpg/SL_balance.jpg COMMAND datatool puzzle-art SL_balance.jpg @OUTPUT@)
+foreach(name SL_annuler.SPR SL_bouton.SPR SL_ecran.SPR L_Isotopeleger_N.spr L_Isotopeleger_V.spr L_Isotopeleger_X.spr
+             SL_isotope_04_G_.SPR SL_isotope_03_G_.SPR SL_isotope_02_G_.SPR SL_isotope_01_G_.SPR
+             SL_isotope_04_D_.SPR SL_isotope_03_D_.SPR SL_isotope_02_D_.SPR SL_isotope_01_D_.SPR)
+  aldane_sample_output(CMN/CMN/Spr/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
+endforeach()

@@ -37,7 +37,6 @@ private:
         Class() : CUnavailableScreen(Screen) {}                                                                        \
     };
 ALDANE_UNAVAILABLE_SCREEN(CAtelier, "Atelier")
-ALDANE_UNAVAILABLE_SCREEN(CBalance, "Balance")
 ALDANE_UNAVAILABLE_SCREEN(CPolygones, "Polygones")
 ALDANE_UNAVAILABLE_SCREEN(CBoitierDeCommande, "BoitierDeCommande")
 ALDANE_UNAVAILABLE_SCREEN(CLongueVue, "LongueVue")

@@ -1,6 +1,7 @@
 // The puzzle screens built on the one module pattern: their object names, module scripts and
 // page scripts, and the module class of each.
 #pragma once
+#include "game/puzzles/Balance.h"
 #include "game/puzzles/ClavierNumerique.h"
 #include "game/puzzles/Ideogrammes.h"
 #include "game/puzzles/PorteNez.h"
@@ -24,3 +25,7 @@ using CIdeogrammes = CPuzzleModule<CIdeogrammesInterface, IDEOGRAMMES_SCREEN>;
 inline constexpr PuzzleScreen PORTE_NEZ_SCREEN = {"PorteNez", "scp\\Puzzles\\PorteNez.scp", "scp\\Puzzles\\PorteNezInterface.scp"};
 
 using CPorteNez = CPuzzleModule<CPorteNezInterface, PORTE_NEZ_SCREEN>;
+
+inline constexpr PuzzleScreen BALANCE_SCREEN = {"Balance", "scp\\Puzzles\\Balance.scp", "scp\\Puzzles\\BalanceInterface.scp"};
+
+using CBalance = CPuzzleModule<CBalanceInterface, BALANCE_SCREEN>;

@@ -19,6 +19,14 @@
 //                                                         submit, point and bar buttons (frame 0
 //                                                         released, 1 pressed), diode (0 right,
 //                                                         1 wrong)
+//   SL_balance.jpg, SL_annuler.SPR, SL_bouton.SPR,        the scale: cells, counter, pans; its
+//   SL_ecran.SPR                                          clear and weigh buttons, its screen (0
+//                                                         dark, 1 right heavier, 2 left heavier,
+//                                                         3 balanced)
+//   L_Isotopeleger_N.spr, _V.spr, _X.spr                  an isotope undecided, found, excluded
+//                                                         (0 plain, 1 lit, 2 hovered), unplaced
+//   SL_isotope_0k_G_.SPR, SL_isotope_0k_D_.SPR            an isotope on the left or right pan, k
+//                                                         from 4 (the first put on) to 1
 // Sprites that the pages place by their sheets carry their places on the 1024 x 768 screen as
 // frame offsets.
 #include "tools/datatool/Datatool.h"
@@ -379,6 +387,106 @@ Canvas KeypadBackground(bool sixVariant)
     return c;
 }
 
+// ---- The scale
+
+const Place SCALE_CANCEL = {880, 25, 56, 56}, SCALE_SCREEN = {426, 222, 140, 140}, SCALE_BUTTON = {466, 443, 96, 52};
+const Place LEFT_PAN = {170, 250, 210, 90}, RIGHT_PAN = {632, 250, 191, 90};
+constexpr int ISOTOPE_SIZE = 50, CELL_X = 125, CELL_STEP = 83, CELL_Y = 20, CELL_SIZE = 66;
+
+// The screen: frame 0 dark, 1 the right pan heavier, 2 the left pan heavier, 3 balanced.
+std::vector<spr::SheetFrameSource> ScaleScreen()
+{
+    std::vector<spr::SheetFrameSource> frames;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        Canvas c(SCALE_SCREEN.w, SCALE_SCREEN.h, INK);
+        c.Rect(6, 6, SCALE_SCREEN.w - 6, SCALE_SCREEN.h - 6, frame ? Colour{20, 70, 40} : Colour{15, 25, 20});
+        const Colour glow = {120, 240, 150};
+        // The beam as it leans: down on the heavier side.
+        const double lean = frame == 1 ? 25 : frame == 2 ? -25 : 0;
+        if (frame)
+        {
+            c.Line(20, 70 - lean, 120, 70 + lean, 6, glow);
+            c.Disc(70, 70, 7, glow);
+            c.Label(frame == 1 ? ">" : frame == 2 ? "<" : "=", 70, 100, 2, glow);
+        }
+        frames.push_back({ToSprite(c), int16_t(SCALE_SCREEN.x), int16_t(SCALE_SCREEN.y)});
+    }
+    return frames;
+}
+
+// An isotope: frame 0 as it stands, 1 lit as a place to go back to, 2 under the mouse. The found
+// one is green, an excluded one carries a red cross.
+std::vector<spr::SheetFrameSource> Isotope(Colour body, bool crossed)
+{
+    std::vector<spr::SheetFrameSource> frames;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Canvas c(ISOTOPE_SIZE, ISOTOPE_SIZE, KEY);
+        const double r = ISOTOPE_SIZE / 2.0;
+        if (frame == 1)
+            c.Disc(r, r, r, {240, 220, 90});
+        if (frame == 2)
+            c.Disc(r, r, r, PAPER);
+        c.Disc(r, r, r - 4, INK);
+        c.Disc(r, r, r - 6, body);
+        c.Disc(r - 7, r - 7, 5, Mix(body, PAPER, 60));
+        if (crossed)
+        {
+            c.Line(10, 10, ISOTOPE_SIZE - 10, ISOTOPE_SIZE - 10, 5, {220, 30, 30});
+            c.Line(10, ISOTOPE_SIZE - 10, ISOTOPE_SIZE - 10, 10, 5, {220, 30, 30});
+        }
+        frames.push_back({ToSprite(c), 0, 0});
+    }
+    return frames;
+}
+
+// The k-th isotope put on a pan (k = 1 to 4), standing in its place on the pan's plate.
+std::vector<spr::SheetFrameSource> PanIsotope(const Place& pan, int k)
+{
+    Canvas c(ISOTOPE_SIZE - 6, ISOTOPE_SIZE - 6, KEY);
+    const double r = (ISOTOPE_SIZE - 6) / 2.0;
+    c.Disc(r, r, r, INK);
+    c.Disc(r, r, r - 2, STEEL);
+    c.Disc(r - 6, r - 6, 4, PAPER);
+    const int x = pan.x + 8 + (k - 1) * (pan.w - 16 - (ISOTOPE_SIZE - 6)) / 3;
+    return {{ToSprite(c), int16_t(x), int16_t(pan.y + pan.h - 18 - (ISOTOPE_SIZE - 6))}};
+}
+
+// The nine cells, the weighing counter, the scale with its two pans, the screen and the buttons.
+Canvas ScaleBackground()
+{
+    const Colour wall = {50, 45, 60};
+    Canvas c(SCREEN_WIDTH, SCREEN_HEIGHT, wall);
+    for (int i = 0; i < 9; ++i)
+    {
+        const int x = CELL_X + CELL_STEP * i;
+        c.Rect(x, CELL_Y, x + CELL_SIZE, CELL_Y + CELL_SIZE, Mix(wall, INK, 50));
+        c.Frame(x, CELL_Y, x + CELL_SIZE, CELL_Y + CELL_SIZE, 2, BRASS);
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        const int x = 135 + 72 * i;
+        c.Rect(x - 2, 102, x + DIGIT_W + 2, 104 + DIGIT_H + 2, PAPER);
+        c.Frame(x - 2, 102, x + DIGIT_W + 2, 104 + DIGIT_H + 2, 2, INK);
+    }
+    c.Label("BALANCE", 700, 120, 3, PAPER);
+    // The column and the beam, the pans hung under it.
+    c.Rect(SCREEN_WIDTH / 2 - 12, 360, SCREEN_WIDTH / 2 + 12, 640, BRASS);
+    c.Rect(380, 640, 644, 660, BRASS);
+    c.Line(270, 200, 730, 200, 10, BRASS);
+    for (const Place& pan : {LEFT_PAN, RIGHT_PAN})
+    {
+        c.Line(pan.x + 10, pan.y + pan.h - 10, pan.x + pan.w / 2, 200, 3, STEEL);
+        c.Line(pan.x + pan.w - 10, pan.y + pan.h - 10, pan.x + pan.w / 2, 200, 3, STEEL);
+        c.Rect(pan.x, pan.y + pan.h - 18, pan.x + pan.w, pan.y + pan.h, STEEL);
+        c.Frame(pan.x, pan.y + pan.h - 18, pan.x + pan.w, pan.y + pan.h, 2, INK);
+    }
+    for (const Place& p : {SCALE_CANCEL, SCALE_SCREEN, SCALE_BUTTON})
+        c.Rect(p.x - 3, p.y - 3, p.x + p.w + 3, p.y + p.h + 3, INK);
+    return c;
+}
+
 // ---- Files
 
 using Sheet = std::function<std::vector<spr::SheetFrameSource>()>;
@@ -428,6 +536,29 @@ const std::vector<Entry>& Entries()
          [] { return Button(BAR, PAPER, [](Canvas& c, int shift) { c.Rect(12 + shift, 13 + shift, 74 + shift, 20 + shift, INK); }); },
          nullptr},
         {"SC_diode.SPR", Diode, nullptr},
+        {"SL_balance.jpg", nullptr, ScaleBackground},
+        {"SL_annuler.SPR",
+         [] {
+             return Button(SCALE_CANCEL, {200, 80, 60}, [](Canvas& c, int shift) { c.Label("C", 28 + shift, 20 + shift, 1, PAPER); });
+         },
+         nullptr},
+        {"SL_bouton.SPR",
+         [] {
+             return Button(SCALE_BUTTON, BRASS, [](Canvas& c, int shift) { c.Label("PESER", 48 + shift, 18 + shift, 1, INK); });
+         },
+         nullptr},
+        {"SL_ecran.SPR", ScaleScreen, nullptr},
+        {"L_Isotopeleger_N.spr", [] { return Isotope(STEEL, false); }, nullptr},
+        {"L_Isotopeleger_V.spr", [] { return Isotope({60, 200, 80}, false); }, nullptr},
+        {"L_Isotopeleger_X.spr", [] { return Isotope(STEEL, true); }, nullptr},
+        {"SL_isotope_04_G_.SPR", [] { return PanIsotope(LEFT_PAN, 1); }, nullptr},
+        {"SL_isotope_03_G_.SPR", [] { return PanIsotope(LEFT_PAN, 2); }, nullptr},
+        {"SL_isotope_02_G_.SPR", [] { return PanIsotope(LEFT_PAN, 3); }, nullptr},
+        {"SL_isotope_01_G_.SPR", [] { return PanIsotope(LEFT_PAN, 4); }, nullptr},
+        {"SL_isotope_04_D_.SPR", [] { return PanIsotope(RIGHT_PAN, 1); }, nullptr},
+        {"SL_isotope_03_D_.SPR", [] { return PanIsotope(RIGHT_PAN, 2); }, nullptr},
+        {"SL_isotope_02_D_.SPR", [] { return PanIsotope(RIGHT_PAN, 3); }, nullptr},
+        {"SL_isotope_01_D_.SPR", [] { return PanIsotope(RIGHT_PAN, 4); }, nullptr},
     };
     return entries;
 }
