@@ -16,3 +16,8 @@ foreach(name SL_annuler.SPR SL_bouton.SPR SL_ecran.SPR L_Isotopeleger_N.spr L_Is
              SL_isotope_04_D_.SPR SL_isotope_03_D_.SPR SL_isotope_02_D_.SPR SL_isotope_01_D_.SPR)
   aldane_sample_output(CMN/CMN/Spr/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
 endforeach()
+# The vending machine and its goods.
+aldane_sample_output(CMN/CMN/jpg/I_Distributeur.jpg COMMAND datatool puzzle-art I_Distributeur.jpg @OUTPUT@)
+foreach(name I_distributeur_Onglets.SPR O_Corde.SPR O_Lampe.SPR O_Loupe.SPR)
+  aldane_sample_output(CMN/CMN/Spr/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
+endforeach()

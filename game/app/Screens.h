@@ -41,7 +41,6 @@ ALDANE_UNAVAILABLE_SCREEN(CPolygones, "Polygones")
 ALDANE_UNAVAILABLE_SCREEN(CBoitierDeCommande, "BoitierDeCommande")
 ALDANE_UNAVAILABLE_SCREEN(CLongueVue, "LongueVue")
 ALDANE_UNAVAILABLE_SCREEN(CEducateurHarmonique, "EducateurHarmonique")
-ALDANE_UNAVAILABLE_SCREEN(CDistributeur, "Distributeur")
 #undef ALDANE_UNAVAILABLE_SCREEN
 
 // The comics screen.

@@ -3,6 +3,7 @@
 #pragma once
 #include "game/puzzles/Balance.h"
 #include "game/puzzles/ClavierNumerique.h"
+#include "game/puzzles/Distributeur.h"
 #include "game/puzzles/Ideogrammes.h"
 #include "game/puzzles/PorteNez.h"
 #include "game/puzzles/PuzzleModules.h"
@@ -29,3 +30,8 @@ using CPorteNez = CPuzzleModule<CPorteNezInterface, PORTE_NEZ_SCREEN>;
 inline constexpr PuzzleScreen BALANCE_SCREEN = {"Balance", "scp\\Puzzles\\Balance.scp", "scp\\Puzzles\\BalanceInterface.scp"};
 
 using CBalance = CPuzzleModule<CBalanceInterface, BALANCE_SCREEN>;
+
+inline constexpr PuzzleScreen DISTRIBUTEUR_SCREEN = {"Distributeur", "scp\\Puzzles\\Distributeur.scp",
+                                                     "scp\\Puzzles\\DistributeurInterface.scp"};
+
+using CDistributeur = CPuzzleModule<CDistributeurInterface, DISTRIBUTEUR_SCREEN>;

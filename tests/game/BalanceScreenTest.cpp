@@ -1,7 +1,7 @@
 // The scale puzzle in the running game, on the sample's data and scripts: the light isotope's
 // draw, the weighings by a table of pan contents, the insect's lines, QI and "EndPuzzle", and the
 // question asked when the player leaves after a weighing.
-#include "GameFixture.h"
+#include "SampleHall.h"
 #include "display/Input.h"
 #include "game/hud/GameInterface.h"
 #include "game/puzzles/Balance.h"
@@ -29,69 +29,11 @@ unsigned SeedFor(int value)
     return (x1 - 2531011u) * inverse;
 }
 
-class BalanceScreen : public gametest::StartedGame
+class BalanceScreen : public gametest::SampleHall
 {
 protected:
-    std::string ExtraOptions() const override { return "sLoadAndSet=Save.001\r\n"; }
-    void SetUp() override
-    {
-        gametest::StartedGame::SetUp();
-        if (HasFatalFailure())
-            return;
-        UseFakeClock();
-        MouseX = MouseY = 1;
-        MouseButtons = 0;
-        Step(10);
-        ASSERT_EQ(Lua("LoadLevel('Lvl\\\\Level1.lvl') SetStateLevel('Level1', 'Level1', 'Warp_1', '')"), 0);
-        for (int i = 0; i < 50 && !(game->IsCurLevel() && game->PeekCurScene()); ++i)
-            Step();
-        ASSERT_NE(game->PeekCurScene(), nullptr);
-        ASSERT_FALSE(CWarpItem::IsWarpLocked());
-        hud = dynamic_cast<CGameInterface*>(game->GetMainInterface());
-        ASSERT_NE(hud, nullptr);
-        Step(40);
-        Lua("SCENE_LOG = '' OLD_SCENE_NOTIFY = WARP_1.ActionNotify "
-            "function WARP_1.ActionNotify(i, a, d, v) SCENE_LOG = SCENE_LOG .. i .. ':' .. a .. ':' .. v .. ';' "
-            "return OLD_SCENE_NOTIFY(i, a, d, v) end");
-        Lua("HUD_LOG = '' OLD_HUD_NOTIFY = INTERFACE.ActionNotify "
-            "function INTERFACE.ActionNotify(i, a, d, v) if a ~= 'SetCursor' then "
-            "HUD_LOG = HUD_LOG .. i .. ':' .. a .. ':' .. v .. ';' end return OLD_HUD_NOTIFY(i, a, d, v) end");
-    }
-    void TearDown() override
-    {
-        // The screens close before the game ends: the view's lock is the program's.
-        for (int i = 0; i < 3 && game && game->GetOpenPage(); ++i)
-        {
-            Lua("StopPuzzle()");
-            Step();
-        }
-        // A line still playing ends too: it holds the view still.
-        if (hud && hud->IsDialogPlaying())
-            hud->StopDialog();
-        MouseButtons = 0;
-        gametest::StartedGame::TearDown();
-    }
-
-    int Lua(const std::string& code) { return game->GetScriptManager()->ExecuteString(code.c_str()); }
-    std::string TakeLog(const char* name)
-    {
-        CScriptValue value{};
-        int kind = 0;
-        std::string text;
-        if (game->GetScriptManager()->GetValueWithName(name, &kind, &value) && kind == SCRIPT_VALUE_STRING)
-            text = value.m_pText;
-        Lua(std::string(name) + " = ''");
-        return text;
-    }
-    float Global(const char* name)
-    {
-        float value = 0.0f;
-        CScriptFunction::GetGlobalNumber(name, value);
-        return value;
-    }
     // Whether the scene's script heard the scale's "EndPuzzle" since the last look.
     bool Ended() { return TakeLog("SCENE_LOG").find("Balance:EndPuzzle:1;") != std::string::npos; }
-    bool CursorOn() const { return game->GetFlags().m_bCursorShown != 0; }
 
     // The scale opened with the light isotope drawn in the given cell.
     CBalanceInterface* Open(int light)
@@ -108,22 +50,6 @@ protected:
         SkipLine();
         EXPECT_EQ(page->GetDialogueLine(), -1);
         return page;
-    }
-    // The skip input ends the line that plays; its end comes at the sound manager's next update.
-    void SkipLine()
-    {
-        MouseButtons = 1;
-        Step();
-        MouseButtons = 0;
-        Step(2);
-    }
-    CWidget* Widget(const char* name)
-    {
-        CInterface* page = game->GetCurrentInterface();
-        for (CWidget* child : page->GetRoot()->m_Children)
-            if (child->m_Name == name)
-                return child;
-        return nullptr;
     }
     // An isotope carried from its cell and let go on a pan.
     void Put(CBalanceInterface& page, int cell, const char* pan)
@@ -148,8 +74,6 @@ protected:
         CSprItem* screen = CPuzzlePage::SpriteOf(page.GetScreenWidget());
         return screen ? screen->GetCurrentFrame() : -1;
     }
-
-    CGameInterface* hud = nullptr;
 };
 } // namespace
 

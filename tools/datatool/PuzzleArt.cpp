@@ -27,6 +27,9 @@
 //                                                         (0 plain, 1 lit, 2 hovered), unplaced
 //   SL_isotope_0k_G_.SPR, SL_isotope_0k_D_.SPR            an isotope on the left or right pan, k
 //                                                         from 4 (the first put on) to 1
+//   I_Distributeur.jpg, I_distributeur_Onglets.SPR        the vending machine and its 12 tabs
+//                                                         (frame 2i shown, 2i+1 not), placed
+//   O_Corde.SPR, O_Lampe.SPR, O_Loupe.SPR                 its goods: 0 plain, 1 greyed, 2 lit
 // Sprites that the pages place by their sheets carry their places on the 1024 x 768 screen as
 // frame offsets.
 #include "tools/datatool/Datatool.h"
@@ -487,6 +490,100 @@ Canvas ScaleBackground()
     return c;
 }
 
+// ---- The vending machine
+
+constexpr int VENDING_TAB_X[12] = {173, 230, 287, 344, 401, 458, 516, 573, 630, 687, 744, 801};
+constexpr int VENDING_TAB_Y = 10, VENDING_TAB_W = 55, VENDING_TAB_H = 38;
+constexpr int GOOD_SIZE = 80;
+
+// Tab i: frame 2i the shown tab, 2i + 1 the others, each in its place, numbered.
+std::vector<spr::SheetFrameSource> VendingTabs()
+{
+    std::vector<spr::SheetFrameSource> frames;
+    for (int tab = 0; tab < 12; ++tab)
+        for (int other = 0; other < 2; ++other)
+        {
+            Canvas c(VENDING_TAB_W, VENDING_TAB_H, KEY);
+            c.Rect(0, 0, VENDING_TAB_W, VENDING_TAB_H, INK);
+            c.Rect(2, 2, VENDING_TAB_W - 2, VENDING_TAB_H - (other ? 2 : 0), other ? STEEL : PAPER);
+            c.Label(std::to_string(tab + 1), VENDING_TAB_W / 2, 12, 1, INK);
+            frames.push_back({ToSprite(c), int16_t(VENDING_TAB_X[tab]), int16_t(VENDING_TAB_Y)});
+        }
+    return frames;
+}
+
+// A good of the machine: frame 0 as the player sees it, 1 greyed (it cannot be bought), 2 lit
+// under the mouse.
+std::vector<spr::SheetFrameSource> Good(const std::function<void(Canvas&, bool grey)>& draw)
+{
+    std::vector<spr::SheetFrameSource> frames;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Canvas c(GOOD_SIZE, GOOD_SIZE, KEY);
+        if (frame == 2)
+            c.Frame(0, 0, GOOD_SIZE, GOOD_SIZE, 3, {240, 220, 90});
+        draw(c, frame == 1);
+        frames.push_back({ToSprite(c), 0, 0});
+    }
+    return frames;
+}
+
+Colour Grey(Colour c, bool grey)
+{
+    const uint8_t v = uint8_t((c.r + c.g + c.b) / 3);
+    return grey ? Mix(Colour{v, v, v}, STEEL, 40) : c;
+}
+
+void Rope(Canvas& c, bool grey)
+{
+    const Colour hemp = Grey({190, 150, 90}, grey);
+    for (double r : {26.0, 19.0, 12.0})
+        c.Shape([=](double x, double y) { const double d = std::hypot(x - 40, y - 40); return d <= r && d >= r - 4; }, hemp);
+    c.Line(40 + 26, 40, 70, 70, 4, hemp);
+}
+
+void Lamp(Canvas& c, bool grey)
+{
+    c.Rect(26, 52, 54, 66, Grey(BRASS, grey));
+    c.Shape([](double x, double y) { return std::hypot((x - 40) / 14, (y - 38) / 18) <= 1.0; }, Grey({230, 230, 200}, grey));
+    c.Disc(40, 40, 6, Grey({250, 180, 40}, grey));
+    c.Rect(34, 16, 46, 22, Grey(BRASS, grey));
+}
+
+void Lens(Canvas& c, bool grey)
+{
+    c.Line(50, 50, 70, 70, 7, Grey({120, 70, 30}, grey));
+    c.Disc(34, 34, 22, Grey(BRASS, grey));
+    c.Disc(34, 34, 17, Grey({170, 210, 230}, grey));
+    c.Disc(27, 27, 4, PAPER);
+}
+
+// The machine's front: the twelve tabs above a grid of 6 x 3 cells, the price's three digits and
+// the money slot.
+Canvas VendingBackground()
+{
+    const Colour body = {120, 40, 40};
+    Canvas c(SCREEN_WIDTH, SCREEN_HEIGHT, {30, 25, 30});
+    c.Rect(150, 0, 880, 768, body);
+    c.Frame(150, 0, 880, 768, 6, BRASS);
+    for (int column = 0; column < 6; ++column)
+        for (int row = 0; row < 3; ++row)
+        {
+            const int x = 170 + 117 * column, y = 64 + 116 * row;
+            c.Rect(x, y, x + 102, y + 102, Mix(body, INK, 60));
+            c.Frame(x, y, x + 102, y + 102, 2, BRASS);
+        }
+    for (int x : {353, 473, 589})
+    {
+        c.Rect(x, 446, x + 81, 503, PAPER);
+        c.Frame(x, 446, x + 81, 503, 2, INK);
+    }
+    c.Rect(481, 515, 544, 578, INK);
+    c.Rect(505, 525, 520, 568, BRASS);
+    c.Label("DISTRIBUTEUR", 515, 620, 3, PAPER);
+    return c;
+}
+
 // ---- Files
 
 using Sheet = std::function<std::vector<spr::SheetFrameSource>()>;
@@ -559,6 +656,11 @@ const std::vector<Entry>& Entries()
         {"SL_isotope_03_D_.SPR", [] { return PanIsotope(RIGHT_PAN, 2); }, nullptr},
         {"SL_isotope_02_D_.SPR", [] { return PanIsotope(RIGHT_PAN, 3); }, nullptr},
         {"SL_isotope_01_D_.SPR", [] { return PanIsotope(RIGHT_PAN, 4); }, nullptr},
+        {"I_Distributeur.jpg", nullptr, VendingBackground},
+        {"I_distributeur_Onglets.SPR", VendingTabs, nullptr},
+        {"O_Corde.SPR", [] { return Good(Rope); }, nullptr},
+        {"O_Lampe.SPR", [] { return Good(Lamp); }, nullptr},
+        {"O_Loupe.SPR", [] { return Good(Lens); }, nullptr},
     };
     return entries;
 }
