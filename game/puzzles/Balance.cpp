@@ -152,9 +152,9 @@ void CBalanceInterface::Build()
         m_counterWidgets[i] =
             AddControl(name, X(135.0f + 72.0f * float(i)), Y(104), X(56), Y(50), sprite, "Spr\\SL_points_barre.SPR", true);
     }
-    m_cancelWidget = AddControl("CANCEL", X(880), Y(25), X(56), Y(56), "SPR_CANCEL(2)", "Spr\\SL_annuler.SPR");
-    m_screenWidget = AddControl("SCREEN", X(426), Y(222), X(140), Y(140), "SPR_SCREEN(2)", "Spr\\SL_ecran.SPR");
-    m_buttonWidget = AddControl("BUTTON", X(466), Y(443), X(96), Y(52), "SPR_BUTTON(2)", "Spr\\SL_bouton.SPR");
+    m_cancelWidget = AddControl("CANCEL", X(880), Y(25), X(56), Y(56), "SPR_CANCEL(2)", "Spr\\SL_annuler.SPR", true);
+    m_screenWidget = AddControl("SCREEN", X(426), Y(222), X(140), Y(140), "SPR_SCREEN(2)", "Spr\\SL_ecran.SPR", true);
+    m_buttonWidget = AddControl("BUTTON", X(466), Y(443), X(96), Y(52), "SPR_BUTTON(2)", "Spr\\SL_bouton.SPR", true);
     for (CWidget* widget : {m_cancelWidget, m_screenWidget, m_buttonWidget})
         if (CSprItem* item = SpriteOf(widget))
             item->StopAnim();
@@ -163,11 +163,10 @@ void CBalanceInterface::Build()
     m_normalTemplate = NewSprite("SPR_ISOTOPE", "Spr\\L_Isotopeleger_N.spr", false);
     m_foundTemplate = NewSprite("SPR_ISOTOPE", "Spr\\L_Isotopeleger_V.spr", false);
     m_excludedTemplate = NewSprite("SPR_ISOTOPE", "Spr\\L_Isotopeleger_X.spr", false);
-    // The pan pictures stand where their files put them, on the pans.
     for (int32_t k = 0; k < PAN_SIZE; ++k)
     {
-        m_leftPanSprites[k] = NewSprite(LEFT_PAN_FILES[k], LEFT_PAN_FILES[k], true);
-        m_rightPanSprites[k] = NewSprite(RIGHT_PAN_FILES[k], RIGHT_PAN_FILES[k], true);
+        m_leftPanSprites[k] = NewSprite(LEFT_PAN_FILES[k], LEFT_PAN_FILES[k], false);
+        m_rightPanSprites[k] = NewSprite(RIGHT_PAN_FILES[k], RIGHT_PAN_FILES[k], false);
     }
     for (int32_t i = 0; i < ISOTOPES; ++i)
     {
@@ -608,12 +607,8 @@ void CBalanceInterface::Draw()
     CPuzzlePage::Draw();
     if (!m_active)
         return;
-    for (size_t k = 0; k < m_leftPan.size() && k < PAN_SIZE; ++k)
-        if (m_leftPanSprites[k])
-            m_leftPanSprites[k]->Draw();
-    for (size_t k = 0; k < m_rightPan.size() && k < PAN_SIZE; ++k)
-        if (m_rightPanSprites[k])
-            m_rightPanSprites[k]->Draw();
+    DrawPan(m_leftPanWidget, m_leftPanSprites, m_leftPan.size());
+    DrawPan(m_rightPanWidget, m_rightPanSprites, m_rightPan.size());
     if (m_dragged && m_normalTemplate)
     {
         CCore* core = CCore::GetCore();
@@ -621,6 +616,24 @@ void CBalanceInterface::Draw()
         m_normalTemplate->SetPos(w > 0.0f ? float(MouseX) / w : 0.0f, h > 0.0f ? float(MouseY) / h : 0.0f);
         SetFrame(m_normalTemplate, 0);
         m_normalTemplate->Draw();
+    }
+}
+
+// The pan's first n pictures side by side on its plate, the first put on at the left, whatever the
+// screen's size.
+void CBalanceInterface::DrawPan(CWidget* pan, CSprItem* const* sprites, size_t n)
+{
+    if (!pan)
+        return;
+    for (size_t k = 0; k < n && k < size_t(PAN_SIZE); ++k)
+    {
+        CSprItem* sprite = sprites[k];
+        if (!sprite)
+            continue;
+        const float slot = pan->m_W / float(PAN_SIZE);
+        sprite->SetPos(pan->m_X + slot * float(k) + (slot - sprite->GetWidth()) * 0.5f,
+                       pan->m_Y + pan->m_H - sprite->GetHeight());
+        sprite->Draw();
     }
 }
 

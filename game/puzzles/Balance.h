@@ -102,6 +102,7 @@ private:
     void DetachCellPictures();
     void Say(int32_t line);
     void ShowSubtitleParts(bool on);
+    void DrawPan(CWidget* pan, CSprItem* const* sprites, size_t n);
     int32_t CellOf(const CWidget* widget) const;
     bool IsCounter(const CWidget* widget) const;
     void Info(int32_t id);

@@ -26,7 +26,7 @@
 //   L_Isotopeleger_N.spr, _V.spr, _X.spr                  an isotope undecided, found, excluded
 //                                                         (0 plain, 1 lit, 2 hovered), unplaced
 //   SL_isotope_0k_G_.SPR, SL_isotope_0k_D_.SPR            an isotope on the left or right pan, k
-//                                                         from 4 (the first put on) to 1
+//                                                         from 4 (the first put on) to 1, unplaced
 //   I_Distributeur.jpg, I_distributeur_Onglets.SPR        the vending machine and its 12 tabs
 //                                                         (frame 2i shown, 2i+1 not), placed
 //   O_Corde.SPR, O_Lampe.SPR, O_Loupe.SPR                 its goods: 0 plain, 1 greyed, 2 lit
@@ -444,16 +444,16 @@ std::vector<spr::SheetFrameSource> Isotope(Colour body, bool crossed)
     return frames;
 }
 
-// The k-th isotope put on a pan (k = 1 to 4), standing in its place on the pan's plate.
-std::vector<spr::SheetFrameSource> PanIsotope(const Place& pan, int k)
+// An isotope on a pan, unplaced: the page sets it on the pan's plate (k = 1 to 4 the first to the
+// fourth put on).
+std::vector<spr::SheetFrameSource> PanIsotope(int k)
 {
     Canvas c(ISOTOPE_SIZE - 6, ISOTOPE_SIZE - 6, KEY);
     const double r = (ISOTOPE_SIZE - 6) / 2.0;
     c.Disc(r, r, r, INK);
-    c.Disc(r, r, r - 2, STEEL);
+    c.Disc(r, r, r - 2, Mix(STEEL, PAPER, 10 * k));
     c.Disc(r - 6, r - 6, 4, PAPER);
-    const int x = pan.x + 8 + (k - 1) * (pan.w - 16 - (ISOTOPE_SIZE - 6)) / 3;
-    return {{ToSprite(c), int16_t(x), int16_t(pan.y + pan.h - 18 - (ISOTOPE_SIZE - 6))}};
+    return {{ToSprite(c), 0, 0}};
 }
 
 // The nine cells, the weighing counter, the scale with its two pans, the screen and the buttons.
@@ -474,7 +474,7 @@ Canvas ScaleBackground()
         c.Frame(x - 2, 102, x + DIGIT_W + 2, 104 + DIGIT_H + 2, 2, INK);
     }
     c.Label("BALANCE", 700, 120, 3, PAPER);
-    // The column and the beam, the pans hung under it.
+    // The column and the beam, the pans hung under it; the screen and the buttons.
     c.Rect(SCREEN_WIDTH / 2 - 12, 360, SCREEN_WIDTH / 2 + 12, 640, BRASS);
     c.Rect(380, 640, 644, 660, BRASS);
     c.Line(270, 200, 730, 200, 10, BRASS);
@@ -648,14 +648,14 @@ const std::vector<Entry>& Entries()
         {"L_Isotopeleger_N.spr", [] { return Isotope(STEEL, false); }, nullptr},
         {"L_Isotopeleger_V.spr", [] { return Isotope({60, 200, 80}, false); }, nullptr},
         {"L_Isotopeleger_X.spr", [] { return Isotope(STEEL, true); }, nullptr},
-        {"SL_isotope_04_G_.SPR", [] { return PanIsotope(LEFT_PAN, 1); }, nullptr},
-        {"SL_isotope_03_G_.SPR", [] { return PanIsotope(LEFT_PAN, 2); }, nullptr},
-        {"SL_isotope_02_G_.SPR", [] { return PanIsotope(LEFT_PAN, 3); }, nullptr},
-        {"SL_isotope_01_G_.SPR", [] { return PanIsotope(LEFT_PAN, 4); }, nullptr},
-        {"SL_isotope_04_D_.SPR", [] { return PanIsotope(RIGHT_PAN, 1); }, nullptr},
-        {"SL_isotope_03_D_.SPR", [] { return PanIsotope(RIGHT_PAN, 2); }, nullptr},
-        {"SL_isotope_02_D_.SPR", [] { return PanIsotope(RIGHT_PAN, 3); }, nullptr},
-        {"SL_isotope_01_D_.SPR", [] { return PanIsotope(RIGHT_PAN, 4); }, nullptr},
+        {"SL_isotope_04_G_.SPR", [] { return PanIsotope(1); }, nullptr},
+        {"SL_isotope_03_G_.SPR", [] { return PanIsotope(2); }, nullptr},
+        {"SL_isotope_02_G_.SPR", [] { return PanIsotope(3); }, nullptr},
+        {"SL_isotope_01_G_.SPR", [] { return PanIsotope(4); }, nullptr},
+        {"SL_isotope_04_D_.SPR", [] { return PanIsotope(1); }, nullptr},
+        {"SL_isotope_03_D_.SPR", [] { return PanIsotope(2); }, nullptr},
+        {"SL_isotope_02_D_.SPR", [] { return PanIsotope(3); }, nullptr},
+        {"SL_isotope_01_D_.SPR", [] { return PanIsotope(4); }, nullptr},
         {"I_Distributeur.jpg", nullptr, VendingBackground},
         {"I_distributeur_Onglets.SPR", VendingTabs, nullptr},
         {"O_Corde.SPR", [] { return Good(Rope); }, nullptr},
