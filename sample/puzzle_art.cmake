@@ -17,3 +17,15 @@ foreach(name SP_Ai_G.SPR SP_Ai_D.SPR SP_FG_01.SPR SP_FD_01.SPR SP_FG_02.SPR SP_F
              SP_LL.SPR E_B1E1025040.SPR E_Porteouverte_w40.SPR)
   aldane_sample_output(CMN/CMN/Spr/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
 endforeach()
+# The scale.
+aldane_sample_output(CMN/CMN/jpg/SL_balance.jpg COMMAND datatool puzzle-art SL_balance.jpg @OUTPUT@)
+foreach(name SL_annuler.SPR SL_bouton.SPR SL_ecran.SPR L_Isotopeleger_N.spr L_Isotopeleger_V.spr L_Isotopeleger_X.spr
+             SL_isotope_04_G_.SPR SL_isotope_03_G_.SPR SL_isotope_02_G_.SPR SL_isotope_01_G_.SPR
+             SL_isotope_04_D_.SPR SL_isotope_03_D_.SPR SL_isotope_02_D_.SPR SL_isotope_01_D_.SPR)
+  aldane_sample_output(CMN/CMN/Spr/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
+endforeach()
+# The vending machine and its goods.
+aldane_sample_output(CMN/CMN/jpg/I_Distributeur.jpg COMMAND datatool puzzle-art I_Distributeur.jpg @OUTPUT@)
+foreach(name I_distributeur_Onglets.SPR O_Corde.SPR O_Lampe.SPR O_Loupe.SPR)
+  aldane_sample_output(CMN/CMN/Spr/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
+endforeach()

@@ -37,10 +37,8 @@ private:
         Class() : CUnavailableScreen(Screen) {}                                                                        \
     };
 ALDANE_UNAVAILABLE_SCREEN(CAtelier, "Atelier")
-ALDANE_UNAVAILABLE_SCREEN(CBalance, "Balance")
 ALDANE_UNAVAILABLE_SCREEN(CPolygones, "Polygones")
 ALDANE_UNAVAILABLE_SCREEN(CEducateurHarmonique, "EducateurHarmonique")
-ALDANE_UNAVAILABLE_SCREEN(CDistributeur, "Distributeur")
 #undef ALDANE_UNAVAILABLE_SCREEN
 
 // The comics screen.

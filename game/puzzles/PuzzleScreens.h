@@ -2,7 +2,9 @@
 // page scripts, and the module class of each.
 #pragma once
 #include "game/puzzles/BoitierDeCommande.h"
+#include "game/puzzles/Balance.h"
 #include "game/puzzles/ClavierNumerique.h"
+#include "game/puzzles/Distributeur.h"
 #include "game/puzzles/Ideogrammes.h"
 #include "game/puzzles/LongueVue.h"
 #include "game/puzzles/PorteNez.h"
@@ -36,3 +38,11 @@ inline constexpr PuzzleScreen LONGUE_VUE_SCREEN = {"LongueVue", "scp\\Puzzles\\L
                                                   "scp\\Puzzles\\LongueVueInterface.scp"};
 
 using CLongueVue = CPuzzleModule<CLongueVueInterface, LONGUE_VUE_SCREEN>;
+inline constexpr PuzzleScreen BALANCE_SCREEN = {"Balance", "scp\\Puzzles\\Balance.scp", "scp\\Puzzles\\BalanceInterface.scp"};
+
+using CBalance = CPuzzleModule<CBalanceInterface, BALANCE_SCREEN>;
+
+inline constexpr PuzzleScreen DISTRIBUTEUR_SCREEN = {"Distributeur", "scp\\Puzzles\\Distributeur.scp",
+                                                     "scp\\Puzzles\\DistributeurInterface.scp"};
+
+using CDistributeur = CPuzzleModule<CDistributeurInterface, DISTRIBUTEUR_SCREEN>;

@@ -29,6 +29,17 @@
 //   vue_temple01.jpg                                      the temple seen through the telescope
 //   E_B1E1025040.SPR                                      the figure before it, 8 frames of a wave
 //   E_Porteouverte_w40.SPR                                its door open
+//   SL_balance.jpg, SL_annuler.SPR, SL_bouton.SPR,        the scale: cells, counter, pans; its
+//   SL_ecran.SPR                                          clear and weigh buttons, its screen (0
+//                                                         dark, 1 right heavier, 2 left heavier,
+//                                                         3 balanced)
+//   L_Isotopeleger_N.spr, _V.spr, _X.spr                  an isotope undecided, found, excluded
+//                                                         (0 plain, 1 lit, 2 hovered), unplaced
+//   SL_isotope_0k_G_.SPR, SL_isotope_0k_D_.SPR            an isotope on the left or right pan, k
+//                                                         from 4 (the first put on) to 1, unplaced
+//   I_Distributeur.jpg, I_distributeur_Onglets.SPR        the vending machine and its 12 tabs
+//                                                         (frame 2i shown, 2i+1 not), placed
+//   O_Corde.SPR, O_Lampe.SPR, O_Loupe.SPR                 its goods: 0 plain, 1 greyed, 2 lit
 // Sprites that the pages place by their sheets carry their places on the 1024 x 768 screen as
 // frame offsets.
 #include "tools/datatool/Datatool.h"
@@ -554,6 +565,200 @@ std::vector<spr::SheetFrameSource> Figure()
     return frames;
 }
 
+// ---- The scale
+
+const Place SCALE_CANCEL = {880, 25, 56, 56}, SCALE_SCREEN = {426, 222, 140, 140}, SCALE_BUTTON = {466, 443, 96, 52};
+const Place LEFT_PAN = {170, 250, 210, 90}, RIGHT_PAN = {632, 250, 191, 90};
+constexpr int ISOTOPE_SIZE = 50, CELL_X = 125, CELL_STEP = 83, CELL_Y = 20, CELL_SIZE = 66;
+
+// The screen: frame 0 dark, 1 the right pan heavier, 2 the left pan heavier, 3 balanced.
+std::vector<spr::SheetFrameSource> ScaleScreen()
+{
+    std::vector<spr::SheetFrameSource> frames;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        Canvas c(SCALE_SCREEN.w, SCALE_SCREEN.h, INK);
+        c.Rect(6, 6, SCALE_SCREEN.w - 6, SCALE_SCREEN.h - 6, frame ? Colour{20, 70, 40} : Colour{15, 25, 20});
+        const Colour glow = {120, 240, 150};
+        // The beam as it leans: down on the heavier side.
+        const double lean = frame == 1 ? 25 : frame == 2 ? -25 : 0;
+        if (frame)
+        {
+            c.Line(20, 70 - lean, 120, 70 + lean, 6, glow);
+            c.Disc(70, 70, 7, glow);
+            c.Label(frame == 1 ? ">" : frame == 2 ? "<" : "=", 70, 100, 2, glow);
+        }
+        frames.push_back({ToSprite(c), int16_t(SCALE_SCREEN.x), int16_t(SCALE_SCREEN.y)});
+    }
+    return frames;
+}
+
+// An isotope: frame 0 as it stands, 1 lit as a place to go back to, 2 under the mouse. The found
+// one is green, an excluded one carries a red cross.
+std::vector<spr::SheetFrameSource> Isotope(Colour body, bool crossed)
+{
+    std::vector<spr::SheetFrameSource> frames;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Canvas c(ISOTOPE_SIZE, ISOTOPE_SIZE, KEY);
+        const double r = ISOTOPE_SIZE / 2.0;
+        if (frame == 1)
+            c.Disc(r, r, r, {240, 220, 90});
+        if (frame == 2)
+            c.Disc(r, r, r, PAPER);
+        c.Disc(r, r, r - 4, INK);
+        c.Disc(r, r, r - 6, body);
+        c.Disc(r - 7, r - 7, 5, Mix(body, PAPER, 60));
+        if (crossed)
+        {
+            c.Line(10, 10, ISOTOPE_SIZE - 10, ISOTOPE_SIZE - 10, 5, {220, 30, 30});
+            c.Line(10, ISOTOPE_SIZE - 10, ISOTOPE_SIZE - 10, 10, 5, {220, 30, 30});
+        }
+        frames.push_back({ToSprite(c), 0, 0});
+    }
+    return frames;
+}
+
+// An isotope on a pan, unplaced: the page sets it on the pan's plate (k = 1 to 4 the first to the
+// fourth put on).
+std::vector<spr::SheetFrameSource> PanIsotope(int k)
+{
+    Canvas c(ISOTOPE_SIZE - 6, ISOTOPE_SIZE - 6, KEY);
+    const double r = (ISOTOPE_SIZE - 6) / 2.0;
+    c.Disc(r, r, r, INK);
+    c.Disc(r, r, r - 2, Mix(STEEL, PAPER, 10 * k));
+    c.Disc(r - 6, r - 6, 4, PAPER);
+    return {{ToSprite(c), 0, 0}};
+}
+
+// The nine cells, the weighing counter, the scale with its two pans, the screen and the buttons.
+Canvas ScaleBackground()
+{
+    const Colour wall = {50, 45, 60};
+    Canvas c(SCREEN_WIDTH, SCREEN_HEIGHT, wall);
+    for (int i = 0; i < 9; ++i)
+    {
+        const int x = CELL_X + CELL_STEP * i;
+        c.Rect(x, CELL_Y, x + CELL_SIZE, CELL_Y + CELL_SIZE, Mix(wall, INK, 50));
+        c.Frame(x, CELL_Y, x + CELL_SIZE, CELL_Y + CELL_SIZE, 2, BRASS);
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        const int x = 135 + 72 * i;
+        c.Rect(x - 2, 102, x + DIGIT_W + 2, 104 + DIGIT_H + 2, PAPER);
+        c.Frame(x - 2, 102, x + DIGIT_W + 2, 104 + DIGIT_H + 2, 2, INK);
+    }
+    c.Label("BALANCE", 700, 120, 3, PAPER);
+    // The column and the beam, the pans hung under it; the screen and the buttons.
+    c.Rect(SCREEN_WIDTH / 2 - 12, 360, SCREEN_WIDTH / 2 + 12, 640, BRASS);
+    c.Rect(380, 640, 644, 660, BRASS);
+    c.Line(270, 200, 730, 200, 10, BRASS);
+    for (const Place& pan : {LEFT_PAN, RIGHT_PAN})
+    {
+        c.Line(pan.x + 10, pan.y + pan.h - 10, pan.x + pan.w / 2, 200, 3, STEEL);
+        c.Line(pan.x + pan.w - 10, pan.y + pan.h - 10, pan.x + pan.w / 2, 200, 3, STEEL);
+        c.Rect(pan.x, pan.y + pan.h - 18, pan.x + pan.w, pan.y + pan.h, STEEL);
+        c.Frame(pan.x, pan.y + pan.h - 18, pan.x + pan.w, pan.y + pan.h, 2, INK);
+    }
+    for (const Place& p : {SCALE_CANCEL, SCALE_SCREEN, SCALE_BUTTON})
+        c.Rect(p.x - 3, p.y - 3, p.x + p.w + 3, p.y + p.h + 3, INK);
+    return c;
+}
+
+// ---- The vending machine
+
+constexpr int VENDING_TAB_X[12] = {173, 230, 287, 344, 401, 458, 516, 573, 630, 687, 744, 801};
+constexpr int VENDING_TAB_Y = 10, VENDING_TAB_W = 55, VENDING_TAB_H = 38;
+constexpr int GOOD_SIZE = 80;
+
+// Tab i: frame 2i the shown tab, 2i + 1 the others, each in its place, numbered.
+std::vector<spr::SheetFrameSource> VendingTabs()
+{
+    std::vector<spr::SheetFrameSource> frames;
+    for (int tab = 0; tab < 12; ++tab)
+        for (int other = 0; other < 2; ++other)
+        {
+            Canvas c(VENDING_TAB_W, VENDING_TAB_H, KEY);
+            c.Rect(0, 0, VENDING_TAB_W, VENDING_TAB_H, INK);
+            c.Rect(2, 2, VENDING_TAB_W - 2, VENDING_TAB_H - (other ? 2 : 0), other ? STEEL : PAPER);
+            c.Label(std::to_string(tab + 1), VENDING_TAB_W / 2, 12, 1, INK);
+            frames.push_back({ToSprite(c), int16_t(VENDING_TAB_X[tab]), int16_t(VENDING_TAB_Y)});
+        }
+    return frames;
+}
+
+// A good of the machine: frame 0 as the player sees it, 1 greyed (it cannot be bought), 2 lit
+// under the mouse.
+std::vector<spr::SheetFrameSource> Good(const std::function<void(Canvas&, bool grey)>& draw)
+{
+    std::vector<spr::SheetFrameSource> frames;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Canvas c(GOOD_SIZE, GOOD_SIZE, KEY);
+        if (frame == 2)
+            c.Frame(0, 0, GOOD_SIZE, GOOD_SIZE, 3, {240, 220, 90});
+        draw(c, frame == 1);
+        frames.push_back({ToSprite(c), 0, 0});
+    }
+    return frames;
+}
+
+Colour Grey(Colour c, bool grey)
+{
+    const uint8_t v = uint8_t((c.r + c.g + c.b) / 3);
+    return grey ? Mix(Colour{v, v, v}, STEEL, 40) : c;
+}
+
+void Rope(Canvas& c, bool grey)
+{
+    const Colour hemp = Grey({190, 150, 90}, grey);
+    for (double r : {26.0, 19.0, 12.0})
+        c.Shape([=](double x, double y) { const double d = std::hypot(x - 40, y - 40); return d <= r && d >= r - 4; }, hemp);
+    c.Line(40 + 26, 40, 70, 70, 4, hemp);
+}
+
+void Lamp(Canvas& c, bool grey)
+{
+    c.Rect(26, 52, 54, 66, Grey(BRASS, grey));
+    c.Shape([](double x, double y) { return std::hypot((x - 40) / 14, (y - 38) / 18) <= 1.0; }, Grey({230, 230, 200}, grey));
+    c.Disc(40, 40, 6, Grey({250, 180, 40}, grey));
+    c.Rect(34, 16, 46, 22, Grey(BRASS, grey));
+}
+
+void Lens(Canvas& c, bool grey)
+{
+    c.Line(50, 50, 70, 70, 7, Grey({120, 70, 30}, grey));
+    c.Disc(34, 34, 22, Grey(BRASS, grey));
+    c.Disc(34, 34, 17, Grey({170, 210, 230}, grey));
+    c.Disc(27, 27, 4, PAPER);
+}
+
+// The machine's front: the twelve tabs above a grid of 6 x 3 cells, the price's three digits and
+// the money slot.
+Canvas VendingBackground()
+{
+    const Colour body = {120, 40, 40};
+    Canvas c(SCREEN_WIDTH, SCREEN_HEIGHT, {30, 25, 30});
+    c.Rect(150, 0, 880, 768, body);
+    c.Frame(150, 0, 880, 768, 6, BRASS);
+    for (int column = 0; column < 6; ++column)
+        for (int row = 0; row < 3; ++row)
+        {
+            const int x = 170 + 117 * column, y = 64 + 116 * row;
+            c.Rect(x, y, x + 102, y + 102, Mix(body, INK, 60));
+            c.Frame(x, y, x + 102, y + 102, 2, BRASS);
+        }
+    for (int x : {353, 473, 589})
+    {
+        c.Rect(x, 446, x + 81, 503, PAPER);
+        c.Frame(x, 446, x + 81, 503, 2, INK);
+    }
+    c.Rect(481, 515, 544, 578, INK);
+    c.Rect(505, 525, 520, 568, BRASS);
+    c.Label("DISTRIBUTEUR", 515, 620, 3, PAPER);
+    return c;
+}
+
 // ---- Files
 
 using Sheet = std::function<std::vector<spr::SheetFrameSource>()>;
@@ -616,6 +821,34 @@ const std::vector<Entry>& Entries()
         {"vue_temple01.jpg", nullptr, TempleView},
         {"E_B1E1025040.SPR", Figure, nullptr},
         {"E_Porteouverte_w40.SPR", OpenDoor, nullptr},
+        {"SL_balance.jpg", nullptr, ScaleBackground},
+        {"SL_annuler.SPR",
+         [] {
+             return Button(SCALE_CANCEL, {200, 80, 60}, [](Canvas& c, int shift) { c.Label("C", 28 + shift, 20 + shift, 1, PAPER); });
+         },
+         nullptr},
+        {"SL_bouton.SPR",
+         [] {
+             return Button(SCALE_BUTTON, BRASS, [](Canvas& c, int shift) { c.Label("PESER", 48 + shift, 18 + shift, 1, INK); });
+         },
+         nullptr},
+        {"SL_ecran.SPR", ScaleScreen, nullptr},
+        {"L_Isotopeleger_N.spr", [] { return Isotope(STEEL, false); }, nullptr},
+        {"L_Isotopeleger_V.spr", [] { return Isotope({60, 200, 80}, false); }, nullptr},
+        {"L_Isotopeleger_X.spr", [] { return Isotope(STEEL, true); }, nullptr},
+        {"SL_isotope_04_G_.SPR", [] { return PanIsotope(1); }, nullptr},
+        {"SL_isotope_03_G_.SPR", [] { return PanIsotope(2); }, nullptr},
+        {"SL_isotope_02_G_.SPR", [] { return PanIsotope(3); }, nullptr},
+        {"SL_isotope_01_G_.SPR", [] { return PanIsotope(4); }, nullptr},
+        {"SL_isotope_04_D_.SPR", [] { return PanIsotope(1); }, nullptr},
+        {"SL_isotope_03_D_.SPR", [] { return PanIsotope(2); }, nullptr},
+        {"SL_isotope_02_D_.SPR", [] { return PanIsotope(3); }, nullptr},
+        {"SL_isotope_01_D_.SPR", [] { return PanIsotope(4); }, nullptr},
+        {"I_Distributeur.jpg", nullptr, VendingBackground},
+        {"I_distributeur_Onglets.SPR", VendingTabs, nullptr},
+        {"O_Corde.SPR", [] { return Good(Rope); }, nullptr},
+        {"O_Lampe.SPR", [] { return Good(Lamp); }, nullptr},
+        {"O_Loupe.SPR", [] { return Good(Lens); }, nullptr},
     };
     return entries;
 }
