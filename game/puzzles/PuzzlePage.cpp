@@ -41,6 +41,8 @@ bool CPuzzlePage::Create(const char* scriptFile)
     }
     if (!CInterface::Create(scriptFile))
         return false;
+    if (m_hudBeforeControls)
+        BorrowHud();
     if (const char* file = BackgroundFile())
     {
         m_background = new (std::nothrow) CJpegItem();
@@ -48,7 +50,8 @@ bool CPuzzlePage::Create(const char* scriptFile)
             m_background->Create("JPGBackground", file, CCore::GetCore()->GetWindow(), 0.0f, 0.0f);
     }
     Build();
-    BorrowHud();
+    if (!m_hudBeforeControls)
+        BorrowHud();
     CScriptManager* scripts = CCore::GetCore()->GetScriptManager();
     return scripts && scripts->InitializeScript(m_nScript);
 }

@@ -104,6 +104,8 @@ protected:
     bool m_keepsCursorShape = true;
     bool m_drawsBackdrop = true;
     bool m_scriptOnClock = false;
+    // Whether the in-game parts are borrowed before the background and the controls are built.
+    bool m_hudBeforeControls = false;
 
 private:
     void BorrowHud();

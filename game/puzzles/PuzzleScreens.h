@@ -3,6 +3,7 @@
 #pragma once
 #include "game/puzzles/ClavierNumerique.h"
 #include "game/puzzles/Ideogrammes.h"
+#include "game/puzzles/Polygones.h"
 #include "game/puzzles/PorteNez.h"
 #include "game/puzzles/PuzzleModules.h"
 #include "game/puzzles/Robinet.h"
@@ -24,3 +25,7 @@ using CIdeogrammes = CPuzzleModule<CIdeogrammesInterface, IDEOGRAMMES_SCREEN>;
 inline constexpr PuzzleScreen PORTE_NEZ_SCREEN = {"PorteNez", "scp\\Puzzles\\PorteNez.scp", "scp\\Puzzles\\PorteNezInterface.scp"};
 
 using CPorteNez = CPuzzleModule<CPorteNezInterface, PORTE_NEZ_SCREEN>;
+
+inline constexpr PuzzleScreen POLYGONES_SCREEN = {"Polygones", "scp\\Puzzles\\Polygones.scp", "scp\\Puzzles\\PolygonesInterface.scp"};
+
+using CPolygones = CPuzzleModule<CPolygonesInterface, POLYGONES_SCREEN>;
