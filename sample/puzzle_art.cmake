@@ -15,3 +15,9 @@ foreach(name PT_Formes_w04.SPR PT_Formes2_w04.SPR PT_Diodes_rondes_w04.SPR PT_Di
              PT_Volet_terre_w04.SPR)
   aldane_sample_output(CMN/CMN/Spr/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
 endforeach()
+# The harmonic educator.
+aldane_sample_output(CMN/CMN/jpg/SV_educateur_fond.jpg COMMAND datatool puzzle-art SV_educateur_fond.jpg @OUTPUT@)
+foreach(name SV_bouton_valider.SPR SV_boutons_lunaires.SPR SV_boutons_ideogrammes.SPR SV_barre_etat.SPR
+             SV_diode_blanche.SPR SV_diode_bleue.SPR SV_diode_rouge.SPR SV_diode_verte.SPR)
+  aldane_sample_output(CMN/CMN/Spr/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
+endforeach()

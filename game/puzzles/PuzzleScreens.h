@@ -2,6 +2,7 @@
 // page scripts, and the module class of each.
 #pragma once
 #include "game/puzzles/ClavierNumerique.h"
+#include "game/puzzles/EducateurHarmonique.h"
 #include "game/puzzles/Ideogrammes.h"
 #include "game/puzzles/Polygones.h"
 #include "game/puzzles/PorteNez.h"
@@ -29,3 +30,8 @@ using CPorteNez = CPuzzleModule<CPorteNezInterface, PORTE_NEZ_SCREEN>;
 inline constexpr PuzzleScreen POLYGONES_SCREEN = {"Polygones", "scp\\Puzzles\\Polygones.scp", "scp\\Puzzles\\PolygonesInterface.scp"};
 
 using CPolygones = CPuzzleModule<CPolygonesInterface, POLYGONES_SCREEN>;
+
+inline constexpr PuzzleScreen EDUCATEUR_HARMONIQUE_SCREEN = {"EducateurHarmonique", "scp\\Puzzles\\EducateurHarmonique.scp",
+                                                              "scp\\Puzzles\\EducateurHarmoniqueInterface.scp"};
+
+using CEducateurHarmonique = CPuzzleModule<CEducateurHarmoniqueInterface, EDUCATEUR_HARMONIQUE_SCREEN>;

@@ -27,6 +27,13 @@
 //                                                         slot i (minus, plus, times, divide)
 //   PT_Diodes_bleues_w04.SPR                              the four level lights, one a frame
 //   PT_Volet_terre_w04.SPR                                the shutter, frame p at progress p (0-5)
+//   SV_educateur_fond.jpg                                 the harmonic educator
+//   SV_boutons_lunaires.SPR, SV_boutons_ideogrammes.SPR   its two keyboards: frame 3k + state on
+//                                                         key k (idle, lit, solved)
+//   SV_bouton_valider.SPR, SV_barre_etat.SPR              its restart button, its error gauge
+//   SV_diode_blanche.SPR (off, on), SV_diode_bleue.SPR    its lights: white, the four level lights
+//   (frame i light i), SV_diode_rouge.SPR,                (one a frame), failure, success
+//   SV_diode_verte.SPR
 // Sprites that the pages place by their sheets carry their places on the 1024 x 768 screen as
 // frame offsets.
 #include "tools/datatool/Datatool.h"
@@ -548,6 +555,110 @@ Canvas ShapesBackground()
     return c;
 }
 
+// ---- The harmonic educator
+
+constexpr int EH_KEY_W = 48, EH_KEY_H = 43;
+int LunarKeyX(int k) { return 266 + 56 * (k % 4); }
+int IdeogramKeyX(int k) { return 564 + 56 * (k % 4); }
+int EducatorKeyY(int k) { return 131 + 62 * (k / 4); }
+const int EH_KEY_IDEOGRAMS[16] = {1, 6, 3, 12, 8, 13, 4, 10, 0, 2, 14, 9, 11, 15, 7, 5};
+const Place EH_CANCEL = {186, 502, 58, 63}, EH_GAUGE = {399, 420, 254, 22};
+const Place EH_WHITE = {507, 236, 30, 30}, EH_RED = {560, 500, 30, 30}, EH_GREEN = {620, 500, 30, 30};
+int BlueLightX(int n) { return 420 + 40 * n; }
+constexpr int BLUE_LIGHT_Y = 470, EH_LIGHT = 26;
+
+// Frame 3k + state on key k: 0 idle, 1 lit (a note playing), 2 solved.
+std::vector<spr::SheetFrameSource> EducatorKeys(bool lunar)
+{
+    std::vector<spr::SheetFrameSource> frames;
+    const Colour faces[3] = {{70, 75, 95}, {250, 220, 90}, {90, 190, 110}};
+    for (int k = 0; k < 16; ++k)
+        for (int state = 0; state < 3; ++state)
+        {
+            Canvas c(EH_KEY_W, EH_KEY_H, KEY);
+            c.Rect(0, 0, EH_KEY_W, EH_KEY_H, INK);
+            c.Rect(2, 2, EH_KEY_W - 2, EH_KEY_H - 2, faces[state]);
+            const Colour ink = state == 0 ? PAPER : INK;
+            if (lunar)
+            {
+                // A moon whose shadow moves with the key's number.
+                const double cx = EH_KEY_W / 2.0, cy = EH_KEY_H / 2.0, r = 14;
+                const double shift = (k - 7.5) * 3.2;
+                c.Shape(
+                    [=](double x, double y) {
+                        const bool lit = (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+                        const bool shade = (x - cx - shift) * (x - cx - shift) + (y - cy) * (y - cy) <= r * r;
+                        return lit && !shade;
+                    },
+                    ink);
+                c.Shape(
+                    [=](double x, double y) {
+                        const double d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+                        return d <= r && d >= r - 1.5;
+                    },
+                    ink);
+            }
+            else
+                Ideogram(c, EH_KEY_IDEOGRAMS[k], EH_KEY_W / 2.0, EH_KEY_H / 2.0, EH_KEY_H * 0.55, ink);
+            frames.push_back({ToSprite(c), int16_t(lunar ? LunarKeyX(k) : IdeogramKeyX(k)), int16_t(EducatorKeyY(k))});
+        }
+    return frames;
+}
+
+std::vector<spr::SheetFrameSource> Light(const Place& at, std::initializer_list<Colour> lights)
+{
+    std::vector<spr::SheetFrameSource> frames;
+    for (Colour light : lights)
+    {
+        Canvas c(at.w, at.h, KEY);
+        c.Disc(at.w / 2.0, at.h / 2.0, at.w / 2.0, INK);
+        c.Disc(at.w / 2.0, at.h / 2.0, at.w / 2.0 - 3, light);
+        frames.push_back({ToSprite(c), int16_t(at.x), int16_t(at.y)});
+    }
+    return frames;
+}
+
+// Frame i: the i-th level light.
+std::vector<spr::SheetFrameSource> BlueLights()
+{
+    std::vector<spr::SheetFrameSource> frames;
+    for (int n = 0; n < 4; ++n)
+        frames.push_back(Light({BlueLightX(n), BLUE_LIGHT_Y, EH_LIGHT, EH_LIGHT}, {{70, 140, 255}}).front());
+    return frames;
+}
+
+// The error gauge, green to red; the page cuts it on the right as the errors grow.
+std::vector<spr::SheetFrameSource> ErrorGauge()
+{
+    Canvas c(EH_GAUGE.w, EH_GAUGE.h, KEY);
+    for (int x = 0; x < EH_GAUGE.w; ++x)
+        c.Rect(x, 0, x + 1, EH_GAUGE.h, Mix({60, 200, 60}, {230, 40, 30}, x * 100 / EH_GAUGE.w));
+    return {{ToSprite(c), int16_t(EH_GAUGE.x), int16_t(EH_GAUGE.y)}};
+}
+
+Canvas EducatorBackground()
+{
+    const Colour wall = {40, 45, 70};
+    Canvas c(SCREEN_WIDTH, SCREEN_HEIGHT, wall);
+    c.Label("EDUCATEUR HARMONIQUE", SCREEN_WIDTH / 2, 40, 3, PAPER);
+    for (bool lunar : {true, false})
+    {
+        const int x0 = (lunar ? LunarKeyX(0) : IdeogramKeyX(0)) - 12, y0 = EducatorKeyY(0) - 12;
+        const int x1 = (lunar ? LunarKeyX(15) : IdeogramKeyX(15)) + EH_KEY_W + 12, y1 = EducatorKeyY(15) + EH_KEY_H + 12;
+        c.Rect(x0, y0, x1, y1, Mix(wall, INK, 50));
+        c.Frame(x0, y0, x1, y1, 3, BRASS);
+        c.Label(lunar ? "LUNE" : "IDEO", (x0 + x1) / 2, y1 + 6, 1, PAPER);
+    }
+    c.Disc(EH_WHITE.x + EH_WHITE.w / 2.0, EH_WHITE.y + EH_WHITE.h / 2.0, EH_WHITE.w / 2.0 + 3, INK);
+    for (const Place& p : {EH_RED, EH_GREEN})
+        c.Disc(p.x + p.w / 2.0, p.y + p.h / 2.0, p.w / 2.0 + 3, INK);
+    for (int n = 0; n < 4; ++n)
+        c.Disc(BlueLightX(n) + EH_LIGHT / 2.0, BLUE_LIGHT_Y + EH_LIGHT / 2.0, EH_LIGHT / 2.0 + 2, INK);
+    c.Rect(EH_GAUGE.x - 3, EH_GAUGE.y - 3, EH_GAUGE.x + EH_GAUGE.w + 3, EH_GAUGE.y + EH_GAUGE.h + 3, INK);
+    c.Rect(EH_CANCEL.x - 3, EH_CANCEL.y - 3, EH_CANCEL.x + EH_CANCEL.w + 3, EH_CANCEL.y + EH_CANCEL.h + 3, INK);
+    return c;
+}
+
 // ---- Files
 
 using Sheet = std::function<std::vector<spr::SheetFrameSource>()>;
@@ -603,6 +714,19 @@ const std::vector<Entry>& Entries()
         {"PT_Diodes_rondes_w04.SPR", OperationDiodes, nullptr},
         {"PT_Diodes_bleues_w04.SPR", LevelLights, nullptr},
         {"PT_Volet_terre_w04.SPR", Shutter, nullptr},
+        {"SV_educateur_fond.jpg", nullptr, EducatorBackground},
+        {"SV_bouton_valider.SPR",
+         [] {
+             return Button(EH_CANCEL, {200, 80, 60}, [](Canvas& c, int shift) { c.Label("C", 29 + shift, 24 + shift, 1, PAPER); });
+         },
+         nullptr},
+        {"SV_boutons_lunaires.SPR", [] { return EducatorKeys(true); }, nullptr},
+        {"SV_boutons_ideogrammes.SPR", [] { return EducatorKeys(false); }, nullptr},
+        {"SV_barre_etat.SPR", ErrorGauge, nullptr},
+        {"SV_diode_blanche.SPR", [] { return Light(EH_WHITE, {{60, 60, 60}, {250, 250, 250}}); }, nullptr},
+        {"SV_diode_bleue.SPR", BlueLights, nullptr},
+        {"SV_diode_rouge.SPR", [] { return Light(EH_RED, {{230, 40, 30}}); }, nullptr},
+        {"SV_diode_verte.SPR", [] { return Light(EH_GREEN, {{60, 220, 60}}); }, nullptr},
     };
     return entries;
 }
