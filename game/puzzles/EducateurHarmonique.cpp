@@ -497,3 +497,15 @@ void CEducateurHarmoniqueInterface::Draw()
         m_errorGauge->Draw();
     }
 }
+
+CItem* CEducateurHarmoniqueInterface::FindOwnedItem(const std::string& name) const
+{
+    if (CItem* item = CPuzzlePage::FindOwnedItem(name))
+        return item;
+    CItem* found = nullptr;
+    const_cast<CEducateurHarmoniqueInterface*>(this)->ForEachSprite([&](CSprItem*& sprite) {
+        if (!found && sprite && sprite->m_Name == name)
+            found = sprite;
+    });
+    return found;
+}

@@ -42,6 +42,7 @@ public:
 
     void Release() override;
     void Draw() override;
+    CItem* FindOwnedItem(const std::string& name) const override;
     // Leaving by "BackToGame" asks first (text 674) once a pair was ever found.
     void OnEvent(CWidget* widget, int32_t code, uintptr_t argument) override;
     bool PlayDialog(const char* speaker, int32_t display, int32_t lineId, uint32_t colour,

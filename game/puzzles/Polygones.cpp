@@ -449,3 +449,15 @@ void CPolygonesInterface::Judge()
     SoundEvent("P_PT_MauvaiseReponse");
     NewProblem();
 }
+
+CItem* CPolygonesInterface::FindOwnedItem(const std::string& name) const
+{
+    if (CItem* item = CPuzzlePage::FindOwnedItem(name))
+        return item;
+    CItem* found = nullptr;
+    const_cast<CPolygonesInterface*>(this)->ForEachSprite([&](CSprItem*& sprite) {
+        if (!found && sprite && sprite->m_Name == name)
+            found = sprite;
+    });
+    return found;
+}

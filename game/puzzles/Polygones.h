@@ -52,6 +52,7 @@ public:
     bool Create(const char* scriptFile) override;
     void Release() override;
     void Draw() override;
+    CItem* FindOwnedItem(const std::string& name) const override;
     bool PlayDialog(const char* speaker, int32_t display, int32_t lineId, uint32_t colour,
                     CSoundManagerEx* sounds) override;
     void StopDialog() override;

@@ -175,6 +175,11 @@ bool CPuzzlePage::IsHudPart(const CWidget* widget, const char* name) const
     return widget && m_hud && widget->m_Name == name;
 }
 
+CItem* CPuzzlePage::FindOwnedItem(const std::string& name) const
+{
+    return m_background && m_background->m_Name == name ? m_background : nullptr;
+}
+
 CSprItem* CPuzzlePage::SpriteOf(CWidget* widget) { return widget ? dynamic_cast<CSprItem*>(widget->m_pItem) : nullptr; }
 
 bool CPuzzlePage::SetFrame(CSprItem* sprite, int32_t frame)

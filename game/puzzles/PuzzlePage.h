@@ -8,6 +8,7 @@
 #include "scene/Interface.h"
 
 #include <cstdint>
+#include <string>
 
 class CJpegItem;
 class CSprItem;
@@ -51,6 +52,9 @@ public:
 
     CGameInterface* GetHud() const { return m_hud; }
     CJpegItem* GetBackground() const { return m_background; }
+    // An item the page owns outside its widget tree (the background and the page's own sprites) by
+    // name; null when none has it.
+    virtual CItem* FindOwnedItem(const std::string& name) const;
     int32_t GetCursorShape() const { return m_cursorShape; }
     bool IsCursorHeldOff() const { return m_cursorOff; }
 

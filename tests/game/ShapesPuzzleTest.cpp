@@ -303,3 +303,14 @@ TEST_F(ShapesPage, TheRedrawOfAShortListEnds)
     EXPECT_EQ(page->GetProgress(), 0);
     EXPECT_NE(TakeLog("HUD_LOG").find("P_PT_MauvaiseReponse:SoundEvent:0;"), std::string::npos);
 }
+
+TEST_F(ShapesPage, ThePageFindsTheItemsItOwnsByName)
+{
+    CPolygonesInterface* page = OpenShapes();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->FindOwnedItem("SPRVoletTerre"), page->GetShutter());
+    EXPECT_EQ(page->FindOwnedItem("SPRNiveau3"), page->GetLevelDiode(2));
+    EXPECT_EQ(page->FindOwnedItem("SPRVoyant9"), page->GetOpDiode(9));
+    EXPECT_EQ(page->FindOwnedItem("JPGBackground"), page->GetBackground());
+    EXPECT_EQ(page->FindOwnedItem("SPRForme13"), nullptr); // a widget's item, not the page's own
+}

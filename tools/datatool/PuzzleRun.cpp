@@ -419,8 +419,7 @@ void Run::Show(const std::string& name)
     CItem* item = nullptr;
     CInterface* page = m_game->GetCurrentInterface();
     if (auto* puzzle = dynamic_cast<CPuzzlePage*>(page))
-        if (puzzle->GetBackground() && puzzle->GetBackground()->m_Name == name)
-            item = puzzle->GetBackground();
+        item = puzzle->FindOwnedItem(name);
     if (!item && page)
         item = FindItemIn(page->GetRoot(), name);
     if (item)
