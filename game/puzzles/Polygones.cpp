@@ -213,8 +213,6 @@ CSprItem* CPolygonesInterface::NewSprite(const char* name, const char* file, int
     return sprite;
 }
 
-bool CPolygonesInterface::Create(const char* scriptFile) { return CPuzzlePage::Create(scriptFile); }
-
 void CPolygonesInterface::Build()
 {
     if (m_background)

@@ -49,7 +49,6 @@ public:
     // A problem of the current level's list other than the current one.
     void NewProblem();
 
-    bool Create(const char* scriptFile) override;
     void Release() override;
     void Draw() override;
     CItem* FindOwnedItem(const std::string& name) const override;

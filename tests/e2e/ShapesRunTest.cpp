@@ -48,7 +48,6 @@ using e2e::Fail;
 CCore* Core() { return CCore::PeekCore(); }
 CGameInterface* Hud() { return Core() ? dynamic_cast<CGameInterface*>(Core()->GetMainInterface()) : nullptr; }
 void Run(const char* script) { e2e::RunOrFail(script); }
-void Run(const std::string& script) { e2e::RunOrFail(script.c_str()); }
 CScreenModule* Screen() { return Core() ? dynamic_cast<CScreenModule*>(Core()->GetOpenPage()) : nullptr; }
 
 CWidget* Find(CWidgetGroup* group, const std::string& name)

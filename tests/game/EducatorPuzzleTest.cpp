@@ -183,9 +183,13 @@ TEST_F(EducatorPage, ASuccessRaisesTheLevelAwardsQIAndClosesASecondLater)
         EXPECT_EQ(Global("nEducateurHarmoniqueLevel"), c.newLevel);
         const std::string hudLog = TakeLog("HUD_LOG");
         if (c.qi)
+        {
             EXPECT_NE(hudLog.find(c.qi), std::string::npos) << hudLog;
+        }
         else
+        {
             EXPECT_EQ(hudLog.find("QI"), std::string::npos) << hudLog;
+        }
         Step(8);
         EXPECT_EQ(game->GetCurrentInterface(), page);
         Step(2);

@@ -2,6 +2,7 @@
 // a released shape is judged half a second later and the progress moves the shutter.
 #include "PuzzlePlayFixture.h"
 #include "game/puzzles/Polygones.h"
+#include "scene/JpegItem.h"
 #include "scene/SprItem.h"
 
 #include <string>
@@ -161,7 +162,9 @@ TEST_F(ShapesPage, OpensWithItsItemsAndAProblemOtherThanTheFirst)
         ASSERT_NE(diode, nullptr);
         EXPECT_EQ(diode->IsVisible(), problem.ops[slot] != 0);
         if (problem.ops[slot])
+        {
             EXPECT_EQ(diode->GetCurrentFrame(), 4 * slot + signFrame[problem.ops[slot]]);
+        }
         CWidget* shape = page->GetShape(slot);
         ASSERT_NE(shape, nullptr);
         EXPECT_EQ(shape->m_Name, "WForme1" + std::to_string(slot));
@@ -311,6 +314,6 @@ TEST_F(ShapesPage, ThePageFindsTheItemsItOwnsByName)
     EXPECT_EQ(page->FindOwnedItem("SPRVoletTerre"), page->GetShutter());
     EXPECT_EQ(page->FindOwnedItem("SPRNiveau3"), page->GetLevelDiode(2));
     EXPECT_EQ(page->FindOwnedItem("SPRVoyant9"), page->GetOpDiode(9));
-    EXPECT_EQ(page->FindOwnedItem("JPGBackground"), page->GetBackground());
+    EXPECT_EQ(page->FindOwnedItem("JPGBackground"), static_cast<CItem*>(page->GetBackground()));
     EXPECT_EQ(page->FindOwnedItem("SPRForme13"), nullptr); // a widget's item, not the page's own
 }
