@@ -286,6 +286,8 @@ void Drive(CTimedTask*)
     {
         if (!ClickQueued())
             return;
+        if (g_lunarKey == 7)
+            Shot("educator-half-solved");
         if (++g_lunarKey < CEducateurHarmoniqueInterface::KEYS)
         {
             g_step = 7;
