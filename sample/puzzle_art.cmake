@@ -21,3 +21,11 @@ foreach(name SV_bouton_valider.SPR SV_boutons_lunaires.SPR SV_boutons_ideogramme
              SV_diode_blanche.SPR SV_diode_bleue.SPR SV_diode_rouge.SPR SV_diode_verte.SPR)
   aldane_sample_output(CMN/CMN/Spr/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
 endforeach()
+# The control box and the telescope's view.
+foreach(name SP_miroir.jpg vue_temple01.jpg)
+  aldane_sample_output(CMN/CMN/jpg/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
+endforeach()
+foreach(name SP_Ai_G.SPR SP_Ai_D.SPR SP_FG_01.SPR SP_FD_01.SPR SP_FG_02.SPR SP_FD_02.SPR SP_Lave.SPR SP_Lumen.SPR
+             SP_LL.SPR E_B1E1025040.SPR E_Porteouverte_w40.SPR)
+  aldane_sample_output(CMN/CMN/Spr/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
+endforeach()

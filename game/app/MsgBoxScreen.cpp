@@ -3,6 +3,7 @@
 #include "core/Core.h"
 #include "core/Log.h"
 #include "display/DirectDrawSurface.h"
+#include "game/puzzles/PuzzleTrace.h"
 #include "platform/system/Clock.h"
 #include "resources/StringManager.h"
 #include "scene/ButtonItem.h"
@@ -221,7 +222,11 @@ void CMsgBoxInterface::OnEvent(CWidget* widget, int32_t code, uintptr_t argument
 // ---------------------------------------------------------------------------------------------
 // The module
 
-CMsgBoxScreen::~CMsgBoxScreen() { CMsgBoxScreen::Release(); }
+CMsgBoxScreen::~CMsgBoxScreen()
+{
+    CMsgBoxScreen::Release();
+    TraceClosed("MsgBox");
+}
 
 void CMsgBoxScreen::Open(int32_t text, int32_t button1, int32_t unused, int32_t button3)
 {
@@ -232,6 +237,13 @@ void CMsgBoxScreen::Open(int32_t text, int32_t button1, int32_t unused, int32_t 
 }
 
 bool CMsgBoxScreen::Init()
+{
+    const bool opened = OpenBox();
+    TraceOpened("MsgBox", opened);
+    return opened;
+}
+
+bool CMsgBoxScreen::OpenBox()
 {
     if (!CScriptObject::Create("MsgBox", MODULE_SCRIPT, 100.0f))
         return false;

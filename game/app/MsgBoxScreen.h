@@ -80,4 +80,7 @@ public:
     int32_t m_nButton1 = -1;
     int32_t m_nUnused = -1;
     int32_t m_nButton3 = -1;
+
+private:
+    bool OpenBox();
 };

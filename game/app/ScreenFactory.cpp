@@ -12,6 +12,7 @@
 #include "game/app/MsgBoxScreen.h"
 #include "game/app/MusicManager.h"
 #include "game/app/Screens.h"
+#include "game/puzzles/PuzzleTrace.h"
 
 #include <new>
 #include <strings.h>
@@ -129,6 +130,7 @@ void CGameApp::StartComics(const char* name)
 
 void CGameApp::OpenMsgBox(int32_t text, int32_t button1, int32_t unused, int32_t button3)
 {
+    TraceMsgBox(text, button1, unused, button3);
     if (!CCore::GetCore()->CreateScreen("MsgBox"))
         return;
     if (auto* box = dynamic_cast<CMsgBoxScreen*>(m_pLastScreen))

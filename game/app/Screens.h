@@ -38,8 +38,6 @@ private:
     };
 ALDANE_UNAVAILABLE_SCREEN(CAtelier, "Atelier")
 ALDANE_UNAVAILABLE_SCREEN(CBalance, "Balance")
-ALDANE_UNAVAILABLE_SCREEN(CBoitierDeCommande, "BoitierDeCommande")
-ALDANE_UNAVAILABLE_SCREEN(CLongueVue, "LongueVue")
 ALDANE_UNAVAILABLE_SCREEN(CDistributeur, "Distributeur")
 #undef ALDANE_UNAVAILABLE_SCREEN
 

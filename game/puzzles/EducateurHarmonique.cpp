@@ -2,7 +2,7 @@
 
 #include "core/Core.h"
 #include "core/Log.h"
-#include "game/puzzles/PageVoice.h"
+#include "game/puzzles/PuzzleTrace.h"
 #include "platform/system/Random.h"
 #include "scene/JpegItem.h"
 #include "scene/Scene.h"
@@ -102,7 +102,7 @@ int32_t CEducateurHarmoniqueInterface::GaugeStep(int32_t level)
 
 const char* CEducateurHarmoniqueInterface::NoteName(int32_t note) { return ValidKey(note) ? NOTE_NAMES[note] : ""; }
 
-CEducateurHarmoniqueInterface::CEducateurHarmoniqueInterface() : CPuzzlePage(1024, 768) { m_scriptOnClock = true; }
+CEducateurHarmoniqueInterface::CEducateurHarmoniqueInterface() : CSpeakingPage(1024, 768) { m_scriptOnClock = true; }
 
 CEducateurHarmoniqueInterface::~CEducateurHarmoniqueInterface() { CEducateurHarmoniqueInterface::Release(); }
 
@@ -226,7 +226,10 @@ void CEducateurHarmoniqueInterface::NewAttempt()
 
 void CEducateurHarmoniqueInterface::PlayNote(int32_t note)
 {
-    if (CSoundManagerEx* sounds = GetSoundManager(); sounds && ValidKey(note))
+    if (!ValidKey(note))
+        return;
+    TraceSound(NOTE_NAMES[note]);
+    if (CSoundManagerEx* sounds = GetSoundManager())
         sounds->PlaySound(NOTE_NAMES[note], 0, false);
 }
 
@@ -446,26 +449,6 @@ void CEducateurHarmoniqueInterface::OnCommand(const char* name, const char*)
         Stop();
 }
 
-bool CEducateurHarmoniqueInterface::PlayDialog(const char* speaker, int32_t display, int32_t lineId, uint32_t colour,
-                                               CSoundManagerEx* sounds)
-{
-    m_dialogueLine = lineId;
-    if (!m_hud)
-        return CPuzzlePage::PlayDialog(speaker, display, lineId, colour, sounds);
-    return PlayPageDialog(m_hud, speaker, display, lineId, colour, sounds);
-}
-
-void CEducateurHarmoniqueInterface::StopDialog()
-{
-    m_dialogueLine = -1;
-    if (!m_hud)
-    {
-        CPuzzlePage::StopDialog();
-        return;
-    }
-    StopPageDialog(m_hud);
-}
-
 void CEducateurHarmoniqueInterface::Draw()
 {
     CPuzzlePage::Draw();
@@ -498,13 +481,13 @@ void CEducateurHarmoniqueInterface::Draw()
     }
 }
 
-CItem* CEducateurHarmoniqueInterface::FindOwnedItem(const std::string& name) const
+CItem* CEducateurHarmoniqueInterface::FindOwnItem(const char* name) const
 {
-    if (CItem* item = CPuzzlePage::FindOwnedItem(name))
+    if (CItem* item = CPuzzlePage::FindOwnItem(name))
         return item;
     CItem* found = nullptr;
     const_cast<CEducateurHarmoniqueInterface*>(this)->ForEachSprite([&](CSprItem*& sprite) {
-        if (!found && sprite && sprite->m_Name == name)
+        if (!found && sprite && name && sprite->m_Name == name)
             found = sprite;
     });
     return found;

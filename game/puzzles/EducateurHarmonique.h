@@ -8,13 +8,13 @@
 // The level lives in the script global "nEducateurHarmoniqueLevel". The page uses it within 0 to 4
 // (blue lights, error limit, gauge); the global keeps whatever the success rule writes.
 #pragma once
-#include "game/puzzles/PuzzlePage.h"
+#include "game/puzzles/SpeakingPage.h"
 
 #include <cstdint>
 
 class CSprItem;
 
-class CEducateurHarmoniqueInterface : public CPuzzlePage
+class CEducateurHarmoniqueInterface : public CSpeakingPage
 {
 public:
     static constexpr int32_t KEYS = 16;
@@ -42,12 +42,9 @@ public:
 
     void Release() override;
     void Draw() override;
-    CItem* FindOwnedItem(const std::string& name) const override;
+    CItem* FindOwnItem(const char* name) const override;
     // Leaving by "BackToGame" asks first (text 674) once a pair was ever found.
     void OnEvent(CWidget* widget, int32_t code, uintptr_t argument) override;
-    bool PlayDialog(const char* speaker, int32_t display, int32_t lineId, uint32_t colour,
-                    CSoundManagerEx* sounds) override;
-    void StopDialog() override;
 
     // A new hidden order, every key idle and the errors cleared.
     void NewAttempt();
@@ -65,7 +62,6 @@ public:
     int32_t GetHiddenNote(int32_t lunarKey) const { return ValidKey(lunarKey) ? m_hiddenMap[lunarKey] : -1; }
     int32_t GetLunarState(int32_t key) const { return ValidKey(key) ? m_lunarStates[key] : -1; }
     int32_t GetIdeogramState(int32_t key) const { return ValidKey(key) ? m_ideogramStates[key] : -1; }
-    int32_t GetDialogueLine() const { return m_dialogueLine; }
     CWidget* GetLunarKey(int32_t key) const { return ValidKey(key) ? m_lunarKeys[key] : nullptr; }
     CWidget* GetIdeogramKey(int32_t key) const { return ValidKey(key) ? m_ideogramKeys[key] : nullptr; }
     CSprItem* GetGauge() const { return m_errorGauge; }
@@ -78,6 +74,7 @@ protected:
     void Build() override;
     void UpdateRules(int32_t time) override;
     void OnControl(CWidget* widget, int32_t code, uintptr_t argument) override;
+    // "StopEducateurHarmoniquePuzzle" only: the page has no "EndOfVoixOff" of its own.
     void OnCommand(const char* name, const char* arguments) override;
     void PreRefreshItems() override;
     void RefreshItems() override;
@@ -96,7 +93,6 @@ private:
     // The seven sprites the page draws, in drawing order.
     template <class F> void ForEachSprite(F f);
 
-    int32_t m_dialogueLine = -1;
     CWidget* m_cancelWidget = nullptr;
     CWidget* m_lunarKeys[KEYS] = {};
     CWidget* m_ideogramKeys[KEYS] = {};

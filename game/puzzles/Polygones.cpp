@@ -3,7 +3,6 @@
 #include "core/Core.h"
 #include "core/Log.h"
 #include "game/hud/CommandArgs.h"
-#include "game/puzzles/PageVoice.h"
 #include "scene/JpegItem.h"
 #include "scene/SprItem.h"
 #include "scene/Widget.h"
@@ -48,11 +47,11 @@ void ReleaseSprite(CSprItem*& sprite)
 
 const int32_t CPolygonesInterface::SLOT_NUMBERS[SLOTS] = {8, 3, 7, 10, 6, 9, 11, 5, 4, 12};
 
-CPolygonesInterface::CPolygonesInterface() : CPuzzlePage(1024, 768)
+CPolygonesInterface::CPolygonesInterface() : CSpeakingPage(1024, 768)
 {
     m_drawsBackdrop = false;
     m_scriptOnClock = true;
-    m_hudBeforeControls = true;
+    m_borrowsHudFirst = true;
     AddProblem(1, {"+3", "+6"});
     AddProblem(1, {"+6", "+4"});
     AddProblem(1, {"+3", "+5"});
@@ -327,31 +326,8 @@ void CPolygonesInterface::OnCommand(const char* name, const char* arguments)
     }
     else if (strcasecmp(name, "DisplayNumbers") == 0)
         UseNumberedShapes(arguments && std::strcmp(arguments, "1") == 0);
-    else if (strcasecmp(name, "EndOfVoixOff") == 0)
-    {
-        if (CCommandArgs::Number(arguments) == m_currentLine)
-            StopDialog();
-    }
-}
-
-bool CPolygonesInterface::PlayDialog(const char* speaker, int32_t display, int32_t lineId, uint32_t colour,
-                                     CSoundManagerEx* sounds)
-{
-    m_currentLine = lineId;
-    if (!m_hud)
-        return CPuzzlePage::PlayDialog(speaker, display, lineId, colour, sounds);
-    return PlayPageDialog(m_hud, speaker, display, lineId, colour, sounds);
-}
-
-void CPolygonesInterface::StopDialog()
-{
-    m_currentLine = -1;
-    if (!m_hud)
-    {
-        CPuzzlePage::StopDialog();
-        return;
-    }
-    StopPageDialog(m_hud);
+    else
+        CSpeakingPage::OnCommand(name, arguments);
 }
 
 int32_t CPolygonesInterface::SlotOf(const CWidget* widget) const
@@ -448,13 +424,13 @@ void CPolygonesInterface::Judge()
     NewProblem();
 }
 
-CItem* CPolygonesInterface::FindOwnedItem(const std::string& name) const
+CItem* CPolygonesInterface::FindOwnItem(const char* name) const
 {
-    if (CItem* item = CPuzzlePage::FindOwnedItem(name))
+    if (CItem* item = CPuzzlePage::FindOwnItem(name))
         return item;
     CItem* found = nullptr;
     const_cast<CPolygonesInterface*>(this)->ForEachSprite([&](CSprItem*& sprite) {
-        if (!found && sprite && sprite->m_Name == name)
+        if (!found && sprite && name && sprite->m_Name == name)
             found = sprite;
     });
     return found;

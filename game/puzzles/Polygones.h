@@ -8,7 +8,7 @@
 // A negative level counts as 0: a wrong answer then costs nothing, so the progress stays within
 // 0 to 5 whatever level the script sets.
 #pragma once
-#include "game/puzzles/PuzzlePage.h"
+#include "game/puzzles/SpeakingPage.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -23,7 +23,7 @@ struct CShapeProblem
     int32_t ops[10] = {};
 };
 
-class CPolygonesInterface : public CPuzzlePage
+class CPolygonesInterface : public CSpeakingPage
 {
 public:
     static constexpr int32_t SLOTS = 10;
@@ -51,10 +51,7 @@ public:
 
     void Release() override;
     void Draw() override;
-    CItem* FindOwnedItem(const std::string& name) const override;
-    bool PlayDialog(const char* speaker, int32_t display, int32_t lineId, uint32_t colour,
-                    CSoundManagerEx* sounds) override;
-    void StopDialog() override;
+    CItem* FindOwnItem(const char* name) const override;
 
     // The list that a level uses: levels 2, 3 and 4 their own, any other value level 1's.
     const std::vector<CShapeProblem>& ProblemsFor(int32_t level) const;
@@ -64,7 +61,6 @@ public:
     int32_t GetLevel() const { return m_level; }
     int32_t GetProgress() const { return m_progress; }
     bool IsAnswerPending() const { return m_answerPending; }
-    int32_t GetCurrentLine() const { return m_currentLine; }
     CWidget* GetShape(int32_t slot) const { return slot >= 0 && slot < SLOTS ? m_shapes[slot] : nullptr; }
     CSprItem* GetShutter() const { return m_shutter; }
     CSprItem* GetLevelDiode(int32_t n) const { return n >= 0 && n < LEVELS ? m_levelDiodes[n] : nullptr; }
@@ -97,7 +93,6 @@ private:
     // Every sprite the page owns, in drawing order.
     template <class F> void ForEachSprite(F f);
 
-    int32_t m_currentLine = -1;
     CSprItem* m_shutter = nullptr;
     CSprItem* m_levelDiodes[LEVELS] = {};
     CSprItem* m_opDiodes[SLOTS] = {};

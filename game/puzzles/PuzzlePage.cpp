@@ -41,23 +41,29 @@ bool CPuzzlePage::Create(const char* scriptFile)
     }
     if (!CInterface::Create(scriptFile))
         return false;
-    if (m_hudBeforeControls)
+    if (m_borrowsHudFirst)
         BorrowHud();
-    if (const char* file = BackgroundFile())
-    {
-        m_background = new (std::nothrow) CJpegItem();
-        if (m_background)
-            m_background->Create("JPGBackground", file, CCore::GetCore()->GetWindow(), 0.0f, 0.0f);
-    }
+    MakeBackground();
     Build();
-    if (!m_hudBeforeControls)
-        BorrowHud();
+    BorrowHud();
     CScriptManager* scripts = CCore::GetCore()->GetScriptManager();
     return scripts && scripts->InitializeScript(m_nScript);
 }
 
+void CPuzzlePage::MakeBackground()
+{
+    const char* file = BackgroundFile();
+    if (!file || m_background)
+        return;
+    m_background = new (std::nothrow) CJpegItem();
+    if (m_background)
+        m_background->Create("JPGBackground", file, CCore::GetCore()->GetWindow(), 0.0f, 0.0f);
+}
+
 void CPuzzlePage::BorrowHud()
 {
+    if (m_hud)
+        return;
     m_hud = GetGameHud();
     if (!m_hud || !m_pRoot)
     {
@@ -69,11 +75,16 @@ void CPuzzlePage::BorrowHud()
     m_hud->ShowBackToGame(true);
 }
 
-void CPuzzlePage::Release()
+void CPuzzlePage::ReturnHud()
 {
     if (m_hud && m_pRoot)
         m_hud->RestoreHud(m_pRoot, m_hudState, true);
     m_hud = nullptr;
+}
+
+void CPuzzlePage::Release()
+{
+    ReturnHud();
     if (m_background)
     {
         m_background->Release();
@@ -160,8 +171,8 @@ void CPuzzlePage::OnEvent(CWidget* widget, int32_t code, uintptr_t argument)
         return;
     if (IsHudPart(widget, "BackToGame"))
     {
-        if (argument == 1 && code == WIDGET_CLIC && m_hud)
-            m_hud->PlayBackSound();
+        if (argument == 1 && code == WIDGET_CLIC)
+            PlayBackSound();
         else if (argument == 1 && code == WIDGET_RELEASE)
             Stop();
         if (code == WIDGET_CLIC || code == WIDGET_RELEASE)
@@ -173,11 +184,6 @@ void CPuzzlePage::OnEvent(CWidget* widget, int32_t code, uintptr_t argument)
 bool CPuzzlePage::IsHudPart(const CWidget* widget, const char* name) const
 {
     return widget && m_hud && widget->m_Name == name;
-}
-
-CItem* CPuzzlePage::FindOwnedItem(const std::string& name) const
-{
-    return m_background && m_background->m_Name == name ? m_background : nullptr;
 }
 
 CSprItem* CPuzzlePage::SpriteOf(CWidget* widget) { return widget ? dynamic_cast<CSprItem*>(widget->m_pItem) : nullptr; }
@@ -215,6 +221,47 @@ CWidget* CPuzzlePage::AddControl(const char* name, float x, float y, float w, fl
     widget->Enable(true);
     m_pRoot->AddChild(widget, false);
     return widget;
+}
+
+void CPuzzlePage::PlayBackSound()
+{
+    if (!m_hud)
+        return;
+    TraceSound("MI_SndBack");
+    m_hud->PlayBackSound();
+}
+
+bool CPuzzlePage::HudPlayDialog(const char* speaker, int32_t display, int32_t lineId, uint32_t colour,
+                                CSoundManagerEx* sounds)
+{
+    if (!m_hud)
+        return false;
+    TraceDialog(speaker, lineId);
+    return m_hud->PlayDialog(speaker, display, lineId, colour, sounds);
+}
+
+void CPuzzlePage::HudStopDialog()
+{
+    if (!m_hud)
+        return;
+    TraceDialogEnd();
+    m_hud->StopDialog();
+}
+
+CItem* CPuzzlePage::FindOwnItem(const char* name) const
+{
+    return m_background && name && m_background->m_Name == name ? m_background : nullptr;
+}
+
+CSprItem* CPuzzlePage::NewSprite(const char* name, const char* file, int32_t frameTime)
+{
+    auto* sprite = new (std::nothrow) CSprItem();
+    if (sprite && !sprite->Create(name, file, frameTime, 0.0f, 0.0f, DESIGN_WIDTH, DESIGN_HEIGHT, false))
+    {
+        delete sprite;
+        return nullptr;
+    }
+    return sprite;
 }
 
 void CPuzzlePage::SoundEvent(const char* name)

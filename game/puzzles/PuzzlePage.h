@@ -8,8 +8,8 @@
 #include "scene/Interface.h"
 
 #include <cstdint>
-#include <string>
 
+class CItem;
 class CJpegItem;
 class CSprItem;
 class CWidget;
@@ -50,11 +50,12 @@ public:
     // Every other event goes to OnControl.
     void OnEvent(CWidget* widget, int32_t code, uintptr_t argument) override;
 
+    // An item the page owns outside its widget tree, by name (the background, and the sprites
+    // a page draws itself); null for none.
+    virtual CItem* FindOwnItem(const char* name) const;
+
     CGameInterface* GetHud() const { return m_hud; }
     CJpegItem* GetBackground() const { return m_background; }
-    // An item the page owns outside its widget tree (the background and the page's own sprites) by
-    // name; null when none has it.
-    virtual CItem* FindOwnedItem(const std::string& name) const;
     int32_t GetCursorShape() const { return m_cursorShape; }
     bool IsCursorHeldOff() const { return m_cursorOff; }
 
@@ -84,10 +85,27 @@ protected:
     // widget centres it. Null (nothing added) when the widget cannot be made.
     CWidget* AddControl(const char* widget, float x, float y, float w, float h, const char* spriteName,
                         const char* spriteFile, bool centred = false, int32_t frameTime = -1);
+    // A sprite of the page's own, outside the widget tree, at the place its file gives it on the
+    // 1024 x 768 design (frameTime < 1: not animated); null when the file cannot be read.
+    static CSprItem* NewSprite(const char* name, const char* file, int32_t frameTime = -1);
+    // Releases and deletes an item of the page's own, and forgets it.
+    template <class Item> static void FreeItem(Item*& item)
+    {
+        if (!item)
+            return;
+        item->Release();
+        delete item;
+        item = nullptr;
+    }
     // The screen closes (StopPuzzle).
     void Stop();
     // A sound event for the in-game interface's script.
     void SoundEvent(const char* name);
+    // The in-game interface's back sound ("MI_SndBack").
+    void PlayBackSound();
+    // A voice line through the in-game interface, and its end (nothing without it).
+    bool HudPlayDialog(const char* speaker, int32_t display, int32_t lineId, uint32_t colour, CSoundManagerEx* sounds);
+    void HudStopDialog();
     // A text command to the in-game interface alone.
     void HudCommand(const char* name, const char* arguments);
     // Success: "EndPuzzle" with the screen's name for the current scene's script, then the screen
@@ -109,10 +127,16 @@ protected:
     bool m_drawsBackdrop = true;
     bool m_scriptOnClock = false;
     // Whether the in-game parts are borrowed before the background and the controls are built.
-    bool m_hudBeforeControls = false;
+    bool m_borrowsHudFirst = false;
+
+    // The background picture of BackgroundFile, once.
+    void MakeBackground();
+    // Borrows the in-game parts once: of them only "BackToGame" stays shown.
+    void BorrowHud();
+    // Gives the borrowed parts back with their saved visibility and clears the in-game text.
+    void ReturnHud();
 
 private:
-    void BorrowHud();
     bool m_viewLocked = false;
     bool m_cursorOff = false;
 };

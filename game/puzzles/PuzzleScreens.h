@@ -1,10 +1,12 @@
 // The puzzle screens built on the one module pattern: their object names, module scripts and
 // page scripts, and the module class of each.
 #pragma once
+#include "game/puzzles/BoitierDeCommande.h"
 #include "game/puzzles/ClavierNumerique.h"
 #include "game/puzzles/EducateurHarmonique.h"
 #include "game/puzzles/Ideogrammes.h"
 #include "game/puzzles/Polygones.h"
+#include "game/puzzles/LongueVue.h"
 #include "game/puzzles/PorteNez.h"
 #include "game/puzzles/PuzzleModules.h"
 #include "game/puzzles/Robinet.h"
@@ -35,3 +37,13 @@ inline constexpr PuzzleScreen EDUCATEUR_HARMONIQUE_SCREEN = {"EducateurHarmoniqu
                                                               "scp\\Puzzles\\EducateurHarmoniqueInterface.scp"};
 
 using CEducateurHarmonique = CPuzzleModule<CEducateurHarmoniqueInterface, EDUCATEUR_HARMONIQUE_SCREEN>;
+
+inline constexpr PuzzleScreen BOITIER_DE_COMMANDE_SCREEN = {"BoitierDeCommande", "scp\\Puzzles\\BoitierDeCommande.scp",
+                                                           "scp\\Puzzles\\BoitierDeCommandeInterface.scp"};
+
+using CBoitierDeCommande = CPuzzleModule<CBoitierDeCommandeInterface, BOITIER_DE_COMMANDE_SCREEN>;
+
+inline constexpr PuzzleScreen LONGUE_VUE_SCREEN = {"LongueVue", "scp\\Puzzles\\LongueVue.scp",
+                                                  "scp\\Puzzles\\LongueVueInterface.scp"};
+
+using CLongueVue = CPuzzleModule<CLongueVueInterface, LONGUE_VUE_SCREEN>;

@@ -67,3 +67,28 @@ void TraceMessageId(int32_t id)
     if (g_sink)
         g_sink->Line("message " + std::to_string(id));
 }
+
+void TraceDialog(const char* speaker, int32_t lineId)
+{
+    if (g_sink)
+        g_sink->Line("dialog " + QuoteTraceText(speaker) + " " + std::to_string(lineId));
+}
+
+void TraceDialogEnd()
+{
+    if (g_sink)
+        g_sink->Line("dialogend");
+}
+
+void TraceMsgBox(int32_t text, int32_t button1, int32_t unused, int32_t button3)
+{
+    if (g_sink)
+        g_sink->Line("msgbox " + std::to_string(text) + " " + std::to_string(button1) + " " + std::to_string(unused) +
+                     " " + std::to_string(button3));
+}
+
+void TraceSound(const char* name)
+{
+    if (g_sink)
+        g_sink->Line("sound " + QuoteTraceText(name));
+}

@@ -28,3 +28,10 @@ void TraceStop();
 void TracePointer(bool on);
 void TraceHudCommand(const char* name, const char* argument);
 void TraceMessageId(int32_t id);
+// The in-game interface asked to play a voice line (speaker, line id), or to end it.
+void TraceDialog(const char* speaker, int32_t lineId);
+void TraceDialogEnd();
+// The message box asked for over the current page (its text, buttons and third number).
+void TraceMsgBox(int32_t text, int32_t button1, int32_t unused, int32_t button3);
+// A page asked for a sound of its own: a note, or the in-game interface's back sound.
+void TraceSound(const char* name);

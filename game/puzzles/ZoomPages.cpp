@@ -184,7 +184,7 @@ bool CZoomerInterface::PlayDialog(const char* speaker, int32_t display, int32_t 
         Enable(m_hud->m_pTxtUp, false);
         Enable(m_hud->m_pTxtDown, false);
     }
-    return m_hud->PlayDialog(speaker, display, lineId, colour, sounds);
+    return HudPlayDialog(speaker, display, lineId, colour, sounds);
 }
 
 void CZoomerInterface::StopDialog()
@@ -194,7 +194,7 @@ void CZoomerInterface::StopDialog()
         CInterface::StopDialog();
         return;
     }
-    m_hud->StopDialog();
+    HudStopDialog();
     if (!m_texts.empty())
     {
         // The in-game interface hides its text area when a line ends: the zoom's own text comes

@@ -8,6 +8,7 @@
 #include "game/inventory/IdeogramBook.h"
 #include "game/puzzles/ClavierNumerique.h"
 #include "game/puzzles/Ideogrammes.h"
+#include "game/puzzles/LongueVue.h"
 #include "game/puzzles/PorteNez.h"
 #include "game/puzzles/PuzzleModules.h"
 #include "game/puzzles/Robinet.h"
@@ -968,4 +969,35 @@ TEST_F(PuzzleScreens, TheCabinetsLeverDrawerOpensTheLeverDoorAndOpensTheTempleDo
     EXPECT_EQ(door, 1.0f);
     EXPECT_EQ(hud->GetQI(), qi + 10);
     EXPECT_EQ(ShownText(hud->m_pActiveInfoArea), "Ce tiroir est r\xE9solu.");
+}
+
+TEST_F(PuzzleScreens, TheTelescopeReadsTheGlobalsAgainWhenTheDisplayIsRecreated)
+{
+    ASSERT_EQ(Lua("bQILunetteL = 1 eBanni1SurTerritoire = 0 ePorte40L = 0"), 0);
+    ASSERT_NE(Open("LongueVue"), nullptr);
+    auto* page = dynamic_cast<CLongueVueInterface*>(game->GetCurrentInterface());
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->IsFigureShown());
+    EXPECT_FALSE(page->IsDoorShown());
+    Step(2);
+    const int32_t state = page->GetCommentState();
+    EXPECT_EQ(state, CLongueVueInterface::COMMENT_DONE);
+    // The scripts moved on while the page was open: the items are built again from them, and
+    // the in-game parts borrowed again; the comments go on where they were.
+    ASSERT_EQ(Lua("function LuneIsBanni1SurTerritoire() eBanni1SurTerritoire = 1 end ePorte40L = 1"), 0);
+    page->PreRefresh();
+    EXPECT_EQ(Widget("BackToGame"), nullptr);
+    page->Refresh();
+    EXPECT_TRUE(page->IsFigureShown());
+    EXPECT_TRUE(page->IsDoorShown());
+    EXPECT_EQ(page->GetCommentState(), state);
+    EXPECT_NE(page->FindOwnItem("JPGBackground"), nullptr);
+    EXPECT_NE(page->FindOwnItem("SPR_Banni"), nullptr);
+    CWidget* back = Widget("BackToGame");
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->m_bVisible);
+    Step();
+    ASSERT_EQ(Lua("StopPuzzle()"), 0);
+    Step(2);
+    EXPECT_EQ(game->GetCurrentInterface(), hud);
 }

@@ -91,9 +91,9 @@ TEST_F(GameScreens, AScreenNotInTheProgramLogsAndGivesThePreviousPageBack)
     EXPECT_EQ(capture.Text().find("non disponible"), std::string::npos) << capture.Text();
     capture.Clear();
     EXPECT_FALSE(game->CreateScreen("NoSuchScreen"));
-    EXPECT_TRUE(game->CreateScreen("longuevue"));
+    EXPECT_TRUE(game->CreateScreen("atelier"));
     Frame(3);
-    EXPECT_NE(capture.Text().find("écran LongueVue non disponible"), std::string::npos) << capture.Text();
+    EXPECT_NE(capture.Text().find("écran Atelier non disponible"), std::string::npos) << capture.Text();
     EXPECT_EQ(game->GetOpenPage(), page);
     // Each comics request makes a new module, which the core opens and closes in turn: without a
     // comics script of that name a story has no panel and ends at once (once the cross-fade of

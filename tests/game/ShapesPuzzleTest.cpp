@@ -311,9 +311,9 @@ TEST_F(ShapesPage, ThePageFindsTheItemsItOwnsByName)
 {
     CPolygonesInterface* page = OpenShapes();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->FindOwnedItem("SPRVoletTerre"), page->GetShutter());
-    EXPECT_EQ(page->FindOwnedItem("SPRNiveau3"), page->GetLevelDiode(2));
-    EXPECT_EQ(page->FindOwnedItem("SPRVoyant9"), page->GetOpDiode(9));
-    EXPECT_EQ(page->FindOwnedItem("JPGBackground"), static_cast<CItem*>(page->GetBackground()));
-    EXPECT_EQ(page->FindOwnedItem("SPRForme13"), nullptr); // a widget's item, not the page's own
+    EXPECT_EQ(page->FindOwnItem("SPRVoletTerre"), page->GetShutter());
+    EXPECT_EQ(page->FindOwnItem("SPRNiveau3"), page->GetLevelDiode(2));
+    EXPECT_EQ(page->FindOwnItem("SPRVoyant9"), page->GetOpDiode(9));
+    EXPECT_EQ(page->FindOwnItem("JPGBackground"), static_cast<CItem*>(page->GetBackground()));
+    EXPECT_EQ(page->FindOwnItem("SPRForme13"), nullptr); // a widget's item, not the page's own
 }

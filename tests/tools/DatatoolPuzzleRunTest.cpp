@@ -175,3 +175,229 @@ TEST_F(DatatoolPuzzleRunTest, TheLeverDoorEndsOnItsSequenceAndAWrongFirstPullMov
     EXPECT_LT(end, stop);
     EXPECT_LT(stop, closed);
 }
+
+TEST_F(DatatoolPuzzleRunTest, VoiceLinesTheMessageBoxTheBackSoundAndTheDispatcherArePrinted)
+{
+    const test::ToolRun run = Run("ZoomLettreDechiree", "open\nframes 1\n"
+                                                        "lua PlayDialog(\"Player\", -1, 2026, 255, 255, 255)\n"
+                                                        "frames 1\nlua StopDialog()\n"
+                                                        "gamecommand MsgBox 674 1 -1 2\nframes 1\n"
+                                                        "click MsgBox_Button1\nlua StopPuzzle()\nframes 1\n"
+                                                        "click BackToGame\nframes 1\n"
+                                                        "gamecommand DistribSetObjectPrice Pomme 20 5 7\n"
+                                                        "gamecommand DistribAddObject Pomme\n"
+                                                        "gamecommand DistribAddObject Poire\n"
+                                                        "gamecommand DistribGetObjectSellPrice Pomme\n"
+                                                        "global bDistribObjectSellPrice\n"
+                                                        "gamecommand DistribCanSellObject Pomme 9973\n"
+                                                        "gamecommand DistribCanSellObject Pomme 9974\n"
+                                                        "gamecommand DistribReInit\n"
+                                                        "gamecommand DistribGetObjectSellPrice Pomme\n"
+                                                        "global bDistribObjectSellPrice\n");
+    ASSERT_EQ(run.code, 0) << run.err;
+    // The box's answer reaches the script of the page under it; the stocked price is offered
+    // while the machine holds a copy, and a sell price plus the number above 9980 is refused.
+    const std::vector<std::string> expected = {
+        "10 opened \"ZP3Zoomer\" 1",
+        "10 dialog \"Player\" 2026",
+        "10 pointer off", // the in-game interface holds the mouse while a line plays
+        "20 dialogend",
+        "20 pointer on",
+        "20 msgbox 674 1 -1 2",
+        "20 answer \"1\"",
+        "30 opened \"MsgBox\" 1",
+        "60 page \"MsgBox_Button1\" Clic 0 0",
+        "60 stop",
+        "70 closed \"MsgBox\"",
+        "90 sound \"MI_SndBack\"",
+        "100 stop",
+        "110 closed \"ZP3Zoomer\"",
+        "110 answer \"1\"",
+        "110 answer \"1\"",
+        "110 answer \"0\"",
+        "110 answer \"1\"",
+        "110 global \"bDistribObjectSellPrice\" 7",
+        "110 answer \"1\"",
+        "110 answer \"0\"",
+        "110 answer \"1\"",
+        "110 answer \"1\"",
+        "110 global \"bDistribObjectSellPrice\" 5",
+    };
+    EXPECT_EQ(Lines(run.out), expected) << run.out;
+}
+
+TEST_F(DatatoolPuzzleRunTest, TheControlBoxArrowsAnswerOnlyOnceBothUnlocksAreSet)
+{
+    // Locked, then half unlocked: the arrows move nothing and the player says why; each line
+    // holds the mouse until its end comes back. Unlocked: a needle at its bound shows the pressed
+    // arrow and clicks without a report; a move reports both needles to the page's script.
+    const test::ToolRun run = Run("BoitierDeCommande", "open\nframes 1\n"
+                                                       "click WFlecheD1\nframes 1\ncommand EndOfVoixOff 2076\n"
+                                                       "command MiroirOK\nclick WFlecheD1\nframes 1\n"
+                                                       "command EndOfVoixOff 1\ncommand EndOfVoixOff 3905\n"
+                                                       "command MachineALumenOK\n"
+                                                       "move WFlecheG1\npress\nshow SPRFlecheG1\nrelease\n"
+                                                       "show SPRFlecheG1\nshow SPRAiguilleG\n"
+                                                       "click WFlecheD1\nclick WFlecheD2\nclick WFlecheG2\n"
+                                                       "show SPRAiguilleG\nshow SPRAiguilleD\n");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> expected = {
+        "10 opened \"BoitierDeCommande\" 1",
+        "10 cursor 8",
+        "20 cursor 12",
+        "30 dialog \"Player\" 2076",
+        "30 pointer off",
+        "50 dialogend",
+        "50 pointer on",
+        "50 answer null",
+        "50 answer null",
+        "70 dialog \"Player\" 3905",
+        "70 pointer off",
+        "90 answer null", // another line's end stops nothing
+        "90 dialogend",
+        "90 pointer on",
+        "90 answer null",
+        "90 answer null",
+        "110 hud \"P_ButtonClick\" SoundEvent 0 0",
+        "110 item \"SPRFlecheG1\" 1 sprite \"Spr\\\\SP_FG_01.SPR\" 1 2",
+        "120 item \"SPRFlecheG1\" 1 sprite \"Spr\\\\SP_FG_01.SPR\" 0 2",
+        "120 item \"SPRAiguilleG\" 1 sprite \"Spr\\\\SP_Ai_G.SPR\" 0 11",
+        "140 page \"BoitierDeCommande\" AiguilleG 0 1",
+        "140 page \"BoitierDeCommande\" AiguilleD 0 0",
+        "140 hud \"P_ButtonClick\" SoundEvent 0 0",
+        "170 page \"BoitierDeCommande\" AiguilleG 0 1",
+        "170 page \"BoitierDeCommande\" AiguilleD 0 1",
+        "170 hud \"P_ButtonClick\" SoundEvent 0 0",
+        "200 page \"BoitierDeCommande\" AiguilleG 0 1",
+        "200 page \"BoitierDeCommande\" AiguilleD 0 0",
+        "200 hud \"P_ButtonClick\" SoundEvent 0 0",
+        "210 item \"SPRAiguilleG\" 1 sprite \"Spr\\\\SP_Ai_G.SPR\" 1 11",
+        "210 item \"SPRAiguilleD\" 1 sprite \"Spr\\\\SP_Ai_D.SPR\" 0 11",
+    };
+    EXPECT_EQ(Lines(run.out), expected) << run.out;
+}
+
+TEST_F(DatatoolPuzzleRunTest, TheControlBoxBeamFollowsTheNeedlesAndAnyValueIsKeptWithoutItsFrame)
+{
+    struct Case
+    {
+        const char* left;
+        const char* right;
+        const char* beam;       // visible flag and frame
+        const char* leftNeedle; // the frame the left needle shows after it
+    };
+    const Case cases[] = {
+        {"0", "0", "0 sprite \"Spr\\\\SP_LL.SPR\" 0 2", "0"},
+        {"0", "1", "1 sprite \"Spr\\\\SP_LL.SPR\" 0 2", "0"},
+        {"7", "4", "1 sprite \"Spr\\\\SP_LL.SPR\" 1 2", "7"},
+        {"10", "4", "1 sprite \"Spr\\\\SP_LL.SPR\" 0 2", "10"},
+        // Values the arrows never reach: the needle keeps its picture, the beam counts them.
+        {"-3", "0", "1 sprite \"Spr\\\\SP_LL.SPR\" 0 2", "10"},
+        {"11", "4", "1 sprite \"Spr\\\\SP_LL.SPR\" 0 2", "10"},
+        {"2147483647", "0", "1 sprite \"Spr\\\\SP_LL.SPR\" 0 2", "10"},
+        {"7", "4", "1 sprite \"Spr\\\\SP_LL.SPR\" 1 2", "7"},
+    };
+    std::string events = "open\nframes 1\n";
+    for (const Case& c : cases)
+        events += std::string("command SetAiguilleG ") + c.left + "\ncommand SetAiguilleD " + c.right +
+                  "\nshow SPRMegaLumen\nshow SPRAiguilleG\n";
+    // With the beam lit every left click, unlocked or not, on an arrow or not, "BackToGame"
+    // included, draws the remark; the release after the line's end leaves.
+    events += "click ID_Lumen\nframes 1\ncommand EndOfVoixOff 2034\n"
+              "move BackToGame\npress\nframes 1\ncommand EndOfVoixOff 2034\nrelease\nframes 1\n";
+    const test::ToolRun run = Run("BoitierDeCommande", events);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> lines = Events(run.out);
+    std::vector<std::string> shown;
+    for (const std::string& line : lines)
+        if (line.rfind("item ", 0) == 0)
+            shown.push_back(line);
+    ASSERT_EQ(shown.size(), 2 * std::size(cases)) << run.out;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(std::string(cases[i].left) + " " + cases[i].right);
+        EXPECT_EQ(shown[2 * i], std::string("item \"SPRMegaLumen\" ") + cases[i].beam);
+        EXPECT_EQ(shown[2 * i + 1],
+                  std::string("item \"SPRAiguilleG\" 1 sprite \"Spr\\\\SP_Ai_G.SPR\" ") + cases[i].leftNeedle + " 11");
+    }
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "dialog \"Player\" 2034"), 2) << run.out;
+    const size_t back = IndexOf(lines, "sound \"MI_SndBack\"");
+    const size_t end = IndexOf(lines, "scene \"BoitierDeCommande\" EndPuzzle 0 1");
+    ASSERT_LT(end, lines.size()) << run.out;
+    EXPECT_LT(back, end);
+    EXPECT_EQ(lines[end + 1], "stop");
+    EXPECT_EQ(lines.back(), "closed \"BoitierDeCommande\"");
+    // The box is left with the needles as they are: no move is reported for it.
+    EXPECT_FALSE(Has(lines, "page \"BoitierDeCommande\" AiguilleG 0 7")) << run.out;
+}
+
+TEST_F(DatatoolPuzzleRunTest, TheTelescopeCommentsTheFirstLookOnTheSystemClockAndAlwaysEndsThePuzzle)
+{
+    struct Case
+    {
+        const char* setup;
+        std::vector<std::string> lines; // the voice lines with their times
+        const char* figure;             // the figure's item
+    };
+    const std::string figure = "item \"SPR_Banni\" 1 sprite \"Spr\\\\E_B1E1025040.SPR\" ";
+    const Case cases[] = {
+        // The figure shows: 2026 just over a second after the first Update (frame 1), then 2025
+        // just over two seconds after 2026 started, once 2026 has ended.
+        {"lua function LuneIsBanni1SurTerritoire() eBanni1SurTerritoire = 1 end\n",
+         {"1020 dialog \"Player\" 2026", "3030 dialog \"Player\" 2025"},
+         "4 8"},
+        // Not exactly 1: no figure, and only the closing line, just over two seconds after the
+        // second Update, where the waiting starts.
+        {"lua function LuneIsBanni1SurTerritoire() eBanni1SurTerritoire = 2 end\n",
+         {"2030 dialog \"Player\" 2025"},
+         "0 8"},
+        // No such function in the scripts: its error is logged, the figure stays hidden.
+        {"", {"2030 dialog \"Player\" 2025"}, "0 8"},
+        // Either first-look global set: no comment at all.
+        {"global bQILunetteL 1\n", {}, "0 8"},
+        {"global bFirstTimeIn39L 1\n", {}, "0 8"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.setup);
+        const test::ToolRun run = Run("LongueVue", std::string(c.setup) +
+                                                       "open\nwait 1500\ncommand EndOfVoixOff 2026\nwait 2500\n"
+                                                       "command EndOfVoixOff 2025\nshow SPR_Banni\n"
+                                                       "click BackToGame\nframes 1\n");
+        ASSERT_EQ(run.code, 0) << run.err;
+        std::vector<std::string> spoken;
+        for (const std::string& line : Lines(run.out))
+            if (line.find(" dialog ") != std::string::npos)
+                spoken.push_back(line);
+        EXPECT_EQ(spoken, c.lines) << run.out;
+        const std::vector<std::string> events = Events(run.out);
+        // The figure is animated only while it shows: 66 ms a frame over the run's four seconds.
+        EXPECT_TRUE(Has(events, figure + c.figure)) << run.out;
+        EXPECT_FALSE(Has(events, "cursor 8")) << run.out;
+        const size_t end = IndexOf(events, "scene \"LongueVue\" EndPuzzle 0 1");
+        ASSERT_LT(end, events.size()) << run.out;
+        EXPECT_EQ(events[end - 1], "sound \"MI_SndBack\"");
+        EXPECT_EQ(events[end + 1], "stop");
+        EXPECT_EQ(events.back(), "closed \"LongueVue\"");
+    }
+}
+
+TEST_F(DatatoolPuzzleRunTest, TheTelescopeHoldsItsClosingLineUntilTheFirstHasEnded)
+{
+    const test::ToolRun run = Run("LongueVue", "lua function LuneIsBanni1SurTerritoire() eBanni1SurTerritoire = 1 end\n"
+                                               "global ePorte40L 1\nopen\nframes 1\nshow SPR_Porte\n"
+                                               "wait 5000\ncommand EndOfVoixOff 2025\ncommand EndOfVoixOff 2026\n"
+                                               "frames 1\n");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    EXPECT_TRUE(Has(lines, "10 item \"SPR_Porte\" 1 sprite \"Spr\\\\E_Porteouverte_w40.SPR\" 0 1")) << run.out;
+    const size_t first = IndexOf(lines, "1020 dialog \"Player\" 2026");
+    ASSERT_LT(first, lines.size()) << run.out;
+    // 2026 still plays five seconds in; the closing line waits for its end, then starts at the
+    // next frame, its two seconds long past.
+    ASSERT_GE(lines.size(), 6u) << run.out;
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 6, lines.end()),
+              (std::vector<std::string>{"5010 answer null", "5010 dialogend", "5010 pointer on", "5010 answer null",
+                                        "5020 dialog \"Player\" 2025", "5020 pointer off"}))
+        << run.out;
+}

@@ -34,6 +34,16 @@
 //   SV_diode_blanche.SPR (off, on), SV_diode_bleue.SPR    its lights: white, the four level lights
 //   (frame i light i), SV_diode_rouge.SPR,                (one a frame), failure, success
 //   SV_diode_verte.SPR
+//   SP_miroir.jpg                                         the control box: two dials, two plates
+//   SP_Ai_G.SPR, SP_Ai_D.SPR                              its left and right needles, frame v at
+//                                                         value v (0 to 10)
+//   SP_FG_01.SPR, SP_FD_01.SPR, SP_FG_02.SPR,             its arrows lowering (G) and raising (D)
+//   SP_FD_02.SPR                                          the left (1) and right (2) needle
+//   SP_Lave.SPR, SP_Lumen.SPR                             its lava and lumen displays
+//   SP_LL.SPR                                             its beam: frame 0 dim, 1 lit
+//   vue_temple01.jpg                                      the temple seen through the telescope
+//   E_B1E1025040.SPR                                      the figure before it, 8 frames of a wave
+//   E_Porteouverte_w40.SPR                                its door open
 // Sprites that the pages place by their sheets carry their places on the 1024 x 768 screen as
 // frame offsets.
 #include "tools/datatool/Datatool.h"
@@ -659,6 +669,171 @@ Canvas EducatorBackground()
     return c;
 }
 
+// ---- The control box
+
+const int DIAL_X[2] = {275, 751}, DIAL_Y = 390, DIAL_R = 72;
+constexpr int NEEDLE_VALUES = 11;
+const Place ARROWS[4] = {{196, 484, 70, 34}, {284, 484, 70, 34}, {674, 484, 70, 34}, {758, 484, 70, 34}};
+const Place PLATES[2] = {{228, 178, 88, 98}, {708, 178, 88, 98}};
+const int PLATE_IDEOGRAMS[2] = {8, 15};
+const Place LUMEN_DISPLAY = {412, 300, 200, 50}, LAVA_DISPLAY = {412, 380, 200, 50};
+const Place BEAM = {316, 196, 392, 64};
+
+// The needle's angle for a value, in degrees from straight up, clockwise: 0 at the lower left,
+// 10 at the lower right.
+double NeedleAngle(int value) { return -135.0 + 27.0 * value; }
+
+std::vector<spr::SheetFrameSource> Needle(int dial)
+{
+    std::vector<spr::SheetFrameSource> frames;
+    const int size = 2 * DIAL_R;
+    for (int value = 0; value < NEEDLE_VALUES; ++value)
+    {
+        Canvas c(size, size, KEY);
+        const double a = NeedleAngle(value) * PI / 180.0, r = DIAL_R - 10.0;
+        c.Line(DIAL_R, DIAL_R, DIAL_R + r * std::sin(a), DIAL_R - r * std::cos(a), 5, {200, 40, 30});
+        c.Disc(DIAL_R, DIAL_R, 7, INK);
+        frames.push_back({ToSprite(c), int16_t(DIAL_X[dial] - DIAL_R), int16_t(DIAL_Y - DIAL_R)});
+    }
+    return frames;
+}
+
+// An arrow button pointing left (lowering) or right (raising).
+std::vector<spr::SheetFrameSource> Arrow(int arrow)
+{
+    const bool raises = arrow % 2 == 1;
+    return Button(ARROWS[arrow], {170, 175, 180}, [raises](Canvas& c, int shift) {
+        const double cx = 35 + shift, cy = 17 + shift, w = 14, h = 10;
+        const double tip = raises ? cx + w : cx - w, back = raises ? cx - w : cx + w;
+        c.Shape(
+            [=](double x, double y) {
+                const double t = (x - back) / (tip - back);
+                return t >= 0 && t <= 1 && std::fabs(y - cy) <= h * (1 - t);
+            },
+            INK);
+    });
+}
+
+std::vector<spr::SheetFrameSource> Display(const Place& at, Colour light, const char* label)
+{
+    Canvas c(at.w, at.h, KEY);
+    c.Rect(0, 0, at.w, at.h, INK);
+    c.Rect(4, 4, at.w - 4, at.h - 4, light);
+    c.Label(label, at.w / 2, at.h / 2 - 8, 2, INK);
+    return {{ToSprite(c), int16_t(at.x), int16_t(at.y)}};
+}
+
+// The beam between the plates: a thin dim ray, then the full bright beam.
+std::vector<spr::SheetFrameSource> Beam()
+{
+    std::vector<spr::SheetFrameSource> frames;
+    for (int lit = 0; lit < 2; ++lit)
+    {
+        Canvas c(BEAM.w, BEAM.h, KEY);
+        const int half = lit ? BEAM.h / 2 - 2 : 4;
+        c.Rect(0, BEAM.h / 2 - half, BEAM.w, BEAM.h / 2 + half, lit ? Colour{255, 250, 190} : Colour{150, 140, 80});
+        if (lit)
+            c.Rect(0, BEAM.h / 2 - 6, BEAM.w, BEAM.h / 2 + 6, {255, 255, 255});
+        frames.push_back({ToSprite(c), int16_t(BEAM.x), int16_t(BEAM.y)});
+    }
+    return frames;
+}
+
+Canvas ControlBoxBackground()
+{
+    const Colour panel = {70, 75, 80};
+    Canvas c(SCREEN_WIDTH, SCREEN_HEIGHT, {35, 35, 40});
+    c.Rect(150, 120, 874, 660, panel);
+    c.Frame(150, 120, 874, 660, 6, BRASS);
+    c.Label("BOITIER DE COMMANDE", SCREEN_WIDTH / 2, 70, 3, PAPER);
+    for (int plate = 0; plate < 2; ++plate)
+    {
+        const Place& p = PLATES[plate];
+        c.Rect(p.x, p.y, p.x + p.w, p.y + p.h, BRASS);
+        c.Frame(p.x, p.y, p.x + p.w, p.y + p.h, 3, INK);
+        Ideogram(c, PLATE_IDEOGRAMS[plate], p.x + p.w / 2.0, p.y + p.h / 2.0, 56, INK);
+    }
+    // The beam's path between the plates.
+    c.Rect(BEAM.x, BEAM.y + BEAM.h / 2 - 2, BEAM.x + BEAM.w, BEAM.y + BEAM.h / 2 + 2, Mix(panel, INK, 40));
+    for (int dial = 0; dial < 2; ++dial)
+    {
+        c.Disc(DIAL_X[dial], DIAL_Y, DIAL_R + 6, INK);
+        c.Disc(DIAL_X[dial], DIAL_Y, DIAL_R, PAPER);
+        for (int value = 0; value < NEEDLE_VALUES; ++value)
+        {
+            const double a = NeedleAngle(value) * PI / 180.0;
+            const double x = DIAL_X[dial] + (DIAL_R - 4) * std::sin(a), y = DIAL_Y - (DIAL_R - 4) * std::cos(a);
+            c.Line(x, y, DIAL_X[dial] + (DIAL_R - 12) * std::sin(a), DIAL_Y - (DIAL_R - 12) * std::cos(a), 3, INK);
+            c.Label(std::to_string(value), int(DIAL_X[dial] + (DIAL_R + 18) * std::sin(a)),
+                    int(DIAL_Y - (DIAL_R + 18) * std::cos(a)) - 8, 1, PAPER);
+        }
+        c.Label(dial == 0 ? "G" : "D", DIAL_X[dial], DIAL_Y + DIAL_R + 24, 2, PAPER);
+    }
+    for (const Place& p : ARROWS)
+        c.Rect(p.x - 3, p.y - 3, p.x + p.w + 3, p.y + p.h + 3, INK);
+    for (const Place* p : {&LUMEN_DISPLAY, &LAVA_DISPLAY})
+        c.Rect(p->x, p->y, p->x + p->w, p->y + p->h, Mix(panel, INK, 60));
+    return c;
+}
+
+// ---- The telescope
+
+const int VIEW_X = 512, VIEW_Y = 384, VIEW_R = 360;
+const Place TEMPLE_DOOR = {478, 410, 68, 110}, FIGURE = {600, 440, 40, 80};
+constexpr int FIGURE_FRAMES = 8;
+
+Canvas TempleView()
+{
+    Canvas c(SCREEN_WIDTH, SCREEN_HEIGHT, {0, 0, 0});
+    const Colour sky = {120, 150, 190}, grass = {70, 110, 60}, stone = {170, 160, 140};
+    c.Shape([](double x, double y) { return (x - VIEW_X) * (x - VIEW_X) + (y - VIEW_Y) * (y - VIEW_Y) <= VIEW_R * VIEW_R; },
+            sky);
+    c.Shape(
+        [](double x, double y) {
+            return y >= 520 && (x - VIEW_X) * (x - VIEW_X) + (y - VIEW_Y) * (y - VIEW_Y) <= VIEW_R * VIEW_R;
+        },
+        grass);
+    // The temple: steps, columns, roof and its closed door.
+    c.Rect(360, 500, 664, 520, stone);
+    c.Rect(380, 300, 644, 500, Mix(stone, INK, 15));
+    for (int x = 390; x < 640; x += 52)
+        c.Rect(x, 320, x + 18, 500, stone);
+    c.Shape([](double x, double y) { return y >= 230 && y <= 300 && std::fabs(x - 512) <= (y - 230) * 2.1; }, stone);
+    c.Rect(TEMPLE_DOOR.x, TEMPLE_DOOR.y, TEMPLE_DOOR.x + TEMPLE_DOOR.w, TEMPLE_DOOR.y + TEMPLE_DOOR.h, {110, 75, 45});
+    c.Frame(TEMPLE_DOOR.x, TEMPLE_DOOR.y, TEMPLE_DOOR.x + TEMPLE_DOOR.w, TEMPLE_DOOR.y + TEMPLE_DOOR.h, 3, INK);
+    c.Label("TEMPLE", VIEW_X, 180, 3, PAPER);
+    return c;
+}
+
+// The door swung open: the dark doorway and the leaf seen edge-on.
+std::vector<spr::SheetFrameSource> OpenDoor()
+{
+    Canvas c(TEMPLE_DOOR.w, TEMPLE_DOOR.h, KEY);
+    c.Rect(0, 0, TEMPLE_DOOR.w, TEMPLE_DOOR.h, {15, 10, 10});
+    c.Rect(0, 0, 10, TEMPLE_DOOR.h, {110, 75, 45});
+    return {{ToSprite(c), int16_t(TEMPLE_DOOR.x), int16_t(TEMPLE_DOOR.y)}};
+}
+
+// A figure waving its arm up and down.
+std::vector<spr::SheetFrameSource> Figure()
+{
+    std::vector<spr::SheetFrameSource> frames;
+    const Colour cloth = {150, 40, 40};
+    for (int f = 0; f < FIGURE_FRAMES; ++f)
+    {
+        Canvas c(FIGURE.w, FIGURE.h, KEY);
+        c.Disc(20, 10, 7, {220, 190, 160});
+        c.Rect(13, 18, 27, 50, cloth);
+        c.Line(16, 50, 12, 78, 5, INK);
+        c.Line(24, 50, 28, 78, 5, INK);
+        c.Line(14, 22, 6, 44, 4, cloth);
+        const double a = (f < FIGURE_FRAMES / 2 ? f : FIGURE_FRAMES - f) * 30.0 * PI / 180.0;
+        c.Line(26, 22, 26 + 16 * std::cos(a), 22 - 16 * std::sin(a) + 8, 4, cloth);
+        frames.push_back({ToSprite(c), int16_t(FIGURE.x), int16_t(FIGURE.y)});
+    }
+    return frames;
+}
+
 // ---- Files
 
 using Sheet = std::function<std::vector<spr::SheetFrameSource>()>;
@@ -727,6 +902,19 @@ const std::vector<Entry>& Entries()
         {"SV_diode_bleue.SPR", BlueLights, nullptr},
         {"SV_diode_rouge.SPR", [] { return Light(EH_RED, {{230, 40, 30}}); }, nullptr},
         {"SV_diode_verte.SPR", [] { return Light(EH_GREEN, {{60, 220, 60}}); }, nullptr},
+        {"SP_miroir.jpg", nullptr, ControlBoxBackground},
+        {"SP_Ai_G.SPR", [] { return Needle(0); }, nullptr},
+        {"SP_Ai_D.SPR", [] { return Needle(1); }, nullptr},
+        {"SP_FG_01.SPR", [] { return Arrow(0); }, nullptr},
+        {"SP_FD_01.SPR", [] { return Arrow(1); }, nullptr},
+        {"SP_FG_02.SPR", [] { return Arrow(2); }, nullptr},
+        {"SP_FD_02.SPR", [] { return Arrow(3); }, nullptr},
+        {"SP_Lave.SPR", [] { return Display(LAVA_DISPLAY, {230, 90, 30}, "LAVE"); }, nullptr},
+        {"SP_Lumen.SPR", [] { return Display(LUMEN_DISPLAY, {250, 240, 150}, "LUMEN"); }, nullptr},
+        {"SP_LL.SPR", Beam, nullptr},
+        {"vue_temple01.jpg", nullptr, TempleView},
+        {"E_B1E1025040.SPR", Figure, nullptr},
+        {"E_Porteouverte_w40.SPR", OpenDoor, nullptr},
     };
     return entries;
 }

@@ -14,15 +14,20 @@
 #include "platform/system/Clock.h"
 #include "platform/system/Process.h"
 #include "platform/system/Random.h"
+#include "platform/window/Window.h"
 #include "scene/Interface.h"
 #include "scene/JpegItem.h"
+#include "scene/LevelWriter.h"
 #include "scene/Scene.h"
 #include "scene/SprItem.h"
 #include "scene/Widget.h"
 #include "script/ScriptFunction.h"
 #include "script/ScriptManager.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +78,11 @@ constexpr uint32_t kBaseTime = 100000;
 constexpr uint32_t kFrameTime = 10;
 constexpr int32_t kWidth = 1024, kHeight = 768;
 
+// The run's level: one decor, one scene, its script under "Scp".
+const char* const kLevel = "PuzzleRun";
+const char* const kScene = "Scene";
+const char* const kSceneScript = "PuzzleRun/Scene.scp";
+
 // The record every replaced script keeps: fields split by \1, lines ended by \2.
 const char* const kRecord = "PUZZLE_RUN_RECORD";
 
@@ -111,10 +121,30 @@ std::string RecordingScript(const std::string& table, const char* role)
 class Printer : public IPuzzleTraceSink
 {
 public:
+    // A page's "pointer" line only marks the moment to look at the core's cursor: it prints
+    // when the state changed, whoever changed it (the in-game interface's voice lines too).
     void Line(const std::string& text) override
     {
         Drain();
-        Print(text);
+        CheckPointer();
+        if (text.compare(0, 8, "pointer ") != 0)
+            Print(text);
+    }
+    // At a frame's end or after a line of the events: the notifications, then the cursor.
+    void Flush()
+    {
+        Drain();
+        CheckPointer();
+    }
+    void CheckPointer()
+    {
+        CCore* core = CCore::PeekCore();
+        if (!core)
+            return;
+        const bool shown = core->GetFlags().m_bCursorShown != 0;
+        if (shown != m_pointerShown)
+            Print(shown ? "pointer on" : "pointer off");
+        m_pointerShown = shown;
     }
     void Print(const std::string& text) { std::printf("%u %s\n", m_time, text.c_str()); }
 
@@ -174,6 +204,7 @@ public:
 
 private:
     bool m_draining = false;
+    bool m_pointerShown = true;
     bool m_cursorShown = false;
     std::string m_cursor;
 };
@@ -231,19 +262,46 @@ private:
     std::string m_tmp;
     CGameApp* m_game = nullptr;
     uint32_t m_frame = 0;
-    double m_clockBase = 0.0; // clock seconds at which the engine reads 0 ms
 };
 
-uint64_t g_clockNs = 1000000000ull;
+std::atomic<uint64_t> g_clockNs{0};
+std::atomic<bool> g_realClock{false};
+
+// Both clocks at the millisecond, half a millisecond in, so that the engine's time, computed in
+// seconds as a double, truncates to it as timeGetTime does. Sleeping no longer moves the clock.
+void SetRunTime(uint32_t ms)
+{
+    g_clockNs = uint64_t(ms) * 1000000ull + 500000ull;
+    SetSleepHandler([](uint32_t) {});
+}
+
+// One level of one decor with one scene without items or sounds, whose script records.
+bool WriteEmptyLevel(const std::string& path)
+{
+    LevelScene scene;
+    scene.type = 1;
+    scene.name = kScene;
+    scene.script = std::string("scp\\") + kSceneScript;
+    std::replace(scene.script.begin(), scene.script.end(), '/', '\\');
+    LevelDecor decor;
+    decor.name = kLevel;
+    decor.scenes.push_back(scene);
+    LevelDescription level;
+    level.name = kLevel;
+    level.decors.push_back(decor);
+    const std::string bytes = WriteLevel(level);
+    fs::create_directories(fs::path(path).parent_path());
+    return WriteWholeFile(path, bytes.data(), bytes.size());
+}
 
 void Run::Frame()
 {
     ++m_frame;
     const uint32_t now = kBaseTime + kFrameTime * m_frame;
-    g_clockNs = uint64_t(std::llround((m_clockBase + double(now) / 1000.0) * 1e9));
+    SetRunTime(now);
     m_print.m_time = now - kBaseTime;
     m_game->FrameTask(&m_game->GetFrameTask());
-    m_print.Drain();
+    m_print.Flush();
 }
 
 void Run::Frames(long long count)
@@ -277,11 +335,16 @@ bool Run::Setup(const std::string& data, std::string& why)
     };
     write("Global.scp", nullptr);
     write("Interface.scp", "hud");
-    write("Level1/Warp_1.scp", "scene");
+    write(kSceneScript, "scene");
     write(m_screen.module, "page");
     write(m_screen.page, "page");
     write("Interface/MsgBox.scp", "page");
     write("Interface/MsgboxInterface.scp", "page");
+    if (!WriteEmptyLevel(m_tmp + "/Datas/CMN/CMN/Lvl/" + kLevel + ".lvl"))
+    {
+        why = "cannot write the run's level";
+        return false;
+    }
     std::ofstream(m_tmp + "/inst/bin/config.ini", std::ios::binary)
         << "[OPTION]\r\nDEVMODE=1\r\nLOG=0\r\nLOC=FR\r\nbFullScreen=0\r\nbScreenResolution=2\r\n"
            "bUse32BitsScreen=1\r\nsLoadAndSet=Save.001\r\n";
@@ -289,7 +352,21 @@ bool Run::Setup(const std::string& data, std::string& why)
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("ALDANE_USERS_DIR", (m_tmp + "/Users").c_str(), 1);
     SetProgramPath(m_tmp + "/inst/bin/datatool");
-    if (!CGameApp::Startup())
+    // The clock reads the real time from 0 while the game starts (it measures the processor
+    // against it), then moves only with the set-up's steps, the sleeps and the frames.
+    const auto origin = std::chrono::steady_clock::now();
+    g_clockNs = 0;
+    SetClockSource([origin] {
+        if (g_realClock)
+            g_clockNs = uint64_t(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - origin).count());
+        return g_clockNs.load();
+    });
+    g_realClock = true;
+    const bool started = CGameApp::Startup();
+    g_realClock = false;
+    SetSleepHandler([](uint32_t ms) { g_clockNs += uint64_t(ms) * 1000000ull; });
+    if (!started)
     {
         why = "the game does not start on " + data;
         return false;
@@ -301,36 +378,44 @@ bool Run::Setup(const std::string& data, std::string& why)
         return false;
     }
     m_game->SetOption("bSubTitles", "0");
-    // From here on the clock moves only with the frames.
-    uint64_t start = 0;
-    QueryPerformanceCounter(&start);
-    g_clockNs = start;
-    SetClockSource([] { return g_clockNs; });
-    SetSleepHandler([](uint32_t ms) { g_clockNs += uint64_t(ms) * 1000000ull; });
     auto step = [this] {
         g_clockNs += 100000000ull;
         m_game->FrameTask(&m_game->GetFrameTask());
     };
     for (int i = 0; i < 10; ++i)
         step();
-    m_game->GetScriptManager()->ExecuteString(
-        "LoadLevel('Lvl\\\\Level1.lvl') SetStateLevel('Level1', 'Level1', 'Warp_1', '')");
+    m_game->GetScriptManager()->ExecuteString((std::string("LoadLevel('Lvl\\\\") + kLevel + ".lvl') SetStateLevel('" +
+                                               kLevel + "', '" + kLevel + "', '" + kScene + "', '')")
+                                                  .c_str());
     for (int i = 0; i < 100 && !(m_game->IsCurLevel() && m_game->PeekCurScene()); ++i)
         step();
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 10; ++i)
         step();
     if (!m_game->PeekCurScene())
     {
-        why = "no scene is current in the data folder's first level";
+        why = "the run's level does not start";
+        return false;
+    }
+    // The engine's time counts from the window's activation: activated again when the clock
+    // reads the engine's time, the engine's time and timeGetTime read alike from then on.
+    const double engineSeconds =
+        double(g_clockNs.load()) / 1e9 - m_game->GetActivationTime() + m_game->GetEngineTimeOffset();
+    SetApplicationActive(false);
+    g_clockNs = uint64_t(std::llround(engineSeconds * 1e9));
+    SetApplicationActive(true);
+    for (int i = 0; i < 10; ++i)
+        step();
+    if (std::fabs(m_game->GetActivationTime() - m_game->GetEngineTimeOffset()) > 1e-6)
+    {
+        why = "the engine's time does not follow the system clock";
         return false;
     }
     MouseX = MouseY = 0;
     MouseButtons = 0;
     step();
-    // The engine's clock reads the base time now; the set-up's records are not printed.
-    m_clockBase = double(g_clockNs) / 1e9 - m_game->GetTime() / 1000.0;
+    // The set-up's records are not printed; from here both clocks read the run's time.
     m_game->GetScriptManager()->ExecuteString((std::string(kRecord) + " = ''").c_str());
-    g_clockNs = uint64_t(std::llround((m_clockBase + kBaseTime / 1000.0) * 1e9));
+    SetRunTime(kBaseTime);
     // A script's StopPuzzle is recorded as the pages' is.
     m_game->GetScriptManager()->ExecuteString(
         (std::string("PUZZLE_RUN_STOP = StopPuzzle function StopPuzzle() ") + kRecord + " = (" + kRecord +
@@ -406,7 +491,7 @@ std::string Run::Describe(CItem* item)
 
 void Run::Show(const std::string& name)
 {
-    m_print.Drain();
+    m_print.Flush();
     if (CWidget* widget = FindWidget(name))
     {
         std::string text = "widget " + QuoteTraceText(name.c_str()) + (widget->m_bVisible ? " 1" : " 0") +
@@ -419,7 +504,7 @@ void Run::Show(const std::string& name)
     CItem* item = nullptr;
     CInterface* page = m_game->GetCurrentInterface();
     if (auto* puzzle = dynamic_cast<CPuzzlePage*>(page))
-        item = puzzle->FindOwnedItem(name);
+        item = puzzle->FindOwnItem(name.c_str());
     if (!item && page)
         item = FindItemIn(page->GetRoot(), name);
     if (item)
@@ -474,7 +559,7 @@ bool Run::Do(const std::vector<std::string>& words, const std::string& rest, std
     {
         if (m_game->GetScriptManager()->ExecuteString(rest.c_str()) != 0)
             return why = "the Lua text fails", false;
-        m_print.Drain();
+        m_print.Flush();
     }
     else if (op == "open" && n == 1)
         CScriptFunction::StartPuzzle(m_screen.name);

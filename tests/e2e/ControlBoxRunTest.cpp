@@ -1,0 +1,315 @@
+// The game end to end at the attic's telescope and the cabinet's control box: the first look
+// through the telescope, the guardian's greeting over, shows the figure and the player comments in
+// line 2026, then line 2025 once the first has ended (a screenshot with its subtitle); leaving
+// tells the attic, and a second look says nothing. The control box then answers its arrows: the
+// needles set to 7 and 4 light the beam's second picture (a screenshot) and the player remarks on
+// it; leaving reports "EndPuzzle" to the cabinet, and the next visit finds the needles where they
+// were left.
+#include "core/Core.h"
+#include "display/DirectDrawSurface.h"
+#include "display/Input.h"
+#include "game/hud/GameInterface.h"
+#include "game/hud/GameWidgets.h"
+#include "game/puzzles/BoitierDeCommande.h"
+#include "game/puzzles/LongueVue.h"
+#include "game/puzzles/PuzzleModules.h"
+#include "platform/input/InputEvents.h"
+#include "platform/system/Process.h"
+#include "scene/SprItem.h"
+#include "scene/TxtItem.h"
+#include "scene/Widget.h"
+#include "support/TestSupport.h"
+#include "E2eDriver.h"
+#include "E2eGame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+
+namespace
+{
+constexpr double DRIVER_LIMIT_SECONDS = 120.0;
+constexpr uint32_t WAIT_MS = 200;
+// Longer than the figure's and the closing line's waits together.
+constexpr uint32_t SECOND_LOOK_MS = 4000;
+
+int g_step = 0;
+e2e::Mark g_mark;
+std::deque<std::string> g_clicks;
+int g_clickPhase = 0;
+std::string g_lines; // the telescope's lines in the order they played
+
+using e2e::Fail;
+
+CCore* Core() { return CCore::PeekCore(); }
+CGameInterface* Hud() { return Core() ? dynamic_cast<CGameInterface*>(Core()->GetMainInterface()) : nullptr; }
+void Run(const char* script) { e2e::RunOrFail(script); }
+CScreenModule* Screen() { return Core() ? dynamic_cast<CScreenModule*>(Core()->GetOpenPage()) : nullptr; }
+
+std::string Text()
+{
+    CWidget* area = Hud()->m_pActiveInfoArea;
+    if (!area || !area->m_bVisible || !area->m_pItem || area->m_pItem->GetKind() != KIND_TEXT)
+        return "<hidden>";
+    return static_cast<CTxtItem*>(area->m_pItem)->GetText().substr(0, 12);
+}
+
+CWidget* Find(CWidgetGroup* group, const std::string& name)
+{
+    for (CWidget* child : group->m_Children)
+    {
+        if (child->m_Name == name)
+            return child;
+        if (auto* inner = dynamic_cast<CWidgetGroup*>(child))
+            if (CWidget* found = Find(inner, name))
+                return found;
+    }
+    return nullptr;
+}
+
+CWidget* Widget(const std::string& name)
+{
+    CInterface* page = Core()->GetCurrentInterface();
+    return page && page->GetRoot() ? Find(page->GetRoot(), name) : nullptr;
+}
+
+void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
+
+void MoveTo(const std::string& name)
+{
+    CWidget* widget = Widget(name);
+    if (!widget)
+        Fail("no widget " + name);
+    const float w = float(Core()->GetScreenWidth()), h = float(Core()->GetScreenHeight());
+    MoveMouse(int((widget->m_X + widget->m_W / 2) * w), int((widget->m_Y + widget->m_H / 2) * h));
+}
+
+// Clicks the queued widgets one after the other; true once none is left.
+bool ClickQueued()
+{
+    if (g_clicks.empty())
+        return true;
+    if (!g_mark.Waited(WAIT_MS))
+        return false;
+    switch (g_clickPhase)
+    {
+    case 0:
+        MoveTo(g_clicks.front());
+        g_clickPhase = 1;
+        break;
+    case 1:
+        InjectMouseButton(0, true);
+        g_clickPhase = 2;
+        break;
+    default:
+        InjectMouseButton(0, false);
+        g_clickPhase = 0;
+        g_clicks.pop_front();
+        break;
+    }
+    g_mark.Set();
+    return false;
+}
+
+void Shot(const char* name)
+{
+    const std::vector<uint32_t> pixels = e2e::ReadBackBuffer();
+    e2e::WritePicture(name, pixels, GetBackBuffer().width, GetBackBuffer().height);
+    e2e::WriteShot(name, pixels, GetBackBuffer().width, GetBackBuffer().height);
+}
+
+bool InScene(const char* name)
+{
+    const char* scene = Core()->IsCurLevel() ? Core()->GetCurSceneName() : nullptr;
+    return scene && std::string(scene) == name && !Core()->IsTransitionRunning();
+}
+
+void Drive(CTimedTask*)
+{
+    CCore* core = Core();
+    CGameInterface* hud = Hud();
+    if (!core || !hud)
+        return;
+    auto* telescope = dynamic_cast<CLongueVueInterface*>(core->GetCurrentInterface());
+    auto* box = dynamic_cast<CBoitierDeCommandeInterface*>(core->GetCurrentInterface());
+    switch (g_step)
+    {
+    case 0:
+        Run("LoadLevel('Lvl\\\\Level1.lvl') SetStateLevel('Level1', 'Level1', 'Warp_3', 'Front')");
+        g_step = 1;
+        break;
+    case 1:
+        // The guardian's greeting is cut short; the player has asked him about the door since.
+        if (!InScene("Warp_3"))
+            return;
+        Run("StopDialog() GameState.askedAbout = 5110");
+        Run("E2E_SCENE = '' E2E_OLD_SCENE = WARP_3.ActionNotify function WARP_3.ActionNotify(i, a, d, v) "
+            "if a == 'EndPuzzle' then E2E_SCENE = E2E_SCENE .. i .. ':' .. a .. ':' .. v .. ';' end "
+            "return E2E_OLD_SCENE(i, a, d, v) end");
+        Run("WARP_3.ZoneClicNotify('Window', 1, 1)");
+        g_step = 2;
+        break;
+    case 2:
+        if (!telescope)
+            return;
+        std::fprintf(stderr, "telescope: figure %s, door %s\n", telescope->IsFigureShown() ? "shown" : "hidden",
+                     telescope->IsDoorShown() ? "open" : "closed");
+        g_step = 3;
+        break;
+    case 3:
+    {
+        if (!telescope)
+            Fail("the telescope closed during its comments");
+        const int32_t line = telescope->GetCurrentLine();
+        if (line != -1 && g_lines.find(std::to_string(line)) == std::string::npos)
+        {
+            g_lines += std::to_string(line) + " ";
+            g_mark.Set();
+        }
+        if (line != 2025 || !g_mark.Waited(300))
+            return;
+        Shot("telescope-2025");
+        std::fprintf(stderr, "lines %s; subtitle %s\n", g_lines.c_str(), Text().c_str());
+        g_step = 4;
+        break;
+    }
+    case 4:
+        if (!telescope || telescope->GetCurrentLine() != -1 || hud->IsDialogPlaying())
+            return;
+        g_clicks = {"BackToGame"};
+        g_mark.Set();
+        g_step = 5;
+        break;
+    case 5:
+        if (!ClickQueued() || Screen())
+            return;
+        std::fprintf(stderr, "left the telescope: %s first look %s\n", e2e::Evaluate("E2E_SCENE").c_str(),
+                     e2e::Evaluate("bQILunetteL").c_str());
+        Run("WARP_3.ZoneClicNotify('Window', 1, 1)");
+        g_step = 6;
+        break;
+    case 6:
+        if (!telescope)
+            return;
+        g_mark.Set();
+        g_step = 7;
+        break;
+    case 7:
+        if (!telescope)
+            Fail("the telescope closed on the second look");
+        if (telescope->GetCurrentLine() != -1 || hud->IsDialogPlaying())
+            Fail("the second look speaks line " + std::to_string(telescope->GetCurrentLine()));
+        if (!g_mark.Waited(SECOND_LOOK_MS))
+            return;
+        std::fprintf(stderr, "second look: no line\n");
+        g_clicks = {"BackToGame"};
+        g_step = 8;
+        break;
+    case 8:
+        if (!ClickQueued() || Screen())
+            return;
+        Run("SetStateLevel('Level1', 'Level1', 'Cabinet', '')");
+        g_step = 20;
+        break;
+    case 20:
+        if (!InScene("Cabinet"))
+            return;
+        Run("E2E_SCENE = '' E2E_OLD_SCENE = CABINET.ActionNotify function CABINET.ActionNotify(i, a, d, v) "
+            "if a == 'EndPuzzle' then E2E_SCENE = E2E_SCENE .. i .. ':' .. a .. ':' .. v .. ';' end "
+            "return E2E_OLD_SCENE(i, a, d, v) end");
+        Run("CABINET.ZoneClicNotify('DrawerControlBox', 1, 1)");
+        g_step = 21;
+        break;
+    case 21:
+        if (!box)
+            return;
+        std::fprintf(stderr, "control box: unlocked %s\n", box->IsMirrorOk() && box->IsMachineOk() ? "yes" : "no");
+        g_clicks.assign(7, "WFlecheD1");
+        g_clicks.insert(g_clicks.end(), 4, "WFlecheD2");
+        g_mark.Set();
+        g_step = 22;
+        break;
+    case 22:
+        if (!box)
+            Fail("the control box closed while its needles were set");
+        if (!ClickQueued() || box->GetCurrentLine() != CBoitierDeCommandeInterface::LINE_BEAM)
+            return;
+        Shot("controlbox-beam");
+        std::fprintf(stderr, "needles %d %d; beam %s frame %d; remark %s\n", box->GetLeftValue(), box->GetRightValue(),
+                     box->GetBeam() && box->GetBeam()->IsVisible() ? "shown" : "hidden",
+                     box->GetBeam() ? box->GetBeam()->GetCurrentFrame() : -1, Text().c_str());
+        g_step = 23;
+        break;
+    case 23:
+        // The remark ends; a press on "BackToGame" draws it again, and the release after its end
+        // leaves.
+        if (!box || box->GetCurrentLine() != -1 || hud->IsDialogPlaying() || !g_mark.Waited(WAIT_MS))
+            return;
+        MoveTo("BackToGame");
+        g_mark.Set();
+        g_step = 24;
+        break;
+    case 24:
+        if (!g_mark.Waited(WAIT_MS))
+            return;
+        InjectMouseButton(0, true);
+        g_mark.Set();
+        g_step = 25;
+        break;
+    case 25:
+        if (!box || box->GetCurrentLine() != -1 || !g_mark.Waited(WAIT_MS))
+            return;
+        InjectMouseButton(0, false);
+        g_step = 26;
+        break;
+    case 26:
+        if (Screen())
+            return;
+        std::fprintf(stderr, "left the control box: %s\n", e2e::Evaluate("E2E_SCENE").c_str());
+        Run("CABINET.ZoneClicNotify('DrawerControlBox', 1, 1)");
+        g_step = 27;
+        break;
+    case 27:
+        if (!box)
+            return;
+        std::fprintf(stderr, "next visit: needles %d %d\n", box->GetLeftValue(), box->GetRightValue());
+        Run("StopPuzzle()");
+        g_step = 28;
+        break;
+    case 28:
+        if (Screen())
+            return;
+        Run("ExitGame()");
+        g_step = 29;
+        break;
+    default:
+        break;
+    }
+}
+
+[[noreturn]] void RunGame() { e2e::RunGameApp({{"control box e2e failed", &g_step, 29, &Drive, DRIVER_LIMIT_SECONDS}}); }
+} // namespace
+
+TEST(EndToEnd, TheTelescopeCommentsOnceAndTheControlBoxLightsItsBeam)
+{
+    const char* sample = std::getenv("ALDANE_DATA_DIR");
+    ASSERT_NE(sample, nullptr);
+    test::TempDir dir;
+    // The puzzle pages are laid out for 1024 x 768.
+    e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\nbScreenResolution=2\r\nbUse32BitsScreen=1\r\n");
+
+    EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
+                "telescope: figure shown, door closed\n"
+                "lines 2026 2025 ; subtitle Le temple, l\n"
+                "left the telescope: LongueVue:EndPuzzle:1; first look 1\n"
+                "second look: no line\n"
+                "control box: unlocked yes\n"
+                "needles 7 4; beam shown frame 1; remark Le faisceau \n"
+                "left the control box: BoitierDeCommande:EndPuzzle:1;\n"
+                "next visit: needles 7 4\n"
+                "ended");
+    SetProgramPath("");
+}
