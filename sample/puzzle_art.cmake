@@ -9,6 +9,18 @@ foreach(name E_Boutons_w25.SPR E_Boutons_w26.SPR PT_Boutons_w03.SPR E_manetteg01
              SC_valider.SPR SC_bouton01.SPR SC_bouton05.SPR SC_diode.SPR)
   aldane_sample_output(CMN/CMN/Spr/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
 endforeach()
+# The shapes panel.
+aldane_sample_output(CMN/CMN/jpg/PT_formes.jpg COMMAND datatool puzzle-art PT_formes.jpg @OUTPUT@)
+foreach(name PT_Formes_w04.SPR PT_Formes2_w04.SPR PT_Diodes_rondes_w04.SPR PT_Diodes_bleues_w04.SPR
+             PT_Volet_terre_w04.SPR)
+  aldane_sample_output(CMN/CMN/Spr/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
+endforeach()
+# The harmonic educator.
+aldane_sample_output(CMN/CMN/jpg/SV_educateur_fond.jpg COMMAND datatool puzzle-art SV_educateur_fond.jpg @OUTPUT@)
+foreach(name SV_bouton_valider.SPR SV_boutons_lunaires.SPR SV_boutons_ideogrammes.SPR SV_barre_etat.SPR
+             SV_diode_blanche.SPR SV_diode_bleue.SPR SV_diode_rouge.SPR SV_diode_verte.SPR)
+  aldane_sample_output(CMN/CMN/Spr/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
+endforeach()
 # The control box and the telescope's view.
 foreach(name SP_miroir.jpg vue_temple01.jpg)
   aldane_sample_output(CMN/CMN/jpg/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)

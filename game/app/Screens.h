@@ -37,8 +37,6 @@ private:
         Class() : CUnavailableScreen(Screen) {}                                                                        \
     };
 ALDANE_UNAVAILABLE_SCREEN(CAtelier, "Atelier")
-ALDANE_UNAVAILABLE_SCREEN(CPolygones, "Polygones")
-ALDANE_UNAVAILABLE_SCREEN(CEducateurHarmonique, "EducateurHarmonique")
 #undef ALDANE_UNAVAILABLE_SCREEN
 
 // The comics screen.

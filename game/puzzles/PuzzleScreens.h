@@ -5,7 +5,9 @@
 #include "game/puzzles/Balance.h"
 #include "game/puzzles/ClavierNumerique.h"
 #include "game/puzzles/Distributeur.h"
+#include "game/puzzles/EducateurHarmonique.h"
 #include "game/puzzles/Ideogrammes.h"
+#include "game/puzzles/Polygones.h"
 #include "game/puzzles/LongueVue.h"
 #include "game/puzzles/PorteNez.h"
 #include "game/puzzles/PuzzleModules.h"
@@ -28,6 +30,15 @@ using CIdeogrammes = CPuzzleModule<CIdeogrammesInterface, IDEOGRAMMES_SCREEN>;
 inline constexpr PuzzleScreen PORTE_NEZ_SCREEN = {"PorteNez", "scp\\Puzzles\\PorteNez.scp", "scp\\Puzzles\\PorteNezInterface.scp"};
 
 using CPorteNez = CPuzzleModule<CPorteNezInterface, PORTE_NEZ_SCREEN>;
+
+inline constexpr PuzzleScreen POLYGONES_SCREEN = {"Polygones", "scp\\Puzzles\\Polygones.scp", "scp\\Puzzles\\PolygonesInterface.scp"};
+
+using CPolygones = CPuzzleModule<CPolygonesInterface, POLYGONES_SCREEN>;
+
+inline constexpr PuzzleScreen EDUCATEUR_HARMONIQUE_SCREEN = {"EducateurHarmonique", "scp\\Puzzles\\EducateurHarmonique.scp",
+                                                              "scp\\Puzzles\\EducateurHarmoniqueInterface.scp"};
+
+using CEducateurHarmonique = CPuzzleModule<CEducateurHarmoniqueInterface, EDUCATEUR_HARMONIQUE_SCREEN>;
 
 inline constexpr PuzzleScreen BOITIER_DE_COMMANDE_SCREEN = {"BoitierDeCommande", "scp\\Puzzles\\BoitierDeCommande.scp",
                                                            "scp\\Puzzles\\BoitierDeCommandeInterface.scp"};

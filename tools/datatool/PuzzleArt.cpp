@@ -19,6 +19,21 @@
 //                                                         submit, point and bar buttons (frame 0
 //                                                         released, 1 pressed), diode (0 right,
 //                                                         1 wrong)
+//   PT_formes.jpg                                         the shapes panel
+//   PT_Formes_w04.SPR, PT_Formes2_w04.SPR                 its ten shapes, plain and numbered (in
+//                                                         base-20 digits): frame 2i released, 2i+1
+//                                                         pressed, on slot i
+//   PT_Diodes_rondes_w04.SPR                              the operation diodes, frame 4i + k under
+//                                                         slot i (minus, plus, times, divide)
+//   PT_Diodes_bleues_w04.SPR                              the four level lights, one a frame
+//   PT_Volet_terre_w04.SPR                                the shutter, frame p at progress p (0-5)
+//   SV_educateur_fond.jpg                                 the harmonic educator
+//   SV_boutons_lunaires.SPR, SV_boutons_ideogrammes.SPR   its two keyboards: frame 3k + state on
+//                                                         key k (idle, lit, solved)
+//   SV_bouton_valider.SPR, SV_barre_etat.SPR              its restart button, its error gauge
+//   SV_diode_blanche.SPR (off, on), SV_diode_bleue.SPR    its lights: white, the four level lights
+//   (frame i light i), SV_diode_rouge.SPR,                (one a frame), failure, success
+//   SV_diode_verte.SPR
 //   SP_miroir.jpg                                         the control box: two dials, two plates
 //   SP_Ai_G.SPR, SP_Ai_D.SPR                              its left and right needles, frame v at
 //                                                         value v (0 to 10)
@@ -397,6 +412,271 @@ Canvas KeypadBackground(bool sixVariant)
     for (const Place& p : {CLEAR, SUBMIT, POINT, BAR})
         c.Rect(p.x - 3, p.y - 3, p.x + p.w + 3, p.y + p.h + 3, INK);
     c.Disc(DIODE.x + 16, DIODE.y + 16, 18, INK);
+    return c;
+}
+
+
+// ---- The shapes panel
+
+// Slot i stands for a number; its shape is the regular polygon with that many sides.
+const int SHAPE_NUMBERS[10] = {8, 3, 7, 10, 6, 9, 11, 5, 4, 12};
+constexpr int SHAPE_W = 52, SHAPE_H = 60, OP_DIODE = 18;
+int ShapeX(int slot) { return 376 + 58 * (slot % 5); }
+int ShapeY(int slot) { return slot < 5 ? 115 : 220; }
+const Place SHUTTER = {376, 330, 284, 200};
+int LevelLightY(int n) { return 120 + 44 * n; }
+constexpr int LEVEL_LIGHT_X = 310, LEVEL_LIGHT = 26;
+
+// A base-20 digit of the given size: dots above bars, 0 a shell.
+void SmallDigit(Canvas& c, int digit, double cx, double cy, double size, Colour ink)
+{
+    if (digit == 0)
+    {
+        c.Shape(
+            [=](double x, double y) {
+                const double dx = (x - cx) / (size * 0.45), dy = (y - cy) / (size * 0.25);
+                const double r = dx * dx + dy * dy;
+                return r <= 1.0 && r >= 0.45;
+            },
+            ink);
+        return;
+    }
+    const int bars = digit / 5, dots = digit % 5;
+    const double barH = size * 0.1, gap = size * 0.08, dotR = size * 0.07, half = size * 0.4;
+    double bottom = cy + size * 0.35;
+    for (int b = 0; b < bars; ++b)
+    {
+        c.Rect(int(cx - half), int(bottom - barH), int(cx + half), int(bottom), ink);
+        bottom -= barH + gap;
+    }
+    const double dotY = bars ? bottom - dotR : cy;
+    for (int d = 0; d < dots; ++d)
+        c.Disc(cx + (d - (dots - 1) / 2.0) * dotR * 2.6, dotY, dotR, ink);
+}
+
+// Frame 2i released and 2i+1 pressed, on the slot's place; numbered shapes carry their number in
+// base-20 digits.
+std::vector<spr::SheetFrameSource> Shapes(bool numbered)
+{
+    std::vector<spr::SheetFrameSource> frames;
+    for (int slot = 0; slot < 10; ++slot)
+        for (int pressed = 0; pressed < 2; ++pressed)
+        {
+            Canvas c(SHAPE_W, SHAPE_H, KEY);
+            const int sides = SHAPE_NUMBERS[slot];
+            const double cx = SHAPE_W / 2.0 + pressed, cy = SHAPE_H / 2.0 + pressed, r = 23.0;
+            const Colour face = pressed ? Colour{120, 150, 90} : Colour{170, 200, 120};
+            c.Shape(
+                [=](double x, double y) {
+                    // Inside the regular polygon: within every edge's half-plane.
+                    for (int k = 0; k < sides; ++k)
+                    {
+                        const double a = -PI / 2 + (k + 0.5) * 2 * PI / sides;
+                        if ((x - cx) * std::cos(a) + (y - cy) * std::sin(a) > r * std::cos(PI / sides))
+                            return false;
+                    }
+                    return true;
+                },
+                face);
+            if (numbered)
+                SmallDigit(c, sides, cx, cy, 24, INK);
+            frames.push_back({ToSprite(c), int16_t(ShapeX(slot)), int16_t(ShapeY(slot))});
+        }
+    return frames;
+}
+
+// Frame 4i + k under shape slot i: k = 0 minus, 1 plus, 2 times, 3 divide.
+std::vector<spr::SheetFrameSource> OperationDiodes()
+{
+    std::vector<spr::SheetFrameSource> frames;
+    for (int slot = 0; slot < 10; ++slot)
+        for (int op = 0; op < 4; ++op)
+        {
+            Canvas c(OP_DIODE, OP_DIODE, KEY);
+            const double m = OP_DIODE / 2.0;
+            c.Disc(m, m, m, INK);
+            c.Disc(m, m, m - 2, {250, 190, 40});
+            if (op != 3)
+                c.Line(4, m, OP_DIODE - 4, m, 2.5, INK);
+            if (op == 1)
+                c.Line(m, 4, m, OP_DIODE - 4, 2.5, INK);
+            if (op == 2)
+            {
+                c.Rect(0, 0, OP_DIODE, OP_DIODE, KEY);
+                c.Disc(m, m, m, INK);
+                c.Disc(m, m, m - 2, {250, 190, 40});
+                c.Line(5, 5, OP_DIODE - 5, OP_DIODE - 5, 2.5, INK);
+                c.Line(5, OP_DIODE - 5, OP_DIODE - 5, 5, 2.5, INK);
+            }
+            if (op == 3)
+                c.Line(5, OP_DIODE - 5, OP_DIODE - 5, 5, 2.5, INK);
+            frames.push_back({ToSprite(c), int16_t(ShapeX(slot) + SHAPE_W / 2 - OP_DIODE / 2),
+                              int16_t(ShapeY(slot) + SHAPE_H + 4)});
+        }
+    return frames;
+}
+
+// The four level lights, one a frame, down the panel's left side.
+std::vector<spr::SheetFrameSource> LevelLights()
+{
+    std::vector<spr::SheetFrameSource> frames;
+    for (int n = 0; n < 4; ++n)
+    {
+        Canvas c(LEVEL_LIGHT, LEVEL_LIGHT, KEY);
+        c.Disc(LEVEL_LIGHT / 2.0, LEVEL_LIGHT / 2.0, LEVEL_LIGHT / 2.0, INK);
+        c.Disc(LEVEL_LIGHT / 2.0, LEVEL_LIGHT / 2.0, LEVEL_LIGHT / 2.0 - 3, {70, 140, 255});
+        frames.push_back({ToSprite(c), int16_t(LEVEL_LIGHT_X), int16_t(LevelLightY(n))});
+    }
+    return frames;
+}
+
+// The shutter over the earth's window: frame p (the progress, 0 to 5) leaves 5 - p slats down.
+std::vector<spr::SheetFrameSource> Shutter()
+{
+    std::vector<spr::SheetFrameSource> frames;
+    const int slat = SHUTTER.h / 5;
+    for (int p = 0; p <= 5; ++p)
+    {
+        Canvas c(SHUTTER.w, SHUTTER.h, KEY);
+        for (int s = 0; s < 5 - p; ++s)
+        {
+            const int y = SHUTTER.h - (s + 1) * slat;
+            c.Rect(0, y, SHUTTER.w, y + slat, Mix(STEEL, INK, 25));
+            c.Rect(0, y, SHUTTER.w, y + 3, INK);
+        }
+        // The shutter's edge, at the top when it is fully open.
+        const int edge = p == 5 ? 0 : SHUTTER.h - (5 - p) * slat;
+        c.Rect(0, edge, SHUTTER.w, edge + 6, INK);
+        frames.push_back({ToSprite(c), int16_t(SHUTTER.x), int16_t(SHUTTER.y)});
+    }
+    return frames;
+}
+
+Canvas ShapesBackground()
+{
+    Canvas c(SCREEN_WIDTH, SCREEN_HEIGHT, {50, 60, 45});
+    c.Label("POLYGONES", SCREEN_WIDTH / 2, 40, 4, PAPER);
+    c.Rect(290, 100, 680, 310, Mix({50, 60, 45}, INK, 50));
+    c.Frame(290, 100, 680, 310, 4, BRASS);
+    for (int slot = 0; slot < 10; ++slot)
+    {
+        c.Rect(ShapeX(slot) - 2, ShapeY(slot) - 2, ShapeX(slot) + SHAPE_W + 2, ShapeY(slot) + SHAPE_H + 2, INK);
+        c.Disc(ShapeX(slot) + SHAPE_W / 2.0, ShapeY(slot) + SHAPE_H + 4 + OP_DIODE / 2.0, OP_DIODE / 2.0, INK);
+    }
+    for (int n = 0; n < 4; ++n)
+    {
+        c.Disc(LEVEL_LIGHT_X + LEVEL_LIGHT / 2.0, LevelLightY(n) + LEVEL_LIGHT / 2.0, LEVEL_LIGHT / 2.0 + 2, INK);
+        c.Label(std::to_string(n + 1), LEVEL_LIGHT_X - 12, LevelLightY(n) + 5, 1, PAPER);
+    }
+    // The window behind the shutter: the earth.
+    c.Rect(SHUTTER.x - 6, SHUTTER.y - 6, SHUTTER.x + SHUTTER.w + 6, SHUTTER.y + SHUTTER.h + 6, BRASS);
+    c.Rect(SHUTTER.x, SHUTTER.y, SHUTTER.x + SHUTTER.w, SHUTTER.y + SHUTTER.h, {10, 10, 30});
+    c.Disc(SHUTTER.x + SHUTTER.w / 2.0, SHUTTER.y + SHUTTER.h / 2.0, 80, {40, 90, 200});
+    c.Disc(SHUTTER.x + SHUTTER.w / 2.0 - 25, SHUTTER.y + SHUTTER.h / 2.0 - 10, 35, {60, 150, 70});
+    return c;
+}
+
+// ---- The harmonic educator
+
+constexpr int EH_KEY_W = 48, EH_KEY_H = 43;
+int LunarKeyX(int k) { return 266 + 56 * (k % 4); }
+int IdeogramKeyX(int k) { return 564 + 56 * (k % 4); }
+int EducatorKeyY(int k) { return 131 + 62 * (k / 4); }
+const int EH_KEY_IDEOGRAMS[16] = {1, 6, 3, 12, 8, 13, 4, 10, 0, 2, 14, 9, 11, 15, 7, 5};
+const Place EH_CANCEL = {186, 502, 58, 63}, EH_GAUGE = {399, 420, 254, 22};
+const Place EH_WHITE = {507, 236, 30, 30}, EH_RED = {560, 500, 30, 30}, EH_GREEN = {620, 500, 30, 30};
+int BlueLightX(int n) { return 420 + 40 * n; }
+constexpr int BLUE_LIGHT_Y = 470, EH_LIGHT = 26;
+
+// Frame 3k + state on key k: 0 idle, 1 lit (a note playing), 2 solved.
+std::vector<spr::SheetFrameSource> EducatorKeys(bool lunar)
+{
+    std::vector<spr::SheetFrameSource> frames;
+    const Colour faces[3] = {{70, 75, 95}, {250, 220, 90}, {90, 190, 110}};
+    for (int k = 0; k < 16; ++k)
+        for (int state = 0; state < 3; ++state)
+        {
+            Canvas c(EH_KEY_W, EH_KEY_H, KEY);
+            c.Rect(0, 0, EH_KEY_W, EH_KEY_H, INK);
+            c.Rect(2, 2, EH_KEY_W - 2, EH_KEY_H - 2, faces[state]);
+            const Colour ink = state == 0 ? PAPER : INK;
+            if (lunar)
+            {
+                // A moon whose shadow moves with the key's number.
+                const double cx = EH_KEY_W / 2.0, cy = EH_KEY_H / 2.0, r = 14;
+                const double shift = (k - 7.5) * 3.2;
+                c.Shape(
+                    [=](double x, double y) {
+                        const bool lit = (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+                        const bool shade = (x - cx - shift) * (x - cx - shift) + (y - cy) * (y - cy) <= r * r;
+                        return lit && !shade;
+                    },
+                    ink);
+                c.Shape(
+                    [=](double x, double y) {
+                        const double d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+                        return d <= r && d >= r - 1.5;
+                    },
+                    ink);
+            }
+            else
+                Ideogram(c, EH_KEY_IDEOGRAMS[k], EH_KEY_W / 2.0, EH_KEY_H / 2.0, EH_KEY_H * 0.55, ink);
+            frames.push_back({ToSprite(c), int16_t(lunar ? LunarKeyX(k) : IdeogramKeyX(k)), int16_t(EducatorKeyY(k))});
+        }
+    return frames;
+}
+
+std::vector<spr::SheetFrameSource> Light(const Place& at, std::initializer_list<Colour> lights)
+{
+    std::vector<spr::SheetFrameSource> frames;
+    for (Colour light : lights)
+    {
+        Canvas c(at.w, at.h, KEY);
+        c.Disc(at.w / 2.0, at.h / 2.0, at.w / 2.0, INK);
+        c.Disc(at.w / 2.0, at.h / 2.0, at.w / 2.0 - 3, light);
+        frames.push_back({ToSprite(c), int16_t(at.x), int16_t(at.y)});
+    }
+    return frames;
+}
+
+// Frame i: the i-th level light.
+std::vector<spr::SheetFrameSource> BlueLights()
+{
+    std::vector<spr::SheetFrameSource> frames;
+    for (int n = 0; n < 4; ++n)
+        frames.push_back(Light({BlueLightX(n), BLUE_LIGHT_Y, EH_LIGHT, EH_LIGHT}, {{70, 140, 255}}).front());
+    return frames;
+}
+
+// The error gauge, green to red; the page cuts it on the right as the errors grow.
+std::vector<spr::SheetFrameSource> ErrorGauge()
+{
+    Canvas c(EH_GAUGE.w, EH_GAUGE.h, KEY);
+    for (int x = 0; x < EH_GAUGE.w; ++x)
+        c.Rect(x, 0, x + 1, EH_GAUGE.h, Mix({60, 200, 60}, {230, 40, 30}, x * 100 / EH_GAUGE.w));
+    return {{ToSprite(c), int16_t(EH_GAUGE.x), int16_t(EH_GAUGE.y)}};
+}
+
+Canvas EducatorBackground()
+{
+    const Colour wall = {40, 45, 70};
+    Canvas c(SCREEN_WIDTH, SCREEN_HEIGHT, wall);
+    c.Label("EDUCATEUR HARMONIQUE", SCREEN_WIDTH / 2, 40, 3, PAPER);
+    for (bool lunar : {true, false})
+    {
+        const int x0 = (lunar ? LunarKeyX(0) : IdeogramKeyX(0)) - 12, y0 = EducatorKeyY(0) - 12;
+        const int x1 = (lunar ? LunarKeyX(15) : IdeogramKeyX(15)) + EH_KEY_W + 12, y1 = EducatorKeyY(15) + EH_KEY_H + 12;
+        c.Rect(x0, y0, x1, y1, Mix(wall, INK, 50));
+        c.Frame(x0, y0, x1, y1, 3, BRASS);
+        c.Label(lunar ? "LUNE" : "IDEO", (x0 + x1) / 2, y1 + 6, 1, PAPER);
+    }
+    c.Disc(EH_WHITE.x + EH_WHITE.w / 2.0, EH_WHITE.y + EH_WHITE.h / 2.0, EH_WHITE.w / 2.0 + 3, INK);
+    for (const Place& p : {EH_RED, EH_GREEN})
+        c.Disc(p.x + p.w / 2.0, p.y + p.h / 2.0, p.w / 2.0 + 3, INK);
+    for (int n = 0; n < 4; ++n)
+        c.Disc(BlueLightX(n) + EH_LIGHT / 2.0, BLUE_LIGHT_Y + EH_LIGHT / 2.0, EH_LIGHT / 2.0 + 2, INK);
+    c.Rect(EH_GAUGE.x - 3, EH_GAUGE.y - 3, EH_GAUGE.x + EH_GAUGE.w + 3, EH_GAUGE.y + EH_GAUGE.h + 3, INK);
+    c.Rect(EH_CANCEL.x - 3, EH_CANCEL.y - 3, EH_CANCEL.x + EH_CANCEL.w + 3, EH_CANCEL.y + EH_CANCEL.h + 3, INK);
     return c;
 }
 
@@ -808,6 +1088,25 @@ const std::vector<Entry>& Entries()
          [] { return Button(BAR, PAPER, [](Canvas& c, int shift) { c.Rect(12 + shift, 13 + shift, 74 + shift, 20 + shift, INK); }); },
          nullptr},
         {"SC_diode.SPR", Diode, nullptr},
+        {"PT_formes.jpg", nullptr, ShapesBackground},
+        {"PT_Formes_w04.SPR", [] { return Shapes(false); }, nullptr},
+        {"PT_Formes2_w04.SPR", [] { return Shapes(true); }, nullptr},
+        {"PT_Diodes_rondes_w04.SPR", OperationDiodes, nullptr},
+        {"PT_Diodes_bleues_w04.SPR", LevelLights, nullptr},
+        {"PT_Volet_terre_w04.SPR", Shutter, nullptr},
+        {"SV_educateur_fond.jpg", nullptr, EducatorBackground},
+        {"SV_bouton_valider.SPR",
+         [] {
+             return Button(EH_CANCEL, {200, 80, 60}, [](Canvas& c, int shift) { c.Label("C", 29 + shift, 24 + shift, 1, PAPER); });
+         },
+         nullptr},
+        {"SV_boutons_lunaires.SPR", [] { return EducatorKeys(true); }, nullptr},
+        {"SV_boutons_ideogrammes.SPR", [] { return EducatorKeys(false); }, nullptr},
+        {"SV_barre_etat.SPR", ErrorGauge, nullptr},
+        {"SV_diode_blanche.SPR", [] { return Light(EH_WHITE, {{60, 60, 60}, {250, 250, 250}}); }, nullptr},
+        {"SV_diode_bleue.SPR", BlueLights, nullptr},
+        {"SV_diode_rouge.SPR", [] { return Light(EH_RED, {{230, 40, 30}}); }, nullptr},
+        {"SV_diode_verte.SPR", [] { return Light(EH_GREEN, {{60, 220, 60}}); }, nullptr},
         {"SP_miroir.jpg", nullptr, ControlBoxBackground},
         {"SP_Ai_G.SPR", [] { return Needle(0); }, nullptr},
         {"SP_Ai_D.SPR", [] { return Needle(1); }, nullptr},

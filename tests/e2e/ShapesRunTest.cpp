@@ -1,0 +1,330 @@
+// The game end to end on two drawers of the cabinet of puzzles. The shapes: the page script asks
+// level 1 with numbered shapes; each problem is worked out from the diodes the page lights (their
+// signs beside the shapes' numbers) and answered by pressing the shape of the result; two right
+// answers, then a wrong one lowers the shutter one step (screenshots before and after), then four
+// right ones open it and the cabinet hears "EndPuzzle". The harmonic educator at level 0: each lunar
+// key is clicked and its hidden note heard, then the ideogram key that plays it; sixteen pairs
+// without error end it with "EndPuzzle", level 4 and QI 40 on top of the cabinet's 10.
+#include "core/Core.h"
+#include "display/DirectDrawSurface.h"
+#include "display/Input.h"
+#include "game/app/GameApp.h"
+#include "game/hud/GameInterface.h"
+#include "game/puzzles/EducateurHarmonique.h"
+#include "game/puzzles/Polygones.h"
+#include "game/puzzles/PuzzleModules.h"
+#include "platform/input/InputEvents.h"
+#include "platform/system/Process.h"
+#include "scene/SprItem.h"
+#include "scene/Widget.h"
+#include "sound/SoundManager.h"
+#include "support/TestSupport.h"
+#include "E2eDriver.h"
+#include "E2eGame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+
+namespace
+{
+constexpr double DRIVER_LIMIT_SECONDS = 150.0;
+constexpr uint32_t WAIT_MS = 150;
+
+int g_step = 0;
+e2e::Mark g_mark;
+std::deque<std::string> g_clicks;
+int g_clickPhase = 0;
+int g_answers = 0;         // shapes answered so far
+int g_progressBefore = 0;  // the shutter before the answer being judged
+int g_qiBefore = 0;
+int g_lunarKey = 0;        // the educator's lunar key being paired
+
+using e2e::Fail;
+
+CCore* Core() { return CCore::PeekCore(); }
+CGameInterface* Hud() { return Core() ? dynamic_cast<CGameInterface*>(Core()->GetMainInterface()) : nullptr; }
+void Run(const char* script) { e2e::RunOrFail(script); }
+CScreenModule* Screen() { return Core() ? dynamic_cast<CScreenModule*>(Core()->GetOpenPage()) : nullptr; }
+
+CWidget* Find(CWidgetGroup* group, const std::string& name)
+{
+    for (CWidget* child : group->m_Children)
+    {
+        if (child->m_Name == name)
+            return child;
+        if (auto* inner = dynamic_cast<CWidgetGroup*>(child))
+            if (CWidget* found = Find(inner, name))
+                return found;
+    }
+    return nullptr;
+}
+
+CWidget* Widget(const std::string& name)
+{
+    CInterface* page = Core()->GetCurrentInterface();
+    return page && page->GetRoot() ? Find(page->GetRoot(), name) : nullptr;
+}
+
+void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
+
+// Clicks the queued widgets one after the other; true once none is left.
+bool ClickQueued()
+{
+    if (g_clicks.empty())
+        return true;
+    if (!g_mark.Waited(WAIT_MS))
+        return false;
+    switch (g_clickPhase)
+    {
+    case 0:
+    {
+        CWidget* widget = Widget(g_clicks.front());
+        if (!widget)
+            Fail("no widget " + g_clicks.front());
+        const float w = float(Core()->GetScreenWidth()), h = float(Core()->GetScreenHeight());
+        MoveMouse(int((widget->m_X + widget->m_W / 2) * w), int((widget->m_Y + widget->m_H / 2) * h));
+        g_clickPhase = 1;
+        break;
+    }
+    case 1:
+        InjectMouseButton(0, true);
+        g_clickPhase = 2;
+        break;
+    default:
+        InjectMouseButton(0, false);
+        g_clickPhase = 0;
+        g_clicks.pop_front();
+        break;
+    }
+    g_mark.Set();
+    return false;
+}
+
+CPolygonesInterface* Shapes() { return dynamic_cast<CPolygonesInterface*>(Core()->GetCurrentInterface()); }
+CEducateurHarmoniqueInterface* Educator()
+{
+    return dynamic_cast<CEducateurHarmoniqueInterface*>(Core()->GetCurrentInterface());
+}
+
+// The problem as the player reads it: each lit diode's sign applied to the number of the shape it
+// stands beside, sums first, products from 1 then divided.
+int WorkOut(CPolygonesInterface& page)
+{
+    int sum = 0, product = 1, divisor = 1;
+    bool multiplies = false;
+    for (int slot = 0; slot < CPolygonesInterface::SLOTS; ++slot)
+    {
+        CSprItem* diode = page.GetOpDiode(slot);
+        if (!diode || !diode->IsVisible())
+            continue;
+        const int n = CPolygonesInterface::SLOT_NUMBERS[slot];
+        switch (diode->GetCurrentFrame() - 4 * slot)
+        {
+        case 0: sum -= n; break;
+        case 1: sum += n; break;
+        case 2: product *= n; multiplies = true; break;
+        default: divisor *= n; multiplies = true; break;
+        }
+    }
+    return multiplies ? product / divisor : sum;
+}
+
+// The shape showing a number.
+std::string ShapeShowing(int number)
+{
+    for (int slot = 0; slot < CPolygonesInterface::SLOTS; ++slot)
+        if (CPolygonesInterface::SLOT_NUMBERS[slot] == number)
+            return "WForme2" + std::to_string(slot);
+    Fail("no shape shows " + std::to_string(number));
+}
+
+int Shutter(CPolygonesInterface& page) { return page.GetShutter() ? page.GetShutter()->GetCurrentFrame() : -1; }
+
+void Shot(const char* name)
+{
+    e2e::WriteShot(name, e2e::ReadBackBuffer(), GetBackBuffer().width, GetBackBuffer().height);
+}
+
+// The note that a lunar key plays, as heard: the one playing whose ideogram key is not solved yet.
+int HeardNote(CEducateurHarmoniqueInterface& page)
+{
+    int heard = -1;
+    for (int note = 0; note < CEducateurHarmoniqueInterface::KEYS; ++note)
+        if (page.GetIdeogramState(note) != CEducateurHarmoniqueInterface::KEY_SOLVED &&
+            page.GetSoundManager()->IsSndPlaying(CEducateurHarmoniqueInterface::NoteName(note)))
+        {
+            if (heard != -1)
+                Fail("two notes heard at once");
+            heard = note;
+        }
+    return heard;
+}
+
+void Drive(CTimedTask*)
+{
+    CCore* core = Core();
+    CGameInterface* hud = Hud();
+    if (!core || !hud)
+        return;
+    switch (g_step)
+    {
+    case 0:
+        Run("LoadLevel('Lvl\\\\Level1.lvl') SetStateLevel('Level1', 'Level1', 'Cabinet', '')");
+        g_step = 1;
+        break;
+    case 1:
+    {
+        const char* scene = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
+        if (!scene || std::string(scene) != "Cabinet" || core->IsTransitionRunning())
+            return;
+        Run("E2E_SCENE = '' E2E_OLD_SCENE = CABINET.ActionNotify function CABINET.ActionNotify(i, a, d, v) "
+            "if a == 'EndPuzzle' then E2E_SCENE = E2E_SCENE .. i .. ':' .. a .. ':' .. v .. ';' end return E2E_OLD_SCENE(i, a, d, v) end");
+        g_qiBefore = hud->GetQI();
+        Run("CABINET.ZoneClicNotify('DrawerShapes', 1, 1)");
+        g_step = 2;
+        break;
+    }
+    case 2:
+    {
+        CPolygonesInterface* page = Shapes();
+        if (!page)
+            return;
+        CWidget* numbered = Widget("WForme20");
+        std::fprintf(stderr, "shapes: level %d, numbers %s\n", page->GetLevel(),
+                     numbered && numbered->m_bVisible ? "shown" : "hidden");
+        g_step = 3;
+        break;
+    }
+    case 3:
+    {
+        // The next answer: the third is wrong on purpose, the others right.
+        CPolygonesInterface* page = Shapes();
+        if (!page)
+            Fail("the shapes closed early");
+        if (page->IsAnswerPending())
+            return;
+        const int result = WorkOut(*page);
+        if (page->GetProblem() && result != page->GetProblem()->result)
+            Fail("the diodes do not give the problem's result");
+        const bool wrong = g_answers == 2;
+        if (wrong)
+        {
+            Shot("shapes-before-wrong");
+            std::fprintf(stderr, "shutter before the wrong answer: %d\n", Shutter(*page));
+        }
+        int answer = result;
+        if (wrong)
+            answer = result == 12 ? 11 : result + 1;
+        g_progressBefore = Shutter(*page);
+        g_clicks = {ShapeShowing(answer)};
+        g_mark.Set();
+        g_step = 4;
+        break;
+    }
+    case 4:
+    {
+        if (!ClickQueued())
+            return;
+        CPolygonesInterface* page = Shapes();
+        if (!page)
+            Fail("the shapes closed before the judgement");
+        if (page->IsAnswerPending())
+            return;
+        ++g_answers;
+        if (g_answers == 3)
+        {
+            Shot("shapes-after-wrong");
+            std::fprintf(stderr, "shutter after the wrong answer: %d\n", Shutter(*page));
+        }
+        g_step = page->GetProgress() == CPolygonesInterface::PROGRESS_END ? 5 : 3;
+        break;
+    }
+    case 5:
+        if (Screen())
+            return;
+        std::fprintf(stderr, "shapes solved after %d answers: %s QI +%d\n", g_answers,
+                     e2e::Evaluate("E2E_SCENE").c_str(), hud->GetQI() - g_qiBefore);
+        Run("E2E_SCENE = ''");
+        g_qiBefore = hud->GetQI();
+        Run("CABINET.ZoneClicNotify('DrawerEducator', 1, 1)");
+        g_step = 6;
+        break;
+    case 6:
+    {
+        CEducateurHarmoniqueInterface* page = Educator();
+        if (!page)
+            return;
+        std::fprintf(stderr, "educator: level %d\n", page->GetLevel());
+        g_lunarKey = 0;
+        g_step = 7;
+        break;
+    }
+    case 7:
+        g_clicks = {"LUNAIRE(" + std::to_string(g_lunarKey) + ")"};
+        g_mark.Set();
+        g_step = 8;
+        break;
+    case 8:
+    {
+        if (!ClickQueued())
+            return;
+        CEducateurHarmoniqueInterface* page = Educator();
+        if (!page)
+            Fail("the educator closed early");
+        const int note = HeardNote(*page);
+        if (note < 0)
+            Fail("no note heard from lunar key " + std::to_string(g_lunarKey));
+        g_clicks = {"IDEO(" + std::to_string(note) + ")"};
+        g_step = 9;
+        break;
+    }
+    case 9:
+    {
+        if (!ClickQueued())
+            return;
+        if (g_lunarKey == 7)
+            Shot("educator-half-solved");
+        if (++g_lunarKey < CEducateurHarmoniqueInterface::KEYS)
+        {
+            g_step = 7;
+            return;
+        }
+        g_step = 10;
+        break;
+    }
+    case 10:
+        if (Screen())
+            return;
+        std::fprintf(stderr, "educator solved: %s level %s, QI +%d\n", e2e::Evaluate("E2E_SCENE").c_str(),
+                     e2e::Evaluate("nEducateurHarmoniqueLevel").c_str(), hud->GetQI() - g_qiBefore);
+        Run("ExitGame()");
+        g_step = 11;
+        break;
+    default: break;
+    }
+}
+
+[[noreturn]] void RunGame() { e2e::RunGameApp({{"shapes e2e failed", &g_step, 11, &Drive, DRIVER_LIMIT_SECONDS}}); }
+} // namespace
+
+TEST(EndToEnd, TheShapesAndTheHarmonicEducatorDrawers)
+{
+    const char* sample = std::getenv("ALDANE_DATA_DIR");
+    ASSERT_NE(sample, nullptr);
+    test::TempDir dir;
+    e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\n");
+
+    EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
+                "shapes: level 1, numbers shown\n"
+                "shutter before the wrong answer: 2\n"
+                "shutter after the wrong answer: 1\n"
+                "shapes solved after 7 answers: Polygones:EndPuzzle:1; QI \\+10\n"
+                "educator: level 0\n"
+                "educator solved: EducateurHarmonique:EndPuzzle:1; level 4, QI \\+50\n"
+                "ended");
+    SetProgramPath("");
+}
