@@ -24,8 +24,8 @@ foreach(object SangleCourte SangleMoyenne SangleLongue Casserole FruitDeGladiata
   aldane_sample_output(CMN/CMN/Spr/O_${object}.SPR COMMAND datatool atelier-art O_${object}.SPR @OUTPUT@)
 endforeach()
 foreach(entry "B0|SangleCourte|24,60" "B1|SangleMoyenne|124,60" "B2|Casserole|224,60" "B3|FruitDeGladiata|324,60"
-              "B4|FruitDeVoracia|424,60" "B5|BidonDAcide|524,60" "B6|CotonLunaire|24,220" "B7|TonneletDePoudre|124,220"
-              "B8|BarreDeFer|224,220" "B9|Plume|324,220" "BA|Caillou|424,220")
+              "B4|FruitDeVoracia|424,60" "B5|BidonDAcide|524,60" "B6|CotonLunaire|24,290" "B7|TonneletDePoudre|124,290"
+              "B8|BarreDeFer|224,290" "B9|Plume|324,290" "BA|Caillou|424,290")
   string(REPLACE "|" ";" parts "${entry}")
   list(GET parts 0 prefix)
   list(GET parts 1 object)
