@@ -83,6 +83,11 @@ TEST_F(AtelierEventsTest, EventsRouteByNameCodeAndButton)
 {
     const int32_t E = WIDGET_ENTER, L = WIDGET_LEAVE, C = WIDGET_CLIC, R = WIDGET_RELEASE;
     const int32_t untouched = 99; // the cursor index before each event
+    // Object names longer than 255 characters do not fit the names' patterns.
+    const std::string longObject(300, 'x');
+    const std::string longFormula = "objcmb(" + longObject + " 1)";
+    const std::string longKnown = "knowncmb(" + longObject + " 1)";
+    const std::string longDismantling = "knowndecmb(" + longObject + " 1)";
     struct Case
     {
         const char* name;
@@ -106,7 +111,11 @@ TEST_F(AtelierEventsTest, EventsRouteByNameCodeAndButton)
         {"unknowncmb(Pince 0)", L, 0, {"hint ' '"}, 8},
         {"objcmb(Pince 5)", E, 0, {}, untouched}, // no sixth slot
         {"knowncmb(Pince)", E, 0, {}, untouched},
+        {longFormula.c_str(), E, 0, {}, untouched},
+        {longKnown.c_str(), E, 0, {}, untouched},
         {"objdecmb(Pince 1)", E, 0, {"hint -1"}, untouched}, // no item: no text id
+        {"objdecmb(Pince 5)", E, 0, {}, untouched},
+        {longDismantling.c_str(), E, 0, {}, untouched},
         {"objdecmb(Pince 1)", L, 0, {"hint ' '"}, untouched},
         {"Unmount", E, 0, {"hint 87"}, untouched},
         {"Unmount", L, 0, {"hint ' '"}, untouched},
