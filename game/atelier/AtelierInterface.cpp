@@ -328,13 +328,7 @@ void CAtelierInterface::OnClickArrival(CWidget* widget)
     if (!ReadObjectSlot(widget->m_Name, "objcaph", object, n) || n != 0 || store.m_Arrivals.empty())
         return;
     if (!store.m_Carried.IsEmpty())
-    {
-        // The carried object dropped on the top of the pile: when the two went into a
-        // combination, the emptied front record leaves the queue.
-        if (CombineDraggedWith(store.m_Arrivals.front(), widget, "voidcaph(0)"))
-            PopArrivedObject();
         return;
-    }
     store.m_Carried = PopArrivedObject();
     store.m_pDragSprite = MakeDragSprite(store.m_Carried.m_Name, widget->m_pItem);
     widget->DeleteItem();
@@ -350,14 +344,9 @@ void CAtelierInterface::OnClickGridObject(CWidget* widget)
     if (!ReadObjectCell(widget->m_Name, "objinv", object, x, y) || !IsCell(x, y))
         return;
     CInventoryStore& store = GetInventory();
-    CInventoryObject& cell = store.Cell(store.m_nCurrentTab, x, y);
     if (!store.m_Carried.IsEmpty())
-    {
-        char emptyName[32];
-        std::snprintf(emptyName, sizeof emptyName, "voidinv(%d %d)", x, y);
-        CombineDraggedWith(cell, widget, emptyName);
         return;
-    }
+    CInventoryObject& cell = store.Cell(store.m_nCurrentTab, x, y);
     if (cell.m_Name.empty())
         return;
     store.m_Carried = cell;
