@@ -88,10 +88,15 @@ CWidget* Find(const std::map<InventoryCell, CWidget*>& map, int32_t x, int32_t y
 
 AtelierTab& GetAtelierTab(int32_t tab) { return g_Tabs[tab]; }
 
-CAtelierInterface::~CAtelierInterface() { ForgetTabs(); }
+CAtelierInterface::~CAtelierInterface()
+{
+    StoreFlyingObjects();
+    ForgetTabs();
+}
 
 void CAtelierInterface::Release()
 {
+    StoreFlyingObjects();
     ForgetTabs();
     m_pFirstArrivalSlot = nullptr;
     CInterface::Release();
@@ -402,7 +407,11 @@ void CAtelierInterface::OnClickArrival(CWidget* widget)
     if (!ReadObjectSlot(widget->m_Name, "objcaph", object, n) || n != 0 || store.m_Arrivals.empty())
         return;
     if (!store.m_Carried.IsEmpty())
+    {
+        if (CombineDraggedWith(store.m_Arrivals.front(), widget, "voidcaph(0)"))
+            PopArrivedObject();
         return;
+    }
     store.m_Carried = PopArrivedObject();
     store.m_pDragSprite = MakeDragSprite(store.m_Carried.m_Name, widget->m_pItem);
     widget->DeleteItem();
@@ -418,9 +427,15 @@ void CAtelierInterface::OnClickGridObject(CWidget* widget)
     if (!ReadObjectCell(widget->m_Name, "objinv", object, x, y) || !IsCell(x, y))
         return;
     CInventoryStore& store = GetInventory();
-    if (!store.m_Carried.IsEmpty())
-        return;
     CInventoryObject& cell = store.Cell(store.m_nCurrentTab, x, y);
+    if (!store.m_Carried.IsEmpty())
+    {
+        char emptyName[32];
+        std::snprintf(emptyName, sizeof emptyName, "voidinv(%d %d)", x, y);
+        CWidget* shown = Find(store.m_CellMap, x, y);
+        CombineDraggedWith(cell, shown ? shown : widget, emptyName);
+        return;
+    }
     if (cell.m_Name.empty())
         return;
     store.m_Carried = cell;
