@@ -79,10 +79,7 @@ int32_t ShownId(CCombiManager& combis, int32_t& stored)
 
 // Drops a pending combination; the id to show next. The manager's answer for an id that is not
 // pending would be 0, itself a real id, so such an id gives -1.
-int32_t DropShown(CCombiManager& combis, int32_t id)
-{
-    return combis.GetPending(id) ? combis.RemovePending(id) : -1;
-}
+int32_t DropShown(CCombiManager& combis, int32_t id) { return combis.GetPending(id) ? combis.RemovePending(id) : -1; }
 
 CWidget* Lookup(const std::map<int32_t, CWidget*>& map, int32_t key)
 {
@@ -175,13 +172,13 @@ void StartPart(std::string& part, int32_t textId)
 // The rules that start a voice-over, a comic or a sound, in the order they are looked at.
 enum EffectKind
 {
-    EFFECT_ONCE_VOICE,   // once, then the voice-over
-    EFFECT_VOICE,        // the voice-over every time
-    EFFECT_COMIC,        // the comic, every time
-    EFFECT_SOUND,        // the sound event, every time, no voice-over
-    EFFECT_SOUND_VOICE,  // the sound event, then the voice-over every time
-    EFFECT_SOUND_ONCE,   // the sound event, then once, the voice-over
-    EFFECT_GLOBAL_ONCE,  // once, then the voice-over only when the global is 1
+    EFFECT_ONCE_VOICE,  // once, then the voice-over
+    EFFECT_VOICE,       // the voice-over every time
+    EFFECT_COMIC,       // the comic, every time
+    EFFECT_SOUND,       // the sound event, every time, no voice-over
+    EFFECT_SOUND_VOICE, // the sound event, then the voice-over every time
+    EFFECT_SOUND_ONCE,  // the sound event, then once, the voice-over
+    EFFECT_GLOBAL_ONCE, // once, then the voice-over only when the global is 1
 };
 
 struct CombinationEffect
@@ -443,9 +440,9 @@ void CAtelierInterface::RedrawFormula(bool combining)
     int32_t previous = COMBI_NO_MORE;
     for (int32_t i = 0; i < kFormulaSlots; ++i)
     {
-        const int32_t kind = !combis                ? int32_t(COMBI_NO_MORE)
-                             : i == 0               ? combis->FirstElement(id, element)
-                                                    : combis->NextElement(id, element);
+        const int32_t kind = !combis  ? int32_t(COMBI_NO_MORE)
+                             : i == 0 ? combis->FirstElement(id, element)
+                                      : combis->NextElement(id, element);
         const bool present = kind != COMBI_NO_MORE;
 
         // The sign before the element: plus before an input and a later result, equals before
@@ -577,8 +574,7 @@ void CAtelierInterface::UpdateCombination()
             m_DecombiTime.reset();
             m_nDecombiState = 2;
             break;
-        case 2:
-        {
+        case 2: {
             CCombiElement element;
             const int32_t id = store.m_nPendingDismantling;
             int32_t kind = combis->FirstElement(id, element);
@@ -627,8 +623,7 @@ void CAtelierInterface::UpdateCombination()
         m_CombiTime.reset();
         m_nCombiState = 2;
         break;
-    case 2:
-    {
+    case 2: {
         // The results and the tools leave their slots; the consumed inputs vanish.
         CCombiElement element;
         const int32_t id = store.m_nPendingFormula;
@@ -641,8 +636,8 @@ void CAtelierInterface::UpdateCombination()
                 if (IsRealObjectName(name) && (kind == COMBI_RESULT || element.m_bTool))
                 {
                     if (GoesToAvatar(name))
-                        LaunchObjectFromWidget(element.m_Object, slot, m_pRoot ? m_pRoot->FindByName("Avatar") : nullptr,
-                                               false);
+                        LaunchObjectFromWidget(element.m_Object, slot,
+                                               m_pRoot ? m_pRoot->FindByName("Avatar") : nullptr, false);
                     else
                         LaunchObjectFromWidget(element.m_Object, slot, ArrivalTop(), true);
                 }
@@ -800,8 +795,7 @@ int32_t CAtelierInterface::ApplyCombinationEffects(const std::string& ruleId)
     case EFFECT_SOUND_ONCE:
         sound();
         return once() ? voice() : 4;
-    case EFFECT_GLOBAL_ONCE:
-    {
+    case EFFECT_GLOBAL_ONCE: {
         float global = 0.0f;
         CScriptFunction::GetGlobalNumber(effect->argument, global);
         if (GetAtelierFlag(ruleId.c_str()) || global != 1.0f)
@@ -936,8 +930,9 @@ void CAtelierInterface::UpdateFlyingObjects()
     // core does not know its rate.
     CCore* core = CCore::PeekCore();
     const float rate = core ? core->GetFrameRate() : 0.0f;
-    const float step = rate > 0.0f ? (60.0f / rate) * 0.016666668f
-                                   : m_LastFlightTime ? float(now - *m_LastFlightTime) / 1000.0f : 0.0f;
+    const float step = rate > 0.0f        ? (60.0f / rate) * 0.016666668f
+                       : m_LastFlightTime ? float(now - *m_LastFlightTime) / 1000.0f
+                                          : 0.0f;
     m_LastFlightTime = now;
 
     for (size_t k = 0; k < m_FlyingObjects.size();)

@@ -31,12 +31,18 @@ struct ObjectSpec
     const char* text;
 };
 const ObjectSpec kObjects[] = {
-    {"SangleCourte", 500, "sangle courte"}, {"SangleMoyenne", 501, "sangle moyenne"},
-    {"SangleLongue", 502, "sangle longue"}, {"Casserole", 503, "casserole"},
-    {"Fruit1", 504, "fruit un"},            {"Fruit2", 505, "fruit deux"},
-    {"Soupe", 506, "soupe"},                {"Barre", 507, "barre"},
-    {"Tonnelet", 508, "tonnelet"},          {"Poudre", 509, "poudre"},
-    {"Caillou", 510, "caillou"},            {"Flute", 511, "flute"},
+    {"SangleCourte", 500, "sangle courte"},
+    {"SangleMoyenne", 501, "sangle moyenne"},
+    {"SangleLongue", 502, "sangle longue"},
+    {"Casserole", 503, "casserole"},
+    {"Fruit1", 504, "fruit un"},
+    {"Fruit2", 505, "fruit deux"},
+    {"Soupe", 506, "soupe"},
+    {"Barre", 507, "barre"},
+    {"Tonnelet", 508, "tonnelet"},
+    {"Poudre", 509, "poudre"},
+    {"Caillou", 510, "caillou"},
+    {"Flute", 511, "flute"},
     {"Roseau", 512, "roseau"},
 };
 
@@ -46,11 +52,12 @@ protected:
     void SetUp() override
     {
         InterfaceTest::SetUp();
-        WriteData("Scp\\Interface.scp", "INTERFACE = {}\n"
-                                        "function INTERFACE.ActionNotify(item, action, data, value)\n"
-                                        "  ACTIONS = (ACTIONS or '') .. item .. ':' .. action .. ':' .. value .. ';'\n"
-                                        "  return 1\n"
-                                        "end\n");
+        WriteData("Scp\\Interface.scp",
+                  "INTERFACE = {}\n"
+                  "function INTERFACE.ActionNotify(item, action, data, value)\n"
+                  "  ACTIONS = (ACTIONS or '') .. item .. ':' .. action .. ':' .. value .. ';'\n"
+                  "  return 1\n"
+                  "end\n");
         WriteData("Scp\\AtelierInterface.scp",
                   "ATELIERINTERFACE = {}\n"
                   "AtelierInterface = ATELIERINTERFACE\n"
@@ -59,10 +66,9 @@ protected:
                   "  return 1\n"
                   "end\n");
         std::vector<CStringRecord> strings = {
-            {91, "", "pas de combinaison"}, {92, "", "combinaison"},  {93, "", "ne va pas"},
-            {94, "", "Rapport"},            {95, "", "Obtenu :"},      {97, "", "Outils :"},
-            {98, "", "Utilise :"},          {100, "", "Pieces :"},     {101, "", "Demonte :"},
-            {2157, "", "Trop de"},          {3790, "", "rien"},
+            {91, "", "pas de combinaison"}, {92, "", "combinaison"}, {93, "", "ne va pas"}, {94, "", "Rapport"},
+            {95, "", "Obtenu :"},           {97, "", "Outils :"},    {98, "", "Utilise :"}, {100, "", "Pieces :"},
+            {101, "", "Demonte :"},         {2157, "", "Trop de"},   {3790, "", "rien"},
         };
         for (const ObjectSpec& object : kObjects)
             strings.push_back({uint32_t(object.textId), "", object.text});
@@ -241,8 +247,8 @@ TEST_F(AtelierCombiningTest, ExcessResultsAndRealNames)
 
     CInventoryStore& store = GetInventory();
     int32_t id = -1, a = -1, b = -1;
-    ASSERT_TRUE(combis->StartCombination(CInventoryObject("Caillou", -1, 0), CInventoryObject("Poudre", -1, 0), id, a,
-                                         b));
+    ASSERT_TRUE(
+        combis->StartCombination(CInventoryObject("Caillou", -1, 0), CInventoryObject("Poudre", -1, 0), id, a, b));
     struct Case
     {
         int32_t tonnelets, barres;
@@ -369,7 +375,8 @@ TEST_F(AtelierCombiningTest, ATwoInputRuleFliesInPerformsAndSendsItsResultToTheP
     EXPECT_EQ(page->m_nCombiState, 2);
     Frame();
     EXPECT_EQ(page->m_nCombiState, 3);
-    EXPECT_EQ(ShownText(), "Rapport\r\nObtenu :sangle longue\r\nOutils :\r\nUtilise :sangle courte ; sangle moyenne\r\n");
+    EXPECT_EQ(ShownText(),
+              "Rapport\r\nObtenu :sangle longue\r\nOutils :\r\nUtilise :sangle courte ; sangle moyenne\r\n");
     ASSERT_EQ(page->m_FlyingObjects.size(), 1u);
     EXPECT_EQ(page->m_FlyingObjects[0].destination, store.m_ArrivalSlots.at(0));
     for (int32_t i = 0; i < 5; ++i)
@@ -466,8 +473,8 @@ TEST_F(AtelierCombiningTest, TakingTheLastPlacedInputBackDropsTheCombination)
     CInventoryStore& store = GetInventory();
     int32_t other = -1, a = -1, b = -1;
     // Another pending combination, shown after this one is dropped.
-    ASSERT_TRUE(combis->StartCombination(CInventoryObject("Roseau", -1, 0), CInventoryObject("Caillou", -1, 0), other,
-                                         a, b));
+    ASSERT_TRUE(
+        combis->StartCombination(CInventoryObject("Roseau", -1, 0), CInventoryObject("Caillou", -1, 0), other, a, b));
     CWidget* cell = PutInCell("Fruit1", 1, 1);
     Carry("Casserole");
     ASSERT_TRUE(page->CombineDraggedWith(store.Cell(0, 1, 1), cell, "voidinv(1 1)"));
@@ -675,8 +682,8 @@ TEST_F(AtelierCombiningTest, TheReportsNameEachPartAndStopAtItsSize)
 {
     CInventoryStore& store = GetInventory();
     int32_t id = -1, a = -1, b = -1;
-    ASSERT_TRUE(combis->StartCombination(CInventoryObject("Tonnelet", -1, 0), CInventoryObject("Barre", -1, 0), id, a,
-                                         b));
+    ASSERT_TRUE(
+        combis->StartCombination(CInventoryObject("Tonnelet", -1, 0), CInventoryObject("Barre", -1, 0), id, a, b));
     store.m_nPendingFormula = id;
     EXPECT_EQ(page->BuildCombinationReport(), "Rapport\r\nObtenu :poudre\r\nOutils :barre\r\nUtilise :tonnelet\r\n");
 
@@ -712,8 +719,8 @@ TEST_F(AtelierCombiningTest, TheDismantlingMachineGivesTheInputsBack)
 {
     CInventoryStore& store = GetInventory();
     int32_t id = -1, a = -1, b = -1;
-    ASSERT_TRUE(combis->StartCombination(CInventoryObject("Caillou", -1, 0), CInventoryObject("Poudre", -1, 0), id, a,
-                                         b));
+    ASSERT_TRUE(
+        combis->StartCombination(CInventoryObject("Caillou", -1, 0), CInventoryObject("Poudre", -1, 0), id, a, b));
     store.m_nPendingDismantling = id;
     Frame();
     EXPECT_EQ(page->m_nDecombiState, 0);
@@ -750,8 +757,8 @@ TEST_F(AtelierCombiningTest, AnIdThatNamesNoPendingCombinationCountsAsNone)
 {
     CInventoryStore& store = GetInventory();
     int32_t other = -1, a = -1, b = -1;
-    ASSERT_TRUE(combis->StartCombination(CInventoryObject("Roseau", -1, 0), CInventoryObject("Caillou", -1, 0), other,
-                                         a, b));
+    ASSERT_TRUE(
+        combis->StartCombination(CInventoryObject("Roseau", -1, 0), CInventoryObject("Caillou", -1, 0), other, a, b));
     // A saved id naming nothing pending: a click with an object is refused without making a record.
     store.m_nPendingFormula = other + 7;
     Carry("Casserole");
@@ -792,8 +799,8 @@ TEST_F(AtelierCombiningTest, CycleButtonsFollowTheShownCombinationsPlace)
     int32_t ids[3];
     int32_t a = -1, b = -1;
     for (int32_t& id : ids)
-        ASSERT_TRUE(combis->StartCombination(CInventoryObject("Roseau", -1, 0), CInventoryObject("Caillou", -1, 0), id,
-                                             a, b));
+        ASSERT_TRUE(combis->StartCombination(CInventoryObject("Roseau", -1, 0), CInventoryObject("Caillou", -1, 0),
+                                             id, a, b));
     const bool expected[3][2] = {{false, true}, {true, true}, {true, false}};
     for (int32_t k = 0; k < 3; ++k)
     {
@@ -809,8 +816,8 @@ TEST_F(AtelierCombiningTest, ACombinationShownIsExtendedByTwoMoreObjectsOrLeftPe
     CInventoryStore& store = GetInventory();
     // A shown Casserole + Fruit1 takes Fruit2 only with one more object: a new combination starts.
     int32_t shown = -1, a = -1, b = -1;
-    ASSERT_TRUE(combis->StartCombination(CInventoryObject("Casserole", -1, 0), CInventoryObject("Fruit1", -1, 0), shown,
-                                         a, b));
+    ASSERT_TRUE(combis->StartCombination(CInventoryObject("Casserole", -1, 0), CInventoryObject("Fruit1", -1, 0),
+                                         shown, a, b));
     store.m_nPendingFormula = shown;
     CWidget* cell = PutInCell("SangleMoyenne", 3, 0);
     Carry("SangleCourte");
@@ -827,8 +834,8 @@ TEST_F(AtelierCombiningTest, ACombinationShownIsExtendedByTwoMoreObjectsOrLeftPe
     // A shown combination that takes both objects is extended by them, into the slots it answers.
     combis->AddCombi("Combi030", nullptr, "Roseau", "Barre", "Caillou", "Tonnelet", "=", "Soupe");
     int32_t four = -1;
-    ASSERT_TRUE(combis->StartCombination(CInventoryObject("Roseau", -1, 0), CInventoryObject("Barre", -1, 0), four, a,
-                                         b));
+    ASSERT_TRUE(
+        combis->StartCombination(CInventoryObject("Roseau", -1, 0), CInventoryObject("Barre", -1, 0), four, a, b));
     ASSERT_EQ(combis->GetPendingRuleId(four), "Combi030");
     store.m_nPendingFormula = four;
 
@@ -855,5 +862,66 @@ TEST_F(AtelierCombiningTest, ACombinationShownIsExtendedByTwoMoreObjectsOrLeftPe
     ASSERT_TRUE(RunUntilState(1));
     ASSERT_TRUE(RunUntilState(0, 1000));
     EXPECT_EQ(Arrivals(), std::vector<std::string>{"Soupe"});
+}
+
+TEST_F(AtelierCombiningTest, ObjectsWithoutAPictureCombineAndFlyShowingNothing)
+{
+    CInventoryStore& store = GetInventory();
+    combis->AddCombi("Combi095", nullptr, "Fantome", "Caillou", "=", "Esprit", nullptr, nullptr);
+    CWidget* cell = PutInCell("Caillou", 2, 2);
+    Carry("Fantome");
+    ASSERT_TRUE(page->CombineDraggedWith(store.Cell(0, 2, 2), cell, "voidinv(2 2)"));
+    ASSERT_TRUE(RunUntilState(1));
+    EXPECT_EQ(Slot(0), "objcmb(Fantome 0)");
+    EXPECT_EQ(store.m_SlotMap.at(0)->m_pItem, nullptr);
+    EXPECT_EQ(Slot(2), "objcmb(Esprit 2)");
+    EXPECT_EQ(store.m_SlotMap.at(2)->m_pItem, nullptr);
+    ASSERT_TRUE(RunUntilState(3, 1000));
+    ASSERT_EQ(page->m_FlyingObjects.size(), 1u);
+    ASSERT_NE(page->m_FlyingObjects[0].item, nullptr);
+    ASSERT_TRUE(RunUntilState(0));
+    EXPECT_EQ(Arrivals(), std::vector<std::string>{"Esprit"});
+}
+
+TEST_F(AtelierCombiningTest, ClicksWhileCarryingCombineWithTheCellOrTheTopOfThePile)
+{
+    CInventoryStore& store = GetInventory();
+    // On a cell: the cell's object is the target, the cell becomes empty.
+    CWidget* cell = PutInCell("SangleMoyenne", 5, 0);
+    Carry("SangleCourte");
+    page->OnClickGridObject(cell);
+    EXPECT_EQ(page->m_nCombiState, 7);
+    EXPECT_TRUE(store.Cell(0, 5, 0).IsEmpty());
+    EXPECT_EQ(cell->m_Name, "voidinv(5 0)");
+    ASSERT_EQ(page->m_FlyingObjects.size(), 2u);
+    // The carried object leaves from the mouse, the target from the centre of its cell.
+    EXPECT_FLOAT_EQ(page->m_FlyingObjects[1].item->GetX(), (170.0f + 5 * 117.0f) / 1024.0f + 0.0908203125f * 0.5f);
+    EXPECT_FLOAT_EQ(page->m_FlyingObjects[1].item->GetY(), 64.0f / 768.0f + 0.1236979f * 0.5f);
+    ASSERT_TRUE(RunUntilState(1));
+    ASSERT_TRUE(RunUntilState(0, 1000));
+    store.m_Arrivals.clear();
+
+    // On the top of the pile: the front arrival is the target and leaves the queue.
+    page->OnClickGridObject(PutInCell("SangleCourte", 1, 0));
+    ForgetCursor();
+    AddObjectToInventory("Casserole", -1);
+    AddObjectToInventory("SangleMoyenne", 9);
+    page->ShowArrivalQueue();
+    page->OnClickArrival(store.m_ArrivalSlots.at(0));
+    EXPECT_EQ(page->m_nCombiState, 7);
+    EXPECT_EQ(Arrivals(), std::vector<std::string>{"Casserole"});
+    ASSERT_EQ(page->m_FlyingObjects.size(), 2u);
+    EXPECT_EQ(page->m_FlyingObjects[1].object,
+              CInventoryObject("SangleMoyenne", 9, page->m_FlyingObjects[1].object.m_nTimeAcquired));
+    EXPECT_EQ(store.m_ArrivalSlots.at(0)->m_Name, "voidcaph(0)");
+}
+
+TEST_F(AtelierCombiningTest, TheHatsLetterRuleHandsOverToItsZoom)
+{
+    page->m_bReady = false;
+    page->CheckZoomRule("Combi004");
+    EXPECT_FALSE(page->m_bReady);
+    page->CheckZoomRule("Combi003");
+    EXPECT_TRUE(page->m_bReady);
 }
 } // namespace
