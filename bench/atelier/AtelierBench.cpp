@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -104,6 +105,8 @@ public:
         MouseY = 200;
         for (int i = 0; i < 4; ++i)
             Update();
+        Draw();
+        WriteFrame();
         ready = true;
     }
     ~Workshop()
@@ -131,6 +134,29 @@ public:
     std::unique_ptr<CAtelierInterface> page;
 
 private:
+    // With ALDANE_BENCH_FRAME set, the measured frame as a binary PPM of that name, to look at.
+    void WriteFrame()
+    {
+        const char* path = std::getenv("ALDANE_BENCH_FRAME");
+        CDirectDrawSurface& back = GetBackBuffer();
+        if (!path || back.format.bitsPerPixel != 32)
+            return;
+        std::FILE* file = std::fopen(path, "wb");
+        if (!file)
+            return;
+        std::fprintf(file, "P6\n%u %u\n255\n", back.width, back.height);
+        CSurfaceLock lock(back, SURFACE_LOCK_READ);
+        for (uint32_t y = 0; y < back.height; ++y)
+            for (uint32_t x = 0; x < back.width; ++x)
+            {
+                uint32_t p = 0;
+                std::memcpy(&p, back.PixelAddress(int32_t(x), int32_t(y)), 4);
+                const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+                std::fwrite(rgb, 1, 3, file);
+            }
+        std::fclose(file);
+    }
+
     // Every cell of the twelve tabs, four arrivals, the three-input rule "Combi020" pending on two
     // of its inputs (its third slot a question mark) and the iron bar carried.
     void Fill()
