@@ -266,10 +266,6 @@ public:
     std::string m_TargetScreen;
     int32_t m_nShutterState = 0;
     size_t m_nLastPendingCount = 0;
-    int32_t m_nAvatarFrame = 0;
-    // First shown line and line count of the carried object's text.
-    int32_t m_nInfoScroll = 0;
-    int32_t m_nInfoLineCount = 0;
     // Create got past locking the panorama: Release has the page to take down.
     bool m_bPageMade = false;
 
