@@ -8,11 +8,21 @@
 #include "game/atelier/AtelierInterface.h"
 #include "game/hud/GameInterface.h"
 #include "game/inventory/Inventory.h"
+#include "scene/SprItem.h"
 #include "scene/Widget.h"
+#include "script/ScriptManager.h"
+
+#include <algorithm>
+#include <cctype>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+extern "C"
+{
+#include <lua.h>
+}
 
 namespace
 {
@@ -26,11 +36,13 @@ protected:
     {
         const std::filesystem::path folder = dir / "Datas/CMN/CMN/Scp/Interface";
         if (!std::filesystem::exists(folder / "Atelier.scp"))
-            test::WriteFile(folder / "Atelier.scp", "ATELIER = {}\nfunction ATELIER.Initialize() end\n");
+            test::WriteFile(folder / "Atelier.scp",
+                            "ATELIER = {}\nfunction ATELIER.Initialize() end\nfunction ATELIER.Update() end\n");
         if (!std::filesystem::exists(folder / "AtelierInterface.scp"))
             test::WriteFile(folder / "AtelierInterface.scp", "ATELIERINTERFACE = {}\n"
                                                              "function ATELIERINTERFACE.Initialize() end\n"
-                                                             "function ATELIERINTERFACE.Update() end\n");
+                                                             "function ATELIERINTERFACE.Update() end\n"
+                                                             "function ATELIERINTERFACE.WidgetNotify() end\n");
     }
     void SetUp() override
     {
@@ -43,6 +55,13 @@ protected:
         Step(10);
         hud = dynamic_cast<CGameInterface*>(game->GetMainInterface());
         ASSERT_NE(hud, nullptr);
+        // The player stands in the hall.
+        game->GetScriptManager()->ExecuteString(
+            "LoadLevel('Lvl\\\\Level1.lvl') SetStateLevel('Level1', 'Level1', 'Warp_1', '')");
+        for (int i = 0; i < 50 && !(game->IsCurLevel() && game->PeekCurScene()); ++i)
+            Step();
+        ASSERT_NE(game->PeekCurScene(), nullptr);
+        Step(10);
     }
 
     // A right click in the middle of the screen.
@@ -75,6 +94,31 @@ protected:
                 const char rgb[3] = {char(p >> 16), char(p >> 8), char(p)};
                 out.write(rgb, 3);
             }
+    }
+
+    // The current scene's script records the objects of the "ObjectInHandChanged" it receives
+    // in the global CHANGED.
+    void RecordObjectInHandChanged()
+    {
+        std::string table = game->GetCurSceneName() ? game->GetCurSceneName() : "";
+        ASSERT_FALSE(table.empty());
+        std::transform(table.begin(), table.end(), table.begin(),
+                       [](unsigned char c) { return char(std::toupper(c)); });
+        const std::string code =
+            "OLD_ACTION_NOTIFY = " + table + ".ActionNotify\n" + "function " + table +
+            ".ActionNotify(item, action, data, value)\n"
+            "  if action == 'ObjectInHandChanged' then CHANGED = (CHANGED or '') .. item .. ';' end\n"
+            "  if OLD_ACTION_NOTIFY then return OLD_ACTION_NOTIFY(item, action, data, value) end\n"
+            "end\n";
+        game->GetScriptManager()->ExecuteString(code.c_str());
+    }
+    std::string Changed()
+    {
+        lua_State* L = game->GetScriptManager()->GetLuaState();
+        lua_getglobal(L, "CHANGED");
+        std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+        return text;
     }
 
     CGameInterface* hud = nullptr;
@@ -116,5 +160,31 @@ TEST_F(AtelierScreen, TheJournalHandsTheWorkshopBackWithItsLook)
     EXPECT_TRUE(hud->m_pBackToGame->m_bVisible);
     EXPECT_EQ(workshop->m_nReturnCountdown, 0);
     EXPECT_TRUE(workshop->m_bReady);
+}
+TEST_F(AtelierScreen, AnObjectTakenInTheWorkshopStaysCarriedAndTheSceneHearsOfIt)
+{
+    RecordObjectInHandChanged();
+    RightClick();
+    CAtelierInterface* workshop = Workshop();
+    ASSERT_NE(workshop, nullptr);
+    AddObjectToInventory("Pince", -1);
+    Step();
+    CInventoryStore& store = GetInventory();
+    workshop->OnClickArrival(store.m_ArrivalSlots.at(0));
+    ASSERT_EQ(store.m_Carried.m_Name, "Pince");
+
+    RightClick();
+    ASSERT_EQ(game->GetCurrentInterface(), hud);
+    EXPECT_EQ(store.m_Carried.m_Name, "Pince");
+    EXPECT_EQ(hud->GetDraggedItem(), static_cast<CItem*>(store.m_pDragSprite));
+    EXPECT_EQ(Changed(), "Pince;");
+
+    // Closed again with the object it was opened with: the scene hears nothing new.
+    RightClick();
+    ASSERT_NE(Workshop(), nullptr);
+    EXPECT_EQ(store.m_InHandAtOpening, "Pince");
+    RightClick();
+    ASSERT_EQ(game->GetCurrentInterface(), hud);
+    EXPECT_EQ(Changed(), "Pince;");
 }
 } // namespace
