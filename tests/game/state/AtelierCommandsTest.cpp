@@ -85,9 +85,16 @@ protected:
         atelier.GetRoot()->AddChild(widget, false);
         return widget;
     }
-    // A sprite item with frames but no sheet, as the widget's item.
+    // The page's widget of that name (one the page makes itself, or one added here).
+    CWidget* Named(const char* name)
+    {
+        CWidget* widget = atelier.GetRoot()->FindByName(name);
+        return widget ? widget : AddWidget(name);
+    }
+    // A sprite item with frames but no sheet, in place of the widget's item.
     CSprItem* AddSprite(CWidget* widget, int32_t frames)
     {
+        widget->DeleteItem();
         CSprItem* sprite = new CSprItem();
         sprite->m_nFrameCount = frames;
         widget->AttachItem(sprite);
@@ -233,7 +240,7 @@ TEST_F(AtelierCommandsTest, EndVoixOffMovesACombinationsLineOnToItsNextStep)
 
 TEST_F(AtelierCommandsTest, MarksAndAvatarFollowTheirCommands)
 {
-    CWidget* mark = AddWidget("WMark2");
+    CWidget* mark = Named("WMark2");
     mark->SetVisible(false);
     struct MarkCase
     {
@@ -255,7 +262,7 @@ TEST_F(AtelierCommandsTest, MarksAndAvatarFollowTheirCommands)
     }
     EXPECT_EQ(atelier.m_nMarkLevels[0], 0);
 
-    CSprItem* avatar = AddSprite(AddWidget("Avatar"), 4);
+    CSprItem* avatar = AddSprite(Named("Avatar"), 4);
     struct AvatarCase
     {
         const char* argument;
@@ -297,7 +304,10 @@ TEST_F(AtelierCommandsTest, DisablingTheMenuButtonsDisablesTheirItems)
     const char* buttons[] = {"Menu", "Journal", "Bricolage", "Ideogramme", "Enquete", "StoreAll"};
     std::vector<CSprItem*> items;
     for (const char* name : buttons)
-        items.push_back(AddSprite(AddWidget(name), 1));
+    {
+        Named(name)->Enable(true);
+        items.push_back(AddSprite(Named(name), 1));
+    }
     CWidget* enquete = atelier.GetRoot()->FindByName("Enquete");
 
     Send("DisableEnquete", nullptr);

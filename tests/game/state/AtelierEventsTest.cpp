@@ -323,19 +323,22 @@ TEST_F(AtelierEventsTest, DismantlingSlotsShowTheObjectsNameRedForAResult)
     }
 }
 
-TEST_F(AtelierEventsTest, RightClickWaitsForTheDialogueUnderneath)
+TEST_F(AtelierEventsTest, RightClickAndBackToGameWaitForTheDialogueUnderneath)
 {
     DialoguePage underneath;
     RoutingAtelier atelier;
     ASSERT_TRUE(atelier.Create(nullptr));
     atelier.m_pPreviousPage = &underneath;
     CWidget* widget = AddWidget(atelier, "Avatar");
+    CWidget* back = AddWidget(atelier, "BackToGame");
     underneath.playing = true;
     atelier.OnEvent(widget, WIDGET_CLIC, 2);
+    atelier.OnEvent(back, WIDGET_RELEASE, 1);
     EXPECT_TRUE(atelier.calls.empty());
     underneath.playing = false;
     atelier.OnEvent(widget, WIDGET_CLIC, 2);
-    EXPECT_EQ(atelier.calls, std::vector<std::string>{"Quit"});
+    atelier.OnEvent(back, WIDGET_RELEASE, 1);
+    EXPECT_EQ(atelier.calls, (std::vector<std::string>{"Quit", "Quit"}));
 }
 
 TEST_F(AtelierEventsTest, TabClickAndStoreAllReleaseReachTheirOperations)
