@@ -146,6 +146,8 @@ public:
     bool MoveFlyingObject(FlyingObject& flight, float step);
     // Moves the flying objects and lands the arrived ones.
     void UpdateFlyingObjects();
+    // Draws the flying objects' items, in launch order, over the page.
+    void DrawFlyingObjects();
     // The page is going away: objects still flying to the arrival pile are stored there.
     void StoreFlyingObjects();
     // The reports shown after a combination and after a dismantling.
