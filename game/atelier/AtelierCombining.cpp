@@ -953,6 +953,13 @@ void CAtelierInterface::UpdateFlyingObjects()
     }
 }
 
+void CAtelierInterface::DrawFlyingObjects()
+{
+    for (FlyingObject& flight : m_FlyingObjects)
+        if (flight.item && flight.item->IsVisible())
+            flight.item->Draw();
+}
+
 void CAtelierInterface::StoreFlyingObjects()
 {
     for (FlyingObject& flight : m_FlyingObjects)

@@ -922,6 +922,7 @@ void CAtelierInterface::Draw()
     if (s_pBackground)
         s_pBackground->Draw();
     CInterface::Draw();
+    DrawFlyingObjects();
 }
 
 void CAtelierInterface::PreRefresh()

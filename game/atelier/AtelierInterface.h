@@ -4,9 +4,8 @@
 #pragma once
 #include "game/hud/GameInterface.h"
 #include "game/inventory/AtelierPage.h"
-#include "scene/Interface.h"
-
 #include "game/inventory/InventoryObject.h"
+#include "scene/Interface.h"
 
 #include <cstdint>
 #include <optional>
@@ -190,6 +189,8 @@ public:
     bool MoveFlyingObject(FlyingObject& flight, float step);
     // Moves the flying objects and lands the arrived ones.
     void UpdateFlyingObjects();
+    // Draws the flying objects' items, in launch order, over the page.
+    void DrawFlyingObjects();
     // The page is going away: objects still flying to the arrival pile are stored there.
     void StoreFlyingObjects();
     // The reports shown after a combination and after a dismantling.

@@ -924,4 +924,17 @@ TEST_F(AtelierCombiningTest, TheHatsLetterRuleHandsOverToItsZoom)
     page->CheckZoomRule("Combi003");
     EXPECT_TRUE(page->m_bReady);
 }
+
+TEST_F(AtelierCombiningTest, FlyingObjectsAreDrawnWhereTheyAre)
+{
+    CSprItem* source = dynamic_cast<CSprItem*>(core->FindItem("Caillou"));
+    ASSERT_NE(source, nullptr);
+    CSprItem* item = source->CreateCopy("vol", 0.0f, 0.0f);
+    item->SetVisible(false);
+    page->LaunchObject(CInventoryObject("Caillou", -1, 0), item, 0.5f, 0.25f, GetInventory().m_SlotMap.at(0), false);
+    EXPECT_EQ(Pixel(322, 122), 0u);
+    page->DrawFlyingObjects();
+    EXPECT_EQ(Pixel(322, 122), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(322, 362), 0u);
+}
 } // namespace
