@@ -1,6 +1,8 @@
 // The workshop page: tab strip, grid, arrival pile, marks and storing every arrival.
 #include "game/atelier/AtelierInterface.h"
 
+#include "game/atelier/AtelierNames.h"
+
 #include "core/Core.h"
 #include "game/atelier/Atelier.h"
 #include "game/hud/GameInterface.h"
@@ -24,7 +26,6 @@
 #include "scene/Widget.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <iterator>
 #include <new>
@@ -311,54 +312,6 @@ void CAtelierInterface::SetMarks(CWidget* widget, int32_t level)
 
 namespace
 {
-constexpr size_t kObjectNameSize = 256;
-
-// Whether the name's first n characters are those of the prefix, without regard to case.
-bool Matches(const CWidget* widget, const char* prefix, size_t n)
-{
-    const std::string& name = widget->m_Name;
-    if (name.size() < n)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
-
-// "prefix(object a b)" read whole: the object name is at most 255 characters; a name that does
-// not fit its pattern answers false.
-bool ReadObjectCell(const std::string& name, const char* prefix, std::string& object, int32_t& a, int32_t& b)
-{
-    char format[64];
-    std::snprintf(format, sizeof format, "%s(%%255s %%d %%d)%%n", prefix);
-    char buffer[kObjectNameSize] = {};
-    int end = 0;
-    if (std::sscanf(name.c_str(), format, buffer, &a, &b, &end) != 3 || size_t(end) != name.size())
-        return false;
-    object = buffer;
-    return true;
-}
-
-bool ReadObjectSlot(const std::string& name, const char* prefix, std::string& object, int32_t& n)
-{
-    char format[64];
-    std::snprintf(format, sizeof format, "%s(%%255s %%d)%%n", prefix);
-    char buffer[kObjectNameSize] = {};
-    int end = 0;
-    if (std::sscanf(name.c_str(), format, buffer, &n, &end) != 2 || size_t(end) != name.size())
-        return false;
-    object = buffer;
-    return true;
-}
-
-bool ReadCell(const std::string& name, int32_t& a, int32_t& b)
-{
-    int end = 0;
-    return std::sscanf(name.c_str(), "voidinv(%d %d)%n", &a, &b, &end) == 2 && size_t(end) == name.size();
-}
-
-bool IsCell(int32_t x, int32_t y) { return x >= 0 && x < INVENTORY_COLUMNS && y >= 0 && y < INVENTORY_ROWS; }
-
 // A drag sprite for the object from the picture file of the item it was shown with.
 CSprItem* MakeDragSprite(const std::string& objectName, const CItem* shown)
 {
@@ -372,37 +325,10 @@ CSprItem* MakeDragSprite(const std::string& objectName, const CItem* shown)
 }
 } // namespace
 
-void CAtelierInterface::OnEvent(CWidget* widget, int32_t code, uintptr_t argument)
-{
-    if (!m_bReady || !widget || code < WIDGET_ENTER || code > WIDGET_RELEASE)
-        return;
-    if (code == WIDGET_CLIC && argument == 2)
-    {
-        if (!m_pPreviousPage || !m_pPreviousPage->IsDialogPlaying())
-            QuitWorkshop(widget);
-        return;
-    }
-    if (argument != 1)
-        return;
-    if (code == WIDGET_CLIC)
-    {
-        if (Matches(widget, "WOnglet", 7))
-            SelectTab(widget);
-        else if (Matches(widget, "objinv", 6))
-            OnClickGridObject(widget);
-        else if (Matches(widget, "voidinv", 7))
-            OnClickEmptyCell(widget);
-        else if (Matches(widget, "objcaph", 6))
-            OnClickArrival(widget);
-        else if (Matches(widget, "voidcaph", 6))
-            RefuseDrop(widget);
-    }
-    else if (code == WIDGET_RELEASE && widget->m_Name == "StoreAll")
-    {
-        PlayPageSound("AT_ClickMenu");
-        StoreAll();
-    }
-}
+using atelier::IsCell;
+using atelier::ReadCell;
+using atelier::ReadObjectCell;
+using atelier::ReadObjectSlot;
 
 void CAtelierInterface::OnClickArrival(CWidget* widget)
 {
@@ -997,6 +923,8 @@ void CAtelierInterface::Draw()
     if (s_pBackground)
         s_pBackground->Draw();
     CInterface::Draw();
+    // Moving objects show over everything.
+    DrawFlyingObjects();
 }
 
 void CAtelierInterface::PreRefresh()

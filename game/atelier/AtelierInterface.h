@@ -92,7 +92,8 @@ public:
     // The mark widget shows the sprite of the level (1 to 9), or nothing.
     void SetMarks(CWidget* widget, int32_t level);
 
-    // Widget events while the page is ready: clicks and releases routed by the widget's name.
+    // Widget events while the page is ready: hovers, clicks and releases routed by the widget's
+    // name (AtelierEvents.cpp).
     void OnEvent(CWidget* widget, int32_t code, uintptr_t argument) override;
     // Click on the top of the arrival pile: the front object is taken into the drag.
     virtual void OnClickArrival(CWidget* widget);
@@ -109,19 +110,19 @@ public:
     // The carried object has been put down.
     void EndDrop();
     // Plays one of the page's sounds once.
-    void PlayPageSound(const char* name);
+    virtual void PlayPageSound(const char* name);
 
     // Hands over to another screen: the in-game parts go back, the workshop look comes back two
     // updates after the page is current again.
     void LeaveFor(const char* screen);
     // The buttons' screens.
-    void GoToMenus(CWidget* widget);
-    void GoToJournal(CWidget* widget);
-    void GoToCombiHistory(CWidget* widget);
-    void GoToIdeograms(CWidget* widget);
-    void GoToInvestigation(CWidget* widget);
+    virtual void GoToMenus(CWidget* widget);
+    virtual void GoToJournal(CWidget* widget);
+    virtual void GoToCombiHistory(CWidget* widget);
+    virtual void GoToIdeograms(CWidget* widget);
+    virtual void GoToInvestigation(CWidget* widget);
     // ShowTimedMessage with the localised text of the id.
-    void ShowTimedMessageById(int32_t textId, uint32_t colour);
+    virtual void ShowTimedMessageById(int32_t textId, uint32_t colour);
     // The carried object's texts in the in-game text area, with its scroll.
     void ShowDraggedObjectInfo(int32_t time);
     // Opens or closes the shutter over the combining area as combinations come and go.
@@ -145,19 +146,27 @@ public:
                        bool placeItem);
 
     // Events and commands (AtelierEvents.cpp).
-    // The key: the carried container is emptied.
-    void EmptyContainer();
+    // The key: the carried container is emptied; a few objects make the player remark instead.
+    virtual void EmptyContainer();
     // "Up" and "Down": the previous or next pending combination is shown.
-    void CycleCombination(CWidget* widget);
+    virtual void CycleCombination(CWidget* widget);
     // "TxtUp" and "TxtDown" of the in-game interface: the info text scrolls by six lines.
-    void ScrollHudText(CWidget* widget);
+    virtual void ScrollHudText(CWidget* widget);
+    // The page's text commands: five queries answer "1" or "0" themselves; every other command,
+    // known or not, goes on to the in-game interface page, whose answer is the answer.
+    const char* SendCommand(const char* name, const char* arguments) override;
+    // A line spoken while the workshop is open: the page takes no events until the page script
+    // answers the end of the line with "EndVoixOff"; the line is played by the previous page.
+    bool PlayDialog(const char* speaker, int32_t display, int32_t lineId, uint32_t colour,
+                    CSoundManagerEx* sounds) override;
+    void StopDialog() override;
 
     // Combining and dismantling (AtelierCombining.cpp).
     // The carried object dropped on the target object of that widget: true when both went into a
     // combination, the widget then taking emptyName.
     bool CombineDraggedWith(CInventoryObject& target, CWidget* targetWidget, const char* emptyName);
     // A click on a slot of the combining area.
-    void OnClickFormulaSlot(CWidget* slot);
+    virtual void OnClickFormulaSlot(CWidget* slot);
     // Redraws the slots and signs from the pending formula (combining) or dismantling.
     void RedrawFormula(bool combining);
     // One frame of the combining and dismantling machines.
@@ -217,6 +226,12 @@ public:
     std::string m_sPendingComic;
 
     int32_t m_nCursorIndex = 8;
+    // The avatar's frame (0 to 4), the levels of the marks WMark1 to WMark4, and the first shown
+    // line and line count of the carried object's info text in the in-game interface's text area.
+    int32_t m_nAvatarFrame = 0;
+    int32_t m_nMarkLevels[4] = {};
+    int32_t m_nInfoScroll = 0;
+    int32_t m_nInfoLineCount = 0;
     bool m_tabsBuilt = false;
     CWidget* m_pFirstArrivalSlot = nullptr;
     bool m_bReady = true;
@@ -252,10 +267,6 @@ public:
     std::string m_TargetScreen;
     int32_t m_nShutterState = 0;
     size_t m_nLastPendingCount = 0;
-    int32_t m_nAvatarFrame = 0;
-    // First shown line and line count of the carried object's text.
-    int32_t m_nInfoScroll = 0;
-    int32_t m_nInfoLineCount = 0;
     // Create got past locking the panorama: Release has the page to take down.
     bool m_bPageMade = false;
 
