@@ -108,6 +108,7 @@ CAtelierInterface::~CAtelierInterface()
     ForgetTabs();
 }
 
+
 void CAtelierInterface::ForgetTabs()
 {
     if (!m_pRoot)
