@@ -36,7 +36,6 @@ private:
     public:                                                                                                            \
         Class() : CUnavailableScreen(Screen) {}                                                                        \
     };
-ALDANE_UNAVAILABLE_SCREEN(CAtelier, "Atelier")
 #undef ALDANE_UNAVAILABLE_SCREEN
 
 // The comics screen.

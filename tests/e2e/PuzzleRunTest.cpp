@@ -3,7 +3,7 @@
 // down arrow enabled), the arrows page to the second text and back, "BackToGame" leaves it; in the
 // cabinet of puzzles the taps are played wrong (the failure sound, every button released) then right
 // (the cabinet hears "EndPuzzle", the in-game interface and the view come back), and the levers
-// pulled G, G, D, D, G, D, D end the lever door a bar tick after its last notch; the attic door without the key says it is locked; with the key in hand it opens the keypad, whose
+// pulled G, G, D, D, G, D, D end the lever door a bar tick after its last notch; the attic door without the long strap says it is stuck; with the strap in hand it opens the keypad, whose
 // question is read from the page's digits, the answer built with "BAR" and "POINT" and submitted
 // (a screenshot while the diode blinks), and the ending cut-scene starts.
 #include "core/Core.h"
@@ -214,10 +214,10 @@ void Drive(CTimedTask*)
         const char* scene = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
         if (!scene || std::string(scene) != "Warp_3" || core->IsTransitionRunning() || hud->IsDialogPlaying())
             return;
-        // Without the key the door stays shut.
+        // Without the long strap the door stays shut.
         Run("StopDialog() WARP_3.ZoneClicNotify('AtticDoor', 1, 1)");
-        std::fprintf(stderr, "door without the key: %s\n", Text().c_str());
-        Run("INTERFACE.TakeObject('Key') WARP_3.ZoneClicNotify('AtticDoor', 1, 1)");
+        std::fprintf(stderr, "door without the strap: %s\n", Text().c_str());
+        Run("INTERFACE.TakeObject('SangleLongue') WARP_3.ZoneClicNotify('AtticDoor', 1, 1)");
         g_step = 7;
         break;
     }
@@ -369,7 +369,7 @@ TEST(EndToEnd, DocumentsCloseUpAndTheAtticKeypad)
                 "taps wrong: P_Echec, buttons released\n"
                 "taps right: Robinet:EndPuzzle:1; parts as before; view turning; message Ce tiroir est\n"
                 "levers: last notch shown before the end; PorteNez:EndPuzzle:1;\n"
-                "door without the key: La porte est \n"
+                "door without the strap: La porte est \n"
                 "keypad: the question read from the page is the question asked: yes\n"
                 "answer [0-9]+ [0-9]+ submitted\n"
                 "diode blinks, frame 0\n"

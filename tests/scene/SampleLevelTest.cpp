@@ -46,8 +46,9 @@ TEST(SampleLevel, LoadsFromTheDataFolderWithItsCameraFrames)
         EXPECT_EQ(name, "Level1");
         ASSERT_EQ(level->GetDecors().size(), 1u);
         CDecor& decor = *level->GetDecors().at("Level1");
-        // Three panoramas, the desk's and the cabinet's fixed views and a close-up without a view.
-        ASSERT_EQ(decor.GetScenes().size(), 6u);
+        // Three panoramas, the desk's, the cabinet's and the bench's fixed views and a close-up
+        // without a view.
+        ASSERT_EQ(decor.GetScenes().size(), 7u);
         for (const char* scene : {"Warp_1", "Warp_2", "Warp_3"})
         {
             const CScene& s = *decor.GetScenes().at(scene);
@@ -60,6 +61,8 @@ TEST(SampleLevel, LoadsFromTheDataFolderWithItsCameraFrames)
         EXPECT_EQ(decor.GetScenes().at("Closeup")->GetType(), 1);
         EXPECT_EQ(decor.GetScenes().at("Cabinet")->GetType(), 2);
         EXPECT_EQ(decor.GetScenes().at("Cabinet")->GetItemRecords().front()->m_TypeName, "CFixedViewItem");
+        EXPECT_EQ(decor.GetScenes().at("Bench")->GetType(), 2);
+        EXPECT_EQ(decor.GetScenes().at("Bench")->GetItemRecords().front()->m_TypeName, "CFixedViewItem");
         // The hall's zones: the door to the workshop, and the stairs, staged with a view change.
         auto records = decor.GetScenes().at("Warp_1")->GetItemRecords().begin();
         auto* door = static_cast<ZoneItemRecord*>((*++records)->m_pData);

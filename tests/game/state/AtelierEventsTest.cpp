@@ -5,13 +5,16 @@
 #include "game/atelier/AtelierInterface.h"
 #include "scene/Widget.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace
 {
 using gamestate::GameStateTest;
 
-// A page that records which handler an event reached.
+// A page that records which handler an event reached, the hints it showed and the sounds it
+// played.
 class RoutingAtelier : public CAtelierInterface
 {
 public:
@@ -21,6 +24,31 @@ public:
     void OnClickEmptyCell(CWidget*) override { calls.push_back("EmptyCell"); }
     void RefuseDrop(CWidget*) override { calls.push_back("RefuseDrop"); }
     void QuitWorkshop(CWidget*) override { calls.push_back("Quit"); }
+    void OnClickFormulaSlot(CWidget*) override { calls.push_back("FormulaSlot"); }
+    void EmptyContainer() override { calls.push_back("EmptyContainer"); }
+    void CycleCombination(CWidget* widget) override { calls.push_back("Cycle " + widget->m_Name); }
+    void ScrollHudText(CWidget* widget) override { calls.push_back("Scroll " + widget->m_Name); }
+    void GoToMenus(CWidget*) override { calls.push_back("Menus"); }
+    void GoToJournal(CWidget*) override { calls.push_back("Journal"); }
+    void GoToCombiHistory(CWidget*) override { calls.push_back("CombiHistory"); }
+    void GoToIdeograms(CWidget*) override { calls.push_back("Ideograms"); }
+    void GoToInvestigation(CWidget*) override { calls.push_back("Investigation"); }
+    void PlayPageSound(const char* name) override { calls.push_back(std::string("sound ") + name); }
+    void ShowTimedMessage(const char* text, uint32_t colour) override
+    {
+        calls.push_back(std::string("hint '") + text + "'" + Colour(colour));
+    }
+    void ShowTimedMessageById(int32_t textId, uint32_t colour) override
+    {
+        calls.push_back("hint " + std::to_string(textId) + Colour(colour));
+    }
+    // Hints are white unless said.
+    static std::string Colour(uint32_t colour)
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, " %08X", colour);
+        return colour == 0xFFFFFFFFu ? "" : text;
+    }
     std::vector<std::string> calls;
 };
 
@@ -53,32 +81,109 @@ protected:
 
 TEST_F(AtelierEventsTest, EventsRouteByNameCodeAndButton)
 {
+    const int32_t E = WIDGET_ENTER, L = WIDGET_LEAVE, C = WIDGET_CLIC, R = WIDGET_RELEASE;
+    const int32_t untouched = 99; // the cursor index before each event
+    // Object names longer than 255 characters do not fit the names' patterns.
+    const std::string longObject(300, 'x');
+    const std::string longFormula = "objcmb(" + longObject + " 1)";
+    const std::string longKnown = "knowncmb(" + longObject + " 1)";
+    const std::string longDismantling = "knowndecmb(" + longObject + " 1)";
     struct Case
     {
         const char* name;
         int32_t code;
         uintptr_t button;
-        const char* call; // "" for none
+        std::vector<std::string> calls;
+        int32_t cursor;
     };
     const Case cases[] = {
-        {"objinv(Pince 1 2)", WIDGET_CLIC, 1, "GridObject"},
-        {"OBJINV(Pince 1 2)", WIDGET_CLIC, 1, "GridObject"}, // case does not count
-        {"voidinv(1 2)", WIDGET_CLIC, 1, "EmptyCell"},
-        {"objcaph(Pince 0)", WIDGET_CLIC, 1, "Arrival"},
-        {"voidcaph(0)", WIDGET_CLIC, 1, "RefuseDrop"},
-        {"voidca", WIDGET_CLIC, 1, "RefuseDrop"},      // six characters decide
-        {"objinv(Pince 1 2)", WIDGET_CLIC, 2, "Quit"}, // the right button anywhere
-        {"Avatar", WIDGET_CLIC, 2, "Quit"},
-        {"", WIDGET_CLIC, 2, "Quit"},
-        {"objinv(Pince 1 2)", WIDGET_CLIC, 3, ""},
-        {"objinv(Pince 1 2)", WIDGET_RELEASE, 1, ""},
-        {"objinv(Pince 1 2)", WIDGET_ENTER, 1, ""},
-        {"objinv(Pince 1 2)", WIDGET_DROP, 1, ""},
-        {"objinv(Pince 1 2)", WIDGET_RELEASE, 2, ""},
-        {"Avatar", WIDGET_CLIC, 1, ""},
-        {"Objectifs", WIDGET_CLIC, 1, ""},
-        {"obj", WIDGET_CLIC, 1, ""},
-        {"", WIDGET_CLIC, 1, ""},
+        // Hovers: cursor, hint and nothing else, whatever the button.
+        {"objinv(Pince 1 2)", E, 0, {}, 10},
+        {"objinv(Pince 1 2)", L, 0, {}, 8},
+        {"voidinv(1 2)", E, 0, {}, untouched},
+        {"voidinv(1 2)", L, 0, {}, untouched},
+        {"WOnglet3", E, 0, {"hint 76"}, untouched},
+        {"wonglet3", L, 0, {"hint ' '"}, untouched},
+        {"objcmb(Pince 2)", E, 0, {"hint 80"}, 10},
+        {"objcmb(Pince 2)", L, 0, {"hint ' '"}, 8},
+        {"knowncmb(Pince 4)", E, 0, {"hint 80"}, 8},
+        {"unknowncmb(Pince 0)", E, 0, {"hint 80"}, 8},
+        {"unknowncmb(Pince 0)", L, 0, {"hint ' '"}, 8},
+        {"objcmb(Pince 5)", E, 0, {}, untouched}, // no sixth slot
+        {"knowncmb(Pince)", E, 0, {}, untouched},
+        {longFormula.c_str(), E, 0, {}, untouched},
+        {longKnown.c_str(), E, 0, {}, untouched},
+        {"objdecmb(Pince 1)", E, 0, {"hint -1"}, untouched}, // no item: no text id
+        {"objdecmb(Pince 5)", E, 0, {}, untouched},
+        {longDismantling.c_str(), E, 0, {}, untouched},
+        {"objdecmb(Pince 1)", L, 0, {"hint ' '"}, untouched},
+        {"Unmount", E, 0, {"hint 87"}, untouched},
+        {"Unmount", L, 0, {"hint ' '"}, untouched},
+        {"Up", E, 0, {"hint 85"}, untouched},
+        {"Down", L, 0, {"hint ' '"}, untouched},
+        {"TxtUp", E, 0, {}, untouched},
+        {"TxtDown", L, 0, {}, untouched},
+        {"StoreAll", E, 0, {"hint 1295"}, untouched},
+        {"Journal", E, 0, {"hint 1292"}, untouched},
+        {"Bricolage", E, 0, {"hint 2967"}, untouched},
+        {"Ideogramme", E, 0, {"hint 2965"}, untouched},
+        {"Enquete", L, 0, {"hint ' '"}, untouched},
+        {"Enquete", E, 0, {"hint 2966"}, untouched},
+        {"Avatar", E, 0, {"hint 2964"}, 11},
+        {"Avatar", L, 0, {"hint ' '"}, 8},
+        {"WMark1", E, 0, {"hint 2318"}, untouched}, // levels 1, 9, 0, 12
+        {"WMark2", E, 0, {"hint 2326"}, untouched},
+        {"WMark3", E, 0, {}, untouched},
+        {"WMark4", E, 0, {}, untouched},
+        {"WMark4", L, 0, {"hint ' '"}, untouched},
+        {"Objectifs", E, 0, {"hint 3781"}, untouched},
+        {"QI", E, 0, {"hint 2968"}, untouched},
+        {"Bidon", L, 0, {"hint ' '"}, untouched},
+        {"Bidon", E, 0, {"hint 2969"}, untouched},
+        {"Menu", E, 0, {}, untouched},
+        {"unmount", E, 0, {}, untouched}, // whole names count case
+        // Left clicks by name prefix; the first matching row wins.
+        {"objinv(Pince 1 2)", C, 1, {"GridObject"}, untouched},
+        {"OBJINV(Pince 1 2)", C, 1, {"GridObject"}, untouched},
+        {"voidinv(1 2)", C, 1, {"EmptyCell"}, untouched},
+        {"voidcmb(0)", C, 1, {"FormulaSlot"}, untouched},
+        {"objcmb(Pince 1)", C, 1, {"FormulaSlot"}, untouched},
+        {"knowncmb(Pince 1)", C, 1, {"FormulaSlot"}, untouched},
+        {"unknowncmb(Pince 1)", C, 1, {"FormulaSlot"}, untouched},
+        {"knowncm(Pince 1)", C, 1, {}, untouched}, // eight characters decide
+        {"objcaph(Pince 0)", C, 1, {"Arrival"}, untouched},
+        {"voidcaph(0)", C, 1, {"RefuseDrop"}, untouched},
+        {"voidca", C, 1, {"RefuseDrop"}, untouched}, // six characters decide
+        {"Unmount", C, 1, {"EmptyContainer"}, untouched},
+        {"Avatar", C, 1, {}, untouched},
+        {"Objectifs", C, 1, {}, untouched},
+        {"Menu", C, 1, {}, untouched},
+        {"obj", C, 1, {}, untouched},
+        {"", C, 1, {}, untouched},
+        // The right button closes the workshop from any widget; other buttons do nothing.
+        {"objinv(Pince 1 2)", C, 2, {"Quit"}, untouched},
+        {"Avatar", C, 2, {"Quit"}, untouched},
+        {"", C, 2, {"Quit"}, untouched},
+        {"objinv(Pince 1 2)", C, 3, {}, untouched},
+        // Left releases by name.
+        {"BackToGame", R, 1, {"Quit"}, untouched},
+        {"Up", R, 1, {"Cycle Up"}, untouched},
+        {"Down", R, 1, {"Cycle Down"}, untouched},
+        {"TxtUp", R, 1, {"Scroll TxtUp"}, untouched},
+        {"TxtDown", R, 1, {"Scroll TxtDown"}, untouched},
+        {"StoreAll", R, 1, {"sound AT_ClickMenu"}, untouched},
+        {"Menu", R, 1, {"sound AT_ClickMenu", "Menus"}, untouched},
+        {"Journal", R, 1, {"sound AT_ClickMenu", "Journal"}, untouched},
+        {"Bricolage", R, 1, {"sound AT_ClickMenu", "CombiHistory"}, untouched},
+        {"Ideogramme", R, 1, {"sound AT_ClickMenu", "Ideograms"}, untouched},
+        {"Enquete", R, 1, {"sound AT_ClickMenu", "Investigation"}, untouched},
+        {"Menu", R, 2, {}, untouched},
+        {"BackToGame", R, 2, {}, untouched},
+        {"objinv(Pince 1 2)", R, 1, {}, untouched},
+        {"Unmount", R, 1, {}, untouched},
+        // Drop and unknown codes are ignored.
+        {"objinv(Pince 1 2)", WIDGET_DROP, 1, {}, untouched},
+        {"Menu", 5, 1, {}, untouched},
     };
     for (const Case& test : cases)
     {
@@ -86,31 +191,154 @@ TEST_F(AtelierEventsTest, EventsRouteByNameCodeAndButton)
                      std::to_string(test.button));
         RoutingAtelier atelier;
         ASSERT_TRUE(atelier.Create(nullptr));
+        const int32_t levels[4] = {1, 9, 0, 12};
+        std::copy(levels, levels + 4, atelier.m_nMarkLevels);
         CWidget* widget = AddWidget(atelier, test.name);
+        atelier.m_nCursorIndex = untouched;
         atelier.OnEvent(widget, test.code, test.button);
-        EXPECT_EQ(atelier.calls, *test.call ? std::vector<std::string>{test.call} : std::vector<std::string>{});
+        EXPECT_EQ(atelier.calls, test.calls);
+        EXPECT_EQ(atelier.m_nCursorIndex, test.cursor);
 
         // A page that is not ready takes nothing.
         atelier.calls.clear();
+        atelier.m_nCursorIndex = untouched;
         atelier.m_bReady = false;
         atelier.OnEvent(widget, test.code, test.button);
         EXPECT_TRUE(atelier.calls.empty());
+        EXPECT_EQ(atelier.m_nCursorIndex, untouched);
     }
 }
 
-TEST_F(AtelierEventsTest, RightClickWaitsForTheDialogueUnderneath)
+TEST_F(AtelierEventsTest, TheTopOfThePileHoversByItsWidget)
+{
+    RoutingAtelier atelier;
+    ASSERT_TRUE(atelier.Create(nullptr));
+    CWidget* top = AddWidget(atelier, "voidcaph(0)");
+    CWidget* second = AddWidget(atelier, "voidcaph(1)");
+    atelier.m_pFirstArrivalSlot = top;
+
+    // An empty pile has nothing to take: the hint without the cursor.
+    atelier.OnEvent(top, WIDGET_ENTER, 0);
+    atelier.OnEvent(second, WIDGET_ENTER, 0);
+    EXPECT_EQ(atelier.calls, std::vector<std::string>{"hint 74"});
+    EXPECT_EQ(atelier.m_nCursorIndex, 8);
+
+    AddObjectToInventory("Pince", -1);
+    atelier.OnEvent(top, WIDGET_ENTER, 0);
+    EXPECT_EQ(atelier.m_nCursorIndex, 10);
+    atelier.OnEvent(top, WIDGET_LEAVE, 0);
+    EXPECT_EQ(atelier.calls.back(), "hint ' '");
+    EXPECT_EQ(atelier.m_nCursorIndex, 8);
+}
+
+TEST_F(AtelierEventsTest, HoveringWhileCarryingKeepsTheCarryingCursor)
+{
+    CInventoryStore& store = GetInventory();
+    CSprItem dragSprite;
+    store.m_pDragSprite = &dragSprite;
+    AddObjectToInventory("Pince", -1);
+    RoutingAtelier atelier;
+    ASSERT_TRUE(atelier.Create(nullptr));
+    atelier.m_pFirstArrivalSlot = AddWidget(atelier, "objcaph(Pince 0)");
+    std::vector<CWidget*> widgets = {atelier.m_pFirstArrivalSlot};
+    for (const char* name : {"objinv(Pince 1 2)", "objcmb(Pince 2)", "knowncmb(Pince 4)", "Avatar"})
+        widgets.push_back(AddWidget(atelier, name));
+    atelier.m_nCursorIndex = 15;
+    for (CWidget* widget : widgets)
+        for (int32_t code : {WIDGET_ENTER, WIDGET_LEAVE})
+        {
+            atelier.OnEvent(widget, code, 0);
+            EXPECT_EQ(atelier.m_nCursorIndex, 15) << widget->m_Name << " code " << code;
+        }
+    store.m_pDragSprite = nullptr;
+}
+
+TEST_F(AtelierEventsTest, HoveringShowsTheFramesOfObjectsAndKey)
+{
+    RoutingAtelier atelier;
+    ASSERT_TRUE(atelier.Create(nullptr));
+    struct Case
+    {
+        const char* name;
+        int32_t frames;
+        int32_t entered, left; // the frame shown after enter, then after leave
+    };
+    const Case cases[] = {
+        {"objinv(Pince 1 2)", 3, 2, 0},
+        {"objinv(Pince 1 2)", 2, 1, 0}, // no frame 2: it stays
+        {"Unmount", 2, 1, 0},
+        {"Unmount", 1, 1, 0},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(std::string(test.name) + " frames " + std::to_string(test.frames));
+        CWidget* widget = AddWidget(atelier, test.name);
+        CSprItem* sprite = new CSprItem();
+        sprite->m_nFrameCount = test.frames;
+        sprite->m_nCurrentFrame = 1;
+        widget->AttachItem(sprite);
+        atelier.OnEvent(widget, WIDGET_ENTER, 0);
+        EXPECT_EQ(sprite->m_nCurrentFrame, test.entered);
+        atelier.OnEvent(widget, WIDGET_LEAVE, 0);
+        EXPECT_EQ(sprite->m_nCurrentFrame, test.left);
+    }
+}
+
+TEST_F(AtelierEventsTest, DismantlingSlotsShowTheObjectsNameRedForAResult)
+{
+    // The objects' items in the in-game page's list give their texts.
+    std::vector<std::unique_ptr<CSprItem>> items;
+    for (const auto& object : {std::make_pair("SangleCourte", 501), std::make_pair("SangleLongue", 502),
+                               std::make_pair("Pince", 503)})
+    {
+        items.push_back(std::make_unique<CSprItem>());
+        items.back()->m_Name = object.first;
+        items.back()->m_DescrId = object.second;
+        ASSERT_TRUE(page.AddItem(items.back().get()));
+    }
+    CCombiManager& combis = page.combis;
+    ASSERT_TRUE(combis.AddCombi("Combi900", nullptr, "SangleCourte", "Pince", "=", "SangleLongue", nullptr, nullptr));
+    int32_t id = -1, a = -1, b = -1;
+    ASSERT_TRUE(combis.StartCombination(CInventoryObject("SangleCourte", -1, 0), CInventoryObject("Pince", -1, 0), id,
+                                        a, b));
+    GetInventory().m_nPendingFormula = id;
+
+    RoutingAtelier atelier;
+    ASSERT_TRUE(atelier.Create(nullptr));
+    const struct
+    {
+        const char* name;
+        const char* hint;
+    } cases[] = {
+        {"knowndecmb(SangleLongue 2)", "hint 502 FFFF0000"},
+        {"knowndecmb(SangleCourte 0)", "hint 501"},
+        {"knowndecmb(Corde 0)", "hint -1"},        // found nowhere
+        {"objdecmb(SangleLongue 2)", "hint 502"}, // placed: no lookup
+    };
+    for (const auto& test : cases)
+    {
+        atelier.calls.clear();
+        atelier.OnEvent(AddWidget(atelier, test.name), WIDGET_ENTER, 0);
+        EXPECT_EQ(atelier.calls, std::vector<std::string>{test.hint}) << test.name;
+    }
+}
+
+TEST_F(AtelierEventsTest, RightClickAndBackToGameWaitForTheDialogueUnderneath)
 {
     DialoguePage underneath;
     RoutingAtelier atelier;
     ASSERT_TRUE(atelier.Create(nullptr));
     atelier.m_pPreviousPage = &underneath;
     CWidget* widget = AddWidget(atelier, "Avatar");
+    CWidget* back = AddWidget(atelier, "BackToGame");
     underneath.playing = true;
     atelier.OnEvent(widget, WIDGET_CLIC, 2);
+    atelier.OnEvent(back, WIDGET_RELEASE, 1);
     EXPECT_TRUE(atelier.calls.empty());
     underneath.playing = false;
     atelier.OnEvent(widget, WIDGET_CLIC, 2);
-    EXPECT_EQ(atelier.calls, std::vector<std::string>{"Quit"});
+    atelier.OnEvent(back, WIDGET_RELEASE, 1);
+    EXPECT_EQ(atelier.calls, (std::vector<std::string>{"Quit", "Quit"}));
 }
 
 TEST_F(AtelierEventsTest, TabClickAndStoreAllReleaseReachTheirOperations)

@@ -1,0 +1,196 @@
+// datatool atelier-art: the workshop's background at 1024 x 768, its sheets with the frames the
+// page shows (tabs selected and not, the buttons' four faces, the shutter from closed to open),
+// drawn at the sample's 640 / 1024 scale and centred on their points, and the objects' sheets,
+// centred for the inventory or placed on a fixed view.
+#include "support/TestSupport.h"
+
+#include "platform/spr/Spr.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::string g_sheet;
+size_t g_position = 0;
+
+intptr_t OpenSheet(const char*, void*)
+{
+    g_position = 0;
+    return 1;
+}
+uint32_t ReadSheet(intptr_t, void* buffer, uint32_t count, void*)
+{
+    const size_t left = g_sheet.size() - g_position;
+    const size_t n = count == 0 ? left : std::min<size_t>(count, left);
+    std::memcpy(buffer, g_sheet.data() + g_position, n);
+    g_position += n;
+    return uint32_t(n);
+}
+void CloseSheet(intptr_t, void*) {}
+
+class DatatoolAtelierArtTest : public ::testing::Test
+{
+protected:
+    std::string Make(const std::string& name, const std::string& place = "")
+    {
+        const test::ToolRun run = test::Datatool(dir, "atelier-art " + name + " " + dir / name + " " + place);
+        EXPECT_EQ(run.code, 0) << name << ": " << run.err;
+        return test::ReadFile(dir / name);
+    }
+    // The frame lines "W x H, offset X,Y" of a sheet.
+    std::vector<std::string> Frames(const std::string& name, const std::string& place = "")
+    {
+        Make(name, place);
+        const test::ToolRun run = test::Datatool(dir, "spr-info " + dir / name);
+        EXPECT_EQ(run.code, 0) << run.err;
+        std::vector<std::string> frames;
+        std::istringstream in(run.out);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("frame ", 0) == 0)
+                frames.push_back(line.substr(line.find(": ") + 2));
+        return frames;
+    }
+    // The opaque pixels of each frame of a sheet, drawn with its offset undone.
+    std::vector<std::vector<uint32_t>> Pixels(const std::string& name, int width, int height)
+    {
+        static const uint8_t descriptor8888[7] = {2, 16, 0, 8, 0, 0, 0};
+        std::vector<std::vector<uint32_t>> frames;
+        EXPECT_EQ(Spr_Init(SPR_LIBRARY_VERSION, descriptor8888, 0), SPR_OK);
+        EXPECT_EQ(Spr_FileFonction(OpenSheet, ReadSheet, CloseSheet, nullptr), SPR_OK);
+        g_sheet = test::ReadFile(dir / name);
+        std::vector<uint8_t> block(g_sheet.size());
+        EXPECT_EQ(Spr_Load("sheet", block.data()), SPR_OK);
+        for (int32_t f = 0; f < Spr_GetNb(block.data()); ++f)
+        {
+            std::vector<uint32_t> pixels(size_t(width) * height, 0);
+            SprTarget target{pixels.data(), width, 0, height, 0, width};
+            EXPECT_EQ(Spr_Aff(block.data(), &target, width / 2, height / 2, f), SPR_OK);
+            frames.push_back(pixels);
+        }
+        Spr_Release();
+        return frames;
+    }
+
+    test::TempDir dir;
+};
+
+std::string Centred(int w, int h)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%d x %d, offset %d,%d", w, h, -(w / 2), -(h / 2));
+    return text;
+}
+
+size_t Opaque(const std::vector<uint32_t>& pixels)
+{
+    return size_t(std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return p != 0; }));
+}
+
+bool JpegSize(const std::string& bytes, int& width, int& height)
+{
+    for (size_t i = 2; i + 9 < bytes.size();)
+    {
+        if (uint8_t(bytes[i]) != 0xFF)
+            return false;
+        const uint8_t marker = uint8_t(bytes[i + 1]);
+        const size_t length = size_t(uint8_t(bytes[i + 2])) << 8 | uint8_t(bytes[i + 3]);
+        if (marker >= 0xC0 && marker <= 0xC2)
+        {
+            height = uint8_t(bytes[i + 5]) << 8 | uint8_t(bytes[i + 6]);
+            width = uint8_t(bytes[i + 7]) << 8 | uint8_t(bytes[i + 8]);
+            return true;
+        }
+        i += 2 + length;
+    }
+    return false;
+}
+
+TEST_F(DatatoolAtelierArtTest, BackgroundFillsTheLayoutScreen)
+{
+    int width = 0, height = 0;
+    ASSERT_TRUE(JpegSize(Make("i_atelier.JPG"), width, height));
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+}
+
+// Each sheet: its frame count and the size of its frames at the sample's scale (layout size x
+// 640 / 1024), centred on the sprite's point.
+TEST_F(DatatoolAtelierArtTest, SheetsHaveThePageFramesCentredAtTheSampleScale)
+{
+    struct Case
+    {
+        const char* name;
+        size_t frames;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"I_atelier_onglets.spr", 24, 34, 24},   {"I_atelier_bouton3.SPR", 4, 66, 24},
+        {"I_atelier_auto.spr", 4, 66, 24},       {"I_atelier_const_haut.SPR", 4, 18, 18},
+        {"I_Atelier_objectif.SPR", 4, 20, 20},   {"I_atelier_avatar.SPR", 5, 63, 126},
+        {"I_atelier_clef.SPR", 2, 44, 44},       {"I_atelier_objectifs_cadre.SPR", 1, 30, 30},
+        {"I_atelier_volet.SPR", 10, 415, 82},    {"I_Interrogation.spr", 1, 50, 50},
+        {"I_atelier_vision_verte.SPR", 1, 25, 16}, {"c_atelier.spr", 1, 32, 32},
+        {"O_TonneletDePoudre.SPR", 3, 56, 56},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> frames = Frames(c.name);
+        ASSERT_EQ(frames.size(), c.frames);
+        for (const std::string& frame : frames)
+            EXPECT_EQ(frame, Centred(c.width, c.height));
+    }
+}
+
+// A tab's selected and unselected frames differ; the shutter opens from covering the area to
+// almost nothing; a button's disabled face is not its normal one.
+TEST_F(DatatoolAtelierArtTest, FramesShowTheStatesThePageSelects)
+{
+    Make("I_atelier_onglets.spr");
+    const auto tabs = Pixels("I_atelier_onglets.spr", 40, 30);
+    ASSERT_EQ(tabs.size(), 24u);
+    for (size_t k = 0; k < 12; ++k)
+        EXPECT_NE(tabs[2 * k], tabs[2 * k + 1]) << k;
+    EXPECT_NE(tabs[0], tabs[2]);
+
+    Make("I_atelier_volet.SPR");
+    const auto shutter = Pixels("I_atelier_volet.SPR", 420, 90);
+    ASSERT_EQ(shutter.size(), 10u);
+    for (size_t f = 1; f < shutter.size(); ++f)
+        EXPECT_LT(Opaque(shutter[f]), Opaque(shutter[f - 1])) << f;
+    EXPECT_GT(Opaque(shutter.front()), 415u * 80);
+
+    Make("I_atelier_bouton4.SPR");
+    const auto button = Pixels("I_atelier_bouton4.SPR", 70, 30);
+    ASSERT_EQ(button.size(), 4u);
+    EXPECT_NE(button[0], button[2]);
+}
+
+// An object for a fixed view is one frame drawn at the given place, the inventory's picture.
+TEST_F(DatatoolAtelierArtTest, ObjectsArePlacedOnAFixedView)
+{
+    const std::vector<std::string> frames = Frames("O_Plume.SPR", "324,220");
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], "56 x 56, offset 324,220");
+}
+
+TEST_F(DatatoolAtelierArtTest, UnknownNamesAndBadArgumentsFail)
+{
+    for (const std::string& args :
+         {std::string("NoSuch.SPR ") + (dir / "x"), std::string("O_NoSuchThing.SPR ") + (dir / "x") + " 1,2",
+          std::string("O_Plume.SPR ") + (dir / "x") + " 1x2", std::string("I_atelier_clef.SPR"), std::string("")})
+    {
+        const test::ToolRun run = test::Datatool(dir, "atelier-art " + args);
+        EXPECT_GE(run.code, 1) << args;
+        EXPECT_LE(run.code, 2) << args;
+        EXPECT_FALSE(run.err.empty()) << args;
+    }
+}
+} // namespace
