@@ -2,6 +2,7 @@
 #include "game/app/GameApp.h"
 
 #include "display/Transition.h"
+#include "game/atelier/Atelier.h"
 #include "game/app/CombiHistoryScreen.h"
 #include "game/app/Credits.h"
 #include "game/app/Enquete.h"

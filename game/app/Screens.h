@@ -36,7 +36,6 @@ private:
     public:                                                                                                            \
         Class() : CUnavailableScreen(Screen) {}                                                                        \
     };
-ALDANE_UNAVAILABLE_SCREEN(CAtelier, "Atelier")
 ALDANE_UNAVAILABLE_SCREEN(CBalance, "Balance")
 ALDANE_UNAVAILABLE_SCREEN(CPolygones, "Polygones")
 ALDANE_UNAVAILABLE_SCREEN(CBoitierDeCommande, "BoitierDeCommande")

@@ -2,13 +2,17 @@
 // storing every arrival at once, with what the inventory store asks of it (the cursor index,
 // the timed message, the info scroll and the start of a drag).
 #pragma once
+#include "game/hud/GameInterface.h"
 #include "game/inventory/AtelierPage.h"
 #include "scene/Interface.h"
 
 #include <cstdint>
 #include <string>
 
+class CAtelier;
 class CInventoryObject;
+class CItem;
+class CJpegItem;
 class CSprItem;
 class CWidget;
 
@@ -33,8 +37,19 @@ public:
     CAtelierInterface(int32_t viewportWidth, int32_t viewportHeight) : CInterface(viewportWidth, viewportHeight) {}
     ~CAtelierInterface() override;
 
-    // Forgets the tab widgets of this page, then takes the page down.
+    // Builds the page: its widgets and sounds, the in-game parts in their workshop look, the shown
+    // tab, the combining area, the arrival pile and the shutter; the carried object shows under
+    // the mouse again. Nothing more than the base page when that cannot be made.
+    bool Create(const char* scriptFile) override;
+    // Gives the in-game parts back, destroys the sounds and the shared items, then the base page.
     void Release() override;
+    // One frame of the workshop.
+    void Update(int32_t time) override;
+    // The background, the widget tree, then what flies over it.
+    void Draw() override;
+    // The in-game page's operation, then this page's.
+    void PreRefresh() override;
+    void Refresh() override;
 
     // The inventory store's requests.
     void ShowTimedMessage(const char* text, uint32_t colour) override;
@@ -89,6 +104,27 @@ public:
     virtual void GoToInvestigation(CWidget* widget);
     // ShowTimedMessage with the localised text of the id.
     virtual void ShowTimedMessageById(int32_t textId, uint32_t colour);
+    // The carried object's texts in the in-game text area, with its scroll.
+    void ShowDraggedObjectInfo(int32_t time);
+    // Opens or closes the shutter over the combining area as combinations come and go.
+    void UpdateShutter();
+    // Makes the background and the two signs the combining area copies, once.
+    void CreateStaticItems();
+    // The in-game parts as the workshop shows them.
+    void SetWorkshopLook();
+    // An object is carried, no timed text shows and no voice-over of a combination runs: the
+    // carried object's text is what the text area shows.
+    bool IsShowingDraggedObject() const;
+    // The widgets of the page's table up to Unmount.
+    void BuildWidgets();
+    // The five slots of the combining area and the four signs between them.
+    void BuildCombiningArea();
+    // The four arrival slots, the top one last.
+    void BuildArrivalSlots();
+    // A widget over the reference rectangle at the end of Root, with its item (placed by the
+    // widget or at its own point).
+    CWidget* AddWidget(const char* name, int32_t x, int32_t y, int32_t w, int32_t h, int32_t hint, CItem* item,
+                       bool placeItem);
 
     // Events and commands (AtelierEvents.cpp).
     // The key: the carried container is emptied; a few objects make the player remark instead.
@@ -134,16 +170,49 @@ public:
     std::string m_sPendingComic;
 
     int32_t m_nCursorIndex = 8;
-    // The avatar's frame (0 to 4), the levels of the marks WMark1 to WMark4, and the first shown
-    // line and line count of the carried object's info text in the in-game interface's text area.
-    int32_t m_nAvatarFrame = 0;
+    // The levels of the marks WMark1 to WMark4.
     int32_t m_nMarkLevels[4] = {};
-    int32_t m_nInfoScroll = 0;
-    int32_t m_nInfoLineCount = 0;
     bool m_tabsBuilt = false;
     CWidget* m_pFirstArrivalSlot = nullptr;
     bool m_bReady = true;
     CInterface* m_pPreviousPage = nullptr;
+    // The module that made the page.
+    CAtelier* m_pOwner = nullptr;
+    // The in-game interface page whose parts the workshop borrows; null on a plain main page.
+    CGameInterface* m_pGame = nullptr;
+    HudVisibility m_HudRecord;
+    // Items shared by every workshop page: made by the first Create, deleted by Release.
+    static CJpegItem* s_pBackground;
+    static CSprItem* s_pUnknownSign;
+    static CSprItem* s_pPunctSprite;
+    static bool s_bStaticItemsMade;
+    // The page's named widgets.
+    CWidget* m_pAvatar = nullptr;
+    CWidget* m_pMarks[4] = {};
+    CWidget* m_pMenu = nullptr;
+    CWidget* m_pJournal = nullptr;
+    CWidget* m_pBricolage = nullptr;
+    CWidget* m_pIdeogramme = nullptr;
+    CWidget* m_pEnquete = nullptr;
+    CWidget* m_pObjectifsCadre = nullptr;
+    CWidget* m_pObjectifs = nullptr;
+    CWidget* m_pUnmount = nullptr;
+    CWidget* m_pStoreAll = nullptr;
+    CWidget* m_pUp = nullptr;
+    CWidget* m_pDown = nullptr;
+    CWidget* m_pVolet = nullptr;
+    // 2 when the page has just handed over to another screen; the workshop look comes back when
+    // Update counts it down to 0.
+    int32_t m_nReturnCountdown = 0;
+    std::string m_TargetScreen;
+    int32_t m_nShutterState = 0;
+    size_t m_nLastPendingCount = 0;
+    int32_t m_nAvatarFrame = 0;
+    // First shown line and line count of the carried object's text.
+    int32_t m_nInfoScroll = 0;
+    int32_t m_nInfoLineCount = 0;
+    // Create got past locking the panorama: Release has the page to take down.
+    bool m_bPageMade = false;
 
 private:
     // Clears the rows of the tab table and the store's widget maps that name this page's widgets.

@@ -24,7 +24,7 @@ protected:
         files->SetRootPath(dir.Path().c_str());
         InitializeSprLib();
         atelier = std::make_unique<CAtelierInterface>(1024, 768);
-        ASSERT_TRUE(atelier->Create(nullptr));
+        ASSERT_TRUE(atelier->CInterface::Create(nullptr));
     }
     void TearDown() override
     {
@@ -196,7 +196,7 @@ TEST_F(AtelierTabsTest, StoreAllFillsFreeCellsDownTheColumns)
         ResetInventory();
         page.events.clear();
         atelier = std::make_unique<CAtelierInterface>(1024, 768);
-        ASSERT_TRUE(atelier->Create(nullptr));
+        ASSERT_TRUE(atelier->CInterface::Create(nullptr));
         CInventoryStore& store = GetInventory();
         store.m_nCurrentTab = 5;
         for (const InventoryCell& cell : test.taken)
