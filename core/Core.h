@@ -388,6 +388,7 @@ public:
     double GetActivationTime() const { return m_ActivationTime; }
     double GetEngineTimeOffset() const { return m_EngineTimeOffset; }
     float GetFrameRate() const { return m_fFrameRate; }
+    void SetFrameRate(float rate) { m_fFrameRate = rate; }
     CTimedTask& GetFrameTask() { return m_FrameTask; }
     // Presents skip their flip while the count is above zero; each skipped flip counts one down.
     int32_t GetSkipFlips() const { return m_nSkipFlips; }

@@ -339,7 +339,11 @@ void CAtelierInterface::OnClickArrival(CWidget* widget)
     if (!ReadObjectSlot(widget->m_Name, "objcaph", object, n) || n != 0 || store.m_Arrivals.empty())
         return;
     if (!store.m_Carried.IsEmpty())
+    {
+        if (CombineDraggedWith(store.m_Arrivals.front(), widget, "voidcaph(0)"))
+            PopArrivedObject();
         return;
+    }
     store.m_Carried = PopArrivedObject();
     store.m_pDragSprite = MakeDragSprite(store.m_Carried.m_Name, widget->m_pItem);
     widget->DeleteItem();
@@ -355,9 +359,15 @@ void CAtelierInterface::OnClickGridObject(CWidget* widget)
     if (!ReadObjectCell(widget->m_Name, "objinv", object, x, y) || !IsCell(x, y))
         return;
     CInventoryStore& store = GetInventory();
-    if (!store.m_Carried.IsEmpty())
-        return;
     CInventoryObject& cell = store.Cell(store.m_nCurrentTab, x, y);
+    if (!store.m_Carried.IsEmpty())
+    {
+        char emptyName[32];
+        std::snprintf(emptyName, sizeof emptyName, "voidinv(%d %d)", x, y);
+        CWidget* shown = Find(store.m_CellMap, x, y);
+        CombineDraggedWith(cell, shown ? shown : widget, emptyName);
+        return;
+    }
     if (cell.m_Name.empty())
         return;
     store.m_Carried = cell;
@@ -913,6 +923,7 @@ void CAtelierInterface::Draw()
     if (s_pBackground)
         s_pBackground->Draw();
     CInterface::Draw();
+    DrawFlyingObjects();
 }
 
 void CAtelierInterface::PreRefresh()

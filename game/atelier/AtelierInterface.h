@@ -4,13 +4,16 @@
 #pragma once
 #include "game/hud/GameInterface.h"
 #include "game/inventory/AtelierPage.h"
+#include "game/inventory/InventoryObject.h"
 #include "scene/Interface.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 class CAtelier;
-class CInventoryObject;
+class CCombiManager;
 class CItem;
 class CJpegItem;
 class CSprItem;
@@ -30,6 +33,22 @@ struct AtelierTab
 
 // The tab table, in tab order.
 AtelierTab& GetAtelierTab(int32_t tab);
+
+// An object on its way across the page: the item that shows it (owned by the record) moves
+// towards the destination widget; with store set, the object enters the arrival queue on landing.
+struct FlyingObject
+{
+    CInventoryObject object;
+    CItem* item = nullptr;
+    CWidget* destination = nullptr;
+    bool store = false;
+};
+
+// The first result of the pending combination, when all its inputs are placed, of which the
+// player already holds more than two copies; the empty text when there is none.
+std::string FindExcessResult(int32_t pendingId);
+// True unless the name is "NULL", which stands for nothing in a rule.
+bool IsRealObjectName(const std::string& name);
 
 class CAtelierInterface : public CInterface, public IAtelierPage
 {
@@ -152,17 +171,54 @@ public:
     void RedrawFormula(bool combining);
     // One frame of the combining and dismantling machines.
     void UpdateCombination();
-    // Moves the flying objects and lands the arrived ones.
-    void UpdateFlyingObjects();
     // Enables Up and Down by the shown combination's place among the pending ones.
     void UpdateCycleButtons();
-    // Whether a combination or a dismantling is running.
-    bool IsBusy() const;
+    // Performs the shown combination: results made, bookkeeping, effects; the page waits.
+    void PerformCombination();
+    // The first performance of a rule: history row, QI key, performed set.
+    void RegisterPerformedCombination();
+    // The rule's own effects; answers the next combination state (4, or 9 for a voice-over).
+    int32_t ApplyCombinationEffects(const std::string& ruleId);
+    // The object flies from (x, y), in screen fractions, shown by the item (now owned by the
+    // flight; null shows nothing) to the destination widget.
+    void LaunchObject(const CInventoryObject& object, CItem* item, float x, float y, CWidget* destination,
+                      bool store);
+    // The object flies from the centre of the widget with the widget's item, which the widget loses.
+    void LaunchObjectFromWidget(const CInventoryObject& object, CWidget* widget, CWidget* destination, bool store);
+    // One step (in screen fractions) of one flight; false once it has arrived.
+    bool MoveFlyingObject(FlyingObject& flight, float step);
+    // Moves the flying objects and lands the arrived ones.
+    void UpdateFlyingObjects();
+    // Draws the flying objects' items, in launch order, over the page.
+    void DrawFlyingObjects();
     // The page is going away: objects still flying to the arrival pile are stored there.
     void StoreFlyingObjects();
+    // The reports shown after a combination and after a dismantling.
+    std::string BuildCombinationReport();
+    std::string BuildDismantlingReport();
+    // The four sign widgets lose their items.
+    void ClearSigns();
+    // Opens the comic a combination asked for, if any.
+    void OpenPendingComic();
+    // "Combi003" hands over to the zoom of the hat's letter.
+    void CheckZoomRule(const std::string& ruleId);
+    // Marks the pending dismantling's results made and starts its wait (no caller in the game).
+    void StartDismantlingTimer();
+    // Whether a combination or a dismantling is running.
+    bool IsBusy() const;
+    // Where results fly to: the top of the arrival pile.
+    CWidget* ArrivalTop() const;
 
     int32_t m_nCombiState = 0;
     int32_t m_nDecombiState = 0;
+    // timeGetTime of the end of the last performance and of the dismantling's start; none when
+    // empty. Compared by unsigned difference, so they hold across the clock's wrap.
+    std::optional<uint32_t> m_CombiTime;
+    std::optional<uint32_t> m_DecombiTime;
+    // The flying objects, in launch order; the page draws their items last.
+    std::vector<FlyingObject> m_FlyingObjects;
+    // timeGetTime of the last flight step, for frames whose rate the core does not know.
+    std::optional<uint32_t> m_LastFlightTime;
     // A voice-over that Update starts on the in-game interface; -1 for none.
     int32_t m_nVoiceTextId = -1;
     std::string m_sVoiceSpeaker;
@@ -207,10 +263,6 @@ public:
     std::string m_TargetScreen;
     int32_t m_nShutterState = 0;
     size_t m_nLastPendingCount = 0;
-    int32_t m_nAvatarFrame = 0;
-    // First shown line and line count of the carried object's text.
-    int32_t m_nInfoScroll = 0;
-    int32_t m_nInfoLineCount = 0;
     // Create got past locking the panorama: Release has the page to take down.
     bool m_bPageMade = false;
 
