@@ -226,8 +226,12 @@ public:
     std::string m_sPendingComic;
 
     int32_t m_nCursorIndex = 8;
-    // The levels of the marks WMark1 to WMark4.
+    // The avatar's frame (0 to 4), the levels of the marks WMark1 to WMark4, and the first shown
+    // line and line count of the carried object's info text in the in-game interface's text area.
+    int32_t m_nAvatarFrame = 0;
     int32_t m_nMarkLevels[4] = {};
+    int32_t m_nInfoScroll = 0;
+    int32_t m_nInfoLineCount = 0;
     bool m_tabsBuilt = false;
     CWidget* m_pFirstArrivalSlot = nullptr;
     bool m_bReady = true;
