@@ -923,6 +923,7 @@ void CAtelierInterface::Draw()
     if (s_pBackground)
         s_pBackground->Draw();
     CInterface::Draw();
+    // Moving objects show over everything.
     DrawFlyingObjects();
 }
 
