@@ -443,6 +443,8 @@ void CAtelierInterface::AttachDragCursor(CSprItem* sprite)
         return;
     link->m_nCurrentFrame = 0;
     link->StopAnim();
+    // The drag sprite is made hidden; the copy under the mouse is what the player sees.
+    link->SetVisible(true);
     core->AttachCursorItem(link, 50.0f / 1024.0f, 50.0f / 768.0f);
 }
 

@@ -398,6 +398,7 @@ bool ReplaceAgedObjects(const char* oldName, const char* newName, uint32_t age, 
                                                  : nullptr)
         {
             link->RestartAnim();
+            link->SetVisible(true);
             core->AttachCursorItem(link, 50.0f / 1024.0f, 50.0f / 768.0f);
         }
         core->SetDrawCursorAfterItem(true);

@@ -427,6 +427,8 @@ TEST_F(AtelierEventsTest, CarryingMovesAnObjectFromThePileToACellAndOn)
     EXPECT_EQ(atelier.m_nCursorIndex, 15);
     ASSERT_NE(core->GetAttachedItem(), nullptr);
     EXPECT_EQ(core->GetAttachedItem()->m_Name, "MouseLink");
+    EXPECT_TRUE(core->GetAttachedItem()->IsVisible()) << "the carried object shows under the mouse";
+    EXPECT_FALSE(store.m_pDragSprite->IsVisible()) << "the drag sprite itself is not drawn";
     EXPECT_EQ(store.m_Arrivals.size(), 1u);
 
     // An empty arrival slot refuses it with text 102.

@@ -302,7 +302,8 @@ TEST_F(InventoryStoreTest, CarriedObjectsAgeUnderTheCursor)
 {
     RecordingAtelier atelier;
     CInventoryStore& store = GetInventory();
-    AddCoreSprite("BidonDePeintureSeche", 0.3f, 0.4f);
+    // The objects' core items are not drawn themselves: the copy under the mouse is.
+    AddCoreSprite("BidonDePeintureSeche", 0.3f, 0.4f)->SetVisible(false);
     SetClockMs(1000);
     store.m_Carried = CInventoryObject("BidonDePeintureDeKlipso", -1, 1000);
     store.m_pDragSprite = new CSprItem();
@@ -319,6 +320,7 @@ TEST_F(InventoryStoreTest, CarriedObjectsAgeUnderTheCursor)
     EXPECT_EQ(atelier.infoScrolls, 1);
     ASSERT_NE(core->GetAttachedItem(), nullptr);
     EXPECT_EQ(core->GetAttachedItem()->GetName(), "MouseLink");
+    EXPECT_TRUE(core->GetAttachedItem()->IsVisible());
     EXPECT_FLOAT_EQ(core->GetAttachedOffsetX(), 50.0f / 1024.0f);
     EXPECT_FLOAT_EQ(core->GetAttachedOffsetY(), 50.0f / 768.0f);
 
