@@ -234,7 +234,7 @@ TEST_F(GameCommands, ComicsFieldsOnlyWhileTheComicsScreenIsCurrent)
     for (const char* name : {"SetComicsName", "SetComicsFrameTime", "SetComicsFrameText", "SetComicsSnd",
                              "SetComicsClear", "SetComicsColorTxt"})
         EXPECT_EQ(game->SendCommand(name, "1 2 3"), nullptr) << name;
-    CUnavailableScreen other("Journal");
+    CRobinet other;
     game->SetOpenPage(&other);
     EXPECT_EQ(game->SendCommand("SetComicsName", "bdi01.spr"), nullptr);
 

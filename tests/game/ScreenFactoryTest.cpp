@@ -82,18 +82,15 @@ TEST(ScreenFactory, MapsEachScreenNameInAnyCaseToItsModule)
     EXPECT_NE(dynamic_cast<CMenus*>(menus.get()), nullptr);
 }
 
-TEST_F(GameScreens, AScreenNotInTheProgramLogsAndGivesThePreviousPageBack)
+TEST_F(GameScreens, AnUnknownScreenIsRefusedAndEachComicsStoryGivesThePreviousPageBack)
 {
     // The start-up asked for the main menu, which the next frame opens.
     Frame(2);
     CScriptObject* page = game->GetOpenPage();
     ASSERT_NE(dynamic_cast<CMenus*>(page), nullptr);
-    EXPECT_EQ(capture.Text().find("non disponible"), std::string::npos) << capture.Text();
     capture.Clear();
     EXPECT_FALSE(game->CreateScreen("NoSuchScreen"));
-    EXPECT_TRUE(game->CreateScreen("atelier"));
     Frame(3);
-    EXPECT_NE(capture.Text().find("écran Atelier non disponible"), std::string::npos) << capture.Text();
     EXPECT_EQ(game->GetOpenPage(), page);
     // Each comics request makes a new module, which the core opens and closes in turn: without a
     // comics script of that name a story has no panel and ends at once (once the cross-fade of
