@@ -2,6 +2,8 @@
 
 #include "core/Entry.h"
 #include "scene/Interface.h"
+#include "scene/Widget.h"
+#include "platform/input/InputEvents.h"
 #include "platform/system/Process.h"
 #include "scene/SaveManager.h"
 #include "script/ScriptManager.h"
@@ -242,5 +244,59 @@ std::string PrepareRun(const test::TempDir& dir, const char* sample, const std::
                                                 extraOptions + "[INSTALL]\r\nPATH=" + dataFolder + "\r\n");
     SetProgramPath(dir / "bin/game");
     return dataFolder;
+}
+CWidget* FindWidget(CWidgetGroup* group, const std::string& name)
+{
+    for (CWidget* child : group->m_Children)
+    {
+        if (child->m_Name == name)
+            return child;
+        if (auto* inner = dynamic_cast<CWidgetGroup*>(child))
+            if (CWidget* found = FindWidget(inner, name))
+                return found;
+    }
+    return nullptr;
+}
+
+CWidget* PageWidget(const std::string& name)
+{
+    CCore* core = CCore::PeekCore();
+    CInterface* page = core ? core->GetCurrentInterface() : nullptr;
+    return page && page->GetRoot() ? FindWidget(page->GetRoot(), name) : nullptr;
+}
+
+void MoveMouseTo(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
+
+bool ClickQueuedWidgets(std::deque<std::string>& widgets, int& phase, Mark& mark, uint32_t waitMs)
+{
+    if (widgets.empty())
+        return true;
+    if (!mark.Waited(waitMs))
+        return false;
+    switch (phase)
+    {
+    case 0:
+    {
+        CWidget* widget = PageWidget(widgets.front());
+        if (!widget)
+            Fail("no widget " + widgets.front());
+        CCore* core = CCore::PeekCore();
+        const float w = float(core->GetScreenWidth()), h = float(core->GetScreenHeight());
+        MoveMouseTo(int((widget->m_X + widget->m_W / 2) * w), int((widget->m_Y + widget->m_H / 2) * h));
+        phase = 1;
+        break;
+    }
+    case 1:
+        InjectMouseButton(0, true);
+        phase = 2;
+        break;
+    default:
+        InjectMouseButton(0, false);
+        phase = 0;
+        widgets.pop_front();
+        break;
+    }
+    mark.Set();
+    return false;
 }
 } // namespace e2e

@@ -14,10 +14,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
 class CSaveManager;
+class CWidget;
+class CWidgetGroup;
 
 namespace e2e
 {
@@ -161,6 +164,17 @@ struct Mark
 
 // Stops the driver and lets the core go.
 void StopDriver();
+
+// The widget of that name in the group or in its inner groups; null when there is none.
+CWidget* FindWidget(CWidgetGroup* group, const std::string& name);
+// The widget of that name on the core's current page; null when there is none.
+CWidget* PageWidget(const std::string& name);
+// Moves the mouse to the point, in pixels of the screen.
+void MoveMouseTo(int x, int y);
+// Clicks the queued widgets of the current page one after the other, as a player does: a move to
+// the widget's middle, a press and a release, one a call, each once the mark has waited waitMs.
+// Answers true once none is left; fails the run on a widget the page lacks.
+bool ClickQueuedWidgets(std::deque<std::string>& widgets, int& phase, Mark& mark, uint32_t waitMs);
 
 // Reports an exception on stderr.
 void OnException(const std::exception& e);

@@ -50,59 +50,11 @@ CGameInterface* Hud() { return Core() ? dynamic_cast<CGameInterface*>(Core()->Ge
 void Run(const char* script) { e2e::RunOrFail(script); }
 CScreenModule* Screen() { return Core() ? dynamic_cast<CScreenModule*>(Core()->GetOpenPage()) : nullptr; }
 
-CWidget* Find(CWidgetGroup* group, const std::string& name)
-{
-    for (CWidget* child : group->m_Children)
-    {
-        if (child->m_Name == name)
-            return child;
-        if (auto* inner = dynamic_cast<CWidgetGroup*>(child))
-            if (CWidget* found = Find(inner, name))
-                return found;
-    }
-    return nullptr;
-}
+CWidget* Widget(const std::string& name) { return e2e::PageWidget(name); }
 
-CWidget* Widget(const std::string& name)
-{
-    CInterface* page = Core()->GetCurrentInterface();
-    return page && page->GetRoot() ? Find(page->GetRoot(), name) : nullptr;
-}
-
-void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
 
 // Clicks the queued widgets one after the other; true once none is left.
-bool ClickQueued()
-{
-    if (g_clicks.empty())
-        return true;
-    if (!g_mark.Waited(WAIT_MS))
-        return false;
-    switch (g_clickPhase)
-    {
-    case 0:
-    {
-        CWidget* widget = Widget(g_clicks.front());
-        if (!widget)
-            Fail("no widget " + g_clicks.front());
-        const float w = float(Core()->GetScreenWidth()), h = float(Core()->GetScreenHeight());
-        MoveMouse(int((widget->m_X + widget->m_W / 2) * w), int((widget->m_Y + widget->m_H / 2) * h));
-        g_clickPhase = 1;
-        break;
-    }
-    case 1:
-        InjectMouseButton(0, true);
-        g_clickPhase = 2;
-        break;
-    default:
-        InjectMouseButton(0, false);
-        g_clickPhase = 0;
-        g_clicks.pop_front();
-        break;
-    }
-    g_mark.Set();
-    return false;
-}
+bool ClickQueued() { return e2e::ClickQueuedWidgets(g_clicks, g_clickPhase, g_mark, WAIT_MS); }
 
 CPolygonesInterface* Shapes() { return dynamic_cast<CPolygonesInterface*>(Core()->GetCurrentInterface()); }
 CEducateurHarmoniqueInterface* Educator()

@@ -72,24 +72,7 @@ bool InScene(const char* name)
     return scene && std::string(scene) == name && !core->IsTransitionRunning();
 }
 
-CWidget* Find(CWidgetGroup* group, const std::string& name)
-{
-    for (CWidget* child : group->m_Children)
-    {
-        if (child->m_Name == name)
-            return child;
-        if (auto* inner = dynamic_cast<CWidgetGroup*>(child))
-            if (CWidget* found = Find(inner, name))
-                return found;
-    }
-    return nullptr;
-}
-
-CWidget* Widget(const std::string& name)
-{
-    CInterface* page = Core()->GetCurrentInterface();
-    return page && page->GetRoot() ? Find(page->GetRoot(), name) : nullptr;
-}
+CWidget* Widget(const std::string& name) { return e2e::PageWidget(name); }
 
 void Click(const std::string& widget)
 {
