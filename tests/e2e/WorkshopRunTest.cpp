@@ -13,6 +13,7 @@
 #include "game/atelier/AtelierInterface.h"
 #include "game/hud/GameInterface.h"
 #include "game/hud/GameWidgets.h"
+#include "game/inventory/CombiHistory.h"
 #include "game/inventory/CombiManager.h"
 #include "game/inventory/Inventory.h"
 #include "platform/input/InputEvents.h"
@@ -260,6 +261,17 @@ void Script()
         std::fprintf(stderr, "straps: %s; history %s\n", Store().c_str(),
                      history && history->m_bEnabled ? "enabled" : "disabled");
     });
+    // The history from its button: the straps' row; closing it gives the workshop back.
+    ClickWidget("Bricolage");
+    Until("the history", [] { return Workshop() == nullptr && Core()->GetCurrentInterface() != Hud(); });
+    Wait(SETTLE_MS);
+    Do([] {
+        Shot("workshop-history");
+        std::fprintf(stderr, "history: %zu row\n", GetCombiHistory().size());
+        Run("StopPuzzle()");
+    });
+    Until("the workshop again", [] { return Idle(); });
+    Wait(SETTLE_MS);
     // Two inputs of the three-input rule: the third slot shows the question mark.
     ClickWidget("objinv(Casserole ");
     ClickWidget("objinv(FruitDeGladiata ");
@@ -355,6 +367,7 @@ TEST(EndToEnd, TheWorkshopCombinesTheBenchsObjects)
                 "BidonDAcide FruitDeVoracia FruitDeGladiata Casserole SangleMoyenne SangleCourte\n"
                 "straps: pile SangleLongue; carried nothing; tab Caillou Plume BarreDeFer TonneletDePoudre "
                 "CotonLunaire BidonDAcide FruitDeVoracia FruitDeGladiata Casserole; history enabled\n"
+                "history: 1 row\n"
                 "formula: question mark shown\n"
                 "mixed: pile MelangeGladiataVoracia SangleLongue; carried nothing; tab Caillou Plume BarreDeFer "
                 "TonneletDePoudre CotonLunaire BidonDAcide\n"
