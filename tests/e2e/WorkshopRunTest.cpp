@@ -135,6 +135,7 @@ int g_step = 0;
 e2e::Mark g_mark;
 bool g_marked = false;
 int32_t g_qi = 0;
+std::string g_saved; // the workshop as the save found it
 
 // The in-game interface's message, as the workshop shows its hints and refusals there.
 std::string Message()
@@ -272,6 +273,12 @@ void Script()
     });
     Until("the workshop again", [] { return Idle(); });
     Wait(SETTLE_MS);
+    // A save made with the workshop open, loaded at the end of the run.
+    Do([] {
+        Run("UpdateTextSav('Ada') R = SaveGameSav(1, 'Atelier')");
+        g_saved = Store();
+        std::fprintf(stderr, "saved: %s\n", e2e::Evaluate("R") == "0" ? "yes" : e2e::Evaluate("R").c_str());
+    });
     // Two inputs of the three-input rule: the third slot shows the question mark.
     ClickWidget("objinv(Casserole ");
     ClickWidget("objinv(FruitDeGladiata ");
@@ -332,6 +339,24 @@ void Script()
     Do([] {
         Shot("workshop-keypad");
         std::fprintf(stderr, "the long strap opens the keypad\n");
+        Run("StopPuzzle()");
+    });
+    Until("the attic again", [] { return Core()->GetCurrentInterface() == Hud(); });
+    Wait(SETTLE_MS);
+    // The save loaded: the workshop shows what it held when the save was made.
+    Do([] {
+        Run("UpdateTextSav('Ada') R = RestaureGameSav(1)");
+        if (e2e::Evaluate("R") != "0")
+            Fail("the load answered " + e2e::Evaluate("R"));
+    });
+    Wait(SETTLE_MS);
+    Do([] { MoveMouse(320, 200); });
+    RightClick();
+    Until("the loaded workshop", [] { return Workshop() != nullptr; });
+    Wait(SETTLE_MS);
+    Do([] {
+        Shot("workshop-loaded");
+        std::fprintf(stderr, "loaded: %s\n", Store() == g_saved ? "as saved" : (Store() + " for " + g_saved).c_str());
         g_step = 1;
         Run("ExitGame()");
     });
@@ -368,6 +393,7 @@ TEST(EndToEnd, TheWorkshopCombinesTheBenchsObjects)
                 "straps: pile SangleLongue; carried nothing; tab Caillou Plume BarreDeFer TonneletDePoudre "
                 "CotonLunaire BidonDAcide FruitDeVoracia FruitDeGladiata Casserole; history enabled\n"
                 "history: 1 row\n"
+                "saved: yes\n"
                 "formula: question mark shown\n"
                 "mixed: pile MelangeGladiataVoracia SangleLongue; carried nothing; tab Caillou Plume BarreDeFer "
                 "TonneletDePoudre CotonLunaire BidonDAcide\n"
@@ -378,6 +404,7 @@ TEST(EndToEnd, TheWorkshopCombinesTheBenchsObjects)
                 "no rule: pile BarreDeFer .* SangleLongue; carried Plume; tab Caillou; message 91\n"
                 "closed: carried SangleLongue on the HUD; the scene heard SangleLongue\n"
                 "the long strap opens the keypad\n"
+                "loaded: as saved\n"
                 "ended");
     SetProgramPath("");
 }
