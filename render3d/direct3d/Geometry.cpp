@@ -190,20 +190,23 @@ void CMeshRenderer::Transform(CCamera& camera, CFrame& frame, const CMesh& mesh,
                     }
                 }
                 if (!(flags & RENDER_SKIP_PROJECTION))
-                {
-                    StageTimer timer(*this, STAGE_PROJECTION);
-                    switch (flags & RENDER_PROJECTION_MASK)
-                    {
-                    case 0: ProjectPositions(camera, mesh); break;
-                    case RENDER_PARALLEL: ProjectPositionsParallel(camera, mesh); break;
-                    case RENDER_FROM_POINT: ProjectPositionsFromPoint(camera, mesh); break;
-                    default: break;
-                    }
-                }
+                    ProjectByMode(camera, mesh, flags);
             }
         }
     }
     ApplyFaceMask(mesh);
+}
+
+void CMeshRenderer::ProjectByMode(CCamera& camera, const CMesh& mesh, uint32_t flags)
+{
+    StageTimer timer(*this, STAGE_PROJECTION);
+    switch (flags & RENDER_PROJECTION_MASK)
+    {
+    case 0: ProjectPositions(camera, mesh); break;
+    case RENDER_PARALLEL: ProjectPositionsParallel(camera, mesh); break;
+    case RENDER_FROM_POINT: ProjectPositionsFromPoint(camera, mesh); break;
+    default: break;
+    }
 }
 
 void CMeshRenderer::TransformVertices(CCamera& camera, std::list<CFrame>& frames, const CMesh& mesh, uint32_t flags)
@@ -257,16 +260,7 @@ void CMeshRenderer::TransformVertices(CCamera& camera, std::list<CFrame>& frames
                     }
                 }
                 if (!(flags & RENDER_SKIP_PROJECTION))
-                {
-                    StageTimer timer(*this, STAGE_PROJECTION);
-                    switch (flags & RENDER_PROJECTION_MASK)
-                    {
-                    case 0: ProjectPositions(camera, mesh); break;
-                    case RENDER_PARALLEL: ProjectPositionsParallel(camera, mesh); break;
-                    case RENDER_FROM_POINT: ProjectPositionsFromPoint(camera, mesh); break;
-                    default: break;
-                    }
-                }
+                    ProjectByMode(camera, mesh, flags);
             }
         }
     }

@@ -201,6 +201,8 @@ class CMeshRenderer
     void ProjectPositions(CCamera& camera, const CMesh& mesh);
     void ProjectPositionsParallel(CCamera& camera, const CMesh& mesh);
     void ProjectPositionsFromPoint(CCamera& camera, const CMesh& mesh);
+    // The projection pass of the camera's mode, timed as the projection stage.
+    void ProjectByMode(CCamera& camera, const CMesh& mesh, uint32_t flags);
     void ApplyFaceMask(const CMesh& mesh);
     // True when the box is hidden: off the viewport or behind the occlusion buffer.
     bool TestOcclusion(CCamera& camera, const CRelativeTransform& transform, const CDbOrientedBox& box);
