@@ -239,6 +239,7 @@ private:
     std::vector<CViewportImpl*> m_Viewports;
     CViewportImpl* m_Current = nullptr;
     bool m_InScene = false;
+    std::vector<Vertex> m_Batch; // the triangles of the draw in progress
     DWORD m_RenderStates[D3DRENDERSTATE_COUNT] = {};
     DWORD m_StageStates[D3DMAXTEXTURESTAGES][D3DTSS_COUNT] = {};
     IDirect3DTexture2* m_Textures[D3DMAXTEXTURESTAGES] = {};
@@ -774,9 +775,10 @@ HRESULT CDeviceImpl::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, LP
     if (!pipeline.Prepare(draw, state))
         return D3D_OK;
 
+    // The batch's triangles are read, then drawn together.
     const uint8_t* base = static_cast<const uint8_t*>(vertices);
     const uint32_t stride = layout.stride;
-    Vertex v[3];
+    m_Batch.resize(static_cast<size_t>(triangles) * 3);
     for (DWORD i = 0; i < triangles; ++i)
     {
         DWORD a, b, c;
@@ -799,11 +801,12 @@ HRESULT CDeviceImpl::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, LP
             c = i + 2;
             break;
         }
+        Vertex* v = &m_Batch[static_cast<size_t>(i) * 3];
         layout.Read(base + static_cast<size_t>(a) * stride, v[0]);
         layout.Read(base + static_cast<size_t>(b) * stride, v[1]);
         layout.Read(base + static_cast<size_t>(c) * stride, v[2]);
-        pipeline.DrawTriangle(v[0], v[1], v[2]);
     }
+    pipeline.DrawTriangles(m_Batch.data(), triangles);
     return D3D_OK;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/d3d/RasterInternal.h"
 #include "platform/d3d/RasterSpan.h"
 #include "platform/ddraw/D3DTypes.h"
+#include "platform/system/ThreadPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -792,7 +793,56 @@ void Pipeline::PrepareSpans(const RasterState& state)
 
 void Pipeline::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c) const
 {
+    DrawTriangleRows(a, b, c, m_Clip.top, m_Clip.bottom);
+}
+
+void Pipeline::DrawTriangles(const Vertex* vertices, size_t triangles) const
+{
+    if (!m_Ready || triangles == 0)
+        return;
+    // The rows the draw may cover.
+    double minY = m_Clip.bottom, maxY = m_Clip.top;
+    for (size_t i = 0; i < triangles * 3; ++i)
+    {
+        const double y = vertices[i].y;
+        if (std::isfinite(y))
+        {
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+    }
+    const int32_t top = CeilClamp(minY, m_Clip.top, m_Clip.bottom);
+    const int32_t bottom = CeilClamp(maxY, m_Clip.top, m_Clip.bottom);
+    // Bands of at least this many rows: fewer are not worth a thread's hand-over.
+    constexpr int32_t kBandRows = 16;
+    CThreadPool& pool = CThreadPool::Get();
+    const uint32_t bands =
+        bottom > top ? std::min<uint32_t>(pool.GetThreadCount(), uint32_t((bottom - top) / kBandRows)) : 0;
+    if (bands <= 1)
+    {
+        for (size_t i = 0; i < triangles; ++i)
+            DrawTriangleRows(vertices[3 * i], vertices[3 * i + 1], vertices[3 * i + 2], m_Clip.top, m_Clip.bottom);
+        return;
+    }
+    // Each band draws every triangle in order over its own rows (of the target and the depth
+    // buffer): the pixels are those of the whole draw in one pass.
+    const int64_t rows = int64_t(bottom) - top;
+    pool.Run(bands, [&](uint32_t band) {
+        const int32_t first = int32_t(top + rows * band / bands);
+        const int32_t end = int32_t(top + rows * (band + 1) / bands);
+        for (size_t i = 0; i < triangles; ++i)
+            DrawTriangleRows(vertices[3 * i], vertices[3 * i + 1], vertices[3 * i + 2], first, end);
+    });
+}
+
+void Pipeline::DrawTriangleRows(const Vertex& a, const Vertex& b, const Vertex& c, int32_t rowTop,
+                                int32_t rowBottom) const
+{
     if (!m_Ready)
+        return;
+    rowTop = std::max(rowTop, m_Clip.top);
+    rowBottom = std::min(rowBottom, m_Clip.bottom);
+    if (rowTop >= rowBottom)
         return;
     const Vertex* v[3] = {&a, &b, &c};
     double X[3], Y[3];
@@ -819,7 +869,7 @@ void Pipeline::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c) c
     // Nothing of it inside the clip rectangle.
     const double minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
     const double minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-    if (maxX <= m_Clip.left || minX >= m_Clip.right || maxY <= m_Clip.top || minY >= m_Clip.bottom)
+    if (maxX <= m_Clip.left || minX >= m_Clip.right || maxY <= rowTop || minY >= rowBottom)
         return;
 
     TriSetup t;
@@ -919,9 +969,11 @@ void Pipeline::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c) c
                         t.linear ? 0.5f : 0.0f};
     }
     const SurfaceView& color = m_Target.color;
-    const int32_t yTop = CeilClamp(Y[i0], m_Clip.top, m_Clip.bottom);
-    const int32_t yMid = CeilClamp(Y[i1], m_Clip.top, m_Clip.bottom);
-    const int32_t yEnd = CeilClamp(Y[i2], m_Clip.top, m_Clip.bottom);
+    // Each row's span depends on the row alone, so any band of rows draws that band's pixels of the
+    // whole triangle.
+    const int32_t yTop = CeilClamp(Y[i0], rowTop, rowBottom);
+    const int32_t yMid = CeilClamp(Y[i1], rowTop, rowBottom);
+    const int32_t yEnd = CeilClamp(Y[i2], rowTop, rowBottom);
     for (int32_t y = yTop; y < yEnd; ++y)
     {
         const Edge& shortEdge = y < yMid ? upper : lower;

@@ -202,6 +202,10 @@ public:
     bool Prepare(const DrawTarget& target, const RasterState& state);
     // Draws one triangle; vertices with coordinates that are not finite are refused.
     void DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c) const;
+    // Draws triangles (three vertices each) in order, as horizontal bands of the target on the
+    // thread pool (platform/system/ThreadPool.h) when the draw is tall enough: the same pixels as
+    // drawing them one by one.
+    void DrawTriangles(const Vertex* vertices, size_t triangles) const;
     // True when the draw's triangles without depth or specular take the fused span routines.
     bool FusedSpans() const { return m_Fused; }
 
@@ -212,6 +216,8 @@ private:
         uint8_t colorArg1, colorArg2, alphaArg1, alphaArg2;
     };
 
+    // Draws the triangle's rows from rowTop up to rowBottom (within the clip rectangle).
+    void DrawTriangleRows(const Vertex& a, const Vertex& b, const Vertex& c, int32_t rowTop, int32_t rowBottom) const;
     void ShadeChunk(const void* setup, int32_t y, int32_t x, int n) const;
     // Chooses the draw's fused span routines when its states allow them.
     void PrepareSpans(const RasterState& state);
