@@ -193,7 +193,7 @@ void CCubeRenderer::DrawSoftware(CCamera& camera, CSurface* const faces[kFaceCou
                 state.cursor->v = polygon[i].v;
             }
             if (count > 2 && state.polygon)
-                state.polygon();
+                DrawWarpPolygon();
         }
     }
 }

@@ -53,6 +53,12 @@ enum class WarpSpanKind : uint8_t
     Count,
 };
 
+// Runs the polygon slot on the vertex list, as horizontal bands on the thread pool
+// (platform/system/ThreadPool.h) when the polygon is tall enough: each band draws with a copy of
+// the state limited to its lines, and the pixels are those of the slot run once. Does nothing
+// when the slot is empty.
+void DrawWarpPolygon();
+
 WarpRoutine GetWarpPolygonRoutine(WarpFamily family);
 // The portable family answers its plain routine for masked too.
 WarpRoutine GetWarpTrapezoidRoutine(WarpFamily family, bool masked);

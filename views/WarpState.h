@@ -7,6 +7,7 @@
 // The software mesh rasterizer shares the same record: whoever draws next selects its routines
 // first.
 #pragma once
+#include <climits>
 #include <cstdint>
 
 class CSurface;
@@ -126,6 +127,12 @@ struct WarpRasterizerState
     // Written by the cube's software draw before each face; the routines never read it.
     int32_t clipWord = 0;
 
+    // ---- The band of lines this record draws (DrawWarpPolygon, views/WarpRoutines.h): the edges
+    // are built within the clip lines and stepped from their first line, and only the lines from
+    // bandTop up to bandBottom are drawn. The program's record draws every line.
+    int32_t bandTop = INT32_MIN;
+    int32_t bandBottom = INT32_MAX;
+
     // ---- The vertex list: the polygon is the entries from the first up to the cursor.
     SoftVertex vertices[kVertexCount];
     SoftVertex* cursor = vertices;
@@ -144,4 +151,5 @@ struct WarpRasterizerState
     float dwdx32 = 0.0f, dsdx32 = 0.0f, dtdx32 = 0.0f;
 };
 
+// The program's record, or on a thread drawing one band of a polygon, that band's own copy.
 WarpRasterizerState& GetWarpRasterizerState();

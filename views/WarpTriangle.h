@@ -191,16 +191,19 @@ void DrawLineSpans(WarpRasterizerState& state, int32_t line, int32_t first, int3
     }
 }
 
-// Steps the edges from line to stop, drawing each line's span; answers the line reached.
+// Steps the edges from line to stop, drawing each line's span within the state's band; answers
+// the line reached. Lines above the band are stepped over as they would be drawn, so that the
+// band's lines get the values the whole polygon gives them.
 template <class Math, bool kMasked>
 int32_t DrawLines(WarpRasterizerState& state, WarpEdge& left, WarpEdge& right, int32_t line, int32_t stop)
 {
     using R = typename Math::Real;
+    stop = std::min(stop, state.bandBottom);
     for (; line < stop; ++line)
     {
         const int32_t first = std::max(state.clipLeft, TruncToInt(left.x));
         const int32_t end = std::min(TruncToInt(right.x), state.clipRight);
-        if (first < end)
+        if (first < end && line >= state.bandTop)
         {
             state.spanLeft = &left;
             state.spanLine = line;

@@ -814,7 +814,7 @@ void Pipeline::DrawTriangles(const Vertex* vertices, size_t triangles) const
     const int32_t top = CeilClamp(minY, m_Clip.top, m_Clip.bottom);
     const int32_t bottom = CeilClamp(maxY, m_Clip.top, m_Clip.bottom);
     // Bands of at least this many rows: fewer are not worth a thread's hand-over.
-    constexpr int32_t kBandRows = 16;
+    constexpr int32_t kBandRows = 8;
     CThreadPool& pool = CThreadPool::Get();
     const uint32_t bands =
         bottom > top ? std::min<uint32_t>(pool.GetThreadCount(), uint32_t((bottom - top) / kBandRows)) : 0;

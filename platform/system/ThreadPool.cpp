@@ -79,9 +79,9 @@ struct CThreadPool::Impl
             proc(context, i);
     }
 
-    void Work()
+    // A worker started after generation `seen` waits for the next piece of work.
+    void Work(uint64_t seen)
     {
-        uint64_t seen = 0;
         std::unique_lock<std::mutex> lock(mutex);
         for (;;)
         {
@@ -122,10 +122,15 @@ struct CThreadPool::Impl
     void StartWorkers()
     {
         const uint32_t wanted = threads.load() - 1;
+        uint64_t now;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            now = generation;
+        }
         try
         {
             while (workers.size() < wanted)
-                workers.emplace_back([this] { Work(); });
+                workers.emplace_back([this, now] { Work(now); });
         }
         catch (const std::system_error&)
         {

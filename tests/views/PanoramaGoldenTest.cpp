@@ -9,6 +9,7 @@
 #include "PanoramaFixture.h"
 
 #include "display/Draw.h"
+#include "platform/system/ThreadPool.h"
 #include "support/Golden.h"
 
 using namespace panoramatest;
@@ -61,10 +62,15 @@ TEST_F(PanoramaGoldenTest, SmallViewsOfTheCube)
         {"pano-down", 0, 90, 76},         {"pano-up", 0, -90, 76},         {"pano-corner", 45, 35.26439f, 100},
         {"pano-wide-left", -30, -20, 120}, {"pano-narrow", 10, 5, 30},
     };
-    for (const Case& c : cases)
+    // The same pictures however many threads draw the device's bands.
+    for (uint32_t threads : {1u, 2u, 3u, 8u})
     {
-        View(c.yaw, c.pitch, c.fov);
-        ExpectGolden(c.name);
+        CThreadCountScope scope(threads);
+        for (const Case& c : cases)
+        {
+            View(c.yaw, c.pitch, c.fov);
+            ExpectGolden(c.name);
+        }
     }
 }
 

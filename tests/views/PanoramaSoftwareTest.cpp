@@ -11,6 +11,7 @@
 #include "WarpFixture.h"
 
 #include "display/Draw.h"
+#include "platform/system/ThreadPool.h"
 #include "support/Golden.h"
 #include "views/WarpRenderer.h"
 
@@ -136,12 +137,17 @@ protected:
 
 TEST_F(PanoramaSoftwareTest, GoldenPicturesOfSmallViews)
 {
-    for (const View& v : kViews)
+    // The same pictures however many threads draw the faces' bands.
+    for (uint32_t threads : {1u, 2u, 3u, 8u})
     {
-        const Picture p = Draw(v.yaw, v.pitch, v.fov);
-        const std::string name = std::string("pano-sw-") + (v.name + 5);
-        WritePpm(name, p);
-        warptest::ExpectGoldenText(name, Text(p));
+        CThreadCountScope scope(threads);
+        for (const View& v : kViews)
+        {
+            const Picture p = Draw(v.yaw, v.pitch, v.fov);
+            const std::string name = std::string("pano-sw-") + (v.name + 5);
+            WritePpm(name, p);
+            warptest::ExpectGoldenText(name, Text(p));
+        }
     }
 }
 

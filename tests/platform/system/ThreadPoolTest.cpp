@@ -40,6 +40,17 @@ TEST(ThreadPoolTest, EveryPartRunsOnceAtEveryThreadCount)
     }
 }
 
+TEST(ThreadPoolTest, ThreadsStartedAfterEarlierWorkTakeOnlyTheirOwn)
+{
+    // Each change of the count restarts the threads, after pieces of work already done.
+    for (int round = 0; round < 200; ++round)
+    {
+        CThreadCountScope scope(kThreadCounts[1 + round % 3]);
+        ASSERT_EQ(RunCounting(9), std::vector<int>(9, 1)) << round;
+        ASSERT_EQ(RunCounting(2), std::vector<int>(2, 1)) << round;
+    }
+}
+
 TEST(ThreadPoolTest, OneThreadRunsThePartsInOrderOnTheCaller)
 {
     CThreadCountScope scope(1);
