@@ -87,6 +87,14 @@ struct SpanTexture
 // a run, eight pixels a step; answer the pixels done, a multiple of eight.
 int32_t WideCopyRun32(const SpanTexture& t, uint8_t* out, int32_t count, uint32_t u, uint32_t du, uint32_t v, uint32_t dv);
 int32_t WideCopyRun16(const SpanTexture& t, uint8_t* out, int32_t count, uint32_t u, uint32_t du, uint32_t v, uint32_t dv);
+// A run of 32 pixels: its first coordinates and its steps.
+struct WideRun
+{
+    uint32_t u, du, v, dv;
+};
+// The same for count runs of 32 pixels one after another from out, in one call.
+void WideCopyRuns32(const SpanTexture& t, uint8_t* out, const WideRun* runs, int32_t count);
+void WideCopyRuns16(const SpanTexture& t, uint8_t* out, const WideRun* runs, int32_t count);
 
 template <class T>
 inline T Load(const uint8_t* texels, int32_t index)
@@ -297,6 +305,157 @@ inline void StepRun(const SpanTexture& t, bool packed, uint8_t* out, int32_t cou
     }
 }
 
+// The texel coordinates (and plane value) where w, s and t are exact.
+struct RunEnd
+{
+    int32_t u, v;
+    uint32_t f;
+};
+
+// What turns w, s and t into a run end: the coordinates' shifts and limits, and the depth plane.
+template <class Real>
+struct RunEndForm
+{
+    int32_t shiftU = 0, shiftV = 0; // of the 15-bit form
+    int32_t limitU = 0, limitV = 0;
+    Real planeU = 0, planeV = 0, plane0 = 0;
+};
+
+// One run end: z = 1 / w, the coordinates z s and z t truncated (and shifted down in the 15-bit
+// form), clamped to the limits; with the depth plane, f = 1 / (planeV vf + planeU uf + plane0).
+template <class Math, WarpCoordinates kForm, bool kPlane>
+inline RunEnd RunEndAt(typename Math::Real w, typename Math::Real s, typename Math::Real t,
+                       const RunEndForm<typename Math::Real>& form)
+{
+    using R = typename Math::Real;
+    const R z = Math::Reciprocal(w);
+    const R uf = z * s, vf = z * t;
+    RunEnd p;
+    int32_t u = TruncToInt(uf), v = TruncToInt(vf);
+    if constexpr (kForm == WarpCoordinates::Fixed15)
+    {
+        u >>= form.shiftU;
+        v >>= form.shiftV;
+    }
+    p.u = Clamp(u, form.limitU);
+    p.v = Clamp(v, form.limitV);
+    p.f = 0;
+    if constexpr (kPlane)
+        p.f = uint32_t(TruncToInt(Math::Reciprocal(form.planeV * vf + form.planeU * uf + form.plane0)));
+    return p;
+}
+
+// The lanes of the run ends' arithmetic: four floats, or two doubles for the x87 arithmetic, each
+// operation the one RunEndAt makes, so that every lane gives RunEndAt's result.
+template <class Math>
+struct RunEndLanes;
+
+// Truncation towards zero of four lanes, saturating as TruncToInt does (the conversion gives the
+// smallest int32 for NaN and for values out of range; values at or above 2^31 take the largest).
+inline __m128i SaturateHigh(__m128i converted, __m128i high)
+{
+    return _mm_or_si128(_mm_andnot_si128(high, converted), _mm_and_si128(high, _mm_set1_epi32(0x7FFFFFFF)));
+}
+
+struct FloatLanes
+{
+    static constexpr int kCount = 4;
+    using V = __m128;
+    static V Load(const float* p) { return _mm_loadu_ps(p); }
+    static V Set(float x) { return _mm_set1_ps(x); }
+    static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
+    static V Add(V a, V b) { return _mm_add_ps(a, b); }
+    static V Inverse(V x) { return _mm_div_ps(_mm_set1_ps(1.0f), x); }
+    static __m128i Trunc(V x)
+    {
+        return SaturateHigh(_mm_cvttps_epi32(x), _mm_castps_si128(_mm_cmpge_ps(x, _mm_set1_ps(2147483648.0f))));
+    }
+};
+
+template <>
+struct RunEndLanes<PortableMath> : FloatLanes
+{
+    static V Reciprocal(V x) { return Inverse(x); }
+};
+
+template <>
+struct RunEndLanes<K6Math> : FloatLanes
+{
+    // The estimate: the quotient's bits rounded to 14 significant bits, infinities and NaN kept.
+    static V Reciprocal(V x)
+    {
+        const __m128i bits = _mm_castps_si128(Inverse(x));
+        const __m128i exponent = _mm_set1_epi32(0x7F800000);
+        const __m128i special = _mm_cmpeq_epi32(_mm_and_si128(bits, exponent), exponent);
+        const __m128i rounded = _mm_and_si128(_mm_add_epi32(bits, _mm_set1_epi32(0x200)), _mm_set1_epi32(~0x3FF));
+        return _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(special, bits), _mm_andnot_si128(special, rounded)));
+    }
+};
+
+template <>
+struct RunEndLanes<X87Math>
+{
+    static constexpr int kCount = 2;
+    using V = __m128d;
+    static V Load(const double* p) { return _mm_loadu_pd(p); }
+    static V Set(double x) { return _mm_set1_pd(x); }
+    static V Mul(V a, V b) { return _mm_mul_pd(a, b); }
+    static V Add(V a, V b) { return _mm_add_pd(a, b); }
+    static V Reciprocal(V x) { return _mm_div_pd(_mm_set1_pd(1.0), x); }
+    // Two results in the low lanes.
+    static __m128i Trunc(V x)
+    {
+        const __m128i high = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpge_pd(x, _mm_set1_pd(2147483648.0))), 0x08);
+        return SaturateHigh(_mm_cvttpd_epi32(x), high);
+    }
+};
+
+// Lanes of c clamped to [0, limit].
+inline __m128i ClampLanes(__m128i c, __m128i limit)
+{
+    c = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), c), c);
+    const __m128i above = _mm_cmpgt_epi32(c, limit);
+    return _mm_or_si128(_mm_andnot_si128(above, c), _mm_and_si128(above, limit));
+}
+
+// The run ends of count runs from the exact w, s and t at each: RunEndAt of each, a lane of
+// vector arithmetic each (SSE2).
+template <class Math, WarpCoordinates kForm, bool kPlane>
+void RunEndsAt(const typename Math::Real* w, const typename Math::Real* s, const typename Math::Real* t, int32_t count,
+               const RunEndForm<typename Math::Real>& form, RunEnd* out)
+{
+    using L = RunEndLanes<Math>;
+    using V = typename L::V;
+    constexpr int kLanes = L::kCount;
+    const __m128i shiftU = _mm_cvtsi32_si128(form.shiftU), shiftV = _mm_cvtsi32_si128(form.shiftV);
+    const __m128i limitU = _mm_set1_epi32(form.limitU), limitV = _mm_set1_epi32(form.limitV);
+    int32_t k = 0;
+    for (; k + kLanes <= count; k += kLanes)
+    {
+        const V z = L::Reciprocal(L::Load(w + k));
+        const V uf = L::Mul(z, L::Load(s + k)), vf = L::Mul(z, L::Load(t + k));
+        __m128i u = L::Trunc(uf), v = L::Trunc(vf);
+        if constexpr (kForm == WarpCoordinates::Fixed15)
+        {
+            u = _mm_sra_epi32(u, shiftU);
+            v = _mm_sra_epi32(v, shiftV);
+        }
+        int32_t us[4], vs[4], fs[4] = {};
+        SplitLanes(ClampLanes(u, limitU), us);
+        SplitLanes(ClampLanes(v, limitV), vs);
+        if constexpr (kPlane)
+        {
+            const V plane = L::Add(L::Add(L::Mul(L::Set(form.planeV), vf), L::Mul(L::Set(form.planeU), uf)),
+                                   L::Set(form.plane0));
+            SplitLanes(L::Trunc(L::Reciprocal(plane)), fs);
+        }
+        for (int lane = 0; lane < kLanes; ++lane)
+            out[k + lane] = RunEnd{us[lane], vs[lane], uint32_t(fs[lane])};
+    }
+    for (; k < count; ++k)
+        out[k] = RunEndAt<Math, kForm, kPlane>(w[k], s[k], t[k], form);
+}
+
 // The span routine: the state's current span, from the current left edge and the gradients.
 template <class Math, WarpCoordinates kForm, WarpPixel kPixel, int kLanes>
 void DrawSpan()
@@ -359,54 +518,79 @@ void DrawSpan()
         }
     }
 
-    // The texel coordinates (and plane value) where w, s and t are exact.
-    struct Point
-    {
-        int32_t u, v;
-        uint32_t f;
-    };
-    auto at = [&](R w, R s, R t) {
-        const R z = Math::Reciprocal(w);
-        const R uf = z * s, vf = z * t;
-        Point p;
-        int32_t u = TruncToInt(uf), v = TruncToInt(vf);
-        if constexpr (kForm == WarpCoordinates::Fixed15)
-        {
-            u >>= shiftU;
-            v >>= shiftV;
-        }
-        p.u = Clamp(u, limitU);
-        p.v = Clamp(v, limitV);
-        p.f = 0;
-        if constexpr (kPlane)
-            p.f = uint32_t(TruncToInt(Math::Reciprocal(planeV * vf + planeU * uf + plane0)));
-        return p;
-    };
+    RunEndForm<R> form;
+    form.shiftU = shiftU;
+    form.shiftV = shiftV;
+    form.limitU = limitU;
+    form.limitV = limitV;
+    form.planeU = planeU;
+    form.planeV = planeV;
+    form.plane0 = plane0;
+    auto at = [&](R w, R s, R t) { return RunEndAt<Math, kForm, kPlane>(w, s, t, form); };
 
     uint8_t* out = base + ptrdiff_t(state.spanLine) * bytesPerLine + ptrdiff_t(first) * kOut;
     const R prestep = R(int64_t(first) + 1) - R(left->x);
     R w = R(left->w) + prestep * R(state.dwdx);
     R s = R(left->s) + prestep * R(state.dsdx);
     R t = R(left->t) + prestep * R(state.dtdx);
-    Point p = at(w, s, t);
+    RunEnd p = at(w, s, t);
 
     // The coordinates of the run ends, a batch of runs at a time, then the pixels of those runs:
-    // the divisions do not wait for the pixels.
+    // the divisions do not wait for the pixels. With SSE2 the run ends of a batch are computed
+    // side by side in vector lanes.
     constexpr int32_t kBatch = 32;
-    Point ends[kBatch];
+    RunEnd ends[kBatch];
+    const bool vectorEnds = (texture.simd & SIMD_SSE2) != 0;
     for (int32_t runs = count >> 5; runs > 0;)
     {
         const int32_t batch = std::min(runs, kBatch);
-        for (int32_t k = 0; k < batch; ++k)
+        if (vectorEnds)
         {
-            w = w + R(state.dwdx32);
-            s = s + R(state.dsdx32);
-            t = t + R(state.dtdx32);
-            ends[k] = at(w, s, t);
+            R ws[kBatch], ss[kBatch], ts[kBatch];
+            for (int32_t k = 0; k < batch; ++k)
+            {
+                w = w + R(state.dwdx32);
+                s = s + R(state.dsdx32);
+                t = t + R(state.dtdx32);
+                ws[k] = w;
+                ss[k] = s;
+                ts[k] = t;
+            }
+            RunEndsAt<Math, kForm, kPlane>(ws, ss, ts, batch, form, ends);
+        }
+        else
+            for (int32_t k = 0; k < batch; ++k)
+            {
+                w = w + R(state.dwdx32);
+                s = s + R(state.dsdx32);
+                t = t + R(state.dtdx32);
+                ends[k] = at(w, s, t);
+            }
+        if constexpr (kLanes == 4 && kFraction == 15 && (kPixel == WarpPixel::Copy32 || kPixel == WarpPixel::Copy16))
+        {
+            if (packed && (texture.simd & SIMD_AVX2))
+            {
+                // The batch's runs in one call of the wide copies.
+                WideRun steps[kBatch];
+                for (int32_t k = 0; k < batch; ++k)
+                {
+                    const RunEnd& e = ends[k];
+                    steps[k] = {uint32_t(p.u), uint32_t(BoundStep(p.u, (e.u - p.u) >> 5, 32, limitU)), uint32_t(p.v),
+                                uint32_t(BoundStep(p.v, (e.v - p.v) >> 5, 32, limitV))};
+                    p = e;
+                }
+                if constexpr (kPixel == WarpPixel::Copy32)
+                    WideCopyRuns32(texture, out, steps, batch);
+                else
+                    WideCopyRuns16(texture, out, steps, batch);
+                out += batch * 32 * kOut;
+                runs -= batch;
+                continue;
+            }
         }
         for (int32_t k = 0; k < batch; ++k)
         {
-            const Point& e = ends[k];
+            const RunEnd& e = ends[k];
             const int32_t du = BoundStep(p.u, (e.u - p.u) >> 5, 32, limitU);
             const int32_t dv = BoundStep(p.v, (e.v - p.v) >> 5, 32, limitV);
             const uint32_t df = uint32_t(int32_t((int64_t(int32_t(e.f)) - int32_t(p.f)) >> 5));
@@ -421,7 +605,7 @@ void DrawSpan()
     if (rest > 0)
     {
         const R r = R(rest);
-        const Point e = at(w + r * R(state.dwdx), s + r * R(state.dsdx), t + r * R(state.dtdx));
+        const RunEnd e = at(w + r * R(state.dwdx), s + r * R(state.dsdx), t + r * R(state.dtdx));
         const R inverse = Math::Reciprocal(r);
         const int32_t du = BoundStep(p.u, TruncToInt(inverse * R(e.u - p.u)), rest, limitU);
         const int32_t dv = BoundStep(p.v, TruncToInt(inverse * R(e.v - p.v)), rest, limitV);

@@ -82,5 +82,17 @@ int32_t WideCopyRun16(const SpanTexture& t, uint8_t* out, int32_t count, uint32_
 {
     return WideCopyRun<WarpPixel::Copy16>(t, out, count, u, du, v, dv);
 }
+
+void WideCopyRuns32(const SpanTexture& t, uint8_t* out, const WideRun* runs, int32_t count)
+{
+    for (int32_t k = 0; k < count; ++k, out += 32 * 4)
+        WideCopyRun<WarpPixel::Copy32>(t, out, 32, runs[k].u, runs[k].du, runs[k].v, runs[k].dv);
+}
+
+void WideCopyRuns16(const SpanTexture& t, uint8_t* out, const WideRun* runs, int32_t count)
+{
+    for (int32_t k = 0; k < count; ++k, out += 32 * 2)
+        WideCopyRun<WarpPixel::Copy16>(t, out, 32, runs[k].u, runs[k].du, runs[k].v, runs[k].dv);
+}
 } // namespace warp
 SIMD_TARGET_END
