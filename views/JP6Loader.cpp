@@ -48,10 +48,7 @@ void PutU32(unsigned char* p, uint32_t v)
 void ClearFaceRows(CSurface& picture)
 {
     CSurfaceLock lock(picture, SURFACE_LOCK_WRITE);
-    if (!picture.pixels || picture.format.bitsPerPixel != 24)
-        return;
-    for (uint32_t y = 0; y < picture.height; ++y)
-        std::memset(picture.PixelAddress(0, int32_t(y)), 0, size_t(picture.width) * 3);
+    ClearPictureRows(picture);
 }
 
 CFileManager* CoreFiles()

@@ -4,7 +4,8 @@
 //
 // CJP6Loader reads such a file for the panorama: Open checks the header and puts the face
 // records into cube order (position j holds cube face j), ReadFace decodes one face after the
-// other through the JPEG stream into 24-bit pictures, ReadExtra reads a face's alpha runs. It
+// other through the JPEG stream into 24-bit pictures (or straight into a face format the stream
+// writes), ReadExtra reads a face's alpha runs. It
 // also writes the chunked version (Create, AddChunk, Finish), which the tools use.
 //
 // Every offset and size taken from a file is checked against the file's size before it is used.
@@ -84,10 +85,11 @@ public:
     // Completes the face records and rewrites the header; a failed write closes the file.
     virtual bool Finish();
     virtual bool Open(const char* fileName);
-    // Decodes the next face (in cube order) into a locked 24-bit picture of the face size. False,
-    // with the picture's rows cleared, when the face cannot be read, its JPEG picture has another
-    // size than the header's or the picture's, or it cannot be decoded whole; the next call reads
-    // the next face either way.
+    // Decodes the next face (in cube order) into a locked picture of the face size, 24-bit or in
+    // another format of CJpegStream::ReadImage (the pixels the 24-bit face gives through its row
+    // copy). False, with the picture's rows cleared (ClearPictureRows), when the face cannot be
+    // read, its JPEG picture has another size than the header's or the picture's, or it cannot
+    // be decoded whole; the next call reads the next face either way.
     virtual bool ReadFace(CSurface& picture);
     // The alpha (JP6_FACE_ALPHA) or depth (JP6_FACE_DEPTH) chunks of the face last read into a
     // 32-bit picture. A face without alpha gets alpha 255 everywhere and the answer false.

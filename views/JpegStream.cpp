@@ -2,6 +2,7 @@
 
 #include "core/Core.h"
 #include "core/Log.h"
+#include "display/PixelRows.h"
 #include "display/Surface.h"
 #include "platform/files/Reader.h"
 #include "resources/DataFileSource.h"
@@ -19,15 +20,82 @@ CFileManager* CoreFileManager()
     return core ? core->GetFileManager() : nullptr;
 }
 
-// Every row of the picture's width cleared: what a picture that cannot be decoded shows.
-void ClearRows(CSurface& picture)
+// The dithered row copy of a 16-bit picture, null for another picture.
+PixelRowKernel DitherKernel(const CSurface& picture)
+{
+    switch (GetJpegTarget(picture.format))
+    {
+    case JPEG_TARGET_565:
+        return GetPixelRows().rows24To565;
+    case JPEG_TARGET_555:
+        return GetPixelRows().rows24To555;
+    default:
+        return nullptr;
+    }
+}
+
+// Rows decoded into a 16-bit picture: each strip converted as it comes, with the dither row of
+// the whole picture's copy (the row count less the row, modulo 4).
+struct DitherSink
+{
+    CSurface* picture;
+    PixelRowKernel kernel;
+
+    static void Take(void* context, const unsigned char* rows, int32_t rowBytes, int32_t firstRow, int32_t count)
+    {
+        auto* sink = static_cast<DitherSink*>(context);
+        CSurface& picture = *sink->picture;
+        const int32_t height = int32_t(picture.height);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const int32_t y = firstRow + i;
+            sink->kernel(rows + ptrdiff_t(i) * rowBytes, picture.PixelAddress(0, y), int32_t(picture.width), 0,
+                         (height - y) & 3);
+        }
+    }
+};
+} // namespace
+
+JpegTarget GetJpegTarget(const CPixelFormat& format)
+{
+    if (format.bitsPerPixel == 24)
+        return JPEG_TARGET_24;
+    const int green = GetMaskWidth(format.greenMask);
+    if (format.bitsPerPixel == 32 && green == 8)
+        return JPEG_TARGET_32;
+    if (format.bitsPerPixel == 16 && green == 6)
+        return JPEG_TARGET_565;
+    if (format.bitsPerPixel == 16 && green == 5)
+        return JPEG_TARGET_555;
+    return JPEG_TARGET_NONE;
+}
+
+void ClearPictureRows(CSurface& picture)
 {
     if (!picture.pixels)
         return;
-    for (uint32_t y = 0; y < picture.height; ++y)
-        std::memset(picture.PixelAddress(0, int32_t(y)), 0, size_t(picture.width) * 3);
+    const JpegTarget target = GetJpegTarget(picture.format);
+    if (target == JPEG_TARGET_NONE)
+        return;
+    std::vector<unsigned char> black(size_t(picture.width) * 3, 0);
+    const int32_t height = int32_t(picture.height);
+    for (int32_t y = 0; y < height; ++y)
+    {
+        uint8_t* row = picture.PixelAddress(0, y);
+        switch (target)
+        {
+        case JPEG_TARGET_24:
+            std::memset(row, 0, size_t(picture.width) * 3);
+            break;
+        case JPEG_TARGET_32:
+            GetPixelRows().rows24To32(black.data(), row, int32_t(picture.width), 0, 0);
+            break;
+        default:
+            DitherKernel(picture)(black.data(), row, int32_t(picture.width), 0, (height - y) & 3);
+            break;
+        }
+    }
 }
-} // namespace
 
 CJpegStream::CJpegStream(int handle) : CJpegStream(CoreFileManager(), handle) {}
 
@@ -86,24 +154,38 @@ int32_t CJpegStream::ReadImage(CSurface& picture)
 {
     CSurfaceLock lock(picture, SURFACE_LOCK_WRITE);
     int32_t status = JPEG_ERROR_ARGUMENT;
-    if (picture.pixels && picture.format.bitsPerPixel == 24 && picture.pitch >= int32_t(picture.width) &&
-        picture.width <= uint32_t(INT_MAX / 3))
+    const JpegTarget target = GetJpegTarget(picture.format);
+    const int32_t bytes = int32_t(picture.format.bitsPerPixel / 8);
+    if (picture.pixels && target != JPEG_TARGET_NONE && picture.pitch >= int32_t(picture.width) &&
+        picture.width <= uint32_t(INT_MAX / 4))
     {
         m_Properties.dibBytes = picture.pixels;
         m_Properties.dibWidth = int32_t(picture.width);
         m_Properties.dibHeight = int32_t(picture.height);
-        m_Properties.dibChannels = 3;
+        m_Properties.dibChannels = target == JPEG_TARGET_32 ? 4 : 3;
         m_Properties.dibColor = JPEG_COLOR_BGR;
-        m_Properties.dibPadBytes = (picture.pitch - int32_t(picture.width)) * 3;
+        m_Properties.dibPadBytes = (picture.pitch - int32_t(picture.width)) * bytes;
         m_Properties.jpegBuffer = m_Data.data();
         m_Properties.jpegSize = uint32_t(m_Data.size());
-        status = JpegRead(&m_Properties, JPEG_READ_IMAGE_FROM_BUFFER);
+        const bool decoderWrites = target == JPEG_TARGET_24 || target == JPEG_TARGET_32;
+        if (decoderWrites)
+            status = JpegRead(&m_Properties, JPEG_READ_IMAGE_FROM_BUFFER);
+        else
+        {
+            // Decoded and dithered in one pass, a strip of rows at a time.
+            DitherSink sink{&picture, DitherKernel(picture)};
+            m_Properties.dibBytes = nullptr;
+            m_Properties.dibPadBytes = 0;
+            status = JpegReadRows(&m_Properties, &DitherSink::Take, &sink);
+        }
         if (status == JPEG_OK && m_bShortRead)
             status = JPEG_ERROR_TRUNCATED;
         // A picture the library could not start (no header, another size) leaves no row
-        // written: clear them so that no caller shows what the buffer held before.
-        if (status == JPEG_ERROR_HEADER || status == JPEG_ERROR_SIZE || status == JPEG_ERROR_ARGUMENT)
-            ClearRows(picture);
+        // written, and a damaged one dithered part way leaves some: clear them so that no
+        // caller shows what the buffer held before.
+        if (status == JPEG_ERROR_HEADER || status == JPEG_ERROR_SIZE || status == JPEG_ERROR_ARGUMENT ||
+            status == JPEG_ERROR_MEMORY || (!decoderWrites && status == JPEG_ERROR_DECODE))
+            ClearPictureRows(picture);
     }
     if (status != JPEG_OK)
         LogPrintf("Jpg %d\n", status);

@@ -4,8 +4,12 @@
 // the print manager read their pictures through it; the JP6 writer writes through it.
 //
 // A picture is read once and decoded once: ReadParams reads data-size bytes from the current
-// position and takes the picture's width and height; ReadImage decodes them into a 24-bit
-// surface of exactly that size and frees the buffer.
+// position and takes the picture's width and height; ReadImage decodes them into a surface of
+// exactly that size and frees the buffer. The surface is 24-bit (blue, green, red), or holds a
+// format the picture reaches in the same pass: 32-bit pixels written by the decoder (the fourth
+// byte 0xFF), or 16-bit 5-6-5 or 5-5-5 pixels dithered strip by strip as the decoder delivers
+// the rows. The pixels are those of the 24-bit picture put through the row copies
+// BlitRows24To32, BlitRows24To565 and BlitRows24To555.
 #pragma once
 #include "display/PixelFormat.h"
 #include "platform/jpeg/Jpeg.h"
@@ -24,6 +28,21 @@ enum : int32_t
 {
     JPEG_STREAM_READ_ERROR = -8101,
 };
+
+// The formats a picture is decoded into, by bits per pixel and the width of the green mask.
+enum JpegTarget
+{
+    JPEG_TARGET_NONE,
+    JPEG_TARGET_24,  // 24-bit
+    JPEG_TARGET_32,  // 32-bit, green of 8 bits
+    JPEG_TARGET_565, // 16-bit, green of 6 bits
+    JPEG_TARGET_555, // 16-bit, green of 5 bits
+};
+JpegTarget GetJpegTarget(const CPixelFormat& format);
+// Every row of a locked picture of one of those formats as a picture that cannot be decoded
+// shows: black put through the format's row copy (24-bit rows are zeros). Other formats are
+// left as they are.
+void ClearPictureRows(CSurface& picture);
 
 class CJpegStream
 {
@@ -44,9 +63,10 @@ public:
     // Answers the library's status: JPEG_OK, a header error, or JPEG_ERROR_TRUNCATED when fewer
     // bytes than the data size could be read (the missing bytes read as zeros).
     int32_t ReadParams();
-    // Decodes the picture read by ReadParams into a 24-bit surface (locked by the caller or
-    // here) of exactly the picture's size, then frees the buffer. Every row of the surface's
-    // width is written whatever happens (cleared when the picture cannot be decoded). Answers
+    // Decodes the picture read by ReadParams into a surface (locked by the caller or here) of
+    // exactly the picture's size in one of the formats above, then frees the buffer. Every row
+    // of the surface's width is written whatever happens (cleared when the picture cannot be
+    // decoded). Answers
     // JPEG_OK only when the whole picture was read and decoded; else logs "Jpg %d" with the
     // status and answers it.
     int32_t ReadImage(CSurface& picture);

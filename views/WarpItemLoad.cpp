@@ -1,6 +1,7 @@
-// Loading a panorama: the six faces of a JP6 file decoded one after the other into a 24-bit
-// picture and converted once into the face buffers of the drawing path, so that drawing never
-// converts pixels. The face buffers (and the Direct3D textures) are kept from one panorama to the
+// Loading a panorama: the six faces of a JP6 file decoded one after the other straight into the
+// face buffers of the drawing path (the decoder writes 32-bit faces, and 16-bit faces are
+// dithered strip by strip as it decodes), so that drawing never converts pixels. A face format
+// the decoder does not reach is converted from a 24-bit picture. The face buffers (and the Direct3D textures) are kept from one panorama to the
 // next and made again only when the face size changes.
 #include "core/Core.h"
 #include "core/Log.h"
@@ -9,6 +10,7 @@
 #include "scene/Decor.h"
 #include "views/CubeGeometry.h"
 #include "views/JP6Loader.h"
+#include "views/JpegStream.h"
 #include "views/PanoramaState.h"
 #include "views/WarpItem.h"
 
@@ -47,6 +49,35 @@ void ConvertFace(CSurface& picture, CSurface& face)
     if (!convert || !face.pixels || face.width < picture.width || face.height < picture.height)
         return;
     convert(picture.pixels, face.pixels, int32_t(picture.width), int32_t(picture.height), face.pitch);
+}
+
+// The top-left size x size pixels of a locked face buffer, as a picture of the face's size.
+class FaceView : public CBufferSurface
+{
+public:
+    FaceView(CSurface& face, uint32_t size) : CBufferSurface(size, size, face.format, face.pixels)
+    {
+        pitch = face.pitch;
+    }
+};
+
+// Decodes the next face straight into the face buffer; false when the buffer's format is not
+// one the decoder writes (or the buffer is smaller than the face), nothing read then. A face
+// that cannot be read shows black, as a black picture converted.
+bool ReadFaceDirect(CJP6Loader& loader, CSurface& face, uint32_t size, int32_t k)
+{
+    CSurfaceLock lock(face, SURFACE_LOCK_WRITE);
+    const JpegTarget target = GetJpegTarget(face.format);
+    if ((target != JPEG_TARGET_32 && target != JPEG_TARGET_565 && target != JPEG_TARGET_555) || !face.pixels ||
+        face.width < size || face.height < size || face.pitch < int32_t(size))
+        return false;
+    FaceView view(face, size);
+    if (!loader.ReadFace(view))
+    {
+        ClearPictureRows(view);
+        LogPrintf("Erreur( CWarpItem \\ Loadpanorama ) : Lecture face %d impossible !\n", int(k));
+    }
+    return true;
 }
 
 CPixelFormat FaceFormat(CCore* core)
@@ -144,17 +175,10 @@ bool CWarpItem::LoadFaces(CJP6Loader& loader)
             if (CDecor* decor = core->GetCurDecorPtr())
                 decor->UpdateSound();
 
-        CSurfaceLock pictureLock(picture, SURFACE_LOCK_READ | SURFACE_LOCK_WRITE);
-        if (!loader.ReadFace(picture))
-        {
-            // A face that cannot be read shows black, never the face read before it.
-            for (uint32_t y = 0; y < size; ++y)
-                std::memset(picture.PixelAddress(0, int32_t(y)), 0, size_t(size) * 3);
-            LogPrintf("Erreur( CWarpItem \\ Loadpanorama ) : Lecture face %d impossible !\n", int(k));
-        }
         state.softwareCube.ResetGeometry(size);
 
         CPanoramaFace& face = state.faces[k];
+        CSurface* target = nullptr;
         if (hardware)
         {
             const uint32_t textureSize = size == kTextureFaceSize ? kTextureSize : size;
@@ -163,14 +187,27 @@ bool CWarpItem::LoadFaces(CJP6Loader& loader)
             if (newSize || !face.texture.surface)
                 face.texture.Initialize(textureSize, textureSize, format, DDS_TEXTURE | DDS_MANAGED);
             if (face.texture.surface)
-                ConvertFace(picture, face.texture);
+                target = &face.texture;
         }
         else
         {
             if (newSize || !face.memory.pixels)
                 face.memory.Initialize(size, size, format, int32_t(size) + kSoftwarePitchExtra, 1);
-            ConvertFace(picture, face.memory);
+            target = &face.memory;
         }
+        if (target && ReadFaceDirect(loader, *target, size, k))
+            continue;
+
+        CSurfaceLock pictureLock(picture, SURFACE_LOCK_READ | SURFACE_LOCK_WRITE);
+        if (!loader.ReadFace(picture))
+        {
+            // A face that cannot be read shows black, never the face read before it.
+            for (uint32_t y = 0; y < size; ++y)
+                std::memset(picture.PixelAddress(0, int32_t(y)), 0, size_t(size) * 3);
+            LogPrintf("Erreur( CWarpItem \\ Loadpanorama ) : Lecture face %d impossible !\n", int(k));
+        }
+        if (target)
+            ConvertFace(picture, *target);
     }
     return true;
 }

@@ -1,9 +1,11 @@
 // Panorama face loading and the movie row copies, each against a baseline in the same run:
-//  - a 768 x 768 JP6 face read and decoded through the JP6 loader, then converted to 32-bit and to
-//    dithered 5-6-5 rows (the forms this processor selects), against the JPEG library's own decode of the same picture into 24-bit
-//    rows (compare Jp6Face* with JpegLibraryDecode: the goal is at most 10% more);
+//  - a 768 x 768 JP6 face read through the JP6 loader straight into 32-bit and dithered 5-6-5
+//    faces (and, for comparison, through a 24-bit picture and the row copy), each paired with the
+//    JPEG library's own decode of the same picture into 24-bit rows (the counter
+//    "face_over_decode": the goal is at most 1.10);
 //  - each row copy over a 768 x 768 face, portable, SSE2 and SSSE3, against a plain copy of the
 //    destination's bytes (compare with Memcpy*).
+#include "bench/PairedTiming.h"
 #include "display/PixelRows.h"
 #include "display/Surface.h"
 #include "display/Blend.h"
@@ -66,12 +68,14 @@ const std::vector<unsigned char>& Panorama()
     return file;
 }
 
-void JpegLibraryDecode(benchmark::State& state)
+// The JPEG library's own decode of the face's picture into 24-bit rows: the baseline.
+struct LibraryDecode
 {
-    const auto& jpeg = FaceJpeg();
-    std::vector<unsigned char> out(size_t(kFace) * kFace * 3);
-    for (auto _ : state)
+    std::vector<unsigned char> out = std::vector<unsigned char>(size_t(kFace) * kFace * 3);
+
+    void operator()()
     {
+        const auto& jpeg = FaceJpeg();
         JpegProperties p;
         JpegInit(&p);
         p.jpegBuffer = jpeg.data();
@@ -82,34 +86,55 @@ void JpegLibraryDecode(benchmark::State& state)
         JpegFree(&p);
         benchmark::DoNotOptimize(out.data());
     }
+};
+
+void JpegLibraryDecode(benchmark::State& state)
+{
+    LibraryDecode decode;
+    for (auto _ : state)
+        decode();
 }
 BENCHMARK(JpegLibraryDecode)->Unit(benchmark::kMillisecond);
 
-// One face read from the panorama and converted into a face surface of the given layout.
-template <int DestinationBytes>
+// One face read from the panorama into a face surface of the given format, as the panorama
+// loads it: straight into the format (24-bit: the decode alone), or with TwoPass through a
+// 24-bit picture and the row copy afterwards (the former way). Paired with the library's decode:
+// the counter "face_over_decode" is the goal's figure (at most 1.10).
+template <PixelFormatId Format, bool TwoPass>
 void Jp6Face(benchmark::State& state)
 {
     const auto& file = Panorama();
-    CMemorySurface face(kFace, kFace, CPixelFormat::FromId(PF_R8G8B8));
-    std::vector<unsigned char> target(size_t(kFace) * kFace * DestinationBytes);
-    CSurfaceLock lock(face, SURFACE_LOCK_WRITE);
-    for (auto _ : state)
-    {
-        CMemorySource source(file.data(), file.size());
-        CJP6Loader loader;
-        loader.Init("v2.00.00");
-        loader.Open(source);
-        loader.ReadFace(face);
-        if (DestinationBytes == 4)
-            BlitRowsTo32(face.pixels, target.data(), kFace, kFace, kFace);
-        else if (DestinationBytes == 2)
-            BlitRowsDither16(face.pixels, target.data(), kFace, kFace, kFace);
-        benchmark::DoNotOptimize(target.data());
-    }
+    CMemorySurface face(kFace, kFace, CPixelFormat::FromId(Format));
+    CMemorySurface picture(kFace, kFace, CPixelFormat::FromId(PF_R8G8B8));
+    CSurfaceLock faceLock(face, SURFACE_LOCK_WRITE);
+    CSurfaceLock pictureLock(picture, SURFACE_LOCK_WRITE);
+    LibraryDecode decode;
+    bench::RunPaired(
+        state, "face_over_decode",
+        [&] {
+            CMemorySource source(file.data(), file.size());
+            CJP6Loader loader;
+            loader.Init("v2.00.00");
+            loader.Open(source);
+            if (!TwoPass)
+                loader.ReadFace(face);
+            else
+            {
+                loader.ReadFace(picture);
+                if (Format == PF_R5G6B5)
+                    BlitRowsDither16(picture.pixels, face.pixels, kFace, kFace, face.pitch);
+                else
+                    BlitRowsTo32(picture.pixels, face.pixels, kFace, kFace, face.pitch);
+            }
+            benchmark::DoNotOptimize(face.pixels);
+        },
+        decode);
 }
-BENCHMARK(Jp6Face<0>)->Name("Jp6FaceDecodeOnly")->Unit(benchmark::kMillisecond);
-BENCHMARK(Jp6Face<4>)->Name("Jp6FaceTo32")->Unit(benchmark::kMillisecond);
-BENCHMARK(Jp6Face<2>)->Name("Jp6FaceTo565")->Unit(benchmark::kMillisecond);
+BENCHMARK(Jp6Face<PF_R8G8B8, false>)->Name("Jp6FaceDecodeOnly")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Jp6Face<PF_A8R8G8B8, false>)->Name("Jp6FaceTo32")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Jp6Face<PF_R5G6B5, false>)->Name("Jp6FaceTo565")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Jp6Face<PF_A8R8G8B8, true>)->Name("Jp6FaceTo32TwoPass")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Jp6Face<PF_R5G6B5, true>)->Name("Jp6FaceTo565TwoPass")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Limits the vector sets while alive and chooses the forms again.
 struct Forms

@@ -2,8 +2,11 @@
 // run (the ratio is the figure to read):
 //  - Load/Translated40 against Load/Plain51: translating and loading a 5,000-line script, and
 //    luaL_loadbuffer of the same text (it is valid in both languages);
+//  - Load/Paired: the same two loads one after the other in every iteration, their ratio the
+//    counter "translated_over_plain" (bench/PairedTiming.h);
 //  - Compare/Translated40 against Compare/Plain51: a tight loop whose comparisons give values
 //    (1 or nil in the translated code, booleans in plain Lua 5.1) and steer branches.
+#include "bench/PairedTiming.h"
 #include "script/lua40/Lua40.h"
 
 extern "C" {
@@ -86,6 +89,28 @@ void LoadPlain51(benchmark::State& state)
     lua_close(L);
 }
 
+void LoadPaired(benchmark::State& state)
+{
+    const std::string& text = LargeScript();
+    lua_State* translated = lua40::OpenState();
+    lua_State* plain = luaL_newstate();
+    bool failed = false;
+    bench::RunPaired(
+        state, "translated_over_plain",
+        [&] {
+            failed |= lua40::Load(translated, text.data(), text.size(), "=bench") != lua40::STATUS_OK;
+            lua_settop(translated, 0);
+        },
+        [&] {
+            failed |= luaL_loadbuffer(plain, text.data(), text.size(), "=bench") != 0;
+            lua_settop(plain, 0);
+        });
+    if (failed)
+        state.SkipWithError("load failed");
+    lua_close(translated);
+    lua_close(plain);
+}
+
 // Comparisons as values and as conditions, in the same text for both.
 const char* const COMPARE_LOOP = "local n = 0 local limit = 500000\n"
                                  "for i = 1, 1000000 do\n"
@@ -124,6 +149,7 @@ void ComparePlain51(benchmark::State& state)
 
 BENCHMARK(LoadTranslated40)->Name("Load/Translated40")->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadPlain51)->Name("Load/Plain51")->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadPaired)->Name("Load/Paired")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(CompareTranslated40)->Name("Compare/Translated40")->Unit(benchmark::kMillisecond);
 BENCHMARK(ComparePlain51)->Name("Compare/Plain51")->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

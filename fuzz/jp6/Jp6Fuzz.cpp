@@ -1,6 +1,7 @@
 // Opens the input as a JP6 panorama and reads every face and its alpha and depth chunks, as the
 // panorama does. Faces are decoded into pictures of the header's size, or, for a header asking
-// for more than a megapixel face, into small pictures that bound the work.
+// for more than a megapixel face, into small pictures that bound the work; in turn 24-bit,
+// 32-bit and dithered 16-bit (decoded a strip of rows at a time), as the panorama's faces are.
 #include "display/Surface.h"
 #include "platform/files/Reader.h"
 #include "views/JP6Loader.h"
@@ -20,13 +21,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // without decoding what the header announces.
     if (uint64_t(width) * height > 1024 * 1024)
         width = height = 64;
-    CMemorySurface face(width, height, CPixelFormat::FromId(PF_R8G8B8));
+    CMemorySurface face24(width, height, CPixelFormat::FromId(PF_R8G8B8));
+    CMemorySurface face32(width, height, CPixelFormat::FromId(PF_X8R8G8B8));
+    CMemorySurface face16(width, height, CPixelFormat::FromId(PF_R5G6B5));
+    CSurface* faces[3] = {&face24, &face32, &face16};
     CMemorySurface alpha(width, height, CPixelFormat::FromId(PF_A8R8G8B8));
-    CSurfaceLock faceLock(face, SURFACE_LOCK_WRITE);
+    CSurfaceLock lock24(face24, SURFACE_LOCK_WRITE);
+    CSurfaceLock lock32(face32, SURFACE_LOCK_WRITE);
+    CSurfaceLock lock16(face16, SURFACE_LOCK_WRITE);
     CSurfaceLock alphaLock(alpha, SURFACE_LOCK_WRITE);
     for (int j = 0; j < JP6_FACE_COUNT; ++j)
     {
-        loader.ReadFace(face);
+        loader.ReadFace(*faces[j % 3]);
         loader.ReadExtra(alpha, JP6_FACE_ALPHA);
         loader.ReadExtra(alpha, JP6_FACE_DEPTH);
     }

@@ -4,6 +4,7 @@
 #include "platform/ddraw/Direct3D.h"
 #include "platform/gdi/SurfaceDC.h"
 #include "platform/system/DirectXErrors.h"
+#include "platform/system/SystemLibraries.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include <vector>
 
 const IID IID_IDirectDraw4 = {0x9C59509A, 0x39BD, 0x11D1, {0x8C, 0x4A, 0x00, 0xC0, 0x4F, 0xD9, 0x30, 0xC5}};
+const IID IID_IDirectDraw2 = {0xB3A6F3E0, 0x2B43, 0x11CF, {0xA2, 0xDE, 0x00, 0xAA, 0x00, 0xB9, 0x33, 0x56}};
+const IID IID_IDirectDrawSurface3 = {0xDA044E00, 0x69B2, 0x11D0, {0xA1, 0xD5, 0x00, 0xAA, 0x00, 0xB8, 0xDF, 0xBB}};
 const IID IID_IDirectDrawSurface4 = {0x0B2B8630, 0xAD35, 0x11D0, {0x8E, 0xA6, 0x00, 0x60, 0x97, 0x97, 0xEA, 0x5B}};
 const IID IID_IDirect3D3 = {0xBB223240, 0xE72B, 0x11D0, {0xA9, 0xB4, 0x00, 0xAA, 0x00, 0xC0, 0x99, 0x3E}};
 const IID IID_IDirect3DTexture2 = {0x93281502, 0x8CF8, 0x11D0, {0x89, 0xAB, 0x00, 0xA0, 0xC9, 0x05, 0x41, 0x29}};
@@ -29,6 +32,12 @@ int g_maxFlipBackBuffers = 2;
 bool g_canRenderWindowed = true;
 int g_presentCount = 0;
 bool g_genericBlit = false; // tests: every blit and fill through the per-pixel loops
+std::vector<IID> g_refusedInterfaces; // tests: interfaces the objects refuse
+
+bool Refused(REFIID iid)
+{
+    return std::find(g_refusedInterfaces.begin(), g_refusedInterfaces.end(), iid) != g_refusedInterfaces.end();
+}
 Direct3DFactory g_d3dFactory = nullptr;
 
 struct Mode
@@ -401,7 +410,12 @@ public:
     {
         if (!out)
             return DDERR_INVALIDPARAMS;
-        if (iid == IID_IDirectDrawSurface4)
+        if (Refused(iid))
+        {
+            *out = nullptr;
+            return static_cast<HRESULT>(0x80004002u); // no such interface
+        }
+        if (iid == IID_IDirectDrawSurface4 || iid == IID_IDirectDrawSurface3)
         {
             AddRef();
             *out = static_cast<IDirectDrawSurface4*>(this);
@@ -942,7 +956,9 @@ public:
         if (!out)
             return DDERR_INVALIDPARAMS;
         *out = nullptr;
-        if (iid == IID_IDirectDraw4)
+        if (Refused(iid))
+            return static_cast<HRESULT>(0x80004002u); // no such interface
+        if (iid == IID_IDirectDraw4 || iid == IID_IDirectDraw2)
         {
             AddRef();
             *out = static_cast<IDirectDraw4*>(this);
@@ -1348,6 +1364,20 @@ HRESULT DirectDrawCreate(GUID* guid, IDirectDraw** out, void*)
     return DD_OK;
 }
 
+namespace
+{
+// ddraw.dll's functions, for the programs that look them up by name.
+[[maybe_unused]] const bool g_exportsRegistered = [] {
+    RegisterSystemLibraryExport("ddraw.dll", "DirectDrawCreate", reinterpret_cast<FARPROC>(&DirectDrawCreate));
+    RegisterSystemLibraryExport("ddraw.dll", "DirectDrawEnumerateA", reinterpret_cast<FARPROC>(&DirectDrawEnumerateA));
+    RegisterSystemLibraryExport("ddraw.dll", "DirectDrawEnumerateExA",
+                                reinterpret_cast<FARPROC>(&DirectDrawEnumerateExA));
+    RegisterSystemLibraryExport("ddraw.dll", "DirectDrawCreateClipper",
+                                reinterpret_cast<FARPROC>(&DirectDrawCreateClipper));
+    return true;
+}();
+} // namespace
+
 HRESULT DirectDrawCreateClipper(DWORD, IDirectDrawClipper** out, void*)
 {
     if (!out)
@@ -1372,8 +1402,17 @@ void SetMaxFlipBackBuffersForTest(int count) { g_maxFlipBackBuffers = count; }
 void SetCanRenderWindowedForTest(bool on) { g_canRenderWindowed = on; }
 void SetDeviceVendorForTest(DWORD vendor) { g_deviceVendor = vendor; }
 
+void SetInterfaceRefusedForTest(const IID& iid, bool refused)
+{
+    g_refusedInterfaces.erase(std::remove(g_refusedInterfaces.begin(), g_refusedInterfaces.end(), iid),
+                              g_refusedInterfaces.end());
+    if (refused)
+        g_refusedInterfaces.push_back(iid);
+}
+
 void ResetDirectDrawForTest()
 {
+    g_refusedInterfaces.clear();
     g_available = true;
     g_deviceVendor = 0;
     g_busyLocks = g_busyFlips = g_busyDCs = 0;

@@ -166,6 +166,10 @@ struct PALETTEENTRY
 };
 
 extern const IID IID_IDirectDraw4;
+// The earlier interfaces that the DirectDraw object and its surfaces also answer (with the same
+// object: the operations of this layer are a superset of theirs).
+extern const IID IID_IDirectDraw2;
+extern const IID IID_IDirectDrawSurface3;
 extern const IID IID_IDirectDrawSurface4;
 extern const IID IID_IDirect3D3;
 extern const IID IID_IDirect3DTexture2;
@@ -291,6 +295,8 @@ void SetMaxFlipBackBuffersForTest(int count);
 void SetCanRenderWindowedForTest(bool on);
 // The vendor id the adapter reports (0, the default, for the CPU device).
 void SetDeviceVendorForTest(DWORD vendor);
+// The DirectDraw object and its surfaces refuse (refused true) or answer again an interface.
+void SetInterfaceRefusedForTest(const IID& iid, bool refused);
 // Restores every test control to its default.
 void ResetDirectDrawForTest();
 // Number of presentations made by flips and blits to a primary surface.

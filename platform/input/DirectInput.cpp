@@ -3,6 +3,7 @@
 
 #include "platform/input/InputEvents.h"
 #include "platform/system/Clock.h"
+#include "platform/system/SystemLibraries.h"
 
 #include <SDL.h>
 
@@ -353,6 +354,15 @@ HRESULT DirectInputCreateA(HINSTANCE, DWORD version, IDirectInputA** out, void*)
     *out = created;
     return S_OK;
 }
+
+namespace
+{
+// dinput.dll's function, for the programs that look it up by name.
+[[maybe_unused]] const bool g_exportsRegistered = [] {
+    RegisterSystemLibraryExport("dinput.dll", "DirectInputCreateA", reinterpret_cast<FARPROC>(&DirectInputCreateA));
+    return true;
+}();
+} // namespace
 
 void InjectKeyEvent(uint8_t scanCode, bool down)
 {

@@ -4,7 +4,8 @@
 // the record holds. Decoding is the library's default (accurate) decoding.
 //
 // The engine reads 3-channel pictures in blue, green, red order into rows of width x 3 bytes
-// (or a longer row stride). The destination must have exactly the picture's size: a picture
+// (or a longer row stride), or straight into 4-byte pixels (the fourth byte 0xFF), or hands the
+// decoded rows, a few at a time, to a caller that converts them while they are in the cache. The destination must have exactly the picture's size: a picture
 // whose size differs from the destination's is refused, never scaled or cut.
 #pragma once
 #include <cstddef>
@@ -47,9 +48,9 @@ struct JpegProperties
     unsigned char* dibBytes = nullptr;
     int32_t dibWidth = 0;
     int32_t dibHeight = 0;
-    int32_t dibChannels = 3;
+    int32_t dibChannels = 3; // 3, or 4 for pixels whose fourth byte is 0xFF
     int32_t dibColor = JPEG_COLOR_BGR;
-    int32_t dibPadBytes = 0; // bytes after each row's width x 3
+    int32_t dibPadBytes = 0; // bytes after each row's width x channels
     // The decoder, made by JpegInit and freed by JpegFree.
     void* decoder = nullptr;
 };
@@ -58,6 +59,16 @@ struct JpegProperties
 int32_t JpegInit(JpegProperties* properties);
 // Reads the parameters or the whole image of the buffer.
 int32_t JpegRead(JpegProperties* properties, JpegReadType type);
+// Receives decoded rows: count rows of width x 3 bytes in the record's colour order, rowBytes
+// apart, the first of them row firstRow of the picture; rows come in order, each once.
+using JpegRowSink = void (*)(void* context, const unsigned char* rows, int32_t rowBytes, int32_t firstRow,
+                             int32_t count);
+// Reads the whole image of the buffer as JPEG_READ_IMAGE_FROM_BUFFER does (same checks, same
+// statuses, the same pixels: the library's accurate decoding with smooth upsampling), but hands
+// the rows to the sink as they are decoded instead of writing a destination; dibWidth and
+// dibHeight give the size expected, dibChannels must be 3. A damaged picture (JPEG_ERROR_DECODE)
+// may stop after some rows were handed over; with JPEG_ERROR_TRUNCATED every row was.
+int32_t JpegReadRows(JpegProperties* properties, JpegRowSink sink, void* context);
 // Frees the decoder; the record can be made ready again.
 int32_t JpegFree(JpegProperties* properties);
 

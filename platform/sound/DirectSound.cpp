@@ -8,6 +8,7 @@
 
 #include "platform/sound/SoftMixer.h"
 #include "platform/system/RefCounted.h"
+#include "platform/system/SystemLibraries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1064,6 +1065,15 @@ HRESULT DirectSoundCreate(const GUID* device, IDirectSound** out, void* outer)
     *out = object;
     return DS_OK;
 }
+
+namespace
+{
+// dsound.dll's function, for the programs that look it up by name.
+[[maybe_unused]] const bool g_exportsRegistered = [] {
+    RegisterSystemLibraryExport("dsound.dll", "DirectSoundCreate", reinterpret_cast<FARPROC>(&DirectSoundCreate));
+    return true;
+}();
+} // namespace
 
 void Emulate3DPercent(const D3DVECTOR& s, float mn, float mx, const D3DVECTOR& l, const D3DVECTOR& f,
                       float* gainPercent, float* panPercent)

@@ -24,9 +24,18 @@ std::string Lower(std::string s)
 }
 
 std::mutex g_Lock;
+// The built-in answers: the libraries this layer stands in for.
+std::map<std::string, std::string> DefaultVersions()
+{
+    return {
+        {"dsound.dll", "4.08.01.0881"},
+        {"ddraw.dll", "4.06.02.0436"},
+        {"dinput.dll", "4.06.02.0436"},
+    };
+}
 std::map<std::string, std::string>& Versions()
 {
-    static std::map<std::string, std::string> versions = {{"dsound.dll", "4.08.01.0881"}};
+    static std::map<std::string, std::string> versions = DefaultVersions();
     return versions;
 }
 
@@ -97,10 +106,11 @@ bool VerQueryValueA(const void* data, const char* subBlock, void** value, UINT* 
 void SetFileVersionText(const std::string& file, const char* text)
 {
     std::lock_guard<std::mutex> lock(g_Lock);
+    std::map<std::string, std::string> defaults = DefaultVersions();
     if (text)
         Versions()[Lower(file)] = text;
-    else if (Lower(file) == "dsound.dll")
-        Versions()["dsound.dll"] = "4.08.01.0881";
+    else if (defaults.count(Lower(file)))
+        Versions()[Lower(file)] = defaults[Lower(file)];
     else
         Versions().erase(Lower(file));
 }

@@ -43,6 +43,73 @@ void AppendEscaped(std::string& literal, unsigned char c)
 void AppendLineBreak(std::string& literal) { literal += "\\\n"; }
 } // namespace
 
+int ReservedWord(const char* name, size_t length)
+{
+    // By length and first letter, then one comparison at most.
+    auto is = [&](const char* word, int token) { return std::memcmp(name, word, length) == 0 ? token : TK_NAME; };
+    switch (length)
+    {
+    case 2:
+        switch (name[0])
+        {
+        case 'd':
+            return is("do", TK_DO);
+        case 'i':
+            return is("if", TK_IF);
+        case 'o':
+            return is("or", TK_OR);
+        }
+        break;
+    case 3:
+        switch (name[0])
+        {
+        case 'a':
+            return is("and", TK_AND);
+        case 'e':
+            return is("end", TK_END);
+        case 'f':
+            return is("for", TK_FOR);
+        case 'n':
+            return name[1] == 'i' ? is("nil", TK_NIL) : is("not", TK_NOT);
+        }
+        break;
+    case 4:
+        switch (name[0])
+        {
+        case 'e':
+            return is("else", TK_ELSE);
+        case 't':
+            return is("then", TK_THEN);
+        }
+        break;
+    case 5:
+        switch (name[0])
+        {
+        case 'b':
+            return is("break", TK_BREAK);
+        case 'l':
+            return is("local", TK_LOCAL);
+        case 'u':
+            return is("until", TK_UNTIL);
+        case 'w':
+            return is("while", TK_WHILE);
+        }
+        break;
+    case 6:
+        switch (name[0])
+        {
+        case 'e':
+            return is("elseif", TK_ELSEIF);
+        case 'r':
+            return name[2] == 'p' ? is("repeat", TK_REPEAT) : is("return", TK_RETURN);
+        }
+        break;
+    case 8:
+        return is("function", TK_FUNCTION);
+    }
+    return TK_NAME;
+}
+
 std::string TokenText(int token)
 {
     if (token < 256)
@@ -99,9 +166,10 @@ Lexer::Lexer(const char* source, size_t size, std::string chunkId)
 {
 }
 
-void Lexer::Error(const std::string& message, const std::string& tokenText) const
+void Lexer::Error(const std::string& message, std::string_view tokenText) const
 {
-    std::string text = message.substr(0, 99) + ";\n  last token read: `" + tokenText.substr(0, 30) + "' at line " +
+    std::string text = message.substr(0, 99) + ";\n  last token read: `" + std::string(tokenText.substr(0, 30)) +
+                       "' at line " +
                        std::to_string(m_Line) + " in " + m_ChunkId.substr(0, 80);
     throw SyntaxError(text);
 }
@@ -109,13 +177,16 @@ void Lexer::Error(const std::string& message, const std::string& tokenText) cons
 void Lexer::ErrorAt(const std::string& message, const TokenInfo& token) const
 {
     std::string text = TokenText(token.type);
-    Error(message, text.empty() ? token.text : text);
+    if (!text.empty())
+        Error(message, text);
+    Error(message, token.type == TK_NAME ? token.name : std::string_view(token.text));
 }
 
 void Lexer::Next(TokenInfo& token)
 {
     token.text.clear();
     token.literal.clear();
+    token.name = {};
     for (;;)
     {
         token.startLine = m_Line;
@@ -205,11 +276,8 @@ void Lexer::Next(TokenInfo& token)
                 size_t start = m_Pos;
                 while (Current() != -1 && (std::isalnum(Current()) || Current() == '_'))
                     ++m_Pos;
-                token.text.assign(m_Source + start, m_Pos - start);
-                token.type = TK_NAME;
-                for (size_t i = 0; i < sizeof(RESERVED) / sizeof(RESERVED[0]); ++i)
-                    if (token.text == RESERVED[i])
-                        token.type = TK_AND + static_cast<int>(i);
+                token.name = std::string_view(m_Source + start, m_Pos - start);
+                token.type = ReservedWord(token.name.data(), token.name.size());
                 break;
             }
             if (std::iscntrl(c))

@@ -10,6 +10,56 @@ namespace syntax
 {
 namespace
 {
+// Blocks of the finished trees of this thread, handed to the next tree: a script's tree is
+// written into memory already touched instead of fresh pages. At most this many are kept.
+constexpr size_t SPARE_BLOCKS = 128;
+struct SpareBlocks
+{
+    ~SpareBlocks()
+    {
+        for (char* block : blocks)
+            delete[] block;
+    }
+    size_t size() const { return blocks.size(); }
+    bool empty() const { return blocks.empty(); }
+    char* back() const { return blocks.back(); }
+    void pop_back() { blocks.pop_back(); }
+    void push_back(char* block) { blocks.push_back(block); }
+
+    std::vector<char*> blocks;
+};
+thread_local SpareBlocks t_SpareBlocks;
+} // namespace
+
+Arena::~Arena()
+{
+    for (const Held& block : m_Blocks)
+    {
+        if (block.size == BLOCK_SIZE && t_SpareBlocks.size() < SPARE_BLOCKS)
+            t_SpareBlocks.push_back(block.bytes);
+        else
+            delete[] block.bytes;
+    }
+}
+
+void Arena::NewBlock(size_t atLeast)
+{
+    Held block{nullptr, std::max(atLeast, BLOCK_SIZE)};
+    if (block.size == BLOCK_SIZE && !t_SpareBlocks.empty())
+    {
+        block.bytes = t_SpareBlocks.back();
+        t_SpareBlocks.pop_back();
+    }
+    else
+        block.bytes = new char[block.size];
+    m_Blocks.push_back(block);
+    m_Block = block.bytes;
+    m_Capacity = block.size;
+    m_Used = 0;
+}
+
+namespace
+{
 constexpr int MAX_LEVELS = 200;   // nesting of blocks and expressions
 constexpr int MAX_LOCALS = 200;   // active locals of one function
 constexpr int MAX_UPVALUES = 32;  // upvalues of one function
@@ -101,10 +151,10 @@ bool BlockFollows(int token)
 }
 
 // Names that Lua 5.1 reserves or that the emitter's own names use get another name.
-std::string EmittedLocalName(const std::string& name)
+std::string_view EmittedLocalName(Arena& arena, std::string_view name)
 {
     if (name == "true" || name == "false" || name == "in" || name.compare(0, 3, "_40") == 0)
-        return "_40u" + name;
+        return arena.Copy("_40u" + std::string(name));
     return name;
 }
 
@@ -119,16 +169,16 @@ struct FuncState
 class Parser
 {
 public:
-    Parser(const char* source, size_t size, const std::string& sourceName)
-        : m_Lexer(source, size, ChunkId(sourceName))
+    Parser(Arena& arena, const char* source, size_t size, const std::string& sourceName)
+        : m_Arena(arena), m_Lexer(source, size, ChunkId(sourceName))
     {
         m_Lexer.Next(m_Token);
     }
 
-    std::unique_ptr<Function> Chunk()
+    Function* Chunk()
     {
-        auto main = std::make_unique<Function>();
-        FuncState fs{main.get(), nullptr, {}};
+        Function* main = m_Arena.New<Function>();
+        FuncState fs{main, nullptr, {}};
         m_Fs = &fs;
         ParseChunk(main->body);
         if (m_Token.type != TK_EOS)
@@ -144,7 +194,7 @@ private:
     {
         if (m_HasAhead)
         {
-            m_Token = std::move(m_Ahead);
+            std::swap(m_Token, m_Ahead);
             m_HasAhead = false;
         }
         else
@@ -197,11 +247,11 @@ private:
         Next();
     }
 
-    std::string CheckName()
+    std::string_view CheckName()
     {
         if (m_Token.type != TK_NAME)
             Error("<name> expected");
-        std::string name = m_Token.text;
+        std::string_view name = m_Token.name;
         Next();
         return name;
     }
@@ -225,14 +275,12 @@ private:
 
     // Names
 
-    LocalVar* NewLocal(const std::string& name)
+    LocalVar* NewLocal(std::string_view name)
     {
-        auto local = std::make_unique<LocalVar>();
+        LocalVar* local = m_Arena.New<LocalVar>();
         local->name = name;
-        local->emitted = EmittedLocalName(name);
-        LocalVar* result = local.get();
-        m_Fs->function->locals.push_back(std::move(local));
-        return result;
+        local->emitted = EmittedLocalName(m_Arena, name);
+        return local;
     }
 
     void Activate(LocalVar* local)
@@ -242,7 +290,7 @@ private:
     }
 
     // The level of the function whose local this is: 0 current, 1 enclosing...; -1 global.
-    int SearchLocal(const std::string& name, LocalVar*& found)
+    int SearchLocal(std::string_view name, LocalVar*& found)
     {
         int level = 0;
         for (FuncState* fs = m_Fs; fs; fs = fs->previous, ++level)
@@ -258,13 +306,13 @@ private:
 
     ExprPtr NewExpr(ExprKind kind, int line)
     {
-        auto expr = std::make_unique<Expr>();
+        Expr* expr = m_Arena.New<Expr>();
         expr->kind = kind;
         expr->line = line;
         return expr;
     }
 
-    ExprPtr SingleVar(const std::string& name, int line)
+    ExprPtr SingleVar(std::string_view name, int line)
     {
         LocalVar* local = nullptr;
         int level = SearchLocal(name, local);
@@ -281,7 +329,7 @@ private:
         return expr;
     }
 
-    ExprPtr UpvalueVar(const std::string& name, int line)
+    ExprPtr UpvalueVar(std::string_view name, int line)
     {
         LocalVar* local = nullptr;
         int level = SearchLocal(name, local);
@@ -289,14 +337,14 @@ private:
             m_Lexer.Error("cannot access upvalue in main", name);
         if (level != -1 && level != 1)
             m_Lexer.Error("upvalue must be global or local to immediately outer scope", name);
-        std::vector<Upvalue>& upvalues = m_Fs->function->upvalues;
+        List<Upvalue>& upvalues = m_Fs->function->upvalues;
         size_t index = 0;
         while (index < upvalues.size() && !(upvalues[index].name == name && upvalues[index].local == local))
             ++index;
         if (index == upvalues.size())
         {
             CheckLimit(static_cast<int>(upvalues.size()) + 1, MAX_UPVALUES, "upvalues");
-            upvalues.push_back({name, local});
+            upvalues.push_back(m_Arena, Upvalue{name, local});
         }
         ExprPtr expr = NewExpr(ExprKind::Upvalue, line);
         expr->text = name;
@@ -326,7 +374,7 @@ private:
 
     StatPtr NewStat(StatKind kind, int line)
     {
-        auto stat = std::make_unique<Stat>();
+        Stat* stat = m_Arena.New<Stat>();
         stat->kind = kind;
         stat->line = line;
         return stat;
@@ -339,64 +387,64 @@ private:
         switch (m_Token.type)
         {
         case TK_IF:
-            block.stats.push_back(IfStat(line));
+            block.stats.push_back(m_Arena, IfStat(line));
             return false;
         case TK_WHILE: {
             StatPtr stat = NewStat(StatKind::While, line);
             Next();
-            stat->exprs.push_back(Expression());
+            stat->exprs.push_back(m_Arena, Expression());
             CheckNext(TK_DO);
-            stat->blocks.emplace_back();
+            stat->blocks.emplace_back(m_Arena);
             ParseBlock(stat->blocks.back());
             stat->endLine = m_Token.line;
             CheckMatch(TK_END, TK_WHILE, line);
-            block.stats.push_back(std::move(stat));
+            block.stats.push_back(m_Arena, stat);
             return false;
         }
         case TK_DO: {
             StatPtr stat = NewStat(StatKind::Do, line);
             Next();
-            stat->blocks.emplace_back();
+            stat->blocks.emplace_back(m_Arena);
             ParseBlock(stat->blocks.back());
             stat->endLine = m_Token.line;
             CheckMatch(TK_END, TK_DO, line);
-            block.stats.push_back(std::move(stat));
+            block.stats.push_back(m_Arena, stat);
             return false;
         }
         case TK_FOR:
-            block.stats.push_back(ForStat(line));
+            block.stats.push_back(m_Arena, ForStat(line));
             return false;
         case TK_REPEAT: {
             StatPtr stat = NewStat(StatKind::Repeat, line);
             Next();
-            stat->blocks.emplace_back();
+            stat->blocks.emplace_back(m_Arena);
             ParseBlock(stat->blocks.back());
             CheckMatch(TK_UNTIL, TK_REPEAT, line);
-            stat->exprs.push_back(Expression());
-            block.stats.push_back(std::move(stat));
+            stat->exprs.push_back(m_Arena, Expression());
+            block.stats.push_back(m_Arena, stat);
             return false;
         }
         case TK_FUNCTION:
-            block.stats.push_back(FunctionStat(line));
+            block.stats.push_back(m_Arena, FunctionStat(line));
             return false;
         case TK_LOCAL:
-            block.stats.push_back(LocalStat(line));
+            block.stats.push_back(m_Arena, LocalStat(line));
             return false;
         case TK_NAME:
         case '%':
-            block.stats.push_back(ExprStat(line));
+            block.stats.push_back(m_Arena, ExprStat(line));
             return false;
         case TK_RETURN: {
             StatPtr stat = NewStat(StatKind::Return, line);
             Next();
             if (!BlockFollows(m_Token.type) && m_Token.type != ';')
                 ExpressionList(stat->exprs);
-            block.stats.push_back(std::move(stat));
+            block.stats.push_back(m_Arena, stat);
             return true;
         }
         case TK_BREAK:
             Next();
-            block.stats.push_back(NewStat(StatKind::Break, line));
+            block.stats.push_back(m_Arena, NewStat(StatKind::Break, line));
             return true;
         default:
             Error("<statement> expected");
@@ -409,16 +457,16 @@ private:
         do
         {
             Next(); // if or elseif
-            stat->exprs.push_back(Expression());
+            stat->exprs.push_back(m_Arena, Expression());
             CheckNext(TK_THEN);
-            stat->blocks.emplace_back();
+            stat->blocks.emplace_back(m_Arena);
             ParseBlock(stat->blocks.back());
         } while (m_Token.type == TK_ELSEIF);
         if (m_Token.type == TK_ELSE)
         {
             Next();
             stat->hasElse = true;
-            stat->blocks.emplace_back();
+            stat->blocks.emplace_back(m_Arena);
             ParseBlock(stat->blocks.back());
         }
         stat->endLine = m_Token.line;
@@ -429,31 +477,31 @@ private:
     StatPtr ForStat(int line)
     {
         Next();
-        std::string name = CheckName();
-        StatPtr stat;
+        std::string_view name = CheckName();
+        StatPtr stat = nullptr;
         if (m_Token.type == '=')
         {
             stat = NewStat(StatKind::NumericFor, line);
             Next();
-            stat->exprs.push_back(Expression());
+            stat->exprs.push_back(m_Arena, Expression());
             CheckNext(',');
-            stat->exprs.push_back(Expression());
+            stat->exprs.push_back(m_Arena, Expression());
             if (Optional(','))
-                stat->exprs.push_back(Expression());
-            stat->locals.push_back(NewLocal(name));
+                stat->exprs.push_back(m_Arena, Expression());
+            stat->locals.push_back(m_Arena, NewLocal(name));
         }
         else if (m_Token.type == ',')
         {
             stat = NewStat(StatKind::TableFor, line);
             Next();
-            std::string value = CheckName();
+            std::string_view value = CheckName();
             // "in" is not a reserved word of Lua 4.0.
-            if (!(m_Token.type == TK_NAME && m_Token.text == "in"))
+            if (!(m_Token.type == TK_NAME && m_Token.name == "in"))
                 Error("`in' expected");
             Next();
-            stat->exprs.push_back(Expression());
-            stat->locals.push_back(NewLocal(name));
-            stat->locals.push_back(NewLocal(value));
+            stat->exprs.push_back(m_Arena, Expression());
+            stat->locals.push_back(m_Arena, NewLocal(name));
+            stat->locals.push_back(m_Arena, NewLocal(value));
         }
         else
             Error("`=' or `,' expected");
@@ -461,7 +509,7 @@ private:
         size_t active = m_Fs->active.size();
         for (LocalVar* local : stat->locals)
             Activate(local);
-        stat->blocks.emplace_back();
+        stat->blocks.emplace_back(m_Arena);
         ParseBlock(stat->blocks.back());
         m_Fs->active.resize(active);
         stat->endLine = m_Token.line;
@@ -481,17 +529,17 @@ private:
             Next();
             ExprPtr index = NewExpr(ExprKind::Index, nameLine);
             index->b = NewExpr(ExprKind::String, m_Token.line);
-            index->b->text = m_Token.text;
+            index->b->text = m_Token.name;
             index->b->number = 1; // a field name
             CheckName();
-            index->a = std::move(target);
-            target = std::move(index);
+            index->a = target;
+            target = index;
         }
         else if (target->kind == ExprKind::Local)
             target->local->assigned = true;
         StatPtr stat = NewStat(StatKind::Assign, line);
-        stat->targets.push_back(std::move(target));
-        stat->exprs.push_back(Body(method, line));
+        stat->targets.push_back(m_Arena, target);
+        stat->exprs.push_back(m_Arena, Body(method, line));
         return stat;
     }
 
@@ -501,7 +549,7 @@ private:
         do
         {
             Next(); // local or ','
-            stat->locals.push_back(NewLocal(CheckName()));
+            stat->locals.push_back(m_Arena, NewLocal(CheckName()));
         } while (m_Token.type == ',');
         if (Optional('='))
             ExpressionList(stat->exprs);
@@ -516,17 +564,17 @@ private:
         if (first->kind == ExprKind::Call || first->kind == ExprKind::Method)
         {
             StatPtr stat = NewStat(StatKind::Call, line);
-            stat->exprs.push_back(std::move(first));
+            stat->exprs.push_back(m_Arena, first);
             return stat;
         }
         StatPtr stat = NewStat(StatKind::Assign, line);
         CheckAssignable(*first);
-        stat->targets.push_back(std::move(first));
+        stat->targets.push_back(m_Arena, first);
         while (Optional(','))
         {
             ExprPtr target = VarOrFunc();
             CheckAssignable(*target);
-            stat->targets.push_back(std::move(target));
+            stat->targets.push_back(m_Arena, target);
         }
         CheckNext('=');
         ExpressionList(stat->exprs);
@@ -546,15 +594,15 @@ private:
     ExprPtr Body(bool method, int line)
     {
         ExprPtr expr = NewExpr(ExprKind::Function, line);
-        expr->function = std::make_unique<Function>();
-        Function* function = expr->function.get();
+        expr->function = m_Arena.New<Function>();
+        Function* function = expr->function;
         function->line = line;
         FuncState fs{function, m_Fs, {}};
         m_Fs = &fs;
         CheckNext('(');
         if (method)
         {
-            function->params.push_back(NewLocal("self"));
+            function->params.push_back(m_Arena, NewLocal("self"));
             Activate(function->params.back());
         }
         if (m_Token.type != ')')
@@ -569,7 +617,7 @@ private:
                 }
                 if (m_Token.type != TK_NAME)
                     Error("<name> or `...' expected");
-                function->params.push_back(NewLocal(CheckName()));
+                function->params.push_back(m_Arena, NewLocal(CheckName()));
                 Activate(function->params.back());
             } while (Optional(','));
         }
@@ -591,14 +639,14 @@ private:
 
     void ExpressionList(ExprList& list)
     {
-        list.push_back(Expression());
+        list.push_back(m_Arena, Expression());
         while (Optional(','))
-            list.push_back(Expression());
+            list.push_back(m_Arena, Expression());
     }
 
     ExprPtr Expression()
     {
-        ExprPtr expr;
+        ExprPtr expr = nullptr;
         SubExpression(expr, -1);
         return expr;
     }
@@ -613,7 +661,7 @@ private:
         {
             UnaryOp op = m_Token.type == TK_NOT ? UnaryOp::Not : UnaryOp::Minus;
             Next();
-            ExprPtr operand;
+            ExprPtr operand = nullptr;
             SubExpression(operand, UNARY_PRIORITY);
             result = MakeUnary(op, std::move(operand), line);
         }
@@ -624,7 +672,7 @@ private:
         {
             int opLine = m_Token.line;
             Next();
-            ExprPtr right;
+            ExprPtr right = nullptr;
             SubExpression(right, PriorityOf(op).right);
             ExprPtr node = NewExpr(ExprKind::Binary, opLine);
             node->binary = op;
@@ -666,7 +714,7 @@ private:
         }
         case TK_STRING: {
             ExprPtr expr = NewExpr(ExprKind::String, m_Token.startLine);
-            expr->text = m_Token.literal;
+            expr->text = m_Arena.Copy(m_Token.literal);
             Next();
             return expr;
         }
@@ -696,7 +744,7 @@ private:
     ExprPtr VarOrFunc()
     {
         int line = m_Token.line;
-        ExprPtr expr;
+        ExprPtr expr = nullptr;
         if (Optional('%'))
         {
             line = m_Token.line;
@@ -713,11 +761,11 @@ private:
                 Next();
                 ExprPtr index = NewExpr(ExprKind::Index, line);
                 index->b = NewExpr(ExprKind::String, m_Token.line);
-                index->b->text = m_Token.text;
+                index->b->text = m_Token.name;
                 index->b->number = 1; // a field name
                 CheckName();
-                index->a = std::move(expr);
-                expr = std::move(index);
+                index->a = expr;
+                expr = index;
                 break;
             }
             case '[': {
@@ -773,13 +821,13 @@ private:
             break;
         }
         case '{':
-            call.args.push_back(Constructor());
+            call.args.push_back(m_Arena, Constructor());
             break;
         case TK_STRING: {
             ExprPtr arg = NewExpr(ExprKind::String, m_Token.startLine);
-            arg->text = m_Token.literal;
+            arg->text = m_Arena.Copy(m_Token.literal);
             Next();
-            call.args.push_back(std::move(arg));
+            call.args.push_back(m_Arena, arg);
             break;
         }
         default:
@@ -872,24 +920,25 @@ private:
         }
         CheckNext('=');
         field.value = Expression();
-        table.fields.push_back(std::move(field));
+        table.fields.push_back(m_Arena, field);
     }
 
     void ListFields(Expr& table)
     {
         TableField field;
         field.value = Expression();
-        table.fields.push_back(std::move(field));
+        table.fields.push_back(m_Arena, field);
         while (Optional(','))
         {
             if (m_Token.type == ';' || m_Token.type == '}')
                 break;
             TableField next;
             next.value = Expression();
-            table.fields.push_back(std::move(next));
+            table.fields.push_back(m_Arena, next);
         }
     }
 
+    Arena& m_Arena;
     Lexer m_Lexer;
     TokenInfo m_Token;
     TokenInfo m_Ahead;
@@ -899,9 +948,9 @@ private:
 };
 } // namespace
 
-std::unique_ptr<Function> Parse(const char* source, size_t size, const std::string& sourceName)
+Function* Parse(Arena& arena, const char* source, size_t size, const std::string& sourceName)
 {
-    Parser parser(source, size, sourceName);
+    Parser parser(arena, source, size, sourceName);
     return parser.Chunk();
 }
 } // namespace syntax

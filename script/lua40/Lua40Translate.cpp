@@ -136,7 +136,7 @@ bool NeedsParentheses(const Form& child, const Form& parent, bool leftSide)
     return child.kind == Form::Binary && child.left <= parent.right;
 }
 
-bool IsName51(const std::string& name)
+bool IsName51(std::string_view name)
 {
     return name != "true" && name != "false" && name != "in" && name.compare(0, 3, "_40") != 0;
 }
@@ -246,6 +246,19 @@ private:
         m_Out += text;
     }
     void Put(const std::string& text) { Put(text.c_str()); }
+    void Put(std::string_view text)
+    {
+        if (!m_Out.empty() && m_Out.back() != '\n')
+            m_Out += ' ';
+        m_Out += text;
+    }
+    // Pieces written as one token.
+    template <class... Pieces> void PutJoined(const Pieces&... pieces)
+    {
+        if (!m_Out.empty() && m_Out.back() != '\n')
+            m_Out += ' ';
+        (m_Out.append(std::string_view(pieces)), ...);
+    }
 
     void PutAt(const char* text, int line)
     {
@@ -253,8 +266,13 @@ private:
         Put(text);
     }
     void PutAt(const std::string& text, int line) { PutAt(text.c_str(), line); }
+    void PutAt(std::string_view text, int line)
+    {
+        MoveTo(line);
+        Put(text);
+    }
 
-    void PutLiteral(const std::string& literal, int line)
+    void PutLiteral(std::string_view literal, int line)
     {
         PutAt(literal, line);
         m_Line += static_cast<int>(std::count(literal.begin(), literal.end(), '\n'));
@@ -373,21 +391,21 @@ private:
         std::string limit = NextTemporary("l");
         std::string step = NextTemporary("s");
         PutAt("do local", stat.line);
-        Put(index->emitted + "," + limit + "," + step + "= _40fp(");
+        PutJoined(index->emitted, ",", limit, ",", step, "= _40fp(");
         for (size_t i = 0; i < stat.exprs.size(); ++i)
         {
             if (i > 0)
                 Put(",");
             EmitSingle(*stat.exprs[i]);
         }
-        Put(") while (" + step + "> 0 and " + index->emitted + "<=" + limit + ") or (" + step + "<= 0 and " +
-            index->emitted + ">=" + limit + ") do do");
+        PutJoined(") while (", step, "> 0 and ", index->emitted, "<=", limit, ") or (", step, "<= 0 and ",
+                  index->emitted, ">=", limit, ") do do");
         EmitBlock(stat.blocks[0]);
         PutAt("end", stat.endLine);
-        Put(index->emitted + "= _40fn(" + index->emitted + "," + step + ") end end");
+        PutJoined(index->emitted, "= _40fn(", index->emitted, ",", step, ") end end");
     }
 
-    void EmitNames(const std::vector<LocalVar*>& locals)
+    void EmitNames(const List<LocalVar*>& locals)
     {
         for (size_t i = 0; i < locals.size(); ++i)
         {
@@ -461,10 +479,14 @@ private:
             if (IsName51(e.text))
                 PutAt(e.text, e.line);
             else
-                PutAt("_40E[\"" + e.text + "\"]", e.line);
+            {
+                MoveTo(e.line);
+                PutJoined("_40E[\"", e.text, "\"]");
+            }
             break;
         case ExprKind::Upvalue:
-            PutAt("_40v_" + e.text, e.line);
+            MoveTo(e.line);
+            PutJoined("_40v_", e.text);
             break;
         case ExprKind::Index:
             EmitExpr(*e.a, Context::Value);
@@ -478,14 +500,14 @@ private:
             if (IsName51(e.text))
             {
                 EmitExpr(*e.a, Context::Value);
-                Put(":" + e.text);
+                PutJoined(":", e.text);
                 EmitArguments(e.args);
             }
             else
             {
                 PutAt("_40self(", StartLine(e));
                 EmitSingle(*e.a);
-                Put(", \"" + e.text + "\"");
+                PutJoined(", \"", e.text, "\"");
                 for (const ExprPtr& arg : e.args)
                 {
                     Put(",");
@@ -515,9 +537,9 @@ private:
         if (key.kind == ExprKind::String && key.number == 1)
         {
             if (IsName51(key.text))
-                Put("." + key.text);
+                PutJoined(".", key.text);
             else
-                Put("[\"" + key.text + "\"]");
+                PutJoined("[\"", key.text, "\"]");
             return;
         }
         Put("[");
@@ -565,7 +587,10 @@ private:
             else if (!field.name.empty())
             {
                 MoveTo(field.value->line);
-                Put(IsName51(field.name) ? field.name + " =" : "[\"" + field.name + "\"] =");
+                if (IsName51(field.name))
+                    PutJoined(field.name, " =");
+                else
+                    PutJoined("[\"", field.name, "\"] =");
             }
             // A call gives one value here, even as the last item.
             EmitSingle(*field.value);
@@ -587,7 +612,7 @@ private:
                     Put(",");
                 first = false;
                 EmitSingle(*node->a);
-                node = node->b.get();
+                node = node->b;
             }
             Put(",");
             EmitSingle(*node);
@@ -645,7 +670,7 @@ private:
             {
                 if (i > 0)
                     Put(",");
-                Put("_40v_" + f.upvalues[i].name);
+                PutJoined("_40v_", f.upvalues[i].name);
             }
             Put(") return");
         }
@@ -660,7 +685,7 @@ private:
             Put(f.params.empty() ? "..." : ", ...");
         Put(")");
         if (f.vararg)
-            Put("local " + f.argLocal->emitted + "= _40pk(...);");
+            PutJoined("local ", f.argLocal->emitted, "= _40pk(...);");
         EmitBlock(f.body);
         PutAt("end", f.endLine);
         if (wrapped)
@@ -676,7 +701,7 @@ private:
                 else if (IsName51(upvalue.name))
                     Put(upvalue.name);
                 else
-                    Put("_40E[\"" + upvalue.name + "\"]");
+                    PutJoined("_40E[\"", upvalue.name, "\"]");
             }
             Put(")");
         }
@@ -696,7 +721,8 @@ bool Translate(const char* source, size_t size, const std::string& sourceName, s
         size = 0;
     try
     {
-        std::unique_ptr<Function> main = Parse(source ? source : "", size, sourceName);
+        Arena arena;
+        Function* main = Parse(arena, source ? source : "", size, sourceName);
         int lastLine = 1 + static_cast<int>(std::count(source, source + size, '\n'));
         code = Emitter(size).Run(*main, lastLine);
         return true;

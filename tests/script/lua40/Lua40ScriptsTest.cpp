@@ -522,3 +522,25 @@ TEST(Lua40Scripts, RuntimeErrorsReachErrorMessage)
     EXPECT_EQ(r.err.rfind("error: assertion failed!  why\n", 0), 0u) << r.err;
 }
 } // namespace
+
+// Reserved words are told from names by their whole text: each word is reserved, and a name that
+// shares its length, its first letter or its start stays a name.
+TEST(Lua40Scripts, ReservedWordsAndTheNamesBesideThem)
+{
+    const char* const words[] = {"and",   "break", "do",  "else", "elseif", "end",    "for",  "function", "if",
+                                 "local", "nil",   "not", "or",   "repeat", "return", "then", "until",    "while"};
+    for (const char* word : words)
+    {
+        std::string script = std::string(word) + " = 1";
+        std::string code;
+        std::string error;
+        EXPECT_FALSE(lua40::Translate(script.data(), script.size(), script, code, error)) << word;
+    }
+    Output r = RunBare("an, dox, els, elsif, ends, fo, functio, iff, locals, nit, note, o, repeal, returns, thin, "
+                       "untie, whilst, End, NIL, _and, and_ = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, "
+                       "17, 18, 19, 20, 21\n"
+                       "print(an + dox + els + elsif + ends + fo + functio + iff + locals + nit + note + o + repeal + "
+                       "returns + thin + untie + whilst + End + NIL + _and + and_)");
+    EXPECT_EQ(r.status, lua40::STATUS_OK) << r.err;
+    EXPECT_EQ(r.out, "231\n");
+}
