@@ -89,6 +89,8 @@ CGlPeer* CGlPeer::Get(bool oneThread, std::string& why)
     std::unique_ptr<CGlPeer> peer(new CGlPeer(oneThread));
     if (!peer->Open(why))
         return nullptr;
+    std::fprintf(stderr, "peer: %s, %s, %d threads in the process\n", peer->m_renderer.c_str(),
+                 oneThread ? "LP_NUM_THREADS=0" : "default threads", peer->m_threads);
     g_peer = std::move(peer);
     return g_peer.get();
 }
@@ -243,7 +245,6 @@ bool CGlPeer::Open(std::string& why)
         return false;
     }
     m_gl->display = display;
-    m_threads = CountThreads();
     if (!eglBindAPI(EGL_OPENGL_ES_API))
     {
         why = EglError("eglBindAPI(OpenGL ES)");
@@ -275,6 +276,7 @@ bool CGlPeer::Open(std::string& why)
     }
     m_gl->plain = Link(kFragmentShader, why);
     m_gl->alphaTest = m_gl->plain ? Link(kAlphaTestShader, why) : 0;
+    m_threads = CountThreads();
     return m_gl->alphaTest != 0;
 }
 

@@ -60,7 +60,7 @@ class CGlPeer
 
     const std::string& Renderer() const { return m_renderer; }
     bool OneThread() const { return m_oneThread; }
-    // Threads of the process once the display was initialised (informative).
+    // Threads of the process once the context was made (informative).
     int ProcessThreads() const { return m_threads; }
 
     // A framebuffer object of width x height in the format, with a 16-bit depth renderbuffer when
