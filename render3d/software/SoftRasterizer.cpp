@@ -398,7 +398,7 @@ void CSoftRasterizer::SetPalette(CSurface* palette)
 }
 
 void CSoftRasterizer::SetShadowTerms(const float matrix[16], float minU, float minV, float maxU, float maxV,
-                                     float offsetU, float offsetV, float bias)
+                                     float offsetU, float offsetV, int32_t bias)
 {
     RasterState& s = State();
     for (int i = 0; i < 16; ++i)
@@ -541,9 +541,15 @@ void CSoftRasterizer::DrawPolygon()
              ((caps & CAPS_ZBUFFER32) && m_pZBuffer->format.bitsPerPixel != 32) ||
              ((caps & CAPS_ZBUFFER16) && m_pZBuffer->format.bitsPerPixel != 16)))
             return;
-        if ((caps & CAPS_TEXTURED) && (!m_pTexture || !s.TexelBase || !TexelSizeFits(caps, *m_pTexture)))
+        // The texture, palette and shadow map must still be what the mode was selected for: a surface
+        // set since then that the spans cannot read (rows not of 2^wl texels, a palette taken away)
+        // stops the draw.
+        if ((caps & CAPS_TEXTURED) && (!m_pTexture || !s.TexelBase || !(m_nSupportedCaps & CAPS_TEXTURED) ||
+                                       !TexelSizeFits(caps, *m_pTexture)))
             return;
-        if ((caps & CAPS_SHADOW_MAP) && (!m_pTexture || !s.TexelBase))
+        if ((caps & CAPS_TEXELS8) && !(m_nSupportedCaps & CAPS_TEXELS8))
+            return;
+        if ((caps & CAPS_SHADOW_MAP) && (!m_pTexture || !s.TexelBase || !(m_nSupportedCaps & CAPS_SHADOW_MAP)))
             return;
     }
     if (s.CurrentCaps & CAPS_SPLIT_NARROW)
