@@ -541,15 +541,9 @@ void CSoftRasterizer::DrawPolygon()
              ((caps & CAPS_ZBUFFER32) && m_pZBuffer->format.bitsPerPixel != 32) ||
              ((caps & CAPS_ZBUFFER16) && m_pZBuffer->format.bitsPerPixel != 16)))
             return;
-        // The texture, palette and shadow map must still be what the mode was selected for: a surface
-        // set since then that the spans cannot read (rows not of 2^wl texels, a palette taken away)
-        // stops the draw.
-        if ((caps & CAPS_TEXTURED) && (!m_pTexture || !s.TexelBase || !(m_nSupportedCaps & CAPS_TEXTURED) ||
-                                       !TexelSizeFits(caps, *m_pTexture)))
+        if ((caps & CAPS_TEXTURED) && (!m_pTexture || !s.TexelBase || !TexelSizeFits(caps, *m_pTexture)))
             return;
-        if ((caps & CAPS_TEXELS8) && !(m_nSupportedCaps & CAPS_TEXELS8))
-            return;
-        if ((caps & CAPS_SHADOW_MAP) && (!m_pTexture || !s.TexelBase || !(m_nSupportedCaps & CAPS_SHADOW_MAP)))
+        if ((caps & CAPS_SHADOW_MAP) && (!m_pTexture || !s.TexelBase))
             return;
     }
     if (s.CurrentCaps & CAPS_SPLIT_NARROW)
