@@ -6,6 +6,7 @@
 #include "render3d/software/ModeTable.h"
 
 #include "render3d/spans/portable/PortableRoutines.h"
+#include "render3d/spans/portable/PortableSpans.h"
 
 #include <string>
 #include <vector>
@@ -675,7 +676,9 @@ void BindRoutines(RasterMode* modes)
         {
             m.Polygon = PolygonC;
             m.Trapezoid = TrapezoidC;
-            m.Span = SpanNotWritten;
+            m.Span = PortableSpanFor(m.Caps, m.Key);
+            if (!m.Span)
+                m.Span = SpanNotWritten;
             continue;
         }
         m.Polygon = PolygonWireframe;

@@ -8,6 +8,7 @@
 #include "display/Surface.h"
 #include "display/TgaDecoder.h"
 #include "platform/files/Reader.h"
+#include "render3d/software/FloatToInt.h"
 #include "render3d/software/ModeTable.h"
 #include "render3d/software/SoftRasterizer.h"
 
@@ -459,7 +460,7 @@ bool RunLine(DrawScript& d, const std::vector<std::string>& w, std::string& erro
             }
             v[i] = float(n);
         }
-        d.rasterizer.SetShadowTerms(v, v[16], v[17], v[18], v[19], v[20], v[21], v[22]);
+        d.rasterizer.SetShadowTerms(v, v[16], v[17], v[18], v[19], v[20], v[21], TruncPortable(v[22]));
         return true;
     }
     if (op == "color" || op == "key")
