@@ -3,6 +3,7 @@
 #include "bench/peer/GlPeer.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
