@@ -269,11 +269,7 @@ std::vector<uint32_t> Rgb(const std::vector<uint8_t>& pixels, d3d::PixelKind kin
     for (size_t i = 0; i < out.size(); ++i)
     {
         if (kind == d3d::PixelKind::R5G6B5)
-        {
-            const uint32_t v = uint32_t(pixels[2 * i]) | uint32_t(pixels[2 * i + 1]) << 8;
-            const uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
-            out[i] = (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
-        }
+            out[i] = bench::Rgb565ToRgb(uint32_t(pixels[2 * i]) | uint32_t(pixels[2 * i + 1]) << 8);
         else
             out[i] = uint32_t(pixels[4 * i]) | uint32_t(pixels[4 * i + 1]) << 8 | uint32_t(pixels[4 * i + 2]) << 16;
     }

@@ -23,6 +23,7 @@
 #include "views/WarpItem.h"
 
 #include "bench/PairedTiming.h"
+#include "bench/peer/GlPeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -108,26 +109,19 @@ void WritePicture(CDirectDrawSurface& back, const std::string& path)
     const uint32_t bits = back.format.bitsPerPixel;
     if (!back.surface || (bits != 16 && bits != 32))
         Fail("no back buffer to show");
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << back.width << " " << back.height << "\n255\n";
-    CSurfaceLock lock(back, SURFACE_LOCK_READ);
-    for (uint32_t y = 0; y < back.height; ++y)
-        for (uint32_t x = 0; x < back.width; ++x)
-        {
-            const uint8_t* p = back.PixelAddress(int32_t(x), int32_t(y));
-            uint8_t rgb[3];
-            if (bits == 32)
-                rgb[0] = p[2], rgb[1] = p[1], rgb[2] = p[0];
-            else
+    std::vector<uint32_t> pixels(size_t(back.width) * back.height);
+    {
+        CSurfaceLock lock(back, SURFACE_LOCK_READ);
+        for (uint32_t y = 0; y < back.height; ++y)
+            for (uint32_t x = 0; x < back.width; ++x)
             {
-                const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8;
-                rgb[0] = uint8_t(((v >> 11) & 31) * 255 / 31);
-                rgb[1] = uint8_t(((v >> 5) & 63) * 255 / 63);
-                rgb[2] = uint8_t((v & 31) * 255 / 31);
+                const uint8_t* p = back.PixelAddress(int32_t(x), int32_t(y));
+                pixels[size_t(y) * back.width + x] =
+                    bits == 32 ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
+                               : bench::Rgb565ToRgb(uint32_t(p[0]) | uint32_t(p[1]) << 8);
             }
-            out.write(reinterpret_cast<const char*>(rgb), 3);
-        }
-    if (!out)
+    }
+    if (!bench::WritePpm(path, pixels, back.width, back.height))
         Fail("cannot write " + path);
 }
 

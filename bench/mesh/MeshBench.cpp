@@ -86,12 +86,6 @@ std::vector<uint16_t> GridTexels()
     return texels;
 }
 
-uint32_t Rgb565ToRgb(uint16_t p)
-{
-    const uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
-    return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
-}
-
 // Our side: the rasterizer of the portable class with its surfaces.
 class Scene
 {
@@ -149,7 +143,7 @@ class Scene
         std::vector<uint32_t> out(size_t(kWidth) * kHeight);
         const uint16_t* p = reinterpret_cast<const uint16_t*>(target.pixels);
         for (size_t i = 0; i < out.size(); ++i)
-            out[i] = Rgb565ToRgb(p[i]);
+            out[i] = bench::Rgb565ToRgb(p[i]);
         return out;
     }
 

@@ -91,6 +91,13 @@ class CGlPeer
     uint32_t m_width = 0, m_height = 0;
 };
 
+// A 5-6-5 pixel as 0xRRGGBB, each channel's high bits repeated below it.
+inline uint32_t Rgb565ToRgb(uint32_t p)
+{
+    const uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+    return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+}
+
 // Peak signal-to-noise ratio in dB between two pictures of 0xRRGGBB pixels (over the three
 // channels); infinity when they are equal, 0 when their sizes differ.
 double Psnr(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);

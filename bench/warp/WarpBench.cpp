@@ -141,8 +141,7 @@ std::vector<uint32_t> Picture(CMemorySurface& target)
             {
                 uint16_t v;
                 std::memcpy(&v, p, 2);
-                const uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
-                out[size_t(y) * kWidth + x] = (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+                out[size_t(y) * kWidth + x] = bench::Rgb565ToRgb(v);
             }
         }
     return out;
