@@ -266,9 +266,11 @@ int RasterDraw(const std::vector<std::string>& args)
 
 // ---- Fuzz seeds -------------------------------------------------------------------------------
 
-// Inputs of the rasterizer fuzz target: size, formats, class, viewport, then per polygon an
-// operation byte (1: a request follows, 2: a record index follows), the vertex count and six
-// floats per vertex (u, v, intensity, x, y, 1/z).
+// Inputs of the rasterizer fuzz target: size, formats, class, viewport, the texture kind (0 16-bit,
+// 1 32-bit, 2 paletted with a key index byte, 3 a shadow map with 23 shadow-term floats and the
+// bias word), three blend factors, then per polygon an operation byte (1: a request follows, 2: a
+// record index follows), the vertex count and six floats per vertex (u, v, intensity, x, y, 1/z).
+// Scripts of raster-draw lines are inputs too.
 struct SeedWriter
 {
     std::vector<unsigned char> bytes;
@@ -298,6 +300,41 @@ struct SeedWriter
         Float(y);
         Float(w);
     }
+    void Head(uint32_t format, uint32_t classIndex, int32_t top, int32_t bottom, int32_t right, int32_t left,
+              uint32_t textureKind)
+    {
+        Byte(63);
+        Byte(47);
+        Byte(format);
+        Byte(1);
+        Byte(classIndex);
+        Short(top);
+        Short(bottom);
+        Short(right);
+        Short(left);
+        Byte(textureKind);
+        if (textureKind == 2)
+            Byte(3);
+        if (textureKind == 3)
+        {
+            // P0 = w, P2 = w x / 4, P3 = w y / 4: the 16 x 16 map over the 64 x 48 target.
+            const float terms[23] = {0, 0, 0, 0.25f, 0, 0, 0.25f, 0, 1, 0, 0, 0, 0, 0, 0, 0, -1, -1, 100, 100, 0, 0, 0};
+            for (float t : terms)
+                Float(t);
+            Word(uint32_t(-20000));
+        }
+        Float(0.5f);
+        Float(0.75f);
+        Float(0.25f);
+    }
+    void Quad()
+    {
+        Byte(4);
+        Vertex(5.5f, 3.2f, 0.5f, 0.0f, 0.0f, 1.0f);
+        Vertex(60.1f, 10.0f, 0.25f, 1.0f, 0.0f, 0.5f);
+        Vertex(40.0f, 46.9f, 0.125f, 1.0f, 1.0f, 0.0f);
+        Vertex(-10.0f, 30.0f, 1.0f, 0.0f, 1.0f, 2.0f);
+    }
 };
 
 Seeds RasterizerSeeds()
@@ -317,22 +354,10 @@ Seeds RasterizerSeeds()
     for (const Case& c : cases)
     {
         SeedWriter w;
-        w.Byte(63);
-        w.Byte(47);
-        w.Byte(c.format);
-        w.Byte(1);
-        w.Byte(c.classIndex);
-        w.Short(c.top);
-        w.Short(c.bottom);
-        w.Short(c.right);
-        w.Short(c.left);
+        w.Head(c.format, c.classIndex, c.top, c.bottom, c.right, c.left, 0);
         w.Byte(1);
         w.Word(c.caps);
-        w.Byte(4);
-        w.Vertex(5.5f, 3.2f, 0.5f, 0.0f, 0.0f, 1.0f);
-        w.Vertex(60.1f, 10.0f, 0.25f, 1.0f, 0.0f, 0.5f);
-        w.Vertex(40.0f, 46.9f, 0.125f, 1.0f, 1.0f, 0.0f);
-        w.Vertex(-10.0f, 30.0f, 1.0f, 0.0f, 1.0f, 2.0f);
+        w.Quad();
         w.Byte(2);
         w.Word(372);
         w.Byte(3);
@@ -341,6 +366,33 @@ Seeds RasterizerSeeds()
         w.Vertex(30.0f, 4294967808.0f, 1.0f, 0.0f, 0.0f, 0.0f);
         seeds.emplace_back(c.name, w.bytes);
     }
+    // Every portable record on a target of its kind, with the texture it reads.
+    for (int index = 1; index < kModeCount; ++index)
+    {
+        const RasterMode& m = GetModeTable()[index];
+        if ((m.Key & 0xFF) != CLASS_PORTABLE)
+            continue;
+        const uint32_t target = (m.Key >> 8) & 0xFF;
+        const uint32_t format = target == TARGET_32 ? 4 : target == TARGET_24 ? 3 : target == TARGET_OTHER16 ? 2 : index % 2;
+        const uint32_t kind = (m.Caps & CAPS_SHADOW_MAP) ? 3 : (m.Caps & CAPS_TEXELS8) ? 2 : (m.Caps & CAPS_TEXELS32) ? 1 : 0;
+        SeedWriter w;
+        w.Head(format, 0, 2, 45, 61, 1, kind);
+        w.Byte(2);
+        w.Word(uint32_t(index));
+        w.Quad();
+        seeds.emplace_back("record-" + std::to_string(index) + ".bin", w.bytes);
+    }
+    const std::pair<const char*, const char*> scripts[] = {
+        {"script-p8.txt", "target 40 30 r5g5b5 102030\nzbuffer z32\ntexture 16x8 p8\nkeyindex 3\n"
+                          "mode 0x30810E\npoly 1 1 0.5 0 0 1 ; 38 2 0.25 2 0 0.5 ; 20 29 1 1 2 0\n"},
+        {"script-shadow.txt", "target 40 30 a1r5g5b5\nzbuffer z32 0x40000000\nshadowmap 16x16\n"
+                              "shadowterms 0 0 0 1 0 0 1 0 1 0 0 0 0 0 0 0 -1 -1 100 100 0 0 -5\n"
+                              "color FFFFFF\nmode 0x10117\npoly 0 0 1 0 0 1 ; 40 0 1 0 0 1 ; 40 30 1 0 0 1\n"},
+        {"script-24.txt", "target 33 17 r8g8b8\nzbuffer z32\ntexture 8x8 a8r8g8b8\nmode 0x70410E\n"
+                          "poly -5 -3 0.5 0 0 1.5 ; 50 1 0.1 3 0 -0.5 ; 10 40 0.9 0 3 0.5\n"},
+    };
+    for (const auto& script : scripts)
+        seeds.emplace_back(script.first, std::vector<unsigned char>(script.second, script.second + std::strlen(script.second)));
     return seeds;
 }
 
