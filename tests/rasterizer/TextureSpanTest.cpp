@@ -8,6 +8,7 @@
 #include "render3d/software/PalettedTexture.h"
 #include "render3d/software/SoftRasterizer.h"
 #include "render3d/spans/portable/TexelStepping.h"
+#include "platform/cpu/Simd.h"
 
 #include <gtest/gtest.h>
 
@@ -311,6 +312,25 @@ TEST(PortableTextureSpans, Texels32RecordsMatchTheOracleOn32And24BitTargets)
         ASSERT_NE(std::string(GetModeTable()[i].Name).find("24C"), std::string::npos);
     CheckRecords(kFirst32, kFirst32 + 15, {PF_X8R8G8B8});
     CheckRecords(kFirst24, kFirst24 + 15, {PF_R8G8B8});
+}
+
+// The plain 16-bit members take a vector form where the processor has one: every form the
+// processor offers, chosen through the feature mask, gives the oracle's pixels and z entries and
+// leaves the guards alone.
+TEST(PortableTextureSpans, VectorFormsOfThePlainMembersMatchThePortableOne)
+{
+    for (uint32_t level : kSimdLevels)
+    {
+        if ((GetProcessorSimdFeatures() & level) != level)
+            continue;
+        CSimdFeatureScope scope(level);
+        SCOPED_TRACE(SimdLevelName(level));
+        for (int record : {kFirst16, kFirst16 + 12, kFirst16 + 24, kFirst16 + 36})
+        {
+            ASSERT_EQ(GetModeTable()[record].Caps & (CAPS_OPACITY | CAPS_GOURAUD_MONO | CAPS_ADD_TRANSPARENCY), 0u);
+            CheckRecords(record, record, {PF_R5G6B5, PF_R5G5B5});
+        }
+    }
 }
 
 // The block step rounds toward minus infinity, the remainder step toward zero.
