@@ -448,7 +448,7 @@ TEST(PortableTextureSpans, BlendAndShadeRulesOnChannelExtremes)
 TEST(PortableTextureSpans, BlendRulesOnRandomPairs)
 {
     std::mt19937 rng(7);
-    for (int record : {kAdd16, kSubSrc16, kSubDest16, kAddVar16, 62, kDestSubSrcVar16})
+    for (int record : {kAdd16, kSubSrc16, kSubDest16, kAddVar16, 62, kDestSubSrcVar16, kVar16})
         for (uint32_t format : {PF_R5G6B5, PF_R5G5B5})
             for (int n = 0; n < 40; ++n)
             {
@@ -456,9 +456,12 @@ TEST(PortableTextureSpans, BlendRulesOnRandomPairs)
                 const int f = int(rng() % 33);
                 const int32_t factors[3] = {f, f, f};
                 const test::Layout16 layout = test::Layout16::Of(format == PF_R5G6B5);
+                // The Var member modulates its source first: at full intensity, level 31.
+                const bool shaded = GetModeTable()[record].Caps & CAPS_GOURAUD_MONO;
+                const uint32_t source = shaded ? test::OracleModulate16(s, layout, 31) : s;
                 const uint32_t expected =
-                    test::OracleBlend16(test::OracleBlendOf(GetModeTable()[record].Caps), s, d, layout, factors);
-                ASSERT_EQ(DrawOnePixel(record, format, s, d, f, 0), expected)
+                    test::OracleBlend16(test::OracleBlendOf(GetModeTable()[record].Caps), source, d, layout, factors);
+                ASSERT_EQ(DrawOnePixel(record, format, s, d, f, shaded ? 32767.0f : 0.0f), expected)
                     << GetModeTable()[record].Name << " s " << s << " d " << d << " F " << f;
             }
 }
