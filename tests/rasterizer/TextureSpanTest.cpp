@@ -8,6 +8,7 @@
 #include "render3d/software/PalettedTexture.h"
 #include "render3d/software/SoftRasterizer.h"
 #include "render3d/spans/portable/TexelStepping.h"
+#include "platform/cpu/Simd.h"
 
 #include <gtest/gtest.h>
 
@@ -313,6 +314,25 @@ TEST(PortableTextureSpans, Texels32RecordsMatchTheOracleOn32And24BitTargets)
     CheckRecords(kFirst24, kFirst24 + 15, {PF_R8G8B8});
 }
 
+// The plain 16-bit members take a vector form where the processor has one: every form the
+// processor offers, chosen through the feature mask, gives the oracle's pixels and z entries and
+// leaves the guards alone.
+TEST(PortableTextureSpans, VectorFormsOfThePlainMembersMatchThePortableOne)
+{
+    for (uint32_t level : kSimdLevels)
+    {
+        if ((GetProcessorSimdFeatures() & level) != level)
+            continue;
+        CSimdFeatureScope scope(level);
+        SCOPED_TRACE(SimdLevelName(level));
+        for (int record : {kFirst16, kFirst16 + 12, kFirst16 + 24, kFirst16 + 36})
+        {
+            ASSERT_EQ(GetModeTable()[record].Caps & (CAPS_OPACITY | CAPS_GOURAUD_MONO | CAPS_ADD_TRANSPARENCY), 0u);
+            CheckRecords(record, record, {PF_R5G6B5, PF_R5G5B5});
+        }
+    }
+}
+
 // The block step rounds toward minus infinity, the remainder step toward zero.
 TEST(PortableTextureSpans, BlockAndRemainderStepsRoundTheirOwnWay)
 {
@@ -428,7 +448,7 @@ TEST(PortableTextureSpans, BlendAndShadeRulesOnChannelExtremes)
 TEST(PortableTextureSpans, BlendRulesOnRandomPairs)
 {
     std::mt19937 rng(7);
-    for (int record : {kAdd16, kSubSrc16, kSubDest16, kAddVar16, 62, kDestSubSrcVar16})
+    for (int record : {kAdd16, kSubSrc16, kSubDest16, kAddVar16, 62, kDestSubSrcVar16, kVar16})
         for (uint32_t format : {PF_R5G6B5, PF_R5G5B5})
             for (int n = 0; n < 40; ++n)
             {
@@ -436,9 +456,12 @@ TEST(PortableTextureSpans, BlendRulesOnRandomPairs)
                 const int f = int(rng() % 33);
                 const int32_t factors[3] = {f, f, f};
                 const test::Layout16 layout = test::Layout16::Of(format == PF_R5G6B5);
+                // The Var member modulates its source first: at full intensity, level 31.
+                const bool shaded = GetModeTable()[record].Caps & CAPS_GOURAUD_MONO;
+                const uint32_t source = shaded ? test::OracleModulate16(s, layout, 31) : s;
                 const uint32_t expected =
-                    test::OracleBlend16(test::OracleBlendOf(GetModeTable()[record].Caps), s, d, layout, factors);
-                ASSERT_EQ(DrawOnePixel(record, format, s, d, f, 0), expected)
+                    test::OracleBlend16(test::OracleBlendOf(GetModeTable()[record].Caps), source, d, layout, factors);
+                ASSERT_EQ(DrawOnePixel(record, format, s, d, f, shaded ? 32767.0f : 0.0f), expected)
                     << GetModeTable()[record].Name << " s " << s << " d " << d << " F " << f;
             }
 }

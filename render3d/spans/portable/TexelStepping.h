@@ -42,23 +42,17 @@ inline uint32_t RemainderStep(int32_t start, int32_t end, float reciprocal)
     return static_cast<uint32_t>(TruncPortable(float(difference) * reciprocal)) << 6;
 }
 
-// Calls pixel(u, v) for each of the n pixels of the span in order, with the packed coordinates of
-// that pixel; d is the distance from the left edge to the centre of the first pixel.
-template <bool Perspective, class Pixel>
-inline void WalkTexels(const RasterState& s, const RasterEdge& edge, float d, int32_t n, Pixel&& pixel)
+// Calls run(u, du, v, dv, count) for each stretch of the span that steps linearly, in order: the
+// whole span for Linear, each block and the remainder for FastPerspective; u and v are the packed
+// coordinates of the stretch's first pixel, du and dv the packed steps from one pixel to the next.
+// d is the distance from the left edge to the centre of the first pixel.
+template <bool Perspective, class Run>
+inline void WalkTexelRuns(const RasterState& s, const RasterEdge& edge, float d, int32_t n, Run&& run)
 {
     if constexpr (!Perspective)
     {
-        uint32_t u = PackCoordinate(d * s.DuDx + edge.U);
-        uint32_t v = PackCoordinate(d * s.DvDx + edge.V);
-        const uint32_t du = static_cast<uint32_t>(s.DuDxFixed);
-        const uint32_t dv = static_cast<uint32_t>(s.DvDxFixed);
-        for (int32_t x = 0; x < n; ++x)
-        {
-            pixel(u, v);
-            u += du;
-            v += dv;
-        }
+        run(PackCoordinate(d * s.DuDx + edge.U), static_cast<uint32_t>(s.DuDxFixed),
+            PackCoordinate(d * s.DvDx + edge.V), static_cast<uint32_t>(s.DvDxFixed), n);
     }
     else
     {
@@ -76,16 +70,8 @@ inline void WalkTexels(const RasterState& s, const RasterEdge& edge, float d, in
             q = 1.0 / double(pw);
             const int32_t nu = TruncPortable(q * double(pu));
             const int32_t nv = TruncPortable(q * double(pv));
-            const uint32_t du = BlockStep(su, nu);
-            const uint32_t dv = BlockStep(sv, nv);
-            uint32_t u = static_cast<uint32_t>(su) << 6;
-            uint32_t v = static_cast<uint32_t>(sv) << 6;
-            for (int x = 0; x < 32; ++x)
-            {
-                pixel(u, v);
-                u += du;
-                v += dv;
-            }
+            run(static_cast<uint32_t>(su) << 6, BlockStep(su, nu), static_cast<uint32_t>(sv) << 6, BlockStep(sv, nv),
+                32);
             su = nu;
             sv = nv;
         }
@@ -97,16 +83,23 @@ inline void WalkTexels(const RasterState& s, const RasterEdge& edge, float d, in
         const float k = float(1.0 / double(r));
         const int32_t eu = TruncPortable((pu + rf * s.DuDx) * qe);
         const int32_t ev = TruncPortable((pv + rf * s.DvDx) * qe);
-        const uint32_t du = RemainderStep(su, eu, k);
-        const uint32_t dv = RemainderStep(sv, ev, k);
-        uint32_t u = static_cast<uint32_t>(su) << 6;
-        uint32_t v = static_cast<uint32_t>(sv) << 6;
-        for (int32_t x = 0; x < r; ++x)
+        run(static_cast<uint32_t>(su) << 6, RemainderStep(su, eu, k), static_cast<uint32_t>(sv) << 6,
+            RemainderStep(sv, ev, k), r);
+    }
+}
+
+// Calls pixel(u, v) for each of the n pixels of the span in order, with the packed coordinates of
+// that pixel.
+template <bool Perspective, class Pixel>
+inline void WalkTexels(const RasterState& s, const RasterEdge& edge, float d, int32_t n, Pixel&& pixel)
+{
+    WalkTexelRuns<Perspective>(s, edge, d, n, [&pixel](uint32_t u, uint32_t du, uint32_t v, uint32_t dv, int32_t count) {
+        for (int32_t x = 0; x < count; ++x)
         {
             pixel(u, v);
             u += du;
             v += dv;
         }
-    }
+    });
 }
 } // namespace raster

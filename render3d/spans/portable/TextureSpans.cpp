@@ -8,6 +8,7 @@
 // the source colour (the texel, its palette word, or its shade), the blend with the target and the
 // write, the z store (only members without a blend), then the steps, also after a skipped pixel.
 #include "render3d/spans/portable/PixelRules.h"
+#include "render3d/spans/portable/PlainRuns.h"
 #include "render3d/spans/portable/PortableSpans.h"
 #include "render3d/spans/portable/TexelStepping.h"
 
@@ -128,7 +129,32 @@ template <uint32_t Caps, int PixelBytes> void TextureSpan()
         if constexpr (kShade)
             intensity = static_cast<int32_t>(static_cast<uint32_t>(intensity) + iStep);
     };
-    WalkTexels<kPerspective>(s, edge, d, n, body);
+
+    // The plain 16-bit members run their stretches through a vector form where there is one; the
+    // pixels it leaves (fewer than its width) go through the body above.
+    constexpr bool kPlain16 = PixelBytes == 2 && !kTexels8 && !kTexels32 && !kKey && !kShade && kRule == BlendRule::None;
+    PlainRunRoutine vectorRun = nullptr;
+    if constexpr (kPlain16)
+        vectorRun = ChoosePlainRun16(kZTest);
+    WalkTexelRuns<kPerspective>(s, edge, d, n, [&](uint32_t u, uint32_t du, uint32_t v, uint32_t dv, int32_t count) {
+        if (vectorRun)
+        {
+            PlainRun16 run{pixel, zEntry, z, zStep, texels, s.UMask[0], s.VMask[0], s.TexelShift[0]};
+            const int32_t done = vectorRun(run, u, du, v, dv, count);
+            pixel = run.pixel;
+            zEntry = run.zEntry;
+            z = run.z;
+            u += uint32_t(done) * du;
+            v += uint32_t(done) * dv;
+            count -= done;
+        }
+        for (; count > 0; --count)
+        {
+            body(u, v);
+            u += du;
+            v += dv;
+        }
+    });
 }
 
 // The textured records of the portable family, as the mode table lists them: per texel kind the
