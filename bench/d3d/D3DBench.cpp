@@ -4,13 +4,21 @@
 // allows, against a plain copy of the frame's bytes timed in the same loop. Each benchmark is
 // named for the states it draws with and its form; the counter "x_copy" is the frame's median
 // time over the copy's. The frame is checked against the portable form's after the timed loop.
+//
+// D3DPeer/<look>/llvmpipe_*: the frame in the processor's own form against Mesa's llvmpipe drawing
+// the same quads (the same vertices as clip coordinates, the same texels, filtering, alpha test and
+// blend) in the same loop; "x_peer" is our frame over the peer's (goal: at most 0.3 of the
+// one-thread peer's); the peer with its default threads is informative. The two pictures are
+// compared once after the timing.
 #include "bench/PairedTiming.h"
+#include "bench/peer/GlPeer.h"
 #include "platform/cpu/Simd.h"
 #include "platform/d3d/Direct3D.h"
 #include "platform/d3d/Raster.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -82,6 +90,24 @@ struct Locked
     }
 };
 
+constexpr uint32_t kFace = 1024;
+
+// The texels of a face, 0xAARRGGBB row by row.
+std::vector<uint32_t> FaceTexels(int face, bool translucent)
+{
+    std::vector<uint32_t> texels(size_t(kFace) * kFace);
+    uint32_t seed = 0x12345u + static_cast<uint32_t>(face);
+    for (uint32_t y = 0; y < kFace; ++y)
+        for (uint32_t x = 0; x < kFace; ++x)
+        {
+            seed = seed * 1103515245u + 12345u;
+            uint32_t alpha = translucent ? 0x80 + ((seed >> 24) & 0x7F) : 0xFF;
+            texels[y * kFace + x] = (alpha << 24) | ((x * 7 + y * 3 + face * 40) & 0xFF) << 16 | ((x ^ y) & 0xFF) << 8 |
+                                    ((seed >> 8) & 0xFF);
+        }
+    return texels;
+}
+
 struct Scene
 {
     IDirectDraw4* dd = nullptr;
@@ -139,15 +165,10 @@ struct Scene
                                                  DDSCAPS_TEXTURE, DDSCAPS2_TEXTUREMANAGE);
             {
                 Locked lock(s);
-                uint32_t seed = 0x12345u + static_cast<uint32_t>(f);
-                for (uint32_t y = 0; y < 1024; ++y)
-                    for (uint32_t x = 0; x < 1024; ++x)
-                    {
-                        seed = seed * 1103515245u + 12345u;
-                        uint32_t alpha = translucent ? 0x80 + ((seed >> 24) & 0x7F) : 0xFF;
-                        lock.Set(x, y, (alpha << 24) | ((x * 7 + y * 3 + f * 40) & 0xFF) << 16 |
-                                           ((x ^ y) & 0xFF) << 8 | ((seed >> 8) & 0xFF));
-                    }
+                const std::vector<uint32_t> texels = FaceTexels(f, translucent);
+                for (uint32_t y = 0; y < kFace; ++y)
+                    for (uint32_t x = 0; x < kFace; ++x)
+                        lock.Set(x, y, texels[y * kFace + x]);
             }
             IDirect3DTexture2* t = nullptr;
             s->QueryInterface(IID_IDirect3DTexture2, reinterpret_cast<void**>(&t));
@@ -241,6 +262,93 @@ void RunFrame(benchmark::State& state, const Look& look, uint32_t level)
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
+// The target's pixels as 0xRRGGBB.
+std::vector<uint32_t> Rgb(const std::vector<uint8_t>& pixels, d3d::PixelKind kind)
+{
+    std::vector<uint32_t> out(size_t(kWidth) * kHeight);
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        if (kind == d3d::PixelKind::R5G6B5)
+            out[i] = bench::Rgb565ToRgb(uint32_t(pixels[2 * i]) | uint32_t(pixels[2 * i + 1]) << 8);
+        else
+            out[i] = uint32_t(pixels[4 * i]) | uint32_t(pixels[4 * i + 1]) << 8 | uint32_t(pixels[4 * i + 2]) << 16;
+    }
+    return out;
+}
+
+// The look as the peer draws it: the six quads' vertices as clip coordinates and the faces'
+// texels, made once for each peer opened and look (the benchmark runs several times).
+struct PeerScene
+{
+    const bench::CGlPeer* peer = nullptr;
+    const Look* look = nullptr;
+    bool oneThread = false;
+    uint32_t batch = 0;
+    uint32_t textures[6] = {};
+};
+
+bool PreparePeer(bench::CGlPeer& peer, const Look& look, const Scene& scene, PeerScene& out, std::string& why)
+{
+    if (out.peer == &peer && out.look == &look && out.oneThread == peer.OneThread())
+        return true;
+    out.peer = nullptr;
+    const bench::PeerFormat format =
+        look.target == d3d::PixelKind::R5G6B5 ? bench::PeerFormat::R5G6B5 : bench::PeerFormat::X8R8G8B8;
+    if (!peer.SetTarget(kWidth, kHeight, format, false, why))
+        return false;
+    std::vector<bench::PeerVertex> vertices;
+    for (int f = 0; f < 6; ++f)
+    {
+        // Direct3D's pixel centres lie on whole coordinates, OpenGL's half a pixel further.
+        for (const TLVertex& v : scene.quads[f])
+            vertices.push_back(bench::ScreenToClip(v.x + 0.5f, v.y + 0.5f, v.z, v.rhw, v.u0, v.v0, kWidth, kHeight));
+        const std::vector<uint32_t> texels = FaceTexels(f, look.translucent);
+        out.textures[f] = peer.AddTexture(kFace, kFace, bench::PeerFormat::X8R8G8B8, texels.data());
+    }
+    out.batch = peer.AddTriangles(vertices);
+    out.peer = &peer;
+    out.look = &look;
+    out.oneThread = peer.OneThread();
+    return true;
+}
+
+void RunPeer(benchmark::State& state, const Look& look, bool oneThread)
+{
+    std::string why;
+    bench::CGlPeer* peer = bench::CGlPeer::Get(oneThread, why);
+    Scene scene(look);
+    static PeerScene peerScene;
+    if (!peer || !PreparePeer(*peer, look, scene, peerScene, why))
+    {
+        state.SkipWithError(("no peer: " + why).c_str());
+        return;
+    }
+    bench::PeerDraw how;
+    how.linear = !look.plain;
+    how.alphaTest = !look.plain;
+    how.blend = !look.plain;
+    auto peerFrame = [&] {
+        for (int f = 0; f < 6; ++f)
+            peer->Draw(peerScene.batch, uint32_t(6 * f), 6, peerScene.textures[f], how);
+        peer->Finish();
+    };
+    bench::RunPaired(state, "x_peer", [&] { scene.Frame(); }, peerFrame);
+    state.SetLabel(peer->Renderer());
+
+    // Both over the same cleared frame.
+    scene.Clear();
+    scene.Frame();
+    const std::vector<uint32_t> ours = Rgb(scene.Pixels(), look.target);
+    scene.Clear();
+    peer->Clear(Rgb(scene.Pixels(), look.target)[0]);
+    peerFrame();
+    const double psnr = bench::Psnr(ours, peer->ReadPixels());
+    state.counters["psnr_db"] = std::isinf(psnr) ? 99.0 : psnr;
+    if (psnr < 20.0)
+        state.SkipWithError("our picture and the peer's differ (PSNR below 20 dB)");
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
 const Look kLooks[] = {
     {"panorama:bilinear,lerp,alphatest,A8R8G8B8->X8R8G8B8", d3d::PixelKind::X8R8G8B8, false, false},
     {"translucent:bilinear,lerp,alphatest,A8R8G8B8->X8R8G8B8", d3d::PixelKind::X8R8G8B8, true, false},
@@ -260,6 +368,15 @@ int main(int argc, char** argv)
                 continue;
             const std::string name = std::string("D3DFrame/") + look.name + "/" + SimdLevelName(level);
             benchmark::RegisterBenchmark(name.c_str(), RunFrame, look, level)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    for (bool oneThread : {true, false})
+        for (const Look& look : kLooks)
+        {
+            const std::string name = std::string("D3DPeer/") + look.name +
+                                     (oneThread ? "/llvmpipe_1thread" : "/llvmpipe_default_threads");
+            benchmark::RegisterBenchmark(name.c_str(), RunPeer, look, oneThread)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
         }

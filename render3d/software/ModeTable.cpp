@@ -6,6 +6,7 @@
 #include "render3d/software/ModeTable.h"
 
 #include "render3d/spans/portable/PortableRoutines.h"
+#include "render3d/spans/portable/PortableSpans.h"
 
 #include <string>
 #include <vector>
@@ -661,10 +662,10 @@ constexpr int kFirstMmx = 413;
 constexpr int kFirstPentiumII1516 = 277;
 constexpr int kPentiumIIDepth16 = 274;
 
-// Every record's routines. The portable family's polygon and trapezoid routines are written; its
-// spans and the routines of the other families come later: until then a record runs the portable
-// routines of the same caps (on a target format the portable record serves too), or "wireframe"
-// where the portable family has no such record.
+// Every record's routines. The portable family's routines are written, each record with the span
+// of its caps and target (PortableSpans.h); the routines of the other families come later: until
+// then a record runs the portable routines of the same caps (on a target format the portable
+// record serves too), or "wireframe" where the portable family has no such record.
 void BindRoutines(RasterMode* modes)
 {
     modes[0].Polygon = PolygonWireframe;
@@ -675,7 +676,9 @@ void BindRoutines(RasterMode* modes)
         {
             m.Polygon = PolygonC;
             m.Trapezoid = TrapezoidC;
-            m.Span = SpanNotWritten;
+            m.Span = PortableSpanFor(m.Caps, m.Key);
+            if (!m.Span)
+                m.Span = SpanNotWritten;
             continue;
         }
         m.Polygon = PolygonWireframe;

@@ -188,7 +188,8 @@ struct RasterState
     // ---- Shadow terms of the ShadowFlat modes; nothing in the mesh renderer sets them.
     float ShadowMatrix[4][4] = {};
     float ShadowMinU = 0.0f, ShadowMinV = 0.0f, ShadowMaxU = 0.0f, ShadowMaxV = 0.0f;
-    float ShadowOffsetU = 0.0f, ShadowOffsetV = 0.0f, ShadowBias = 0.0f;
+    float ShadowOffsetU = 0.0f, ShadowOffsetV = 0.0f;
+    int32_t ShadowBias = 0;
     float ShadowLine[4] = {}; // also ShadowTerms: per-line terms, element 1 unused
 
     // ---- The polygon buffer: a polygon always starts in slot 0.

@@ -398,7 +398,7 @@ void CSoftRasterizer::SetPalette(CSurface* palette)
 }
 
 void CSoftRasterizer::SetShadowTerms(const float matrix[16], float minU, float minV, float maxU, float maxV,
-                                     float offsetU, float offsetV, float bias)
+                                     float offsetU, float offsetV, int32_t bias)
 {
     RasterState& s = State();
     for (int i = 0; i < 16; ++i)

@@ -58,10 +58,11 @@ class CSoftRasterizer
     void SetPalette(CSurface* palette);
     CSurface* GetPalette() const { return m_pPalette; }
 
-    // The shadow terms that the ShadowFlat modes read (no draw path sets them): the matrix row by
-    // row, the map's bounds and offsets, and the depth bias.
+    // The shadow terms that the ShadowFlat modes read: the matrix row by row, the map's bounds and
+    // offsets, and the depth bias. No operation of the mesh renderer sets these; this setter is the
+    // project's own, used by tests and datatool raster-draw.
     void SetShadowTerms(const float matrix[16], float minU, float minV, float maxU, float maxV, float offsetU,
-                        float offsetV, float bias);
+                        float offsetV, int32_t bias);
 
     // ---- Processor and z format.
     void SetProcessor(uint32_t features);

@@ -1,6 +1,8 @@
 // datatool raster-table, raster-select and raster-draw: the software rasterizer seen from outside.
 #include "support/TestSupport.h"
 
+#include "display/TgaDecoder.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -86,7 +88,7 @@ TEST_F(DatatoolRasterTest, BadArgumentsAreRefused)
     }
 }
 
-// Until the spans exist a textured request draws what "wireframe" draws: white outlines on the
+// A textured request without a texture draws what "wireframe" draws: white outlines on the
 // target's colour, the z-buffer untouched.
 TEST_F(DatatoolRasterTest, DrawWritesTheTargetAndTheZBuffer)
 {
@@ -141,4 +143,39 @@ TEST_F(DatatoolRasterTest, BadScriptLinesAreNamed)
         EXPECT_NE(r.err.find(c.line), std::string::npos) << c.script << r.err;
         EXPECT_FALSE(test::Exists(Path("bad.ppm"))) << c.script;
     }
+}
+
+// A colour-mapped picture becomes a paletted texture for the target's format: its indices are the
+// texels and its colour map the colour block.
+TEST_F(DatatoolRasterTest, DrawsPalettedTexturesFromColourMappedPictures)
+{
+    TgaPicture picture;
+    picture.imageType = TGA_COLOR_MAPPED;
+    picture.pixelDepth = 8;
+    picture.width = picture.height = 4;
+    picture.pixels = {1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
+    picture.colorMapType = 1;
+    picture.colorMapLength = 3;
+    picture.colorMapEntrySize = 24;
+    picture.colorMap = {0, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0}; // blue, green, red bytes: black, red, green
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(TgaEncoder::Encode(picture, bytes));
+    test::WriteFile(Path("pal.tga"), std::string(bytes.begin(), bytes.end()));
+    test::WriteFile(Path("draw.txt"), "target 8 8 r5g6b5\n"
+                                      "texture " + Path("pal.tga") + " p8\n"
+                                      "mode 0x8008\n"
+                                      "poly 0 0 1 0 0 1 ; 8 0 1 1 0 1 ; 8 8 1 1 1 1 ; 0 8 1 0 1 1\n");
+    test::ToolRun r = Run("raster-draw '" + Path("draw.txt") + "' '" + Path("out.ppm") + "'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "6 \"Texture8Linear1516C\"\n");
+    const std::string ppm = test::ReadFile(Path("out.ppm"));
+    const std::string header = "P6\n8 8\n255\n";
+    ASSERT_EQ(ppm.size(), header.size() + 8 * 8 * 3);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const size_t at = header.size() + (size_t(y) * 8 + x) * 3;
+            const std::string expected = y < 2 ? std::string("\xFF\x00\x00", 3) : std::string("\x00\xFF\x00", 3);
+            ASSERT_EQ(ppm.substr(at, 3), expected) << x << "," << y;
+        }
 }

@@ -8,7 +8,9 @@
 #include "display/Surface.h"
 #include "display/TgaDecoder.h"
 #include "platform/files/Reader.h"
+#include "render3d/software/FloatToInt.h"
 #include "render3d/software/ModeTable.h"
+#include "render3d/software/RasterScript.h"
 #include "render3d/software/SoftRasterizer.h"
 
 #include <cerrno>
@@ -25,84 +27,9 @@ using namespace raster;
 
 namespace
 {
-struct NamedWord
-{
-    const char* name;
-    uint32_t value;
-};
-
-const NamedWord kClasses[] = {{"portable", 0x00000001}, {"mmx", 0x00800001}, {"p2", 0x00808001},
-                              {"p3", 0x02C08001},       {"k6", 0x80800001}};
-const NamedWord kFormats[] = {{"r5g6b5", PF_R5G6B5},     {"r5g5b5", PF_R5G5B5},     {"a1r5g5b5", PF_A1R5G5B5},
-                              {"r8g8b8", PF_R8G8B8},     {"x8r8g8b8", PF_X8R8G8B8}, {"a8r8g8b8", PF_A8R8G8B8},
-                              {"z16", PF_Z16},           {"z32", PF_Z32}};
-
-template <size_t N> bool Lookup(const NamedWord (&table)[N], const std::string& name, uint32_t& value)
-{
-    for (const NamedWord& w : table)
-        if (name == w.name)
-        {
-            value = w.value;
-            return true;
-        }
-    return false;
-}
-
-// A decimal or 0x hexadecimal unsigned 32-bit integer.
 bool ParseWord(const std::string& text, uint32_t& value)
 {
-    if (text.empty() || text[0] == '-' || text[0] == '+')
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const unsigned long long v = std::strtoull(text.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
-    if (errno || *end || end == text.c_str() + (hex ? 2 : 0) || v > 0xFFFFFFFFull)
-        return false;
-    value = uint32_t(v);
-    return true;
-}
-
-// An integer (decimal or 0x hexadecimal, signed) or a float; finite.
-bool ParseNumber(const std::string& text, double& value)
-{
-    if (text.empty())
-        return false;
-    const bool negative = text[0] == '-';
-    const std::string body = (negative || text[0] == '+') ? text.substr(1) : text;
-    uint32_t word;
-    if (body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X'))
-    {
-        if (!ParseWord(body, word))
-            return false;
-        value = negative ? -double(word) : double(word);
-        return true;
-    }
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !errno && *end == 0 && end != text.c_str() && std::isfinite(value);
-}
-
-bool ParseInt(const std::string& text, int32_t& value)
-{
-    double d;
-    if (!ParseNumber(text, d) || d != std::floor(d) || d < -2147483648.0 || d > 2147483647.0)
-        return false;
-    value = int32_t(d);
-    return true;
-}
-
-bool ParseColour(const std::string& text, uint32_t& rgb)
-{
-    if (text.size() != 6)
-        return false;
-    char* end = nullptr;
-    const unsigned long v = std::strtoul(text.c_str(), &end, 16);
-    if (*end)
-        return false;
-    rgb = uint32_t(v);
-    return true;
+    return CRasterScript::ParseWord(text, value);
 }
 
 std::string Hex8(uint32_t v)
@@ -141,7 +68,7 @@ std::unique_ptr<CBufferSurface> MakeSurface(const std::string& name, uint32_t wi
     uint32_t id;
     if (name == "p8")
         id = PF_PALETTE8;
-    else if (!Lookup(kFormats, name, id))
+    else if (!CRasterScript::FormatByName(name, id))
         return nullptr;
     return std::make_unique<CBufferSurface>(width, height, CPixelFormat::FromId(id));
 }
@@ -159,7 +86,7 @@ int RasterSelect(const std::vector<std::string>& args)
     if (args.size() < 3)
         return Usage(cmd);
     uint32_t word, caps;
-    if (!Lookup(kClasses, args[0], word))
+    if (!CRasterScript::ClassByName(args[0], word))
         return BadOption(cmd, "CLASS", args[0]);
     std::unique_ptr<CBufferSurface> target = MakeSurface(args[1], 16, 16);
     if (!target || args[1] == "p8")
@@ -260,17 +187,9 @@ Image ToImage(const CSurface& surface)
     return image;
 }
 
-struct DrawScript
-{
-    CSoftRasterizer rasterizer;
-    std::unique_ptr<CBufferSurface> target, zbuffer, texture, palette, shadowMap;
-    bool viewportSet = false;
-    CScreenRect viewport;
-    bool frameBegun = false;
-};
-
-bool LoadPicture(const std::string& path, uint32_t& width, uint32_t& height, std::vector<uint8_t>& rgba,
-                 std::string& error)
+// The script's pictures are TGA files: true-colour ones expanded to RGBA, colour-mapped ones with
+// their indices and colour map as well.
+bool LoadPicture(const std::string& path, bool indexed, RasterScriptPicture& picture, std::string& error)
 {
     std::vector<unsigned char> bytes;
     if (!ReadWholeFile(path, bytes))
@@ -280,307 +199,34 @@ bool LoadPicture(const std::string& path, uint32_t& width, uint32_t& height, std
     }
     CReader in(bytes.data(), bytes.size());
     std::string reason;
-    if (!TgaDecoder::DecodeToRgba(in, width, height, rgba, &reason))
+    if (!TgaDecoder::DecodeToRgba(in, picture.width, picture.height, picture.rgba, &reason))
     {
         error = path + ": " + reason;
         return false;
     }
-    if ((width & (width - 1)) || (height & (height - 1)))
+    if (!indexed)
+        return true;
+    CReader again(bytes.data(), bytes.size());
+    CMemorySurface surface, palette;
+    if (!TgaDecoder::LoadWithPalette(again, surface, palette) || !TgaDecoder::IsColorMapped(surface.format) ||
+        surface.width != picture.width || surface.height != picture.height)
     {
-        error = path + ": the sides are not powers of two";
+        error = path + ": not a colour-mapped picture";
         return false;
     }
+    surface.Lock(0);
+    picture.indices.resize(size_t(picture.width) * picture.height);
+    for (uint32_t y = 0; y < picture.height; ++y)
+        for (uint32_t x = 0; x < picture.width; ++x)
+        {
+            const size_t at = size_t(y) * picture.width + x;
+            const uint8_t index = surface.PixelAddress(int32_t(x), int32_t(y))[0];
+            const uint8_t* p = &picture.rgba[at * 4];
+            picture.indices[at] = index;
+            picture.palette[index] = (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+        }
+    surface.Unlock();
     return true;
-}
-
-// One script line; false with the message on a bad line.
-bool RunLine(DrawScript& d, const std::vector<std::string>& w, std::string& error)
-{
-    const std::string& op = w[0];
-    auto need = [&](size_t lo, size_t hi) {
-        if (w.size() - 1 < lo || w.size() - 1 > hi)
-        {
-            error = "'" + op + "' takes " + std::to_string(lo) + (lo == hi ? "" : " to " + std::to_string(hi)) +
-                    " arguments";
-            return false;
-        }
-        return true;
-    };
-    if (op == "target")
-    {
-        if (!need(3, 4))
-            return false;
-        if (d.target)
-        {
-            error = "a second 'target'";
-            return false;
-        }
-        int32_t width, height;
-        uint32_t rgb = 0, id;
-        if (!ParseInt(w[1], width) || !ParseInt(w[2], height) || width < 1 || height < 1 || width > 4096 ||
-            height > 4096 || !Lookup(kFormats, w[3], id) || (w.size() > 4 && !ParseColour(w[4], rgb)))
-        {
-            error = "bad target";
-            return false;
-        }
-        d.target = std::make_unique<CBufferSurface>(uint32_t(width), uint32_t(height), CPixelFormat::FromId(id));
-        FillSurface(*d.target, 0xFF000000u | rgb);
-        d.rasterizer.SetTarget(d.target.get());
-        d.rasterizer.SetProcessor(0x00000001);
-        return true;
-    }
-    if (!d.target)
-    {
-        error = "'target' must come first";
-        return false;
-    }
-    if (op == "zbuffer")
-    {
-        uint32_t value = 0;
-        if (!need(1, 2) || (w[1] != "z32" && w[1] != "z16") || (w.size() > 2 && !ParseWord(w[2], value)))
-        {
-            error = error.empty() ? "bad zbuffer" : error;
-            return false;
-        }
-        d.zbuffer = MakeSurface(w[1], d.target->width, d.target->height);
-        const uint32_t bytes = d.zbuffer->BytesPerPixel();
-        for (uint32_t y = 0; y < d.zbuffer->height; ++y)
-            for (uint32_t x = 0; x < d.zbuffer->width; ++x)
-                for (uint32_t b = 0; b < bytes; ++b)
-                    d.zbuffer->PixelAddress(int32_t(x), int32_t(y))[b] = uint8_t(value >> (8 * b));
-        d.rasterizer.SetZBuffer(d.zbuffer.get());
-        return true;
-    }
-    if (op == "class")
-    {
-        uint32_t word;
-        if (!need(1, 1) || !Lookup(kClasses, w[1], word))
-        {
-            error = error.empty() ? "unknown class" : error;
-            return false;
-        }
-        d.rasterizer.SetProcessor(word);
-        return true;
-    }
-    if (op == "viewport")
-    {
-        int32_t v[4];
-        if (!need(4, 4))
-            return false;
-        for (int i = 0; i < 4; ++i)
-            if (!ParseInt(w[1 + i], v[i]))
-            {
-                error = "bad viewport bound '" + w[1 + i] + "'";
-                return false;
-            }
-        d.viewport.top = v[0];
-        d.viewport.bottom = v[1];
-        d.viewport.right = v[2];
-        d.viewport.left = v[3];
-        d.viewportSet = true;
-        d.rasterizer.SetViewport(d.viewport);
-        return true;
-    }
-    if (op == "texture")
-    {
-        if (w.size() == 2 && w[1] == "none")
-        {
-            d.rasterizer.SetTexture(nullptr);
-            d.rasterizer.SetPalette(nullptr);
-            d.texture.reset();
-            d.palette.reset();
-            return true;
-        }
-        if (!need(2, 2))
-            return false;
-        uint32_t id;
-        if (w[2] == "p8")
-        {
-            error = "p8 textures need the paletted-texture maker, which is not there yet";
-            return false;
-        }
-        if (!Lookup(kFormats, w[2], id) || (id != PF_R5G6B5 && id != PF_R5G5B5 && id != PF_A8R8G8B8))
-        {
-            error = "bad texture format '" + w[2] + "'";
-            return false;
-        }
-        uint32_t width, height;
-        std::vector<uint8_t> rgba;
-        if (!LoadPicture(w[1], width, height, rgba, error))
-            return false;
-        const CPixelFormat format = CPixelFormat::FromId(id);
-        auto texture = std::make_unique<CBufferSurface>(width, height, format);
-        for (uint32_t y = 0; y < height; ++y)
-            for (uint32_t x = 0; x < width; ++x)
-            {
-                const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
-                const uint32_t argb = (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-                const uint32_t v = PackColor(format, argb);
-                uint8_t* out = texture->PixelAddress(int32_t(x), int32_t(y));
-                for (uint32_t b = 0; b < texture->BytesPerPixel(); ++b)
-                    out[b] = uint8_t(v >> (8 * b));
-            }
-        d.texture = std::move(texture);
-        d.rasterizer.SetTexture(d.texture.get());
-        return true;
-    }
-    if (op == "shadowmap")
-    {
-        if (!need(1, 1))
-            return false;
-        uint32_t width, height;
-        std::vector<uint8_t> rgba;
-        if (!LoadPicture(w[1], width, height, rgba, error))
-            return false;
-        d.shadowMap = std::make_unique<CBufferSurface>(width, height, CPixelFormat::FromId(PF_Z16));
-        for (uint32_t y = 0; y < height; ++y)
-            for (uint32_t x = 0; x < width; ++x)
-            {
-                const uint32_t v = uint32_t(rgba[(size_t(y) * width + x) * 4]) * 256;
-                uint8_t* out = d.shadowMap->PixelAddress(int32_t(x), int32_t(y));
-                out[0] = uint8_t(v);
-                out[1] = uint8_t(v >> 8);
-            }
-        d.rasterizer.SetTexture(d.shadowMap.get());
-        return true;
-    }
-    if (op == "shadowterms")
-    {
-        if (!need(23, 23))
-            return false;
-        float v[23];
-        for (int i = 0; i < 23; ++i)
-        {
-            double n;
-            if (!ParseNumber(w[1 + i], n))
-            {
-                error = "bad number '" + w[1 + i] + "'";
-                return false;
-            }
-            v[i] = float(n);
-        }
-        d.rasterizer.SetShadowTerms(v, v[16], v[17], v[18], v[19], v[20], v[21], v[22]);
-        return true;
-    }
-    if (op == "color" || op == "key")
-    {
-        uint32_t rgb;
-        if (!need(1, 1) || !ParseColour(w[1], rgb))
-        {
-            error = error.empty() ? "bad colour '" + w[1] + "'" : error;
-            return false;
-        }
-        if (op == "color")
-            d.rasterizer.SetColor(0xFF000000u | rgb);
-        else
-            d.rasterizer.SetColorKey(0xFF000000u | rgb);
-        return true;
-    }
-    if (op == "keyindex")
-    {
-        uint32_t index;
-        if (!need(1, 1) || !ParseWord(w[1], index))
-        {
-            error = error.empty() ? "bad key index" : error;
-            return false;
-        }
-        d.rasterizer.SetColorKeyIndex(index);
-        return true;
-    }
-    if (op == "blend")
-    {
-        double f[3];
-        if (!need(3, 3))
-            return false;
-        for (int i = 0; i < 3; ++i)
-            if (!ParseNumber(w[1 + i], f[i]))
-            {
-                error = "bad factor '" + w[1 + i] + "'";
-                return false;
-            }
-        d.rasterizer.SetBlendFactors(float(f[0]), float(f[1]), float(f[2]), 0.0f);
-        return true;
-    }
-    if (op == "mode")
-    {
-        uint32_t caps;
-        if (!need(1, 1) || !ParseWord(w[1], caps))
-        {
-            error = error.empty() ? "bad caps" : error;
-            return false;
-        }
-        d.rasterizer.Select(caps);
-        std::printf("%d \"%s\"\n", ModeNumber(d.rasterizer.GetMode()), d.rasterizer.GetMode()->Name);
-        return true;
-    }
-    if (op == "record")
-    {
-        int32_t index;
-        if (!need(1, 1) || !ParseInt(w[1], index) || index < 0 || index >= kModeCount)
-        {
-            error = error.empty() ? "bad record index" : error;
-            return false;
-        }
-        const RasterMode& m = GetModeTable()[index];
-        d.rasterizer.SelectMode(m.Caps, m.Key);
-        return true;
-    }
-    if (op == "poly")
-    {
-        // Vertices of six numbers, separated by ";".
-        std::vector<std::vector<double>> vertices(1);
-        for (size_t i = 1; i < w.size(); ++i)
-        {
-            if (w[i] == ";")
-            {
-                vertices.emplace_back();
-                continue;
-            }
-            double n;
-            if (!ParseNumber(w[i], n))
-            {
-                error = "bad number '" + w[i] + "'";
-                return false;
-            }
-            vertices.back().push_back(n);
-        }
-        if (vertices.size() > size_t(kVertexCapacity))
-        {
-            error = "more than 64 vertices";
-            return false;
-        }
-        for (const std::vector<double>& v : vertices)
-            if (v.size() != 6)
-            {
-                error = "a vertex is X Y W U V I";
-                return false;
-            }
-        if (!d.frameBegun)
-        {
-            if (!d.viewportSet)
-                d.viewport = CScreenRect(0, 0, int32_t(d.target->width) - 1, int32_t(d.target->height) - 1);
-            d.rasterizer.SetViewport(d.viewport);
-            d.rasterizer.SetTarget(d.target.get());
-            d.rasterizer.SetZBuffer(d.zbuffer.get());
-            d.rasterizer.BeginFrame();
-            d.frameBegun = true;
-        }
-        RasterState& s = g_RasterState;
-        s.VertexCursor = s.VertexBuffer;
-        for (const std::vector<double>& v : vertices)
-        {
-            s.VertexCursor->U = float(v[3]);
-            s.VertexCursor->V = float(v[4]);
-            const float terms[3] = {0.0f, 0.0f, float(v[5])};
-            d.rasterizer.SetVertexColor(terms);
-            const float position[4] = {float(v[0]), float(v[1]), 0.0f, float(v[2])};
-            d.rasterizer.PushVertex(position);
-        }
-        d.rasterizer.DrawPolygon();
-        return true;
-    }
-    error = "unknown line '" + op + "'";
-    return false;
 }
 
 int RasterDraw(const std::vector<std::string>& args)
@@ -591,52 +237,26 @@ int RasterDraw(const std::vector<std::string>& args)
     std::vector<unsigned char> bytes;
     if (!ReadWholeFile(args[0], bytes))
         return Fail(cmd, CannotRead(args[0]));
-    DrawScript d;
-    std::istringstream lines(std::string(bytes.begin(), bytes.end()));
-    std::string line;
-    int number = 0;
-    while (std::getline(lines, line))
-    {
-        ++number;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.erase(hash);
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;)
-        {
-            // ";" separates vertices even when it touches a number.
-            size_t start = 0;
-            for (size_t semi; (semi = word.find(';', start)) != std::string::npos; start = semi + 1)
-            {
-                if (semi > start)
-                    w.push_back(word.substr(start, semi - start));
-                w.push_back(";");
-            }
-            if (start < word.size())
-                w.push_back(word.substr(start));
-        }
-        if (w.empty())
-            continue;
-        std::string error;
-        if (!RunLine(d, w, error))
-            return Fail(cmd, args[0] + " line " + std::to_string(number) + ": " + error);
-    }
-    if (!d.target)
-        return Fail(cmd, args[0] + ": no 'target' line");
-    if (d.frameBegun)
-        d.rasterizer.EndFrame();
-    const std::vector<uint8_t> ppm = EncodePpm(ToImage(*d.target));
+    CRasterScript script(LoadPicture);
+    std::string error;
+    const bool ran = script.Run(std::string(bytes.begin(), bytes.end()), error);
+    std::fputs(script.Printed().c_str(), stdout);
+    if (!ran)
+        return Fail(cmd, args[0] + (error.compare(0, 5, "line ") == 0 ? " " : ": ") + error);
+    script.Finish();
+    CSurface* target = script.Target();
+    CSurface* zbuffer = script.ZBuffer();
+    const std::vector<uint8_t> ppm = EncodePpm(ToImage(*target));
     if (!WriteWholeFile(args[1], ppm.data(), ppm.size()))
         return Fail(cmd, CannotWrite(args[1]));
     if (args.size() == 4)
     {
         std::vector<uint8_t> z;
-        if (d.zbuffer)
-            for (uint32_t y = 0; y < d.zbuffer->height; ++y)
+        if (zbuffer)
+            for (uint32_t y = 0; y < zbuffer->height; ++y)
             {
-                const uint8_t* row = d.zbuffer->PixelAddress(0, int32_t(y));
-                z.insert(z.end(), row, row + size_t(d.zbuffer->width) * d.zbuffer->BytesPerPixel());
+                const uint8_t* row = zbuffer->PixelAddress(0, int32_t(y));
+                z.insert(z.end(), row, row + size_t(zbuffer->width) * zbuffer->BytesPerPixel());
             }
         if (!WriteWholeFile(args[3], z.data(), z.size()))
             return Fail(cmd, CannotWrite(args[3]));
@@ -646,9 +266,11 @@ int RasterDraw(const std::vector<std::string>& args)
 
 // ---- Fuzz seeds -------------------------------------------------------------------------------
 
-// Inputs of the rasterizer fuzz target: size, formats, class, viewport, then per polygon an
-// operation byte (1: a request follows, 2: a record index follows), the vertex count and six
-// floats per vertex (u, v, intensity, x, y, 1/z).
+// Inputs of the rasterizer fuzz target: size, formats, class, viewport, the texture kind (0 16-bit,
+// 1 32-bit, 2 paletted with a key index byte, 3 a shadow map with 23 shadow-term floats and the
+// bias word), three blend factors, then per polygon an operation byte (1: a request follows, 2: a
+// record index follows), the vertex count and six floats per vertex (u, v, intensity, x, y, 1/z).
+// Scripts of raster-draw lines are inputs too.
 struct SeedWriter
 {
     std::vector<unsigned char> bytes;
@@ -678,6 +300,41 @@ struct SeedWriter
         Float(y);
         Float(w);
     }
+    void Head(uint32_t format, uint32_t classIndex, int32_t top, int32_t bottom, int32_t right, int32_t left,
+              uint32_t textureKind)
+    {
+        Byte(63);
+        Byte(47);
+        Byte(format);
+        Byte(1);
+        Byte(classIndex);
+        Short(top);
+        Short(bottom);
+        Short(right);
+        Short(left);
+        Byte(textureKind);
+        if (textureKind == 2)
+            Byte(3);
+        if (textureKind == 3)
+        {
+            // P0 = w, P2 = w x / 4, P3 = w y / 4: the 16 x 16 map over the 64 x 48 target.
+            const float terms[23] = {0, 0, 0, 0.25f, 0, 0, 0.25f, 0, 1, 0, 0, 0, 0, 0, 0, 0, -1, -1, 100, 100, 0, 0, 0};
+            for (float t : terms)
+                Float(t);
+            Word(uint32_t(-20000));
+        }
+        Float(0.5f);
+        Float(0.75f);
+        Float(0.25f);
+    }
+    void Quad()
+    {
+        Byte(4);
+        Vertex(5.5f, 3.2f, 0.5f, 0.0f, 0.0f, 1.0f);
+        Vertex(60.1f, 10.0f, 0.25f, 1.0f, 0.0f, 0.5f);
+        Vertex(40.0f, 46.9f, 0.125f, 1.0f, 1.0f, 0.0f);
+        Vertex(-10.0f, 30.0f, 1.0f, 0.0f, 1.0f, 2.0f);
+    }
 };
 
 Seeds RasterizerSeeds()
@@ -697,22 +354,10 @@ Seeds RasterizerSeeds()
     for (const Case& c : cases)
     {
         SeedWriter w;
-        w.Byte(63);
-        w.Byte(47);
-        w.Byte(c.format);
-        w.Byte(1);
-        w.Byte(c.classIndex);
-        w.Short(c.top);
-        w.Short(c.bottom);
-        w.Short(c.right);
-        w.Short(c.left);
+        w.Head(c.format, c.classIndex, c.top, c.bottom, c.right, c.left, 0);
         w.Byte(1);
         w.Word(c.caps);
-        w.Byte(4);
-        w.Vertex(5.5f, 3.2f, 0.5f, 0.0f, 0.0f, 1.0f);
-        w.Vertex(60.1f, 10.0f, 0.25f, 1.0f, 0.0f, 0.5f);
-        w.Vertex(40.0f, 46.9f, 0.125f, 1.0f, 1.0f, 0.0f);
-        w.Vertex(-10.0f, 30.0f, 1.0f, 0.0f, 1.0f, 2.0f);
+        w.Quad();
         w.Byte(2);
         w.Word(372);
         w.Byte(3);
@@ -721,6 +366,33 @@ Seeds RasterizerSeeds()
         w.Vertex(30.0f, 4294967808.0f, 1.0f, 0.0f, 0.0f, 0.0f);
         seeds.emplace_back(c.name, w.bytes);
     }
+    // Every portable record on a target of its kind, with the texture it reads.
+    for (int index = 1; index < kModeCount; ++index)
+    {
+        const RasterMode& m = GetModeTable()[index];
+        if ((m.Key & 0xFF) != CLASS_PORTABLE)
+            continue;
+        const uint32_t target = (m.Key >> 8) & 0xFF;
+        const uint32_t format = target == TARGET_32 ? 4 : target == TARGET_24 ? 3 : target == TARGET_OTHER16 ? 2 : index % 2;
+        const uint32_t kind = (m.Caps & CAPS_SHADOW_MAP) ? 3 : (m.Caps & CAPS_TEXELS8) ? 2 : (m.Caps & CAPS_TEXELS32) ? 1 : 0;
+        SeedWriter w;
+        w.Head(format, 0, 2, 45, 61, 1, kind);
+        w.Byte(2);
+        w.Word(uint32_t(index));
+        w.Quad();
+        seeds.emplace_back("record-" + std::to_string(index) + ".bin", w.bytes);
+    }
+    const std::pair<const char*, const char*> scripts[] = {
+        {"script-p8.txt", "target 40 30 r5g5b5 102030\nzbuffer z32\ntexture 16x8 p8\nkeyindex 3\n"
+                          "mode 0x30810E\npoly 1 1 0.5 0 0 1 ; 38 2 0.25 2 0 0.5 ; 20 29 1 1 2 0\n"},
+        {"script-shadow.txt", "target 40 30 a1r5g5b5\nzbuffer z32 0x40000000\nshadowmap 16x16\n"
+                              "shadowterms 0 0 0 1 0 0 1 0 1 0 0 0 0 0 0 0 -1 -1 100 100 0 0 -5\n"
+                              "color FFFFFF\nmode 0x10117\npoly 0 0 1 0 0 1 ; 40 0 1 0 0 1 ; 40 30 1 0 0 1\n"},
+        {"script-24.txt", "target 33 17 r8g8b8\nzbuffer z32\ntexture 8x8 a8r8g8b8\nmode 0x70410E\n"
+                          "poly -5 -3 0.5 0 0 1.5 ; 50 1 0.1 3 0 -0.5 ; 10 40 0.9 0 3 0.5\n"},
+    };
+    for (const auto& script : scripts)
+        seeds.emplace_back(script.first, std::vector<unsigned char>(script.second, script.second + std::strlen(script.second)));
     return seeds;
 }
 

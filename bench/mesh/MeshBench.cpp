@@ -1,0 +1,284 @@
+// The software rasterizer's frame: a 1024 x 768 r5g6b5 target with a 32-bit z-buffer, a plane seen
+// in perspective and cut into a 32 x 24 grid of quads (1,536 triangles, every pixel covered once),
+// a 256 x 256 texture of 16-bit texels repeating over it, the triangles pushed as screen vertices
+// through DrawPolygon one by one.
+//
+// MeshFrame/<record>: the frame drawn with the record, against a plain copy of the 16-bit frame in
+// the same loop; "x_copy" is the frame over the copy (goal for the Zi32 FastPerspective frame:
+// within 12x).
+// MeshPeer/llvmpipe_*: the Zi32 FastPerspective frame against Mesa's llvmpipe drawing the same
+// triangles (GlPeer.h) in the same loop; "x_peer" is our frame over the peer's (goal: at most 0.25
+// of the one-thread peer's). The peer with its default threads is informative. After the timing
+// the two pictures are compared once (PSNR at least 20 dB: both drew the same scene).
+//
+// ALDANE_BENCH_PICTURES=<folder> writes our grid and the peer's as PPM pictures there.
+#include "bench/PairedTiming.h"
+#include "bench/peer/GlPeer.h"
+#include "display/Surface.h"
+#include "render3d/software/ModeTable.h"
+#include "render3d/software/RasterState.h"
+#include "render3d/software/SoftRasterizer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t kWidth = 1024, kHeight = 768;
+constexpr uint32_t kColumns = 32, kRows = 24;
+constexpr uint32_t kTextureSide = 256;
+constexpr uint32_t kTriangles = kColumns * kRows * 2;
+
+struct ScreenVertex
+{
+    float x, y, rhw, u, v;
+};
+
+// The plane's vertex at a grid point. The plane rises away from the viewer: 1/z runs from 0.2 at
+// the top of the frame to 1 at its bottom (a camera of 90 degrees across, focal length 512), and the
+// texture lies on it in world units (two repeats a unit), so that u/z and v/z, like 1/z, are affine
+// in screen space as a plane's are.
+ScreenVertex GridVertex(uint32_t column, uint32_t row)
+{
+    const float x = float(column * (kWidth / kColumns)), y = float(row * (kHeight / kRows));
+    const float rhw = 0.2f + 0.8f * y / float(kHeight);
+    const float z = 1.0f / rhw;
+    const float worldX = (x - kWidth * 0.5f) * z / 512.0f;
+    return {x, y, rhw, worldX * 2.0f + 8.0f, z * 2.0f};
+}
+
+// Three vertices a triangle, two triangles a quad.
+std::vector<ScreenVertex> GridTriangles()
+{
+    std::vector<ScreenVertex> out;
+    out.reserve(kTriangles * 3);
+    for (uint32_t r = 0; r < kRows; ++r)
+        for (uint32_t c = 0; c < kColumns; ++c)
+        {
+            const ScreenVertex a = GridVertex(c, r), b = GridVertex(c + 1, r), d = GridVertex(c + 1, r + 1),
+                               e = GridVertex(c, r + 1);
+            out.insert(out.end(), {a, b, d, a, d, e});
+        }
+    return out;
+}
+
+// Squares of 32 texels in two families of gradients, with a dark line around each.
+std::vector<uint16_t> GridTexels()
+{
+    std::vector<uint16_t> texels(size_t(kTextureSide) * kTextureSide);
+    for (uint32_t y = 0; y < kTextureSide; ++y)
+        for (uint32_t x = 0; x < kTextureSide; ++x)
+        {
+            const bool odd = ((x / 32) ^ (y / 32)) & 1;
+            const bool line = x % 32 == 0 || y % 32 == 0;
+            const uint32_t r = line ? 2 : odd ? 31 - y / 16 : x / 8;
+            const uint32_t g = line ? 4 : odd ? x / 4 : 63 - y / 4;
+            const uint32_t b = line ? 2 : odd ? 8 : 31 - x / 8;
+            texels[size_t(y) * kTextureSide + x] = uint16_t(r << 11 | g << 5 | b);
+        }
+    return texels;
+}
+
+// Our side: the rasterizer of the portable class with its surfaces.
+class Scene
+{
+  public:
+    Scene()
+        : target(kWidth, kHeight, CPixelFormat::FromId(PF_R5G6B5)), zbuffer(kWidth, kHeight, CPixelFormat::FromId(PF_Z32)),
+          texture(kTextureSide, kTextureSide, CPixelFormat::FromId(PF_R5G6B5)), triangles(GridTriangles())
+    {
+        const std::vector<uint16_t> texels = GridTexels();
+        std::memcpy(texture.pixels, texels.data(), texels.size() * 2);
+        rasterizer.SetProcessor(0);
+        rasterizer.SetViewport(CScreenRect(0, 0, int32_t(kWidth) - 1, int32_t(kHeight) - 1));
+        rasterizer.SetTarget(&target);
+        rasterizer.SetZBuffer(&zbuffer);
+        rasterizer.SetTexture(&texture);
+        rasterizer.BeginFrame();
+    }
+
+    // Selects the record by its caps; false when another record answers.
+    bool Select(uint32_t caps, const std::string& name)
+    {
+        rasterizer.Select(caps);
+        std::string selected = rasterizer.GetMode()->Name;
+        while (!selected.empty() && selected.back() == ' ')
+            selected.pop_back();
+        return selected == name;
+    }
+
+    void Frame()
+    {
+        raster::RasterState& s = raster::g_RasterState;
+        for (uint32_t t = 0; t < kTriangles; ++t)
+        {
+            s.VertexCursor = s.VertexBuffer;
+            for (uint32_t k = 0; k < 3; ++k)
+            {
+                const ScreenVertex& v = triangles[3 * t + k];
+                s.VertexCursor->U = v.u;
+                s.VertexCursor->V = v.v;
+                const float p[4] = {v.x, v.y, 0.0f, v.rhw};
+                rasterizer.PushVertex(p);
+            }
+            rasterizer.DrawPolygon();
+        }
+    }
+
+    void Clear()
+    {
+        std::memset(target.pixels, 0, size_t(kWidth) * kHeight * 2);
+        std::memset(zbuffer.pixels, 0, size_t(kWidth) * kHeight * 4);
+    }
+
+    std::vector<uint32_t> Picture() const
+    {
+        std::vector<uint32_t> out(size_t(kWidth) * kHeight);
+        const uint16_t* p = reinterpret_cast<const uint16_t*>(target.pixels);
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = bench::Rgb565ToRgb(p[i]);
+        return out;
+    }
+
+    CSoftRasterizer rasterizer;
+    CBufferSurface target, zbuffer, texture;
+    std::vector<ScreenVertex> triangles;
+};
+
+struct Record
+{
+    const char* name;
+    uint32_t caps;
+};
+const Record kZi32Perspective = {"Zi32Texture1516FastPerspective1516C",
+                                 raster::CAPS_FAST_PERSPECTIVE | raster::CAPS_TEXTURED | raster::CAPS_Z_TEST |
+                                     raster::CAPS_INTERPOLATE_W};
+const Record kLinear = {"Texture1516Linear1516C", raster::CAPS_TEXTURED};
+
+Scene& OurScene()
+{
+    static Scene scene;
+    return scene;
+}
+
+void WritePicture(const char* name, const std::vector<uint32_t>& pixels)
+{
+    const char* folder = std::getenv("ALDANE_BENCH_PICTURES");
+    if (!folder)
+        return;
+    const std::string path = std::string(folder) + "/" + name + ".ppm";
+    if (!bench::WritePpm(path, pixels, kWidth, kHeight))
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+}
+
+void MeshFrame(benchmark::State& state, Record record)
+{
+    Scene& scene = OurScene();
+    if (!scene.Select(record.caps, record.name))
+    {
+        state.SkipWithError((std::string("the caps do not select ") + record.name).c_str());
+        return;
+    }
+    scene.Clear();
+    std::vector<uint16_t> from(size_t(kWidth) * kHeight, 0x5A5A), to(from.size());
+    bench::RunPaired(
+        state, "x_copy", [&] { scene.Frame(); },
+        [&] {
+            std::memcpy(to.data(), from.data(), from.size() * 2);
+            benchmark::DoNotOptimize(to.data());
+        });
+    state.SetItemsProcessed(int64_t(state.iterations()) * kTriangles);
+    if (record.caps == kZi32Perspective.caps)
+    {
+        scene.Clear();
+        scene.Frame();
+        WritePicture("mesh_grid", scene.Picture());
+    }
+}
+
+// The peer's side: the same triangles as clip coordinates, the same texture repeating with
+// nearest texels, a 5-6-5 target with a 16-bit depth buffer and the depth test on.
+struct PeerScene
+{
+    uint32_t batch = 0, texture = 0;
+};
+
+bool PreparePeer(bench::CGlPeer& peer, PeerScene& scene, std::string& why)
+{
+    if (!peer.SetTarget(kWidth, kHeight, bench::PeerFormat::R5G6B5, true, why))
+        return false;
+    const std::vector<uint16_t> texels = GridTexels();
+    scene.texture = peer.AddTexture(kTextureSide, kTextureSide, bench::PeerFormat::R5G6B5, texels.data());
+    std::vector<bench::PeerVertex> vertices;
+    for (const ScreenVertex& v : GridTriangles())
+        vertices.push_back(bench::ScreenToClip(v.x, v.y, 1.0f - v.rhw, v.rhw, v.u, v.v, kWidth, kHeight));
+    scene.batch = peer.AddTriangles(vertices);
+    return true;
+}
+
+void MeshPeer(benchmark::State& state, bool oneThread)
+{
+    std::string why;
+    bench::CGlPeer* peer = bench::CGlPeer::Get(oneThread, why);
+    // The peer's scene is made once for each peer opened (the benchmark is run several times).
+    static bench::CGlPeer* prepared = nullptr;
+    static bool preparedOneThread = false;
+    static PeerScene peerScene;
+    if (peer && (peer != prepared || preparedOneThread != oneThread))
+    {
+        prepared = PreparePeer(*peer, peerScene, why) ? peer : nullptr;
+        preparedOneThread = oneThread;
+        if (!prepared)
+            peer = nullptr;
+    }
+    if (!peer)
+    {
+        state.SkipWithError(("no peer: " + why).c_str());
+        return;
+    }
+    Scene& scene = OurScene();
+    if (!scene.Select(kZi32Perspective.caps, kZi32Perspective.name))
+    {
+        state.SkipWithError("the caps do not select the Zi32 FastPerspective record");
+        return;
+    }
+    bench::PeerDraw how;
+    how.repeat = true;
+    how.depthTest = true;
+    auto peerFrame = [&] {
+        peer->Clear(0);
+        peer->Draw(peerScene.batch, 0, kTriangles * 3, peerScene.texture, how);
+        peer->Finish();
+    };
+    scene.Clear();
+    bench::RunPaired(state, "x_peer", [&] { scene.Frame(); }, peerFrame);
+    state.SetLabel(peer->Renderer() + ", " + std::to_string(peer->ProcessThreads()) + " threads in the process");
+
+    scene.Clear();
+    scene.Frame();
+    peerFrame();
+    const std::vector<uint32_t> ours = scene.Picture(), theirs = peer->ReadPixels();
+    const double psnr = bench::Psnr(ours, theirs);
+    state.counters["psnr_db"] = std::isinf(psnr) ? 99.0 : psnr;
+    if (oneThread)
+        WritePicture("mesh_grid_peer", theirs);
+    if (psnr < 20.0)
+        state.SkipWithError("our picture and the peer's differ (PSNR below 20 dB)");
+}
+} // namespace
+
+BENCHMARK_CAPTURE(MeshFrame, Zi32Texture1516FastPerspective1516C, kZi32Perspective)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshFrame, Texture1516Linear1516C, kLinear)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshPeer, llvmpipe_1thread, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshPeer, llvmpipe_default_threads, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
