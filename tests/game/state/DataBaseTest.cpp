@@ -418,7 +418,7 @@ TEST_F(DataBaseTest, DamagedCardFlagBlocksChangeNothing)
     }
 }
 
-TEST_F(DataBaseTest, CreateRunsTheScriptAndFlagsEveryCard)
+TEST_F(DataBaseTest, CreateStartsFromAnEmptyDatabase)
 {
     CScriptManager* scripts = core->GetScriptManager();
     ASSERT_TRUE(scripts->Create(nullptr));
@@ -429,11 +429,13 @@ TEST_F(DataBaseTest, CreateRunsTheScriptAndFlagsEveryCard)
                   .find("Erreur ( CDataBase \\ Create ) : Erreur création script !\n"),
               std::string::npos);
     EXPECT_TRUE(base.GetCards().empty()); // emptied first
-    WriteData("Scp\\Base.scp", "Base = {}\nfunction Base.Initialize() end\n");
+    // The script fills the core's database; this one is filled by hand.
+    WriteData("Scp\\Base.scp", "BASE = {}\nfunction BASE.Initialize() AddChapter(1, 101) end\n");
     Fill();
     base.SetAllCardFlags(0);
     EXPECT_TRUE(base.Create("Scp\\Base.scp"));
     EXPECT_TRUE(base.GetCards().empty());
+    EXPECT_TRUE(base.GetChapterOrder().empty());
     scripts->Destroy();
 }
 } // namespace
