@@ -24,6 +24,8 @@ function BASE.Initialize()
     AddCard(7, 13, 5, 301, 401, "", 0, 0)
     FILLED = AddCard(7, 99, 6, 301, 401, "", 0, 0)
 end
+function BASE.UnInitialize()
+end
 )lua";
 
 class DatabaseCommandsTest : public ScriptFixture
@@ -67,6 +69,7 @@ TEST_F(DatabaseCommandsTest, TheScriptFillsTheDatabaseAndTheFunctionsReadIt)
     ASSERT_EQ(Run("R = CreateDatabase('Scp\\\\Base.scp')"), 0);
     EXPECT_EQ(Global("R"), "0") << LogText();
     EXPECT_EQ(Global("FILLED"), "-1"); // an unknown sub-chapter
+    EXPECT_EQ(LogText().find("LUA ERROR"), std::string::npos) << LogText();
     EXPECT_NE(LogText().find("Erreur ( CDataBase \\ AddCard ) : Erreur chapitre introuvable !"), std::string::npos);
 
     struct Case
@@ -108,7 +111,7 @@ TEST_F(DatabaseCommandsTest, TheScriptFillsTheDatabaseAndTheFunctionsReadIt)
 TEST_F(DatabaseCommandsTest, ASecondCreateStartsFromAnEmptyDatabase)
 {
     ASSERT_EQ(Run("CreateDatabase('Scp\\\\Base.scp')"), 0);
-    WriteData("Scp\\Small.scp", "SMALL = {}\nfunction SMALL.Initialize() AddChapter(1, 102) end\n");
+    WriteData("Scp\\Small.scp", "SMALL = {}\nfunction SMALL.Initialize() AddChapter(1, 102) end\nfunction SMALL.UnInitialize() end\n");
     EXPECT_EQ(Results("CreateDatabase('Scp\\\\Small.scp')"), "|0");
     EXPECT_EQ(Results("SetCurChapter(0)"), "|1||0");
     EXPECT_EQ(Results("SetCurChapter(1)"), "|-1");

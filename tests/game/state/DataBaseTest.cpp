@@ -430,7 +430,7 @@ TEST_F(DataBaseTest, CreateStartsFromAnEmptyDatabase)
               std::string::npos);
     EXPECT_TRUE(base.GetCards().empty()); // emptied first
     // The script fills the core's database; this one is filled by hand.
-    WriteData("Scp\\Base.scp", "BASE = {}\nfunction BASE.Initialize() AddChapter(1, 101) end\n");
+    WriteData("Scp\\Base.scp", "BASE = {}\nfunction BASE.Initialize() AddChapter(1, 101) end\nfunction BASE.UnInitialize() end\n");
     Fill();
     base.SetAllCardFlags(0);
     EXPECT_TRUE(base.Create("Scp\\Base.scp"));
