@@ -6,6 +6,7 @@
 #include "display/Blit.h"
 #include "scene/ItemInput.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -461,7 +462,13 @@ void CLinkTextItem::Draw()
     }
     for (const LinkRecord& record : m_Links)
     {
-        Clear(m_PageSurface, CScreenRect(record.left, record.top, record.right, record.bottom), 0);
+        // A link laid out to the item's right edge ends on the first column past the page surface
+        // (the rectangle's edges are both inside): clear only what lies on the surface.
+        const CScreenRect onSurface(std::max(record.left, 0), std::max(record.top, 0),
+                                    std::min(record.right, m_nSurfaceWidth - 1),
+                                    std::min(record.bottom, m_nSurfaceHeight - 1));
+        if (onSurface.left <= onSurface.right && onSurface.top <= onSurface.bottom)
+            Clear(m_PageSurface, onSurface, 0);
         if (record.state < LINK_NORMAL || record.state > LINK_PLAIN)
             continue;
         const float x = float(record.left) / sw, y = float(record.top) / sh;

@@ -186,6 +186,24 @@ TEST_F(TxtItemTest, AWrappedLinkLightsUpOnEveryLine)
     }
 }
 
+TEST_F(TxtItemTest, ALinkLaidOutPastThePageSurfaceIsDrawnWithinIt)
+{
+    // A text replaced by a longer one can lay a link out to the item's right edge, one column
+    // past the page surface: drawing the item clears only the part of it on the surface.
+    CLinkTextItem links;
+    ASSERT_TRUE(links.Create("Doc", "@1[Imprimer la fiche]    @2[Imprimer l'ecran]    @3[Impression en gris]    @4[Retour]",
+                             1, 0.05f, 0.84f, 0.9f, 0.1f));
+    links.SetVisible(true);
+    EXPECT_NO_THROW(links.Draw());
+    ASSERT_TRUE(links.SetText("@1[Imprimer la fiche]    @2[Imprimer l'ecran]    @3[Impression en couleurs]    @4[Retour]",
+                              ALIGN_JUSTIFIED, VALIGN_TOP));
+    bool past = false;
+    for (const LinkRecord& r : links.m_Links)
+        past = past || r.right >= links.m_nSurfaceWidth || r.bottom >= links.m_nSurfaceHeight;
+    EXPECT_TRUE(past);
+    EXPECT_NO_THROW(links.Draw());
+}
+
 TEST_F(TxtItemTest, MarkupFailuresAreLogged)
 {
     test::DebugCapture capture;
