@@ -5,6 +5,7 @@
 // operations at static initialisation. Without it (a program without the game) the core holds no
 // database and builds no print manager, and those commands answer as for a missing one.
 #pragma once
+#include <string>
 
 class CDataBase;
 class CPrintManager;
@@ -19,6 +20,30 @@ public:
     virtual void DeleteDataBase(CDataBase* base) = 0;
     // CDataBase::Destroy: empties the database.
     virtual void DestroyDataBase(CDataBase* base) = 0;
+    // CDataBase::Create: empties the database and runs the script file that fills it.
+    virtual bool CreateDataBase(CDataBase* base, const char* script) = 0;
+    virtual bool AddChapter(CDataBase* base, int handle, int nameId) = 0;
+    virtual bool AddSubChapter(CDataBase* base, int chapter, int handle, int nameId) = 0;
+    // A card made of these fields, flagged as a link, added under the handle card.
+    virtual bool AddCard(CDataBase* base, int chapter, int subChapter, int card, int titleId, int textId,
+                         const char* picture, int pictureTextId, int pictureLineId) = 0;
+    // CDataBase::SetCurCardByHandle, GetNextCardByHandle, GetPrevCardByHandle.
+    virtual bool SetCurCard(CDataBase* base, int card) = 0;
+    virtual int GetNextCard(CDataBase* base) = 0;
+    virtual int GetPrevCard(CDataBase* base) = 0;
+    // Selects the chapter at the index of the chapter list: its handle, the link text of its
+    // sub-chapters and its current sub-chapter's handle (0 when none). False when the chapter or
+    // its text is missing.
+    virtual bool SetCurChapter(CDataBase* base, int index, int& chapter, std::string& links, int& subChapter) = 0;
+    // Selects the sub-chapter in the current chapter: the link text of its cards. False when the
+    // sub-chapter or its text is missing.
+    virtual bool SetCurSubChapter(CDataBase* base, int chapter, int subChapter, std::string& links) = 0;
+    // The localised texts of a card; false when no card bears the handle.
+    struct CCardTexts
+    {
+        std::string title, body, picture, pictureText, pictureLine;
+    };
+    virtual bool GetCardTexts(CDataBase* base, int card, CCardTexts& texts) = 0;
 
     // A new print manager (no printer, quality -3, portrait, colour); null when out of memory.
     virtual CPrintManager* NewPrintManager() = 0;

@@ -1,9 +1,8 @@
 // Modules, database, dialogues, inventory and printing: the commands that reach the game's side
 // of the system through the core (modules, the database, the print manager), the current page
 // (dialogue lines, drag and drop, database documents) and the game's interface page made at
-// start-up (the inventory). A missing page or manager answers -1. The database keeps no
-// chapters or cards yet, and the print manager prints nothing yet: their commands answer as
-// for a missing database or printer. The database and the print manager are the game's: the
+// start-up (the inventory). A missing page or manager answers -1. The print manager prints
+// nothing yet: its commands answer as for a missing printer. The database and the print manager are the game's: the
 // commands reach them through the game's parts (core/GameParts.h).
 #include "script/ScriptFunction.h"
 
@@ -22,6 +21,7 @@ extern "C" {
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace
@@ -38,6 +38,13 @@ CInterface* GamePage()
 {
     CCore* core = CCore::GetCore();
     return core ? core->GetMainInterface() : nullptr;
+}
+
+// The core's database, null when there is none (or no game's parts to reach it).
+CDataBase* DataBase()
+{
+    CCore* core = CCore::GetCore();
+    return core && GetGameParts() ? core->GetDataBase() : nullptr;
 }
 
 // The core's print manager, null when there is none (or no game's parts to reach it).
@@ -125,27 +132,56 @@ const char* CScriptFunction::GetPuzzle()
 
 // ---- Database
 
-int CScriptFunction::CreateDatabase(const char*) { return -1; }
+int CScriptFunction::CreateDatabase(const char* script)
+{
+    CDataBase* base = DataBase();
+    return base ? Answer(GetGameParts()->CreateDataBase(base, script)) : -1;
+}
 
 int CScriptFunction::DestroyDatabase()
 {
-    CCore* core = CCore::GetCore();
-    if (core && core->GetDataBase())
-        GetGameParts()->DestroyDataBase(core->GetDataBase());
+    if (CDataBase* base = DataBase())
+        GetGameParts()->DestroyDataBase(base);
     return 0;
 }
 
-int CScriptFunction::AddChapter(int, int) { return -1; }
+int CScriptFunction::AddChapter(int handle, int nameId)
+{
+    CDataBase* base = DataBase();
+    return base ? Answer(GetGameParts()->AddChapter(base, handle, nameId)) : -1;
+}
 
-int CScriptFunction::AddSubChapter(int, int, int) { return -1; }
+int CScriptFunction::AddSubChapter(int chapter, int handle, int third)
+{
+    CDataBase* base = DataBase();
+    return base ? Answer(GetGameParts()->AddSubChapter(base, chapter, handle, third)) : -1;
+}
 
-int CScriptFunction::AddCard(int, int, int, int, int, const char*, int, int) { return -1; }
+int CScriptFunction::AddCard(int chapter, int subChapter, int card, int text1, int text2, const char* picture,
+                             int text3, int text4)
+{
+    CDataBase* base = DataBase();
+    return base ? Answer(GetGameParts()->AddCard(base, chapter, subChapter, card, text1, text2, picture, text3, text4))
+                : -1;
+}
 
-int CScriptFunction::SetCard(int) { return -1; }
+int CScriptFunction::SetCard(int card)
+{
+    CDataBase* base = DataBase();
+    return base ? Answer(GetGameParts()->SetCurCard(base, card)) : -1;
+}
 
-int CScriptFunction::GetNextCard() { return -1; }
+int CScriptFunction::GetNextCard()
+{
+    CDataBase* base = DataBase();
+    return base ? GetGameParts()->GetNextCard(base) : -1;
+}
 
-int CScriptFunction::GetPrevCard() { return -1; }
+int CScriptFunction::GetPrevCard()
+{
+    CDataBase* base = DataBase();
+    return base ? GetGameParts()->GetPrevCard(base) : -1;
+}
 
 int CScriptFunction::ShowBaseDoc(const char* kind, int handle)
 {
@@ -348,23 +384,59 @@ int CScriptFunction::GetQuality()
 
 // The database functions read their arguments without checks and answer -1 alone on failure;
 // with no chapters or cards held, every call fails.
-int CScriptFunction::LuaSetCurChapter(lua_State* L)
+// The three database functions read their arguments from the top of the stack and answer either
+// their values or a single -1.
+namespace
+{
+int LuaFailure(lua_State* L)
 {
     lua_settop(L, 0);
     lua_pushnumber(L, -1);
     return 1;
+}
+
+int LuaArgument(lua_State* L, int fromTop) { return static_cast<int>(lua_tonumber(L, lua_gettop(L) + 1 - fromTop)); }
+} // namespace
+
+int CScriptFunction::LuaSetCurChapter(lua_State* L)
+{
+    CDataBase* base = DataBase();
+    if (!base || lua_gettop(L) < 1)
+        return LuaFailure(L);
+    int chapter = -1, subChapter = 0;
+    std::string links;
+    if (!GetGameParts()->SetCurChapter(base, LuaArgument(L, 1), chapter, links, subChapter))
+        return LuaFailure(L);
+    lua_settop(L, 0);
+    lua_pushnumber(L, chapter);
+    lua_pushlstring(L, links.data(), links.size());
+    lua_pushnumber(L, subChapter);
+    return 3;
 }
 
 int CScriptFunction::LuaSetCurSubChapter(lua_State* L)
 {
+    CDataBase* base = DataBase();
+    if (!base || lua_gettop(L) < 2)
+        return LuaFailure(L);
+    std::string links;
+    if (!GetGameParts()->SetCurSubChapter(base, LuaArgument(L, 2), LuaArgument(L, 1), links))
+        return LuaFailure(L);
     lua_settop(L, 0);
-    lua_pushnumber(L, -1);
-    return 1;
+    lua_pushnumber(L, 0);
+    lua_pushlstring(L, links.data(), links.size());
+    return 2;
 }
 
 int CScriptFunction::LuaGetCard(lua_State* L)
 {
+    CDataBase* base = DataBase();
+    CGameParts::CCardTexts texts;
+    if (!base || lua_gettop(L) < 1 || !GetGameParts()->GetCardTexts(base, LuaArgument(L, 1), texts))
+        return LuaFailure(L);
     lua_settop(L, 0);
-    lua_pushnumber(L, -1);
-    return 1;
+    lua_pushnumber(L, 0);
+    for (const std::string* text : {&texts.body, &texts.title, &texts.picture, &texts.pictureText, &texts.pictureLine})
+        lua_pushlstring(L, text->data(), text->size());
+    return 6;
 }

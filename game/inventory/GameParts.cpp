@@ -23,6 +23,60 @@ public:
     CDataBase* NewDataBase() override { return new (std::nothrow) CDataBase(); }
     void DeleteDataBase(CDataBase* base) override { delete base; }
     void DestroyDataBase(CDataBase* base) override { base->Destroy(); }
+    bool CreateDataBase(CDataBase* base, const char* script) override { return base->Create(script); }
+    bool AddChapter(CDataBase* base, int handle, int nameId) override { return base->AddChapter(handle, nameId); }
+    bool AddSubChapter(CDataBase* base, int chapter, int handle, int nameId) override
+    {
+        return base->AddSubChapter(chapter, handle, nameId);
+    }
+    bool AddCard(CDataBase* base, int chapter, int subChapter, int card, int titleId, int textId, const char* picture,
+                 int pictureTextId, int pictureLineId) override
+    {
+        CDataBaseCard entry;
+        entry.m_flag = 1;
+        entry.m_chapter = chapter;
+        entry.m_subChapter = subChapter;
+        entry.m_titleId = titleId;
+        entry.m_textId = textId;
+        entry.m_pictureTextId = pictureTextId;
+        entry.m_pictureLineId = pictureLineId;
+        entry.m_fileName = picture ? picture : "";
+        return base->AddCard(card, &entry);
+    }
+    bool SetCurCard(CDataBase* base, int card) override { return base->SetCurCardByHandle(card); }
+    int GetNextCard(CDataBase* base) override { return base->GetNextCardByHandle(); }
+    int GetPrevCard(CDataBase* base) override { return base->GetPrevCardByHandle(); }
+    bool SetCurChapter(CDataBase* base, int index, int& chapter, std::string& links, int& subChapter) override
+    {
+        chapter = base->SetCurChapterByIndex(index);
+        CLinkText text;
+        if (chapter == -1 || !base->BuildSubChapterLinkText(index, text))
+            return false;
+        links = text.get();
+        subChapter = base->GetCurSubChapterHandle();
+        return true;
+    }
+    bool SetCurSubChapter(CDataBase* base, int chapter, int subChapter, std::string& links) override
+    {
+        CLinkText text;
+        if (!base->SetCurSubChapterByHandle(chapter, subChapter) ||
+            !base->BuildCardLinkText(base->GetCurChapterHandle(), subChapter, text))
+            return false;
+        links = text.get();
+        return true;
+    }
+    bool GetCardTexts(CDataBase* base, int card, CCardTexts& texts) override
+    {
+        const CDataBaseCard* entry = base->GetCardByHandle(card);
+        if (!entry)
+            return false;
+        texts.title = CDataBase::Text(entry->m_titleId);
+        texts.body = CDataBase::Text(entry->m_textId);
+        texts.picture = entry->m_fileName;
+        texts.pictureText = CDataBase::Text(entry->m_pictureTextId);
+        texts.pictureLine = CDataBase::Text(entry->m_pictureLineId);
+        return true;
+    }
 
     CPrintManager* NewPrintManager() override { return new (std::nothrow) CPrintManager(); }
     bool CreatePrintManager(CPrintManager* printer) override { return printer->Create(); }
