@@ -455,8 +455,15 @@ std::vector<std::string> CFileManager::GetArchiveNames() const
     return {language + "_" + quality + ".bf", language + "_cmn.bf", "cmn_" + quality + ".bf", "cmn_cmn.bf"};
 }
 
+std::string CFileManager::GetCommonFolder() const
+{
+    return m_bFlatFolder ? m_RootPath : m_RootPath + CMN_FOLDER + CMN_FOLDER;
+}
+
 std::vector<std::string> CFileManager::LooseFolders(const std::string& base) const
 {
+    if (m_bFlatFolder)
+        return {base};
     std::string language = GetLanguageFolder();
     std::string quality = GetQualityFolder();
     return {base + LOC_FOLDER + language + quality, base + LOC_FOLDER + language + CMN_FOLDER,

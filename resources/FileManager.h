@@ -149,6 +149,12 @@ public:
     void SetLanguage(int index) { m_nLanguage = index; }
     void SetQuality(int index) { m_nQuality = index; }
     void SetDevMode(bool on) { m_bDevMode = on; }
+    // Development mode over one flat folder (the tools that run scripts in place): every file
+    // lies loose in the root folder itself, without the language and quality folders.
+    void SetFlatFolder(bool on) { m_bFlatFolder = on; }
+    // The folder of the common files in development mode: the root's "CMN\CMN\", or the root
+    // itself over a flat folder.
+    std::string GetCommonFolder() const;
     int GetLanguage() const { return m_nLanguage; }
     int GetQuality() const { return m_nQuality; }
     bool IsDevMode() const { return m_bDevMode; }
@@ -232,6 +238,7 @@ private:
     bool m_bPatchReported = false;
     int m_nNextHandle = 1;
     bool m_bDevMode = false;
+    bool m_bFlatFolder = false;
     int m_nQuality = 2;
     int m_nLanguage = 0;
 };

@@ -13,7 +13,8 @@ std::string GetScriptDataFolder()
 
 bool BuildCommonScriptPath(const std::string& name, std::string& path)
 {
-    path = GetScriptDataFolder() + "CMN\\CMN\\" + name;
+    CCore* core = CCore::GetCore();
+    path = (core ? core->GetFileManager()->GetCommonFolder() : std::string("CMN\\CMN\\")) + name;
     return IsSafeDataFileName(name.c_str());
 }
 
