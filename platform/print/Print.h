@@ -10,6 +10,7 @@
 // bounded in time (a few seconds), so an unreachable server fails instead of blocking.
 #pragma once
 #include "platform/gdi/Gdi.h"
+#include "platform/system/Debug.h" // IDOK
 #include "platform/system/Types.h"
 
 #include <string>
@@ -39,7 +40,6 @@ constexpr short DMRES_HIGH = -4;
 constexpr DWORD DM_OUT_BUFFER = 2;
 constexpr DWORD DM_IN_PROMPT = 4;
 constexpr DWORD DM_IN_BUFFER = 8;
-constexpr long IDOK = 1;
 
 // The printer settings (the printer part of Windows' DEVMODEA). dmFields says which settings
 // the printer supports: only those are read from an input record.

@@ -114,3 +114,43 @@ inline std::string PdfText(const std::string& pdf, int page = 0)
     return RunCommand("pdftotext -layout" + range + " '" + pdf + "' - 2>/dev/null");
 }
 } // namespace test
+
+namespace test
+{
+// A page of a PDF rasterised by pdftoppm at dpi: 8-bit RGB pixels.
+struct PdfRaster
+{
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+
+    bool Load(const std::string& pdf, int page, int dpi)
+    {
+        const std::string ppm = RunCommand("pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page) +
+                                           " -l " + std::to_string(page) + " '" + pdf + "' 2>/dev/null");
+        // "P6\n<w> <h>\n255\n" then the pixels.
+        int maxValue = 0, consumed = 0;
+        if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &maxValue, &consumed) != 3 || maxValue != 255)
+            return false;
+        const size_t start = static_cast<size_t>(consumed) + 1;
+        const size_t bytes = static_cast<size_t>(width) * height * 3;
+        if (ppm.size() < start + bytes)
+            return false;
+        rgb.assign(ppm.begin() + start, ppm.begin() + start + bytes);
+        return true;
+    }
+    const unsigned char* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+    // The box of the pixels that pass the test: left, top, right, bottom (inclusive); false for none.
+    template <typename Test> bool Box(Test test, int box[4]) const
+    {
+        box[0] = width, box[1] = height, box[2] = -1, box[3] = -1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (test(At(x, y)))
+                {
+                    box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+                    box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+                }
+        return box[2] >= 0;
+    }
+};
+} // namespace test
