@@ -57,6 +57,13 @@ public:
     virtual bool GetGreyscale(const CPrintManager* printer) = 0;
     virtual void SetQuality(CPrintManager* printer, int quality) = 0;
     virtual int GetQuality(const CPrintManager* printer) = 0;
+    // CPrintManager::PrintCard with the card's chapter and sub-chapter names and texts, by mode:
+    // 0 the text part, 1 the picture part, any other both; false when no card bears the handle.
+    virtual bool PrintCard(CPrintManager* printer, CDataBase* base, int card, int mode) = 0;
+    virtual bool PrintChapter(CPrintManager* printer, int chapter, bool withPictures) = 0;
+    virtual bool PrintDatabase(CPrintManager* printer, bool withPictures) = 0;
+    // CPrintManager::Screenshot.
+    virtual bool PrintScreenshot(CPrintManager* printer) = 0;
 };
 
 // The installed operations, null until the inventory library installs them. The installed

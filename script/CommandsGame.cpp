@@ -1,8 +1,7 @@
 // Modules, database, dialogues, inventory and printing: the commands that reach the game's side
 // of the system through the core (modules, the database, the print manager), the current page
 // (dialogue lines, drag and drop, database documents) and the game's interface page made at
-// start-up (the inventory). A missing page or manager answers -1. The print manager prints
-// nothing yet: its commands answer as for a missing printer. The database and the print manager are the game's: the
+// start-up (the inventory). A missing page or manager answers -1. The database and the print manager are the game's: the
 // commands reach them through the game's parts (core/GameParts.h).
 #include "script/ScriptFunction.h"
 
@@ -339,14 +338,34 @@ int CScriptFunction::DestroyPrintManager()
     return 0;
 }
 
-// Nothing can be printed yet: the commands that print answer as for a missing printer.
-int CScriptFunction::PrintScreenshot() { return -1; }
+int CScriptFunction::PrintScreenshot()
+{
+    CPrintManager* printer = PrintManager();
+    return printer && GetGameParts()->PrintScreenshot(printer) ? 0 : -1;
+}
 
-int CScriptFunction::PrintDatabase(int) { return -1; }
+int CScriptFunction::PrintDatabase(int flag)
+{
+    CPrintManager* printer = PrintManager();
+    return printer && GetGameParts()->PrintDatabase(printer, flag != 0) ? 0 : -1;
+}
 
-int CScriptFunction::PrintChapter(int, int) { return -1; }
+int CScriptFunction::PrintChapter(int chapter, int flag)
+{
+    CPrintManager* printer = PrintManager();
+    return printer && GetGameParts()->PrintChapter(printer, chapter, flag != 0) ? 0 : -1;
+}
 
-int CScriptFunction::PrintCard(int, int) { return -1; }
+// The card's texts by mode: 0 its text part, 1 its picture part, any other both.
+int CScriptFunction::PrintCard(int card, int mode)
+{
+    CPrintManager* printer = PrintManager();
+    CDataBase* base = DataBase();
+    CCore* core = CCore::GetCore();
+    if (!printer || !base || !core || !core->GetStringManager())
+        return -1;
+    return GetGameParts()->PrintCard(printer, base, card, mode) ? 0 : -1;
+}
 
 int CScriptFunction::SetGreyscale(int flag)
 {

@@ -7,6 +7,7 @@
 #include "game/inventory/PrintManager.h"
 
 #include <cstdint>
+#include <string>
 #include <new>
 
 namespace
@@ -82,23 +83,23 @@ public:
     bool CreatePrintManager(CPrintManager* printer) override { return printer->Create(); }
     void DeletePrintManager(CPrintManager* printer) override { delete printer; }
 
-    void SetGreyscale(CPrintManager* printer, bool greyscale) override { printer->m_bGreyscale = greyscale; }
-    bool GetGreyscale(const CPrintManager* printer) override { return printer->m_bGreyscale; }
+    void SetGreyscale(CPrintManager* printer, bool greyscale) override { printer->m_greyscale = greyscale; }
+    bool GetGreyscale(const CPrintManager* printer) override { return printer->m_greyscale; }
 
     void SetQuality(CPrintManager* printer, int quality) override
     {
         switch (quality)
         {
-        case 0: printer->m_nQuality = PRINT_QUALITY_HIGH; break;
-        case 1: printer->m_nQuality = PRINT_QUALITY_MEDIUM; break;
-        case 2: printer->m_nQuality = PRINT_QUALITY_LOW; break;
-        default: printer->m_nQuality = PRINT_QUALITY_DRAFT; break;
+        case 0: printer->m_quality = PRINT_QUALITY_HIGH; break;
+        case 1: printer->m_quality = PRINT_QUALITY_MEDIUM; break;
+        case 2: printer->m_quality = PRINT_QUALITY_LOW; break;
+        default: printer->m_quality = PRINT_QUALITY_DRAFT; break;
         }
     }
 
     int GetQuality(const CPrintManager* printer) override
     {
-        switch (printer->m_nQuality)
+        switch (printer->m_quality)
         {
         case PRINT_QUALITY_MEDIUM: return 1;
         case PRINT_QUALITY_LOW: return 2;
@@ -106,6 +107,35 @@ public:
         default: return 0;
         }
     }
+
+    bool PrintCard(CPrintManager* printer, CDataBase* base, int card, int mode) override
+    {
+        const CDataBaseCard* entry = base->GetCardByHandle(card);
+        if (!entry)
+            return false;
+        const char* chapterName = base->GetChapterName(entry->m_chapter);
+        const char* subChapterName = base->GetSubChapterName(entry->m_chapter, entry->m_subChapter);
+        const std::string chapter = chapterName ? chapterName : "";
+        const std::string subChapter = subChapterName ? subChapterName : "";
+        const std::string title = CDataBase::Text(entry->m_titleId);
+        const std::string text = CDataBase::Text(entry->m_textId);
+        const std::string pictureText = CDataBase::Text(entry->m_pictureTextId);
+        const std::string pictureLine = CDataBase::Text(entry->m_pictureLineId);
+        const std::string file = entry->m_fileName;
+        // Mode 0: the text part; mode 1: the picture part; any other: both.
+        const bool textPart = mode != 1, picturePart = mode != 0;
+        return printer->PrintCard(textPart && chapterName ? chapter.c_str() : nullptr,
+                                  textPart && subChapterName ? subChapter.c_str() : nullptr,
+                                  textPart ? title.c_str() : nullptr, textPart ? text.c_str() : nullptr,
+                                  picturePart ? pictureText.c_str() : nullptr, picturePart ? pictureLine.c_str() : nullptr,
+                                  picturePart ? file.c_str() : nullptr);
+    }
+    bool PrintChapter(CPrintManager* printer, int chapter, bool withPictures) override
+    {
+        return printer->PrintChapter(chapter, withPictures);
+    }
+    bool PrintDatabase(CPrintManager* printer, bool withPictures) override { return printer->PrintDatabase(withPictures); }
+    bool PrintScreenshot(CPrintManager* printer) override { return printer->Screenshot(); }
 };
 } // namespace
 

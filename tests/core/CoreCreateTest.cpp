@@ -471,7 +471,7 @@ TEST_F(CoreTest, PrintManagerAndTextureBuffers)
     CCore* core = MakeCore();
     EXPECT_TRUE(core->BuildPrintManager());
     ASSERT_NE(core->GetPrintManager(), nullptr);
-    EXPECT_EQ(core->GetPrintManager()->m_nQuality, -3);
+    EXPECT_EQ(core->GetPrintManager()->m_quality, -3);
     EXPECT_TRUE(core->BuildPrintManager()); // replaces the old one
     core->DestroyPrintManager();
     EXPECT_EQ(core->GetPrintManager(), nullptr);

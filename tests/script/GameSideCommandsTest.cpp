@@ -179,7 +179,7 @@ TEST_F(GameSideCommandsTest, PrintSettingsKeepTheirValues)
     for (const Quality& q : qualities)
     {
         Expect({{("SetQuality(" + std::to_string(q.set) + ")").c_str(), "0"}, {"GetQuality()", q.read}});
-        EXPECT_EQ(core->GetPrintManager()->m_nQuality, q.stored) << q.set;
+        EXPECT_EQ(core->GetPrintManager()->m_quality, q.stored) << q.set;
     }
     Expect({{"PrintScreenshot()", "-1"}, {"DestroyPrintManager()", "0"}, {"GetQuality()", "-1"}});
     EXPECT_EQ(core->GetPrintManager(), nullptr);
