@@ -67,6 +67,19 @@ void WriteClipFloats(RasterState& s)
     s.ClipBottomF = float(int64_t(s.ClipBottomEnd) - 1) + 1.0f;
 }
 
+// The size of the pixels that the routines of a record with this key write.
+uint32_t KeyPixelBytes(uint32_t key)
+{
+    const uint32_t target = (key >> 8) & 0xFF;
+    if (target & (TARGET_R5G5B5 | TARGET_R5G6B5 | TARGET_OTHER16))
+        return 2;
+    if (target & TARGET_24)
+        return 3;
+    if (target & TARGET_32)
+        return 4;
+    return 0;
+}
+
 bool TexelSizeFits(uint32_t caps, const CSurface& texture)
 {
     const uint32_t bits = texture.format.bitsPerPixel;
@@ -540,6 +553,10 @@ void CSoftRasterizer::DrawPolygon()
             (!m_pZBuffer || !s.ZPixels ||
              ((caps & CAPS_ZBUFFER32) && m_pZBuffer->format.bitsPerPixel != 32) ||
              ((caps & CAPS_ZBUFFER16) && m_pZBuffer->format.bitsPerPixel != 16)))
+            return;
+        // A record selected with its own key for another target (SelectMode with a record's caps
+        // and key) writes pixels of its key's size: it draws only into a target of that size.
+        if (KeyPixelBytes(m_pMode->Key) != s.TargetSurface->BytesPerPixel())
             return;
         if ((caps & CAPS_TEXTURED) && (!m_pTexture || !s.TexelBase || !TexelSizeFits(caps, *m_pTexture)))
             return;

@@ -300,3 +300,31 @@ TEST(PortableFlatSpans, DrawStopsWhenTheSurfacesNoLongerFitTheMode)
     EXPECT_EQ(target.CountNonZero(), 0u);
     EXPECT_TRUE(target.GuardsIntact());
 }
+
+// A record selected with its own key (as datatool raster-draw's "record" line does) for a target of
+// another pixel size draws nothing: its span would write pixels of its own size past the rows.
+TEST(PortableFlatSpans, ARecordForAnotherPixelSizeDrawsNothing)
+{
+    for (int record : {108, 118, 54})
+    {
+        const RasterMode& mode = GetModeTable()[record];
+        const bool sixteen = ((mode.Key >> 8) & 0xFF) == (TARGET_R5G5B5 | TARGET_R5G6B5);
+        CSoftRasterizer r;
+        GuardedSurface target(kWidth, 3, CPixelFormat::FromId(sixteen ? PF_X8R8G8B8 : PF_R5G5B5));
+        CBufferSurface texture(4, 4, CPixelFormat::FromId((mode.Caps & CAPS_TEXELS32) ? PF_A8R8G8B8 : PF_R5G6B5));
+        test::FillCoordinateTexture(texture);
+        GuardedSurface zbuffer(kWidth, 3, CPixelFormat::FromId(PF_Z32));
+        r.SetProcessor(0);
+        r.SetTarget(&target);
+        r.SetZBuffer(&zbuffer);
+        r.SetTexture(&texture);
+        r.SetViewport(CScreenRect(0, 0, int32_t(kWidth) - 1, 2));
+        r.BeginFrame();
+        r.SelectMode(mode.Caps, mode.Key);
+        ASSERT_EQ(r.GetMode(), &mode) << mode.Name << " got " << r.GetMode()->Name;
+        PushQuad(r);
+        r.DrawPolygon();
+        EXPECT_EQ(target.CountNonZero(), 0u) << mode.Name;
+        EXPECT_TRUE(target.GuardsIntact()) << mode.Name;
+    }
+}

@@ -382,6 +382,15 @@ Seeds RasterizerSeeds()
         w.Quad();
         seeds.emplace_back("record-" + std::to_string(index) + ".bin", w.bytes);
     }
+    {
+        // A 32-bit record chosen by its own key over a 16-bit target.
+        SeedWriter w;
+        w.Head(1, 0, 2, 45, 61, 1, 1);
+        w.Byte(2);
+        w.Word(108);
+        w.Quad();
+        seeds.emplace_back("record-other-size.bin", w.bytes);
+    }
     const std::pair<const char*, const char*> scripts[] = {
         {"script-p8.txt", "target 40 30 r5g5b5 102030\nzbuffer z32\ntexture 16x8 p8\nkeyindex 3\n"
                           "mode 0x30810E\npoly 1 1 0.5 0 0 1 ; 38 2 0.25 2 0 0.5 ; 20 29 1 1 2 0\n"},
