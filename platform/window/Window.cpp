@@ -1,8 +1,11 @@
 #include "platform/window/Window.h"
 
+#include "platform/window/WindowLink.h"
+
 #include "platform/input/InputEvents.h"
 #include "platform/input/Keyboard.h"
 #include "platform/system/Clock.h"
+#include "platform/system/Debug.h"
 #include "platform/system/Process.h"
 
 #include <SDL.h>
@@ -122,6 +125,7 @@ void ShutdownVideoAtExit()
     if (g_videoReady)
     {
         g_videoReady = false;
+        SetMessageBoxPresenter(nullptr);
         SetInputPollHook(nullptr);
         SDL_Quit();
     }
@@ -164,6 +168,9 @@ bool EnsureVideo()
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     SayWhenThereIsNoWindow();
+    // On a real display the question boxes are real ones.
+    if (!IsWindowlessDriver(SDL_GetCurrentVideoDriver()))
+        SetMessageBoxPresenter(&ShowSystemMessageBox);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     g_videoReady = true;
@@ -460,6 +467,7 @@ BOOL DestroyWindow(HWND window)
     if (!w)
         return 0;
     SendMessageA(window, WM_DESTROY, 0, 0);
+    WithdrawWindow(window);
     std::lock_guard<std::recursive_mutex> guard(LockObject());
     w = Find(window);
     if (!w)
@@ -482,8 +490,12 @@ BOOL DestroyWindow(HWND window)
 
 BOOL IsWindow(HWND window)
 {
-    std::lock_guard<std::recursive_mutex> guard(LockObject());
-    return Find(window) ? 1 : 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
+        if (Find(window))
+            return 1;
+    }
+    return IsRemoteWindow(window) ? IsRemoteWindowAlive(window) : 0;
 }
 
 BOOL IsIconic(HWND window)
@@ -754,6 +766,7 @@ BOOL SetWindowTextA(HWND window, const char* text)
     w->title = text ? text : "";
     if (w->sdl)
         SDL_SetWindowTitle(w->sdl, w->title.c_str());
+    OnWindowTitleChanged(window, w->title);
     return 1;
 }
 
@@ -761,6 +774,8 @@ int GetWindowTextA(HWND window, char* text, int size)
 {
     std::lock_guard<std::recursive_mutex> guard(LockObject());
     WindowRecord* w = Find(window);
+    if (!w && IsRemoteWindow(window))
+        return GetRemoteWindowText(window, text, size);
     if (!w || !text || size <= 0)
         return 0;
     int n = static_cast<int>(std::min<size_t>(w->title.size(), static_cast<size_t>(size - 1)));
@@ -863,6 +878,8 @@ void InjectKeyboardKey(uint8_t scanCode, bool down)
 BOOL PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove)
 {
     PumpSystemEvents();
+    // Packets other programs sent to the published windows reach their procedures here.
+    ServeWindowLinks();
     std::lock_guard<std::recursive_mutex> guard(LockObject());
     for (auto it = MessageQueue().begin(); it != MessageQueue().end(); ++it)
     {
@@ -928,7 +945,7 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         std::lock_guard<std::recursive_mutex> guard(LockObject());
         WindowRecord* w = Find(window);
         if (!w)
-            return 0;
+            return IsRemoteWindow(window) ? SendToRemoteWindow(window, message, wParam, lParam) : 0;
         proc = w->proc;
     }
     return proc ? proc(window, message, wParam, lParam) : DefWindowProcA(window, message, wParam, lParam);
@@ -1395,3 +1412,12 @@ struct LayoutInstaller
     LayoutInstaller() { SetKeyboardLayout(&SdlKeyboardLayout); }
 } g_layoutInstaller;
 } // namespace
+
+std::vector<HWND> ListOwnTopWindows()
+{
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    std::vector<HWND> list;
+    for (auto& w : WindowList())
+        list.push_back(w.get());
+    return list;
+}
