@@ -664,6 +664,10 @@ LRESULT SendToRemoteWindow(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     guard.unlock();
 
     LRESULT result = 0;
+    // A packet is one record of the socket: its buffer must hold it (the system may cap it).
+    int bufferSize = static_cast<int>(packet.size() + 4096);
+    if (packet.size() > 65536 && setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &bufferSize, sizeof bufferSize) != 0)
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bufferSize, sizeof bufferSize);
     bool ok = SendAll(fd, packet.data(), packet.size());
     bool answered = false;
     uint32_t start = timeGetTime();
