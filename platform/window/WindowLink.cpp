@@ -625,6 +625,18 @@ void ServeWindowLinks()
     }
 }
 
+std::vector<uint8_t> MakeCopyDataPacket(uint32_t sender, uint32_t kind, const void* data, uint32_t size)
+{
+    std::vector<uint8_t> packet(COPYDATA_HEADER_SIZE + size);
+    PutLe32(packet.data(), WM_COPYDATA);
+    PutLe32(packet.data() + 4, sender);
+    PutLe32(packet.data() + 8, kind);
+    PutLe32(packet.data() + 12, size);
+    if (size && data)
+        std::memcpy(packet.data() + COPYDATA_HEADER_SIZE, data, size);
+    return packet;
+}
+
 LRESULT SendToRemoteWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message != WM_COPYDATA || !lParam)
@@ -654,13 +666,8 @@ LRESULT SendToRemoteWindow(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     }
     if (fd < 0)
         return 0;
-    std::vector<uint8_t> packet(COPYDATA_HEADER_SIZE + block->cbData);
-    PutLe32(packet.data(), WM_COPYDATA);
-    PutLe32(packet.data() + 4, sender);
-    PutLe32(packet.data() + 8, static_cast<uint32_t>(block->dwData));
-    PutLe32(packet.data() + 12, block->cbData);
-    if (block->cbData)
-        std::memcpy(packet.data() + COPYDATA_HEADER_SIZE, block->lpData, block->cbData);
+    std::vector<uint8_t> packet =
+        MakeCopyDataPacket(sender, static_cast<uint32_t>(block->dwData), block->lpData, block->cbData);
     guard.unlock();
 
     LRESULT result = 0;

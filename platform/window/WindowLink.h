@@ -62,6 +62,9 @@ void ServeWindowLinks();
 // WM_COPYDATA). Exposed for the fuzz target and the tests.
 LRESULT HandleCopyDataPacket(HWND window, const uint8_t* packet, size_t size);
 
+// The packet that SendMessageA sends for a WM_COPYDATA message of the sender's number.
+std::vector<uint8_t> MakeCopyDataPacket(uint32_t sender, uint32_t kind, const void* data, uint32_t size);
+
 // Used by Window.cpp: the program's own top-level windows in their order, and the link's parts
 // of the window operations for handles of other programs' windows.
 std::vector<HWND> ListOwnTopWindows();
