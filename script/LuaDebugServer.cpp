@@ -328,7 +328,9 @@ void CLuaDebugServer::OnCall(lua_State*, lua_Debug* ar)
 {
     if (ar->event == LUA_HOOKCALL)
     {
-        m_CallStack.push_back(m_bStepOver);
+        // A stop pending at the call is kept for the return as a step over is: a line with two
+        // calls (the Lua 4.0 front end's helpers make many) still stops at its next line.
+        m_CallStack.push_back(m_bStepOver || m_bBreakPending);
         m_bBreakPending = m_bStepInto;
     }
     else

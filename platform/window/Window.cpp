@@ -759,23 +759,28 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD)
 
 BOOL SetWindowTextA(HWND window, const char* text)
 {
-    std::lock_guard<std::recursive_mutex> guard(LockObject());
-    WindowRecord* w = Find(window);
-    if (!w)
-        return 0;
-    w->title = text ? text : "";
-    if (w->sdl)
-        SDL_SetWindowTitle(w->sdl, w->title.c_str());
-    OnWindowTitleChanged(window, w->title);
+    std::string title;
+    {
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
+        WindowRecord* w = Find(window);
+        if (!w)
+            return 0;
+        w->title = text ? text : "";
+        if (w->sdl)
+            SDL_SetWindowTitle(w->sdl, w->title.c_str());
+        title = w->title;
+    }
+    // A published window's title file follows (the link's lock is never taken under the windows').
+    OnWindowTitleChanged(window, title);
     return 1;
 }
 
 int GetWindowTextA(HWND window, char* text, int size)
 {
+    if (IsRemoteWindow(window))
+        return GetRemoteWindowText(window, text, size);
     std::lock_guard<std::recursive_mutex> guard(LockObject());
     WindowRecord* w = Find(window);
-    if (!w && IsRemoteWindow(window))
-        return GetRemoteWindowText(window, text, size);
     if (!w || !text || size <= 0)
         return 0;
     int n = static_cast<int>(std::min<size_t>(w->title.size(), static_cast<size_t>(size - 1)));
@@ -941,13 +946,16 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     WNDPROC proc;
+    bool found;
     {
         std::lock_guard<std::recursive_mutex> guard(LockObject());
         WindowRecord* w = Find(window);
-        if (!w)
-            return IsRemoteWindow(window) ? SendToRemoteWindow(window, message, wParam, lParam) : 0;
-        proc = w->proc;
+        found = w != nullptr;
+        proc = w ? w->proc : nullptr;
     }
+    // Another program's window (the link's lock is never taken under the windows').
+    if (!found)
+        return IsRemoteWindow(window) ? SendToRemoteWindow(window, message, wParam, lParam) : 0;
     return proc ? proc(window, message, wParam, lParam) : DefWindowProcA(window, message, wParam, lParam);
 }
 
