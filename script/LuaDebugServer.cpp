@@ -127,6 +127,20 @@ int ReadGlobal(lua_State* L)
     return 0;
 }
 
+// Dispatches one waiting window message; false when there is none. WM_QUIT stays in the queue
+// for the program's own loop: a wait of the link never swallows the program's end.
+bool DispatchOneMessage()
+{
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) || msg.message == WM_QUIT)
+        return false;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        return false;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    return true;
+}
+
 void ShowBox(HWND window, const char* text, unsigned type)
 {
     MessageBoxA(window, text, CAPTION, type | MB_SETFOREGROUND_FLAG);
@@ -250,13 +264,7 @@ void CLuaDebugServer::WaitForAcknowledge()
     {
         if (!m_bConnected)
             return;
-        MSG msg;
-        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        else if (m_bConnected && m_pAcknowledge->Wait(1))
+        if (!DispatchOneMessage() && m_bConnected && m_pAcknowledge->Wait(1))
             return;
         if (!m_bConnected)
             return;
@@ -277,13 +285,7 @@ void CLuaDebugServer::WaitForResume()
     m_pResume->Reset();
     for (;;)
     {
-        MSG msg;
-        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        else if (m_bConnected && m_pResume->Wait(1))
+        if (!DispatchOneMessage() && m_bConnected && m_pResume->Wait(1))
             return;
         // A client that went away leaves the script running on.
         if (!m_bConnected)

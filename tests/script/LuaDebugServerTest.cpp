@@ -225,3 +225,21 @@ TEST_F(LuaDebugServerTest, TheClientGoingRemovesTheHooksAndLaterMessagesShowTheB
     delete server;
     EXPECT_EQ(lua40::DoString(L, "local a = 1\nlocal b = a + 1\n"), 0);
 }
+
+TEST_F(LuaDebugServerTest, TheWaitsLeaveTheProgramsQuitInTheQueue)
+{
+    MakeClient();
+    CLuaDebugServer server(engine);
+    g_server = &server;
+    server.Connect(L);
+    ASSERT_TRUE(server.IsConnected());
+    PostQuitMessage(3);
+    // The acknowledge wait runs while the client takes its time: nothing answers it here.
+    g_server = nullptr;
+    server.EnterScript("a.lua");
+    server.LeaveScript();
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 3u);
+}

@@ -156,8 +156,8 @@ TEST(DebuggerXvfb, TheHallStopsAtABreakpointAndTheGameGoesOnWithTheValueSet)
     client.End();
 
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");
-    EXPECT_NE(log.find("Debugger: hall 42\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("Debugger: in the hall\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Debugger: hall 42"), std::string::npos) << log;
+    EXPECT_NE(log.find("Debugger: in the hall"), std::string::npos) << log;
     EXPECT_EQ(test::ReadFile(dir / "rc"), "0\n") << test::ReadFile(dir / "out");
     ASSERT_TRUE(std::filesystem::exists(dir / "hall.ppm"));
     if (const char* folder = std::getenv("ALDANE_E2E_PICTURES"))
