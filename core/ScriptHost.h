@@ -13,6 +13,7 @@
 #include <string>
 
 struct lua_State;
+struct COPYDATASTRUCT;
 class CScriptObject;
 
 class CScriptHost
@@ -73,6 +74,14 @@ public:
     virtual int RestaureWarpState() = 0;
     virtual int RestaureOrientation() = 0;
     virtual int CenterMouse() = 0;
+
+    // ---- A WM_COPYDATA message that the core's window received: the Lua debugger link's,
+    //      when the link exists (sender: the sending window).
+    virtual void OnDebuggerMessage(void* sender, const COPYDATASTRUCT* block)
+    {
+        (void)sender;
+        (void)block;
+    }
 };
 
 // The next script handle: 0, 1, 2, ... never reused, never reset.

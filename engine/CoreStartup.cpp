@@ -584,7 +584,9 @@ LRESULT CCore::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             return 0;
         break;
     case WM_COPYDATA:
-        // The Lua debugger link receives its messages here once it answers them.
+        // The Lua debugger link's messages, then passed on as every message.
+        if (CScriptHost* host = core->GetScriptHost())
+            host->OnDebuggerMessage(reinterpret_cast<void*>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam));
         break;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_KEYMENU)

@@ -334,6 +334,12 @@ bool CScriptManager::RunRootScript(const char* file, bool reinit)
     return true;
 }
 
+void CScriptManager::OnDebuggerMessage(void* sender, const COPYDATASTRUCT* block)
+{
+    if (g_pLuaDebugServer)
+        g_pLuaDebugServer->OnClientMessage(sender, block);
+}
+
 bool CScriptManager::ReInit()
 {
     if (!m_pLuaState || m_RootScript.empty())

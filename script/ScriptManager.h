@@ -49,6 +49,8 @@ public:
     CScriptManager();
     ~CScriptManager() override;
 
+    // Hands the message to the Lua debugger link when it exists.
+    void OnDebuggerMessage(void* sender, const COPYDATASTRUCT* block) override;
     bool Create(const char* rootScript) override;
     bool ReInit();
     void Destroy() override;

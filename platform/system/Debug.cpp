@@ -10,6 +10,7 @@ namespace
 std::mutex g_lock;
 std::function<void(const char*)> g_hook;
 std::function<int(const std::string&, const std::string&, unsigned)> g_boxHandler;
+int (*g_boxPresenter)(const char*, const char*, unsigned) = nullptr;
 int g_toStderr = -1; // -1: not decided yet, read from the environment
 
 bool ToStderr()
@@ -75,8 +76,16 @@ int MessageBoxA(void*, const char* text, const char* caption, unsigned type)
     case MB_YESNOCANCEL:
     case MB_YESNO:
         return IDYES;
-    case MB_RETRYCANCEL:
-        return IDRETRY;
+    case MB_RETRYCANCEL: {
+        // Retry asks again: a box that nobody can answer gives up, or its caller would loop.
+        int (*presenter)(const char*, const char*, unsigned);
+        {
+            std::lock_guard<std::mutex> guard(g_lock);
+            presenter = g_boxPresenter;
+        }
+        int answer = presenter ? presenter(t.c_str(), c.c_str(), type) : 0;
+        return answer == IDRETRY ? IDRETRY : IDCANCEL;
+    }
     default:
         return IDOK;
     }
@@ -86,4 +95,10 @@ void SetMessageBoxHandler(std::function<int(const std::string&, const std::strin
 {
     std::lock_guard<std::mutex> guard(g_lock);
     g_boxHandler = std::move(h);
+}
+
+void SetMessageBoxPresenter(int (*presenter)(const char* text, const char* caption, unsigned type))
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_boxPresenter = presenter;
 }

@@ -28,7 +28,12 @@ constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
-// Logs "MessageBox [caption] text" to the debugger output and answers the handler's answer,
-// or the first button of the kind (IDOK, IDABORT, IDYES, IDRETRY) when no handler is set.
+// Logs "MessageBox [caption] text" to the debugger output and answers the handler's answer.
+// Without a handler: a Retry and Cancel box is shown by the presenter when there is one (a real
+// box on a display) and answers Cancel when it cannot be shown; the other kinds answer their
+// first button (IDOK, IDABORT, IDYES).
 int MessageBoxA(void* window, const char* text, const char* caption, unsigned type);
 void SetMessageBoxHandler(std::function<int(const std::string& text, const std::string& caption, unsigned type)> h);
+// The system's own box, set by the window layer while it has a real display: answers the
+// button pressed, or 0 when the box cannot be shown; null removes it.
+void SetMessageBoxPresenter(int (*presenter)(const char* text, const char* caption, unsigned type));

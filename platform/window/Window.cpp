@@ -2,10 +2,12 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/SurfaceDC.h"
+#include "platform/window/WindowLink.h"
 
 #include "platform/input/InputEvents.h"
 #include "platform/input/Keyboard.h"
 #include "platform/system/Clock.h"
+#include "platform/system/Debug.h"
 #include "platform/system/Process.h"
 
 #include <SDL.h>
@@ -125,6 +127,7 @@ void ShutdownVideoAtExit()
     if (g_videoReady)
     {
         g_videoReady = false;
+        SetMessageBoxPresenter(nullptr);
         SetInputPollHook(nullptr);
         SDL_Quit();
     }
@@ -167,6 +170,9 @@ bool EnsureVideo()
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     SayWhenThereIsNoWindow();
+    // On a real display the question boxes are real ones.
+    if (!IsWindowlessDriver(SDL_GetCurrentVideoDriver()))
+        SetMessageBoxPresenter(&ShowSystemMessageBox);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     g_videoReady = true;
@@ -463,6 +469,7 @@ BOOL DestroyWindow(HWND window)
     if (!w)
         return 0;
     SendMessageA(window, WM_DESTROY, 0, 0);
+    WithdrawWindow(window);
     std::lock_guard<std::recursive_mutex> guard(LockObject());
     w = Find(window);
     if (!w)
@@ -485,8 +492,12 @@ BOOL DestroyWindow(HWND window)
 
 BOOL IsWindow(HWND window)
 {
-    std::lock_guard<std::recursive_mutex> guard(LockObject());
-    return Find(window) ? 1 : 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
+        if (Find(window))
+            return 1;
+    }
+    return IsRemoteWindow(window) ? IsRemoteWindowAlive(window) : 0;
 }
 
 BOOL IsIconic(HWND window)
@@ -750,18 +761,26 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD)
 
 BOOL SetWindowTextA(HWND window, const char* text)
 {
-    std::lock_guard<std::recursive_mutex> guard(LockObject());
-    WindowRecord* w = Find(window);
-    if (!w)
-        return 0;
-    w->title = text ? text : "";
-    if (w->sdl)
-        SDL_SetWindowTitle(w->sdl, w->title.c_str());
+    std::string title;
+    {
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
+        WindowRecord* w = Find(window);
+        if (!w)
+            return 0;
+        w->title = text ? text : "";
+        if (w->sdl)
+            SDL_SetWindowTitle(w->sdl, w->title.c_str());
+        title = w->title;
+    }
+    // A published window's title file follows (the link's lock is never taken under the windows').
+    OnWindowTitleChanged(window, title);
     return 1;
 }
 
 int GetWindowTextA(HWND window, char* text, int size)
 {
+    if (IsRemoteWindow(window))
+        return GetRemoteWindowText(window, text, size);
     std::lock_guard<std::recursive_mutex> guard(LockObject());
     WindowRecord* w = Find(window);
     if (!w || !text || size <= 0)
@@ -866,6 +885,8 @@ void InjectKeyboardKey(uint8_t scanCode, bool down)
 BOOL PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove)
 {
     PumpSystemEvents();
+    // Packets other programs sent to the published windows reach their procedures here.
+    ServeWindowLinks();
     std::lock_guard<std::recursive_mutex> guard(LockObject());
     for (auto it = MessageQueue().begin(); it != MessageQueue().end(); ++it)
     {
@@ -927,13 +948,16 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     WNDPROC proc;
+    bool found;
     {
         std::lock_guard<std::recursive_mutex> guard(LockObject());
         WindowRecord* w = Find(window);
-        if (!w)
-            return 0;
-        proc = w->proc;
+        found = w != nullptr;
+        proc = w ? w->proc : nullptr;
     }
+    // Another program's window (the link's lock is never taken under the windows').
+    if (!found)
+        return IsRemoteWindow(window) ? SendToRemoteWindow(window, message, wParam, lParam) : 0;
     return proc ? proc(window, message, wParam, lParam) : DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -1448,3 +1472,12 @@ struct LayoutInstaller
     LayoutInstaller() { SetKeyboardLayout(&SdlKeyboardLayout); }
 } g_layoutInstaller;
 } // namespace
+
+std::vector<HWND> ListOwnTopWindows()
+{
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    std::vector<HWND> list;
+    for (auto& w : WindowList())
+        list.push_back(w.get());
+    return list;
+}

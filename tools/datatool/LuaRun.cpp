@@ -1,4 +1,4 @@
-// datatool lua-run [--bare] [--strings FILE] FILE: runs a Lua 4.0 script through the engine's
+// datatool lua-run [--bare | --debugger] [--strings FILE] FILE: runs a Lua 4.0 script through the engine's
 // Lua layer.
 //
 // What the script prints goes to stdout; the layer's errors (the default _ERRORMESSAGE, which
@@ -8,6 +8,12 @@
 // itself (so that "CreateDatabase('base.scp')" reads the file beside the script run from
 // there), its string table is the file given with --strings (without one every text is empty),
 // its log lines go to stderr, and printing follows ALDANE_PRINT_FILE as in the game.
+//
+// With --debugger the script runs as the script manager runs one in development mode, under the
+// Lua debugger link: a published window "Aldane lua-run" whose procedure hands WM_COPYDATA to
+// the link, the link connected to the first debugger client found (none: the link stays
+// unconnected), the chunk run from its file between the link's brackets, and the closing
+// message at the end. The link's boxes are lines on stderr; Retry and Cancel answers Cancel.
 #include "tools/datatool/Datatool.h"
 
 #include "core/Core.h"
@@ -15,13 +21,17 @@
 #include "resources/FileManager.h"
 #include "resources/StringManager.h"
 #include "script/lua40/Lua40.h"
+#include "script/LuaDebugServer.h"
 #include "script/ScriptManager.h"
+#include "platform/window/Window.h"
+#include "platform/window/WindowLink.h"
 
 extern "C" {
 #include <lua.h>
 }
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -96,16 +106,83 @@ void UseCurrentFolder(CCore* core)
     core->SetDevMode(true);
 }
 
+LRESULT LuaRunWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COPYDATA && g_pLuaDebugServer)
+        g_pLuaDebugServer->OnClientMessage(reinterpret_cast<HWND>(wParam),
+                                           reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The script under the debugger link; see the file's head.
+int RunUnderDebugger(const std::string& path)
+{
+    // Without a display the window lives on SDL's dummy video driver.
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if ((!display || !*display) && (!wayland || !*wayland) && (!driver || !*driver))
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SetMessageBoxHandler([](const std::string& text, const std::string& caption, unsigned type) {
+        std::fprintf(stderr, "MessageBox [%s] %s\n", caption.c_str(), text.c_str());
+        std::fflush(stderr);
+        return (type & 0xF) == MB_RETRYCANCEL ? IDCANCEL : IDOK;
+    });
+    WNDCLASSA cls{};
+    cls.lpfnWndProc = LuaRunWindowProc;
+    cls.lpszClassName = "AldaneLuaRun";
+    RegisterClassA(&cls);
+    HWND window = CreateWindowExA(0, cls.lpszClassName, "Aldane lua-run", WS_OVERLAPPED, 0, 0, 64, 64, nullptr,
+                                  nullptr, nullptr, nullptr);
+    if (!window)
+        return Fail("lua-run", "cannot make the debugger link's window");
+    PublishWindow(window);
+
+    CCore* core = new CCore();
+    CCore::SetCore(core);
+    CScriptManager* manager = core->GetScriptManager();
+    int result;
+    lua_State* L = manager->Create(nullptr) ? manager->GetLuaState() : nullptr;
+    if (!L)
+        result = Fail("lua-run", "cannot open the script state");
+    else
+    {
+        g_pLuaDebugServer = new CLuaDebugServer(window);
+        g_pLuaDebugServer->Connect(L);
+        lua_pushcfunction(L, Alert);
+        lua_setglobal(L, "_ALERT");
+        g_pLuaDebugServer->EnterScript(path.c_str());
+        int status = lua40::DoFile(L, path.c_str());
+        if (g_pLuaDebugServer)
+            g_pLuaDebugServer->LeaveScript();
+        std::fflush(stdout);
+        if (status == lua40::STATUS_FILE)
+            result = Fail("lua-run", CannotRead(path));
+        else
+            result = status == lua40::STATUS_OK ? 0 : 1;
+    }
+    // The closing message (or its box without a client) goes with the manager.
+    manager->Destroy();
+    CCore::SetCore(nullptr);
+    DestroyWindow(window);
+    SetMessageBoxHandler(nullptr);
+    return result;
+}
+
 int LuaRun(const std::vector<std::string>& args)
 {
     bool bare = false;
+    bool debugger = false;
     std::string path, strings;
     for (size_t i = 0; i < args.size(); ++i)
     {
         const std::string& arg = args[i];
-        if (arg == "--bare" && !bare && path.empty())
+        if (arg == "--bare" && !bare && !debugger && path.empty())
             bare = true;
-        else if (arg == "--strings" && strings.empty() && path.empty() && i + 1 < args.size() && !args[i + 1].empty())
+        else if (arg == "--debugger" && !bare && !debugger && path.empty())
+            debugger = true;
+        else if (arg == "--strings" && !debugger && strings.empty() && path.empty() && i + 1 < args.size() &&
+                 !args[i + 1].empty())
             strings = args[++i];
         else if (path.empty() && !arg.empty() && arg[0] != '-')
             path = arg;
@@ -114,6 +191,8 @@ int LuaRun(const std::vector<std::string>& args)
     }
     if (path.empty() || (bare && !strings.empty()))
         return Usage("lua-run");
+    if (debugger)
+        return RunUnderDebugger(path);
 
     if (bare)
     {
@@ -148,6 +227,6 @@ int LuaRun(const std::vector<std::string>& args)
     return result;
 }
 
-Register g_luaRun("lua-run", "[--bare] [--strings FILE] FILE", LuaRun);
+Register g_luaRun("lua-run", "[--bare | --debugger] [--strings FILE] FILE", LuaRun);
 } // namespace
 } // namespace datatool

@@ -74,8 +74,15 @@ TEST(CodePage, ConvertsToUtf8AndBack)
 TEST(Debug, MessageBoxNeverBlocksAndIsLogged)
 {
     test::DebugCapture capture;
-    EXPECT_EQ(MessageBoxA(nullptr, "Disque absent", "Aldane", MB_RETRYCANCEL), IDRETRY);
+    // A Retry and Cancel box that cannot be shown gives up: Retry would ask again for ever.
+    EXPECT_EQ(MessageBoxA(nullptr, "Disque absent", "Aldane", MB_RETRYCANCEL), IDCANCEL);
     EXPECT_NE(capture.Text().find("Disque absent"), std::string::npos);
+    EXPECT_EQ(MessageBoxA(nullptr, "x", "y", MB_OKCANCEL), IDOK);
+    SetMessageBoxPresenter([](const char*, const char*, unsigned) { return IDRETRY; });
+    EXPECT_EQ(MessageBoxA(nullptr, "x", "y", MB_RETRYCANCEL), IDRETRY);
+    SetMessageBoxPresenter([](const char*, const char*, unsigned) { return 0; });
+    EXPECT_EQ(MessageBoxA(nullptr, "x", "y", MB_RETRYCANCEL), IDCANCEL);
+    SetMessageBoxPresenter(nullptr);
     SetMessageBoxHandler([](const std::string&, const std::string&, unsigned) { return IDCANCEL; });
     EXPECT_EQ(MessageBoxA(nullptr, "x", "y", MB_RETRYCANCEL), IDCANCEL);
     SetMessageBoxHandler(nullptr);
