@@ -26,7 +26,11 @@ std::string Lower(std::string s)
 std::mutex g_Lock;
 std::map<std::string, std::string>& Versions()
 {
-    static std::map<std::string, std::string> versions = {{"dsound.dll", "4.08.01.0881"}};
+    static std::map<std::string, std::string> versions = {
+        {"dsound.dll", "4.08.01.0881"},
+        // The DirectX 6 subset of DirectDraw that the display layer implements.
+        {"ddraw.dll", "4.06.02.0436"},
+    };
     return versions;
 }
 
@@ -101,6 +105,8 @@ void SetFileVersionText(const std::string& file, const char* text)
         Versions()[Lower(file)] = text;
     else if (Lower(file) == "dsound.dll")
         Versions()["dsound.dll"] = "4.08.01.0881";
+    else if (Lower(file) == "ddraw.dll")
+        Versions()["ddraw.dll"] = "4.06.02.0436";
     else
         Versions().erase(Lower(file));
 }
