@@ -23,6 +23,8 @@
     X(SetWindowed, int32_t, (DirectDrawManager* manager), ())                                                                                  \
     X(ToggleFullScreen, int32_t, (DirectDrawManager* manager), ())                                                                             \
     X(Present, int32_t, (DirectDrawManager* manager), ())                                                                                      \
+    X(LockBackBuffer, int32_t, (DirectDrawManager* manager, DDSURFACEDESC2* description), (description))              \
+    X(UnlockBackBuffer, int32_t, (DirectDrawManager* manager), ())                                                  \
     X(GetPrimarySurface, IDirectDrawSurface4*, (DirectDrawManager* manager), ())                                                               \
     X(GetBackBuffer, IDirectDrawSurface4*, (DirectDrawManager* manager), ())                                                                   \
     X(GetWidth, int32_t, (DirectDrawManager* manager), ())                                                                                     \

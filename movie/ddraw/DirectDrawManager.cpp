@@ -953,6 +953,36 @@ int32_t DirectDrawManager::Present()
     return 1;
 }
 
+int32_t DirectDrawManager::LockBackBuffer(DDSURFACEDESC2* description)
+{
+    m_Lock.lock();
+    if (!description || !m_pBackBuffer)
+    {
+        const int32_t answer = Fail(description ? DDM_ERR_NOT_INITIALISED : DDM_ERR_BAD_PARAMETER, description ? 0 : 1);
+        m_Lock.unlock();
+        return answer;
+    }
+    *description = DDSURFACEDESC2{};
+    description->dwSize = sizeof *description;
+    HRESULT hr = m_pBackBuffer->Lock(nullptr, description, DDLOCK_WAIT, nullptr);
+    if (FAILED(hr))
+    {
+        Fail(DDM_ERR_LOCK, uint32_t(hr));
+        m_Lock.unlock();
+        return 0;
+    }
+    return 1;
+}
+
+int32_t DirectDrawManager::UnlockBackBuffer()
+{
+    // Called only after a LockBackBuffer that succeeded: the lock is held.
+    HRESULT hr = m_pBackBuffer ? m_pBackBuffer->Unlock(nullptr) : DD_OK;
+    const int32_t answer = FAILED(hr) ? Fail(DDM_ERR_UNLOCK, uint32_t(hr)) : 1;
+    m_Lock.unlock();
+    return answer;
+}
+
 IDirectDrawSurface4* DirectDrawManager::GetPrimarySurface()
 {
     Guard guard(m_Lock);

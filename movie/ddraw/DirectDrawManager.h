@@ -204,6 +204,11 @@ public:
     int32_t SetWindowed();
     int32_t ToggleFullScreen();
     int32_t Present();
+    // Locks the back buffer and keeps the manager's lock until UnlockBackBuffer, so that the
+    // buffer cannot go (a mode change, WM_CLOSE) while another thread writes into it. 0 with
+    // nothing held when there is no back buffer (-2350) or it cannot be locked (-2760).
+    int32_t LockBackBuffer(DDSURFACEDESC2* description);
+    int32_t UnlockBackBuffer();
     IDirectDrawSurface4* GetPrimarySurface();
     IDirectDrawSurface4* GetBackBuffer();
     int32_t GetWidth();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -402,6 +403,9 @@ TEST_F(DirectDrawManagerTest, PresentsFromAnotherThreadWhileTheModeChanges)
             std::this_thread::yield();
         }
     });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (presented == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (int i = 0; i < 6; ++i)
     {
         EXPECT_EQ(Manager().ToggleFullScreen(), 1);
