@@ -1,4 +1,5 @@
 // Device contexts: state, measuring and text output blended into the pixels.
+#include "platform/gdi/GdiDevice.h"
 #include "platform/gdi/GdiInternal.h"
 #include "platform/gdi/SurfaceDC.h"
 
@@ -11,49 +12,6 @@ using namespace gdi;
 
 namespace
 {
-Channel MakeChannel(uint32_t mask)
-{
-    Channel c;
-    c.mask = mask;
-    if (mask == 0)
-        return c;
-    while (((mask >> c.shift) & 1u) == 0)
-        ++c.shift;
-    uint32_t m = mask >> c.shift;
-    while (m & 1u)
-    {
-        ++c.bits;
-        m >>= 1;
-    }
-    return c;
-}
-
-inline unsigned To8(const Channel& c, uint32_t pixel)
-{
-    uint32_t v = (pixel & c.mask) >> c.shift;
-    return c.bits >= 8 ? v >> (c.bits - 8) : v << (8 - c.bits);
-}
-
-inline uint32_t From8(const Channel& c, unsigned v8)
-{
-    uint32_t v = c.bits >= 8 ? static_cast<uint32_t>(v8) << (c.bits - 8) : v8 >> (8 - c.bits);
-    return (v << c.shift) & c.mask;
-}
-
-inline uint32_t ReadPixel(const uint8_t* p, int bytes)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v |= static_cast<uint32_t>(p[i]) << (8 * i);
-    return v;
-}
-
-inline void WritePixel(uint8_t* p, int bytes, uint32_t v)
-{
-    for (int i = 0; i < bytes; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 struct Box
 {
     long left, top, right, bottom; // right and bottom exclusive
@@ -122,6 +80,7 @@ struct Item
 {
     uint32_t glyph;
     int advance;
+    char32_t ch; // the character (0 for a glyph index)
 };
 
 // The glyphs of a text with their advances; false on a bad argument.
@@ -141,7 +100,7 @@ bool LayOut(HDC dc, HFONT f, const char* text, UINT count, const int* dx, bool g
         {
             uint32_t g = static_cast<uint32_t>(words[2 * i] | (words[2 * i + 1] << 8));
             int advance = dx ? dx[i] : f->GetGlyph(g, false).advance;
-            items.push_back({g, advance});
+            items.push_back({g, advance, 0});
         }
         return true;
     }
@@ -174,10 +133,66 @@ bool LayOut(HDC dc, HFONT f, const char* text, UINT count, const int* dx, bool g
                 ++breaks;
             }
         }
-        items.push_back({g, advance});
+        items.push_back({g, advance, c});
         i += length;
     }
     return true;
+}
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80)
+        out += static_cast<char>(c);
+    else if (c < 0x800)
+    {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else if (c < 0x10000)
+    {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else
+    {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// A device's text: the glyphs of the items placed from the pen at originX on the baseline.
+void DeviceText(HDC dc, HFONT f, const std::vector<Item>& items, long originX, long baseline, const RECT* clip)
+{
+    GlyphRun run;
+    run.fontFile = f->file;
+    run.faceIndex = f->faceIndex;
+    run.emSize = f->emSize;
+    run.emSizeX = f->emSizeX;
+    run.syntheticBold = f->boldStrength > 0;
+    run.syntheticItalic = f->syntheticItalic;
+    run.colour = dc->state.textColour;
+    run.baseline = static_cast<double>(baseline);
+    bool characters = true;
+    long pen = originX;
+    for (const Item& item : items)
+    {
+        run.glyphs.push_back(item.glyph);
+        run.x.push_back(static_cast<double>(pen));
+        pen += item.advance;
+        if (item.ch == 0)
+            characters = false;
+    }
+    if (characters)
+        for (const Item& item : items)
+        {
+            const size_t before = run.utf8.size();
+            AppendUtf8(run.utf8, item.ch);
+            run.clusterBytes.push_back(static_cast<int>(run.utf8.size() - before));
+        }
+    dc->device->Text(run, clip);
 }
 
 long TotalAdvance(const std::vector<Item>& items)
@@ -235,15 +250,47 @@ HDC CreateSurfaceDC(void* pixels, int pitchBytes, int width, int height, int bit
 
 void ReleaseSurfaceDC(HDC dc) { DeleteDC(dc); }
 
-HDC CreateCompatibleDC(HDC) { return CreateSurfaceDC(nullptr, 0, 0, 0, 0, 0, 0, 0); }
+HDC CreateCompatibleDC(HDC)
+{
+    HDC dc = CreateSurfaceDC(nullptr, 0, 0, 0, 0, 0, 0, 0);
+    dc->memory = true;
+    return dc;
+}
+
+HDC gdi::CreateDeviceDC(std::unique_ptr<Device> device)
+{
+    if (!device)
+        return nullptr;
+    HDC dc = CreateSurfaceDC(nullptr, 0, 0, 0, 0, 0, 0, 0);
+    dc->device = device.release();
+    return dc;
+}
+
+Device* gdi::DeviceOf(HDC dc) { return IsLiveDC(dc) ? dc->device : nullptr; }
 
 BOOL DeleteDC(HDC dc)
 {
     if (!IsLiveDC(dc))
         return FALSE;
     UnregisterDC(dc);
+    ReleaseDCBitmap(dc);
+    delete dc->device;
     delete dc;
     return TRUE;
+}
+
+void gdi::FillPixels(HDC dc, const RECT& rect, COLORREF colour)
+{
+    if (dc->device)
+    {
+        dc->device->Fill(rect, colour);
+        return;
+    }
+    if (!dc->pixels)
+        return;
+    Box box = Intersect(Box{0, 0, dc->width, dc->height}, Box{rect.left, rect.top, rect.right, rect.bottom});
+    if (!box.Empty())
+        Painter(dc, colour).Fill(box);
 }
 
 COLORREF SetTextColor(HDC dc, COLORREF colour)
@@ -385,6 +432,26 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, const cha
     else if (align & TA_BOTTOM)
         baseline = static_cast<long>(y) - m.tmDescent;
 
+    if (dc->device)
+    {
+        const RECT* clipRect = (options & ETO_CLIPPED) && rect ? rect : nullptr;
+        if ((options & ETO_OPAQUE) && rect)
+            dc->device->Fill(*rect, dc->state.bkColour);
+        if (dc->state.bkMode == OPAQUE)
+            FillPixels(dc,
+                       RECT{static_cast<LONG>(originX), static_cast<LONG>(baseline - m.tmAscent),
+                            static_cast<LONG>(originX + total), static_cast<LONG>(baseline + m.tmDescent)},
+                       dc->state.bkColour);
+        DeviceText(dc, f, items, originX, baseline, clipRect);
+        if (m.tmUnderlined)
+        {
+            long top = baseline + f->underlinePosition - f->underlineThickness / 2;
+            FillPixels(dc, RECT{static_cast<LONG>(originX), static_cast<LONG>(top), static_cast<LONG>(originX + total),
+                                static_cast<LONG>(top + f->underlineThickness)},
+                       dc->state.textColour);
+        }
+        return TRUE;
+    }
     if (!dc->pixels)
         return TRUE;
     Box clip{0, 0, dc->width, dc->height};

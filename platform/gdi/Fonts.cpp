@@ -266,6 +266,8 @@ bool SetUpFont(HFONT__* f)
     FT_F26Dot6 sizeY = std::max<FT_F26Dot6>(1, static_cast<FT_F26Dot6>(Round(em * 64)));
     if (FT_Set_Char_Size(face, sizeX, sizeY, 72, 72) != 0)
         return false;
+    f->emSize = sizeY / 64.0;
+    f->emSizeX = sizeX / 64.0;
 
     const double scale = em / upem;
     const double scaleX = emX / upem;
@@ -557,6 +559,10 @@ HFONT CreateFontA(int height, int width, int /*escapement*/, int /*orientation*/
 BOOL DeleteObject(HGDIOBJ object)
 {
     std::lock_guard<std::recursive_mutex> guard(Lock());
+    bool handled = false;
+    BOOL result = DeleteBitmapOrBrush(object, handled);
+    if (handled)
+        return result;
     HFONT f = static_cast<HFONT>(object);
     if (f && f == StockFont())
         return TRUE;
@@ -573,11 +579,13 @@ HGDIOBJ GetStockObject(int index)
 {
     if (index == SYSTEM_FONT || index == DEFAULT_GUI_FONT)
         return StockFont();
-    return nullptr;
+    return StockBrush(index);
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
 {
+    if (IsLiveBitmap(static_cast<HBITMAP>(object)))
+        return SelectBitmap(dc, static_cast<HBITMAP>(object));
     HFONT f = static_cast<HFONT>(object);
     if (!IsLiveDC(dc) || !IsLiveFont(f))
         return nullptr;
@@ -588,7 +596,11 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
 
 HGDIOBJ GetCurrentObject(HDC dc, UINT type)
 {
-    if (!IsLiveDC(dc) || type != OBJ_FONT)
+    if (!IsLiveDC(dc))
+        return nullptr;
+    if (type == OBJ_BITMAP)
+        return dc->bitmap ? dc->bitmap : StockBitmap();
+    if (type != OBJ_FONT)
         return nullptr;
     return FontOf(dc);
 }

@@ -232,3 +232,167 @@ BOOL SetInstalledFontValue(const char* valueName, const char* fileName);
 BOOL DeleteInstalledFontValue(const char* valueName);
 // "" when the value does not exist.
 std::string GetInstalledFontValue(const char* valueName);
+
+// ---- bitmaps -------------------------------------------------------------------------------
+//
+// A memory device context (CreateCompatibleDC) draws into the bitmap selected into it: text,
+// fills and copies change the bitmap's pixels. A bitmap is selected into one device context
+// at a time and cannot be deleted while it is selected. Device-independent bitmaps hold 16
+// (5-5-5, or the masks of BI_BITFIELDS), 24 or 32 bits per pixel; a positive height is a
+// bottom-up picture (the first row in memory is the bottom one), a negative one top-down, and
+// rows are padded to 4 bytes.
+
+constexpr UINT OBJ_BITMAP = 7;
+constexpr UINT OBJ_BRUSH = 2;
+
+constexpr DWORD BI_RGB = 0;
+constexpr DWORD BI_BITFIELDS = 3;
+constexpr UINT DIB_RGB_COLORS = 0;
+constexpr UINT DIB_PAL_COLORS = 1;
+
+struct BITMAPINFOHEADER
+{
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+};
+
+struct RGBQUAD
+{
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+};
+
+// With BI_BITFIELDS the three masks (red, green, blue) follow the header as bmiColors[0..2].
+struct BITMAPINFO
+{
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[3];
+};
+
+struct BITMAP
+{
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    void* bmBits;
+};
+
+// A DIB section: its pixels are zeroed and answered in *bits (the caller may write them).
+// Null for a bad header, a size that cannot be held, or a failed allocation. The section
+// and offset (file mappings) must be null and 0.
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, void* section, DWORD offset);
+// A top-down bitmap of the device context's depth (32 bits for a device without pixels).
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+// Copies rows of a DIB (described by info, bottom-up or top-down) into the bitmap, converting
+// the pixels: start is the first row counted from the bottom of the source, lines their
+// number. Answers the rows copied (0 on failure).
+int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
+// BITMAP for a bitmap (bmBits: its memory for a DIB section); answers the bytes written.
+int GetObjectA(HGDIOBJ object, int size, void* out);
+
+// ---- brushes and fills -----------------------------------------------------------------
+
+constexpr int WHITE_BRUSH = 0;
+constexpr int LTGRAY_BRUSH = 1;
+constexpr int GRAY_BRUSH = 2;
+constexpr int DKGRAY_BRUSH = 3;
+constexpr int BLACK_BRUSH = 4;
+
+HBRUSH CreateSolidBrush(COLORREF colour);
+// Fills left..right-1 x top..bottom-1.
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+// Draws a border one unit wide just inside the rectangle.
+int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
+
+// ---- copies --------------------------------------------------------------------------------
+
+constexpr DWORD SRCCOPY = 0x00CC0020;
+constexpr DWORD BLACKNESS = 0x00000042;
+constexpr DWORD WHITENESS = 0x00FF0062;
+
+constexpr int BLACKONWHITE = 1;
+constexpr int WHITEONBLACK = 2;
+constexpr int COLORONCOLOR = 3;
+constexpr int HALFTONE = 4;
+constexpr int STRETCH_ANDSCANS = BLACKONWHITE;
+constexpr int STRETCH_ORSCANS = WHITEONBLACK;
+constexpr int STRETCH_DELETESCANS = COLORONCOLOR;
+constexpr int STRETCH_HALFTONE = HALFTONE;
+
+// The mode is kept; every mode copies the nearest source pixel.
+int SetStretchBltMode(HDC dc, int mode);
+int GetStretchBltMode(HDC dc);
+
+// Copies from a device context with pixels (a memory device context's bitmap, a window's
+// device context) into another, stretched to the destination's size; negative sizes mirror.
+// The raster operations are SRCCOPY, BLACKNESS and WHITENESS (others fail). Source pixels
+// outside the source leave the destination as it was.
+BOOL BitBlt(HDC dc, int x, int y, int width, int height, HDC source, int xSource, int ySource, DWORD rop);
+BOOL StretchBlt(HDC dc, int x, int y, int width, int height, HDC source, int xSource, int ySource, int widthSource,
+                int heightSource, DWORD rop);
+// Copies part of a DIB held by the caller; for a bottom-up DIB ySource counts from the bottom
+// row. Answers the rows of the source copied, 0 on failure.
+int StretchDIBits(HDC dc, int x, int y, int width, int height, int xSource, int ySource, int widthSource,
+                  int heightSource, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+
+// ---- device capabilities -----------------------------------------------------------------
+
+constexpr int HORZSIZE = 4;
+constexpr int VERTSIZE = 6;
+constexpr int HORZRES = 8;
+constexpr int VERTRES = 10;
+constexpr int BITSPIXEL = 12;
+constexpr int PLANES = 14;
+constexpr int RASTERCAPS = 38;
+constexpr int LOGPIXELSX = 88;
+constexpr int LOGPIXELSY = 90;
+constexpr int PHYSICALWIDTH = 110;
+constexpr int PHYSICALHEIGHT = 111;
+constexpr int PHYSICALOFFSETX = 112;
+constexpr int PHYSICALOFFSETY = 113;
+constexpr int RC_BITBLT = 1;
+constexpr int RC_DI_BITMAP = 0x0080;
+constexpr int RC_STRETCHBLT = 0x0800;
+constexpr int RC_STRETCHDIB = 0x2000;
+
+// A device context over pixels answers its size in pixels, its depth and 96 per inch.
+int GetDeviceCaps(HDC dc, int index);
+
+// ---- formatted text ----------------------------------------------------------------------
+
+constexpr UINT DT_TOP = 0x0000;
+constexpr UINT DT_LEFT = 0x0000;
+constexpr UINT DT_CENTER = 0x0001;
+constexpr UINT DT_RIGHT = 0x0002;
+constexpr UINT DT_VCENTER = 0x0004;
+constexpr UINT DT_BOTTOM = 0x0008;
+constexpr UINT DT_WORDBREAK = 0x0010;
+constexpr UINT DT_SINGLELINE = 0x0020;
+constexpr UINT DT_NOCLIP = 0x0100;
+constexpr UINT DT_CALCRECT = 0x0400;
+constexpr UINT DT_NOPREFIX = 0x0800;
+
+// Draws the text (count -1: up to its terminating zero) in the rectangle with the selected
+// font and colours, measured with the metrics that draw it. Line ends (CR LF, LF or CR) break
+// lines; with DT_WORDBREAK lines also break between words at the rectangle's width (a word
+// wider than the rectangle stands alone on its line, the blanks at a break are not drawn);
+// DT_SINGLELINE keeps one line, placed by DT_VCENTER or DT_BOTTOM. DT_CENTER and DT_RIGHT place
+// each line. The drawing is clipped to the rectangle unless DT_NOCLIP. With DT_CALCRECT nothing
+// is drawn: the rectangle's right and bottom become those of the text. "&" is drawn as it is.
+// Answers the height of the text (from the rectangle's top with DT_VCENTER or DT_BOTTOM), 0 on
+// failure.
+int DrawTextA(HDC dc, const char* text, int count, RECT* rect, UINT format);

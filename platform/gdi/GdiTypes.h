@@ -11,8 +11,11 @@ using COLORREF = uint32_t; // 0x00BBGGRR
 
 struct HDC__;
 struct HFONT__;
+struct HBITMAP__;
 using HDC = HDC__*;
 using HFONT = HFONT__*;
+using HBITMAP = HBITMAP__*;
+using HBRUSH = void*;
 using HGDIOBJ = void*;
 
 #ifndef FALSE

@@ -1,5 +1,8 @@
 #include "platform/window/Window.h"
 
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/SurfaceDC.h"
+
 #include "platform/input/InputEvents.h"
 #include "platform/input/Keyboard.h"
 #include "platform/system/Clock.h"
@@ -1428,6 +1431,56 @@ bool GetPresentedFrame(HWND window, std::vector<uint32_t>& pixels, int& width, i
     width = w->frameWidth;
     height = w->frameHeight;
     return true;
+}
+
+namespace
+{
+// The pixels behind the window device contexts handed out, by device context.
+std::map<HDC, std::vector<uint32_t>>& WindowDCPixels()
+{
+    static auto* pixels = new std::map<HDC, std::vector<uint32_t>>();
+    return *pixels;
+}
+} // namespace
+
+HDC GetDC(HWND window)
+{
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    if (!window)
+        return CreateCompatibleDC(nullptr);
+    WindowRecord* w = Find(window);
+    if (!w)
+        return nullptr;
+    const int width = w->minimised ? 0 : w->width, height = w->minimised ? 0 : w->height;
+    std::vector<uint32_t> pixels(static_cast<size_t>(std::max(0, width)) * static_cast<size_t>(std::max(0, height)), 0);
+    SDL_Surface* screen = w->sdl && w->presentCount > 0 ? SDL_GetWindowSurface(w->sdl) : nullptr;
+    if (screen && screen->w > 0 && screen->h > 0 && width > 0 && height > 0)
+    {
+        // The window's own pixels hold the last present; a full-screen window's are scaled.
+        std::vector<uint32_t> shown(static_cast<size_t>(screen->w) * static_cast<size_t>(screen->h), 0);
+        if (SDL_ConvertPixels(screen->w, screen->h, screen->format->format, screen->pixels, screen->pitch,
+                              SDL_PIXELFORMAT_RGB888, shown.data(), screen->w * 4) == 0)
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                {
+                    const int sx = static_cast<int>(static_cast<int64_t>(x) * screen->w / width);
+                    const int sy = static_cast<int>(static_cast<int64_t>(y) * screen->h / height);
+                    pixels[static_cast<size_t>(y) * width + x] = shown[static_cast<size_t>(sy) * screen->w + sx];
+                }
+    }
+    HDC dc = CreateSurfaceDC(pixels.data(), width * 4, width, height, 32, 0, 0, 0);
+    if (dc)
+        WindowDCPixels()[dc] = std::move(pixels);
+    return dc;
+}
+
+int ReleaseDC(HWND, HDC dc)
+{
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    if (!DeleteDC(dc))
+        return 0;
+    WindowDCPixels().erase(dc);
+    return 1;
 }
 
 int GetPresentCount(HWND window)

@@ -292,6 +292,12 @@ void SetVirtualDisplayMode(int width, int height, int bitsPerPixel);
 // Test support: keep a copy of each presented frame (0x00RRGGBB at the client size).
 void SetPresentCapture(bool on);
 bool GetPresentedFrame(HWND window, std::vector<uint32_t>& pixels, int& width, int& height);
+// A device context over the last frame presented into the window, at its client size (black
+// before the first present): reading it (BitBlt from it) reads that frame; drawing into it
+// changes a copy, not the window. Null for an unknown window. GetDC(null) answers a device
+// context without pixels (text is measured there). ReleaseDC ends it (answers 1, else 0).
+HDC GetDC(HWND window);
+int ReleaseDC(HWND window, HDC dc);
 // Number of frames presented into the window since it was created.
 int GetPresentCount(HWND window);
 
