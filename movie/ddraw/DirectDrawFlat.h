@@ -48,6 +48,8 @@
     X(LoadBitmapWithReload, int32_t,                                                                                 \
       (DirectDrawManager* manager, DirectDrawSurfaceRecord * record, const char* file, DWORD caps, DirectDrawReloadFunction reload),             \
       (record, file, caps, reload))                                                                                  \
+    X(CopyBitmap, int32_t, (DirectDrawManager* manager, IDirectDrawSurface4* surface, HBITMAP bitmap, const RECT* source), \
+      (surface, bitmap, source))                                                                                     \
     X(FindSurfaceRecord, DirectDrawSurfaceRecord*, (DirectDrawManager* manager, IDirectDrawSurface4 * surface), (surface))                       \
     X(GetSurfaceSize, int32_t, (DirectDrawManager* manager, IDirectDrawSurface4 * surface, int32_t* width, int32_t* height, int32_t* pitch),     \
       (surface, width, height, pitch))                                                                               \

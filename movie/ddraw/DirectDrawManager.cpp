@@ -1196,24 +1196,83 @@ int32_t DirectDrawManager::LoadInto(DirectDrawSurfaceRecord* record, const char*
         return Fail(DDM_ERR_BAD_PARAMETER, 1);
     if (!file || !*file)
         return Fail(DDM_ERR_BAD_PARAMETER, 2);
-    BmpImage bitmap;
-    std::string reason;
-    if (!ReadBmpFile(file, bitmap, &reason))
+    // The file as a DIB section.
+    HBITMAP bitmap =
+        static_cast<HBITMAP>(LoadImageA(nullptr, file, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    BITMAP info{};
+    if (!bitmap || !GetObjectA(bitmap, sizeof info, &info))
     {
-        Trace("\tCan't load bitmap %s: %s", file, reason.c_str());
+        if (bitmap)
+            DeleteObject(bitmap);
+        Trace("\tCan't load bitmap %s", file);
         return Fail(DDM_ERR_LOCK_RESOURCE);
     }
     if (!record->surface)
     {
-        record->surface = CreateSurface(bitmap.width, bitmap.height, caps);
+        record->surface = CreateSurface(info.bmWidth, info.bmHeight < 0 ? -info.bmHeight : info.bmHeight, caps);
         if (!record->surface)
+        {
+            DeleteObject(bitmap);
             return 0;
+        }
         record->caps = caps;
     }
     if (record->bitmapFile != file)
         record->bitmapFile = file;
     record->reload = reload;
-    return CopyBitmap(record->surface, bitmap, nullptr);
+    int32_t done;
+    if (GetSurfaceBits(record->surface) <= 8)
+    {
+        // An 8-bit surface takes the file's own indices.
+        BmpImage image;
+        done = ReadBmpFile(file, image) ? CopyBitmap(record->surface, image, nullptr) : Fail(DDM_ERR_LOCK_RESOURCE);
+    }
+    else
+        done = CopyBitmap(record->surface, bitmap, nullptr);
+    DeleteObject(bitmap);
+    return done;
+}
+
+int32_t DirectDrawManager::GetSurfaceBits(IDirectDrawSurface4* surface)
+{
+    DDSURFACEDESC2 desc;
+    return Describe(surface, desc) ? int32_t(desc.ddpfPixelFormat.dwRGBBitCount) : 0;
+}
+
+int32_t DirectDrawManager::CopyBitmap(IDirectDrawSurface4* surface, HBITMAP bitmap, const RECT* source)
+{
+    Guard guard(m_Lock);
+    BITMAP info{};
+    if (!surface)
+        return Fail(DDM_ERR_BAD_PARAMETER, 1);
+    if (!bitmap || !GetObjectA(bitmap, sizeof info, &info))
+        return Fail(DDM_ERR_BAD_PARAMETER, 2);
+    const LONG height = info.bmHeight < 0 ? -info.bmHeight : info.bmHeight;
+    RECT from = source ? *source : RECT{0, 0, info.bmWidth, height};
+    if (from.left < 0 || from.top < 0 || from.right > info.bmWidth || from.bottom > height || from.left >= from.right ||
+        from.top >= from.bottom)
+        return Fail(DDM_ERR_BAD_PARAMETER, 3);
+    int32_t w = 0, h = 0;
+    if (!GetSurfaceSize(surface, &w, &h, nullptr))
+        return 0;
+    HDC memory = CreateCompatibleDC(nullptr);
+    if (!memory)
+        return Fail(DDM_ERR_GET_DC);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    HDC dc = GetSurfaceDC(surface);
+    int32_t done = 0;
+    if (dc)
+    {
+        SetStretchBltMode(dc, COLORONCOLOR);
+        done = StretchBlt(dc, 0, 0, w, h, memory, from.left, from.top, from.right - from.left, from.bottom - from.top,
+                          SRCCOPY)
+                   ? 1
+                   : Fail(DDM_ERR_BLIT);
+        ReleaseSurfaceDC(surface, dc);
+    }
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    return done;
 }
 
 int32_t DirectDrawManager::CopyBitmap(IDirectDrawSurface4* surface, const BmpImage& bitmap, const RECT* source)
@@ -1505,10 +1564,8 @@ int32_t DirectDrawManager::ReloadRecord(DirectDrawSurfaceRecord* record)
 {
     if (record->reload)
         return record->reload(this, record);
-    BmpImage bitmap;
-    if (!ReadBmpFile(record->bitmapFile.c_str(), bitmap))
-        return Fail(DDM_ERR_LOCK_RESOURCE);
-    return CopyBitmap(record->surface, bitmap, nullptr);
+    const std::string file = record->bitmapFile;
+    return LoadInto(record, file.c_str(), record->caps, nullptr);
 }
 
 int32_t DirectDrawManager::RecreateFromBitmap(DirectDrawSurfaceRecord* record)
@@ -1521,10 +1578,15 @@ int32_t DirectDrawManager::RecreateFromBitmap(DirectDrawSurfaceRecord* record)
     {
         Trace("\tCDDSURFACE so Recreate surface at %x and ask user to reload bitmap %s ",
               unsigned(reinterpret_cast<uintptr_t>(record)), record->bitmapFile.c_str());
-        BmpImage bitmap;
-        if (!ReadBmpFile(record->bitmapFile.c_str(), bitmap))
+        HBITMAP bitmap = static_cast<HBITMAP>(
+            LoadImageA(nullptr, record->bitmapFile.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+        BITMAP info{};
+        const bool known = bitmap && GetObjectA(bitmap, sizeof info, &info);
+        if (bitmap)
+            DeleteObject(bitmap);
+        if (!known)
             return Fail(DDM_ERR_LOCK_RESOURCE);
-        record->surface = CreateSurface(bitmap.width, bitmap.height, record->caps);
+        record->surface = CreateSurface(info.bmWidth, info.bmHeight < 0 ? -info.bmHeight : info.bmHeight, record->caps);
         done = record->surface ? record->reload(this, record) : 0;
     }
     else

@@ -235,7 +235,9 @@ public:
     int32_t LoadBitmap(DirectDrawSurfaceRecord* record, const char* file, DWORD caps);
     int32_t LoadBitmapWithReload(DirectDrawSurfaceRecord* record, const char* file, DWORD caps,
                                  DirectDrawReloadFunction reload);
-    // Stretches a bitmap (or its source rectangle) over the whole surface.
+    // Stretches a bitmap (or its source rectangle) over the whole surface: a GDI bitmap through
+    // device contexts, or a bitmap as read from its file (an 8-bit surface takes its indices).
+    int32_t CopyBitmap(IDirectDrawSurface4* surface, HBITMAP bitmap, const RECT* source);
     int32_t CopyBitmap(IDirectDrawSurface4* surface, const BmpImage& bitmap, const RECT* source);
     DirectDrawSurfaceRecord* FindSurfaceRecord(IDirectDrawSurface4* surface);
     int32_t GetSurfaceSize(IDirectDrawSurface4* surface, int32_t* width, int32_t* height, int32_t* pitch);
@@ -312,6 +314,7 @@ private:
     void HookWindow(HWND window);
     void UnhookWindow();
     int32_t RecreateFromBitmap(DirectDrawSurfaceRecord* record);
+    int32_t GetSurfaceBits(IDirectDrawSurface4* surface);
     int32_t ReloadRecord(DirectDrawSurfaceRecord* record);
     int32_t ApplyColourKey(DirectDrawSurfaceRecord* record);
     int32_t LoadInto(DirectDrawSurfaceRecord* record, const char* file, DWORD caps, DirectDrawReloadFunction reload);

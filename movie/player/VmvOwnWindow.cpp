@@ -10,6 +10,7 @@
 #include "movie/player/VmvPlayer.h"
 
 #include "display/PixelRows.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/system/Debug.h"
 
 #include <chrono>
@@ -111,14 +112,18 @@ int32_t CVmvPlayer::StartOwnOutput(void* target, int32_t mode)
                 return code;
         }
         m_nDibBits = m_nBytesPerPixel == 2 ? 16 : 32;
-        try
-        {
-            m_Dib.assign(size_t(m_nDisplayWidth) * size_t(m_nDisplayHeight) * size_t(m_nBytesPerPixel), 0);
-        }
-        catch (const std::bad_alloc&)
-        {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = m_nDisplayWidth;
+        info.bmiHeader.biHeight = -m_nDisplayHeight; // top-down
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = WORD(m_nDibBits);
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        m_hDib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        m_pDib = static_cast<uint8_t*>(bits);
+        if (!m_hDib || !m_pDib)
             return VMV_ERROR_WINDOW;
-        }
         if (!m_bKeepDisplayMode)
         {
             SetVirtualDisplayMode(m_nDisplayWidth, m_nDisplayHeight, GetDesktopBitsPerPixel());
@@ -171,8 +176,9 @@ int32_t CVmvPlayer::WriteOwnOutput(int32_t frame)
     }
     else
     {
-        destination = m_Dib.data();
-        pitch = m_nDisplayWidth * bytes;
+        destination = m_pDib;
+        // DIB rows are padded to 4 bytes.
+        pitch = (m_nDisplayWidth * bytes + 3) & ~3;
         roomWidth = m_nDisplayWidth;
         roomHeight = m_nDisplayHeight;
     }
@@ -240,11 +246,12 @@ void CVmvPlayer::DisplayThread()
             if (!m_pDirectDraw->Present())
                 m_nDisplayError = VMV_ERROR_DIRECTDRAW;
         }
-        else if (!m_Dib.empty())
+        else if (m_pDib)
         {
+            // The DIB section drawn into the window.
             const bool wide = m_nDibBits == 32;
-            if (!PresentPixels(m_hOwnWindow, m_Dib.data(), m_nDisplayWidth, m_nDisplayHeight,
-                               m_nDisplayWidth * m_nBytesPerPixel, m_nDibBits, wide ? 0xFF0000u : 0x7C00u,
+            if (!PresentPixels(m_hOwnWindow, m_pDib, m_nDisplayWidth, m_nDisplayHeight,
+                               (m_nDisplayWidth * m_nBytesPerPixel + 3) & ~3, m_nDibBits, wide ? 0xFF0000u : 0x7C00u,
                                wide ? 0xFF00u : 0x3E0u, wide ? 0xFFu : 0x1Fu, nullptr))
                 m_nDisplayError = VMV_ERROR_WINDOW;
         }
@@ -270,7 +277,10 @@ void CVmvPlayer::StopOwnOutput()
         m_pDirectDraw->Close();
     m_bOpenedDirectDraw = false;
     m_pOutputSurface = nullptr;
-    m_Dib = {};
+    if (m_hDib)
+        DeleteObject(m_hDib);
+    m_hDib = nullptr;
+    m_pDib = nullptr;
     m_OwnPicture = {};
     if (m_hOwnWindow)
     {

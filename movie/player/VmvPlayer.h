@@ -322,7 +322,8 @@ private:
 
     // Surface and own-window output
     IDirectDrawSurface4* m_pOutputSurface = nullptr;
-    std::vector<uint8_t> m_Dib; // top-down, display size
+    HBITMAP m_hDib = nullptr; // the DIB section: top-down, display size
+    uint8_t* m_pDib = nullptr; // its pixels
     int32_t m_nDibBits = 0;
     std::vector<uint8_t> m_OwnPicture; // what the decoders publish before it is written out
     HWND m_hOwnWindow = nullptr;

@@ -1,8 +1,10 @@
 #include "platform/gdi/BmpFile.h"
 
 #include "platform/files/Reader.h"
+#include "platform/gdi/Gdi.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -258,4 +260,27 @@ bool WriteBmp(const BmpImage& image, std::vector<uint8_t>& out)
         out.resize(start + stride, 0);
     }
     return true;
+}
+
+HANDLE LoadImageA(HINSTANCE, const char* name, unsigned type, int, int, unsigned flags)
+{
+    if (type != IMAGE_BITMAP || !(flags & LR_LOADFROMFILE) || !name)
+        return nullptr;
+    BmpImage image;
+    if (!ReadBmpFile(name, image))
+        return nullptr;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = image.width;
+    info.bmiHeader.biHeight = -image.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap || !bits)
+        return nullptr;
+    // Rows of 32-bit pixels need no padding: the pixels go as they are (B, G, R, 0 bytes).
+    std::memcpy(bits, image.pixels.data(), image.pixels.size() * sizeof(uint32_t));
+    return bitmap;
 }

@@ -9,6 +9,9 @@
 // depth can index), the pixels' offset and every row inside the file, width and height from 1
 // to BMP_MAX_SIDE with at most BMP_MAX_PIXELS pixels. A file that fails a check is refused whole.
 #pragma once
+#include "platform/gdi/GdiTypes.h"
+#include "platform/system/Types.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,3 +40,12 @@ bool ReadBmpFile(const char* path, BmpImage& image, std::string* error = nullptr
 // Writes an image as an uncompressed bitmap of 8 bits with its palette (indices, at most 256
 // colours) or of 24 bits (pixels), bottom-up.
 bool WriteBmp(const BmpImage& image, std::vector<uint8_t>& out);
+
+// LoadImageA's bitmaps from files: IMAGE_BITMAP with LR_LOADFROMFILE (LR_CREATEDIBSECTION or
+// not, both give a DIB section) reads the file with ReadBmpFile into a top-down 32-bit DIB
+// section of the file's size (cx and cy are not used). Null for anything else, or a file that is
+// not a bitmap. Delete it with DeleteObject.
+constexpr unsigned IMAGE_BITMAP = 0;
+constexpr unsigned LR_LOADFROMFILE = 0x10;
+constexpr unsigned LR_CREATEDIBSECTION = 0x2000;
+HANDLE LoadImageA(HINSTANCE instance, const char* name, unsigned type, int cx, int cy, unsigned flags);

@@ -1,5 +1,7 @@
 // The bitmap reader: the depths and layouts it reads, and the files it refuses whole.
 #include "platform/gdi/BmpFile.h"
+#include "platform/gdi/Gdi.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -128,4 +130,26 @@ TEST(BmpFile, RefusesDamagedFilesWhole)
     EXPECT_FALSE(ReadBmp(nullptr, 10, image));
     EXPECT_FALSE(ReadBmpFile("/nonexistent/picture.bmp", image));
     EXPECT_FALSE(ReadBmpFile(nullptr, image));
+}
+
+TEST(BmpFile, LoadImageMakesADibSectionOfTheFile)
+{
+    test::TempDir dir;
+    const std::vector<uint8_t> bytes = Bytes(Paletted());
+    test::WriteFile(dir / "p.bmp", std::string(bytes.begin(), bytes.end()));
+    HBITMAP bitmap = static_cast<HBITMAP>(
+        LoadImageA(nullptr, (dir / "p.bmp").c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    ASSERT_NE(bitmap, nullptr);
+    BITMAP info{};
+    ASSERT_NE(GetObjectA(bitmap, sizeof info, &info), 0);
+    EXPECT_EQ(info.bmWidth, 3);
+    EXPECT_EQ(info.bmBitsPixel, 32);
+    ASSERT_NE(info.bmBits, nullptr);
+    EXPECT_EQ(static_cast<const uint32_t*>(info.bmBits)[2] & 0xFFFFFFu, 0x000080u);
+    EXPECT_TRUE(DeleteObject(bitmap));
+    // Only bitmap files.
+    EXPECT_EQ(LoadImageA(nullptr, (dir / "p.bmp").c_str(), 1, 0, 0, LR_LOADFROMFILE), nullptr);
+    EXPECT_EQ(LoadImageA(nullptr, (dir / "p.bmp").c_str(), IMAGE_BITMAP, 0, 0, 0), nullptr);
+    test::WriteFile(dir / "bad.bmp", "BMxx");
+    EXPECT_EQ(LoadImageA(nullptr, (dir / "bad.bmp").c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
 }
