@@ -234,12 +234,7 @@ int32_t CVmvPlayer::WriteOwnOutput(int32_t frame)
 
 void CVmvPlayer::DisplayThread()
 {
-    // The run event is set by the reader as it begins.
-    while (m_Run.IsSet())
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!m_pFrameEvent || !m_pFrameEvent->Wait(DISPLAY_WAIT_MS) || !m_Run.IsSet())
-            continue;
+    auto present = [this] {
         std::lock_guard<std::mutex> picture(m_PictureLock);
         if (m_pDirectDraw && m_bOpenedDirectDraw)
         {
@@ -255,7 +250,16 @@ void CVmvPlayer::DisplayThread()
                                wide ? 0xFF00u : 0x3E0u, wide ? 0xFFu : 0x1Fu, nullptr))
                 m_nDisplayError = VMV_ERROR_WINDOW;
         }
+    };
+    // The run event is set by the reader as it begins.
+    while (m_Run.IsSet())
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (m_pFrameEvent && m_pFrameEvent->Wait(DISPLAY_WAIT_MS))
+            present();
     }
+    // The movie's last picture may have come with its end: it is shown too.
+    present();
 }
 
 void CVmvPlayer::StopOwnOutput()

@@ -247,14 +247,27 @@ struct Frames
     std::vector<int32_t> frames;
     int32_t format = 0;
     uint32_t firstPixel = 0;
+    std::vector<uint32_t> last; // the last picture, 32-bit pictures only
 };
-void Count(int32_t frame, const uint8_t* pixels, int32_t, int32_t, int32_t, int32_t format, void* user)
+void Count(int32_t frame, const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch, int32_t format,
+           void* user)
 {
     auto* f = static_cast<Frames*>(user);
     f->frames.push_back(frame);
     f->format = format;
     if (frame == 0)
         std::memcpy(&f->firstPixel, pixels, format == 32 ? 4 : 2);
+    if (format == 32)
+    {
+        f->last.resize(size_t(width) * size_t(height));
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+            {
+                uint32_t v;
+                std::memcpy(&v, pixels + ptrdiff_t(y) * pitch + x * 4, 4);
+                f->last[size_t(y) * size_t(width) + size_t(x)] = v & 0xFFFFFFu;
+            }
+    }
 }
 } // namespace
 
@@ -374,10 +387,29 @@ TEST_F(VmvOwnOutput, OwnWindowThroughTheDirectDrawLibrary)
         ASSERT_TRUE(player.SetWindowPlacement(windowed, 0, 0));
         ASSERT_TRUE(player.SetOutputCallback(&Count, &frames));
         const int before = GetDirectDrawPresentCount();
+        SetPresentCapture(true);
         ASSERT_EQ(player.StartWindowed((dir / "m.qmv").c_str(), nullptr, 3), VMV_OK);
         EXPECT_EQ(library.IsFullScreen(), windowed ? 0 : 1);
         EXPECT_EQ(player.GetPixelFormat(), windowed ? 32 : 16);
+        HWND window = player.GetOwnWindow();
         EXPECT_TRUE(WaitForEnd(player));
+        if (windowed)
+        {
+            // What the window shows in the end is the last frame, not an earlier one.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            std::vector<uint32_t> shown;
+            int w = 0, h = 0;
+            ASSERT_TRUE(GetPresentedFrame(window, shown, w, h));
+            ASSERT_EQ(w, options.width);
+            ASSERT_EQ(h, options.height);
+            for (uint32_t& pixel : shown)
+                pixel &= 0xFFFFFFu;
+            EXPECT_TRUE(shown == frames.last);
+        }
+        SetPresentCapture(false);
         player.Stop();
         EXPECT_EQ(frames.frames, (std::vector<int32_t>{0, 1, 2}));
         EXPECT_GT(GetDirectDrawPresentCount(), before);
