@@ -866,8 +866,7 @@ int32_t DirectDrawManager::SetFullScreen()
     Guard guard(m_Lock);
     if (!m_bOpen || !m_hWindow)
         return Fail(DDM_ERR_NOT_OPEN);
-    if (m_bFullScreen)
-        return 1;
+    // Full screen again sets the level and the mode again; the window's own styles stay kept.
     const int32_t w = m_nWidth, h = m_nHeight, d = m_nDepth == 32 ? 32 : 16, r = m_nRefresh;
     ReleaseScreenSurfaces();
     if (!SetCooperativeMode(m_hWindow, DDM_FULLSCREEN))
