@@ -568,8 +568,7 @@ int32_t DirectDrawManager::EnumerateDevices()
         if (FAILED(hr))
         {
             dd->Release();
-            Fail(DDM_ERR_CAPS, uint32_t(hr));
-            return Fail(DDM_ERR_ENUMERATE_DEVICES, uint32_t(hr));
+            return Fail(DDM_ERR_CAPS, uint32_t(hr));
         }
         device.modes.clear();
         hr = dd->EnumDisplayModes(DDEDM_REFRESHRATES | DDEDM_STANDARDVGAMODES, nullptr, &device.modes, &ModeFound);
