@@ -46,13 +46,11 @@ int32_t CVmvPlayer::Start(void* target, int32_t mode, uintptr_t argument, int32_
         SetError(VMV_ERROR_READ);
         return VMV_ERROR_READ;
     }
-    if (mode != VMV_START_BUFFER)
+    if (mode != VMV_START_BUFFER && mode != VMV_START_SURFACE && mode != VMV_START_WINDOW)
     {
-        // A DirectDraw surface or the own window need the player's DirectDraw library.
-        SetError(mode == VMV_START_SURFACE || mode == VMV_START_WINDOW ? VMV_ERROR_DIRECTDRAW : VMV_ERROR_ARGUMENT);
-        const int32_t code = m_nLastError;
+        SetError(VMV_ERROR_ARGUMENT);
         Stop();
-        return code;
+        return VMV_ERROR_ARGUMENT;
     }
     if (ringSize <= 0 || m_nFrameCount <= 0)
     {
@@ -84,6 +82,17 @@ int32_t CVmvPlayer::Start(void* target, int32_t mode, uintptr_t argument, int32_
         m_nTargetSize = size_t(m_nDisplayWidth) * size_t(m_nDisplayHeight) * 4;
         m_OutputKind = VmvOutputKind::None;
         m_DecoderImage = VmvYuvPicture();
+    }
+    if (mode != VMV_START_BUFFER)
+    {
+        // A surface or a DIB section of the display size, before anything is decoded into it.
+        const int32_t code = StartOwnOutput(target, mode);
+        if (code != VMV_OK)
+        {
+            Stop();
+            SetError(code);
+            return code;
+        }
     }
 
     // The reader sets the run event as it begins.
@@ -369,7 +378,8 @@ void CVmvPlayer::Stop()
         m_Run.Reset();
     if (m_bStopping.exchange(true))
         return; // a stop is in progress
-    const bool active = m_bOpened || m_Reader.joinable() || m_SoundThread.joinable() || m_pTimer || m_hWaveOut;
+    const bool active = m_bOpened || m_Reader.joinable() || m_SoundThread.joinable() || m_pTimer || m_hWaveOut ||
+                        m_hOwnWindow || m_DisplayThread.joinable();
     if (!active)
     {
         m_bStopping = false;
@@ -395,6 +405,8 @@ void CVmvPlayer::Stop()
     while (m_bDecoding && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     StopSound();
+    // The display thread, the display mode, the library's surfaces, the DIB section, the window.
+    StopOwnOutput();
     m_pRingFree.reset();
     {
         std::lock_guard<std::mutex> lock(m_RingLock);
@@ -421,18 +433,6 @@ void CVmvPlayer::Stop()
     m_bHasSound = false;
     m_Close.Reset();
     m_bStopping = false;
-}
-
-int32_t CVmvPlayer::StartWindowed(const char* file, void* window, int32_t frameLimit)
-{
-    (void)frameLimit;
-    if (Open(file, 16) != VMV_OK)
-        return VMV_ERROR_NOT_READY;
-    // Without the DirectDraw library there is no surface to present on, and no window of ours.
-    const int32_t code = window ? VMV_ERROR_DIRECTDRAW : VMV_ERROR_WINDOW;
-    Stop();
-    SetError(code);
-    return code;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -51,6 +51,7 @@ CVmvPlayer::~CVmvPlayer()
     Stop();
     FreeFrameBuffers();
     m_pOwnSoundLibrary.reset();
+    m_pOwnDirectDraw.reset();
 }
 
 void CVmvPlayer::Reset()
@@ -80,13 +81,14 @@ void CVmvPlayer::Reset()
     m_pDirectDraw = nullptr;
 }
 
-int32_t CVmvPlayer::Attach(int32_t version, uint32_t flags, CSoundManager* soundLibrary, void* directDraw)
+int32_t CVmvPlayer::Attach(int32_t version, uint32_t flags, CSoundManager* soundLibrary, DirectDrawManager* directDraw)
 {
     if (version != VMV_PLAYER_VERSION)
         return VMV_ERROR_VERSION;
     Stop();
     Reset();
     m_pOwnSoundLibrary.reset();
+    m_pOwnDirectDraw.reset();
     m_pSoundLibrary = soundLibrary;
     if (!soundLibrary && (flags & VMV_ATTACH_SOUND))
     {
@@ -99,9 +101,18 @@ int32_t CVmvPlayer::Attach(int32_t version, uint32_t flags, CSoundManager* sound
         m_pOwnSoundLibrary = std::move(own);
         m_pSoundLibrary = m_pOwnSoundLibrary.get();
     }
-    // The DirectDraw library is not part of this build: an object given is kept for the caller,
-    // none is made.
     m_pDirectDraw = directDraw;
+    if (!directDraw && (flags & VMV_ATTACH_DIRECTDRAW))
+    {
+        auto own = std::make_unique<DirectDrawManager>();
+        if (!own->CheckVersion(VEXODD_VERSION, 1))
+        {
+            SetError(VMV_ERROR_DIRECTDRAW);
+            return VMV_ERROR_DIRECTDRAW;
+        }
+        m_pOwnDirectDraw = std::move(own);
+        m_pDirectDraw = m_pOwnDirectDraw.get();
+    }
     return VMV_OK;
 }
 
@@ -400,6 +411,8 @@ int32_t CVmvPlayer::DecodeFrame(int32_t frame, uint8_t* sound, uint32_t soundByt
     VmvChunk picture;
     const VmvPictureKind kind = VmvFindPicture(entry->data.data(), entry->data.size(), picture);
     code = kind == VmvPictureKind::None ? int32_t(VMV_ERROR_NO_PICTURE) : DecodePicture(kind, picture);
+    if (code == VMV_OK && m_nStartMode != VMV_START_BUFFER)
+        code = WriteOwnOutput(frame);
     if (code == VMV_OK)
         code = DecodeSound(frame, *entry, sound, soundBytes);
     if (code != VMV_OK)

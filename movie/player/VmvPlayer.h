@@ -11,6 +11,7 @@
 // ends its playback (the run event is reset and the frame event set) instead of leaving anybody
 // waiting. The library never throws: operations answer a code (VmvError) and keep the last one.
 #pragma once
+#include "movie/ddraw/DirectDrawManager.h"
 #include "movie/player/FrameTimer.h"
 #include "movie/player/PlayerSync.h"
 #include "movie/player/VmvFormat.h"
@@ -130,11 +131,13 @@ public:
     // 0, or 5 (nothing attached) unless version is 20300. The objects given are kept (the caller
     // keeps owning them); with flag bit 0 and no sound library given the player makes its own,
     // initialised at the library's version, and deletes it when attached again or destroyed
-    // (6 when it cannot be initialised). This build has no DirectDraw library to make one of.
-    int32_t Attach(int32_t version, uint32_t flags, CSoundManager* soundLibrary, void* directDraw);
+    // (6 when it cannot be initialised); with flag bit 1 and no DirectDraw library given, its own
+    // DirectDraw library, checked against ddraw.dll's version (7 when the check fails).
+    int32_t Attach(int32_t version, uint32_t flags, CSoundManager* soundLibrary, DirectDrawManager* directDraw);
     CSoundManager* GetSoundLibrary() const { return m_pSoundLibrary; }
     bool OwnsSoundLibrary() const { return m_pOwnSoundLibrary != nullptr; }
-    void* GetDirectDraw() const { return m_pDirectDraw; }
+    DirectDrawManager* GetDirectDraw() const { return m_pDirectDraw; }
+    bool OwnsDirectDraw() const { return m_pOwnDirectDraw != nullptr; }
     // File, archive (the object must not be null) or memory; only while closed and not running.
     bool SetSource(int32_t kind, CBigFile* archive = nullptr);
     // Opens a movie: name is a path, an archive entry, or (memory) the data; with a memory
@@ -142,15 +145,36 @@ public:
     int32_t Open(const char* name, int32_t pixelFormat, size_t size = 0);
     int32_t SetPixelFormat(int32_t format);
 
-    // Starts playback into target (mode 2: a block of width x height x 4 bytes that the caller
-    // keeps until Stop) with a ring of ringSize frames.
+    // Starts playback into target with a ring of ringSize frames. Mode 2: a block of width x
+    // height x 4 bytes that the caller keeps until Stop. Mode 0: a DirectDraw surface (an
+    // IDirectDrawSurface4*) at least the display size, whose pixel format picks the output
+    // format (15, 16 or 32); each picture is written there at the surface position. Mode 1: a
+    // window (HWND); the picture goes to a DIB section of the display size (5-5-5 or 32-bit) and
+    // the display is switched to that size unless the keep-display-mode flag is set.
     int32_t Start(void* target, int32_t mode, uintptr_t argument, int32_t ringSize);
     // Ends playback and closes the movie (it must be opened again to play again). Returns once
     // the threads have ended; a second call does nothing.
     void Stop();
-    // The own-window mode needs the player's DirectDraw library, which this build lacks: it
-    // answers 7 when a window is given and 8 when none is.
-    int32_t StartWindowed(const char* file, void* window, int32_t frameLimit);
+    // Own-window playback: opens file (format 16; 2 when it cannot), makes a top-level window of
+    // the display size at the window position, owned by window, and starts on the attached
+    // DirectDraw library (opened on that window: full screen, or windowed with the keep-display-
+    // mode flag; 7 when it fails) or else on a DIB section (8 when the window or the section
+    // cannot be made); a display thread presents each new frame. Stop closes it all.
+    int32_t StartWindowed(const char* file, HWND window, int32_t frameLimit);
+    // The own window while it lives.
+    HWND GetOwnWindow() const { return m_hOwnWindow; }
+    // Own-window settings, refused while running: keep the display mode (and, with the DirectDraw
+    // library, play in a window rather than full screen), the window's place; the picture's
+    // place on a surface.
+    bool SetWindowPlacement(bool keepDisplayMode, int32_t x, int32_t y);
+    bool SetSurfacePosition(int32_t x, int32_t y);
+    int32_t GetPixelFormat() const { return m_nPixelFormat; }
+    // Surface and own-window modes: called on the decoding thread with the picture just written
+    // to the surface or DIB section (width x height pixels of the output format, pitch bytes
+    // apart), under the picture lock.
+    using OutputCallback = void (*)(int32_t frame, const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                                    int32_t format, void* user);
+    bool SetOutputCallback(OutputCallback callback, void* user);
 
     // A fresh frame event (the previous one is closed), or null while running. The event belongs
     // to the player and lives until the next call or the player's end.
@@ -245,6 +269,12 @@ private:
     void StopSound();
     static void WaveCallback(HWAVEOUT device, UINT message, uintptr_t instance, uintptr_t param1, uintptr_t param2);
 
+    // Surface and own-window output
+    int32_t StartOwnOutput(void* target, int32_t mode);
+    int32_t WriteOwnOutput(int32_t frame);
+    void DisplayThread();
+    void StopOwnOutput();
+
     // Header and movie
     VmvHeader m_Header;
     int32_t m_nWidth = 0, m_nHeight = 0;
@@ -287,7 +317,25 @@ private:
     // Attached libraries
     CSoundManager* m_pSoundLibrary = nullptr;
     std::unique_ptr<CSoundManager> m_pOwnSoundLibrary;
-    void* m_pDirectDraw = nullptr;
+    DirectDrawManager* m_pDirectDraw = nullptr;
+    std::unique_ptr<DirectDrawManager> m_pOwnDirectDraw;
+
+    // Surface and own-window output
+    IDirectDrawSurface4* m_pOutputSurface = nullptr;
+    HBITMAP m_hDib = nullptr; // the DIB section: top-down, display size
+    uint8_t* m_pDib = nullptr; // its pixels
+    int32_t m_nDibBits = 0;
+    std::vector<uint8_t> m_OwnPicture; // what the decoders publish before it is written out
+    HWND m_hOwnWindow = nullptr;
+    bool m_bOpenedDirectDraw = false; // the player opened the library on its window
+    bool m_bKeepDisplayMode = false;
+    bool m_bDisplaySwitched = false;
+    int32_t m_nWindowX = 0, m_nWindowY = 0;
+    int32_t m_nSurfaceX = 0, m_nSurfaceY = 0;
+    OutputCallback m_pOutputCallback = nullptr;
+    void* m_pOutputUser = nullptr;
+    std::thread m_DisplayThread;
+    std::atomic<int32_t> m_nDisplayError{0};
 
     // Source
     int32_t m_nSourceKind = VMV_SOURCE_FILE;

@@ -1210,6 +1210,30 @@ public:
         identifier->dwVendorId = g_deviceVendor;
         return DD_OK;
     }
+    HRESULT EnumSurfaces(DWORD flags, DDSURFACEDESC2*, LPVOID context, LPDDENUMSURFACESCALLBACK2 callback) override
+    {
+        if (!callback || !(flags & DDENUMSURFACES_DOESEXIST))
+            return DDERR_INVALIDPARAMS;
+        // A copy: the callback may release (and so destroy) what it is given.
+        std::vector<CSurfaceImpl*> surfaces = m_State->surfaces;
+        for (CSurfaceImpl* s : surfaces)
+            s->AddRef();
+        size_t next = 0;
+        for (; next < surfaces.size(); ++next)
+        {
+            DDSURFACEDESC2 desc{};
+            desc.dwSize = sizeof desc;
+            surfaces[next]->Describe(&desc);
+            if (callback(surfaces[next], &desc, context) == DDENUMRET_CANCEL)
+            {
+                ++next;
+                break;
+            }
+        }
+        for (; next < surfaces.size(); ++next)
+            surfaces[next]->Release();
+        return DD_OK;
+    }
     HRESULT RestoreAllSurfaces() override
     {
         if (m_State->exclusive && !IsApplicationActive())

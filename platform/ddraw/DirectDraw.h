@@ -228,6 +228,12 @@ protected:
 };
 
 using LPDDENUMMODESCALLBACK2 = HRESULT (*)(DDSURFACEDESC2* desc, LPVOID context);
+// Each surface comes with a reference that the callback owns.
+using LPDDENUMSURFACESCALLBACK2 = HRESULT (*)(IDirectDrawSurface4* surface, DDSURFACEDESC2* desc, LPVOID context);
+
+// Surface enumeration flags.
+constexpr DWORD DDENUMSURFACES_ALL = 0x1;
+constexpr DWORD DDENUMSURFACES_DOESEXIST = 0x10;
 
 // The display adapter's identification (1072 bytes).
 struct DDDEVICEIDENTIFIER
@@ -262,6 +268,10 @@ public:
     virtual HRESULT RestoreAllSurfaces() = 0;
     // The adapter's identification; flags 0 or DDGDI_GETHOSTIDENTIFIER, which change nothing here.
     virtual HRESULT GetDeviceIdentifier(DDDEVICEIDENTIFIER* identifier, DWORD flags) = 0;
+    // Every surface that exists (DDENUMSURFACES_DOESEXIST | DDENUMSURFACES_ALL; the filter is
+    // not used), flip-chain back buffers and mip levels included; DDENUMRET_CANCEL stops.
+    virtual HRESULT EnumSurfaces(DWORD flags, DDSURFACEDESC2* filter, LPVOID context,
+                                 LPDDENUMSURFACESCALLBACK2 callback) = 0;
 
 protected:
     virtual ~IDirectDraw4() = default;

@@ -29,6 +29,7 @@ std::map<std::string, std::string> DefaultVersions()
 {
     return {
         {"dsound.dll", "4.08.01.0881"},
+        // The DirectX 6 subset of DirectDraw that the display layer implements.
         {"ddraw.dll", "4.06.02.0436"},
         {"dinput.dll", "4.06.02.0436"},
     };

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -44,6 +45,17 @@ struct WindowRecord
     uint64_t nextPresentNs = 0; // the refresh the next present waits for
     std::vector<uint32_t> frame;
     int frameWidth = 0, frameHeight = 0;
+    LONG_PTR userData = 0;
+    // A present handed over by another thread, shown by the pumping thread.
+    struct PendingPresent
+    {
+        std::vector<uint8_t> pixels;
+        int width = 0, height = 0, pitch = 0, bits = 0;
+        uint32_t masks[3] = {};
+        bool hasDest = false;
+        RECT dest{};
+    };
+    std::unique_ptr<PendingPresent> pending;
 };
 
 struct ClassRecord
@@ -77,6 +89,8 @@ std::deque<MSG>& MessageQueue()
 HWND g_focus = nullptr;
 bool g_appActive = false;
 bool g_videoReady = false;
+// The thread that started the video subsystem: it pumps the system's events and draws windows.
+std::thread::id g_videoThread;
 bool g_capture = false;
 int g_cursorCount = 0;
 HCURSOR g_cursor = nullptr;
@@ -176,6 +190,7 @@ bool EnsureVideo()
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     g_videoReady = true;
+    g_videoThread = std::this_thread::get_id();
     SetInputPollHook(&PumpSystemEvents);
     static bool registered = false;
     if (!registered)
@@ -519,6 +534,7 @@ LONG_PTR GetWindowLongPtrA(HWND window, int index)
     case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
     case GWL_STYLE: return static_cast<LONG_PTR>(static_cast<int32_t>(w->style | (w->visible ? WS_VISIBLE : 0)));
     case GWL_EXSTYLE: return static_cast<LONG_PTR>(static_cast<int32_t>(w->exStyle));
+    case GWLP_USERDATA: return w->userData;
     default:
         if (index < 0 || static_cast<size_t>(index) + sizeof(LONG_PTR) > w->extra.size())
             return 0;
@@ -547,6 +563,7 @@ LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value)
         ApplyStyle(w);
         break;
     case GWL_EXSTYLE: w->exStyle = static_cast<DWORD>(value); break;
+    case GWLP_USERDATA: w->userData = value; break;
     default:
         if (index < 0 || static_cast<size_t>(index) + sizeof(LONG_PTR) > w->extra.size())
             return 0;
@@ -589,6 +606,11 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int cx, int cy, UINT flags)
         if (w->sdl && !w->fullScreen)
             SDL_SetWindowSize(w->sdl, cx, cy);
         Resized(window, w, cx, cy);
+    }
+    if (Find(window) == w && !((flags & SWP_NOMOVE) && (flags & SWP_NOSIZE)))
+    {
+        WINDOWPOS place{window, nullptr, w->x, w->y, w->width, w->height, flags};
+        SendMessageA(window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&place));
     }
     return 1;
 }
@@ -805,6 +827,11 @@ HWND FindWindowA(const char* className, const char* title)
     return nullptr;
 }
 
+namespace
+{
+void ShowHandedOverPresents();
+}
+
 void PumpSystemEvents()
 {
     // A stop asked by a signal is a close of the first window, once there is one.
@@ -816,6 +843,8 @@ void PumpSystemEvents()
     }
     if (!g_videoReady)
         return;
+    if (std::this_thread::get_id() == g_videoThread)
+        ShowHandedOverPresents();
     SDL_Event e;
     // Bounded: at most what is pending now, and never more than a few thousand per call.
     for (int n = 0; n < 4096 && SDL_PollEvent(&e); ++n)
@@ -1179,8 +1208,76 @@ void SetPresentRefreshRateForTest(int refreshRate)
     g_testRefreshRate = refreshRate;
 }
 
+namespace
+{
+bool PresentNow(HWND window, const void* pixels, int width, int height, int pitchBytes, int bitsPerPixel,
+                uint32_t redMask, uint32_t greenMask, uint32_t blueMask, const RECT* dest);
+
+// Another thread's present: copied into the window's pending frame for the pumping thread.
+bool HandOverPresent(HWND window, const void* pixels, int width, int height, int pitchBytes, int bitsPerPixel,
+                     uint32_t redMask, uint32_t greenMask, uint32_t blueMask, const RECT* dest)
+{
+    if (!pixels || width <= 0 || height <= 0 || pitchBytes <= 0 || (bitsPerPixel != 16 && bitsPerPixel != 32) ||
+        int64_t(width) * (bitsPerPixel / 8) > pitchBytes)
+        return false;
+    auto frame = std::make_unique<WindowRecord::PendingPresent>();
+    const size_t rowBytes = size_t(width) * size_t(bitsPerPixel / 8);
+    frame->pixels.resize(rowBytes * size_t(height));
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&frame->pixels[size_t(y) * rowBytes], static_cast<const uint8_t*>(pixels) + size_t(y) * size_t(pitchBytes),
+                    rowBytes);
+    frame->width = width;
+    frame->height = height;
+    frame->pitch = int(rowBytes);
+    frame->bits = bitsPerPixel;
+    frame->masks[0] = redMask;
+    frame->masks[1] = greenMask;
+    frame->masks[2] = blueMask;
+    frame->hasDest = dest != nullptr;
+    if (dest)
+        frame->dest = *dest;
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    WindowRecord* w = Find(window);
+    if (!w || !w->sdl)
+        return false;
+    w->pending = std::move(frame);
+    return true;
+}
+
+// Shows what other threads handed over (on the pumping thread).
+void ShowHandedOverPresents()
+{
+    std::vector<std::pair<HWND, std::unique_ptr<WindowRecord::PendingPresent>>> frames;
+    {
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
+        for (auto& w : WindowList())
+            if (w->pending)
+                frames.emplace_back(w.get(), std::move(w->pending));
+    }
+    for (auto& [window, f] : frames)
+        PresentNow(window, f->pixels.data(), f->width, f->height, f->pitch, f->bits, f->masks[0], f->masks[1],
+                   f->masks[2], f->hasDest ? &f->dest : nullptr);
+}
+} // namespace
+
 bool PresentPixels(HWND window, const void* pixels, int width, int height, int pitchBytes, int bitsPerPixel,
                    uint32_t redMask, uint32_t greenMask, uint32_t blueMask, const RECT* dest)
+{
+    bool handOver;
+    {
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
+        handOver = g_videoReady && std::this_thread::get_id() != g_videoThread;
+    }
+    if (handOver)
+        return HandOverPresent(window, pixels, width, height, pitchBytes, bitsPerPixel, redMask, greenMask, blueMask,
+                               dest);
+    return PresentNow(window, pixels, width, height, pitchBytes, bitsPerPixel, redMask, greenMask, blueMask, dest);
+}
+
+namespace
+{
+bool PresentNow(HWND window, const void* pixels, int width, int height, int pitchBytes, int bitsPerPixel,
+                uint32_t redMask, uint32_t greenMask, uint32_t blueMask, const RECT* dest)
 {
     std::unique_lock<std::recursive_mutex> guard(LockObject());
     WindowRecord* w = Find(window);
@@ -1282,6 +1379,7 @@ bool PresentPixels(HWND window, const void* pixels, int width, int height, int p
     w->needsPaint = false;
     return true;
 }
+} // namespace
 
 void SetWindowFullScreen(HWND window, bool fullScreen)
 {

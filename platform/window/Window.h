@@ -59,6 +59,14 @@ struct MINMAXINFO
     POINT ptMinTrackSize;
     POINT ptMaxTrackSize;
 };
+// What WM_WINDOWPOSCHANGED points at: the window's new place and outer size.
+struct WINDOWPOS
+{
+    HWND hwnd;
+    HWND hwndInsertAfter;
+    int x, y, cx, cy;
+    UINT flags;
+};
 struct COPYDATASTRUCT
 {
     uintptr_t dwData;
@@ -82,6 +90,7 @@ constexpr UINT WM_ACTIVATEAPP = 0x001C;
 constexpr UINT WM_FONTCHANGE = 0x001D;
 constexpr UINT WM_SETCURSOR = 0x0020;
 constexpr UINT WM_GETMINMAXINFO = 0x0024;
+constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_COPYDATA = 0x004A;
 constexpr UINT WM_DISPLAYCHANGE = 0x007E;
 constexpr UINT WM_KEYDOWN = 0x0100;
@@ -128,6 +137,7 @@ constexpr int GWLP_HINSTANCE = -6;
 constexpr int GWL_WNDPROC = -4;
 constexpr int GWL_STYLE = -16;
 constexpr int GWL_EXSTYLE = -20;
+constexpr int GWLP_USERDATA = -21;
 constexpr int GCLP_HCURSOR = -12;
 constexpr int GCLP_HICON = -14;
 constexpr int GCLP_HICONSM = -34;
@@ -247,6 +257,10 @@ void PumpSystemEvents();
 // masks) are shown in the window: scaled into dest (client coordinates, right and bottom
 // exclusive), or when dest is null into the whole client area with the aspect kept (black
 // bars). Answers false when the window cannot show them. Nothing is shown while minimised.
+// The system's window is drawn only on the thread that brings its events in: a present from
+// another thread (a movie's display thread) is copied and handed over, and shown by the next
+// PumpSystemEvents of that thread (PeekMessageA, GetMessageA, input reads); the latest frame
+// handed over wins. The window's present count counts presents shown.
 bool PresentPixels(HWND window, const void* pixels, int width, int height, int pitchBytes, int bitsPerPixel,
                    uint32_t redMask, uint32_t greenMask, uint32_t blueMask, const RECT* dest);
 // Pacing. In a window on a real display a present waits for the display's refresh, as a flip

@@ -257,24 +257,20 @@ TEST_F(VmvPlayerTest, OpeningAndStartingAnswerTheLibrarysCodes)
     EXPECT_EQ(player.GetBytesPerPixel(), 4);
     EXPECT_FALSE(player.SetScreenMode(640));
     EXPECT_TRUE(player.SetScreenMode(0));
-    // Surface and own-window playback need the player's DirectDraw library.
-    EXPECT_EQ(player.Start(target, VMV_START_SURFACE, 0, 16), VMV_ERROR_DIRECTDRAW);
+    // A start mode the player does not know, and a surface mode without a surface.
+    EXPECT_EQ(player.Start(target, 3, 0, 16), VMV_ERROR_ARGUMENT);
+    EXPECT_FALSE(player.IsOpened());
+    ASSERT_EQ(Open(player, movie), VMV_OK);
+    EXPECT_EQ(player.Start(nullptr, VMV_START_SURFACE, 0, 16), VMV_ERROR_DIRECTDRAW);
     EXPECT_FALSE(player.IsOpened());
     EXPECT_EQ(player.StartWindowed("/no/such/movie.qmv", nullptr, 0), VMV_ERROR_NOT_READY);
-    test::TempDir dir;
-    test::WriteFile(dir / "m.qmv", std::string(movie.begin(), movie.end()));
-    CVmvPlayer windowed;
-    int window = 0;
-    EXPECT_EQ(windowed.StartWindowed((dir / "m.qmv").c_str(), &window, 0), VMV_ERROR_DIRECTDRAW);
-    EXPECT_EQ(windowed.StartWindowed((dir / "m.qmv").c_str(), nullptr, 0), VMV_ERROR_WINDOW);
-    EXPECT_FALSE(windowed.IsOpened());
 }
 
 TEST_F(VmvPlayerTest, AttachKeepsTheLibrariesGivenAndMakesItsOwnSoundLibraryWhenAskedTo)
 {
     CVmvPlayer player;
     CSoundManager given;
-    int directDraw = 0;
+    DirectDrawManager directDraw;
     // A wrong version attaches nothing.
     EXPECT_EQ(player.Attach(10000, VMV_ATTACH_SOUND, &given, &directDraw), VMV_ERROR_VERSION);
     EXPECT_EQ(player.GetSoundLibrary(), nullptr);
