@@ -84,7 +84,10 @@ TEST(DebuggerXvfb, TheHallStopsAtABreakpointAndTheGameGoesOnWithTheValueSet)
                               "\nlocal update = INTERFACE.Update\n"
                               "function INTERFACE.Update(ms)\n"
                               "  if DEBUG_VALUE == 42 and IsVideoPlaying() ~= 1 and not DEBUGGER_SHOWN then\n"
-                              "    DEBUGGER_SHOWN = 1\n    Log(\"Debugger: in the hall\\n\")\n  end\n"
+                              "    DEBUGGER_SHOWN = 0\n    Log(\"Debugger: in the hall\\n\")\n"
+                              "  elseif DEBUGGER_SHOWN then\n"
+                              "    DEBUGGER_SHOWN = DEBUGGER_SHOWN + ms\n"
+                              "    if DEBUGGER_SHOWN > 4000 then ExitGame() end\n  end\n"
                               "  return %update(ms)\nend\n");
 
     setenv("ALDANE_WINDOWS_DIR", (dir / "win").c_str(), 1);
@@ -105,8 +108,8 @@ TEST(DebuggerXvfb, TheHallStopsAtABreakpointAndTheGameGoesOnWithTheValueSet)
     }
     ASSERT_TRUE(published);
 
-    // The game under xvfb; the shell takes the hall's screenshot once the game says it is shown,
-    // then asks the game to end.
+    // The game under xvfb; the shell takes the hall's screenshot once the game says it is shown;
+    // the game ends itself four seconds later.
     const std::string script = dir / "run.sh";
     test::WriteFile(script, "cd '" + (dir / "inst/bin") + "'\n"
                             "timeout 200 ./game >'" + (dir / "out") + "' 2>&1 &\n"
@@ -114,7 +117,6 @@ TEST(DebuggerXvfb, TheHallStopsAtABreakpointAndTheGameGoesOnWithTheValueSet)
                             "n=0; until grep -q 'Debugger: in the hall' report.log 2>/dev/null || [ $n -ge 500 ]; do "
                             "sleep 0.2; n=$((n+1)); done\n"
                             "sleep 1; import -window root -depth 8 '" + (dir / "hall.ppm") + "'\n"
-                            "kill -TERM $pid\n"
                             "wait $pid\n"
                             "echo $? >'" + (dir / "rc") + "'\n");
     test::Child shell;
