@@ -222,8 +222,8 @@ TEST(PentiumTriangles, CoverageEqualsThePortableFamilys)
         polygons.push_back(t);
     }
     int compared = 0;
-    for (uint32_t caps : {kLinear, kZPerspective | kGouraud})
-        for (uint32_t classByte : kClasses)
+    for (uint32_t caps : kAllCaps)
+        for (uint32_t classByte : {CLASS_PENTIUM_MMX, CLASS_PENTIUM_II, CLASS_PENTIUM_III})
             for (const std::vector<Vertex>& polygon : polygons)
             {
                 // The fan is ordered as it was given; the coverage does not depend on the winding.
@@ -584,6 +584,42 @@ TEST(PentiumTriangles, ColumnsClippedToTheViewport)
         EXPECT_EQ(calls.front().left, 10);
         f.Draw({{60, 8}, {90, 20}, {70, 30}});
         EXPECT_TRUE(MmxCalls().empty());
+    }
+    f.r.SetViewport(CScreenRect(0, 0, 63, 47));
+}
+
+// Vertices of any floats (huge, infinite, NaN, denormal) draw without a fault: every span the
+// routines call lies inside the viewport, on a line inside it, with xl < xr.
+TEST(PentiumTriangles, AnyFloatsKeepTheSpansInTheViewport)
+{
+    TriangleFixture f;
+    f.r.SetViewport(CScreenRect(3, 2, 60, 45));
+    const float specials[] = {0.0f,      -0.0f, 1e-40f,        3e9f,           -3e9f, 1e30f, -1e30f, INFINITY,
+                              -INFINITY, NAN,   2147483520.0f, -2147483648.0f, 0.5f,  47.5f, 63.99f};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> pick(0, 2 * int(std::size(specials)) - 1);
+    std::uniform_real_distribution<float> plain(-20.0f, 80.0f);
+    auto value = [&] {
+        const int k = pick(random);
+        return k < int(std::size(specials)) ? specials[k] : plain(random);
+    };
+    for (int n = 0; n < 400; ++n)
+    {
+        std::vector<Vertex> polygon(3 + n % 4);
+        for (Vertex& v : polygon)
+            v = {value(), value(), value(), value(), value(), value()};
+        for (uint32_t classByte : kClasses)
+        {
+            f.Pentium(classByte, kAllCaps[n % 8]);
+            for (const MmxCall& call : f.Draw(polygon))
+            {
+                ASSERT_GE(call.left, 3);
+                ASSERT_LT(call.left, call.right);
+                ASSERT_LE(call.right, 61);
+                ASSERT_GE(call.line, 2);
+                ASSERT_LE(call.line, 45);
+            }
+        }
     }
     f.r.SetViewport(CScreenRect(0, 0, 63, 47));
 }

@@ -125,12 +125,14 @@ struct DesignII
         return lower.DxDy > longEdge.DxDy;
     }
     // xl = trunc(max(ClipLeftF, left x)): the edge's x only when ClipLeftF is below it (a NaN x
-    // gives ClipLeftF).
+    // gives ClipLeftF). An x beyond the 32-bit range converts to the integer indefinite, far left
+    // of the viewport: xl is kept at ClipLeft, so that no span starts outside the viewport.
     template <class Math>
     static int32_t FirstColumn(const RasterState& s, const PackedEdge& left)
     {
         const float x = s.ClipLeftF < left.X ? left.X : s.ClipLeftF;
-        return ToInt<Math>(x);
+        const int32_t xl = ToInt<Math>(x);
+        return xl < s.ClipLeft ? s.ClipLeft : xl;
     }
 };
 
