@@ -665,3 +665,96 @@ TEST(PentiumTriangles, RecordsWithSixteenBitTexels)
     }
     EXPECT_EQ(records, 104);
 }
+
+namespace
+{
+// The portable span of the selected record, fed from the MMX families' hand-over: the left edge,
+// the clipped columns, the rows and the integer steps moved into the portable fields.
+RasterRoutine g_portableSpan = nullptr;
+RasterEdge g_bridgeEdge;
+
+void BridgeSpan()
+{
+    RasterState& s = S();
+    const PackedEdge& e = *s.MmxLeftEdge;
+    g_bridgeEdge = RasterEdge();
+    g_bridgeEdge.X = e.X;
+    g_bridgeEdge.DxDy = e.DxDy;
+    g_bridgeEdge.W = e.W;
+    g_bridgeEdge.U = e.U;
+    g_bridgeEdge.V = e.V;
+    g_bridgeEdge.I = e.I;
+    s.CurrentEdge = &g_bridgeEdge;
+    s.SpanLeft = s.MmxSpanLeft;
+    s.SpanRight = s.MmxSpanRight;
+    s.TargetRow = s.MmxTargetRow;
+    s.ZRow = s.MmxZRow;
+    s.DuDxFixed = s.MmxUStep;
+    s.DvDxFixed = s.MmxVStep;
+    s.DwDxFixed = s.MmxZStep;
+    s.DiDxFixed = TruncX87(s.DiDx);
+    g_portableSpan();
+}
+
+std::vector<uint32_t> Pixels(const test::GuardedSurface& surface)
+{
+    std::vector<uint32_t> out;
+    for (uint32_t y = 0; y < surface.height; ++y)
+        for (uint32_t x = 0; x < surface.width; ++x)
+            out.push_back(surface.Pixel(x, y));
+    return out;
+}
+
+void Clear(test::GuardedSurface& surface)
+{
+    for (uint32_t y = 0; y < surface.height; ++y)
+        std::memset(surface.PixelAddress(0, int32_t(y)), 0, size_t(surface.width) * surface.format.bitsPerPixel / 8);
+}
+} // namespace
+
+// Drawn with the portable spans, the families' routines give the portable family's pixels and
+// depths exactly on polygons whose vertices, slopes and gradients are exact in binary and whose
+// edges avoid pixel centres: the same lines, columns, edge values and steps.
+TEST(PentiumTriangles, PortableSpansDrawThePortablePixels)
+{
+    // u = x / 64, v = y / 64 on the coordinate texture; slopes 0, 0.5, 1.5, 2.5 and -1.5.
+    auto vertex = [](float x, float y) { return Vertex{x, y, 1.0f, x / 64.0f, y / 64.0f, 0.5f}; };
+    const std::vector<std::vector<Vertex>> polygons = {
+        {vertex(8.25f, 4.25f), vertex(56.25f, 36.25f), vertex(8.25f, 36.25f)},
+        {vertex(8.25f, 4.25f), vertex(48.25f, 20.25f), vertex(24.25f, 36.25f)},
+        {vertex(24.25f, 36.25f), vertex(48.25f, 20.25f), vertex(8.25f, 4.25f)},
+        {vertex(-7.75f, -4.25f), vertex(32.25f, -4.25f), vertex(72.25f, 27.75f), vertex(-7.75f, 59.75f)},
+    };
+    TriangleFixture f;
+    for (uint32_t caps : kAllCaps)
+        for (uint32_t classByte : {CLASS_PENTIUM_MMX, CLASS_PENTIUM_II, CLASS_PENTIUM_III})
+            for (size_t n = 0; n < polygons.size(); ++n)
+            {
+                Clear(f.target);
+                Clear(f.zbuffer);
+                f.r.SetProcessor(0);
+                f.r.Select(caps);
+                ASSERT_NE(S().SpanRoutine, nullptr);
+                g_portableSpan = S().SpanRoutine;
+                f.Push(polygons[n]);
+                S().PolygonRoutine();
+                const std::vector<uint32_t> expected = Pixels(f.target), expectedZ = Pixels(f.zbuffer);
+                ASSERT_GT(f.target.CountNonZero(), 300u);
+
+                Clear(f.target);
+                Clear(f.zbuffer);
+                f.r.SetProcessor(test::RasterClassOfByte(classByte).features);
+                f.r.Select(caps);
+                S().PolygonRoutine = PentiumPolygonFor(caps, classByte);
+                S().TrapezoidRoutine = PentiumTrapezoidFor(caps, classByte);
+                S().SpanRoutine = BridgeSpan;
+                f.Push(polygons[n]);
+                S().PolygonRoutine();
+                EXPECT_EQ(Pixels(f.target), expected)
+                    << "caps " << caps << " class " << classByte << " polygon " << n;
+                EXPECT_EQ(Pixels(f.zbuffer), expectedZ)
+                    << "caps " << caps << " class " << classByte << " polygon " << n;
+                EXPECT_TRUE(f.target.GuardsIntact());
+                EXPECT_TRUE(f.zbuffer.GuardsIntact());
+            }
+}
