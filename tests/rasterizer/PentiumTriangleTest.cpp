@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <map>
 #include <random>
@@ -757,4 +758,27 @@ TEST(PentiumTriangles, PortableSpansDrawThePortablePixels)
                 EXPECT_TRUE(f.target.GuardsIntact());
                 EXPECT_TRUE(f.zbuffer.GuardsIntact());
             }
+}
+
+// The x87 families' arithmetic: 53-bit intermediate results, stores into the float fields rounded
+// toward zero.
+TEST(PentiumTriangles, StoresRoundTowardZero)
+{
+    // The float toward zero of a positive double.
+    auto towardZero = [](double d) {
+        float f = float(d);
+        if (double(f) > d)
+            f = std::nextafter(f, 0.0f);
+        return f;
+    };
+    TriangleFixture f;
+    const float u = 0.3333333f, w = 0.3f;
+    const double exact = double(u) * double(S().UScale) * double(w);
+    ASSERT_NE(float(exact), towardZero(exact)) << "a product that rounds up to nearest";
+    for (uint32_t classByte : kClasses)
+    {
+        f.Pentium(classByte, kPerspective);
+        f.Draw({{10, 10, w, u, u}, {30, 20, w, u, u}, {12, 40, w, u, u}});
+        EXPECT_EQ(S().VertexBuffer[0].U, towardZero(exact));
+    }
 }
