@@ -10,6 +10,8 @@
 // (selected through the processor feature word), against the portable class's frame of the same
 // request in the same loop: "x_portable" is the class's frame over the portable one (goal: at most
 // 0.75), "x_copy" the class's frame over the copy of the frame timed after it (goal: within 10x).
+// MeshTriangleSetup/<record>: the same frame with every span replaced by one that draws nothing:
+// the class's polygon and trapezoid routines against the portable ones ("x_portable").
 // MeshPeer/llvmpipe_*: the Zi32 FastPerspective frame against Mesa's llvmpipe drawing the same
 // triangles (GlPeer.h) in the same loop; "x_peer" is our frame over the peer's (goal: at most 0.25
 // of the one-thread peer's). The peer with its default threads is informative. After the timing
@@ -22,6 +24,7 @@
 #include "render3d/software/ModeTable.h"
 #include "render3d/software/RasterState.h"
 #include "render3d/software/SoftRasterizer.h"
+#include "render3d/spans/pentium/PentiumRoutines.h"
 
 #include <benchmark/benchmark.h>
 
@@ -269,6 +272,38 @@ void MeshClassFrame(benchmark::State& state, ClassRecord record)
     WritePicture((std::string("mesh_grid_") + record.name).c_str(), scene.Picture());
 }
 
+void SpanDrawingNothing() {}
+
+void MeshTriangleSetup(benchmark::State& state, ClassRecord record)
+{
+    Scene& scene = OurScene();
+    const uint32_t classByte = record.features == kPentiumMmxFeatures ? raster::CLASS_PENTIUM_MMX
+                                                                      : raster::CLASS_PENTIUM_II;
+    raster::RasterState& s = raster::g_RasterState;
+    auto classFrame = [&] {
+        scene.Select(record.caps, record.name, record.features);
+        s.PolygonRoutine = raster::PentiumPolygonFor(record.caps, classByte);
+        s.TrapezoidRoutine = raster::PentiumTrapezoidFor(record.caps, classByte);
+        s.SpanRoutine = SpanDrawingNothing;
+        scene.Frame();
+    };
+    auto portableFrame = [&] {
+        scene.Select(record.caps, record.portable);
+        s.SpanRoutine = SpanDrawingNothing;
+        scene.Frame();
+    };
+    if (!scene.Select(record.caps, record.portable) || !scene.Select(record.caps, record.name, record.features))
+    {
+        state.SkipWithError((std::string("the caps do not select ") + record.name).c_str());
+        return;
+    }
+    bench::RunPaired(state, "x_portable", classFrame, portableFrame);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kTriangles);
+    // Another request in between, so that the next selection of these caps loads the table's
+    // routines again instead of keeping the replaced ones.
+    scene.Select(0, "");
+}
+
 // The peer's side: the same triangles as clip coordinates, the same texture repeating with
 // nearest texels, a 5-6-5 target with a 16-bit depth buffer and the depth test on.
 struct PeerScene
@@ -355,6 +390,12 @@ BENCHMARK_CAPTURE(MeshClassFrame, Texture16Linear1516MX, kClassLinearMX)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MeshClassFrame, Texture16Linear1516II, kClassLinearII)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshTriangleSetup, Zi32Texture16FastPerspective1516MX, kClassZi32PerspectiveMX)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshTriangleSetup, Zi32Texture16FastPerspective1516II, kClassZi32PerspectiveII)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MeshPeer, llvmpipe_1thread, true)->UseManualTime()->Unit(benchmark::kMillisecond);
