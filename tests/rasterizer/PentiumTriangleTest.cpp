@@ -427,8 +427,8 @@ TEST(PentiumTriangles, DepthOnlyPairSetsTheZRowsOnly)
 {
     TriangleFixture f;
     f.Pentium(CLASS_PENTIUM_II, kLinear);
-    S().PolygonRoutine = PolygonDepthOnlyMX;
-    g_trapezoid = TrapezoidDepthOnlyMX;
+    S().PolygonRoutine = PolygonZi32b15MX;
+    g_trapezoid = TrapezoidZi32b15MX;
     S().MmxTargetRow = nullptr;
     const std::vector<Vertex> t = {{4, 4, 0.5f}, {40, 10, 0.25f}, {10, 30, 0.125f}};
     const std::vector<MmxCall>& calls = f.Draw(t);

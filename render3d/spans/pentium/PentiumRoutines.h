@@ -20,7 +20,7 @@ void PolygonZi32LinearMX();
 void PolygonZi32LinearGouraudmonoMX();
 void PolygonZi32FastPerspectiveMX();
 void PolygonZi32FastPerspectiveGouraudmonoMX();
-void PolygonDepthOnlyMX(); // "Zi32b15AsmMMX3": only x, y and 1/z, z rows only
+void PolygonZi32b15MX(); // "Zi32b15AsmMMX3": only x, y and 1/z, z rows only
 void TrapezoidLinearMX();
 void TrapezoidLinearGouraudmonoMX();
 void TrapezoidFastPerspectiveMX();
@@ -29,7 +29,7 @@ void TrapezoidZi32LinearMX();
 void TrapezoidZi32LinearGouraudmonoMX();
 void TrapezoidZi32FastPerspectiveMX();
 void TrapezoidZi32FastPerspectiveGouraudmonoMX();
-void TrapezoidDepthOnlyMX();
+void TrapezoidZi32b15MX();
 
 // Pentium II: eight polygon and eight trapezoid routines.
 void PolygonLinearII();

@@ -54,7 +54,7 @@ void PolygonZi32LinearMX() { Polygon<ZLinear>(); }
 void PolygonZi32LinearGouraudmonoMX() { Polygon<ZLinearGouraud>(); }
 void PolygonZi32FastPerspectiveMX() { Polygon<ZPerspective>(); }
 void PolygonZi32FastPerspectiveGouraudmonoMX() { Polygon<ZPerspectiveGouraud>(); }
-void PolygonDepthOnlyMX() { Polygon<DepthOnly>(); }
+void PolygonZi32b15MX() { Polygon<DepthOnly>(); }
 
 void TrapezoidLinearMX() { Trapezoid<Linear>(); }
 void TrapezoidLinearGouraudmonoMX() { Trapezoid<LinearGouraud>(); }
@@ -64,5 +64,5 @@ void TrapezoidZi32LinearMX() { Trapezoid<ZLinear>(); }
 void TrapezoidZi32LinearGouraudmonoMX() { Trapezoid<ZLinearGouraud>(); }
 void TrapezoidZi32FastPerspectiveMX() { Trapezoid<ZPerspective>(); }
 void TrapezoidZi32FastPerspectiveGouraudmonoMX() { Trapezoid<ZPerspectiveGouraud>(); }
-void TrapezoidDepthOnlyMX() { Trapezoid<DepthOnly>(); }
+void TrapezoidZi32b15MX() { Trapezoid<DepthOnly>(); }
 } // namespace raster
