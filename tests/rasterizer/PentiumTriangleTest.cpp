@@ -782,3 +782,16 @@ TEST(PentiumTriangles, StoresRoundTowardZero)
         EXPECT_EQ(S().VertexBuffer[0].U, towardZero(exact));
     }
 }
+
+// The Pentium MMX design compares floats by their bit patterns: the same answers as the floats'
+// own comparison, the two zeros aside (either order is allowed there).
+TEST(PentiumTriangles, BitPatternComparisons)
+{
+    const float values[] = {0.0f,    1e-40f, 1e-3f, 0.5f,  1.0f,  1.5f,  3e9f,     INFINITY,
+                            -1e-40f, -1e-3f, -0.5f, -1.0f, -1.5f, -3e9f, -INFINITY};
+    for (float a : values)
+        for (float b : values)
+            EXPECT_EQ(pentium::DesignMX::Greater(a, b), a > b) << a << " " << b;
+    EXPECT_TRUE(pentium::DesignMX::Greater(0.0f, -0.0f));
+    EXPECT_FALSE(pentium::DesignMX::Greater(-0.0f, 0.0f));
+}
