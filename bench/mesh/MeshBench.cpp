@@ -6,6 +6,12 @@
 // MeshFrame/<record>: the frame drawn with the record, against a plain copy of the 16-bit frame in
 // the same loop; "x_copy" is the frame over the copy (goal for the Zi32 FastPerspective frame:
 // within 12x).
+// MeshClassFrame/<record>: the frame drawn with a record of the Pentium MMX or Pentium II class
+// (selected through the processor feature word), against the portable class's frame of the same
+// request in the same loop: "x_portable" is the class's frame over the portable one (goal: at most
+// 0.75), "x_copy" the class's frame over the copy of the frame timed after it (goal: within 10x).
+// MeshTriangleSetup/<record>: the same frame with every span replaced by one that draws nothing:
+// the class's polygon and trapezoid routines against the portable ones ("x_portable").
 // MeshPeer/llvmpipe_*: the Zi32 FastPerspective frame against Mesa's llvmpipe drawing the same
 // triangles (GlPeer.h) in the same loop; "x_peer" is our frame over the peer's (goal: at most 0.25
 // of the one-thread peer's). The peer with its default threads is informative. After the timing
@@ -18,6 +24,7 @@
 #include "render3d/software/ModeTable.h"
 #include "render3d/software/RasterState.h"
 #include "render3d/software/SoftRasterizer.h"
+#include "render3d/spans/pentium/PentiumRoutines.h"
 
 #include <benchmark/benchmark.h>
 
@@ -104,9 +111,11 @@ class Scene
         rasterizer.BeginFrame();
     }
 
-    // Selects the record by its caps; false when another record answers.
-    bool Select(uint32_t caps, const std::string& name)
+    // Selects the record by its caps for the processor of a feature word (0: the portable class);
+    // false when another record answers.
+    bool Select(uint32_t caps, const std::string& name, uint32_t features = 0)
     {
+        rasterizer.SetProcessor(features);
         rasterizer.Select(caps);
         std::string selected = rasterizer.GetMode()->Name;
         while (!selected.empty() && selected.back() == ' ')
@@ -203,6 +212,98 @@ void MeshFrame(benchmark::State& state, Record record)
     }
 }
 
+struct ClassRecord
+{
+    const char* name;
+    uint32_t caps;
+    uint32_t features; // the processor feature word that selects the record's class
+    const char* portable;
+};
+constexpr uint32_t kPentiumMmxFeatures = 0x00800001, kPentiumIIFeatures = 0x00808001;
+const ClassRecord kClassZi32PerspectiveMX = {"Zi32Texture16FastPerspective1516MX", kZi32Perspective.caps,
+                                             kPentiumMmxFeatures, kZi32Perspective.name};
+const ClassRecord kClassZi32PerspectiveII = {"Zi32Texture16FastPerspective1516II", kZi32Perspective.caps,
+                                             kPentiumIIFeatures, kZi32Perspective.name};
+const ClassRecord kClassLinearMX = {"Texture16Linear1516MX", kLinear.caps, kPentiumMmxFeatures, kLinear.name};
+const ClassRecord kClassLinearII = {"Texture16Linear1516II", kLinear.caps, kPentiumIIFeatures, kLinear.name};
+
+void MeshClassFrame(benchmark::State& state, ClassRecord record)
+{
+    Scene& scene = OurScene();
+    if (!scene.Select(record.caps, record.portable) || !scene.Select(record.caps, record.name, record.features))
+    {
+        state.SkipWithError((std::string("the caps do not select ") + record.name).c_str());
+        return;
+    }
+    scene.Clear();
+    auto classFrame = [&] {
+        scene.Select(record.caps, record.name, record.features);
+        scene.Frame();
+    };
+    auto portableFrame = [&] {
+        scene.Select(record.caps, record.portable);
+        scene.Frame();
+    };
+    std::vector<uint16_t> from(size_t(kWidth) * kHeight, 0x5A5A), to(from.size());
+    auto copyFrame = [&] {
+        std::memcpy(to.data(), from.data(), from.size() * 2);
+        benchmark::DoNotOptimize(to.data());
+    };
+    // The three in one loop, so that each ratio compares times taken side by side.
+    std::vector<double> k, p, c;
+    for (auto _ : state)
+    {
+        const double tk = bench::Seconds(classFrame);
+        p.push_back(bench::Seconds(portableFrame));
+        c.push_back(bench::Seconds(copyFrame));
+        k.push_back(tk);
+        state.SetIterationTime(tk);
+    }
+    const double mk = bench::Median(k), mp = bench::Median(p), mc = bench::Median(c);
+    state.counters["kernel_us"] = mk * 1e6;
+    state.counters["portable_us"] = mp * 1e6;
+    state.counters["copy_us"] = mc * 1e6;
+    state.counters["x_portable"] = mp > 0 ? mk / mp : 0.0;
+    state.counters["x_copy"] = mc > 0 ? mk / mc : 0.0;
+    state.SetItemsProcessed(int64_t(state.iterations()) * kTriangles);
+    scene.Select(record.caps, record.name, record.features);
+    scene.Clear();
+    scene.Frame();
+    WritePicture((std::string("mesh_grid_") + record.name).c_str(), scene.Picture());
+}
+
+void SpanDrawingNothing() {}
+
+void MeshTriangleSetup(benchmark::State& state, ClassRecord record)
+{
+    Scene& scene = OurScene();
+    const uint32_t classByte = record.features == kPentiumMmxFeatures ? raster::CLASS_PENTIUM_MMX
+                                                                      : raster::CLASS_PENTIUM_II;
+    raster::RasterState& s = raster::g_RasterState;
+    auto classFrame = [&] {
+        scene.Select(record.caps, record.name, record.features);
+        s.PolygonRoutine = raster::PentiumPolygonFor(record.caps, classByte);
+        s.TrapezoidRoutine = raster::PentiumTrapezoidFor(record.caps, classByte);
+        s.SpanRoutine = SpanDrawingNothing;
+        scene.Frame();
+    };
+    auto portableFrame = [&] {
+        scene.Select(record.caps, record.portable);
+        s.SpanRoutine = SpanDrawingNothing;
+        scene.Frame();
+    };
+    if (!scene.Select(record.caps, record.portable) || !scene.Select(record.caps, record.name, record.features))
+    {
+        state.SkipWithError((std::string("the caps do not select ") + record.name).c_str());
+        return;
+    }
+    bench::RunPaired(state, "x_portable", classFrame, portableFrame);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kTriangles);
+    // Another request in between, so that the next selection of these caps loads the table's
+    // routines again instead of keeping the replaced ones.
+    scene.Select(0, "");
+}
+
 // The peer's side: the same triangles as clip coordinates, the same texture repeating with
 // nearest texels, a 5-6-5 target with a 16-bit depth buffer and the depth test on.
 struct PeerScene
@@ -258,7 +359,8 @@ void MeshPeer(benchmark::State& state, bool oneThread)
         peer->Finish();
     };
     scene.Clear();
-    bench::RunPaired(state, "x_peer", [&] { scene.Frame(); }, peerFrame);
+    bench::RunPaired(
+        state, "x_peer", [&] { scene.Frame(); }, peerFrame);
     state.SetLabel(peer->Renderer() + ", " + std::to_string(peer->ProcessThreads()) + " threads in the process");
 
     scene.Clear();
@@ -278,6 +380,24 @@ BENCHMARK_CAPTURE(MeshFrame, Zi32Texture1516FastPerspective1516C, kZi32Perspecti
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MeshFrame, Texture1516Linear1516C, kLinear)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshClassFrame, Zi32Texture16FastPerspective1516MX, kClassZi32PerspectiveMX)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshClassFrame, Zi32Texture16FastPerspective1516II, kClassZi32PerspectiveII)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshClassFrame, Texture16Linear1516MX, kClassLinearMX)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshClassFrame, Texture16Linear1516II, kClassLinearII)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshTriangleSetup, Zi32Texture16FastPerspective1516MX, kClassZi32PerspectiveMX)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshTriangleSetup, Zi32Texture16FastPerspective1516II, kClassZi32PerspectiveII)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MeshPeer, llvmpipe_1thread, true)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MeshPeer, llvmpipe_default_threads, false)->UseManualTime()->Unit(benchmark::kMillisecond);
 

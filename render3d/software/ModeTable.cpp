@@ -5,6 +5,7 @@
 // more than the record does).
 #include "render3d/software/ModeTable.h"
 
+#include "render3d/spans/pentium/PentiumRoutines.h"
 #include "render3d/spans/portable/PortableRoutines.h"
 #include "render3d/spans/portable/PortableSpans.h"
 
@@ -662,6 +663,25 @@ constexpr int kFirstMmx = 413;
 constexpr int kFirstPentiumII1516 = 277;
 constexpr int kPentiumIIDepth16 = 274;
 
+// The records of keys 0x604 and 0x628 with 16-bit texels draw with their own family's polygon and
+// trapezoid routines, which hand each line to the MMX spans. A record whose span is still the
+// portable one (or none) keeps its binding whole: the portable spans read the portable hand-over.
+void BindPentiumTriangles(RasterMode* modes)
+{
+    for (int i = 1; i < kModeCount; ++i)
+    {
+        RasterMode& m = modes[i];
+        const uint32_t key = m.Key;
+        const uint32_t caps = m.Caps & ~CAPS_SPLIT_NARROW;
+        if ((key != 0x604 && key != 0x628) || !(caps & CAPS_TEXTURED) || (caps & (CAPS_TEXELS8 | CAPS_TEXELS32)))
+            continue;
+        if (!m.Span || m.Span == SpanNotWritten || m.Span == PortableSpanFor(caps, (key & 0xFF00) | CLASS_PORTABLE))
+            continue;
+        m.Polygon = PentiumPolygonFor(caps, key & 0xFF);
+        m.Trapezoid = PentiumTrapezoidFor(caps, key & 0xFF);
+    }
+}
+
 // Every record's routines. The portable family's routines are written, each record with the span
 // of its caps and target (PortableSpans.h); the routines of the other families come later: until
 // then a record runs the portable routines of the same caps (on a target format the portable
@@ -695,6 +715,7 @@ void BindRoutines(RasterMode* modes)
             }
         }
     }
+    BindPentiumTriangles(modes);
 }
 
 Table* BuildTable()
