@@ -12,6 +12,7 @@
 #include <random>
 #include <cstring>
 #include <vector>
+#include <xmmintrin.h>
 
 using render3dtest::Cube;
 using render3dtest::GeometryTest;
@@ -317,6 +318,25 @@ TEST(OcclusionBufferTest, EveryTestFormAnswersAsThePlainFormBelow0x8000)
         }
         EXPECT_GT(hidden, 300) << size;
         EXPECT_GT(visible, 300) << size;
+    }
+}
+
+TEST(OcclusionBufferTest, TheSseTestRoundsTowardZeroOnlyWhileItMultiplies)
+{
+    // On a screen 67 pixels wide, 1.046875 pixels scale to 0.99999998: entry 0 exactly or rounded
+    // toward zero, entry 1 rounded to nearest (the 3DNow! product). Only entry 1 is far.
+    COcclusionBuffer b(64);
+    b.SetScreenSize(67, 67);
+    FillLevel0(b, [](uint32_t x, uint32_t) { return uint16_t(x == 1 ? 0 : 0x6000); });
+    BuildUnder(b, kPlain);
+    const float x = 1.046875f;
+    ASSERT_EQ(x * b.scaleX, 1.0f);
+    const uint32_t saved = _mm_getcsr();
+    for (const Form& f : kForms)
+    {
+        EXPECT_EQ(TestUnder(b, f.features, 0, 0, x, 0, 0.01f), (f.features & 0x80000000) && !(f.features & 0x2000000))
+            << f.name;
+        EXPECT_EQ(_mm_getcsr(), saved) << f.name;
     }
 }
 
