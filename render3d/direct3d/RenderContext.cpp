@@ -224,3 +224,9 @@ CSurface* CRenderContext::GetZBuffer()
     if (IsHardwarePath()) return &::GetZBuffer();
     return &m_ZBuffer;
 }
+
+void CRenderContext::SetOcclusionBuffer(COcclusionBuffer* buffer)
+{
+    m_MeshRendererDirect3D.occlusionBuffer = buffer;
+    m_MeshRendererSoftware.occlusionBuffer = buffer;
+}

@@ -28,6 +28,7 @@
 #include <vector>
 
 class CDbScene;
+class COcclusionBuffer;
 class CWorld3D;
 
 class CRenderContext
@@ -117,6 +118,9 @@ class CRenderContext
     void SetGouraud(uint8_t on);
     // The depth surface of the current path: the display's z-buffer, or the software one.
     CSurface* GetZBuffer();
+    // Points both mesh renderers at an occlusion buffer (null: none), which stays the caller's.
+    // The caller fills it each frame; objects drawn with the occlusion flag are tested against it.
+    void SetOcclusionBuffer(COcclusionBuffer* buffer);
 
     // ---- Members, in declared order.
     // BATCH_CAPACITY slots, zeroed at construction, and one more that only ever holds what the
