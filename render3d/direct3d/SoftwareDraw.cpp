@@ -293,9 +293,16 @@ void CMeshRenderer::DrawSoftwareFaces(CCamera& camera, const CRenderMesh& mesh)
             {
                 const bool clipped = (code & (CLIPCODE_NEAR | CLIPCODE_FAR)) != 0;
                 bool finite = true;
-                if (!clipped)
-                    for (int k = 0; k < 3; ++k)
-                        finite = finite && IsFinite(screenPositions[drawFaceIndices[k]]);
+                for (int k = 0; k < 3; ++k)
+                {
+                    const uint16_t p = drawFaceIndices[k];
+                    const CVector4& c = cameraPositions[p];
+                    if (clipped)
+                        finite = finite && std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z) &&
+                                 ((clipCodes[p] & CLIPCODE_NEAR) || IsFinite(screenPositions[p]));
+                    else
+                        finite = finite && IsFinite(screenPositions[p]);
+                }
                 if (finite)
                 {
                     ++facesDrawn;

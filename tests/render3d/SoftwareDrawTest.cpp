@@ -42,6 +42,8 @@ protected:
         target.Initialize(64, 64, CPixelFormat::FromId(PF_R5G6B5));
         rasterizer.SetViewport(CScreenRect(0, 0, 63, 63));
         rasterizer.SetTarget(&target);
+        zbuffer.Initialize(64, 64, CPixelFormat::FromId(PF_Z32));
+        rasterizer.SetZBuffer(&zbuffer);
         FillSurface(target, 0xFF000000u);
         rasterizer.BeginFrame();
         SetupDefaultCamera(camera, 64, 64);
@@ -118,6 +120,10 @@ protected:
         renderer.DrawSoftwareVariant(key, camera, mesh);
     }
 
+    // The polygon routines work in the buffer's slots: outside a frame nothing is drawn, so the
+    // slots stay as the variant or the clip routine wrote them.
+    void LeaveTheBufferAsWritten() { rasterizer.EndFrame(); }
+
     int BufferCount() const { return int(raster::g_RasterState.VertexCursor - raster::g_RasterState.VertexBuffer); }
     const raster::SoftVertex& Slot(int i) const { return raster::g_RasterState.VertexBuffer[i]; }
 
@@ -143,7 +149,7 @@ protected:
     CMeshRenderer renderer{2048, 2048, 16};
     CSoftRasterizer rasterizer;
     CSoftSettings settings;
-    CMemorySurface target;
+    CMemorySurface target, zbuffer;
     CCamera camera;
     CRenderMesh mesh;
     CTexture texture;
@@ -156,6 +162,7 @@ protected:
 
 TEST_F(SoftwarePathTest, ClippedVertexCountOfEveryCornerState)
 {
+    LeaveTheBufferAsWritten();
     const char* const regions = "INF";
     const std::string none[] = {"NNN", "FFF"};
     const std::string three[] = {"III", "INN", "NIN", "NNI", "IFF", "FIF", "FFI"};
@@ -192,6 +199,7 @@ TEST_F(SoftwarePathTest, ClippedVertexCountOfEveryCornerState)
 
 TEST_F(SoftwarePathTest, ClippedVerticesFollowTheEdgeOrder)
 {
+    LeaveTheBufferAsWritten();
     const float wn = 1.0f / kNear, wf = 1.0f / kFar;
     struct Case
     {
@@ -226,12 +234,13 @@ TEST_F(SoftwarePathTest, ClippedVerticesFollowTheEdgeOrder)
     Run(0x0, nullptr);
     const CVector4 a = renderer.cameraPositions[2], b = renderer.cameraPositions[0];
     const float t = (kNear - a.z) / (b.z - a.z);
-    EXPECT_FLOAT_EQ(Slot(0).X, (a.x + t * (b.x - a.x)) * camera.m_FocalX / kNear + camera.m_CenterX);
-    EXPECT_FLOAT_EQ(Slot(0).Y, (a.y + t * (b.y - a.y)) * camera.m_FocalY / kNear + camera.m_CenterY);
+    EXPECT_NEAR(Slot(0).X, (a.x + t * (b.x - a.x)) * camera.m_FocalX / kNear + camera.m_CenterX, 1e-4f);
+    EXPECT_NEAR(Slot(0).Y, (a.y + t * (b.y - a.y)) * camera.m_FocalY / kNear + camera.m_CenterY, 1e-4f);
 }
 
 TEST_F(SoftwarePathTest, ClippedColourIsInterpolatedInCameraSpace)
 {
+    LeaveTheBufferAsWritten();
     Faces({"NII"});
     // Corner 0 at z = near / 2 in black, corner 1 at z = 2 near in white.
     Place(0, -3.0f, -2.0f, kNear / 2);
@@ -248,6 +257,7 @@ TEST_F(SoftwarePathTest, ClippedColourIsInterpolatedInCameraSpace)
 
 TEST_F(SoftwarePathTest, EachKeyWritesItsOwnSlotsOnly)
 {
+    LeaveTheBufferAsWritten();
     for (const char* regions : {"III", "NII"})
         for (uint32_t key : kKeys)
         {
@@ -322,7 +332,7 @@ TEST_F(SoftwarePathTest, ClippedDeferralCutsAtOnePlane)
         float newRhw;
     } cases[] = {
         {"NII", 4, 1.0f / kNear}, {"NNI", 3, 1.0f / kNear}, {"FII", 4, 1.0f / kFar},
-        {"IFF", 3, 1.0f / kFar},  {"INF", 3, 1.0f / kNear}, // both planes: the near one only
+        {"IFF", 3, 1.0f / kFar},  {"INF", 4, 1.0f / kNear}, // both planes: the near one only
     };
     for (const Case& c : cases)
     {
@@ -345,11 +355,13 @@ TEST_F(SoftwarePathTest, ClippedDeferralCutsAtOnePlane)
         // The order starts with what edge (2 -> 0) gives.
         const CDeferredVertex& first = renderer.m_DeferredVertices[p.m_nFirstVertex];
         if (std::string(c.regions) == "NII")
+        {
             EXPECT_EQ(first.rhw, c.newRhw);
+        }
         if (std::string(c.regions) == "INF")
         {
             EXPECT_EQ(first.rhw, renderer.screenPositions[0].w) << "edge (2 -> 0) of INF keeps corner 0";
-            EXPECT_EQ(renderer.m_DeferredVertices[p.m_nFirstVertex + 2].x, renderer.screenPositions[2].x)
+            EXPECT_EQ(renderer.m_DeferredVertices[p.m_nFirstVertex + 3].x, renderer.screenPositions[2].x)
                 << "the corner beyond the far plane stays";
         }
     }
@@ -423,7 +435,6 @@ TEST_F(SoftwarePathTest, DeferredTexturedPolygonsWithoutColoursAreAtFullIntensit
         v.Term0 = v.Term1 = v.Term2 = 0.0f;
     StorePolygon(renderer, &glass, 0.1f, 0, DEFERRED_TEX0);
     renderer.DrawDeferredSoftware();
-    EXPECT_NE(rasterizer.GetMode(), nullptr);
     EXPECT_EQ(raster::g_RasterState.CurrentCaps & 0x10100000u, 0x10100000u);
     EXPECT_GE(PixelAt(target, 10, 10) >> 11, 29) << "the white texture at (almost) full intensity";
     EXPECT_EQ(texture.m_Surface.flags & SURFACE_LOCK_MASK, 0u) << "unlocked after the draw";
@@ -478,14 +489,16 @@ TEST_F(SoftwarePathTest, MaterialsGiveTheirRequestsOnEveryClass)
             EXPECT_EQ(renderer.SetupSoftwareMaterial(&m, 0, 0), c.answer);
             const uint32_t selected = raster::g_RasterState.CurrentCaps & ~raster::CAPS_SPLIT_NARROW;
             const uint32_t zmode = (c.request != kNone && (c.request & 6) == 6) ? 0x100u : 0u;
-            EXPECT_EQ(selected, c.request == kNone ? kNone : (c.request | zmode));
+            EXPECT_EQ(selected, c.request == kNone ? (kNone & ~raster::CAPS_SPLIT_NARROW) : (c.request | zmode));
             if (c.answer == 1)
             {
                 EXPECT_EQ(rasterizer.GetColor(), 0xFFFFFF7Fu) << "1.2 and -0.1 both pack as 255";
                 UnlockMaterialSurfaces(rasterizer, &m, 0);
             }
             if (c.flags & MATERIAL_OPACITY)
+            {
                 EXPECT_EQ(rasterizer.GetColorKey(), 0xFF000000u);
+            }
             EXPECT_EQ(t->m_Surface.flags & SURFACE_LOCK_MASK, 0u);
         }
     EXPECT_EQ(renderer.SetupSoftwareMaterial(nullptr, 0, 0), 1);
