@@ -254,15 +254,19 @@ class CMeshRenderer
     // Runs the variant of the key over the object's faces; a key that names no variant runs
     // key 0 (no corner attributes).
     void DrawSoftwareVariant(uint32_t key, CCamera& camera, const CRenderMesh& mesh);
-    template <uint32_t Key> void DrawSoftwareFaces(CCamera& camera, const CRenderMesh& mesh);
+    template <uint32_t Key>
+    void DrawSoftwareFaces(CCamera& camera, const CRenderMesh& mesh);
     // Cuts the current face at the near and far planes and draws it (3 to 5 vertices). Leaves
     // the per-face cursors as they were.
-    template <uint32_t Key> void ClipFace(CCamera& camera);
+    template <uint32_t Key>
+    void ClipFace(CCamera& camera);
     // Stores the current face, not cut, as a deferred polygon of three vertices.
-    template <uint32_t Key> void DeferFace(const CRenderMaterial* material, uint32_t tag);
+    template <uint32_t Key>
+    void DeferFace(const CRenderMaterial* material, uint32_t tag);
     // Stores the current face cut at one plane, the near one when it crosses it, else the far
     // one (3 or 4 vertices).
-    template <uint32_t Key> void DeferClippedFace(CCamera& camera, const CRenderMaterial* material, uint32_t tag);
+    template <uint32_t Key>
+    void DeferClippedFace(CCamera& camera, const CRenderMaterial* material, uint32_t tag);
     // Draws the deferred polygons far to near (mean rhw ascending, equal keys in the order they
     // were stored), binding each run of one material and tag once. The lists keep their
     // contents; nothing happens when there are none.
