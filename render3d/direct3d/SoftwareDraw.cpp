@@ -195,9 +195,7 @@ void CMeshRenderer::DrawSoftware(CCamera& camera, CFrame& frame, const CRenderMe
                     flags |= RENDER_SPECULAR_COLORS;
                 }
                 diffuse = ComputeDiffuse(camera, frame, mesh, flags);
-                const double elapsed = GetClockSeconds() - start;
-                stageTimes[STAGE_LIGHTING].total += elapsed;
-                lightingTime += elapsed;
+                lightingTime += GetClockSeconds() - start;
                 flags |= RENDER_DIFFUSE_COLORS;
             }
             else if (diffuse)
