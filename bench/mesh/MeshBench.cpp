@@ -319,7 +319,9 @@ public:
         context = std::make_unique<CRenderContext>();
         context->Init();
         grid = std::make_unique<CWorld3D>("grid", context.get());
-        grid->Build(GridScene(grid->m_CurrentCamera));
+        CCamera camera;
+        SetupDefaultCamera(camera, int32_t(kWidth), int32_t(kHeight));
+        grid->Build(GridScene(camera));
         // The grid's texture is the rasterizer frame's own, in the software path's layout.
         CDirectDrawSurface& texture = context->m_Textures["grid.tga"].m_Surface;
         texture.Initialize(kTextureSide, kTextureSide, CPixelFormat::FromId(PF_R5G6B5), DDS_SYSTEM_MEMORY);
