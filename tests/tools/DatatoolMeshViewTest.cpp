@@ -118,7 +118,7 @@ TEST_F(DatatoolMeshView, FailuresGiveAStatusAndAMessage)
 // but p3 gives the same picture.
 TEST_F(DatatoolMeshView, TheSoftwareRendererFillsTheFaces)
 {
-    test::WriteFile(dir / "near.txt", std::string(kWorld) + "camera Close fov=1 near=50 far=1000 position=0,0,-30 "
+    test::WriteFile(dir / "near.txt", std::string(kWorld) + "camera Close fov=1 near=60 far=1000 position=-42,0,-42 "
                                                             "orientation=0,0.38268343,0,0.92387953\n");
     ASSERT_EQ(Run("db-build " + Q("near.txt") + " " + Q("near.db")).code, 0);
     test::ToolRun r = Run("mesh-view " + Q("near.db") + " " + Q("out.ppm") +
@@ -142,8 +142,9 @@ TEST_F(DatatoolMeshView, TheSoftwareRendererFillsTheFaces)
         EXPECT_EQ(test::ReadFile(dir / (std::string(cls) + ".ppm")), test::ReadFile(dir / "out.ppm")) << cls;
     }
 
-    // Turned by 45 degrees 30 before the square, with the near plane at 50: the square's right
-    // half lies beyond the plane and is drawn, cut along the plane's line; its left half is not.
+    // Looking at the square's centre from 45 degrees aside, with the near plane at 60: the part of
+    // the square beyond the plane (x above about 0.9) is drawn, cut along the plane's line; the
+    // rest is not.
     r = Run("mesh-view " + Q("near.db") + " " + Q("close.ppm") + " --renderer software --size 64x48 --camera Close");
     ASSERT_EQ(r.code, 0) << r.err;
     ASSERT_TRUE(ReadPpm(dir / "close.ppm", p));
