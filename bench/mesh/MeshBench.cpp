@@ -17,9 +17,24 @@
 // of the one-thread peer's). The peer with its default threads is informative. After the timing
 // the two pictures are compared once (PSNR at least 20 dB: both drew the same scene).
 //
+// MeshWorld/grid_*: the same plane as the mesh of a 3D world, drawn through CWorld3D::RenderAll on
+// the software path (the frame's two copies, the geometry stage, the vertex-format variant and the
+// rasterizer), against the frame copy ("x_copy", goal within 15x) and the rasterizer-only frame
+// ("x_raster", goal within 1.3x). MeshAttic: the sample's attic at 1024 x 768 (ALDANE_DATA_DIR
+// names the data folder) against the frame copy.
+//
 // ALDANE_BENCH_PICTURES=<folder> writes our grid and the peer's as PPM pictures there.
 #include "bench/PairedTiming.h"
 #include "bench/peer/GlPeer.h"
+#include "core/Core.h"
+#include "core/Cpu.h"
+#include "display/DirectDrawSurface.h"
+#include "display/DirectXLists.h"
+#include "platform/window/Window.h"
+#include "render3d/direct3d/RenderContext.h"
+#include "render3d/direct3d/World3D.h"
+#include "resources/FileManager.h"
+#include "scene3d/DbScene.h"
 #include "display/Surface.h"
 #include "render3d/software/ModeTable.h"
 #include "render3d/software/RasterState.h"
@@ -374,6 +389,208 @@ void MeshPeer(benchmark::State& state, bool oneThread)
     if (psnr < 20.0)
         state.SkipWithError("our picture and the peer's differ (PSNR below 20 dB)");
 }
+
+// ---- The same plane as a mesh of a 3D world, drawn by the software path ---------------------------
+
+// A core on the software path, an r5g6b5 back buffer of the frame's size and the render context
+// built and initialised as the core does; the portable class. ALDANE_DATA_DIR (the sample's data
+// folder) lets the attic world find its textures.
+class WorldHost
+{
+public:
+    WorldHost()
+    {
+        CpuFeatures = 0x00000001;
+        SetDesktopSizeForTest(int(kWidth), int(kHeight));
+        CDirectDraw::Driver(*EnumerateDirectDrawDrivers());
+        core = new CCore();
+        CCore::SetCore(core);
+        core->SetHardware(false);
+        core->SetScreenWidth(uint16_t(kWidth));
+        core->SetScreenHeight(uint16_t(kHeight));
+        core->SetTextureFormat(CPixelFormat::FromId(PF_R5G6B5));
+        if (const char* data = std::getenv("ALDANE_DATA_DIR"))
+        {
+            core->SetDevMode(true);
+            CFileManager* files = core->GetFileManager();
+            files->SetDevMode(true);
+            files->SetRootPath((std::string(data) + "/").c_str());
+            files->SetDataFolder("");
+        }
+        GetBackBuffer().Initialize(kWidth, kHeight, CPixelFormat::FromId(PF_R5G6B5), DDS_SYSTEM_MEMORY);
+        context = std::make_unique<CRenderContext>();
+        context->Init();
+        grid = std::make_unique<CWorld3D>("grid", context.get());
+        CCamera camera;
+        SetupDefaultCamera(camera, int32_t(kWidth), int32_t(kHeight));
+        grid->Build(GridScene(camera));
+        // The grid's texture is the rasterizer frame's own, in the software path's layout.
+        CDirectDrawSurface& texture = context->m_Textures["grid.tga"].m_Surface;
+        texture.Initialize(kTextureSide, kTextureSide, CPixelFormat::FromId(PF_R5G6B5), DDS_SYSTEM_MEMORY);
+        const std::vector<uint16_t> texels = GridTexels();
+        CSurfaceLock lock(texture, SURFACE_LOCK_WRITE);
+        for (uint32_t y = 0; y < kTextureSide; ++y)
+            std::memcpy(texture.PixelAddress(0, int32_t(y)), &texels[size_t(y) * kTextureSide], kTextureSide * 2);
+    }
+
+    // The grid's vertices placed in the camera's space so that they project onto the rasterizer
+    // frame's screen vertices (depths times 100, beyond the near plane), with its coordinates.
+    static CDbScene GridScene(const CCamera& camera)
+    {
+        CDbScene scene;
+        CDbMaterial& material = scene.m_Materials["Grid"];
+        material.m_Name = "Grid";
+        material.m_TextureName = "grid.tga";
+        material.m_Colors[1] = 0xFFFFFFFFu;
+        CDbMesh& m = scene.m_Meshes["Grid"];
+        m.m_Name = "Grid";
+        for (uint32_t r = 0; r <= kRows; ++r)
+            for (uint32_t c = 0; c <= kColumns; ++c)
+            {
+                const ScreenVertex v = GridVertex(c, r);
+                const float z = 100.0f / v.rhw;
+                m.m_Vertices.push_back(C3DVector((v.x - camera.m_CenterX) * z / camera.m_FocalX,
+                                                 (v.y - camera.m_CenterY) * z / camera.m_FocalY, z));
+            }
+        auto at = [](uint32_t c, uint32_t r) { return uint16_t(r * (kColumns + 1) + c); };
+        for (uint32_t r = 0; r < kRows; ++r)
+            for (uint32_t c = 0; c < kColumns; ++c)
+            {
+                // Wound to face the camera: a, d, b and a, e, d.
+                const uint32_t a[2] = {c, r}, b[2] = {c + 1, r}, d[2] = {c + 1, r + 1}, e[2] = {c, r + 1};
+                for (const uint32_t* corner : {a, d, b, a, e, d})
+                {
+                    m.m_FaceIndices.push_back(at(corner[0], corner[1]));
+                    const ScreenVertex v = GridVertex(corner[0], corner[1]);
+                    m.m_TexCoords1.push_back(CDbPair{v.u, v.v});
+                }
+            }
+        m.m_VertexCount = uint32_t(m.m_Vertices.size());
+        m.m_FaceCount = uint32_t(m.m_FaceIndices.size() / 3);
+        m.m_CornerCount = uint32_t(m.m_FaceIndices.size());
+        m.m_FaceMaterials.assign(m.m_FaceCount, 0);
+        m.m_MaterialNames = {"Grid"};
+        m.m_CornerNormals.assign(m.m_CornerCount, C3DVector(0, -1, 0));
+        m.m_Box.m_Center = C3DVector(0, 0, 300);
+        m.m_Box.m_Axis[0] = C3DVector(1, 0, 0);
+        m.m_Box.m_Axis[1] = C3DVector(0, 1, 0);
+        m.m_Box.m_Axis[2] = C3DVector(0, 0, 1);
+        m.m_Box.m_HalfLength[0] = m.m_Box.m_HalfLength[1] = m.m_Box.m_HalfLength[2] = 2000.0f;
+        m.m_Box.m_Radius = 3500.0f;
+        CDbNode& n = scene.m_Nodes["Grid"];
+        n.m_Name = "Grid";
+        n.m_MeshName = "Grid";
+        return scene;
+    }
+
+    // The sample's attic from the data folder, or null.
+    CWorld3D* Attic()
+    {
+        if (!attic && std::getenv("ALDANE_DATA_DIR"))
+        {
+            attic = context->CreateWorld("attic", "db\\Attic3D.db");
+            if (attic)
+            {
+                context->ClearLights();
+                attic->AddLights();
+            }
+        }
+        return attic;
+    }
+
+    void Frame(CWorld3D& world)
+    {
+        context->BeginFrame();
+        world.RenderAll(false);
+        context->EndFrame();
+    }
+
+    std::vector<uint32_t> Picture()
+    {
+        std::vector<uint32_t> out(size_t(kWidth) * kHeight);
+        CDirectDrawSurface& back = GetBackBuffer();
+        CSurfaceLock lock(back, SURFACE_LOCK_READ);
+        for (uint32_t y = 0; y < kHeight; ++y)
+            for (uint32_t x = 0; x < kWidth; ++x)
+            {
+                uint16_t v;
+                std::memcpy(&v, back.PixelAddress(int32_t(x), int32_t(y)), 2);
+                out[size_t(y) * kWidth + x] = bench::Rgb565ToRgb(v);
+            }
+        return out;
+    }
+
+    CCore* core = nullptr;
+    std::unique_ptr<CRenderContext> context;
+    std::unique_ptr<CWorld3D> grid;
+    CWorld3D* attic = nullptr;
+};
+
+WorldHost& OurWorld()
+{
+    static WorldHost host;
+    return host;
+}
+
+// The rasterizer-only frame of the same triangles, its surfaces set again after the world's frame.
+void RasterFrame(Scene& scene)
+{
+    scene.rasterizer.SetViewport(CScreenRect(0, 0, int32_t(kWidth) - 1, int32_t(kHeight) - 1));
+    scene.rasterizer.SetTarget(&scene.target);
+    scene.rasterizer.SetZBuffer(&scene.zbuffer);
+    scene.rasterizer.SetTexture(&scene.texture);
+    scene.rasterizer.BeginFrame();
+    scene.rasterizer.Select(kZi32Perspective.caps);
+    std::memset(scene.zbuffer.pixels, 0, size_t(kWidth) * kHeight * 4);
+    scene.Frame();
+}
+
+// MeshWorld/grid_*: the grid as a world's mesh through CWorld3D::RenderAll on the software path
+// (the frame's two copies, the geometry stage, the variant, the rasterizer) against the plain
+// frame copy ("x_copy", goal within 15x) and against the rasterizer-only frame of the same
+// triangles ("x_raster", goal within 1.3x).
+void MeshWorld(benchmark::State& state, bool againstRaster)
+{
+    WorldHost& host = OurWorld();
+    std::vector<uint16_t> from(size_t(kWidth) * kHeight, 0x5A5A), to(from.size());
+    auto copy = [&] {
+        std::memcpy(to.data(), from.data(), from.size() * 2);
+        benchmark::DoNotOptimize(to.data());
+    };
+    if (againstRaster)
+    {
+        Scene& scene = OurScene();
+        bench::RunPaired(
+            state, "x_raster", [&] { host.Frame(*host.grid); }, [&] { RasterFrame(scene); });
+    }
+    else
+        bench::RunPaired(
+            state, "x_copy", [&] { host.Frame(*host.grid); }, copy);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kTriangles);
+    host.Frame(*host.grid);
+    WritePicture("mesh_world_grid", host.Picture());
+}
+
+// MeshWorld/attic: the sample's attic at 1024 x 768 against the frame copy.
+void MeshAttic(benchmark::State& state)
+{
+    WorldHost& host = OurWorld();
+    CWorld3D* attic = host.Attic();
+    if (!attic)
+    {
+        state.SkipWithError("ALDANE_DATA_DIR names no data folder with db\\Attic3D.db");
+        return;
+    }
+    std::vector<uint16_t> from(size_t(kWidth) * kHeight, 0x5A5A), to(from.size());
+    bench::RunPaired(
+        state, "x_copy", [&] { host.Frame(*attic); },
+        [&] {
+            std::memcpy(to.data(), from.data(), from.size() * 2);
+            benchmark::DoNotOptimize(to.data());
+        });
+    host.Frame(*attic);
+    WritePicture("mesh_world_attic", host.Picture());
+}
 } // namespace
 
 BENCHMARK_CAPTURE(MeshFrame, Zi32Texture1516FastPerspective1516C, kZi32Perspective)
@@ -400,5 +617,9 @@ BENCHMARK_CAPTURE(MeshTriangleSetup, Zi32Texture16FastPerspective1516II, kClassZ
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MeshPeer, llvmpipe_1thread, true)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MeshPeer, llvmpipe_default_threads, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(MeshWorld, grid_x_copy, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshWorld, grid_x_raster, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(MeshAttic)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

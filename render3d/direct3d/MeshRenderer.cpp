@@ -141,11 +141,6 @@ void CMeshRenderer::PrepareMaterials(const CRenderMesh&, uint32_t) {}
 
 void CMeshRenderer::DrawDirect3D(CCamera&, const CRenderMesh&, uint32_t) {}
 
-void CMeshRenderer::DrawSoftware(CCamera&, CFrame&, const CRenderMesh&, uint32_t, uint32_t parameter)
-{
-    drawParameter = parameter;
-}
-
 void CMeshRenderer::EndObject()
 {
     diffuse = nullptr;

@@ -122,6 +122,18 @@ GeometryForm SelectGeometryForm();
 // (or not a number) 0, above 255 255.
 uint32_t PackLightColor(const CColor& colour);
 
+// The software path's variant keys and the answers of its material set-up.
+enum : uint32_t
+{
+    SOFT_VARIANT_MASK = 0x60EFF,
+    SOFT_DRAW_NOW = 1,
+    SOFT_DEFER = 2,
+};
+
+// Clears the lock bits of the material's texture (and palette) surfaces, unlocks them and takes
+// them off the rasterizer; nothing without a material or texture.
+void UnlockMaterialSurfaces(CSoftRasterizer& rasterizer, const CRenderMaterial* material, uint32_t tag);
+
 // Mode words that mean "none".
 constexpr int32_t RENDER_MODE_NONE = 0x10000000;
 
@@ -230,6 +242,35 @@ class CMeshRenderer
     uint32_t ComputeFog(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t flags);
     void DrawDirect3D(CCamera& camera, const CRenderMesh& mesh, uint32_t flags);
     void DrawSoftware(CCamera& camera, CFrame& frame, const CRenderMesh& mesh, uint32_t flags, uint32_t parameter);
+
+    // ---- The software draw path (SoftwareDraw.cpp, SoftwareClip.cpp, SoftwareDeferred.cpp).
+    // The vertex-format keys are the draw flags masked with SOFT_VARIANT_MASK: the diffuse and
+    // specular colour bits and the texture-coordinate sets (1 one set, 3 two sets).
+
+    // Sets the material up on the rasterizer (colour, texture, palette, key, blend factors,
+    // mode): SOFT_DRAW_NOW, or SOFT_DEFER for a variable-transparency material, which binds
+    // nothing. The tag and the parameter are not used.
+    int SetupSoftwareMaterial(const CRenderMaterial* material, uint32_t tag, uint32_t parameter);
+    // Runs the variant of the key over the object's faces; a key that names no variant runs
+    // key 0 (no corner attributes).
+    void DrawSoftwareVariant(uint32_t key, CCamera& camera, const CRenderMesh& mesh);
+    template <uint32_t Key>
+    void DrawSoftwareFaces(CCamera& camera, const CRenderMesh& mesh);
+    // Cuts the current face at the near and far planes and draws it (3 to 5 vertices). Leaves
+    // the per-face cursors as they were.
+    template <uint32_t Key>
+    void ClipFace(CCamera& camera);
+    // Stores the current face, not cut, as a deferred polygon of three vertices.
+    template <uint32_t Key>
+    void DeferFace(const CRenderMaterial* material, uint32_t tag);
+    // Stores the current face cut at one plane, the near one when it crosses it, else the far
+    // one (3 or 4 vertices).
+    template <uint32_t Key>
+    void DeferClippedFace(CCamera& camera, const CRenderMaterial* material, uint32_t tag);
+    // Draws the deferred polygons far to near (mean rhw ascending, equal keys in the order they
+    // were stored), binding each run of one material and tag once. The lists keep their
+    // contents; nothing happens when there are none.
+    void DrawDeferredSoftware();
     // Resets the per-object pointers and modes: no own colours, both texture stages on the mesh's
     // coordinates, no diffuse or fog mode.
     void EndObject();

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,16 @@ class CRenderContext
     void ReleaseTextures();
     void RestoreTextures();
 
+    // ---- The frame of the 3D mesh world, on the path of the core's hardware flag. Hardware:
+    // viewport, BeginScene, the preset states, the deferred lists emptied; at the end the
+    // deferred polygons, a flush, EndScene and depth test and writes off. Software: the
+    // rasterizer on the software target and the cleared z-buffer (both brought to the back
+    // buffer's size first), the back buffer copied into the target by the width of its green
+    // mask (16 bits as they are, 32 bits dithered to r5g6b5), the surfaces held locked; at the
+    // end the deferred triangles and the copy back.
+    void BeginFrame();
+    void EndFrame();
+
     // Empties the light list of the current path's mesh renderer.
     void ClearLights();
     // The Gouraud switch of the current path.
@@ -147,6 +158,12 @@ class CRenderContext
     CMemorySurface m_SoftTarget;               // the software path's target, r5g6b5
 
   private:
+    void BeginSoftwareFrame();
+    void EndSoftwareFrame();
+    // The back buffer, the software target and the z-buffer, as the software frame locked them.
+    std::unique_ptr<CSurfaceLock> m_FrameLocks[3];
+    bool m_bSoftFrame = false;
+
     // Flushes the full batch and carries the polygon being added, and the corner being added,
     // over to the emptied batch.
     void ContinueInEmptyBatch();

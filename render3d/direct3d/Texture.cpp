@@ -11,6 +11,8 @@
 #include "resources/FileManager.h"
 #include "scene3d/DbScene.h"
 
+#include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -38,6 +40,41 @@ bool ReadPicture(const std::string& name, CMemorySurface& picture)
     const bool decoded = DecodeTexturePicture(*in, picture);
     files->CloseStream(in);
     return decoded;
+}
+// The smallest power of two not below the side.
+uint32_t PowerOfTwoAbove(uint32_t side)
+{
+    uint32_t p = 1;
+    while (p < side)
+        p <<= 1;
+    return p;
+}
+
+// The software path's form of a picture: r5g6b5 in system memory, laid out as the spans address
+// it, 2^wl texels a row and 2^hl rows, the picture in the top-left corner and its last column and
+// row repeated into the rest.
+void LoadSoftwareTexture(CMemorySurface& picture, CDirectDrawSurface& surface)
+{
+    const CPixelFormat format = CPixelFormat::FromId(PF_R5G6B5);
+    CMemorySurface converted(picture.width, picture.height, format);
+    BlitSurface(converted, picture);
+    const uint32_t width = PowerOfTwoAbove(picture.width), height = PowerOfTwoAbove(picture.height);
+    surface.Initialize(width, height, format, DDS_SYSTEM_MEMORY);
+    if (!surface.surface)
+        return;
+    CSurfaceLock lock(surface, SURFACE_LOCK_WRITE);
+    if (!surface.pixels)
+        return;
+    for (uint32_t y = 0; y < height; ++y)
+    {
+        const uint8_t* from = converted.PixelAddress(0, int32_t(std::min(y, picture.height - 1)));
+        uint8_t* to = surface.PixelAddress(0, int32_t(y));
+        std::memcpy(to, from, size_t(picture.width) * 2);
+        uint16_t last;
+        std::memcpy(&last, from + size_t(picture.width - 1) * 2, 2);
+        for (uint32_t x = picture.width; x < width; ++x)
+            std::memcpy(to + size_t(x) * 2, &last, 2);
+    }
 }
 } // namespace
 
@@ -86,6 +123,11 @@ bool LoadTextureSurface(const std::string& name, CDirectDrawSurface& surface)
     if (ReadPicture(name, picture))
     {
         surface.Release();
+        if (!hardware)
+        {
+            LoadSoftwareTexture(picture, surface);
+            return true;
+        }
         uint32_t flags = 0;
         const CPixelFormat format =
             TextureSurfaceFormat(picture.format, hardware, GetBackBuffer().format, flags);

@@ -319,12 +319,32 @@ TEST_F(TextureTest, PictureFormatsChooseTheTextureFormat)
         CDirectDrawSurface surface;
         LoadTextureSurface(c.name, surface);
         EXPECT_EQ(surface.format.GetId(), c.format);
-        EXPECT_EQ(surface.width, 3u);
+        // The software path's rows are padded to a power of two with the last column repeated.
+        EXPECT_EQ(surface.width, c.hardware ? 3u : 4u);
         EXPECT_EQ(surface.height, 2u);
+        if (!c.hardware)
+        {
+            EXPECT_EQ(Pixel(surface, 3, 0), Pixel(surface, 2, 0));
+            EXPECT_EQ(Pixel(surface, 3, 1), Pixel(surface, 2, 1));
+        }
         EXPECT_EQ(surface.texture != nullptr, c.hardware) << "a managed texture, or system memory";
         const uint32_t mask = surface.format.alphaMask ? 0xFFFFFFFFu : 0x00FFFFFFu;
         EXPECT_EQ(Pixel(surface, 0, 0) & mask, c.topLeft);
         EXPECT_EQ(Pixel(surface, 2, 1) & mask, c.bottomRight);
+    }
+    // Rows padded as well: a 3 x 3 picture in a 4 x 4 texture, its last row repeated.
+    {
+        data->Put("tga/odd.tga", Tga(3, 3, 24, {0xFF0000u, 0x00FF00u, 0x0000FFu, 0x808080u, 0xFFFFFFu, 0x102030u,
+                                                0x405060u, 0x708090u, 0xA0B0C0u}, false));
+        core->SetHardware(false);
+        CDirectDrawSurface surface;
+        EXPECT_TRUE(LoadTextureSurface("odd.tga", surface));
+        EXPECT_EQ(surface.width, 4u);
+        EXPECT_EQ(surface.height, 4u);
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(Pixel(surface, x, 3), Pixel(surface, x, 2)) << x;
+        EXPECT_EQ(Pixel(surface, 3, 3), Pixel(surface, 2, 2));
+        EXPECT_NE(Pixel(surface, 0, 2), Pixel(surface, 0, 1));
     }
     // The choice itself: one bit of alpha keeps the display's format.
     uint32_t flags = 0;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -37,14 +39,15 @@ bool ReadPpm(const std::string& path, Picture& picture)
 }
 
 // A square of side 20 in the plane z = 0 facing -z, and a camera 100 before it.
-const char* const kWorld = R"(mesh Square center=0,0,0 halves=10,10,1 vertices=-10,-10,0,10,-10,0,-10,10,0,10,10,0 faces=0,2,1,1,2,3 materials=M facematerials=0,0 normals=0,0,-1,0,0,-1,0,0,-1,0,0,-1,0,0,-1,0,0,-1
+const char* const kWorld =
+    R"(mesh Square center=0,0,0 halves=10,10,1 vertices=-10,-10,0,10,-10,0,-10,10,0,10,10,0 faces=0,2,1,1,2,3 materials=M facematerials=0,0 normals=0,0,-1,0,0,-1,0,0,-1,0,0,-1,0,0,-1,0,0,-1
 node Square mesh=Square
 camera Front fov=1 near=2 far=1000 position=0,0,-100
 )";
 
 class DatatoolMeshView : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         test::WriteFile(dir / "w.txt", kWorld);
@@ -59,8 +62,8 @@ class DatatoolMeshView : public ::testing::Test
 
 TEST_F(DatatoolMeshView, TheWireRendererOutlinesTheKeptFaces)
 {
-    test::ToolRun r =
-        Run("mesh-view " + Q("w.db") + " " + Q("out.ppm") + " --renderer wire --size 64x48 --camera Front --background 102030");
+    test::ToolRun r = Run("mesh-view " + Q("w.db") + " " + Q("out.ppm") +
+                          " --renderer wire --size 64x48 --camera Front --background 102030");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "");
     Picture p;
@@ -92,7 +95,6 @@ TEST_F(DatatoolMeshView, FailuresGiveAStatusAndAMessage)
     const std::string out = " " + Q("x.ppm");
     const std::string cases[] = {
         Q("w.db") + out + " --renderer wire --camera Nowhere",
-        Q("w.db") + out + " --renderer software",
         Q("w.db") + out + " --renderer d3d",
         Q("w.db") + out + " --renderer paint",
         Q("w.db") + out + " --renderer wire --class z80",
@@ -109,4 +111,71 @@ TEST_F(DatatoolMeshView, FailuresGiveAStatusAndAMessage)
         EXPECT_LE(r.code, 127) << args;
         EXPECT_NE(r.err, "") << args;
     }
+}
+
+// The software renderer fills the square with its material's flat colour (no material: white),
+// and a camera whose near plane cuts the square draws what lies beyond the plane. Every class
+// but p3 gives the same picture.
+TEST_F(DatatoolMeshView, TheSoftwareRendererFillsTheFaces)
+{
+    test::WriteFile(dir / "near.txt", std::string(kWorld) + "camera Close fov=1 near=60 far=1000 position=-42,0,-42 "
+                                                            "orientation=0,0.38268343,0,0.92387953\n");
+    ASSERT_EQ(Run("db-build " + Q("near.txt") + " " + Q("near.db")).code, 0);
+    test::ToolRun r = Run("mesh-view " + Q("near.db") + " " + Q("out.ppm") +
+                          " --renderer software --size 64x48 --camera Front --background 102030");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    Picture p;
+    ASSERT_TRUE(ReadPpm(dir / "out.ppm", p));
+    const uint32_t background = 0x102031;
+    EXPECT_EQ(p.At(0, 0), background);
+    for (auto [x, y] : {std::pair{27, 19}, {31, 24}, {36, 28}})
+        EXPECT_EQ(p.At(x, y), 0xFFFFFFu) << x << "," << y;
+    EXPECT_EQ(p.At(25, 24), background);
+    EXPECT_EQ(p.At(38, 24), background);
+
+    for (const char* cls : {"portable", "mmx", "p2", "k6"})
+    {
+        r = Run("mesh-view " + Q("near.db") + " " + Q(std::string(cls) + ".ppm") +
+                " --renderer software --size 64x48 --camera Front --background 102030 --class " + cls);
+        ASSERT_EQ(r.code, 0) << cls << r.err;
+        EXPECT_EQ(test::ReadFile(dir / (std::string(cls) + ".ppm")), test::ReadFile(dir / "out.ppm")) << cls;
+    }
+
+    // Looking at the square's centre from 45 degrees aside, with the near plane at 60: the part of
+    // the square beyond the plane (x above about 0.9) is drawn, cut along the plane's line; the
+    // rest is not.
+    r = Run("mesh-view " + Q("near.db") + " " + Q("close.ppm") + " --renderer software --size 64x48 --camera Close");
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_TRUE(ReadPpm(dir / "close.ppm", p));
+    int white = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            white += p.At(x, y) == 0xFFFFFFu;
+    EXPECT_GT(white, 0) << "the part beyond the near plane";
+    EXPECT_LT(white, 64 * 48);
+}
+
+TEST(SampleAttic3D, TheSoftwareRendererDrawsTheAttic)
+{
+    const char* data = std::getenv("ALDANE_DATA_DIR");
+    ASSERT_NE(data, nullptr);
+    const std::string cmn = std::string(data) + "/CMN/CMN";
+    ASSERT_TRUE(test::Exists(cmn + "/Db/Attic3D.db")) << "the build lays out " << data;
+    test::TempDir dir;
+    test::WriteFile(dir / "Attic3D.db", test::ReadFile(cmn + "/Db/Attic3D.db"));
+    std::filesystem::create_directory_symlink(cmn + "/Tga", dir / "tga");
+    test::ToolRun r = test::Datatool(dir, "mesh-view '" + (dir / "Attic3D.db") + "' '" + (dir / "a.ppm") +
+                                              "' --renderer software --size 320x240");
+    ASSERT_EQ(r.code, 0) << r.err;
+    Picture p;
+    ASSERT_TRUE(ReadPpm(dir / "a.ppm", p));
+    // Above the horizon the background, the floorboards under the viewer cut at the near plane
+    // fill the bottom row, the chest's wood in the middle and the lantern's glass on the left.
+    EXPECT_EQ(p.At(160, 20), 0u);
+    auto brownish = [](uint32_t c) { return (c >> 16) > (c & 0xFF) + 20 && (c >> 16) > 60; };
+    for (int x : {0, 160, 319})
+        EXPECT_TRUE(brownish(p.At(x, 239))) << std::hex << p.At(x, 239);
+    EXPECT_TRUE(brownish(p.At(160, 170))) << std::hex << p.At(160, 170);
+    EXPECT_GT(p.At(60, 155) >> 16, 0xE0u) << std::hex << p.At(60, 155);
 }

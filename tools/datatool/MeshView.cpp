@@ -2,8 +2,8 @@
 // context and mesh renderers into an r5g6b5 back buffer, written as a binary PPM.
 //
 // The renderers come with the draw paths: "wire" outlines every kept face of every render node
-// through the debug drawing (no depth test); "software" and "d3d" are refused until their paths
-// exist.
+// through the debug drawing (no depth test); "software" draws one frame of the software path
+// (BeginFrame, RenderAll, EndFrame); "d3d" is refused until its path exists.
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/Images.h"
 
@@ -226,6 +226,9 @@ class ViewHost
         if (!back.surface)
             return (error = "cannot make the back buffer"), false;
         context = std::make_unique<CRenderContext>();
+        context->Init();
+        context->SetGouraud(uint8_t(o.gouraud));
+        context->m_SoftSettings.m_nSoftTextureLevel = 0;
         return true;
     }
 
@@ -262,9 +265,9 @@ int MeshView(const std::vector<std::string>& args)
     Options o;
     if (!ParseOptions(args, o))
         return o.badOption.empty() ? Usage(kCommand) : BadOption(kCommand, o.badOption, o.badValue);
-    if (o.renderer == "software" || o.renderer == "d3d")
+    if (o.renderer == "d3d")
         return Fail(kCommand, "the " + o.renderer + " renderer is not available yet");
-    if (o.renderer != "wire")
+    if (o.renderer != "wire" && o.renderer != "software")
         return BadOption(kCommand, "--renderer", o.renderer);
 
     // The file is checked first: one that cannot be read or that the reader refuses gives no picture.
@@ -322,6 +325,13 @@ int MeshView(const std::vector<std::string>& args)
 
     CDirectDrawSurface& back = GetBackBuffer();
     FillSurface(back, 0xFF000000u | o.background);
+    if (o.renderer == "software")
+    {
+        host.context->BeginFrame();
+        world->RenderAll(false);
+        host.context->EndFrame();
+    }
+    else
     {
         CSurfaceLock lock(back, SURFACE_LOCK_WRITE);
         const CScreenRect whole = SurfaceRect(back);
