@@ -31,8 +31,10 @@ enum CornerClass
 
 inline CornerClass Classify(uint8_t code)
 {
-    if (code & CLIPCODE_NEAR) return kNear;
-    if (code & CLIPCODE_FAR) return kFar;
+    if (code & CLIPCODE_NEAR)
+        return kNear;
+    if (code & CLIPCODE_FAR)
+        return kFar;
     return kInside;
 }
 
@@ -46,13 +48,17 @@ inline void Emit(CRenderContext& c, const float* screen, const CColor& diffuse, 
         c.SetDiffuse(diffuse);
     else
         slot->diffuse = 0xFFFFFFFFu;
-    if constexpr ((C & DEFERRED_SPECULAR) != 0) c.SetSpecular(specular);
-    if constexpr ((C & DEFERRED_TEX0) != 0) c.SetTexCoord0(tex0.u, tex0.v);
-    if constexpr ((C & DEFERRED_TEX1) != 0) c.SetTexCoord1(tex1.u, tex1.v);
+    if constexpr ((C & DEFERRED_SPECULAR) != 0)
+        c.SetSpecular(specular);
+    if constexpr ((C & DEFERRED_TEX0) != 0)
+        c.SetTexCoord0(tex0.u, tex0.v);
+    if constexpr ((C & DEFERRED_TEX1) != 0)
+        c.SetTexCoord1(tex1.u, tex1.v);
     c.AddVertex(screen[0], screen[1], screen[2], screen[3]);
 }
 
-template <uint32_t C> inline void EmitCorner(CRenderContext& c, const Corner& corner)
+template <uint32_t C>
+inline void EmitCorner(CRenderContext& c, const Corner& corner)
 {
     const CVector4& s = *corner.screen;
     const float screen[4] = {s.x, s.y, s.z, s.w};
@@ -68,7 +74,8 @@ inline void EmitCut(CRenderContext& c, const CCamera& camera, const Corner& from
 }
 } // namespace
 
-template <uint32_t C> void CMeshRenderer::ClipNearFarDirect3D(CCamera& camera)
+template <uint32_t C>
+void CMeshRenderer::ClipNearFarDirect3D(CCamera& camera)
 {
     CRenderContext& c = *m_pContext;
     const float nearPlane = camera.m_Near, farPlane = camera.m_Far;

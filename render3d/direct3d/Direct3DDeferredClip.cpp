@@ -13,15 +13,18 @@ namespace
 using direct3dface::Corner;
 using direct3dface::NewVertex;
 
-template <uint32_t C> inline CDeferredVertex FromCorner(const Corner& corner)
+template <uint32_t C>
+inline CDeferredVertex FromCorner(const Corner& corner)
 {
     CDeferredVertex v;
     v.x = corner.screen->x;
     v.y = corner.screen->y;
     v.z = corner.screen->z;
     v.rhw = corner.screen->w;
-    if constexpr ((C & DEFERRED_DIFFUSE) != 0) v.diffuse = ColorToArgb(corner.diffuse);
-    if constexpr ((C & DEFERRED_SPECULAR) != 0) v.specular = ColorToArgb(corner.specular);
+    if constexpr ((C & DEFERRED_DIFFUSE) != 0)
+        v.diffuse = ColorToArgb(corner.diffuse);
+    if constexpr ((C & DEFERRED_SPECULAR) != 0)
+        v.specular = ColorToArgb(corner.specular);
     if constexpr ((C & DEFERRED_TEX0) != 0)
     {
         v.u0 = corner.tex0.u;
@@ -45,8 +48,10 @@ inline CDeferredVertex FromCut(const CCamera& camera, const Corner& inside, cons
     v.y = x.screen[1];
     v.z = x.screen[2];
     v.rhw = x.screen[3];
-    if constexpr ((C & DEFERRED_DIFFUSE) != 0) v.diffuse = ColorToArgb(x.diffuse);
-    if constexpr ((C & DEFERRED_SPECULAR) != 0) v.specular = ColorToArgb(x.specular);
+    if constexpr ((C & DEFERRED_DIFFUSE) != 0)
+        v.diffuse = ColorToArgb(x.diffuse);
+    if constexpr ((C & DEFERRED_SPECULAR) != 0)
+        v.specular = ColorToArgb(x.specular);
     if constexpr ((C & DEFERRED_TEX0) != 0)
     {
         v.u0 = x.tex0.u;
@@ -83,8 +88,7 @@ void CMeshRenderer::ClipDeferredDirect3D(CCamera& camera, const CRenderMaterial*
     polygon.m_nFirstVertex = uint32_t(m_DeferredVertices.size());
     polygon.m_nObjectNumber = objectNumber;
 
-    auto append = [&](const CDeferredVertex& v)
-    {
+    auto append = [&](const CDeferredVertex& v) {
         m_DeferredVertices.push_back(v);
         ++polygon.m_nVertexCount;
         polygon.m_fDepthKey += v.rhw;
@@ -108,11 +112,12 @@ void CMeshRenderer::ClipDeferredDirect3D(CCamera& camera, const CRenderMaterial*
         p = &cur;
         pOut = cOut;
     }
-    if (polygon.m_nVertexCount > 0) polygon.m_fDepthKey = polygon.m_fDepthKey / float(polygon.m_nVertexCount);
+    if (polygon.m_nVertexCount > 0)
+        polygon.m_fDepthKey = polygon.m_fDepthKey / float(polygon.m_nVertexCount);
     m_DeferredPolygons.push_back(polygon);
 }
 
-#define ALDANE_D3D_MEMBERS(C)                                                                                          \
+#define ALDANE_D3D_MEMBERS(C)                                                                                        \
     template void CMeshRenderer::ClipDeferredDirect3D<C>(CCamera&, const CRenderMaterial*, uint32_t);
 ALDANE_D3D_EACH_KEY(ALDANE_D3D_MEMBERS)
 #undef ALDANE_D3D_MEMBERS

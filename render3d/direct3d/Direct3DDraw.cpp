@@ -28,7 +28,8 @@ inline void AddCorner(CRenderContext& c, const CVector4& screen, uint32_t diffus
     CBatchVertex* slot = c.m_pCursor;
     // A member without diffuse colours gives opaque white, never what an earlier drawing left.
     slot->diffuse = (C & DEFERRED_DIFFUSE) ? diffuse : 0xFFFFFFFFu;
-    if constexpr ((C & DEFERRED_SPECULAR) != 0) slot->specular = specular;
+    if constexpr ((C & DEFERRED_SPECULAR) != 0)
+        slot->specular = specular;
     if constexpr ((C & DEFERRED_TEX0) != 0)
     {
         slot->u0 = tex0->u;
@@ -43,28 +44,33 @@ inline void AddCorner(CRenderContext& c, const CVector4& screen, uint32_t diffus
 }
 
 // The face under the cursors, drawn now: a skipped face is only counted, a crossing one is cut.
-template <uint32_t C> void DrawNowFace(CMeshRenderer& r, CCamera& camera)
+template <uint32_t C>
+void DrawNowFace(CMeshRenderer& r, CCamera& camera)
 {
     const uint8_t b = *r.drawFaceFlags;
     ++r.facesVisited;
-    if (b & FACE_SKIPPED) return;
+    if (b & FACE_SKIPPED)
+        return;
     const uint16_t* p = r.drawFaceIndices;
     if (b & kClipPlanes)
     {
-        if (!direct3dface::FiniteView(r, p)) return;
+        if (!direct3dface::FiniteView(r, p))
+            return;
         ++r.facesDrawn;
         r.ClipNearFarDirect3D<C>(camera);
         return;
     }
     const CVector4* screen = r.screenPositions.data();
-    if (!direct3dface::FiniteScreen(screen[p[0]], screen[p[1]], screen[p[2]])) return;
+    if (!direct3dface::FiniteScreen(screen[p[0]], screen[p[1]], screen[p[2]]))
+        return;
     ++r.facesDrawn;
     CRenderContext& c = *r.m_pContext;
     const uint16_t* colour = r.drawCornerVertices;
     c.StartPolygon();
     for (int k = 0; k < 3; ++k)
         AddCorner<C>(c, screen[p[k]], (C & DEFERRED_DIFFUSE) ? r.diffuse[colour[k]] : 0,
-                     (C & DEFERRED_SPECULAR) ? r.specular[colour[k]] : 0, (C & DEFERRED_TEX0) ? r.texCoords[0] + k : nullptr,
+                     (C & DEFERRED_SPECULAR) ? r.specular[colour[k]] : 0,
+                     (C & DEFERRED_TEX0) ? r.texCoords[0] + k : nullptr,
                      (C & DEFERRED_TEX1) ? r.texCoords[1] + k : nullptr);
 }
 
@@ -74,17 +80,20 @@ void DeferFace(CMeshRenderer& r, CCamera& camera, const CRenderMaterial* materia
 {
     const uint8_t b = *r.drawFaceFlags;
     ++r.facesVisited;
-    if (b & FACE_SKIPPED) return;
+    if (b & FACE_SKIPPED)
+        return;
     const uint16_t* p = r.drawFaceIndices;
     if (b & kClipPlanes)
     {
-        if (!direct3dface::FiniteView(r, p)) return;
+        if (!direct3dface::FiniteView(r, p))
+            return;
         ++r.facesDrawn;
         r.ClipDeferredDirect3D<C>(camera, material, stateKey);
         return;
     }
     const CVector4* screen = r.screenPositions.data();
-    if (!direct3dface::FiniteScreen(screen[p[0]], screen[p[1]], screen[p[2]])) return;
+    if (!direct3dface::FiniteScreen(screen[p[0]], screen[p[1]], screen[p[2]]))
+        return;
     ++r.facesDrawn;
     CDeferredPolygon polygon;
     polygon.m_nClipFlags = b;
@@ -103,8 +112,10 @@ void DeferFace(CMeshRenderer& r, CCamera& camera, const CRenderMaterial* materia
         v.y = s.y;
         v.z = s.z;
         v.rhw = s.w;
-        if constexpr ((C & DEFERRED_DIFFUSE) != 0) v.diffuse = r.diffuse[colour[k]];
-        if constexpr ((C & DEFERRED_SPECULAR) != 0) v.specular = r.specular[colour[k]];
+        if constexpr ((C & DEFERRED_DIFFUSE) != 0)
+            v.diffuse = r.diffuse[colour[k]];
+        if constexpr ((C & DEFERRED_SPECULAR) != 0)
+            v.specular = r.specular[colour[k]];
         if constexpr ((C & DEFERRED_TEX0) != 0)
         {
             v.u0 = r.texCoords[0][k].u;
@@ -124,13 +135,17 @@ void DeferFace(CMeshRenderer& r, CCamera& camera, const CRenderMaterial* materia
 }
 
 // Every cursor one face on.
-template <uint32_t C> inline void Advance(CMeshRenderer& r)
+template <uint32_t C>
+inline void Advance(CMeshRenderer& r)
 {
     ++r.drawFaceFlags;
     r.drawFaceIndices += 3;
-    if constexpr ((C & (DEFERRED_DIFFUSE | DEFERRED_SPECULAR)) != 0) r.drawCornerVertices += 3;
-    if constexpr ((C & DEFERRED_TEX0) != 0) r.texCoords[0] += 3;
-    if constexpr ((C & DEFERRED_TEX1) != 0) r.texCoords[1] += 3;
+    if constexpr ((C & (DEFERRED_DIFFUSE | DEFERRED_SPECULAR)) != 0)
+        r.drawCornerVertices += 3;
+    if constexpr ((C & DEFERRED_TEX0) != 0)
+        r.texCoords[0] += 3;
+    if constexpr ((C & DEFERRED_TEX1) != 0)
+        r.texCoords[1] += 3;
 }
 
 // The face step of a binding's answer.
@@ -149,12 +164,17 @@ inline void FaceStep(CMeshRenderer& r, CCamera& camera, int answer, const CRende
 uint32_t AvailableComponents(const CMeshRenderer& r, const CRenderMesh& mesh, uint32_t components)
 {
     const bool colourIndices = mesh.cornerVertices.size() >= 3 * size_t(mesh.faceCount);
-    if (!r.diffuse || !colourIndices) components &= ~DEFERRED_DIFFUSE;
-    if (!r.specular || !colourIndices) components &= ~DEFERRED_SPECULAR;
-    if (!r.texCoords[0]) components &= ~(DEFERRED_TEX0 | DEFERRED_TEX1);
-    if (!r.texCoords[1]) components &= ~DEFERRED_TEX1;
+    if (!r.diffuse || !colourIndices)
+        components &= ~DEFERRED_DIFFUSE;
+    if (!r.specular || !colourIndices)
+        components &= ~DEFERRED_SPECULAR;
+    if (!r.texCoords[0])
+        components &= ~(DEFERRED_TEX0 | DEFERRED_TEX1);
+    if (!r.texCoords[1])
+        components &= ~DEFERRED_TEX1;
     // Only one set, or both, of texture coordinates make a key.
-    if ((components & (DEFERRED_TEX0 | DEFERRED_TEX1)) == DEFERRED_TEX1) components &= ~DEFERRED_TEX1;
+    if ((components & (DEFERRED_TEX0 | DEFERRED_TEX1)) == DEFERRED_TEX1)
+        components &= ~DEFERRED_TEX1;
     return components;
 }
 } // namespace
@@ -163,18 +183,30 @@ uint32_t Direct3DKeyComponents(uint32_t flags)
 {
     switch (flags & kKeyMask)
     {
-    case 0x20000: return DEFERRED_DIFFUSE;
-    case 0x40000: return DEFERRED_SPECULAR;
-    case 0x60000: return DEFERRED_DIFFUSE | DEFERRED_SPECULAR;
-    case 0x1: return DEFERRED_TEX0;
-    case 0x20001: return DEFERRED_DIFFUSE | DEFERRED_TEX0;
-    case 0x40001: return DEFERRED_SPECULAR | DEFERRED_TEX0;
-    case 0x60001: return DEFERRED_DIFFUSE | DEFERRED_SPECULAR | DEFERRED_TEX0;
-    case 0x3: return DEFERRED_TEX0 | DEFERRED_TEX1;
-    case 0x20003: return DEFERRED_DIFFUSE | DEFERRED_TEX0 | DEFERRED_TEX1;
-    case 0x40003: return DEFERRED_SPECULAR | DEFERRED_TEX0 | DEFERRED_TEX1;
-    case 0x60003: return DEFERRED_ALL;
-    default: return 0;
+    case 0x20000:
+        return DEFERRED_DIFFUSE;
+    case 0x40000:
+        return DEFERRED_SPECULAR;
+    case 0x60000:
+        return DEFERRED_DIFFUSE | DEFERRED_SPECULAR;
+    case 0x1:
+        return DEFERRED_TEX0;
+    case 0x20001:
+        return DEFERRED_DIFFUSE | DEFERRED_TEX0;
+    case 0x40001:
+        return DEFERRED_SPECULAR | DEFERRED_TEX0;
+    case 0x60001:
+        return DEFERRED_DIFFUSE | DEFERRED_SPECULAR | DEFERRED_TEX0;
+    case 0x3:
+        return DEFERRED_TEX0 | DEFERRED_TEX1;
+    case 0x20003:
+        return DEFERRED_DIFFUSE | DEFERRED_TEX0 | DEFERRED_TEX1;
+    case 0x40003:
+        return DEFERRED_SPECULAR | DEFERRED_TEX0 | DEFERRED_TEX1;
+    case 0x60003:
+        return DEFERRED_ALL;
+    default:
+        return 0;
     }
 }
 
@@ -220,31 +252,57 @@ void CMeshRenderer::DrawDirect3D(CCamera& camera, const CRenderMesh& mesh, uint3
     {
         switch (AvailableComponents(*this, mesh, Direct3DKeyComponents(flags)))
         {
-        case 0x1: SubmitDirect3D<0x1>(camera, mesh); break;
-        case 0x2: SubmitDirect3D<0x2>(camera, mesh); break;
-        case 0x3: SubmitDirect3D<0x3>(camera, mesh); break;
-        case 0x4: SubmitDirect3D<0x4>(camera, mesh); break;
-        case 0x5: SubmitDirect3D<0x5>(camera, mesh); break;
-        case 0x6: SubmitDirect3D<0x6>(camera, mesh); break;
-        case 0x7: SubmitDirect3D<0x7>(camera, mesh); break;
-        case 0xC: SubmitDirect3D<0xC>(camera, mesh); break;
-        case 0xD: SubmitDirect3D<0xD>(camera, mesh); break;
-        case 0xE: SubmitDirect3D<0xE>(camera, mesh); break;
-        case 0xF: SubmitDirect3D<0xF>(camera, mesh); break;
-        default: SubmitDirect3D<0x0>(camera, mesh); break;
+        case 0x1:
+            SubmitDirect3D<0x1>(camera, mesh);
+            break;
+        case 0x2:
+            SubmitDirect3D<0x2>(camera, mesh);
+            break;
+        case 0x3:
+            SubmitDirect3D<0x3>(camera, mesh);
+            break;
+        case 0x4:
+            SubmitDirect3D<0x4>(camera, mesh);
+            break;
+        case 0x5:
+            SubmitDirect3D<0x5>(camera, mesh);
+            break;
+        case 0x6:
+            SubmitDirect3D<0x6>(camera, mesh);
+            break;
+        case 0x7:
+            SubmitDirect3D<0x7>(camera, mesh);
+            break;
+        case 0xC:
+            SubmitDirect3D<0xC>(camera, mesh);
+            break;
+        case 0xD:
+            SubmitDirect3D<0xD>(camera, mesh);
+            break;
+        case 0xE:
+            SubmitDirect3D<0xE>(camera, mesh);
+            break;
+        case 0xF:
+            SubmitDirect3D<0xF>(camera, mesh);
+            break;
+        default:
+            SubmitDirect3D<0x0>(camera, mesh);
+            break;
         }
     }
     time.total += GetClockSeconds() - time.start;
     objectNumber = 0;
 }
 
-template <uint32_t C> void CMeshRenderer::SubmitDirect3D(CCamera& camera, const CRenderMesh& mesh)
+template <uint32_t C>
+void CMeshRenderer::SubmitDirect3D(CCamera& camera, const CRenderMesh& mesh)
 {
     CRenderContext& context = *m_pContext;
     CRenderStates& states = *m_pStates;
     drawFaceIndices = mesh.faceIndices.data();
     drawFaceFlags = activeFaceFlags ? activeFaceFlags : faceFlags.data();
-    if constexpr ((C & (DEFERRED_DIFFUSE | DEFERRED_SPECULAR)) != 0) drawCornerVertices = mesh.cornerVertices.data();
+    if constexpr ((C & (DEFERRED_DIFFUSE | DEFERRED_SPECULAR)) != 0)
+        drawCornerVertices = mesh.cornerVertices.data();
 
     // The per-submesh face counts add up to the face count; the walk stops there all the same.
     uint32_t remaining = uint32_t(std::min<size_t>(mesh.faceCount, mesh.faceIndices.size() / 3));
@@ -252,8 +310,8 @@ template <uint32_t C> void CMeshRenderer::SubmitDirect3D(CCamera& camera, const 
     for (uint32_t s = 0; s < mesh.submeshCount; ++s)
     {
         const CRenderMaterial* m = s < materials.size() ? materials[s] : nullptr;
-        const uint32_t faces =
-            std::min<uint32_t>(s < mesh.submeshFaceCounts.size() ? mesh.submeshFaceCounts[s] : 0, remaining);
+        const uint32_t faces = std::min<uint32_t>(s < mesh.submeshFaceCounts.size() ? mesh.submeshFaceCounts[s] : 0,
+                                                  remaining);
         remaining -= faces;
         if (!keys)
         {
@@ -261,7 +319,8 @@ template <uint32_t C> void CMeshRenderer::SubmitDirect3D(CCamera& camera, const 
             const int answer = states.SelectMaterial(context, m, k, objectNumber);
             for (uint32_t f = 0; f < faces; ++f)
                 FaceStep<C>(*this, camera, answer, m, k);
-            if (answer == MATERIAL_DRAW_NOW) context.FlushVertexBatch();
+            if (answer == MATERIAL_DRAW_NOW)
+                context.FlushVertexBatch();
             continue;
         }
         uint32_t k = faces ? *keys : drawTag;
@@ -270,13 +329,15 @@ template <uint32_t C> void CMeshRenderer::SubmitDirect3D(CCamera& camera, const 
         {
             if (*keys != k)
             {
-                if (answer == MATERIAL_DRAW_NOW) context.FlushVertexBatch();
+                if (answer == MATERIAL_DRAW_NOW)
+                    context.FlushVertexBatch();
                 k = *keys;
                 answer = states.SelectMaterial(context, m, k, objectNumber);
             }
             FaceStep<C>(*this, camera, answer, m, k);
         }
-        if (answer == MATERIAL_DRAW_NOW) context.FlushVertexBatch();
+        if (answer == MATERIAL_DRAW_NOW)
+            context.FlushVertexBatch();
     }
 }
 

@@ -11,10 +11,7 @@
 namespace direct3dface
 {
 // x - x is 0 for a finite x and not a number otherwise.
-inline bool Finite4(const CVector4& v)
-{
-    return (v.x - v.x) + (v.y - v.y) + (v.z - v.z) + (v.w - v.w) == 0.0f;
-}
+inline bool Finite4(const CVector4& v) { return (v.x - v.x) + (v.y - v.y) + (v.z - v.z) + (v.w - v.w) == 0.0f; }
 
 // The three screen vertices of an uncut face are finite (a broken frame gives none that are).
 inline bool FiniteScreen(const CVector4& a, const CVector4& b, const CVector4& c)
@@ -47,7 +44,8 @@ struct Corner
 };
 
 // Corner k of the face under the cursors.
-template <uint32_t C> inline void ReadCorner(const CMeshRenderer& r, int k, Corner& out)
+template <uint32_t C>
+inline void ReadCorner(const CMeshRenderer& r, int k, Corner& out)
 {
     const uint16_t position = r.drawFaceIndices[k];
     const CVector4& view = r.cameraPositions[position];
@@ -56,10 +54,14 @@ template <uint32_t C> inline void ReadCorner(const CMeshRenderer& r, int k, Corn
     out.z = view.z;
     out.screen = &r.screenPositions[position];
     out.code = r.clipCodes[position];
-    if constexpr ((C & DEFERRED_DIFFUSE) != 0) ArgbToColor(r.diffuse[r.drawCornerVertices[k]], out.diffuse);
-    if constexpr ((C & DEFERRED_SPECULAR) != 0) ArgbToColor(r.specular[r.drawCornerVertices[k]], out.specular);
-    if constexpr ((C & DEFERRED_TEX0) != 0) out.tex0 = r.texCoords[0][k];
-    if constexpr ((C & DEFERRED_TEX1) != 0) out.tex1 = r.texCoords[1][k];
+    if constexpr ((C & DEFERRED_DIFFUSE) != 0)
+        ArgbToColor(r.diffuse[r.drawCornerVertices[k]], out.diffuse);
+    if constexpr ((C & DEFERRED_SPECULAR) != 0)
+        ArgbToColor(r.specular[r.drawCornerVertices[k]], out.specular);
+    if constexpr ((C & DEFERRED_TEX0) != 0)
+        out.tex0 = r.texCoords[0][k];
+    if constexpr ((C & DEFERRED_TEX1) != 0)
+        out.tex1 = r.texCoords[1][k];
 }
 
 // A new vertex where the edge from `from` to `to` meets the plane at depth `plane`: the position
@@ -83,10 +85,13 @@ inline void Cut(const CCamera& camera, const Corner& from, const Corner& to, flo
     out.screen[1] = y * camera.m_FocalY * rhw + camera.m_CenterY;
     out.screen[2] = camera.m_DepthScale - camera.m_DepthOffset * rhw;
     out.screen[3] = rhw;
-    if constexpr ((C & DEFERRED_DIFFUSE) != 0) out.diffuse = from.diffuse.Add(to.diffuse.Sub(from.diffuse).Scale(t));
+    if constexpr ((C & DEFERRED_DIFFUSE) != 0)
+        out.diffuse = from.diffuse.Add(to.diffuse.Sub(from.diffuse).Scale(t));
     if constexpr ((C & DEFERRED_SPECULAR) != 0)
         out.specular = from.specular.Add(to.specular.Sub(from.specular).Scale(t));
-    if constexpr ((C & DEFERRED_TEX0) != 0) out.tex0 = from.tex0.Add(to.tex0.Sub(from.tex0).Scale(t));
-    if constexpr ((C & DEFERRED_TEX1) != 0) out.tex1 = from.tex1.Add(to.tex1.Sub(from.tex1).Scale(t));
+    if constexpr ((C & DEFERRED_TEX0) != 0)
+        out.tex0 = from.tex0.Add(to.tex0.Sub(from.tex0).Scale(t));
+    if constexpr ((C & DEFERRED_TEX1) != 0)
+        out.tex1 = from.tex1.Add(to.tex1.Sub(from.tex1).Scale(t));
 }
 } // namespace direct3dface

@@ -21,7 +21,8 @@ bool HardwareFrame()
 
 void CRenderContext::BeginFrame()
 {
-    if (!HardwareFrame()) return;
+    if (!HardwareFrame())
+        return;
     const CDirectDrawSurface& back = GetBackBuffer();
     try
     {
@@ -32,7 +33,8 @@ void CRenderContext::BeginFrame()
         // The device's answers are not looked at.
     }
     m_States.m_bZBuffer = 1;
-    if (IDirect3DDevice3* device = GetD3DDevice()) device->BeginScene();
+    if (IDirect3DDevice3* device = GetD3DDevice())
+        device->BeginScene();
     m_pCursor = BatchStart();
     m_pPolygonStart = m_pCursor;
     m_States.Preset();
@@ -41,8 +43,10 @@ void CRenderContext::BeginFrame()
 
 void CRenderContext::EndFrame()
 {
-    if (!HardwareFrame()) return;
-    if (!m_MeshRendererDirect3D.m_DeferredPolygons.empty()) m_MeshRendererDirect3D.DrawDeferredDirect3D();
+    if (!HardwareFrame())
+        return;
+    if (!m_MeshRendererDirect3D.m_DeferredPolygons.empty())
+        m_MeshRendererDirect3D.DrawDeferredDirect3D();
     FlushVertexBatch();
     if (IDirect3DDevice3* device = GetD3DDevice())
     {

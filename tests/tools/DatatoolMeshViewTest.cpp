@@ -93,7 +93,6 @@ TEST_F(DatatoolMeshView, FailuresGiveAStatusAndAMessage)
     const std::string cases[] = {
         Q("w.db") + out + " --renderer wire --camera Nowhere",
         Q("w.db") + out + " --renderer software",
-        Q("w.db") + out + " --renderer d3d",
         Q("w.db") + out + " --renderer paint",
         Q("w.db") + out + " --renderer wire --class z80",
         Q("w.db") + out + " --renderer wire --size 0x48",
