@@ -145,7 +145,9 @@ public:
         core->SetHardware(true);
         core->SetScreenWidth(uint16_t(kWidth));
         core->SetScreenHeight(uint16_t(kHeight));
-        core->SetTextureFormat(CPixelFormat::FromId(PF_A8R8G8B8));
+        // No texture file is read: each material gets the checkerboard in this format, opaque, so
+        // that the grid is drawn now rather than deferred.
+        core->SetTextureFormat(CPixelFormat::FromId(PF_R5G6B5));
         SetDesktopSizeForTest(int(kWidth), int(kHeight));
         if (!device)
         {
