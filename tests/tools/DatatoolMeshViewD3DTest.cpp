@@ -47,21 +47,23 @@ bool ReadPpm(const std::string& path, Picture& picture)
     return picture.rgb.size() == size_t(picture.width) * picture.height * 3;
 }
 
-// A 16 x 16 texture of four 8 x 8 quadrants: red, green / blue, yellow; with `keyed`, the blue
-// quadrant is transparent black.
+// A 16 x 16 texture of four 8 x 8 quadrants: red, green / blue, yellow, 24 bits without alpha
+// (drawn now on the Direct3D path); with `keyed`, 32 bits whose blue quadrant is transparent black.
 std::string QuadrantTexture(bool keyed)
 {
     TgaPicture t;
     t.width = 16;
     t.height = 16;
-    t.pixelDepth = 32;
-    t.descriptor = TGA_TOP_ROW_FIRST | 8;
+    t.pixelDepth = keyed ? 32 : 24;
+    t.descriptor = TGA_TOP_ROW_FIRST | (keyed ? 8 : 0);
     const uint32_t colours[4] = {0xFFFF0000u, 0xFF00FF00u, keyed ? 0x00000000u : 0xFF0000FFu, 0xFFFFFF00u};
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
         {
             const uint32_t c = colours[(y / 8) * 2 + x / 8];
-            t.pixels.insert(t.pixels.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)});
+            t.pixels.insert(t.pixels.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+            if (keyed)
+                t.pixels.push_back(uint8_t(c >> 24));
         }
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(TgaEncoder::Encode(t, bytes));
@@ -79,6 +81,13 @@ std::string SquareWorld(const std::string& material)
            "normals=0,0,-1,0,0,-1,0,0,-1,0,0,-1,0,0,-1,0,0,-1 uv1=0,0,0,1,1,0,1,0,0,1,1,1\n"
            "node Square mesh=Square\n"
            "camera Front fov=1 near=2 far=1000 position=0,0,-100\n";
+}
+
+std::string LitSquareWorld()
+{
+    std::string w = SquareWorld("");
+    w.replace(w.find("color1=0xFFFFFFFF"), 17, "color1=0xFF000000");
+    return w;
 }
 
 // A floor at y = 20 running from z = -300 to 700 under a camera at the origin: it crosses the
@@ -107,8 +116,9 @@ std::vector<World> Worlds()
         {"keyed", SquareWorld("flags=0x1"), true, "", true},
         {"additive", SquareWorld("flags=0x2"), false, " --background 203040", true},
         {"lit",
-         SquareWorld("") + "light Lamp position=0,0,-60 diffuse=0xFFFFFFFF intensity=1 range=600 flags=0x48\n"
-                           "light Amb ambient=0xFF404040 intensity=1 flags=0x1\n",
+         // Emissive (colour 2) black, so that the lights shade the square.
+         LitSquareWorld() + "light Lamp position=0,0,-60 diffuse=0xFF606060 intensity=1 range=600 flags=0x48\n"
+                            "light Amb ambient=0xFF101010 intensity=1 flags=0x1\n",
          false, " --gouraud 1", true},
         {"near", kFloorWorld, false, "", true},
     };
