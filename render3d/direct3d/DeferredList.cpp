@@ -20,7 +20,8 @@ void AddPolygon(CRenderContext& c, const CDeferredPolygon& p, const std::vector<
     {
         const CDeferredVertex& v = vertices[p.m_nFirstVertex + i];
         CBatchVertex& slot = *c.m_pCursor;
-        if (components & DEFERRED_DIFFUSE) slot.diffuse = v.diffuse;
+        // A polygon without diffuse colours draws opaque white, not what the slot held before.
+        slot.diffuse = (components & DEFERRED_DIFFUSE) ? v.diffuse : 0xFFFFFFFFu;
         if (components & DEFERRED_SPECULAR) slot.specular = v.specular;
         if (components & DEFERRED_TEX0)
         {
@@ -75,7 +76,10 @@ void CMeshRenderer::DrawDeferredDirect3D()
 void CMeshRenderer::BeginSpritePolygons(const CRelativeTransform& toCamera, const CCamera& camera,
                                         const CRenderMaterial* material)
 {
-    ClearDeferred();
+    // The material copies stay: deferred mesh polygons of the frame may point to them until the
+    // next frame begins.
+    m_DeferredVertices.clear();
+    m_DeferredPolygons.clear();
     m_Transform = toCamera;
     m_Camera = camera;
     m_pCurrentMaterial = material;

@@ -137,10 +137,6 @@ void CMeshRenderer::RemoveLight(const CLight* light)
         }
 }
 
-void CMeshRenderer::PrepareMaterials(const CRenderMesh&, uint32_t) {}
-
-void CMeshRenderer::DrawDirect3D(CCamera&, const CRenderMesh&, uint32_t) {}
-
 void CMeshRenderer::EndObject()
 {
     diffuse = nullptr;
@@ -158,6 +154,7 @@ void CMeshRenderer::ResetObjectState()
     drawTag = 0;
     submeshMaterials = nullptr;
     faceTags = nullptr;
+    objectNumber = 0;
 }
 
 void CMeshRenderer::ClearDeferred()

@@ -118,6 +118,12 @@ enum class GeometryForm
 };
 GeometryForm SelectGeometryForm();
 
+// The components (DEFERRED_* bits) that the Direct3D members of the vertex-format key of the flags
+// word (flags AND 0x60EFF) write per corner: the eleven keys of one or two texture-coordinate sets
+// (0x1, 0x3) with or without per-vertex diffuse (0x20000) and specular (0x40000) colours, and 0
+// (the plain member) for every other value.
+uint32_t Direct3DKeyComponents(uint32_t flags);
+
 // A lit colour (channels 0 to 255) as 0xAARRGGBB: each channel truncated toward zero, below 0
 // (or not a number) 0, above 255 255.
 uint32_t PackLightColor(const CColor& colour);
@@ -233,14 +239,29 @@ class CMeshRenderer
     void SetFog(int32_t mode, float start, float end, float scale);
     // Source kind 8 of a stage: a circular spot of radius texScale[s].u around the first light.
     void GenerateLightSpot(CFrame& frame, const CMesh& mesh, int s);
-    void PrepareMaterials(const CRenderMesh& mesh, uint32_t flags);
     uint32_t GenerateTexCoords(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t flags);
     uint32_t GetDiffuseFlag(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t flags);
     void PrepareLights(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t flags);
     uint32_t* ComputeSpecular(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t flags);
     uint32_t* ComputeDiffuse(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t flags);
     uint32_t ComputeFog(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t flags);
+    // The Direct3D back-end of one object, after the geometry stage (see Direct3DDraw.cpp). The
+    // material list: one entry per submesh (the object override, else the per-submesh overrides,
+    // else the mesh's own materials; a material flagged MATERIAL_OBJECT_COPY is used through a copy
+    // that lives until the deferred lists are next emptied), then a closing null.
+    void PrepareMaterials(const CRenderMesh& mesh, uint32_t flags);
+    // Times the submission of the object and calls the SubmitDirect3D member of its vertex-format
+    // key (Direct3DKeyComponents); the object number is 0 afterwards.
     void DrawDirect3D(CCamera& camera, const CRenderMesh& mesh, uint32_t flags);
+    // The three variant families of the Direct3D path, one member per set of components
+    // (DEFERRED_* bits: the twelve values 0-7 and 0xC-0xF). SubmitDirect3D walks the object's
+    // faces submesh by submesh; ClipNearFarDirect3D cuts the face under the cursors to the slab
+    // between the near and far planes into the batch; ClipDeferredDirect3D cuts it at one plane
+    // (near first) into the deferred lists. The clipping members leave the cursors alone.
+    template <uint32_t Components> void SubmitDirect3D(CCamera& camera, const CRenderMesh& mesh);
+    template <uint32_t Components> void ClipNearFarDirect3D(CCamera& camera);
+    template <uint32_t Components>
+    void ClipDeferredDirect3D(CCamera& camera, const CRenderMaterial* material, uint32_t stateKey);
     void DrawSoftware(CCamera& camera, CFrame& frame, const CRenderMesh& mesh, uint32_t flags, uint32_t parameter);
 
     // ---- The software draw path (SoftwareDraw.cpp, SoftwareClip.cpp, SoftwareDeferred.cpp).
@@ -288,7 +309,7 @@ class CMeshRenderer
     // The sprite producers, between their own BeginScene and EndScene:
     //   BeginSpritePolygons (the owner's batch is emptied by CRenderContext::BeginSpritePolygons);
     //   AddSpritePolygon for the sprite's corners; DrawDeferredDirect3D; a flush of the batch.
-    // Empties the deferred lists and the material copies, takes the object-to-camera transform
+    // Empties the deferred lists (the material copies stay), takes the object-to-camera transform
     // and the camera, and the material the polygons will carry.
     void BeginSpritePolygons(const CRelativeTransform& toCamera, const CCamera& camera,
                              const CRenderMaterial* material);
@@ -351,14 +372,21 @@ class CMeshRenderer
     std::vector<CDeferredPolygon> m_DeferredPolygons;
     std::vector<const CDeferredPolygon*> m_DeferredOrder;
 
-    // ---- Per-object draw state.
+    // ---- Per-object draw state. The submission's cursors: position indices, colour indices
+    // (members with colours) and face flags; the texture-coordinate cursors are texCoords[0] and
+    // texCoords[1], advanced by one face (three pairs) per face by the members that read them.
     const uint16_t* drawFaceIndices = nullptr;
     const uint16_t* drawCornerVertices = nullptr;
     const uint8_t* drawFaceFlags = nullptr;
+    // The object's inputs, cleared after each object: one material for every submesh, the object
+    // state key, per-submesh materials (one entry per submesh) and per-face state keys. A caller
+    // that sets faceTags gives one key per face of the mesh (faceCount entries): the submission
+    // reads one per face.
     const CRenderMaterial* materialOverride = nullptr;
     uint32_t drawTag = 0;
     const CRenderMaterial* const* submeshMaterials = nullptr;
     const uint32_t* faceTags = nullptr;
+    uint32_t objectNumber = 0; // carried into the deferred polygons; 0 on the Direct3D path
     std::list<CRenderMaterial> m_MaterialCopies;
     CRelativeTransform m_Transform; // object to camera
     CCamera m_Camera;

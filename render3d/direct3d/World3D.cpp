@@ -322,7 +322,7 @@ void CWorld3D::RenderObject(CRenderNode* node, bool deformable)
     }
 
     CMeshRenderer& r = m_pOwner->m_MeshRendererDirect3D;
-    r.ResetObjectState();
+    r.objectNumber = 0;
     uint32_t flags = kObjectBase | (deformable ? kObjectDeformable : 0) |
                      ((mesh.flags & MESH_MOVED_VERTICES) ? kObjectMovedVertices : 0) | ((camera.m_Mode & 6) << 8);
     if (r.m_Lights.empty())

@@ -95,7 +95,6 @@ TEST_F(DatatoolMeshView, FailuresGiveAStatusAndAMessage)
     const std::string out = " " + Q("x.ppm");
     const std::string cases[] = {
         Q("w.db") + out + " --renderer wire --camera Nowhere",
-        Q("w.db") + out + " --renderer d3d",
         Q("w.db") + out + " --renderer paint",
         Q("w.db") + out + " --renderer wire --class z80",
         Q("w.db") + out + " --renderer wire --size 0x48",

@@ -3,17 +3,20 @@
 //
 // The renderers come with the draw paths: "wire" outlines every kept face of every render node
 // through the debug drawing (no depth test); "software" draws one frame of the software path
-// (BeginFrame, RenderAll, EndFrame); "d3d" is refused until its path exists.
+// (BeginFrame, RenderAll, EndFrame); "d3d" draws the same frame on the hardware path through the
+// CPU Direct3D device opened on the back buffer, with a 16-bit z-buffer.
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/Images.h"
 
 #include "core/Core.h"
 #include "core/Cpu.h"
 #include "core/Log.h"
+#include "display/Direct3D.h"
 #include "display/Draw.h"
 #include "display/DirectDrawSurface.h"
 #include "display/DirectXException.h"
 #include "display/DirectXLists.h"
+#include "platform/d3d/Direct3D.h"
 #include "platform/files/Reader.h"
 #include "platform/system/Debug.h"
 #include "platform/window/Window.h"
@@ -169,6 +172,7 @@ class ViewHost
     ~ViewHost()
     {
         context.reset();
+        CloseDevice();
         GetBackBuffer().Release();
         CCore::SetCore(nullptr);
         SetDesktopSizeForTest(0, 0);
@@ -206,10 +210,11 @@ class ViewHost
         core->SetLog(true);
         SetLogWithoutCore(true);
         SetDebugOutputToStderr(true);
-        core->SetHardware(false);
+        const bool hardware = o.renderer == "d3d";
+        core->SetHardware(hardware);
         core->SetScreenWidth(uint16_t(o.width));
         core->SetScreenHeight(uint16_t(o.height));
-        core->SetTextureFormat(CPixelFormat::FromId(PF_R5G6B5));
+        core->SetTextureFormat(CPixelFormat::FromId(hardware ? PF_A8R8G8B8 : PF_R5G6B5));
         core->SetDevMode(true);
         CFileManager* files = core->GetFileManager();
         files->SetDevMode(true);
@@ -217,6 +222,8 @@ class ViewHost
         files->SetDataFolder("");
 
         SetDesktopSizeForTest(int(o.width), int(o.height));
+        if (hardware)
+            InstallDirect3DDevice();
         auto driver = EnumerateDirectDrawDrivers();
         if (driver == GetDriverListEnd())
             return (error = "no DirectDraw driver"), false;
@@ -225,6 +232,8 @@ class ViewHost
         back.Initialize(o.width, o.height, CPixelFormat::FromId(PF_R5G6B5), DDS_SYSTEM_MEMORY);
         if (!back.surface)
             return (error = "cannot make the back buffer"), false;
+        if (hardware && !OpenDevice(back, o, error))
+            return false;
         context = std::make_unique<CRenderContext>();
         context->Init();
         context->SetGouraud(uint8_t(o.gouraud));
@@ -232,9 +241,46 @@ class ViewHost
         return true;
     }
 
+    // The CPU Direct3D device on the back buffer, with a 16-bit z-buffer attached, as the
+    // display's device and viewport.
+    bool OpenDevice(CDirectDrawSurface& back, const Options& o, std::string& error)
+    {
+        if (GetD3DDeviceList().empty())
+            return (error = "no Direct3D device"), false;
+        SetCurrentD3DDevice(&GetD3DDeviceList().front());
+        depth.Initialize(o.width, o.height, CPixelFormat::FromId(PF_Z16), DDS_ZBUFFER);
+        if (!depth.surface || back.surface->AddAttachedSurface(depth.surface) != 0)
+            return (error = "cannot make the z-buffer"), false;
+        if (!GetDirect3D() || GetDirect3D()->CreateDevice(IID_IDirect3DHALDevice, back.surface, &device, nullptr) != 0 ||
+            GetDirect3D()->CreateViewport(&viewport, nullptr) != 0)
+            return (error = "cannot open the Direct3D device"), false;
+        device->AddViewport(viewport);
+        device->SetCurrentViewport(viewport);
+        SetD3DDevice(device);
+        SetD3DViewport(viewport);
+        return true;
+    }
+
+    void CloseDevice()
+    {
+        SetD3DDevice(nullptr);
+        SetD3DViewport(nullptr);
+        SetCurrentD3DDevice(nullptr);
+        if (viewport)
+            viewport->Release();
+        if (device)
+            device->Release();
+        viewport = nullptr;
+        device = nullptr;
+        depth.Release();
+    }
+
     std::filesystem::path root;
     std::string dbName;
     std::unique_ptr<CRenderContext> context;
+    CDirectDrawSurface depth;
+    IDirect3DDevice3* device = nullptr;
+    IDirect3DViewport3* viewport = nullptr;
 };
 
 // The r5g6b5 back buffer as RGB rows, each channel widened by repeating its top bits.
@@ -265,9 +311,7 @@ int MeshView(const std::vector<std::string>& args)
     Options o;
     if (!ParseOptions(args, o))
         return o.badOption.empty() ? Usage(kCommand) : BadOption(kCommand, o.badOption, o.badValue);
-    if (o.renderer == "d3d")
-        return Fail(kCommand, "the " + o.renderer + " renderer is not available yet");
-    if (o.renderer != "wire" && o.renderer != "software")
+    if (o.renderer != "wire" && o.renderer != "software" && o.renderer != "d3d")
         return BadOption(kCommand, "--renderer", o.renderer);
 
     // The file is checked first: one that cannot be read or that the reader refuses gives no picture.
@@ -307,7 +351,7 @@ int MeshView(const std::vector<std::string>& args)
     }
     if (!world)
         return Fail(kCommand, CannotRead(o.file));
-    host.context->m_MeshRendererSoftware.ClearLights();
+    host.context->ClearLights();
     world->AddLights();
     if (o.cameraGiven)
     {
@@ -327,6 +371,25 @@ int MeshView(const std::vector<std::string>& args)
     FillSurface(back, 0xFF000000u | o.background);
     if (o.renderer == "software")
     {
+        host.context->BeginFrame();
+        world->RenderAll(false);
+        host.context->EndFrame();
+    }
+    else if (o.renderer == "d3d")
+    {
+        // The z-buffer starts at its farthest; the CPU device draws into the back buffer.
+        if (IDirect3DViewport3* viewport = GetD3DViewport())
+        {
+            try
+            {
+                CDirect3DViewport::Viewport(SurfaceRect(back));
+            }
+            catch (const Aldane::CException& e)
+            {
+                return Fail(kCommand, std::string("cannot set the Direct3D viewport: ") + e.what());
+            }
+            viewport->Clear2(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        }
         host.context->BeginFrame();
         world->RenderAll(false);
         host.context->EndFrame();

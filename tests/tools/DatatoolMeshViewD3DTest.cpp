@@ -1,0 +1,308 @@
+// mesh-view with the d3d renderer: small worlds built by db-build (opaque textured, colour-keyed,
+// additive, lit with Gouraud shading, crossing the near plane) drawn by the CPU Direct3D device
+// and compared with golden pictures; the sample's attic; and the two paths against each other.
+//
+// ALDANE_UPDATE_GOLDEN=1 rewrites the golden files; ALDANE_MESH_VIEW_PICTURES=<folder> also
+// writes each picture there as a PPM to look at.
+#include "display/TgaDecoder.h"
+#include "support/Golden.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+namespace
+{
+constexpr int kWidth = 64, kHeight = 48;
+
+struct Picture
+{
+    int width = 0, height = 0;
+    std::string rgb;
+
+    uint32_t At(int x, int y) const
+    {
+        const size_t i = (size_t(y) * width + x) * 3;
+        return uint32_t(uint8_t(rgb[i])) << 16 | uint32_t(uint8_t(rgb[i + 1])) << 8 | uint8_t(rgb[i + 2]);
+    }
+};
+
+bool ReadPpm(const std::string& path, Picture& picture)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    if (!(in >> magic >> picture.width >> picture.height >> maxval) || magic != "P6" || maxval != 255)
+        return false;
+    in.get();
+    picture.rgb.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return picture.rgb.size() == size_t(picture.width) * picture.height * 3;
+}
+
+// A 16 x 16 texture of four 8 x 8 quadrants: red, green / blue, yellow, 24 bits without alpha
+// (drawn now on the Direct3D path); with `keyed`, 32 bits whose blue quadrant is transparent black.
+std::string QuadrantTexture(bool keyed)
+{
+    TgaPicture t;
+    t.width = 16;
+    t.height = 16;
+    t.pixelDepth = keyed ? 32 : 24;
+    t.descriptor = TGA_TOP_ROW_FIRST | (keyed ? 8 : 0);
+    const uint32_t colours[4] = {0xFFFF0000u, 0xFF00FF00u, keyed ? 0x00000000u : 0xFF0000FFu, 0xFFFFFF00u};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            const uint32_t c = colours[(y / 8) * 2 + x / 8];
+            t.pixels.insert(t.pixels.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+            if (keyed)
+                t.pixels.push_back(uint8_t(c >> 24));
+        }
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(TgaEncoder::Encode(t, bytes));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A square of side 60 in the plane z = 0 facing -z, textured with the quadrants; a camera 100
+// before it ("Front") and one standing at its lower edge looking along it ("Low").
+std::string SquareWorld(const std::string& material)
+{
+    return "material M texture=q.tga color0=0xFFFFFFFF color1=0xFFFFFFFF color2=0xFF808080 " + material +
+           "\n"
+           "mesh Square center=0,0,0 halves=30,30,1 vertices=-30,-30,0,30,-30,0,-30,30,0,30,30,0 "
+           "faces=0,2,1,1,2,3 materials=M facematerials=0,0 "
+           "normals=0,0,-1,0,0,-1,0,0,-1,0,0,-1,0,0,-1,0,0,-1 uv1=0,0,0,1,1,0,1,0,0,1,1,1\n"
+           "node Square mesh=Square\n"
+           "camera Front fov=1 near=2 far=1000 position=0,0,-100\n";
+}
+
+std::string LitSquareWorld()
+{
+    std::string w = SquareWorld("");
+    w.replace(w.find("color1=0xFFFFFFFF"), 17, "color1=0xFF000000");
+    return w;
+}
+
+// A floor at y = 20 running from z = -300 to 700 under a camera at the origin: it crosses the
+// near plane.
+const char* const kFloorWorld =
+    "material M texture=q.tga color0=0xFFFFFFFF color1=0xFFFFFFFF\n"
+    "mesh Floor center=0,20,200 halves=100,1,500 vertices=-100,20,-300,100,20,-300,100,20,700,-100,20,700 "
+    "faces=0,1,2,0,2,3 materials=M facematerials=0,0 normals=0,-1,0,0,-1,0,0,-1,0,0,-1,0,0,-1,0,0,-1,0 "
+    "uv1=0,0,4,0,4,20,0,0,4,20,0,20\n"
+    "node Floor mesh=Floor\n"
+    "camera Front fov=1.2 near=4 far=1000 position=0,0,0\n";
+
+struct World
+{
+    const char* name;
+    std::string text;
+    bool keyed;
+    std::string options;
+    bool compared; // part of the comparison of the two paths
+};
+
+std::vector<World> Worlds()
+{
+    return {
+        {"opaque", SquareWorld(""), false, "", true},
+        {"keyed", SquareWorld("flags=0x1"), true, "", true},
+        {"additive", SquareWorld("flags=0x2"), false, " --background 203040", true},
+        {"lit",
+         // Emissive (colour 2) black, so that the lights shade the square.
+         LitSquareWorld() + "light Lamp position=0,0,-60 diffuse=0xFF606060 intensity=1 range=600 flags=0x48\n"
+                            "light Amb ambient=0xFF101010 intensity=1 flags=0x1\n",
+         false, " --gouraud 1", true},
+        {"near", kFloorWorld, false, "", true},
+    };
+}
+
+class DatatoolMeshViewD3D : public ::testing::Test
+{
+protected:
+    test::ToolRun Run(const std::string& args) { return test::Datatool(dir, args); }
+    std::string Q(const std::string& name) { return "'" + (dir / name) + "'"; }
+
+    // Builds the world and draws it with the renderer; false when the renderer is refused.
+    bool Draw(const World& w, const std::string& renderer, Picture& picture, std::string* refusal = nullptr)
+    {
+        test::WriteFile(dir / "tga/q.tga", QuadrantTexture(w.keyed));
+        test::WriteFile(dir / (std::string(w.name) + ".txt"), w.text);
+        const std::string db = std::string(w.name) + ".db";
+        test::ToolRun built = Run("db-build " + Q(std::string(w.name) + ".txt") + " " + Q(db));
+        EXPECT_EQ(built.code, 0) << built.err;
+        const std::string out = std::string(w.name) + "-" + renderer + ".ppm";
+        test::ToolRun r = Run("mesh-view " + Q(db) + " " + Q(out) + " --renderer " + renderer + " --size " +
+                              std::to_string(kWidth) + "x" + std::to_string(kHeight) + " --camera Front" + w.options);
+        if (r.code != 0)
+        {
+            if (refusal)
+                *refusal = r.err;
+            return false;
+        }
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(ReadPpm(dir / out, picture));
+        return true;
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(DatatoolMeshViewD3D, SmallWorldsMatchTheirGoldenPictures)
+{
+    for (const World& w : Worlds())
+    {
+        Picture p;
+        ASSERT_TRUE(Draw(w, "d3d", p)) << w.name;
+        ASSERT_EQ(p.width, kWidth);
+        ASSERT_EQ(p.height, kHeight);
+        test::ExpectGoldenPicture(ALDANE_TOOLS_GOLDEN_DIR, "ALDANE_MESH_VIEW_PICTURES",
+                                  std::string("mesh-view-d3d-") + w.name, uint32_t(kWidth), uint32_t(kHeight),
+                                  [&](uint32_t x, uint32_t y) { return p.At(int(x), int(y)); });
+    }
+}
+
+TEST_F(DatatoolMeshViewD3D, TheSquareLiesWhereTheProjectionPutsIt)
+{
+    Picture p;
+    ASSERT_TRUE(Draw(Worlds()[0], "d3d", p));
+    // Focal length 32 / tan(0.5) = 58.56: the square spans 32 +- 17.6 across, 24 +- 17.6 down.
+    EXPECT_EQ(p.At(2, 2), 0u);
+    EXPECT_EQ(p.At(12, 24), 0u);
+    EXPECT_EQ(p.At(52, 24), 0u);
+    EXPECT_EQ(p.At(32, 4), 0u);
+    // The quadrants' centres (texels 4 from their edges) in their colours.
+    EXPECT_EQ(p.At(23, 15), 0xFF0000u);
+    EXPECT_EQ(p.At(41, 15), 0x00FF00u);
+    EXPECT_EQ(p.At(23, 33), 0x0000FFu);
+    EXPECT_EQ(p.At(41, 33), 0xFFFF00u);
+
+    // The keyed texture's transparent quadrant shows the background.
+    ASSERT_TRUE(Draw(Worlds()[1], "d3d", p));
+    EXPECT_EQ(p.At(23, 33), 0u);
+    EXPECT_EQ(p.At(41, 33), 0xFFFF00u);
+
+    // Additive: the background plus the texel.
+    ASSERT_TRUE(Draw(Worlds()[2], "d3d", p));
+    EXPECT_EQ(p.At(23, 33), 0x2130FFu);
+    EXPECT_EQ(p.At(2, 2), 0x213042u) << "203040 packed in r5g6b5 and widened";
+}
+
+TEST_F(DatatoolMeshViewD3D, AFloorCrossingTheNearPlaneIsDrawnToTheBottomEdge)
+{
+    Picture p;
+    ASSERT_TRUE(Draw(Worlds()[4], "d3d", p));
+    EXPECT_NE(p.At(32, kHeight - 1), 0u) << "the floor under the camera";
+    EXPECT_EQ(p.At(32, 2), 0u) << "nothing above the horizon";
+}
+
+// The class of a colour for the check points: which channels are at least half the brightest.
+int ColourClass(uint32_t c)
+{
+    const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+    const int top = std::max(r, std::max(g, b));
+    if (top < 32)
+        return 0;
+    return (r * 2 >= top ? 4 : 0) | (g * 2 >= top ? 2 : 0) | (b * 2 >= top ? 1 : 0);
+}
+
+// PSNR of `b` against `a` over the rectangle, each pixel of `a` matched with the nearest in
+// colour of the 3 x 3 pixels around it in `b` (one pixel of slack).
+double SlackPsnr(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1)
+{
+    double sum = 0;
+    int count = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+        {
+            double best = 1e30;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                {
+                    const int u = x + dx, v = y + dy;
+                    if (u < 0 || v < 0 || u >= b.width || v >= b.height)
+                        continue;
+                    const uint32_t p = a.At(x, y), q = b.At(u, v);
+                    double e = 0;
+                    for (int s = 0; s < 24; s += 8)
+                    {
+                        const double d = double(int(p >> s & 0xFF) - int(q >> s & 0xFF));
+                        e += d * d;
+                    }
+                    best = std::min(best, e / 3);
+                }
+            sum += best;
+            ++count;
+        }
+    const double mse = sum / std::max(count, 1);
+    return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Both paths draw the same small worlds: PSNR with one pixel of slack of at least 25 dB over the
+// objects' rectangle (where either picture differs from its background), and the check points in
+// the same colour class.
+TEST_F(DatatoolMeshViewD3D, TheSoftwareAndDirect3DPathsAgree)
+{
+    for (const World& w : Worlds())
+    {
+        if (!w.compared)
+            continue;
+        Picture soft, hard;
+        std::string refusal;
+        if (!Draw(w, "software", soft, &refusal))
+        {
+            if (refusal.find("not available") != std::string::npos)
+                GTEST_SKIP() << "the software renderer is not available: " << refusal;
+            FAIL() << w.name << ": " << refusal;
+        }
+        ASSERT_TRUE(Draw(w, "d3d", hard)) << w.name;
+        const uint32_t background = soft.At(0, 0);
+        int x0 = kWidth, y0 = kHeight, x1 = -1, y1 = -1;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (soft.At(x, y) != background || hard.At(x, y) != background)
+                {
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x);
+                    y1 = std::max(y1, y);
+                }
+        ASSERT_GE(x1, 0) << w.name << ": nothing drawn";
+        EXPECT_GE(SlackPsnr(soft, hard, x0, y0, x1, y1), 25.0) << w.name;
+        if (std::string(w.name) != "near")
+        {
+            for (auto [x, y] : {std::pair{23, 15}, {41, 15}, {23, 33}, {41, 33}})
+                EXPECT_EQ(ColourClass(soft.At(x, y)), ColourClass(hard.At(x, y))) << w.name << " " << x << "," << y;
+        }
+    }
+}
+
+// The sample's attic from the default camera: something of the chest and the floor is drawn.
+TEST_F(DatatoolMeshViewD3D, TheSampleAtticIsDrawn)
+{
+    const char* data = std::getenv("ALDANE_DATA_DIR");
+    ASSERT_NE(data, nullptr);
+    const std::string cmn = std::string(data) + "/CMN/CMN";
+    ASSERT_TRUE(test::Exists(cmn + "/Db/Attic3D.db")) << "the build lays out " << data;
+    const std::string out = dir / "attic.ppm";
+    test::ToolRun r = Run("mesh-view '" + cmn + "/Db/Attic3D.db' '" + out +
+                          "' --renderer d3d --size 160x120 --data '" + cmn + "'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    Picture p;
+    ASSERT_TRUE(ReadPpm(out, p));
+    test::WritePicturePpm("ALDANE_MESH_VIEW_PICTURES", "mesh-view-d3d-attic", 160, 120,
+                          [&](uint32_t x, uint32_t y) { return p.At(int(x), int(y)); });
+    int drawn = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            drawn += p.At(x, y) != 0;
+    EXPECT_GT(drawn, 160 * 120 / 10);
+}
+} // namespace
