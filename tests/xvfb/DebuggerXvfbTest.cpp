@@ -157,9 +157,9 @@ TEST(DebuggerXvfb, TheHallStopsAtABreakpointAndTheGameGoesOnWithTheValueSet)
     // SIGTERM ended the game through its teardown (timeout answers 124 when it had to end it).
     EXPECT_EQ(test::ReadFile(dir / "rc"), "0\n") << test::ReadFile(dir / "out");
     // After the stop the hall is drawn in the window: its front face fills much of it.
-    const xvfb::Shot hall = xvfb::ReadPpm(dir / "hall.ppm");
+    const xvfb::Shot shot = xvfb::ReadPpm(dir / "hall.ppm");
     xvfb::KeepPictures(dir, {"hall.ppm"}, "debugger_");
-    ASSERT_FALSE(hall.pixels.empty());
-    EXPECT_GT(xvfb::CountNear(hall, xvfb::HALL_FRONT), 640 * 480 / 10);
+    ASSERT_FALSE(shot.pixels.empty());
+    EXPECT_GT(xvfb::CountNear(shot, xvfb::HALL_FRONT), 640 * 480 / 10);
     unsetenv("ALDANE_WINDOWS_DIR");
 }
