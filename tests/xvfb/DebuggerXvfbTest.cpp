@@ -105,10 +105,12 @@ TEST(DebuggerXvfb, TheHallStopsAtABreakpointAndTheGameGoesOnWithTheValueSet)
     ASSERT_TRUE(published);
 
     // The game under xvfb; the shell takes the hall's screenshot once the game says it is shown
-    // (and has had a second to draw it), then sends the game SIGTERM (timeout hands it on).
+    // (and has had a second to draw it), then sends the game one SIGTERM: timeout hands it on, in
+    // the foreground so that it does not send it a second time to its process group (a second
+    // signal ends the game at once, by design).
     const std::string script = dir / "run.sh";
     test::WriteFile(script, "cd '" + (dir / "inst/bin") + "'\n"
-                            "timeout 200 ./game >'" + (dir / "out") + "' 2>&1 &\n"
+                            "timeout --foreground 200 ./game >'" + (dir / "out") + "' 2>&1 &\n"
                             "pid=$!\n"
                             "n=0; until grep -q 'Debugger: in the hall' report.log 2>/dev/null || [ $n -ge 500 ]; do "
                             "sleep 0.2; n=$((n+1)); done\n"
