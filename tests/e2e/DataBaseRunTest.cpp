@@ -353,9 +353,10 @@ TEST(EndToEnd, TheDesksEncyclopaediaListsSubChaptersThenCardsAndShowsACard)
     // The chapter without pictures: a page a card, sub-chapter by sub-chapter, each sub-chapter's
     // first page with the chapter's and the sub-chapter's names.
     EXPECT_EQ("3", test::PdfInfo(chapter, "Pages"));
-    ExpectInOrder(chapter, {"Le cabinet de curiosit\xC3\xA9s", "Instruments d'optique", "Le prisme", "Un prisme de verre",
-                            "La loupe", "Une lentille convexe", "Le cabinet de curiosit\xC3\xA9s", "Objets trouv\xC3\xA9s",
-                            "La vieille clef", "Une clef de laiton"});
+    ExpectInOrder(chapter,
+                  {"Le cabinet de curiosit\xC3\xA9s", "Instruments d'optique", "Le prisme", "Un prisme de verre",
+                   "La loupe", "Une lentille convexe", "Le cabinet de curiosit\xC3\xA9s", "Objets trouv\xC3\xA9s",
+                   "La vieille clef", "Une clef de laiton"});
     EXPECT_NE(std::string::npos, test::PdfText(chapter, 3).find("La vieille clef"));
     EXPECT_EQ(std::string::npos, test::PdfText(chapter).find("Prisme de verre taill")) << "no picture texts";
     // The database with pictures: the cards without a picture print no page, the prism's page

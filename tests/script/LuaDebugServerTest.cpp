@@ -276,7 +276,8 @@ TEST_F(LuaDebugServerTest, AProgramAskedToEndAtABreakpointRunsOnAndWaitsForNoAns
     {
         SCOPED_TRACE(c.name);
         g_messages.clear();
-        s_engine = CreateWindowExA(0, "LuaDebugServerTest", "Engine", 0, 0, 0, 8, 8, nullptr, nullptr, nullptr, nullptr);
+        s_engine = CreateWindowExA(0, "LuaDebugServerTest", "Engine", 0, 0, 0, 8, 8, nullptr, nullptr, nullptr,
+                                   nullptr);
         MakeClient();
         CLuaDebugServer server(s_engine);
         g_server = &server;
