@@ -49,8 +49,6 @@ std::string CurrentScene(CCore* core)
     return scene ? scene : "";
 }
 
-void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
-
 void Shoot(const char* name)
 {
     const std::vector<uint32_t> pixels = e2e::ReadBackBuffer();
@@ -84,8 +82,8 @@ bool MoveOntoLink(const CLinkTextItem* links, int32_t card)
     for (const LinkRecord& link : links->m_Links)
         if (link.cardIndex == card)
         {
-            MoveMouse(int(links->m_X * w) + (link.left + link.right) / 2,
-                      int(links->m_Y * h) + (link.top + link.bottom) / 2 - links->m_nScrollOffset);
+            e2e::MoveMouseTo(int(links->m_X * w) + (link.left + link.right) / 2,
+                             int(links->m_Y * h) + (link.top + link.bottom) / 2 - links->m_nScrollOffset);
             g_mark.Set();
             return true;
         }
@@ -140,7 +138,7 @@ void Drive(CTimedTask*)
         if (CurrentScene(core) != "Desk" || core->IsTransitionRunning())
             return;
         // The book at the desk's top right (sample/levels/Level1.txt places its zone).
-        MoveMouse(545, 120);
+        e2e::MoveMouseTo(545, 120);
         g_mark.Set();
         g_step = 2;
         break;
