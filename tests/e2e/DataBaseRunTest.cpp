@@ -305,7 +305,9 @@ TEST(EndToEnd, TheDesksEncyclopaediaListsSubChaptersThenCardsAndShowsACard)
     EXPECT_EQ(log.find("LUA ERROR"), std::string::npos) << log;
     SetProgramPath("");
 
-    // Four documents reached the queue: the card, the screenshot, the chapter and the database.
+    // Four documents reached the queue: the card, the screenshot, the chapter and the database
+    // (the last one may still be on its way to the capture folder).
+    ASSERT_FALSE(cups.WaitForJob(before + 3).empty()) << "four documents captured";
     const std::vector<std::string> jobs = cups.Jobs();
     ASSERT_EQ(before + 4, jobs.size());
     const std::string& card = jobs[before];
