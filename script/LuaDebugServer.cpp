@@ -257,6 +257,14 @@ void CLuaDebugServer::Post(uint32_t kind, uint32_t size, const void* data)
         ClientGone();
 }
 
+bool CLuaDebugServer::EngineEnding()
+{
+    if (!IsWindow(m_hEngineWindow))
+        return true;
+    MSG msg;
+    return PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
+}
+
 void CLuaDebugServer::WaitForAcknowledge()
 {
     uint32_t start = timeGetTime();
@@ -266,7 +274,9 @@ void CLuaDebugServer::WaitForAcknowledge()
             return;
         if (!DispatchOneMessage() && m_bConnected && m_pAcknowledge->Wait(1))
             return;
-        if (!m_bConnected)
+        // An acknowledgement addressed to a window that is gone never comes: the program goes on
+        // to its end without waiting for it at every message.
+        if (!m_bConnected || EngineEnding())
             return;
         if (!ClientAlive())
         {
@@ -287,9 +297,16 @@ void CLuaDebugServer::WaitForResume()
     {
         if (!DispatchOneMessage() && m_bConnected && m_pResume->Wait(1))
             return;
-        // A client that went away leaves the script running on.
+        // A client that went away leaves the script running on, and so does a program asked to
+        // end while it is stopped (its window closed, its quit message posted): the script runs
+        // on, so that the program reaches its own loop and ends.
         if (!m_bConnected)
             return;
+        if (EngineEnding())
+        {
+            m_bBreakPending = m_bStepInto = m_bStepOver = false;
+            return;
+        }
         if (!ClientAlive())
         {
             ClientGone();

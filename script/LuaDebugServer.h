@@ -96,6 +96,10 @@ private:
     bool FindClient();
     void WaitForAcknowledge();
     void WaitForResume();
+    // Whether nothing the client sends can reach the link any more: the engine's window, which
+    // the client answers, is gone (a close, the stop signals' among them, destroys it), or the
+    // program's quit message waits for its own loop. The waits end then.
+    bool EngineEnding();
     // The client is gone (it said so, or its connection closed): box, then disconnect.
     void ClientGone();
     bool ClientAlive();

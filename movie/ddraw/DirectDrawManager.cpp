@@ -75,24 +75,6 @@ constexpr DWORD CAPS_VIDEO = 0x10004040;
 constexpr DWORD CAPS_AGP = 0x20004040;
 constexpr DWORD CAPS_SYSTEM = 0x840;
 
-// The position of the lowest set bit and the width of a mask; an empty mask has 0 and 0.
-void MaskPlace(DWORD mask, int32_t& shift, int32_t& bits)
-{
-    shift = bits = 0;
-    if (!mask)
-        return;
-    while (!(mask & 1u))
-    {
-        mask >>= 1;
-        ++shift;
-    }
-    while (mask & 1u)
-    {
-        mask >>= 1;
-        ++bits;
-    }
-}
-
 // A component of bits width to 8 bits, and back; never a negative shift.
 uint8_t Widen(DWORD value, int32_t bits)
 {

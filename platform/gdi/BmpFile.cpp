@@ -16,28 +16,10 @@ bool Refuse(std::string* error, const char* reason)
     return false;
 }
 
-// The position of a mask's lowest set bit and its width; an empty mask has neither.
-void MaskPlace(uint32_t mask, int& shift, int& bits)
-{
-    shift = bits = 0;
-    if (!mask)
-        return;
-    while (!(mask & 1u))
-    {
-        mask >>= 1;
-        ++shift;
-    }
-    while (mask & 1u)
-    {
-        mask >>= 1;
-        ++bits;
-    }
-}
-
 // A channel of bits width widened (or narrowed) to 8 bits.
 uint32_t Channel(uint32_t value, uint32_t mask)
 {
-    int shift, bits;
+    int32_t shift, bits;
     MaskPlace(mask, shift, bits);
     if (!bits)
         return 0;
@@ -283,4 +265,21 @@ HANDLE LoadImageA(HINSTANCE, const char* name, unsigned type, int, int, unsigned
     // Rows of 32-bit pixels need no padding: the pixels go as they are (B, G, R, 0 bytes).
     std::memcpy(bits, image.pixels.data(), image.pixels.size() * sizeof(uint32_t));
     return bitmap;
+}
+
+void MaskPlace(uint32_t mask, int32_t& shift, int32_t& bits)
+{
+    shift = bits = 0;
+    if (!mask)
+        return;
+    while (!(mask & 1u))
+    {
+        mask >>= 1;
+        ++shift;
+    }
+    while (mask & 1u)
+    {
+        mask >>= 1;
+        ++bits;
+    }
 }

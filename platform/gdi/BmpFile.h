@@ -33,6 +33,10 @@ struct BmpImage
     std::vector<uint32_t> pixels;
 };
 
+// The position of a colour mask's lowest set bit and the mask's width; an empty mask (no alpha)
+// has 0 and 0. Bit-field bitmaps and surface pixel formats take their components' places so.
+void MaskPlace(uint32_t mask, int32_t& shift, int32_t& bits);
+
 // Reads a bitmap from bytes; false (with the reason in error when given) when they are not one.
 bool ReadBmp(const uint8_t* data, size_t size, BmpImage& image, std::string* error = nullptr);
 // Reads a bitmap file by host path.

@@ -65,8 +65,6 @@ bool InScene(const char* name)
     return scene && std::string(scene) == name;
 }
 
-void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
-
 // The workshop as the store holds it, in one line.
 std::string Workshop()
 {
@@ -139,7 +137,7 @@ void Drive(CTimedTask*)
         store.m_Carried = CInventoryObject("Key", -1, timeGetTime());
         store.m_pDragSprite = key->CreateCopy("Key", key->GetX(), key->GetY());
         page->Drag(store.m_pDragSprite);
-        MoveMouse(MOUSE_X, MOUSE_Y);
+        e2e::MoveMouseTo(MOUSE_X, MOUSE_Y);
         g_mark.Set();
         g_step = 21;
         break;

@@ -58,10 +58,9 @@ bool InScene(const char* name)
     return scene && std::string(scene) == name;
 }
 
-void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
 void MoveTo(const CWidget* widget)
 {
-    MoveMouse(int((widget->m_X + widget->m_W / 2) * kWidth), int((widget->m_Y + widget->m_H / 2) * kHeight));
+    e2e::MoveMouseTo(int((widget->m_X + widget->m_W / 2) * kWidth), int((widget->m_Y + widget->m_H / 2) * kHeight));
 }
 
 bool Waited(uint32_t ms) { return g_mark.Waited(ms); }
@@ -137,7 +136,7 @@ void Drive(CTimedTask*)
     case 1:
         if (!InScene("Warp_1"))
             return;
-        MoveMouse(kFanX, kFanY);
+        e2e::MoveMouseTo(kFanX, kFanY);
         Next();
         break;
     case 2:
@@ -218,7 +217,7 @@ void Drive(CTimedTask*)
             }
         std::fprintf(stderr, "picture: %s, %s\n", full->m_bVisible && full->m_pItem ? "full screen" : "not shown",
                      red > 20000 ? "the hall's face on screen" : "nothing on screen");
-        MoveMouse(320, 200);
+        e2e::MoveMouseTo(320, 200);
         Next();
         break;
     }

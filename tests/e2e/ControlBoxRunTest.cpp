@@ -59,15 +59,13 @@ std::string Text()
 
 CWidget* Widget(const std::string& name) { return e2e::PageWidget(name); }
 
-void MoveMouse(int x, int y) { e2e::MoveMouseTo(x, y); }
-
 void MoveTo(const std::string& name)
 {
     CWidget* widget = Widget(name);
     if (!widget)
         Fail("no widget " + name);
     const float w = float(Core()->GetScreenWidth()), h = float(Core()->GetScreenHeight());
-    MoveMouse(int((widget->m_X + widget->m_W / 2) * w), int((widget->m_Y + widget->m_H / 2) * h));
+    e2e::MoveMouseTo(int((widget->m_X + widget->m_W / 2) * w), int((widget->m_Y + widget->m_H / 2) * h));
 }
 
 // Clicks the queued widgets one after the other; true once none is left.

@@ -52,8 +52,6 @@ CCreditsInterface* Credits()
     return core ? dynamic_cast<CCreditsInterface*>(core->GetCurrentInterface()) : nullptr;
 }
 
-void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
-
 bool Waited(uint32_t ms) { return g_mark.Waited(ms); }
 
 void Next()
@@ -109,7 +107,8 @@ void Drive(CTimedTask*)
         CWidget* button = menu->GetMenuGroup() ? menu->GetMenuGroup()->FindByName("Credits") : nullptr;
         if (!button)
             Fail("no credits button");
-        MoveMouse(int((button->m_X + button->m_W / 2) * kWidth), int((button->m_Y + button->m_H / 2) * kHeight));
+        e2e::MoveMouseTo(int((button->m_X + button->m_W / 2) * kWidth),
+                         int((button->m_Y + button->m_H / 2) * kHeight));
         std::fprintf(stderr, "menu displayed\n");
         Next();
         break;

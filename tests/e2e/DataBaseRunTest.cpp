@@ -3,15 +3,21 @@
 // encyclopaedia's page; its link list shows the chapter's sub-chapters, a click on the optical
 // instruments lists their cards, and a click on the prism shows its title and body beside the
 // list. The action links then print the card, switch grey printing on and print the screen, and
-// the link back leads to the sub-chapters, then to the desk.
+// the link back leads to the sub-chapters, then to the desk. There the chapter and the whole
+// database are printed, and with no print server to ask, "PrintCard" answers -1.
 //
-// With ALDANE_E2E_SHOTS set, the screens are written there as PNG pictures.
+// The run prints through the private CUPS daemon (ctest fixture aldane_cups), whose queue is the
+// default: its capture folder receives the card's page, the grey screenshot, the chapter and the
+// database as four PDF jobs, read back with poppler.
+//
+// With ALDANE_E2E_SHOTS set, the screens and the printed PDFs are written there.
 #include "core/Core.h"
 #include "display/DirectDrawSurface.h"
 #include "display/Input.h"
 #include "platform/input/InputEvents.h"
 #include "platform/system/Process.h"
 #include "scene/TxtItem.h"
+#include "support/PrivateCups.h"
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
@@ -25,7 +31,7 @@
 
 namespace
 {
-constexpr double DRIVER_LIMIT_SECONDS = 60.0;
+constexpr double DRIVER_LIMIT_SECONDS = 120.0;
 constexpr uint32_t WAIT_MS = 300;
 
 int g_step = 0;
@@ -42,8 +48,6 @@ std::string CurrentScene(CCore* core)
     const char* scene = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
     return scene ? scene : "";
 }
-
-void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
 
 void Shoot(const char* name)
 {
@@ -78,8 +82,8 @@ bool MoveOntoLink(const CLinkTextItem* links, int32_t card)
     for (const LinkRecord& link : links->m_Links)
         if (link.cardIndex == card)
         {
-            MoveMouse(int(links->m_X * w) + (link.left + link.right) / 2,
-                      int(links->m_Y * h) + (link.top + link.bottom) / 2 - links->m_nScrollOffset);
+            e2e::MoveMouseTo(int(links->m_X * w) + (link.left + link.right) / 2,
+                             int(links->m_Y * h) + (link.top + link.bottom) / 2 - links->m_nScrollOffset);
             g_mark.Set();
             return true;
         }
@@ -134,7 +138,7 @@ void Drive(CTimedTask*)
         if (CurrentScene(core) != "Desk" || core->IsTransitionRunning())
             return;
         // The book at the desk's top right (sample/levels/Level1.txt places its zone).
-        MoveMouse(545, 120);
+        e2e::MoveMouseTo(545, 120);
         g_mark.Set();
         g_step = 2;
         break;
@@ -221,6 +225,12 @@ void Drive(CTimedTask*)
         if (!g_mark.Waited(WAIT_MS) || core->IsDialogMode())
             return;
         std::fprintf(stderr, "back to the desk: %s\n", CurrentScene(core).c_str());
+        // The chapter without pictures, the database with them.
+        std::fprintf(stderr, "chapter %s\n", e2e::Evaluate("PrintChapter(1, 0)").c_str());
+        std::fprintf(stderr, "database %s\n", e2e::Evaluate("PrintDatabase(1)").c_str());
+        // A port where no print server listens: there is no default printer.
+        setenv("CUPS_SERVER", "127.0.0.1:1", 1);
+        std::fprintf(stderr, "no printer %s\n", e2e::Evaluate("PrintCard(101, 2)").c_str());
         Run("ExitGame()");
         g_step = 22;
         break;
@@ -229,16 +239,46 @@ void Drive(CTimedTask*)
     }
 }
 
-[[noreturn]] void RunGame()
+[[noreturn]] void RunGame() { e2e::RunGameApp({{"database e2e failed", &g_step, 22, &Drive, DRIVER_LIMIT_SECONDS}}); }
+
+// Where the texts stand in the text of a PDF, in order: the offset of each, npos from the first
+// that is missing or out of order on.
+std::vector<size_t> InOrder(const std::string& text, const std::vector<std::string>& parts)
 {
-    e2e::RunGameApp({{"database e2e failed", &g_step, 22, &Drive, DRIVER_LIMIT_SECONDS}});
+    std::vector<size_t> at;
+    size_t from = 0;
+    for (const std::string& part : parts)
+    {
+        size_t found = from == std::string::npos ? std::string::npos : text.find(part, from);
+        at.push_back(found);
+        from = found == std::string::npos ? found : found + part.size();
+    }
+    return at;
 }
+
+void ExpectInOrder(const std::string& pdf, const std::vector<std::string>& parts)
+{
+    const std::string text = test::PdfText(pdf);
+    const std::vector<size_t> at = InOrder(text, parts);
+    for (size_t i = 0; i < parts.size(); ++i)
+        EXPECT_NE(at[i], std::string::npos) << "\"" << parts[i] << "\" in order in " << pdf << ":\n" << text;
+}
+
+bool Coloured(const unsigned char* p)
+{
+    return std::abs(p[0] - p[1]) > 24 || std::abs(p[1] - p[2]) > 24 || std::abs(p[0] - p[2]) > 24;
+}
+bool NotWhite(const unsigned char* p) { return p[0] < 200 || p[1] < 200 || p[2] < 200; }
 } // namespace
 
 TEST(EndToEnd, TheDesksEncyclopaediaListsSubChaptersThenCardsAndShowsACard)
 {
     const char* sample = std::getenv("ALDANE_DATA_DIR");
     ASSERT_NE(sample, nullptr);
+    test::PrivateCups cups;
+    ASSERT_TRUE(cups.Find()) << "needs the private CUPS daemon (ctest fixture aldane_cups)";
+    cups.Use();
+    const size_t before = cups.Jobs().size();
     test::TempDir dir;
     e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\n");
 
@@ -250,12 +290,78 @@ TEST(EndToEnd, TheDesksEncyclopaediaListsSubChaptersThenCardsAndShowsACard)
                 "re blanche en couleurs : rouge, orange, jaune, vert, bleu et violet. Voir aussi la loupe.\n"
                 "back to the sub-chapters: 10 20\n"
                 "back to the desk: Desk\n"
+                "chapter 0\n"
+                "database 0\n"
+                "no printer -1\n"
                 "ended");
+    cups.Use();
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");
-    for (const char* line : {"Desk: the encyclopaedia", "Encyclo: open", "Encyclo: sub-chapter 10", "Encyclo: card 101",
-                             "Encyclo: print card 101: ", "Encyclo: grey 1", "Encyclo: print screen: ",
-                             "Encyclo: back to the desk"})
+    for (const char* line :
+         {"Desk: the encyclopaedia", "Encyclo: open", "Encyclo: sub-chapter 10", "Encyclo: card 101",
+          "Encyclo: print card 101: 0", "Encyclo: grey 1", "Encyclo: print screen: 0", "Encyclo: back to the desk",
+          "CPrintManager \\ CreatePrinter : Aucune imprimante par d\xC3\xA9"
+          "faut !"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(log.find("LUA ERROR"), std::string::npos) << log;
     SetProgramPath("");
+
+    // Four documents reached the queue: the card, the screenshot, the chapter and the database
+    // (the last one may still be on its way to the capture folder).
+    ASSERT_FALSE(cups.WaitForJob(before + 3).empty()) << "four documents captured";
+    const std::vector<std::string> jobs = cups.Jobs();
+    ASSERT_EQ(before + 4, jobs.size());
+    const std::string& card = jobs[before];
+    const std::string& screenshot = jobs[before + 1];
+    const std::string& chapter = jobs[before + 2];
+    const std::string& database = jobs[before + 3];
+    if (const char* keep = std::getenv("ALDANE_E2E_SHOTS"))
+        for (const std::string& pdf : jobs)
+            test::RunCommand("cp '" + pdf + "' '" + keep + "/encyclo-" + test::JobFile(pdf, ".title") + ".pdf'");
+    const std::vector<std::pair<std::string, std::string>> documents = {
+        {card, "PrintCard"}, {screenshot, "Screenshot"}, {chapter, "PrintChapter"}, {database, "PrintDatabase"}};
+    for (const auto& [pdf, title] : documents)
+    {
+        EXPECT_EQ(title, test::JobFile(pdf, ".title")) << pdf;
+        EXPECT_EQ(title, test::PdfInfo(pdf, "Title")) << pdf;
+        EXPECT_NE(std::string::npos, test::PdfInfo(pdf, "Page size").find("595.2")) << pdf; // A4
+    }
+
+    // The card: one page, the chapter, the sub-chapter, the title, then the body.
+    EXPECT_EQ("1", test::PdfInfo(card, "Pages"));
+    ExpectInOrder(card, {"Le cabinet de curiosit\xC3\xA9s", "Instruments d'optique", "Le prisme",
+                         "Un prisme de verre", "Voir aussi la loupe."});
+    // Its picture stands under the title, centred across the page; the greyscale was not on yet.
+    test::PdfRaster page;
+    ASSERT_TRUE(page.Load(card, 1, 40));
+    int picture[4];
+    ASSERT_TRUE(page.Box(Coloured, picture)) << "the card's picture is in colour";
+    EXPECT_NEAR(picture[0], page.width - 1 - picture[2], 3) << "centred";
+    EXPECT_GT(picture[1], page.height / 8) << "under the title";
+
+    // The screenshot, with greyscale on: the game's picture centred on the page, grey only.
+    EXPECT_EQ("1", test::PdfInfo(screenshot, "Pages"));
+    test::PdfRaster shot;
+    ASSERT_TRUE(shot.Load(screenshot, 1, 40));
+    int area[4];
+    ASSERT_TRUE(shot.Box(NotWhite, area));
+    EXPECT_NEAR(area[1], shot.height - 1 - area[3], 3);
+    EXPECT_NEAR(area[0], shot.width - 1 - area[2], 3);
+    EXPECT_NEAR((area[3] - area[1]) * 4, (area[2] - area[0]) * 3, 12) << "the 4:3 picture";
+    int coloured[4];
+    EXPECT_FALSE(shot.Box(Coloured, coloured)) << "greyscale pixels are grey";
+
+    // The chapter without pictures: a page a card, sub-chapter by sub-chapter, each sub-chapter's
+    // first page with the chapter's and the sub-chapter's names.
+    EXPECT_EQ("3", test::PdfInfo(chapter, "Pages"));
+    ExpectInOrder(chapter,
+                  {"Le cabinet de curiosit\xC3\xA9s", "Instruments d'optique", "Le prisme", "Un prisme de verre",
+                   "La loupe", "Une lentille convexe", "Le cabinet de curiosit\xC3\xA9s", "Objets trouv\xC3\xA9s",
+                   "La vieille clef", "Une clef de laiton"});
+    EXPECT_NE(std::string::npos, test::PdfText(chapter, 3).find("La vieille clef"));
+    EXPECT_EQ(std::string::npos, test::PdfText(chapter).find("Prisme de verre taill")) << "no picture texts";
+    // The database with pictures: the cards without a picture print no page, the prism's page
+    // has its picture's texts.
+    EXPECT_EQ("1", test::PdfInfo(database, "Pages"));
+    ExpectInOrder(database, {"Le cabinet de curiosit\xC3\xA9s", "Instruments d'optique", "Le prisme",
+                             "Prisme de verre taill\xC3\xA9", "Collection du cabinet", "Un prisme de verre"});
 }

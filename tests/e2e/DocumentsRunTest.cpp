@@ -58,8 +58,6 @@ std::string CurrentScene(CCore* core)
     return scene ? scene : "";
 }
 
-void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
-
 // The middle of a widget of the root in screen pixels.
 void MoveOnto(const CWidget* widget)
 {
@@ -71,7 +69,7 @@ void MoveOnto(const CWidget* widget)
         x = parent->m_X + x * parent->m_W;
         y = parent->m_Y + y * parent->m_H;
     }
-    MoveMouse(int(x * w), int(y * h));
+    e2e::MoveMouseTo(int(x * w), int(y * h));
 }
 
 void Shoot(const char* name)
@@ -123,7 +121,7 @@ void Drive(CTimedTask*)
         if (CurrentScene(core) != "Desk" || core->IsTransitionRunning())
             return;
         // The note on the desk (sample/views.cmake places it).
-        MoveMouse(305, 295);
+        e2e::MoveMouseTo(305, 295);
         g_mark.Set();
         g_step = 2;
         break;
@@ -190,7 +188,7 @@ void Drive(CTimedTask*)
                      YesNo(hud->m_pInHand->m_pParent == hud->GetRoot()));
         Shoot("journal-closed");
         // The key too, then to the hall.
-        MoveMouse(135, 295);
+        e2e::MoveMouseTo(135, 295);
         g_mark.Set();
         g_step = 10;
         break;
@@ -207,7 +205,7 @@ void Drive(CTimedTask*)
         if (CurrentScene(core) != "Warp_1" || core->IsTransitionRunning())
             return;
         // The notice board left of the door.
-        MoveMouse(100, 240);
+        e2e::MoveMouseTo(100, 240);
         g_mark.Set();
         g_step = 13;
         break;

@@ -116,8 +116,6 @@ e2e::Mark g_click;
 constexpr uint32_t WAIT_MS = 300;
 uint32_t g_mushroomTaken = 0;
 
-void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
-
 // How many of the desk's objects the back buffer shows: an object shows when most of its
 // picture's colour is in its box (the mouse is kept away from them).
 int ObjectsShown(const char* shot)
@@ -200,7 +198,7 @@ void Drive(CTimedTask*)
     {
         // The next object: the mouse onto it; once the hand cursor shows, a click.
         const DeskObject& o = kDeskObjects[g_object];
-        MoveMouse(o.x, o.y);
+        e2e::MoveMouseTo(o.x, o.y);
         g_click.Set();
         g_step = 21;
         break;
@@ -244,7 +242,7 @@ void Drive(CTimedTask*)
             g_step = 20;
             break;
         }
-        MoveMouse(40, 200);
+        e2e::MoveMouseTo(40, 200);
         g_click.Set();
         g_step = 24;
         break;

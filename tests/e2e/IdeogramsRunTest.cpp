@@ -66,8 +66,6 @@ bool InScene(const char* name)
            !core->IsTransitionRunning();
 }
 
-void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
-
 // A click of the left button on the widget's centre over the driver's passes: the mouse goes
 // there, the press, then the release, 150 ms apart; true once the button is up again.
 bool ClickWidget(const CWidget* widget)
@@ -80,7 +78,8 @@ bool ClickWidget(const CWidget* widget)
     switch (g_clickPhase)
     {
     case 0:
-        MoveMouse(int((widget->m_X + widget->m_W * 0.5f) * kWidth), int((widget->m_Y + widget->m_H * 0.5f) * kHeight));
+        e2e::MoveMouseTo(int((widget->m_X + widget->m_W * 0.5f) * kWidth),
+                         int((widget->m_Y + widget->m_H * 0.5f) * kHeight));
         break;
     case 1: InjectMouseButton(0, true); break;
     default:

@@ -77,11 +77,6 @@ CGameInterface* GamePage()
     return core ? dynamic_cast<CGameInterface*>(core->GetMainInterface()) : nullptr;
 }
 
-void MoveMouse(int x, int y)
-{
-    InjectMouseMotion(x - MouseX, y - MouseY);
-}
-
 // A widget of the menu's group, by name.
 CWidget* MenuWidget(const char* name)
 {
@@ -106,10 +101,7 @@ Box Pixels(const CWidget* widget)
             int((widget->m_Y + widget->m_H) * kHeight + 0.5f)};
 }
 
-void MoveTo(const CWidget* widget)
-{
-    MoveMouse(Pixels(widget).CentreX(), Pixels(widget).CentreY());
-}
+void MoveTo(const CWidget* widget) { e2e::MoveMouseTo(Pixels(widget).CentreX(), Pixels(widget).CentreY()); }
 
 // The back buffer as the last frame presented it (0xRRGGBB), written as a PPM picture when a
 // folder for them is given.
@@ -245,7 +237,7 @@ void Drive(CTimedTask*)
         // The menu is up once its opening has ended; the mouse goes out of the way.
         if (!menu || !menu->IsDisplayed())
             return;
-        MoveMouse(600, 20);
+        e2e::MoveMouseTo(600, 20);
         std::fprintf(stderr, "menu displayed\n");
         Next();
         break;
@@ -388,7 +380,7 @@ void Drive(CTimedTask*)
             return;
         }
         std::fprintf(stderr, "carrying %s\n", carried->GetName().c_str());
-        MoveMouse(260, 420);
+        e2e::MoveMouseTo(260, 420);
         Next();
         break;
     }
@@ -465,8 +457,8 @@ void Drive(CTimedTask*)
             Fail("no subject list");
         const LinkRecord& first = list->m_Links[0];
         std::fprintf(stderr, "subjects shown, first link: %s\n", first.text.c_str());
-        MoveMouse(int(list->GetX() * kWidth + 0.5f) + (first.left + first.right) / 2,
-                  int(list->GetY() * kHeight + 0.5f) + (first.top + first.bottom) / 2);
+        e2e::MoveMouseTo(int(list->GetX() * kWidth + 0.5f) + (first.left + first.right) / 2,
+                         int(list->GetY() * kHeight + 0.5f) + (first.top + first.bottom) / 2);
         Next();
         break;
     }

@@ -81,8 +81,6 @@ T* Item(const char* name)
     return item;
 }
 
-void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
-
 void WriteShot(const char* name) { e2e::WritePicture(name, g_core->shot, kWidth, kHeight); }
 
 struct Rgb
@@ -202,7 +200,8 @@ void Drive(CTimedTask*)
         // The first line, in the middle of its height.
         g_pickedLine = list->GetFirstVisible();
         const float lineHeight = list->m_fLineHeight * kHeight;
-        MoveMouse(int((list->m_fTextLeft + 0.05f) * kWidth), int(list->m_fTextTop * kHeight + 0.5f * lineHeight));
+        e2e::MoveMouseTo(int((list->m_fTextLeft + 0.05f) * kWidth),
+                         int(list->m_fTextTop * kHeight + 0.5f * lineHeight));
         break;
     }
     case PICK_MOVE:
@@ -222,14 +221,14 @@ void Drive(CTimedTask*)
         CSprItem& thumb = slider->GetThumb();
         g_knobX = int((thumb.GetX() + thumb.GetWidth() / 2) * kWidth);
         g_knobY = int((thumb.GetY() + thumb.GetHeight() / 2) * kHeight);
-        MoveMouse(g_knobX, g_knobY);
+        e2e::MoveMouseTo(g_knobX, g_knobY);
         break;
     }
     case SLIDER_MOVE:
         InjectMouseButton(0, true);
         break;
     case SLIDER_PRESS:
-        MoveMouse(g_knobX, g_knobY + 40);
+        e2e::MoveMouseTo(g_knobX, g_knobY + 40);
         break;
     case SLIDER_DRAG:
         InjectMouseButton(0, false);
@@ -247,7 +246,7 @@ void Drive(CTimedTask*)
             Fail("the sound categories have different volumes");
         std::fprintf(stderr, "slider at %ld, volume %ld\n", std::lround(slider->GetValue()), effects);
         // Away from the items for the picture.
-        MoveMouse(600, 20);
+        e2e::MoveMouseTo(600, 20);
         break;
     }
     case CHECK_SHOT:
@@ -270,8 +269,8 @@ void Drive(CTimedTask*)
         if (link->m_Links.empty())
             Fail("the link text has no link");
         const LinkRecord& record = link->m_Links[0];
-        MoveMouse(int(link->GetX() * kWidth + 0.5f) + (record.left + record.right) / 2,
-                  int(link->GetY() * kHeight + 0.5f) + (record.top + record.bottom) / 2);
+        e2e::MoveMouseTo(int(link->GetX() * kWidth + 0.5f) + (record.left + record.right) / 2,
+                         int(link->GetY() * kHeight + 0.5f) + (record.top + record.bottom) / 2);
         break;
     }
     case LINK_MOVE:

@@ -69,8 +69,6 @@ std::string Scene()
     return scene ? scene : "";
 }
 
-void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
-
 bool Waited(uint32_t ms) { return g_mark.Waited(ms); }
 
 void Next()
@@ -142,7 +140,7 @@ void Drive(CTimedTask*)
         }
         if (!Waited(3000))
             return;
-        MoveMouse(600, 20);
+        e2e::MoveMouseTo(600, 20);
         Mark("menu");
         Next();
         break;
@@ -156,7 +154,8 @@ void Drive(CTimedTask*)
             CWidget* button = menu && menu->GetMenuGroup() ? menu->GetMenuGroup()->FindByName("NewGame") : nullptr;
             if (!button)
                 Fail("no new game button");
-            MoveMouse(int((button->m_X + button->m_W / 2) * kWidth), int((button->m_Y + button->m_H / 2) * kHeight));
+            e2e::MoveMouseTo(int((button->m_X + button->m_W / 2) * kWidth),
+                             int((button->m_Y + button->m_H / 2) * kHeight));
         }
         Next();
         break;
@@ -174,7 +173,7 @@ void Drive(CTimedTask*)
             return;
         }
         // The door ahead: the mouse rests on it.
-        MoveMouse(320, 240);
+        e2e::MoveMouseTo(320, 240);
         std::fprintf(stderr, "in the hall\n");
         Next();
         break;
@@ -212,7 +211,7 @@ void Drive(CTimedTask*)
             return;
         Mark("workshop-end");
         // The desk ahead, below the horizon.
-        MoveMouse(320, 420);
+        e2e::MoveMouseTo(320, 420);
         Next();
         break;
     case 9:
@@ -228,7 +227,7 @@ void Drive(CTimedTask*)
             return;
         }
         // Away from the band back to the workshop.
-        MoveMouse(320, 100);
+        e2e::MoveMouseTo(320, 100);
         std::fprintf(stderr, "on the desk\n");
         Next();
         break;

@@ -91,8 +91,6 @@ T* Item(const char* name)
     return item;
 }
 
-void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
-
 bool Waited(uint32_t ms) { return g_mark.Waited(ms); }
 
 void Next()
@@ -114,7 +112,9 @@ bool ClickAt(int x, int y)
     g_mark.Set();
     switch (g_clickPhase)
     {
-    case 0: MoveMouse(x, y); break;
+    case 0:
+        e2e::MoveMouseTo(x, y);
+        break;
     case 1: InjectMouseButton(0, true); break;
     default:
         InjectMouseButton(0, false);

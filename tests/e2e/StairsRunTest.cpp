@@ -42,8 +42,6 @@ std::string CurrentScene()
     return scene ? scene : "";
 }
 
-void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
-
 bool Waited(uint32_t ms) { return g_mark.Waited(ms); }
 
 void Next()
@@ -73,7 +71,7 @@ void Drive(CTimedTask*)
         if (CurrentScene() != "Warp_1" || core->GetCurrentInterface() != core->GetMainInterface() || !Waited(500))
             return;
         // To the right edge: the view turns towards the stairs.
-        MoveMouse(639, 240);
+        e2e::MoveMouseTo(639, 240);
         Next();
         break;
     case 2:
@@ -85,7 +83,7 @@ void Drive(CTimedTask*)
                 Fail("the view does not turn to the stairs");
             return;
         }
-        MoveMouse(320, 240);
+        e2e::MoveMouseTo(320, 240);
         Next();
         break;
     }

@@ -121,8 +121,6 @@ T* Item(const char* name)
     return item;
 }
 
-void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
-
 bool Waited(uint32_t ms) { return timeGetTime() - g_mark >= ms; }
 
 void Next()
@@ -176,7 +174,9 @@ bool ClickAt(int x, int y)
     g_mark = timeGetTime();
     switch (g_clickPhase)
     {
-    case 0: MoveMouse(x, y); break;
+    case 0:
+        e2e::MoveMouseTo(x, y);
+        break;
     case 1: InjectMouseButton(0, true); break;
     default:
         InjectMouseButton(0, false);
@@ -378,7 +378,7 @@ void Drive(CTimedTask*)
         }
         if (!Waited(3000))
             return;
-        MoveMouse(600, 20);
+        e2e::MoveMouseTo(600, 20);
         Mark("menu");
         Next();
         break;
@@ -404,7 +404,7 @@ void Drive(CTimedTask*)
         std::fprintf(stderr, "intro %s: %s pictures, subtitle \"%s\" %s\n", g_intro.name.c_str(),
                      g_intro.pictures >= 20 ? "its" : "too few", g_intro.subtitle.c_str(),
                      g_intro.subtitlePixels > 100 ? "on screen" : "missing");
-        MoveMouse(kFanX, kFanY);
+        e2e::MoveMouseTo(kFanX, kFanY);
         Next();
         break;
     case 4:
@@ -461,7 +461,7 @@ void Drive(CTimedTask*)
         if (!InScene("Desk"))
             return Within(10000, "the desk");
         // Off the band back to the workshop.
-        MoveMouse(40, 200);
+        e2e::MoveMouseTo(40, 200);
         Next();
         break;
     case 12:
@@ -500,7 +500,7 @@ void Drive(CTimedTask*)
         }
         if (journalOpen)
             return Within(3000, "the journal to close");
-        MoveMouse(40, 200);
+        e2e::MoveMouseTo(40, 200);
         Next();
         break;
     }
@@ -566,13 +566,13 @@ void Drive(CTimedTask*)
         if (!InScene("Warp_2"))
             return Within(10000, "the workshop again");
         // To the left edge: the view turns to the door back to the hall.
-        MoveMouse(0, 240);
+        e2e::MoveMouseTo(0, 240);
         Next();
         break;
     case 25:
         if (e2e::CameraHeading().yaw > -87.0f)
             return Within(10000, "the view to turn to the door");
-        MoveMouse(320, 240);
+        e2e::MoveMouseTo(320, 240);
         Next();
         break;
     case 26:
@@ -584,13 +584,13 @@ void Drive(CTimedTask*)
         if (!InScene("Warp_1"))
             return Within(10000, "the hall again");
         // To the right edge: the view turns to the stairs.
-        MoveMouse(639, 240);
+        e2e::MoveMouseTo(639, 240);
         Next();
         break;
     case 28:
         if (e2e::CameraHeading().yaw < 87.0f)
             return Within(10000, "the view to turn to the stairs");
-        MoveMouse(320, 240);
+        e2e::MoveMouseTo(320, 240);
         Next();
         break;
     case 29:
@@ -634,7 +634,7 @@ void Drive(CTimedTask*)
         const LinkRecord& first = list->m_Links[0];
         g_linkX = int(list->GetX() * kWidth + 0.5f) + (first.left + first.right) / 2;
         g_linkY = int(list->GetY() * kHeight + 0.5f) + (first.top + first.bottom) / 2;
-        MoveMouse(g_linkX, g_linkY);
+        e2e::MoveMouseTo(g_linkX, g_linkY);
         std::fprintf(stderr, "subjects shown, first: %s\n", first.text.c_str());
         Next();
         break;
@@ -720,7 +720,7 @@ void Drive(CTimedTask*)
     case 42:
         if (!InScene("Desk"))
             return Within(10000, "the loaded desk");
-        MoveMouse(40, 200);
+        e2e::MoveMouseTo(40, 200);
         Next();
         break;
     case 43:

@@ -66,8 +66,6 @@ bool InScene(const char* name)
     return scene && std::string(scene) == name && !core->IsTransitionRunning();
 }
 
-void MoveMouse(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
-
 // The workshop widget whose name begins with the prefix, searched through the groups.
 CWidget* Find(CWidgetGroup* group, const std::string& prefix)
 {
@@ -195,7 +193,7 @@ void ClickWidget(const std::string& prefix, int button = 0)
             Fail("no workshop widget " + prefix + " (" + Store() + ")");
         int x = 0, y = 0;
         Centre(widget, x, y);
-        MoveMouse(x, y);
+        e2e::MoveMouseTo(x, y);
         return true;
     });
     Wait(CLICK_MS);
@@ -234,7 +232,7 @@ void Script()
             Run(("BENCH.SpriteNotify('Bench" + std::string(object) + "', 1, 1)").c_str());
         Run("RemDraggedItem('')");
         std::fprintf(stderr, "taken: %s\n", Store().c_str());
-        MoveMouse(320, 200);
+        e2e::MoveMouseTo(320, 200);
     });
     Wait(SETTLE_MS);
     RightClick();
@@ -318,7 +316,7 @@ void Script()
     // The long strap out of the pile and carried out of the workshop.
     ClickWidget("StoreAll");
     ClickWidget("objinv(SangleLongue ");
-    Do([] { MoveMouse(320, 200); });
+    Do([] { e2e::MoveMouseTo(320, 200); });
     Wait(SETTLE_MS);
     Do([] { Shot("workshop-carrying"); });
     RightClick();
@@ -350,7 +348,7 @@ void Script()
             Fail("the load answered " + e2e::Evaluate("R"));
     });
     Wait(SETTLE_MS);
-    Do([] { MoveMouse(320, 200); });
+    Do([] { e2e::MoveMouseTo(320, 200); });
     RightClick();
     Until("the loaded workshop", [] { return Workshop() != nullptr; });
     Wait(SETTLE_MS);

@@ -3,6 +3,7 @@
 // at once. Client records are handed to the link as its window procedure would.
 #include "script/LuaDebugServer.h"
 
+#include "platform/system/Clock.h"
 #include "platform/system/Debug.h"
 #include "platform/window/Window.h"
 #include "script/lua40/Lua40.h"
@@ -14,6 +15,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,6 +28,8 @@ struct Message
 };
 std::vector<Message> g_messages;
 CLuaDebugServer* g_server = nullptr;
+// Called when the client hears a break record (after it is recorded).
+void (*g_onBreak)() = nullptr;
 
 LRESULT ClientProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -39,6 +43,8 @@ LRESULT ClientProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     COPYDATASTRUCT ack{LUADEBUG_CLIENT_ACK, 0, nullptr};
     if (g_server)
         g_server->OnClientMessage(window, &ack);
+    if (block->dwData == LUADEBUG_ENGINE_BREAK && g_onBreak)
+        g_onBreak();
     return 1;
 }
 
@@ -242,4 +248,70 @@ TEST_F(LuaDebugServerTest, TheWaitsLeaveTheProgramsQuitInTheQueue)
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, WM_QUIT);
     EXPECT_EQ(msg.wParam, 3u);
+}
+
+// A program asked to end while it is stopped at a breakpoint (its window closed, as a stop signal
+// closes it, or its quit message posted) never waits on the client again: the client's answers
+// are addressed to the engine's window, and the program's own loop must get to its end. The stop
+// lets the script run on, and later messages still reach the client without an answer awaited.
+TEST_F(LuaDebugServerTest, AProgramAskedToEndAtABreakpointRunsOnAndWaitsForNoAnswer)
+{
+    const std::string path = dir / "stop.lua";
+    test::WriteFile(path, "STOPPED_AT = 1\nAFTER = 2\nAFTER = 3\n");
+    std::string upper = path;
+    for (char& ch : upper)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    struct Case
+    {
+        const char* name;
+        void (*onBreak)();
+        bool windowGone, quitQueued;
+    };
+    static HWND s_engine;
+    const Case cases[] = {
+        {"window closed", [] { PostMessageA(s_engine, WM_CLOSE, 0, 0); }, true, false},
+        {"quit posted", [] { PostQuitMessage(4); }, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_messages.clear();
+        s_engine = CreateWindowExA(0, "LuaDebugServerTest", "Engine", 0, 0, 0, 8, 8, nullptr, nullptr, nullptr,
+                                   nullptr);
+        MakeClient();
+        CLuaDebugServer server(s_engine);
+        g_server = &server;
+        server.Connect(L);
+        ASSERT_TRUE(server.IsConnected());
+        Hand(server, LUADEBUG_CLIENT_ADD_BREAK, BreakRecord(upper, 2));
+        server.EnterScript(path.c_str());
+
+        // The client hears the break record and never sends the resume.
+        g_onBreak = c.onBreak;
+        const uint32_t start = timeGetTime();
+        EXPECT_EQ(lua40::DoFile(L, path.c_str()), 0);
+        g_onBreak = nullptr;
+        EXPECT_LT(timeGetTime() - start, 1000u);
+        bool stopped = false;
+        for (const Message& m : g_messages)
+            stopped = stopped || m.kind == LUADEBUG_ENGINE_BREAK;
+        EXPECT_TRUE(stopped);
+        lua_getglobal(L, "AFTER");
+        EXPECT_EQ(lua_tonumber(L, -1), 3);
+        lua_pop(L, 1);
+        server.LeaveScript();
+
+        // The closing message reaches the client; no answer is waited for.
+        g_server = nullptr;
+        const uint32_t closing = timeGetTime();
+        server.Send(LUADEBUG_ENGINE_CLOSE, 0, nullptr);
+        EXPECT_EQ(g_messages.back().kind, LUADEBUG_ENGINE_CLOSE);
+        EXPECT_LT(timeGetTime() - closing, 1000u);
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(IsWindow(s_engine) == 0, c.windowGone);
+        MSG msg{};
+        const bool quit = PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message == WM_QUIT;
+        EXPECT_EQ(quit, c.quitQueued);
+        server.Disconnect();
+    }
 }

@@ -58,10 +58,11 @@ struct PrivateCups
         return paths;
     }
 
-    // Waits (up to ten seconds) until more than `count` documents were captured; the newest.
+    // Waits (up to a minute: the daemon hands jobs to the backend in its own time, slower on a
+    // loaded machine) until more than `count` documents were captured; the newest.
     std::string WaitForJob(size_t count) const
     {
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 1200; ++i)
         {
             std::vector<std::string> jobs = Jobs();
             if (jobs.size() > count)

@@ -2,12 +2,15 @@
 // starts under xvfb-run on a copy of the sample with "DEBUGGER" and "DEVMODE" on, and its menu
 // starts a new game at once. The client puts a breakpoint on a line of the hall's Initialize;
 // loading the level stops there; the client reads a local and a global, sets the global, steps
-// over the line that logs it and runs. The game goes on into the hall (a screenshot), its log shows
-// the value set, and when the game is ended the client prints the closing message.
+// over the line that logs it and runs. The game goes on into the hall, drawn in its window (a
+// screenshot), and its log shows the value set. Then the game is sent SIGTERM: a game that was
+// stopped at a breakpoint still ends through its teardown, and the client prints the closing
+// message.
 //
 // ALDANE_E2E_PICTURES=<folder> keeps the screenshot there (PPM).
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
+#include "XvfbRun.h"
 
 #include <gtest/gtest.h>
 
@@ -54,11 +57,7 @@ TEST(DebuggerXvfb, TheHallStopsAtABreakpointAndTheGameGoesOnWithTheValueSet)
     const char* bin = std::getenv("ALDANE_BIN_DIR");
     ASSERT_TRUE(sample && bin);
     test::TempDir dir;
-    std::filesystem::copy(sample, dir / "Datas", std::filesystem::copy_options::recursive);
-    test::MakeDirs(dir / "inst/bin");
-    std::filesystem::copy(std::string(bin) + "/game", dir / "inst/bin/game");
-    test::WriteFile(dir / "inst/bin/config.ini",
-                    "[OPTION]\r\nDEVMODE=1\r\nDEBUGGER=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n");
+    xvfb::PrepareGame(dir, sample, bin, "DEVMODE=1\r\nDEBUGGER=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n");
     // The menu starts a new game as soon as it is shown; the hall's Initialize gets a local and
     // logs a global; the in-game page says when the hall is on screen (the intro has played).
     const std::string menu = dir / "Datas/CMN/CMN/Scp/Interface/MenusInterface2.scp";
@@ -84,10 +83,7 @@ TEST(DebuggerXvfb, TheHallStopsAtABreakpointAndTheGameGoesOnWithTheValueSet)
                               "\nlocal update = INTERFACE.Update\n"
                               "function INTERFACE.Update(ms)\n"
                               "  if DEBUG_VALUE == 42 and IsVideoPlaying() ~= 1 and not DEBUGGER_SHOWN then\n"
-                              "    DEBUGGER_SHOWN = 0\n    Log(\"Debugger: in the hall\\n\")\n"
-                              "  elseif DEBUGGER_SHOWN then\n"
-                              "    DEBUGGER_SHOWN = DEBUGGER_SHOWN + ms\n"
-                              "    if DEBUGGER_SHOWN > 4000 then ExitGame() end\n  end\n"
+                              "    DEBUGGER_SHOWN = 1\n    Log(\"Debugger: in the hall\\n\")\n  end\n"
                               "  return %update(ms)\nend\n");
 
     setenv("ALDANE_WINDOWS_DIR", (dir / "win").c_str(), 1);
@@ -108,22 +104,22 @@ TEST(DebuggerXvfb, TheHallStopsAtABreakpointAndTheGameGoesOnWithTheValueSet)
     }
     ASSERT_TRUE(published);
 
-    // The game under xvfb; the shell takes the hall's screenshot once the game says it is shown;
-    // the game ends itself four seconds later.
+    // The game under xvfb; the shell takes the hall's screenshot once the game says it is shown
+    // (and has had a second to draw it), then sends the game one SIGTERM: timeout hands it on, in
+    // the foreground so that it does not send it a second time to its process group (a second
+    // signal ends the game at once, by design).
     const std::string script = dir / "run.sh";
     test::WriteFile(script, "cd '" + (dir / "inst/bin") + "'\n"
-                            "timeout 200 ./game >'" + (dir / "out") + "' 2>&1 &\n"
+                            "timeout --foreground 200 ./game >'" + (dir / "out") + "' 2>&1 &\n"
                             "pid=$!\n"
                             "n=0; until grep -q 'Debugger: in the hall' report.log 2>/dev/null || [ $n -ge 500 ]; do "
                             "sleep 0.2; n=$((n+1)); done\n"
                             "sleep 1; import -window root -depth 8 '" + (dir / "hall.ppm") + "'\n"
+                            "kill -TERM $pid\n"
                             "wait $pid\n"
                             "echo $? >'" + (dir / "rc") + "'\n");
     test::Child shell;
-    ASSERT_TRUE(shell.Start({"/bin/sh", "-c",
-                             "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 800x600x24' sh '" +
-                                 script + "'"},
-                            dir / "xvfb.out", dir / "xvfb.err"));
+    ASSERT_TRUE(shell.Start({"/bin/sh", "-c", xvfb::Command(script)}, dir / "xvfb.out", dir / "xvfb.err"));
 
     // The first script announced gives the folder the game runs its scripts from.
     std::string first;
@@ -160,10 +156,12 @@ TEST(DebuggerXvfb, TheHallStopsAtABreakpointAndTheGameGoesOnWithTheValueSet)
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");
     EXPECT_NE(log.find("Debugger: hall 42"), std::string::npos) << log;
     EXPECT_NE(log.find("Debugger: in the hall"), std::string::npos) << log;
+    // SIGTERM ended the game through its teardown (timeout answers 124 when it had to end it).
     EXPECT_EQ(test::ReadFile(dir / "rc"), "0\n") << test::ReadFile(dir / "out");
-    ASSERT_TRUE(std::filesystem::exists(dir / "hall.ppm"));
-    if (const char* folder = std::getenv("ALDANE_E2E_PICTURES"))
-        std::filesystem::copy_file(dir / "hall.ppm", std::string(folder) + "/xvfb_debugger_hall.ppm",
-                                   std::filesystem::copy_options::overwrite_existing);
+    // After the stop the hall is drawn in the window: its front face fills much of it.
+    const xvfb::Shot shot = xvfb::ReadPpm(dir / "hall.ppm");
+    xvfb::KeepPictures(dir, {"hall.ppm"}, "debugger_");
+    ASSERT_FALSE(shot.pixels.empty());
+    EXPECT_GT(xvfb::CountNear(shot, xvfb::HALL_FRONT), 640 * 480 / 10);
     unsetenv("ALDANE_WINDOWS_DIR");
 }

@@ -16,6 +16,7 @@
 // ALDANE_E2E_PICTURES=<folder> keeps the screenshots there (PPM).
 #include "core/InputRecorder.h"
 #include "support/TestSupport.h"
+#include "XvfbRun.h"
 
 #include <gtest/gtest.h>
 
@@ -107,52 +108,6 @@ std::string PlayerScript(const std::string& doneFolder)
            "end\n"
            "end\n";
 }
-
-// A binary PPM screenshot as 0xRRGGBB pixels; empty when it cannot be read.
-struct Shot
-{
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-};
-Shot ReadPpm(const std::string& path)
-{
-    Shot shot;
-    std::string bytes;
-    if (!std::filesystem::exists(path))
-        return shot;
-    bytes = test::ReadFile(path);
-    int maxval = 0, used = 0;
-    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &shot.width, &shot.height, &maxval, &used) != 3 ||
-        maxval != 255 || shot.width <= 0 || shot.height <= 0)
-        return {};
-    const size_t start = size_t(used) + 1, count = size_t(shot.width) * size_t(shot.height);
-    if (bytes.size() < start + count * 3)
-        return {};
-    for (size_t i = 0; i < count; ++i)
-    {
-        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + start + i * 3);
-        shot.pixels.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
-    }
-    return shot;
-}
-
-// The pixels of the game's 640 x 480 window (at the screen's corner) with this colour, within 12
-// in each component.
-int CountNear(const Shot& shot, uint32_t colour)
-{
-    int count = 0;
-    for (int y = 0; y < 480 && y < shot.height; ++y)
-        for (int x = 0; x < 640 && x < shot.width; ++x)
-        {
-            const uint32_t c = shot.At(x, y);
-            bool near = true;
-            for (int s : {16, 8, 0})
-                near = near && std::abs(int(c >> s & 255) - int(colour >> s & 255)) <= 12;
-            count += near ? 1 : 0;
-        }
-    return count;
-}
 } // namespace
 
 TEST(GameUnderX, GoesFromTheMenuIntoTheLevelAndQuitsFromTheMenu)
@@ -163,11 +118,7 @@ TEST(GameUnderX, GoesFromTheMenuIntoTheLevelAndQuitsFromTheMenu)
     const char* bin = std::getenv("ALDANE_BIN_DIR");
     ASSERT_TRUE(sample && bin);
     test::TempDir dir;
-    // The program finds its data at its own folder + "../../Datas".
-    std::filesystem::copy(sample, dir / "Datas", std::filesystem::copy_options::recursive);
-    test::MakeDirs(dir / "inst/bin");
-    std::filesystem::copy(std::string(bin) + "/game", dir / "inst/bin/game");
-    test::WriteFile(dir / "inst/bin/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n");
+    xvfb::PrepareGame(dir, sample, bin, "DEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n");
     auto writeRecording = [&](const std::string& name, const std::vector<InputRecord>& records) {
         const std::vector<uint8_t> bytes = EncodeInputRecording(records);
         test::WriteFile(dir / ("Datas/CMN/CMN/Scp/" + name + ".rec"), std::string(bytes.begin(), bytes.end()));
@@ -238,14 +189,7 @@ TEST(GameUnderX, GoesFromTheMenuIntoTheLevelAndQuitsFromTheMenu)
                             shots +
                             "wait $pid\n"
                             "echo $? >'" + (dir / "rc") + "'\n");
-    // Under the sanitizer builds, the leaks that the system's session-bus library keeps to the
-    // end of the process by design (SDL's X11 input method loads it) are not the program's.
-    const char* source = std::getenv("ALDANE_SOURCE_DIR");
-    const std::string suppressions =
-        source ? std::string(" LSAN_OPTIONS=suppressions='") + source + "/tests/display/xvfb/lsan.supp'" : "";
-    const std::string command = "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy" + suppressions +
-                                " xvfb-run -a -s '-screen 0 800x600x24' "
-                                "sh '" + script + "' >'" + (dir / "xvfb.out") + "' 2>&1";
+    const std::string command = xvfb::Command(script) + " >'" + (dir / "xvfb.out") + "' 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << test::ReadFile(dir / "xvfb.out");
     ASSERT_TRUE(std::filesystem::exists(dir / "rc")) << test::ReadFile(dir / "xvfb.out");
@@ -289,16 +233,14 @@ TEST(GameUnderX, GoesFromTheMenuIntoTheLevelAndQuitsFromTheMenu)
     EXPECT_NE(test::ReadFile(dir / "Users/Profile1/config.ini").find("nAvatar=2"), std::string::npos);
 
     // The menu's buttons (their face at rest), then the hall's front face, then the buttons again.
-    const Shot menu = ReadPpm(dir / "menu.ppm"), hall = ReadPpm(dir / "hall.ppm"), ingame = ReadPpm(dir / "ingame.ppm");
-    if (const char* folder = std::getenv("ALDANE_E2E_PICTURES"))
-        for (const char* name : {"menu.ppm", "hall.ppm", "ingame.ppm"})
-            if (std::filesystem::exists(dir / name))
-                std::filesystem::copy_file(dir / name, std::string(folder) + "/xvfb_" + name,
-                                           std::filesystem::copy_options::overwrite_existing);
+    using xvfb::CountNear;
+    const xvfb::Shot menu = xvfb::ReadPpm(dir / "menu.ppm"), hall = xvfb::ReadPpm(dir / "hall.ppm"),
+                     ingame = xvfb::ReadPpm(dir / "ingame.ppm");
+    xvfb::KeepPictures(dir, {"menu.ppm", "hall.ppm", "ingame.ppm"});
     ASSERT_FALSE(menu.pixels.empty());
     ASSERT_FALSE(hall.pixels.empty());
     ASSERT_FALSE(ingame.pixels.empty());
-    const uint32_t BUTTON_FACE = 0xcdb996, HALL_FRONT = 0xc43e3a;
+    const uint32_t BUTTON_FACE = 0xcdb996, HALL_FRONT = xvfb::HALL_FRONT;
     EXPECT_GT(CountNear(menu, BUTTON_FACE), 3 * 200 * 30);
     EXPECT_GT(CountNear(hall, HALL_FRONT), 640 * 480 / 10) << log;
     EXPECT_EQ(CountNear(hall, BUTTON_FACE), 0);

@@ -75,20 +75,38 @@ CONF
 cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" > "$dir/log/cupsd.out" 2>&1 &
 echo $! > "$dir/pid"
 
-# Wait (at most ten seconds) for it to answer.
+# Wait until the scheduler answers. `lpstat -r` ends with 0 whether it answers or not: its
+# words tell. A loaded machine (sanitizer builds, parallel tests) can take many seconds to start
+# it, so the bound is generous; a daemon that ended is a failure at once.
+fail() {
+    echo "the private CUPS daemon did not start: $1" >&2
+    cat "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2> /dev/null || true
+    kill "$(cat "$dir/pid")" 2> /dev/null || true
+    exit 1
+}
+alive() { kill -0 "$(cat "$dir/pid")" 2> /dev/null; }
 i=0
-until lpstat -h "$server" -r > /dev/null 2>&1; do
+until [ "$(LC_ALL=C lpstat -h "$server" -r 2> /dev/null)" = "scheduler is running" ]; do
     i=$((i + 1))
-    if [ $i -gt 100 ] || ! kill -0 "$(cat "$dir/pid")" 2> /dev/null; then
-        echo "the private CUPS daemon did not start:" >&2
-        cat "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2> /dev/null || true
-        kill "$(cat "$dir/pid")" 2> /dev/null || true
-        exit 1
-    fi
+    alive || fail "the daemon ended"
+    [ $i -le 1200 ] || fail "no answer within 120 seconds"
     sleep 0.1
 done
 
-lpadmin -h "$server" -p capture -E -v "capture:$dir/capture"
-lpadmin -h "$server" -d capture
+# The queue and the default: each step retried (with the same bound) while the scheduler still
+# settles.
+retry() {
+    n=0
+    until "$@" 2> "$dir/log/lpadmin.err"; do
+        n=$((n + 1))
+        alive || fail "the daemon ended during: $*"
+        [ $n -le 600 ] || { cat "$dir/log/lpadmin.err" >&2; fail "$* kept failing"; }
+        sleep 0.2
+    done
+}
+retry lpadmin -h "$server" -p capture -E -v "capture:$dir/capture"
+retry lpadmin -h "$server" -d capture
+[ "$(LC_ALL=C lpstat -h "$server" -d 2> /dev/null)" = "system default destination: capture" ] ||
+    fail "the default queue is not set"
 echo "$server" > "$dir/server"
 echo "$dir" > "$state_file"

@@ -1,0 +1,103 @@
+// What the runs of the program under xvfb-run share: the program's folder beside a copy of the
+// sample, the shell command that runs a script under xvfb-run, and the screenshots the script
+// takes of the X screen with `import`.
+#pragma once
+#include "support/TestSupport.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace xvfb
+{
+// Copies the sample into dir/Datas and the program into dir/inst/bin (it finds its data at its
+// own folder + "../../Datas"), with config.ini holding options ("KEY=VALUE\r\n" lines) after
+// "[OPTION]".
+inline void PrepareGame(const test::TempDir& dir, const char* sample, const char* bin, const std::string& options)
+{
+    std::filesystem::copy(sample, dir / "Datas", std::filesystem::copy_options::recursive);
+    test::MakeDirs(dir / "inst/bin");
+    std::filesystem::copy(std::string(bin) + "/game", dir / "inst/bin/game");
+    test::WriteFile(dir / "inst/bin/config.ini", "[OPTION]\r\n" + options);
+}
+
+// The command that runs the shell script under xvfb-run on an 800 x 600 screen, with the real X
+// display (not the tests' offscreen driver) and no sound. Under the sanitizer builds, the leaks
+// that the system's session-bus library keeps to the end of the process by design (SDL's X11
+// input method loads it) are not the program's.
+inline std::string Command(const std::string& script)
+{
+    const char* source = std::getenv("ALDANE_SOURCE_DIR");
+    const std::string suppressions = source ? std::string(" LSAN_OPTIONS=suppressions='") + source +
+                                                  "/tests/display/xvfb/lsan.supp'"
+                                            : "";
+    return "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy" + suppressions +
+           " xvfb-run -a -s '-screen 0 800x600x24' sh '" + script + "'";
+}
+
+// A binary PPM screenshot as 0xRRGGBB pixels; empty when it cannot be read.
+struct Shot
+{
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+inline Shot ReadPpm(const std::string& path)
+{
+    Shot shot;
+    if (!std::filesystem::exists(path))
+        return shot;
+    const std::string bytes = test::ReadFile(path);
+    int maxval = 0, used = 0;
+    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &shot.width, &shot.height, &maxval, &used) != 3 ||
+        maxval != 255 || shot.width <= 0 || shot.height <= 0)
+        return {};
+    const size_t start = size_t(used) + 1, count = size_t(shot.width) * size_t(shot.height);
+    if (bytes.size() < start + count * 3)
+        return {};
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + start + i * 3);
+        shot.pixels.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+    }
+    return shot;
+}
+
+// The pixels of the game's 640 x 480 window (at the screen's corner) with this colour, within 12
+// in each component.
+inline int CountNear(const Shot& shot, uint32_t colour)
+{
+    int count = 0;
+    for (int y = 0; y < 480 && y < shot.height; ++y)
+        for (int x = 0; x < 640 && x < shot.width; ++x)
+        {
+            const uint32_t c = shot.At(x, y);
+            bool near = true;
+            for (int s : {16, 8, 0})
+                near = near && std::abs(int(c >> s & 255) - int(colour >> s & 255)) <= 12;
+            count += near ? 1 : 0;
+        }
+    return count;
+}
+
+// The colour of the hall's front face (the sample's first level), which fills much of the window
+// when the hall is on screen.
+constexpr uint32_t HALL_FRONT = 0xc43e3a;
+
+// Keeps the screenshots in the folder named by ALDANE_E2E_PICTURES as xvfb_<prefix><name>.
+inline void KeepPictures(const test::TempDir& dir, const std::vector<std::string>& names,
+                         const std::string& prefix = "")
+{
+    const char* folder = std::getenv("ALDANE_E2E_PICTURES");
+    if (!folder)
+        return;
+    for (const std::string& name : names)
+        if (std::filesystem::exists(dir / name))
+            std::filesystem::copy_file(dir / name, std::string(folder) + "/xvfb_" + prefix + name,
+                                       std::filesystem::copy_options::overwrite_existing);
+}
+} // namespace xvfb
