@@ -316,6 +316,9 @@ inline void Gather4(__m128i spread, uint16_t out[4])
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(low, low));
 }
 
+// A kernel's result as the spread source of a further kernel: each result word doubled.
+inline __m128i Respread(__m128i result) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(result, 0xA0), 0xA0); }
+
 inline uint64_t SpreadPair(uint16_t p, uint16_t q) { return uint64_t(p) * 0x10001u | (uint64_t(q) * 0x10001u) << 32; }
 
 inline void GatherPair(uint64_t spread, uint16_t out[2])

@@ -300,7 +300,7 @@ private:
             const LaneMasks<Sse2Lanes>& m = m_lanes;
             __m128i colour = Spread4(src);
             if constexpr (kKind.gouraud)
-                colour = KernelModulate<Sse2Lanes>(m, colour, Spread4(words));
+                colour = Respread(KernelModulate<Sse2Lanes>(m, colour, Spread4(words)));
             if constexpr (kKind.blend != Blend::None)
             {
                 uint16_t dest[4] = {};
