@@ -103,7 +103,9 @@ std::vector<OraclePixel> OracleWalk(const RasterState& s, const PackedEdge& e, i
                               : uint32_t(TruncX87(double(e.W) + double(s.DwDx) * off));
     for (int32_t j = 0; j < n; ++j)
     {
-        int32_t w = int16_t(uint16_t((j & 1) ? uint32_t(i0) + s.MmxIStep : uint32_t(i0)));
+        int32_t w = int16_t(uint16_t(uint32_t(i0)));
+        if (j & 1)
+            w = std::clamp(w + int16_t(uint16_t(s.MmxIStep)), -32768, 32767);
         for (int32_t p = 0; p < j / 2; ++p)
             w = std::clamp(w + step2, -32768, 32767);
         out[size_t(j)].word = uint16_t(w);
@@ -443,4 +445,186 @@ TEST(MmxSpans16, EverySpanMatchesTheOracleOnBothLayouts)
                         return;
                 }
             }
+}
+
+namespace
+{
+constexpr uint32_t kTextured = CAPS_TEXTURED;
+constexpr uint32_t kPerspectiveCaps = CAPS_TEXTURED | CAPS_FAST_PERSPECTIVE | CAPS_INTERPOLATE_W;
+constexpr uint32_t kZi32 = CAPS_Z_TEST | CAPS_INTERPOLATE_W | CAPS_ZBUFFER32;
+
+// A rig whose inputs are set by hand: constant coordinates at texel (0, 0), no depth step.
+void FlatInputs(MmxSpanRig& rig, int32_t xl, int32_t xr)
+{
+    RasterState& s = S();
+    rig.edge = PackedEdge();
+    rig.edge.X = float(xl) + 0.5f;
+    rig.edge.W = 0.5f;
+    s.DuDx = s.DvDx = s.DwDx = s.DiDx = 0.0f;
+    s.DuDx32 = s.DvDx32 = s.DwDx32 = 0.0f;
+    s.MmxZStep = 0;
+    rig.SetIntegerSteps();
+    rig.Place(xl, xr);
+}
+} // namespace
+
+// The longest span: 4096 pixels, 127 full runs and a last run of 32, every entry of the run table.
+TEST(MmxSpans16, SpanOf4096PixelsFillsEveryRun)
+{
+    for (uint32_t caps : {kPerspectiveCaps, kPerspectiveCaps | kZi32 | CAPS_GOURAUD_MONO})
+    {
+        MmxSpanRig rig(caps, true, 4096, 4096);
+        rig.ChooseInputs(0, 4096);
+        S().DwDx = 0x1p-24f;
+        S().DwDx32 = S().DwDx * 32.0f;
+        rig.Check("4096 pixels");
+    }
+}
+
+// The depth of a FastPerspective span's first pixel: 1/z of 0.5 gives 0x40000000, 1/z of 1.0 the
+// conversion's out-of-range value 0x80000000, which passes against every depth below it; a
+// Linear span's depth term of 0 gives 0. Equal depths pass, smaller ones leave pixel and depth.
+TEST(MmxSpans16, DepthRulesOfTheZTestedSpans)
+{
+    MmxSpanRig rig(kPerspectiveCaps | kZi32, true, 7);
+    const struct
+    {
+        float w;
+        uint32_t stored, expected;
+    } cases[] = {{0.5f, 0, 0x40000000},          {1.0f, 0, 0x80000000},          {1.0f, 0x7FFFFFFF, 0x80000000},
+                 {1.0f, 0x80000000, 0x80000000}, {1.0f, 0x80000001, 0x80000001}, {0.25f, 0x20000000, 0x20000000}};
+    for (const auto& c : cases)
+    {
+        FlatInputs(rig, 10, 11);
+        rig.edge.W = c.w;
+        MmxSpanRig::Put32(rig.zbuffer, 10, kRow, c.stored);
+        MmxSpanRig::Put16(rig.target, 10, kRow, 0x1234);
+        rig.span();
+        EXPECT_EQ(rig.Depth(10), c.expected) << c.w << " over " << c.stored;
+        EXPECT_EQ(rig.Pixel(10),
+                  c.expected == c.stored && c.stored != 0x80000000 && c.w != 0.25f ? 0x1234 : rig.texels[0])
+            << c.w << " over " << c.stored;
+    }
+    MmxSpanRig linear(kTextured | kZi32, true, 8);
+    FlatInputs(linear, 3, 9);
+    linear.edge.W = 0.0f;
+    for (uint32_t x = 3; x < 9; ++x)
+        MmxSpanRig::Put32(linear.zbuffer, x, kRow, 0);
+    linear.span();
+    for (uint32_t x = 3; x < 9; ++x)
+    {
+        EXPECT_EQ(linear.Depth(x), 0u);
+        EXPECT_EQ(linear.Pixel(x), linear.texels[0]);
+    }
+}
+
+// The blending z-tested spans test depth and never write it, also where they draw.
+TEST(MmxSpans16, BlendingSpansLeaveTheZRowAsItWas)
+{
+    for (uint32_t blend :
+         {uint32_t(CAPS_ADD_TRANSPARENCY), uint32_t(CAPS_SRC_SUB_DEST),
+          uint32_t(CAPS_VAR_TRANSPARENCY | CAPS_GOURAUD_MONO), uint32_t(CAPS_VAR_TRANSPARENCY | CAPS_DEST_SUB_SRC)})
+    {
+        MmxSpanRig rig(kTextured | kZi32 | blend, true, 9);
+        FlatInputs(rig, 0, 40);
+        rig.edge.W = 1000.0f;
+        for (uint32_t x = 0; x < 40; ++x)
+            MmxSpanRig::Put32(rig.zbuffer, x, kRow, x * 50);
+        rig.span();
+        for (uint32_t x = 0; x < 40; ++x)
+            EXPECT_EQ(rig.Depth(x), x * 50);
+    }
+}
+
+// Intensity: a rising intensity stops at 32767 (k = 31, never wrapping to dark); the words come
+// from bits 10 to 14, so a negative word (an intensity extrapolated below 0) and a word above
+// 32767 still give a factor of 0..31.
+TEST(MmxSpans16, IntensityWordsSaturateAndKeepTheirLevelInRange)
+{
+    MmxSpanRig rig(kTextured | CAPS_GOURAUD_MONO, true, 10);
+    for (uint32_t i = 0; i < rig.texels.size(); ++i)
+        rig.SetTexel(i, 0xFFFF);
+    const struct
+    {
+        float i, didx;
+        int k;
+    } cases[] = {{32700.0f, 100.9f, 31}, {-3000.0f, 0.0f, 29}, {40000.0f, 0.0f, 7}, {31744.0f, -3.2f, 30}};
+    for (const auto& c : cases)
+    {
+        FlatInputs(rig, 0, 40);
+        rig.edge.I = c.i;
+        S().DiDx = c.didx;
+        rig.SetIntegerSteps();
+        rig.span();
+        const uint16_t expected = uint16_t(((31 * c.k) >> 5) << 11 | ((63 * c.k) >> 5) << 5 | ((31 * c.k) >> 5));
+        EXPECT_EQ(rig.Pixel(39), expected) << c.i;
+        if (c.didx > 0)
+        {
+            EXPECT_EQ(rig.Pixel(0), 0xF7BE) << c.i;
+        }
+    }
+}
+
+// A one-texel texture: every pixel of every kind of span reads texel 0.
+TEST(MmxSpans16, OneTexelTextureIsReadEverywhere)
+{
+    for (uint32_t caps : {kTextured, kPerspectiveCaps, kTextured | kZi32})
+    {
+        MmxSpanRig rig(caps, false, 11, 80, 0, 0);
+        rig.ChooseInputs(2, 77);
+        rig.Check("1 x 1");
+        if (caps & CAPS_Z_TEST)
+            continue;
+        for (uint32_t x = 2; x < 77; ++x)
+            ASSERT_EQ(rig.Pixel(x), rig.texels[0]);
+    }
+}
+
+// Opacity with intensity: a pair whose first texel is the key changes only its second pixel,
+// shaded with its own word; the rest of the span is shaded as if nothing had been keyed.
+TEST(MmxSpans16, KeyedFirstTexelOfAPairLeavesOnlyThatPixel)
+{
+    MmxSpanRig rig(kTextured | CAPS_OPACITY | CAPS_GOURAUD_MONO, true, 12);
+    for (uint32_t i = 0; i < rig.texels.size(); ++i)
+        rig.SetTexel(i, i == 0 ? 0x0000 : 0xFFFF);
+    S().ColorKey = 0;
+    FlatInputs(rig, 4, 10);
+    S().DuDx = 524288.0f; // one column of the 16 x 8 texture per pixel: 2^(26 - 3 - 4) units
+    rig.edge.U = 0.0f;
+    rig.edge.I = 8192.0f;
+    S().DiDx = 1024.0f;
+    rig.SetIntegerSteps();
+    for (uint32_t x = 4; x < 10; ++x)
+        MmxSpanRig::Put16(rig.target, x, kRow, 0x1111);
+    rig.span();
+    EXPECT_EQ(rig.Pixel(4), 0x1111);
+    // The second pixel's word is 8192 + 512 (the first centre) + 1024: k = 9.
+    const int k = 9;
+    EXPECT_EQ(rig.Pixel(5), uint16_t(((31 * k) >> 5) << 11 | ((63 * k) >> 5) << 5 | ((31 * k) >> 5)));
+}
+
+// Additive blending saturates every channel: red 16, green 32, blue 16 onto itself gives 0xFFFF.
+TEST(MmxSpans16, AddTransparencySaturatesToWhite)
+{
+    MmxSpanRig rig(kTextured | CAPS_ADD_TRANSPARENCY, true, 13);
+    for (uint32_t i = 0; i < rig.texels.size(); ++i)
+        rig.SetTexel(i, 0x8410);
+    FlatInputs(rig, 0, 33);
+    for (uint32_t x = 0; x < 33; ++x)
+        MmxSpanRig::Put16(rig.target, x, kRow, 0x8410);
+    rig.span();
+    for (uint32_t x = 0; x < 33; ++x)
+        EXPECT_EQ(rig.Pixel(x), 0xFFFF);
+}
+
+// A span of no pixel (outside the trapezoid routines' contract) writes nothing.
+TEST(MmxSpans16, EmptySpanWritesNothing)
+{
+    MmxSpanRig rig(kPerspectiveCaps | kZi32, true, 14);
+    FlatInputs(rig, 20, 20);
+    const uint16_t before = rig.Pixel(20);
+    rig.span();
+    EXPECT_EQ(rig.Pixel(20), before);
+    EXPECT_EQ(S().MmxSpanLeft, 21);
+    EXPECT_TRUE(rig.target.GuardsIntact());
 }

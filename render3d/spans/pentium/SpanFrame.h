@@ -71,6 +71,12 @@ inline uint32_t DepthOfTerm(double term)
     return uint32_t(TruncX87(double(scaled)));
 }
 
+inline int16_t SaturatingAdd16(int16_t a, int16_t b)
+{
+    const int32_t sum = int32_t(a) + b;
+    return int16_t(sum > 32767 ? 32767 : sum < -32768 ? -32768 : sum);
+}
+
 // The pair of intensity words: the even pixel's and the odd pixel's, each stepped after every
 // pair by a signed saturating 16-bit addition.
 struct IntensityPair
@@ -81,10 +87,7 @@ struct IntensityPair
     void Advance()
     {
         for (int16_t& w : word)
-        {
-            const int32_t sum = int32_t(w) + step2;
-            w = int16_t(sum > 32767 ? 32767 : sum < -32768 ? -32768 : sum);
-        }
+            w = SaturatingAdd16(w, step2);
     }
 };
 
@@ -117,8 +120,11 @@ public:
         if constexpr (kKind.gouraud)
         {
             const int32_t i0 = TruncX87(double(e.I) + double(s.DiDx) * off);
-            span.m_intensity.word[0] = int16_t(uint16_t(uint32_t(i0)));
-            span.m_intensity.word[1] = int16_t(uint16_t(uint32_t(i0) + s.MmxIStep));
+            // The odd word starts one step on, with the same signed saturation as every later
+            // step: an intensity just below 32767 at the first pixel must not wrap to a dark level.
+            const int16_t first = int16_t(uint16_t(uint32_t(i0)));
+            span.m_intensity.word[0] = first;
+            span.m_intensity.word[1] = SaturatingAdd16(first, int16_t(uint16_t(s.MmxIStep)));
             span.m_intensity.step2 = int16_t(s.MmxIStep4[0]);
         }
         if constexpr (kKind.perspective)
