@@ -628,3 +628,174 @@ TEST(MmxSpans16, EmptySpanWritesNothing)
     EXPECT_EQ(S().MmxSpanLeft, 21);
     EXPECT_TRUE(rig.target.GuardsIntact());
 }
+
+namespace
+{
+// The portable span of the same caps drawn on the rig's row with the portable hand-over, from the
+// same left edge and gradients.
+void DrawPortable(MmxSpanRig& rig, RasterEdge& edge)
+{
+    RasterState& s = S();
+    const bool perspective = rig.Perspective();
+    edge = RasterEdge();
+    edge.X = rig.edge.X;
+    edge.W = rig.edge.W;
+    edge.U = rig.edge.U;
+    edge.V = rig.edge.V;
+    edge.I = rig.edge.I;
+    s.CurrentEdge = &edge;
+    s.SpanLeft = rig.left;
+    s.SpanRight = rig.right;
+    s.TargetRow = s.TargetPixels + std::ptrdiff_t(kRow) * s.TargetRowBytes;
+    s.ZRow = s.ZPixels + std::ptrdiff_t(kRow) * s.ZRowBytes;
+    s.DuDxFixed = int32_t(uint32_t(TruncPortable(s.DuDx)) << 6);
+    s.DvDxFixed = int32_t(uint32_t(TruncPortable(s.DvDx)) << 6);
+    s.DwDxFixed = perspective ? TruncPortable(double(s.DwDx) * 2147483648.0) : TruncPortable(s.DwDx);
+    s.DiDxFixed = TruncPortable(s.DiDx);
+    PortableSpanFor(rig.caps, 0x0601)();
+}
+
+// Inputs exact in binary in both families' arithmetic (float sums in the portable spans, double in
+// these): small integers and halves, the left edge half a pixel before the first centre.
+void ExactInputs(MmxSpanRig& rig, int32_t xl, int32_t xr)
+{
+    RasterState& s = S();
+    auto uniform = [&rig](int32_t lo, int32_t hi) { return lo + int32_t(rig.rng() % uint32_t(hi - lo + 1)); };
+    rig.edge = PackedEdge();
+    rig.edge.X = float(xl) + 0.5f;
+    rig.edge.I = float(uniform(4096, 28672));
+    s.DiDx = float(uniform(-64, 64)) * 0.5f;
+    if (rig.Perspective())
+    {
+        rig.edge.W = float(uniform(1 << 14, 1 << 15)) * 0x1p-15f;
+        s.DwDx = float(uniform(-16, 16)) * 0x1p-15f;
+        rig.edge.U = float(uniform(-(1 << 18), 1 << 18)) * rig.edge.W;
+        rig.edge.V = float(uniform(-(1 << 18), 1 << 18)) * rig.edge.W;
+        s.DuDx = float(uniform(-(1 << 12), 1 << 12)) * 0.5f;
+        s.DvDx = float(uniform(-(1 << 12), 1 << 12)) * 0.5f;
+        s.DuDx32 = s.DuDx * 32.0f;
+        s.DvDx32 = s.DvDx * 32.0f;
+        s.DwDx32 = s.DwDx * 32.0f;
+        s.MmxZStep = TruncX87(double(s.DwDx) * 2147483648.0);
+    }
+    else
+    {
+        rig.edge.W = float(uniform(1 << 12, 1 << 13)) * 1024.0f;
+        s.DwDx = float(uniform(-256, 256)) * 2.0f;
+        rig.edge.U = float(uniform(-(1 << 20), 1 << 20));
+        rig.edge.V = float(uniform(-(1 << 20), 1 << 20));
+        s.DuDx = float(uniform(-(1 << 12), 1 << 12)) * 0.5f;
+        s.DvDx = float(uniform(-(1 << 12), 1 << 12)) * 0.5f;
+        s.MmxZStep = TruncX87(s.DwDx);
+    }
+    rig.SetIntegerSteps();
+    rig.Place(xl, xr);
+}
+
+struct RowCopy
+{
+    std::vector<uint16_t> pixels;
+    std::vector<uint32_t> depths;
+};
+
+RowCopy Row(const MmxSpanRig& rig)
+{
+    RowCopy out;
+    for (uint32_t x = 0; x < rig.width; ++x)
+    {
+        out.pixels.push_back(rig.Pixel(x));
+        out.depths.push_back(rig.Depth(x));
+    }
+    return out;
+}
+
+void Restore(MmxSpanRig& rig, const RowCopy& row)
+{
+    for (uint32_t x = 0; x < rig.width; ++x)
+    {
+        MmxSpanRig::Put16(rig.target, x, kRow, row.pixels[x]);
+        MmxSpanRig::Put32(rig.zbuffer, x, kRow, row.depths[x]);
+    }
+}
+} // namespace
+
+// Against the portable family on exact inputs: the Linear spans without a Var blend give the same
+// pixels and depths; the Linear Var kinds are within one unit per channel (the two families round
+// the scaled texel differently), DestSubSrcVar within two.
+TEST(MmxSpans16, LinearSpansMatchThePortableFamily)
+{
+    for (const RasterMode* m : Texels16Records(0x628))
+    {
+        // AddTransparency with GouraudMono has no portable record.
+        if ((m->Caps & CAPS_FAST_PERSPECTIVE) || !PortableSpanFor(m->Caps, 0x0601))
+            continue;
+        const bool var = m->Caps & CAPS_VAR_TRANSPARENCY;
+        // DestSubSrcVar subtracts 2 floor(s f / 32) here and the portable family's ceil(s f / 16)
+        // (the fraction kept until the channel is cut out): two units apart at most.
+        const int slack = (m->Caps & CAPS_DEST_SUB_SRC) ? 2 : 1;
+        for (bool fiveSixFive : {true, false})
+        {
+            MmxSpanRig rig(m->Caps, fiveSixFive, 77 + m->Caps);
+            for (const Place& p : kPlaces)
+            {
+                ExactInputs(rig, p.left, p.right);
+                for (int32_t x = p.left; x < p.right; ++x)
+                    MmxSpanRig::Put32(rig.zbuffer, uint32_t(x), kRow, rig.rng() % 2 ? 0u : 0xFFFFFFFFu);
+                const RowCopy before = Row(rig);
+                rig.span();
+                const RowCopy mmx = Row(rig);
+                Restore(rig, before);
+                RasterEdge portableEdge;
+                DrawPortable(rig, portableEdge);
+                const RowCopy portable = Row(rig);
+                for (uint32_t x = 0; x < rig.width; ++x)
+                {
+                    ASSERT_EQ(mmx.depths[x], portable.depths[x]) << m->Name << " x " << x;
+                    if (!var)
+                    {
+                        ASSERT_EQ(mmx.pixels[x], portable.pixels[x]) << m->Name << " x " << x;
+                        continue;
+                    }
+                    for (int c = 0; c < 3; ++c)
+                        ASSERT_LE(std::abs(rig.layout.Get(mmx.pixels[x], c) - rig.layout.Get(portable.pixels[x], c)),
+                                  slack)
+                            << m->Name << " x " << x << " channel " << c;
+                }
+            }
+        }
+    }
+}
+
+// FastPerspective: the two families aim their 32-pixel runs differently, so the texel of a pixel
+// may differ by one column and one row; the pixels that pass the depth test are the same.
+TEST(MmxSpans16, PerspectiveSpansReadTexelsWithinOneOfThePortableFamily)
+{
+    for (uint32_t caps : {kPerspectiveCaps, kPerspectiveCaps | kZi32})
+    {
+        MmxSpanRig rig(caps, true, 99);
+        // Each texel says where it is: column in the low byte, row in the high byte.
+        for (uint32_t i = 0; i < rig.texels.size(); ++i)
+            rig.SetTexel(i, uint16_t((i >> 4) << 8 | (i & 15)));
+        for (int round = 0; round < 20; ++round)
+            for (const Place& p : kPlaces)
+            {
+                ExactInputs(rig, p.left, p.right);
+                for (int32_t x = p.left; x < p.right; ++x)
+                    MmxSpanRig::Put32(rig.zbuffer, uint32_t(x), kRow, 0);
+                const RowCopy before = Row(rig);
+                rig.span();
+                const RowCopy mmx = Row(rig);
+                Restore(rig, before);
+                RasterEdge portableEdge;
+                DrawPortable(rig, portableEdge);
+                const RowCopy portable = Row(rig);
+                for (int32_t x = p.left; x < p.right; ++x)
+                {
+                    const uint16_t a = mmx.pixels[size_t(x)], b = portable.pixels[size_t(x)];
+                    const int dc = std::abs((a & 15) - (b & 15)), dr = std::abs((a >> 8) - (b >> 8));
+                    ASSERT_LE(std::min(dc, 16 - dc), 1) << "x " << x << " span " << p.left << ".." << p.right;
+                    ASSERT_LE(std::min(dr, 8 - dr), 1) << "x " << x << " span " << p.left << ".." << p.right;
+                }
+            }
+    }
+}
