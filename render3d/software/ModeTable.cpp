@@ -663,6 +663,22 @@ constexpr int kFirstMmx = 413;
 constexpr int kFirstPentiumII1516 = 277;
 constexpr int kPentiumIIDepth16 = 274;
 
+// The 15/16-bit records with 16-bit texels of the Pentium MMX and Pentium II families run the MMX
+// spans. These take their line from the hand-over of the families' own trapezoid routines, so a
+// record still on the portable trapezoid routine keeps the portable span.
+void BindMmxSpans(RasterMode* modes)
+{
+    for (int i = 1; i < kModeCount; ++i)
+    {
+        RasterMode& m = modes[i];
+        const uint32_t caps = m.Caps & ~CAPS_SPLIT_NARROW;
+        if ((m.Key != 0x604 && m.Key != 0x628) || !(caps & CAPS_TEXTURED) || (caps & (CAPS_TEXELS8 | CAPS_TEXELS32)))
+            continue;
+        if (m.Trapezoid && m.Trapezoid != TrapezoidC)
+            m.Span = MmxSpan16For(caps);
+    }
+}
+
 // Every record's routines. The portable family's routines are written, each record with the span
 // of its caps and target (PortableSpans.h); the routines of the other families come later: until
 // then a record runs the portable routines of the same caps (on a target format the portable
@@ -695,15 +711,8 @@ void BindRoutines(RasterMode* modes)
                 break;
             }
         }
-        // The 15/16-bit records with 16-bit texels of the Pentium MMX and Pentium II families run
-        // the MMX spans, which take their line from the hand-over of these families' own trapezoid
-        // routines: a record still on the portable trapezoid keeps the portable span.
-        const uint32_t cls = m.Key & 0xFF;
-        const bool mmxFamily = cls == CLASS_PENTIUM_MMX || cls == (CLASS_PENTIUM_II | CLASS_PENTIUM_III);
-        const bool texels16 = (m.Caps & CAPS_TEXTURED) && !(m.Caps & (CAPS_TEXELS8 | CAPS_TEXELS32));
-        if (mmxFamily && texels16 && (m.Key & 0xFF00) == 0x0600 && m.Trapezoid && m.Trapezoid != TrapezoidC)
-            m.Span = MmxSpan16For(m.Caps);
     }
+    BindMmxSpans(modes);
 }
 
 Table* BuildTable()
