@@ -227,6 +227,19 @@ private:
 
     void DrawRun(Run run)
     {
+        if constexpr (!kKind.zTest && !kKind.opacity && !kKind.UsesKernel())
+        {
+            // Texels copied as they are: nothing to test, nothing to read of the target.
+            for (int32_t j = 0; j < run.count; ++j)
+            {
+                const uint16_t t = Texel(run.u, run.v);
+                std::memcpy(m_target + 2 * std::ptrdiff_t(j), &t, 2);
+                run.u += run.du;
+                run.v += run.dv;
+            }
+            m_target += 2 * std::ptrdiff_t(run.count);
+            return;
+        }
         int32_t left = run.count;
         while (left >= 4)
         {
