@@ -151,6 +151,7 @@ private:
         {
             m_zRow = s.MmxZRow + 4 * std::ptrdiff_t(xl);
             m_zStep = uint32_t(s.MmxZStep);
+            m_zOffsets = _mm_setr_epi32(0, int32_t(m_zStep), int32_t(2 * m_zStep), int32_t(3 * m_zStep));
         }
     }
 
@@ -263,30 +264,54 @@ private:
     }
 
     // Up to two pairs (the last may be a lone pixel); then advances every running value past them.
+    // The pixels of the next kCount whose depth passes (the stored value is not above theirs,
+    // compared unsigned), one bit each.
+    template <int kCount>
+    unsigned DepthPasses() const
+    {
+        if constexpr (kCount == 4)
+        {
+            const __m128i bias = _mm_set1_epi32(INT32_MIN);
+            const __m128i z = _mm_add_epi32(_mm_set1_epi32(int32_t(m_z)), m_zOffsets);
+            const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_zRow));
+            const __m128i nearer = _mm_cmpgt_epi32(_mm_xor_si128(stored, bias), _mm_xor_si128(z, bias));
+            return ~unsigned(_mm_movemask_ps(_mm_castsi128_ps(nearer))) & 0xFu;
+        }
+        else
+        {
+            unsigned passes = 0;
+            for (int p = 0; p < kCount; ++p)
+            {
+                uint32_t stored;
+                std::memcpy(&stored, m_zRow + 4 * p, 4);
+                if (m_z + uint32_t(p) * m_zStep >= stored)
+                    passes |= 1u << p;
+            }
+            return passes;
+        }
+    }
+
+    // Up to two pairs (the last may be a lone pixel); then advances every running value past them.
     template <int kCount>
     void DrawPixels(Run& run)
     {
         uint16_t src[4] = {}, words[4] = {};
-        bool draw[kCount];
-        bool any = false;
-        for (int p = 0; p < kCount; ++p)
+        unsigned draw = (1u << kCount) - 1;
+        if constexpr (kKind.zTest)
+            draw = DepthPasses<kCount>();
+        if (draw)
         {
-            bool pass = true;
-            const uint32_t z = m_z + uint32_t(p) * m_zStep;
-            if constexpr (kKind.zTest)
+            for (int p = 0; p < kCount; ++p)
             {
-                uint32_t stored;
-                std::memcpy(&stored, m_zRow + 4 * p, 4);
-                pass = z >= stored;
-            }
-            if (pass)
-            {
+                if (!(draw >> p & 1))
+                    continue;
                 src[p] = Texel(run.u + uint32_t(p) * run.du, run.v + uint32_t(p) * run.dv);
                 if constexpr (kKind.opacity)
-                    pass = uint32_t(src[p]) != m_key;
+                {
+                    if (uint32_t(src[p]) == m_key)
+                        draw &= ~(1u << p);
+                }
             }
-            draw[p] = pass;
-            any |= pass;
         }
         if constexpr (kKind.gouraud)
         {
@@ -299,7 +324,7 @@ private:
             if (kCount == 4)
                 m_intensity.Advance();
         }
-        if (any)
+        if (draw)
             Store<kCount>(src, words, draw);
         run.u += uint32_t(kCount) * run.du;
         run.v += uint32_t(kCount) * run.dv;
@@ -312,7 +337,7 @@ private:
     }
 
     template <int kCount>
-    void Store(uint16_t src[4], const uint16_t words[4], const bool draw[kCount])
+    void Store(uint16_t src[4], const uint16_t words[4], unsigned draw)
     {
         if constexpr (kKind.UsesKernel())
         {
@@ -328,9 +353,19 @@ private:
             }
             Gather4(colour, src);
         }
+        if (kCount == 4 && draw == 0xFu)
+        {
+            std::memcpy(m_target, src, 8);
+            if constexpr (kKind.WritesDepth())
+            {
+                const __m128i z = _mm_add_epi32(_mm_set1_epi32(int32_t(m_z)), m_zOffsets);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(m_zRow), z);
+            }
+            return;
+        }
         for (int p = 0; p < kCount; ++p)
         {
-            if (!draw[p])
+            if (!(draw >> p & 1))
                 continue;
             std::memcpy(m_target + 2 * p, &src[p], 2);
             if constexpr (kKind.WritesDepth())
@@ -350,6 +385,7 @@ private:
     uint32_t m_uMask = 0, m_vMask = 0;
     int32_t m_shift = 0;
     uint32_t m_z = 0, m_zStep = 0;
+    __m128i m_zOffsets = _mm_setzero_si128(); // 0, 1, 2 and 3 depth steps
     IntensityPair m_intensity;
 };
 } // namespace raster::pentium
