@@ -8,6 +8,7 @@
 #include "render3d/spans/pentium/PentiumRoutines.h"
 #include "render3d/spans/portable/PortableRoutines.h"
 #include "render3d/spans/portable/PortableSpans.h"
+#include "render3d/spans/pentium/PentiumSpans.h"
 
 #include <string>
 #include <vector>
@@ -664,9 +665,10 @@ constexpr int kFirstPentiumII1516 = 277;
 constexpr int kPentiumIIDepth16 = 274;
 
 // The records of keys 0x604 and 0x628 with 16-bit texels draw with their own family's polygon and
-// trapezoid routines, which hand each line to the MMX spans. A record whose span is still the
-// portable one (or none) keeps its binding whole: the portable spans read the portable hand-over.
-void BindPentiumTriangles(RasterMode* modes)
+// trapezoid routines, which hand each line to the MMX spans; the three are bound together, since the
+// MMX spans take their line from those trapezoid routines' hand-over and the portable spans from
+// the portable one's.
+void BindPentiumFamilies(RasterMode* modes)
 {
     for (int i = 1; i < kModeCount; ++i)
     {
@@ -675,10 +677,14 @@ void BindPentiumTriangles(RasterMode* modes)
         const uint32_t caps = m.Caps & ~CAPS_SPLIT_NARROW;
         if ((key != 0x604 && key != 0x628) || !(caps & CAPS_TEXTURED) || (caps & (CAPS_TEXELS8 | CAPS_TEXELS32)))
             continue;
-        if (!m.Span || m.Span == SpanNotWritten || m.Span == PortableSpanFor(caps, (key & 0xFF00) | CLASS_PORTABLE))
+        const RasterRoutine span = MmxSpan16For(caps);
+        const RasterRoutine polygon = PentiumPolygonFor(caps, key & 0xFF);
+        const RasterRoutine trapezoid = PentiumTrapezoidFor(caps, key & 0xFF);
+        if (!span || !polygon || !trapezoid)
             continue;
-        m.Polygon = PentiumPolygonFor(caps, key & 0xFF);
-        m.Trapezoid = PentiumTrapezoidFor(caps, key & 0xFF);
+        m.Polygon = polygon;
+        m.Trapezoid = trapezoid;
+        m.Span = span;
     }
 }
 
@@ -715,7 +721,7 @@ void BindRoutines(RasterMode* modes)
             }
         }
     }
-    BindPentiumTriangles(modes);
+    BindPentiumFamilies(modes);
 }
 
 Table* BuildTable()

@@ -1,0 +1,391 @@
+// The frame of the MMX span routines for 15- and 16-bit targets with 16-bit texels, which the
+// Pentium MMX records (key 0x604) and the Pentium II/III records (key 0x628) share: one template
+// per design, its features (Linear or FastPerspective, the 32-bit z test, colour key, intensity,
+// blend) as parameters, from which the span of every record is generated.
+//
+// A span is called by its family's trapezoid routine without arguments: xl in MmxSpanLeft, xr in
+// MmxSpanRight, the left edge in MmxLeftEdge (values at the line's centre), the target line at
+// MmxTargetRow and the z line at MmxZRow. It takes its first pixel's values at the pixel's centre,
+// (xl + 1) - X from the edge; FastPerspective spans divide exactly at every 32nd pixel and aim
+// their last run at its own last pixel. Pixels then go two by two from xl: the depth test of each
+// pixel first, the texel of the pixels that passed, the colour key on the raw texel, the
+// intensity (Modulate) and the blend kernel (Kernels.h), two pairs per kernel pass. Only the
+// depth-writing kinds (no blend) store z. MmxSpanLeft is left at xl + 1; the edges and gradients
+// are only read.
+//
+// The set-up runs in double precision under the rounding mode in force (the polygon routines of
+// these families truncate); every conversion to an integer goes through TruncX87.
+#pragma once
+#include "render3d/software/FloatToInt.h"
+#include "render3d/software/RasterState.h"
+#include "render3d/spans/pentium/Kernels.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace raster::pentium
+{
+// The features of one span routine, from the caps of its records.
+struct SpanKind
+{
+    bool perspective = false;
+    bool zTest = false;
+    bool opacity = false;
+    bool gouraud = false;
+    Blend blend = Blend::None;
+
+    // Only the kinds without a blend write depth.
+    constexpr bool WritesDepth() const { return zTest && blend == Blend::None; }
+    constexpr bool UsesKernel() const { return gouraud || blend != Blend::None; }
+
+    static constexpr SpanKind Of(uint32_t caps)
+    {
+        SpanKind k;
+        k.perspective = caps & CAPS_FAST_PERSPECTIVE;
+        k.zTest = caps & CAPS_Z_TEST;
+        k.opacity = caps & CAPS_OPACITY;
+        k.gouraud = caps & CAPS_GOURAUD_MONO;
+        const bool var = caps & CAPS_VAR_TRANSPARENCY;
+        if (caps & CAPS_ADD_TRANSPARENCY)
+            k.blend = var ? Blend::AddVar : Blend::Add;
+        else if (caps & CAPS_SRC_SUB_DEST)
+            k.blend = var ? Blend::SrcSubDestVar : Blend::SrcSubDest;
+        else if (caps & CAPS_DEST_SUB_SRC)
+            k.blend = var ? Blend::DestSubSrcVar : Blend::DestSubSrc;
+        else if (var)
+            k.blend = Blend::Var;
+        return k;
+    }
+};
+
+// A 1/z times 2^31 by adding 31 to the exponent of its single-precision value, then truncated.
+inline uint32_t DepthOfTerm(double term)
+{
+    const float single = float(term);
+    uint32_t bits;
+    std::memcpy(&bits, &single, 4);
+    bits += 0x0F800000u;
+    float scaled;
+    std::memcpy(&scaled, &bits, 4);
+    return uint32_t(TruncX87(double(scaled)));
+}
+
+inline int16_t SaturatingAdd16(int16_t a, int16_t b)
+{
+    const int32_t sum = int32_t(a) + b;
+    return int16_t(sum > 32767 ? 32767 : sum < -32768 ? -32768 : sum);
+}
+
+// The pair of intensity words: the even pixel's and the odd pixel's, each stepped after every
+// pair by a signed saturating 16-bit addition.
+struct IntensityPair
+{
+    int16_t word[2] = {};
+    int16_t step2 = 0;
+
+    void Advance()
+    {
+        for (int16_t& w : word)
+            w = SaturatingAdd16(w, step2);
+    }
+};
+
+// One run of pixels with linear packed coordinates.
+struct Run
+{
+    int32_t count;
+    uint32_t u, v, du, dv;
+};
+
+template <uint32_t Caps>
+class MmxSpan16
+{
+    static constexpr SpanKind kKind = SpanKind::Of(Caps);
+
+public:
+    static void Draw()
+    {
+        RasterState& s = g_RasterState;
+        const int32_t xl = s.MmxSpanLeft;
+        const int32_t n = s.MmxSpanRight - xl;
+        s.MmxSpanLeft = xl + 1;
+        // The trapezoid routines call with xl < xr on lines of at most 4096 pixels; a span outside
+        // that would run past the run table and the line.
+        if (n <= 0 || n > kMaxSpanColumns)
+            return;
+        MmxSpan16 span(s, xl);
+        const PackedEdge& e = *s.MmxLeftEdge;
+        const double off = double(xl + 1) - double(e.X);
+        if constexpr (kKind.gouraud)
+        {
+            const int32_t i0 = TruncX87(double(e.I) + double(s.DiDx) * off);
+            // The odd word starts one step on, with the same signed saturation as every later
+            // step: an intensity just below 32767 at the first pixel must not wrap to a dark level.
+            const int16_t first = int16_t(uint16_t(uint32_t(i0)));
+            span.m_intensity.word[0] = first;
+            span.m_intensity.word[1] = SaturatingAdd16(first, int16_t(uint16_t(s.MmxIStep)));
+            span.m_intensity.step2 = int16_t(s.MmxIStep4[0]);
+        }
+        if constexpr (kKind.perspective)
+            span.DrawPerspective(e, off, n);
+        else
+            span.DrawLinear(e, off, n);
+    }
+
+private:
+    MmxSpan16(RasterState& s, int32_t xl)
+        : m_s(s), m_lanes(MakeKernelMasks(s)), m_texels(s.TexelBase),
+          m_target(s.MmxTargetRow + 2 * std::ptrdiff_t(xl)), m_key(s.ColorKey)
+    {
+        m_uMask = s.UMask[0];
+        m_vMask = s.VMask[0];
+        m_shift = s.TexelShift[0];
+        if (m_shift < 0 || m_shift >= 32)
+        {
+            // A one-texel texture: every pixel reads texel 0.
+            m_uMask = m_vMask = 0;
+            m_shift = 0;
+        }
+        if constexpr (kKind.zTest)
+        {
+            m_zRow = s.MmxZRow + 4 * std::ptrdiff_t(xl);
+            m_zStep = uint32_t(s.MmxZStep);
+            m_zOffsets = _mm_setr_epi32(0, int32_t(m_zStep), int32_t(2 * m_zStep), int32_t(3 * m_zStep));
+        }
+    }
+
+    void DrawLinear(const PackedEdge& e, double off, int32_t n)
+    {
+        const uint32_t u0 = uint32_t(TruncX87(double(e.U) + double(m_s.DuDx) * off));
+        const uint32_t v0 = uint32_t(TruncX87(double(e.V) + double(m_s.DvDx) * off));
+        if constexpr (kKind.zTest)
+            m_z = uint32_t(TruncX87(double(e.W) + double(m_s.DwDx) * off));
+        DrawRun({n, u0 << 6, v0 << 6, uint32_t(m_s.MmxUStep), uint32_t(m_s.MmxVStep)});
+    }
+
+    // The exact coordinates at the start of every 32-pixel run and at the last run's last pixel,
+    // then the runs.
+    void DrawPerspective(const PackedEdge& e, double off, int32_t n)
+    {
+        RasterState& s = m_s;
+        double w = double(e.W) + double(s.DwDx) * off;
+        double u = double(e.U) + double(s.DuDx) * off;
+        double v = double(e.V) + double(s.DvDx) * off;
+        if constexpr (kKind.zTest)
+            m_z = DepthOfTerm(w);
+        double r = 1.0 / w;
+        s.MmxRunTable[0][0] = TruncX87(u * r);
+        s.MmxRunTable[0][1] = TruncX87(v * r);
+        float uF = float(u * r), vF = float(v * r);
+
+        int32_t full = 0, last = n;
+        if (n > 32)
+        {
+            full = n >> 5;
+            last = n & 31;
+            if (last == 0)
+            {
+                --full;
+                last = 32;
+            }
+        }
+        for (int32_t k = 1; k <= full; ++k)
+        {
+            w += double(s.DwDx32);
+            u += double(s.DuDx32);
+            v += double(s.DvDx32);
+            r = 1.0 / w;
+            s.MmxRunTable[k][0] = TruncX87(u * r);
+            s.MmxRunTable[k][1] = TruncX87(v * r);
+            if (k == full)
+            {
+                uF = float(u * r);
+                vF = float(v * r);
+            }
+        }
+        const double length = double(MmxRunOffset(last));
+        const double reciprocal = double(MmxRunReciprocal(last));
+        const double rEnd = 1.0 / (w + length * double(s.DwDx));
+        const double uEnd = (u + length * double(s.DuDx)) * rEnd;
+        const double vEnd = (v + length * double(s.DvDx)) * rEnd;
+        const uint32_t du = uint32_t(TruncX87((uEnd - double(uF)) * reciprocal));
+        const uint32_t dv = uint32_t(TruncX87((vEnd - double(vF)) * reciprocal));
+
+        // Each full run steps by the difference of its two boundaries, each shifted down first, so
+        // that the error of the steps never carries into the next run.
+        for (int32_t k = 0; k < full; ++k)
+        {
+            const uint32_t u0 = uint32_t(s.MmxRunTable[k][0]), v0 = uint32_t(s.MmxRunTable[k][1]);
+            const uint32_t u1 = uint32_t(s.MmxRunTable[k + 1][0]), v1 = uint32_t(s.MmxRunTable[k + 1][1]);
+            const uint32_t su = (uint32_t(int32_t(u1) >> 5) - uint32_t(int32_t(u0) >> 5)) << 6;
+            const uint32_t sv = (uint32_t(int32_t(v1) >> 5) - uint32_t(int32_t(v0) >> 5)) << 6;
+            DrawRun({32, u0 << 6, v0 << 6, su, sv});
+        }
+        DrawRun(
+            {last, uint32_t(s.MmxRunTable[full][0]) << 6, uint32_t(s.MmxRunTable[full][1]) << 6, du << 6, dv << 6});
+    }
+
+    void DrawRun(Run run)
+    {
+        if constexpr (!kKind.zTest && !kKind.opacity && !kKind.UsesKernel())
+        {
+            // Texels copied as they are: nothing to test, nothing to read of the target.
+            for (int32_t j = 0; j < run.count; ++j)
+            {
+                const uint16_t t = Texel(run.u, run.v);
+                std::memcpy(m_target + 2 * std::ptrdiff_t(j), &t, 2);
+                run.u += run.du;
+                run.v += run.dv;
+            }
+            m_target += 2 * std::ptrdiff_t(run.count);
+            return;
+        }
+        int32_t left = run.count;
+        while (left >= 4)
+        {
+            DrawPixels<4>(run);
+            left -= 4;
+        }
+        if (left == 3)
+            DrawPixels<3>(run);
+        else if (left == 2)
+            DrawPixels<2>(run);
+        else if (left == 1)
+            DrawPixels<1>(run);
+    }
+
+    uint16_t Texel(uint32_t u, uint32_t v) const
+    {
+        const uint32_t index = ((u & m_uMask) | (v & m_vMask)) >> m_shift;
+        uint16_t t;
+        std::memcpy(&t, m_texels + 2 * size_t(index), 2);
+        return t;
+    }
+
+    // Up to two pairs (the last may be a lone pixel); then advances every running value past them.
+    // The pixels of the next kCount whose depth passes (the stored value is not above theirs,
+    // compared unsigned), one bit each.
+    template <int kCount>
+    unsigned DepthPasses() const
+    {
+        if constexpr (kCount == 4)
+        {
+            const __m128i bias = _mm_set1_epi32(INT32_MIN);
+            const __m128i z = _mm_add_epi32(_mm_set1_epi32(int32_t(m_z)), m_zOffsets);
+            const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_zRow));
+            const __m128i nearer = _mm_cmpgt_epi32(_mm_xor_si128(stored, bias), _mm_xor_si128(z, bias));
+            return ~unsigned(_mm_movemask_ps(_mm_castsi128_ps(nearer))) & 0xFu;
+        }
+        else
+        {
+            unsigned passes = 0;
+            for (int p = 0; p < kCount; ++p)
+            {
+                uint32_t stored;
+                std::memcpy(&stored, m_zRow + 4 * p, 4);
+                if (m_z + uint32_t(p) * m_zStep >= stored)
+                    passes |= 1u << p;
+            }
+            return passes;
+        }
+    }
+
+    // Up to two pairs (the last may be a lone pixel); then advances every running value past them.
+    template <int kCount>
+    void DrawPixels(Run& run)
+    {
+        uint16_t src[4] = {}, words[4] = {};
+        unsigned draw = (1u << kCount) - 1;
+        if constexpr (kKind.zTest)
+            draw = DepthPasses<kCount>();
+        if (draw)
+        {
+            for (int p = 0; p < kCount; ++p)
+            {
+                if (!(draw >> p & 1))
+                    continue;
+                src[p] = Texel(run.u + uint32_t(p) * run.du, run.v + uint32_t(p) * run.dv);
+                if constexpr (kKind.opacity)
+                {
+                    if (uint32_t(src[p]) == m_key)
+                        draw &= ~(1u << p);
+                }
+            }
+        }
+        if constexpr (kKind.gouraud)
+        {
+            words[0] = uint16_t(m_intensity.word[0]);
+            words[1] = uint16_t(m_intensity.word[1]);
+            if (kCount >= 2)
+                m_intensity.Advance();
+            words[2] = uint16_t(m_intensity.word[0]);
+            words[3] = uint16_t(m_intensity.word[1]);
+            if (kCount == 4)
+                m_intensity.Advance();
+        }
+        if (draw)
+            Store<kCount>(src, words, draw);
+        run.u += uint32_t(kCount) * run.du;
+        run.v += uint32_t(kCount) * run.dv;
+        m_target += 2 * kCount;
+        if constexpr (kKind.zTest)
+        {
+            m_z += uint32_t(kCount) * m_zStep;
+            m_zRow += 4 * kCount;
+        }
+    }
+
+    template <int kCount>
+    void Store(uint16_t src[4], const uint16_t words[4], unsigned draw)
+    {
+        if constexpr (kKind.UsesKernel())
+        {
+            const LaneMasks<Sse2Lanes>& m = m_lanes;
+            __m128i colour = Spread4(src);
+            if constexpr (kKind.gouraud)
+                colour = Respread(KernelModulate<Sse2Lanes>(m, colour, Spread4(words)));
+            if constexpr (kKind.blend != Blend::None)
+            {
+                uint16_t dest[4] = {};
+                std::memcpy(dest, m_target, 2 * kCount);
+                colour = Kernel<kKind.blend, Sse2Lanes>(m, Spread4(dest), colour);
+            }
+            Gather4(colour, src);
+        }
+        if (kCount == 4 && draw == 0xFu)
+        {
+            std::memcpy(m_target, src, 8);
+            if constexpr (kKind.WritesDepth())
+            {
+                const __m128i z = _mm_add_epi32(_mm_set1_epi32(int32_t(m_z)), m_zOffsets);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(m_zRow), z);
+            }
+            return;
+        }
+        for (int p = 0; p < kCount; ++p)
+        {
+            if (!(draw >> p & 1))
+                continue;
+            std::memcpy(m_target + 2 * p, &src[p], 2);
+            if constexpr (kKind.WritesDepth())
+            {
+                const uint32_t z = m_z + uint32_t(p) * m_zStep;
+                std::memcpy(m_zRow + 4 * p, &z, 4);
+            }
+        }
+    }
+
+    RasterState& m_s;
+    LaneMasks<Sse2Lanes> m_lanes;
+    const uint8_t* m_texels;
+    uint8_t* m_target;
+    uint8_t* m_zRow = nullptr;
+    uint32_t m_key;
+    uint32_t m_uMask = 0, m_vMask = 0;
+    int32_t m_shift = 0;
+    uint32_t m_z = 0, m_zStep = 0;
+    __m128i m_zOffsets = _mm_setzero_si128(); // 0, 1, 2 and 3 depth steps
+    IntensityPair m_intensity;
+};
+} // namespace raster::pentium

@@ -1,0 +1,44 @@
+// The spans of one group of records generated from the span frame: for each blend of the group a
+// Linear routine and its FastPerspective twin, found by the caps of their records.
+#pragma once
+#include "render3d/spans/pentium/SpanFrame.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <utility>
+
+namespace raster::pentium
+{
+struct SpanEntry
+{
+    uint32_t caps;
+    RasterRoutine span;
+};
+
+template <const auto& kBlends, uint32_t kBase, size_t... I>
+constexpr std::array<SpanEntry, 2 * sizeof...(I)> MakeSpanEntries(std::index_sequence<I...>)
+{
+    constexpr uint32_t kLinear = kBase | CAPS_TEXTURED;
+    constexpr uint32_t kPerspective = kLinear | CAPS_FAST_PERSPECTIVE | CAPS_INTERPOLATE_W;
+    return {{SpanEntry{kLinear | kBlends[I], &MmxSpan16<kLinear | kBlends[I]>::Draw}...,
+             SpanEntry{kPerspective | kBlends[I], &MmxSpan16<kPerspective | kBlends[I]>::Draw}...}};
+}
+
+// The routines of the blends kBlends (caps bits) over the base caps kBase.
+template <const auto& kBlends, uint32_t kBase>
+struct SpanTable
+{
+    static constexpr auto kEntries = MakeSpanEntries<kBlends, kBase>(std::make_index_sequence<std::size(kBlends)>());
+
+    static RasterRoutine Find(uint32_t caps)
+    {
+        caps &= ~uint32_t(CAPS_SPLIT_NARROW);
+        for (const SpanEntry& e : kEntries)
+            if (e.caps == caps)
+                return e.span;
+        return nullptr;
+    }
+};
+} // namespace raster::pentium
