@@ -48,13 +48,6 @@ class CRenderContext
     // made at the back buffer's size.
     void Init();
 
-    // ---- A frame of the 3D mesh world, on the path of the core's hardware flag. Direct3D path:
-    // BeginFrame sets the viewport to the whole back buffer, opens the scene with an empty batch
-    // and the preset states, and empties the deferred lists and material copies; EndFrame draws
-    // the deferred polygons, flushes, closes the scene and turns depth testing and writes off.
-    void BeginFrame();
-    void EndFrame();
-
     // ---- Vertex batch. Per corner: write its colours and texture coordinates into the slot
     // under the cursor (what is not written keeps the slot's previous contents), then AddVertex.
 
