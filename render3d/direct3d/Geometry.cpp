@@ -147,9 +147,15 @@ void BeginForm(GeometryForm form)
 {
     switch (form)
     {
-    case GeometryForm::Sse: BeginTransformSse(); break;
-    case GeometryForm::Amd3DNow: BeginTransform3DNow(); break;
-    default: BeginTransformCmov(); break;
+    case GeometryForm::Sse:
+        BeginTransformSse();
+        break;
+    case GeometryForm::Amd3DNow:
+        BeginTransform3DNow();
+        break;
+    default:
+        BeginTransformCmov();
+        break;
     }
 }
 
@@ -201,8 +207,12 @@ void ProjectionOfForm(CMeshRenderer& r, GeometryForm form, CCamera& camera, cons
     case GeometryForm::Sse:
         records ? r.ProjectPositionsSseAos(camera, mesh) : r.ProjectPositionsSse(camera, mesh);
         break;
-    case GeometryForm::Amd3DNow: r.ProjectPositions3DNow(camera, mesh); break;
-    default: r.ProjectPositionsCmov(camera, mesh); break;
+    case GeometryForm::Amd3DNow:
+        r.ProjectPositions3DNow(camera, mesh);
+        break;
+    default:
+        r.ProjectPositionsCmov(camera, mesh);
+        break;
     }
 }
 
@@ -217,8 +227,12 @@ void TransformWithForm(CMeshRenderer& r, GeometryForm form, CCamera& camera, CFr
         deformable ? r.TransformPositionsSseAos(camera, frame, mesh, flags)
                    : r.TransformPositionsSse(camera, frame, mesh, flags);
         break;
-    case GeometryForm::Amd3DNow: r.TransformPositions3DNow(camera, frame, mesh, flags); break;
-    default: r.TransformPositionsCmov(camera, frame, mesh, flags); break;
+    case GeometryForm::Amd3DNow:
+        r.TransformPositions3DNow(camera, frame, mesh, flags);
+        break;
+    default:
+        r.TransformPositionsCmov(camera, frame, mesh, flags);
+        break;
     }
     if (r.clipAnd & CLIPCODE_PLANES)
         return;
@@ -237,9 +251,15 @@ void TransformVerticesWithForm(CMeshRenderer& r, GeometryForm form, CCamera& cam
     BeginForm(form);
     switch (form)
     {
-    case GeometryForm::Sse: r.TransformSegmentsSse(camera, frames, mesh, flags); break;
-    case GeometryForm::Amd3DNow: r.TransformSegments3DNow(camera, frames, mesh, flags); break;
-    default: r.TransformSegmentsCmov(camera, frames, mesh, flags); break;
+    case GeometryForm::Sse:
+        r.TransformSegmentsSse(camera, frames, mesh, flags);
+        break;
+    case GeometryForm::Amd3DNow:
+        r.TransformSegments3DNow(camera, frames, mesh, flags);
+        break;
+    default:
+        r.TransformSegmentsCmov(camera, frames, mesh, flags);
+        break;
     }
     if (r.clipAnd & CLIPCODE_PLANES)
         return;
@@ -257,10 +277,18 @@ void CMeshRenderer::ComputeCameraNormalsOfForm(const CMesh& mesh)
 {
     switch (SelectGeometryForm())
     {
-    case GeometryForm::Sse: ComputeCameraNormalsSse(mesh); break;
-    case GeometryForm::Amd3DNow: ComputeCameraNormals3DNow(mesh); break;
-    case GeometryForm::Cmov: ComputeCameraNormalsCmov(mesh); break;
-    default: ComputeCameraNormals(mesh); break;
+    case GeometryForm::Sse:
+        ComputeCameraNormalsSse(mesh);
+        break;
+    case GeometryForm::Amd3DNow:
+        ComputeCameraNormals3DNow(mesh);
+        break;
+    case GeometryForm::Cmov:
+        ComputeCameraNormalsCmov(mesh);
+        break;
+    default:
+        ComputeCameraNormals(mesh);
+        break;
     }
 }
 
