@@ -11,6 +11,8 @@
 //   instruction set, 14 significant bits, without refinement.
 // Conversions to integers truncate towards zero in every family.
 #pragma once
+#include "platform/cpu/Estimates.h"
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -29,18 +31,8 @@ inline int32_t TruncToInt(Real x)
     return int32_t(x);
 }
 
-// The 3DNow! reciprocal estimate: 1 / x to 14 significant bits. Infinities and NaN pass as they
-// are.
-inline float ReciprocalEstimate(float x)
-{
-    float r = 1.0f / x;
-    uint32_t bits;
-    std::memcpy(&bits, &r, 4);
-    if ((bits & 0x7F800000u) != 0x7F800000u)
-        bits = (bits + 0x200u) & ~0x3FFu;
-    std::memcpy(&r, &bits, 4);
-    return r;
-}
+// The 3DNow! reciprocal estimate of 14 significant bits, shared with the geometry stage.
+using ::ReciprocalEstimate;
 
 struct PortableMath
 {

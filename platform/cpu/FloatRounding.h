@@ -29,3 +29,20 @@ public:
 private:
     uint32_t m_nSaved;
 };
+
+// Loads a whole MXCSR value for its lifetime and puts back the caller's when it goes. The SSE
+// geometry forms run under kSseGeometry: every exception masked, rounding toward zero, denormals
+// kept; the rest of the program never sees it.
+class CScopedMxcsr
+{
+public:
+    static constexpr uint32_t kSseGeometry = 0x7F80;
+
+    explicit CScopedMxcsr(uint32_t value) : m_nSaved(_mm_getcsr()) { _mm_setcsr(value); }
+    ~CScopedMxcsr() { _mm_setcsr(m_nSaved); }
+    CScopedMxcsr(const CScopedMxcsr&) = delete;
+    CScopedMxcsr& operator=(const CScopedMxcsr&) = delete;
+
+private:
+    uint32_t m_nSaved;
+};

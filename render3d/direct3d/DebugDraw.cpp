@@ -162,6 +162,19 @@ void EmitFaces(const CMeshRenderer& r, const CCamera& camera, const CMesh& mesh,
         const uint8_t flags = r.activeFaceFlags[f];
         if (flags & FACE_SKIPPED)
             continue;
+        if (mode == 0 && !(flags & (CLIPCODE_NEAR | CLIPCODE_FAR)))
+        {
+            // Nothing to cut: the projected corners (the processor forms of the geometry stage
+            // project an object inside the frustum without keeping its camera-space positions).
+            for (int k = 0; k < 3; ++k)
+            {
+                const CVector4& s = r.screenPositions[idx[k]];
+                g_outline.Add(CIntPoint(TruncateToScreen(s.x), TruncateToScreen(s.y)));
+            }
+            g_outline.Draw();
+            g_outline.count = 0;
+            continue;
+        }
         C3DVector a[8], b[8];
         for (int k = 0; k < 3; ++k)
         {

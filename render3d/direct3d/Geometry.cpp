@@ -2,8 +2,10 @@
 // passes that cull and mark the used positions, the projection passes and the face mask.
 //
 // Every pass is written here in its reference form, in single precision with round-to-nearest and
-// no fused operations. The dispatching calls pick a processor form by the feature word; each of
-// them takes the reference form until the processor forms exist.
+// no fused operations. The dispatching calls pick a form by the feature word at every call: SSE,
+// then 3DNow!, then conditional moves (GeometrySse.cpp, Geometry3DNow.cpp, GeometryCmov.cpp), for
+// the perspective projection only; the other projections and positions that follow the parent
+// frame always take the reference form.
 #include "render3d/direct3d/MeshRenderer.h"
 
 #include "core/Cpu.h"
@@ -125,13 +127,178 @@ void ToCamera(const CRelativeTransform& t, const C3DVector& p, CVector4& out)
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
+// The processor forms' sequence.
+
+namespace
+{
+// The form of this object's passes: the processor forms serve the perspective projection of
+// positions that all follow the object's frame; the SSE four-wide kind needs the mesh's copies.
+GeometryForm FormFor(const CMesh& mesh, uint32_t flags)
+{
+    if (flags & (RENDER_WITH_PARENT | RENDER_PROJECTION_MASK))
+        return GeometryForm::Reference;
+    const GeometryForm form = SelectGeometryForm();
+    if (form == GeometryForm::Sse && !(flags & RENDER_DEFORMABLE) && !HasFourWideCopies(mesh))
+        return GeometryForm::Reference;
+    return form;
+}
+
+void BeginForm(GeometryForm form)
+{
+    switch (form)
+    {
+    case GeometryForm::Sse:
+        BeginTransformSse();
+        break;
+    case GeometryForm::Amd3DNow:
+        BeginTransform3DNow();
+        break;
+    default:
+        BeginTransformCmov();
+        break;
+    }
+}
+
+// The face pass of the form: with the mesh's planes for rigid objects, from the camera-space
+// corners for deformable ones, the inside variants when no position needs clipping.
+void FacePassOfForm(CMeshRenderer& r, GeometryForm form, CCamera& camera, CFrame* frame, const CMesh& mesh,
+                    uint32_t flags)
+{
+    StageTimer timer(r, STAGE_FACE_PASS);
+    const bool inside = (flags & RENDER_ALL_INSIDE) != 0;
+    if (flags & RENDER_DEFORMABLE)
+    {
+        switch (form)
+        {
+        case GeometryForm::Sse:
+            inside ? r.CullFacesByNormalInsideSse(camera, mesh) : r.CullFacesByNormalSse(camera, mesh);
+            break;
+        case GeometryForm::Amd3DNow:
+            inside ? r.CullFacesByNormalInside3DNow(camera, mesh) : r.CullFacesByNormal3DNow(camera, mesh);
+            break;
+        default:
+            inside ? r.CullFacesByNormalInsideCmov(camera, mesh) : r.CullFacesByNormalCmov(camera, mesh);
+            break;
+        }
+        return;
+    }
+    if (!frame)
+        return;
+    switch (form)
+    {
+    case GeometryForm::Sse:
+        inside ? r.CullFacesInsideSse(camera, *frame, mesh) : r.CullFacesSse(camera, *frame, mesh);
+        break;
+    case GeometryForm::Amd3DNow:
+        inside ? r.CullFacesInside3DNow(camera, *frame, mesh) : r.CullFaces3DNow(camera, *frame, mesh);
+        break;
+    default:
+        inside ? r.CullFacesInsideCmov(camera, *frame, mesh) : r.CullFacesCmov(camera, *frame, mesh);
+        break;
+    }
+}
+
+// The projection pass of the form; the SSE record kind serves deformable objects and runs.
+void ProjectionOfForm(CMeshRenderer& r, GeometryForm form, CCamera& camera, const CMesh& mesh, bool records)
+{
+    StageTimer timer(r, STAGE_PROJECTION);
+    switch (form)
+    {
+    case GeometryForm::Sse:
+        records ? r.ProjectPositionsSseAos(camera, mesh) : r.ProjectPositionsSse(camera, mesh);
+        break;
+    case GeometryForm::Amd3DNow:
+        r.ProjectPositions3DNow(camera, mesh);
+        break;
+    default:
+        r.ProjectPositionsCmov(camera, mesh);
+        break;
+    }
+}
+
+void TransformWithForm(CMeshRenderer& r, GeometryForm form, CCamera& camera, CFrame& frame, const CMesh& mesh,
+                       uint32_t flags)
+{
+    BeginForm(form);
+    const bool deformable = (flags & RENDER_DEFORMABLE) != 0;
+    switch (form)
+    {
+    case GeometryForm::Sse:
+        deformable ? r.TransformPositionsSseAos(camera, frame, mesh, flags)
+                   : r.TransformPositionsSse(camera, frame, mesh, flags);
+        break;
+    case GeometryForm::Amd3DNow:
+        r.TransformPositions3DNow(camera, frame, mesh, flags);
+        break;
+    default:
+        r.TransformPositionsCmov(camera, frame, mesh, flags);
+        break;
+    }
+    if (r.clipAnd & CLIPCODE_PLANES)
+        return;
+    ++r.visibleCount;
+    if (r.clipOr == 0)
+        flags |= RENDER_ALL_INSIDE;
+    if (!(flags & RENDER_SKIP_FACE_PASS))
+        FacePassOfForm(r, form, camera, &frame, mesh, flags);
+    if (!(flags & RENDER_SKIP_PROJECTION))
+        ProjectionOfForm(r, form, camera, mesh, deformable);
+}
+
+void TransformVerticesWithForm(CMeshRenderer& r, GeometryForm form, CCamera& camera, std::list<CFrame>& frames,
+                               const CMesh& mesh, uint32_t flags)
+{
+    BeginForm(form);
+    switch (form)
+    {
+    case GeometryForm::Sse:
+        r.TransformSegmentsSse(camera, frames, mesh, flags);
+        break;
+    case GeometryForm::Amd3DNow:
+        r.TransformSegments3DNow(camera, frames, mesh, flags);
+        break;
+    default:
+        r.TransformSegmentsCmov(camera, frames, mesh, flags);
+        break;
+    }
+    if (r.clipAnd & CLIPCODE_PLANES)
+        return;
+    if (r.clipOr == 0)
+        flags |= RENDER_ALL_INSIDE;
+    // Runs have faces only as deformable objects.
+    if (!(flags & RENDER_SKIP_FACE_PASS) && (flags & RENDER_DEFORMABLE))
+        FacePassOfForm(r, form, camera, nullptr, mesh, flags);
+    if (!(flags & RENDER_SKIP_PROJECTION))
+        ProjectionOfForm(r, form, camera, mesh, true);
+}
+} // namespace
+
+void CMeshRenderer::ComputeCameraNormalsOfForm(const CMesh& mesh)
+{
+    switch (SelectGeometryForm())
+    {
+    case GeometryForm::Sse:
+        ComputeCameraNormalsSse(mesh);
+        break;
+    case GeometryForm::Amd3DNow:
+        ComputeCameraNormals3DNow(mesh);
+        break;
+    case GeometryForm::Cmov:
+        ComputeCameraNormalsCmov(mesh);
+        break;
+    default:
+        ComputeCameraNormals(mesh);
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Entries.
 
 void CMeshRenderer::Transform(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t flags)
 {
     Reserve(mesh);
-    const GeometryForm form = SelectGeometryForm();
-    (void)form; // every form runs the reference passes for now
+    const GeometryForm form = FormFor(mesh, flags);
     ++objectCount;
     if (flags & RENDER_GEOMETRY)
     {
@@ -142,6 +309,8 @@ void CMeshRenderer::Transform(CCamera& camera, CFrame& frame, const CMesh& mesh,
             clipOr = CLIPCODE_PLANES;
             clipAnd = CLIPCODE_PLANES;
         }
+        else if (form != GeometryForm::Reference)
+            TransformWithForm(*this, form, camera, frame, mesh, flags);
         else
         {
             switch (flags & (RENDER_WITH_PARENT | RENDER_PROJECTION_MASK))
@@ -212,8 +381,7 @@ void CMeshRenderer::ProjectByMode(CCamera& camera, const CMesh& mesh, uint32_t f
 void CMeshRenderer::TransformVertices(CCamera& camera, std::list<CFrame>& frames, const CMesh& mesh, uint32_t flags)
 {
     Reserve(mesh);
-    const GeometryForm form = SelectGeometryForm();
-    (void)form;
+    const GeometryForm form = FormFor(mesh, flags);
     if (flags & RENDER_GEOMETRY)
     {
         bool finite = FiniteWorld(camera.m_Frame);
@@ -224,6 +392,8 @@ void CMeshRenderer::TransformVertices(CCamera& camera, std::list<CFrame>& frames
             clipOr = CLIPCODE_PLANES;
             clipAnd = CLIPCODE_PLANES;
         }
+        else if (form != GeometryForm::Reference)
+            TransformVerticesWithForm(*this, form, camera, frames, mesh, flags);
         else
         {
             switch (flags & (RENDER_WITH_PARENT | RENDER_PROJECTION_MASK))

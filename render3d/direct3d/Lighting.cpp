@@ -341,7 +341,7 @@ uint32_t* CMeshRenderer::ComputeDiffuse(CCamera&, CFrame&, const CMesh& mesh, ui
     {
         const double start = GetClockSeconds();
         stageTimes[STAGE_CAMERA_NORMALS].start = start;
-        ComputeCameraNormals(mesh);
+        ComputeCameraNormalsOfForm(mesh);
         stageTimes[STAGE_CAMERA_NORMALS].total += GetClockSeconds() - start;
     }
     CColor ambient;
@@ -394,7 +394,7 @@ uint32_t* CMeshRenderer::ComputeSpecular(CCamera&, CFrame&, const CMesh& mesh, u
     {
         const double start = GetClockSeconds();
         stageTimes[STAGE_CAMERA_NORMALS].start = start;
-        ComputeCameraNormals(mesh);
+        ComputeCameraNormalsOfForm(mesh);
         stageTimes[STAGE_CAMERA_NORMALS].total += GetClockSeconds() - start;
     }
     const C3DVector eye = deformable ? C3DVector() : eyePosition;

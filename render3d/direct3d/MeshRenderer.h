@@ -124,6 +124,16 @@ GeometryForm SelectGeometryForm();
 // (the plain member) for every other value.
 uint32_t Direct3DKeyComponents(uint32_t flags);
 
+// The set-up of each processor family before the passes of one Transform or TransformVertices:
+// they clear the state word of the geometry cache (the SSE family's MXCSR is set around each of
+// its passes instead of being left loaded).
+void BeginTransformCmov();
+void BeginTransform3DNow();
+void BeginTransformSse();
+// Whether the mesh carries the four-wide copies of its positions and face planes that the SSE
+// four-wide forms read (the mesh builder makes them).
+bool HasFourWideCopies(const CMesh& mesh);
+
 // A lit colour (channels 0 to 255) as 0xAARRGGBB: each channel truncated toward zero, below 0
 // (or not a number) 0, above 255 255.
 uint32_t PackLightColor(const CColor& colour);
@@ -225,6 +235,51 @@ class CMeshRenderer
     // True when the box is hidden: off the viewport or behind the occlusion buffer.
     bool TestOcclusion(CCamera& camera, const CRelativeTransform& transform, const CDbOrientedBox& box);
     void CullOccludedFaces(CCamera& camera, const CMesh& mesh);
+
+    // ---- The processor forms of the geometry passes (GeometryCmov.cpp, Geometry3DNow.cpp,
+    // GeometrySse.cpp). Each computes what its reference pass computes, into the same arrays,
+    // except where the family's comparisons and approximations differ; the vertex passes take the
+    // all-inside route themselves (screen positions at once, flags 0x1000 and 0x2000 added). The
+    // occlusion tests answer true when the object is hidden.
+    void TransformPositionsCmov(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t& flags);
+    void TransformSegmentsCmov(CCamera& camera, std::list<CFrame>& frames, const CMesh& mesh, uint32_t& flags);
+    void CullFacesCmov(CCamera& camera, CFrame& frame, const CMesh& mesh);
+    void CullFacesInsideCmov(CCamera& camera, CFrame& frame, const CMesh& mesh);
+    void CullFacesByNormalCmov(CCamera& camera, const CMesh& mesh);
+    void CullFacesByNormalInsideCmov(CCamera& camera, const CMesh& mesh);
+    void ProjectPositionsCmov(CCamera& camera, const CMesh& mesh);
+    void ComputeCameraNormalsCmov(const CMesh& mesh);
+    bool TestOcclusionCmov(CCamera& camera, const CMesh& mesh);
+    void CullOccludedFacesCmov(CCamera& camera, const CMesh& mesh);
+
+    void TransformPositions3DNow(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t& flags);
+    void TransformSegments3DNow(CCamera& camera, std::list<CFrame>& frames, const CMesh& mesh, uint32_t& flags);
+    void CullFaces3DNow(CCamera& camera, CFrame& frame, const CMesh& mesh);
+    void CullFacesInside3DNow(CCamera& camera, CFrame& frame, const CMesh& mesh);
+    void CullFacesByNormal3DNow(CCamera& camera, const CMesh& mesh);
+    void CullFacesByNormalInside3DNow(CCamera& camera, const CMesh& mesh);
+    void ProjectPositions3DNow(CCamera& camera, const CMesh& mesh);
+    void ComputeCameraNormals3DNow(const CMesh& mesh);
+    bool TestOcclusion3DNow(CCamera& camera, const CMesh& mesh);
+
+    // The SSE forms: the four-wide kind on the mesh's four-wide copies, the record kind (SseAos)
+    // for deformable objects and runs. Each runs under its own MXCSR (toward zero, exceptions
+    // masked) and puts the caller's back.
+    void TransformPositionsSse(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t& flags);
+    void TransformPositionsSseAos(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t& flags);
+    void TransformSegmentsSse(CCamera& camera, std::list<CFrame>& frames, const CMesh& mesh, uint32_t& flags);
+    void CullFacesSse(CCamera& camera, CFrame& frame, const CMesh& mesh);
+    void CullFacesInsideSse(CCamera& camera, CFrame& frame, const CMesh& mesh);
+    void CullFacesByNormalSse(CCamera& camera, const CMesh& mesh);
+    void CullFacesByNormalInsideSse(CCamera& camera, const CMesh& mesh);
+    void ProjectPositionsSse(CCamera& camera, const CMesh& mesh);
+    void ProjectPositionsSseAos(CCamera& camera, const CMesh& mesh);
+    void ComputeCameraNormalsSse(const CMesh& mesh);
+    bool TestOcclusionSse(CCamera& camera, const CMesh& mesh);
+    void CullOccludedFacesSse(CCamera& camera, const CMesh& mesh);
+
+    // The smoothed camera-space normals in the form the feature word chooses.
+    void ComputeCameraNormalsOfForm(const CMesh& mesh);
 
     // ---- Lighting.
     void AddLightContribution(CColor& colour, const LightRecord& record, const C3DVector& p, const C3DVector& n) const;

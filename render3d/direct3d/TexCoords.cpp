@@ -103,7 +103,7 @@ uint32_t CMeshRenderer::GenerateTexCoords(CCamera& camera, CFrame& frame, const 
             {
                 StageTime& normals = stageTimes[STAGE_CAMERA_NORMALS];
                 normals.start = GetClockSeconds();
-                ComputeCameraNormals(mesh);
+                ComputeCameraNormalsOfForm(mesh);
                 normals.total += GetClockSeconds() - normals.start;
                 for (uint32_t f = 0; f < faces; ++f)
                     if (!(activeFaceFlags[f] & FACE_SKIPPED))

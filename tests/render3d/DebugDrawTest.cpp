@@ -129,6 +129,29 @@ TEST_F(DebugDrawTest, AFaceDrawsOnlyFromItsFront)
     EXPECT_EQ(Pixel(32, 17), 0xFF808080u);
 }
 
+TEST_F(DebugDrawTest, TheWireframeOfACubeInsideIsTheSameUnderEveryGeometryForm)
+{
+    // The processor forms project an object inside the view without its camera-space positions.
+    AddMesh("Cube", Cube(C3DVector(0, 0, 100), 10));
+    CWorld3D& world = Load();
+    CRenderNode& node = Node(world, "Cube");
+    DrawMeshWireframe(surface, camera, node.m_Frame, *node.m_pMesh, kWhite);
+    const auto expected = Lit();
+    ASSERT_FALSE(expected.empty());
+    for (const char* name : {"p2", "k6", "p3"})
+    {
+        SCOPED_TRACE(name);
+        for (const test::RasterClass& c : test::kRasterClasses)
+            if (std::string(c.name) == name)
+            {
+                test::ScopedCpuFeatures scope(c.features);
+                Clear();
+                DrawMeshWireframe(surface, camera, node.m_Frame, *node.m_pMesh, kWhite);
+                EXPECT_EQ(Lit(), expected);
+            }
+    }
+}
+
 TEST_F(DebugDrawTest, TheWireframeOfACube)
 {
     AddMesh("Cube", Cube(C3DVector(0, 0, 100), 10));

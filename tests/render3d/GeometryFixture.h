@@ -3,6 +3,7 @@
 // looking along +z, near 5, far 50000) to put them through.
 #pragma once
 #include "RenderFixture.h"
+#include "support/Raster.h"
 
 #include "render3d/direct3d/MeshRenderer.h"
 #include "render3d/direct3d/World3D.h"
@@ -43,6 +44,8 @@ class GeometryTest : public RecordingTest
     void SetUp() override
     {
         RecordingTest::SetUp();
+        // The reference form of the geometry passes unless a test presents another processor.
+        features = std::make_unique<test::ScopedCpuFeatures>(CPU_FEATURE_FPU);
         data = std::make_unique<DataFolder>();
         InitQuietly();
         SetupDefaultCamera(camera, 640, 480);
@@ -51,6 +54,7 @@ class GeometryTest : public RecordingTest
     {
         worlds.clear();
         data.reset();
+        features.reset();
         RecordingTest::TearDown();
     }
 
@@ -103,6 +107,7 @@ class GeometryTest : public RecordingTest
         return *node;
     }
 
+    std::unique_ptr<test::ScopedCpuFeatures> features;
     std::unique_ptr<DataFolder> data;
     CDbScene scene;
     std::vector<std::unique_ptr<CWorld3D>> worlds;
