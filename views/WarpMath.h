@@ -12,6 +12,7 @@
 // Conversions to integers truncate towards zero in every family.
 #pragma once
 #include "platform/cpu/Estimates.h"
+#include "platform/cpu/FamilyMath.h"
 
 #include <cstdint>
 #include <cstring>
@@ -34,24 +35,10 @@ inline int32_t TruncToInt(Real x)
 // The 3DNow! reciprocal estimate of 14 significant bits, shared with the geometry stage.
 using ::ReciprocalEstimate;
 
-struct PortableMath
-{
-    using Real = float;
-    static Real Reciprocal(Real x) { return 1.0f / x; }
-};
-
-// Runs only under CScopedRoundTowardZero.
-struct X87Math
-{
-    using Real = double;
-    static Real Reciprocal(Real x) { return 1.0 / x; }
-};
-
-struct K6Math
-{
-    using Real = float;
-    static Real Reciprocal(Real x) { return ReciprocalEstimate(x); }
-};
+// The families' arithmetic, shared with the mesh rasterizer.
+using cpumath::K6Math;
+using cpumath::PortableMath;
+using cpumath::X87Math;
 
 // The fixed-point form of texel coordinates.
 enum class WarpCoordinates

@@ -681,11 +681,12 @@ DWORD GetFontLanguageInfo(HDC dc)
     }
 }
 
-// fontconfig loses a few bytes while it parses the system's configuration (once per process);
-// the leak checker of the sanitizer builds is told so.
+// fontconfig loses a few bytes while it parses the system's configuration (once per process), and
+// the session-bus library that SDL's X11 input method loads keeps its own to the end of the
+// process: the leak checker of the sanitizer builds is told so.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 
 // The suppressed leak is expected: no statistics of it on the program's standard error.

@@ -538,9 +538,9 @@ const char* const kModeNames[kModeCount] = {
     "Texture16FastPerspectiveDestSubSrcTransparency1516MX",
 };
 
-constexpr uint32_t OP = CAPS_OPACITY, GM = CAPS_GOURAUD_MONO, ADD = CAPS_ADD_TRANSPARENCY,
-                   SSD = CAPS_SRC_SUB_DEST, DSS = CAPS_DEST_SUB_SRC, VAR = CAPS_VAR_TRANSPARENCY;
-constexpr uint32_t kZi32 = 0x106;         // ZTest, InterpolateW, ZBuffer32
+constexpr uint32_t OP = CAPS_OPACITY, GM = CAPS_GOURAUD_MONO, ADD = CAPS_ADD_TRANSPARENCY, SSD = CAPS_SRC_SUB_DEST,
+                   DSS = CAPS_DEST_SUB_SRC, VAR = CAPS_VAR_TRANSPARENCY;
+constexpr uint32_t kZi32 = 0x106;           // ZTest, InterpolateW, ZBuffer32
 constexpr uint32_t kPerspective = 0x200002; // FastPerspective, InterpolateW
 constexpr uint32_t kTexture8 = 0x8008;
 constexpr uint32_t kTexture16 = 0x8;
@@ -548,14 +548,14 @@ constexpr uint32_t kTexture32 = 0x4008;
 constexpr uint32_t kShadowFlat = 0x10117;
 
 // The blends of the portable 15/16-bit run, in its order.
-const uint32_t kPortableBlends[] = {0, OP, GM, OP | GM, ADD, SSD, DSS, VAR | ADD, VAR | SSD, VAR | DSS, VAR | GM,
-                                    VAR | OP | GM};
+const uint32_t kPortableBlends[] = {0,   OP,        GM,        OP | GM,   ADD,      SSD,
+                                    DSS, VAR | ADD, VAR | SSD, VAR | DSS, VAR | GM, VAR | OP | GM};
 // The blends of the 15/16-bit runs of the MMX-class families: the z-tested groups in the first
 // order, the others in the second; each blend as a Linear record and its FastPerspective twin.
-const uint32_t kMmxBlendsZ[] = {GM, OP | GM, ADD, VAR | GM, VAR | OP | GM, 0, OP, ADD | GM, SSD, DSS, VAR | ADD,
-                                VAR | SSD, VAR | DSS};
-const uint32_t kMmxBlendsPlain[] = {VAR | ADD, VAR | SSD, VAR | DSS, GM, OP | GM, ADD, VAR | GM, VAR | OP | GM, 0,
-                                    OP, ADD | GM, SSD, DSS};
+const uint32_t kMmxBlendsZ[] = {GM,       OP | GM, ADD, VAR | GM,  VAR | OP | GM, 0,        OP,
+                                ADD | GM, SSD,     DSS, VAR | ADD, VAR | SSD,     VAR | DSS};
+const uint32_t kMmxBlendsPlain[] = {VAR | ADD,     VAR | SSD, VAR | DSS, GM,       OP | GM, ADD, VAR | GM,
+                                    VAR | OP | GM, 0,         OP,        ADD | GM, SSD,     DSS};
 // The four kinds of the 24- and 32-bit runs.
 const uint32_t kTexels32Blends[] = {0, OP, GM, OP | GM};
 
@@ -611,10 +611,14 @@ const char* Suffix(Family family)
 {
     switch (family)
     {
-    case Family::K6: return "K63D";
-    case Family::PentiumII: return "II";
-    case Family::PentiumMmx: return "MX";
-    default: return "C";
+    case Family::K6:
+        return "K63D";
+    case Family::PentiumII:
+        return "II";
+    case Family::PentiumMmx:
+        return "MX";
+    default:
+        return "C";
     }
 }
 

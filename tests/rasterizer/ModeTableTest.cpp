@@ -3,6 +3,8 @@
 
 #include "render3d/software/ModeTable.h"
 #include "render3d/software/SoftRasterizer.h"
+#include "render3d/spans/pentium/PentiumRoutines.h"
+#include "render3d/spans/pentium/PentiumSpans.h"
 #include "render3d/spans/portable/PortableRoutines.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +31,10 @@ TEST(RasterModeTable, RunsHaveTheirKeys)
         int first, last;
         uint32_t key;
     } runs[] = {
-        {0, 4, 0x601},     {5, 5, 0x2001},    {6, 101, 0x601},   {102, 117, 0x1001}, {118, 133, 0x801},
-        {134, 135, 0x610}, {136, 136, 0x2010}, {137, 240, 0x610}, {241, 256, 0x1010}, {257, 272, 0x810},
-        {273, 273, 0x2020}, {274, 275, 0x628}, {276, 276, 0x2008}, {277, 380, 0x628}, {381, 396, 0x1028},
-        {397, 412, 0x828}, {413, 517, 0x604},
+        {0, 4, 0x601},      {5, 5, 0x2001},     {6, 101, 0x601},    {102, 117, 0x1001}, {118, 133, 0x801},
+        {134, 135, 0x610},  {136, 136, 0x2010}, {137, 240, 0x610},  {241, 256, 0x1010}, {257, 272, 0x810},
+        {273, 273, 0x2020}, {274, 275, 0x628},  {276, 276, 0x2008}, {277, 380, 0x628},  {381, 396, 0x1028},
+        {397, 412, 0x828},  {413, 517, 0x604},
     };
     const RasterMode* table = GetModeTable();
     int next = 0;
@@ -193,16 +195,30 @@ TEST(RasterModeTable, RecordsNameAndBindTheirRoutines)
         EXPECT_EQ(m.SpanOwner, row.spanOwner) << row.index;
     }
     for (int i = 414; i < kModeCount; ++i)
-        EXPECT_EQ(Trimmed(table[i].Name).substr(0, Trimmed(table[i].Name).size() - 2),
-                  Trimmed(table[table[i].SpanOwner].Name).substr(0, Trimmed(table[table[i].SpanOwner].Name).size() - 2))
+        EXPECT_EQ(
+            Trimmed(table[i].Name).substr(0, Trimmed(table[i].Name).size() - 2),
+            Trimmed(table[table[i].SpanOwner].Name).substr(0, Trimmed(table[table[i].SpanOwner].Name).size() - 2))
             << i;
 
-    // Until the other families exist their records run the portable routines of the same caps,
-    // or "wireframe" where the portable family has none (the AddTransparencyGouraudmono blend).
+    // The records of keys 0x604 and 0x628 with 16-bit texels run their own family's polygon,
+    // trapezoid and span routines; until the other families exist, the other records run the
+    // portable routines of the same caps, or "wireframe" where the portable family has none (the
+    // AddTransparencyGouraudmono blend).
+    int pentium = 0;
     for (int i = 0; i < kModeCount; ++i)
     {
         const RasterMode& m = table[i];
         ASSERT_NE(m.Polygon, nullptr) << i;
+        const uint32_t caps = m.Caps & ~CAPS_SPLIT_NARROW;
+        if ((m.Key == 0x604 || m.Key == 0x628) && (caps & CAPS_TEXTURED) &&
+            !(caps & (CAPS_TEXELS8 | CAPS_TEXELS32)) && MmxSpan16For(caps))
+        {
+            EXPECT_EQ(m.Polygon, PentiumPolygonFor(caps, m.Key & 0xFF)) << i;
+            EXPECT_EQ(m.Trapezoid, PentiumTrapezoidFor(caps, m.Key & 0xFF)) << i;
+            EXPECT_EQ(m.Span, MmxSpan16For(caps)) << i;
+            ++pentium;
+            continue;
+        }
         bool portableTwin = false;
         for (int j = 1; j < kModeCount; ++j)
             portableTwin |= (table[j].Key & 0xFF) == CLASS_PORTABLE &&
@@ -219,6 +235,7 @@ TEST(RasterModeTable, RecordsNameAndBindTheirRoutines)
             EXPECT_NE(m.Span, nullptr) << i;
         }
     }
+    EXPECT_GT(pentium, 0);
     EXPECT_EQ(table[151].Polygon, PolygonWireframe); // Zi32Texture8LinearAddTransparencyGouraudmono1516K63D
 }
 
@@ -232,13 +249,26 @@ TEST(RasterModeTable, ClassIndexHoldsTheFirstRecordOfEachClass)
         int expected = kModeCount;
         switch (b)
         {
-        case 0x01: expected = 0; break;
-        case 0x10: expected = 134; break;
-        case 0x20: expected = 273; break;
-        case 0x28: expected = 274; break;
-        case 0x08: expected = 276; break;
-        case 0x04: expected = 413; break;
-        default: break;
+        case 0x01:
+            expected = 0;
+            break;
+        case 0x10:
+            expected = 134;
+            break;
+        case 0x20:
+            expected = 273;
+            break;
+        case 0x28:
+            expected = 274;
+            break;
+        case 0x08:
+            expected = 276;
+            break;
+        case 0x04:
+            expected = 413;
+            break;
+        default:
+            break;
         }
         EXPECT_EQ(s.ModeIndex[b] - table, expected) << std::hex << b;
     }

@@ -449,7 +449,7 @@ TEST(PentiumTriangles, DepthOnlyPairSetsTheZRowsOnly)
 TEST(PentiumTriangles, IntegerFormsOfTheGradients)
 {
     using pentium::Member;
-    using Math = warp::X87Math;
+    using Math = cpumath::X87Math;
     PackedEdge left, right;
     left.DxDy = 0.0f;
     right.DxDy = 1.0f;

@@ -265,7 +265,7 @@ TEST(RasterSelection, SplitBitStaysOnlyWhenTheRecordHasIt)
 // A narrow polygon (vertices 1 and 2 within 32 pixels of vertex 0 in x, truncated) is drawn with
 // the Linear record before the mode; afterwards the mode's own record is back. Which record drew
 // shows in the prepared vertices: a Linear mode scales 1/z by 2^31, a FastPerspective one keeps it
-// and multiplies u by it.
+// and multiplies u by it (the portable polygon routine's preparation, which the K6-2 records run).
 TEST(RasterSelection, SplitPolygonDrawsNarrowPolygonsWithTheLinearTwin)
 {
     struct Row
@@ -280,14 +280,14 @@ TEST(RasterSelection, SplitPolygonDrawsNarrowPolygonsWithTheLinearTwin)
     };
     for (const Row& row : rows)
     {
-        RasterSetup setup(0x08, PF_R5G6B5, 0xE);
+        RasterSetup setup(0x10, PF_R5G6B5, 0xE);
         test::GuardedSurface target(200, 200, CPixelFormat::FromId(PF_R5G6B5));
         setup.rasterizer->SetViewport(CScreenRect(0, 0, 199, 199));
         setup.rasterizer->SetTarget(&target);
         setup.rasterizer->BeginFrame();
         setup.rasterizer->Select(0x4020000A);
         const RasterMode* own = setup.rasterizer->GetMode();
-        ASSERT_EQ(Name(own), "Texture16FastPerspective1516II");
+        ASSERT_EQ(Name(own), "Texture16FastPerspective1516K63D");
 
         S().VertexCursor = S().VertexBuffer;
         const float v[3][4] = {{100, 10, 0, 0.5f}, {row.x1, 50, 0, 0.5f}, {90, 90, 0, 0.5f}};

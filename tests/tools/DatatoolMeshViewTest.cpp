@@ -1,43 +1,24 @@
 // mesh-view with the wire renderer: a .db world built by db-build, drawn through a camera of the
 // file, against the pixels expected; and the failures its interface names.
+#include "support/Golden.h"
 #include "support/TestSupport.h"
+#include "tools/MeshViewPictures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+using meshview::Picture;
+using meshview::ReadPpm;
+
 namespace
 {
-struct Picture
-{
-    int width = 0, height = 0;
-    std::string rgb;
-
-    // Red, green and blue of a pixel as 0xRRGGBB.
-    uint32_t At(int x, int y) const
-    {
-        const size_t i = (size_t(y) * width + x) * 3;
-        return uint32_t(uint8_t(rgb[i])) << 16 | uint32_t(uint8_t(rgb[i + 1])) << 8 | uint8_t(rgb[i + 2]);
-    }
-};
-
-bool ReadPpm(const std::string& path, Picture& picture)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxval = 0;
-    if (!(in >> magic >> picture.width >> picture.height >> maxval) || magic != "P6" || maxval != 255)
-        return false;
-    in.get();
-    picture.rgb.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return picture.rgb.size() == size_t(picture.width) * picture.height * 3;
-}
-
 // A square of side 20 in the plane z = 0 facing -z, and a camera 100 before it.
 const char* const kWorld =
     R"(mesh Square center=0,0,0 halves=10,10,1 vertices=-10,-10,0,10,-10,0,-10,10,0,10,10,0 faces=0,2,1,1,2,3 materials=M facematerials=0,0 normals=0,0,-1,0,0,-1,0,0,-1,0,0,-1,0,0,-1,0,0,-1
@@ -133,14 +114,6 @@ TEST_F(DatatoolMeshView, TheSoftwareRendererFillsTheFaces)
     EXPECT_EQ(p.At(25, 24), background);
     EXPECT_EQ(p.At(38, 24), background);
 
-    for (const char* cls : {"portable", "mmx", "p2", "k6"})
-    {
-        r = Run("mesh-view " + Q("near.db") + " " + Q(std::string(cls) + ".ppm") +
-                " --renderer software --size 64x48 --camera Front --background 102030 --class " + cls);
-        ASSERT_EQ(r.code, 0) << cls << r.err;
-        EXPECT_EQ(test::ReadFile(dir / (std::string(cls) + ".ppm")), test::ReadFile(dir / "out.ppm")) << cls;
-    }
-
     // Looking at the square's centre from 45 degrees aside, with the near plane at 60: the part of
     // the square beyond the plane (x above about 0.9) is drawn, cut along the plane's line; the
     // rest is not.
@@ -155,15 +128,28 @@ TEST_F(DatatoolMeshView, TheSoftwareRendererFillsTheFaces)
     EXPECT_LT(white, 64 * 48);
 }
 
-TEST(SampleAttic3D, TheSoftwareRendererDrawsTheAttic)
+namespace
 {
-    const char* data = std::getenv("ALDANE_DATA_DIR");
-    ASSERT_NE(data, nullptr);
-    const std::string cmn = std::string(data) + "/CMN/CMN";
-    ASSERT_TRUE(test::Exists(cmn + "/Db/Attic3D.db")) << "the build lays out " << data;
+// A folder holding the sample's attic world and its textures.
+class SampleAttic3DPictures : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* data = std::getenv("ALDANE_DATA_DIR");
+        ASSERT_NE(data, nullptr);
+        const std::string cmn = std::string(data) + "/CMN/CMN";
+        ASSERT_TRUE(test::Exists(cmn + "/Db/Attic3D.db")) << "the build lays out " << data;
+        test::WriteFile(dir / "Attic3D.db", test::ReadFile(cmn + "/Db/Attic3D.db"));
+        std::filesystem::create_directory_symlink(cmn + "/Tga", dir / "tga");
+    }
+
     test::TempDir dir;
-    test::WriteFile(dir / "Attic3D.db", test::ReadFile(cmn + "/Db/Attic3D.db"));
-    std::filesystem::create_directory_symlink(cmn + "/Tga", dir / "tga");
+};
+} // namespace
+
+TEST_F(SampleAttic3DPictures, TheSoftwareRendererDrawsTheAttic)
+{
     test::ToolRun r = test::Datatool(dir, "mesh-view '" + (dir / "Attic3D.db") + "' '" + (dir / "a.ppm") +
                                               "' --renderer software --size 320x240");
     ASSERT_EQ(r.code, 0) << r.err;
@@ -177,4 +163,50 @@ TEST(SampleAttic3D, TheSoftwareRendererDrawsTheAttic)
         EXPECT_TRUE(brownish(p.At(x, 239))) << std::hex << p.At(x, 239);
     EXPECT_TRUE(brownish(p.At(160, 170))) << std::hex << p.At(160, 170);
     EXPECT_GT(p.At(60, 155) >> 16, 0xE0u) << std::hex << p.At(60, 155);
+}
+
+// Every processor class draws the attic as the portable class does, within what their arithmetic
+// allows: the geometry forms of each class (conditional moves, 3DNow!, SSE) and the rasterizer
+// families (Pentium MMX and II routines for the textured records) against the reference forms and
+// the portable family, over the objects' rectangle: PSNR with one pixel of slack, and the colour
+// class of every flat area.
+TEST_F(SampleAttic3DPictures, EveryClassDrawsTheAtticAsThePortableClassDoes)
+{
+    struct Row
+    {
+        const char* cls;
+        double minimumPsnr;
+    } rows[] = {
+        {"mmx", 30.0}, // reference geometry, Pentium MMX routines
+        {"p2", 30.0},  // conditional-move geometry, Pentium II routines
+        {"p3", 30.0},  // SSE geometry, the Pentium II / III routines
+        {"k6", 35.0},  // 3DNow! geometry
+    };
+    auto draw = [&](const char* cls, Picture& p) {
+        const std::string out = dir / (std::string("attic-") + cls + ".ppm");
+        test::ToolRun r = test::Datatool(dir, "mesh-view '" + (dir / "Attic3D.db") + "' '" + out +
+                                                  "' --renderer software --size 320x240 --class " + cls);
+        ASSERT_EQ(r.code, 0) << cls << ": " << r.err;
+        ASSERT_TRUE(ReadPpm(out, p)) << cls;
+        test::WritePicturePpm("ALDANE_MESH_VIEW_PICTURES", std::string("mesh-view-attic-") + cls, uint32_t(p.width),
+                              uint32_t(p.height), [&p](uint32_t x, uint32_t y) { return p.At(int(x), int(y)); });
+    };
+    Picture portable;
+    draw("portable", portable);
+    for (const Row& row : rows)
+    {
+        Picture p;
+        draw(row.cls, p);
+        const meshview::Rect r = meshview::ObjectRect(portable, p, portable.At(0, 0));
+        ASSERT_FALSE(r.Empty()) << row.cls;
+        const double psnr = meshview::SlackPsnr(portable, p, r);
+        EXPECT_GE(psnr, row.minimumPsnr) << row.cls;
+        const auto points = meshview::FlatPoints(portable, r);
+        EXPECT_GT(points.size(), 100u) << row.cls;
+        for (auto [x, y] : points)
+            EXPECT_EQ(meshview::ColourClass(portable.At(x, y)), meshview::ColourClass(p.At(x, y)))
+                << row.cls << " at " << x << "," << y;
+        std::printf("%s against portable: %.1f dB over %d x %d, %zu check points\n", row.cls, psnr, r.x1 - r.x0 + 1,
+                    r.y1 - r.y0 + 1, points.size());
+    }
 }

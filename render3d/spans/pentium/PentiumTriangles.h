@@ -1,5 +1,5 @@
 // The polygon and trapezoid routines of the processor-specific families (Pentium MMX, Pentium II,
-// and later the K6-2), one template for every member: the arithmetic (views/WarpMath.h) and the
+// and later the K6-2), one template for every member: the arithmetic (platform/cpu/FamilyMath.h) and the
 // design of the family are its parameters, the member's features (z test, FastPerspective,
 // Gouraudmono, depth only) choose which values are prepared, interpolated and handed to the spans.
 //
@@ -30,7 +30,7 @@
 #pragma once
 #include "render3d/software/FloatToInt.h"
 #include "render3d/software/RasterState.h"
-#include "views/WarpMath.h"
+#include "platform/cpu/FamilyMath.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -69,7 +69,7 @@ template <class Math>
 struct Conversion;
 
 template <>
-struct Conversion<warp::X87Math>
+struct Conversion<cpumath::X87Math>
 {
     // fistp under the truncating control word: NaN and values out of range give the integer
     // indefinite 0x80000000.

@@ -13,7 +13,7 @@ namespace
 {
 using pentium::DesignII;
 using pentium::Member;
-using Math = warp::X87Math;
+using Math = cpumath::X87Math;
 
 // Kept out of line, so that none of the polygon's arithmetic moves out of the rounding guard.
 template <class M>

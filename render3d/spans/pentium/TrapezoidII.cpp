@@ -14,7 +14,7 @@ using pentium::Member;
 template <class M>
 void Trapezoid()
 {
-    pentium::DrawTrapezoids<warp::X87Math, M, pentium::DesignII>();
+    pentium::DrawTrapezoids<cpumath::X87Math, M, pentium::DesignII>();
 }
 } // namespace
 
