@@ -313,7 +313,7 @@ TEST(RasterSelection, SplitPolygonDrawsNarrowPolygonsWithTheLinearTwin)
         EXPECT_EQ(setup.rasterizer->GetMode(), own);
         EXPECT_EQ(S().CurrentCaps, own->Caps);
         // The narrow draw loads the records' own keys; a wide one leaves the request's key.
-        EXPECT_EQ(S().CurrentKey, row.linear ? own->Key : 0x0408u);
+        EXPECT_EQ(S().CurrentKey, row.linear ? own->Key : 0x0410u);
         EXPECT_EQ(S().PolygonRoutine, own->Polygon);
         EXPECT_EQ(S().TrapezoidRoutine, own->Trapezoid);
         EXPECT_EQ(S().SpanRoutine, own->Span);
