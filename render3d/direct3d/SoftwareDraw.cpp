@@ -143,6 +143,9 @@ void CMeshRenderer::DrawSoftware(CCamera& camera, CFrame& frame, const CRenderMe
                                  uint32_t parameter)
 {
     drawParameter = parameter;
+    // A render context that was never initialised has no rasterizer to draw with.
+    if (!m_pRasterizer)
+        return;
     uint32_t flags = ((mesh.flags & kMeshDeformed) ? kDeformedFlags : 0) | ((camera.m_Mode & 6) << 8) |
                      (request & kRequestMask);
     if (m_Lights.empty())
