@@ -554,8 +554,11 @@ TEST_F(DirectDrawManagerTest, BitmapsLoadIntoRecordsAndBadFilesFail)
     EXPECT_EQ(Manager().LoadBitmap(other, nullptr, 0), 0);
     EXPECT_EQ(Manager().LoadBitmap(nullptr, "x.bmp", 0), 0);
     EXPECT_EQ(Manager().ReleaseSurfaceRecord(other), 1);
-    // An empty slot is used again.
-    EXPECT_EQ(Manager().NewSurfaceRecord(), other);
+    EXPECT_EQ(Manager().ReleaseSurfaceRecord(other), 0) << "released once only";
+    // A new record after a release starts empty.
+    DirectDrawSurfaceRecord* fresh = Manager().NewSurfaceRecord();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->surface, nullptr);
 }
 
 namespace
