@@ -11,6 +11,23 @@
 
 namespace raster::pentium
 {
+// The blends of the 16-bit-texel spans, with and without the z test: the order of the records.
+inline constexpr uint32_t kMmxBlends16[] = {
+    0,
+    CAPS_OPACITY,
+    CAPS_GOURAUD_MONO,
+    CAPS_OPACITY | CAPS_GOURAUD_MONO,
+    CAPS_ADD_TRANSPARENCY,
+    CAPS_ADD_TRANSPARENCY | CAPS_GOURAUD_MONO,
+    CAPS_SRC_SUB_DEST,
+    CAPS_DEST_SUB_SRC,
+    CAPS_VAR_TRANSPARENCY | CAPS_ADD_TRANSPARENCY,
+    CAPS_VAR_TRANSPARENCY | CAPS_SRC_SUB_DEST,
+    CAPS_VAR_TRANSPARENCY | CAPS_DEST_SUB_SRC,
+    CAPS_VAR_TRANSPARENCY | CAPS_GOURAUD_MONO,
+    CAPS_VAR_TRANSPARENCY | CAPS_OPACITY | CAPS_GOURAUD_MONO,
+};
+
 struct SpanEntry
 {
     uint32_t caps;

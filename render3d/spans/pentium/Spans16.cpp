@@ -8,29 +8,10 @@
 
 namespace raster
 {
-namespace
-{
-constexpr uint32_t kPlainBlends[] = {
-    0,
-    CAPS_OPACITY,
-    CAPS_GOURAUD_MONO,
-    CAPS_OPACITY | CAPS_GOURAUD_MONO,
-    CAPS_ADD_TRANSPARENCY,
-    CAPS_ADD_TRANSPARENCY | CAPS_GOURAUD_MONO,
-    CAPS_SRC_SUB_DEST,
-    CAPS_DEST_SUB_SRC,
-    CAPS_VAR_TRANSPARENCY | CAPS_ADD_TRANSPARENCY,
-    CAPS_VAR_TRANSPARENCY | CAPS_SRC_SUB_DEST,
-    CAPS_VAR_TRANSPARENCY | CAPS_DEST_SUB_SRC,
-    CAPS_VAR_TRANSPARENCY | CAPS_GOURAUD_MONO,
-    CAPS_VAR_TRANSPARENCY | CAPS_OPACITY | CAPS_GOURAUD_MONO,
-};
-} // namespace
-
 RasterRoutine MmxSpan16For(uint32_t caps)
 {
     if (caps & CAPS_Z_TEST)
         return MmxSpanZ16For(caps);
-    return pentium::SpanTable<kPlainBlends, 0>::Find(caps);
+    return pentium::SpanTable<pentium::kMmxBlends16, 0>::Find(caps);
 }
 } // namespace raster

@@ -11,23 +11,8 @@ namespace raster
 {
 namespace
 {
-constexpr uint32_t kZBlends[] = {
-    0,
-    CAPS_OPACITY,
-    CAPS_GOURAUD_MONO,
-    CAPS_OPACITY | CAPS_GOURAUD_MONO,
-    CAPS_ADD_TRANSPARENCY,
-    CAPS_ADD_TRANSPARENCY | CAPS_GOURAUD_MONO,
-    CAPS_SRC_SUB_DEST,
-    CAPS_DEST_SUB_SRC,
-    CAPS_VAR_TRANSPARENCY | CAPS_ADD_TRANSPARENCY,
-    CAPS_VAR_TRANSPARENCY | CAPS_SRC_SUB_DEST,
-    CAPS_VAR_TRANSPARENCY | CAPS_DEST_SUB_SRC,
-    CAPS_VAR_TRANSPARENCY | CAPS_GOURAUD_MONO,
-    CAPS_VAR_TRANSPARENCY | CAPS_OPACITY | CAPS_GOURAUD_MONO,
-};
 constexpr uint32_t kZi32 = CAPS_Z_TEST | CAPS_INTERPOLATE_W | CAPS_ZBUFFER32;
 } // namespace
 
-RasterRoutine MmxSpanZ16For(uint32_t caps) { return pentium::SpanTable<kZBlends, kZi32>::Find(caps); }
+RasterRoutine MmxSpanZ16For(uint32_t caps) { return pentium::SpanTable<pentium::kMmxBlends16, kZi32>::Find(caps); }
 } // namespace raster
