@@ -9,6 +9,7 @@
 #include "render3d/spans/portable/PortableRoutines.h"
 #include "render3d/spans/portable/PortableSpans.h"
 #include "render3d/spans/pentium/PentiumSpans.h"
+#include "render3d/spans/pentium/Spans32.h"
 
 #include <string>
 #include <vector>
@@ -668,9 +669,9 @@ constexpr int kFirstMmx = 413;
 constexpr int kFirstPentiumII1516 = 277;
 constexpr int kPentiumIIDepth16 = 274;
 
-// The records of keys 0x604 and 0x628 with 16-bit texels draw with their own family's polygon and
-// trapezoid routines, which hand each line to the MMX spans; the three are bound together, since the
-// MMX spans take their line from those trapezoid routines' hand-over and the portable spans from
+// The records of keys 0x604 and 0x628 with 16-bit texels and every record of keys 0x828 and 0x1028
+// (24- and 32-bit targets) draw with their own family's polygon and trapezoid routines, which hand
+// each line to the MMX spans; the three are bound together, since the MMX spans take their line from those trapezoid routines' hand-over and the portable spans from
 // the portable one's.
 void BindPentiumFamilies(RasterMode* modes)
 {
@@ -679,9 +680,13 @@ void BindPentiumFamilies(RasterMode* modes)
         RasterMode& m = modes[i];
         const uint32_t key = m.Key;
         const uint32_t caps = m.Caps & ~CAPS_SPLIT_NARROW;
-        if ((key != 0x604 && key != 0x628) || !(caps & CAPS_TEXTURED) || (caps & (CAPS_TEXELS8 | CAPS_TEXELS32)))
+        if (!(caps & CAPS_TEXTURED))
             continue;
-        const RasterRoutine span = MmxSpan16For(caps);
+        RasterRoutine span = nullptr;
+        if (key == 0x828 || key == 0x1028)
+            span = MmxSpan32For(caps, key);
+        else if ((key == 0x604 || key == 0x628) && !(caps & (CAPS_TEXELS8 | CAPS_TEXELS32)))
+            span = MmxSpan16For(caps);
         const RasterRoutine polygon = PentiumPolygonFor(caps, key & 0xFF);
         const RasterRoutine trapezoid = PentiumTrapezoidFor(caps, key & 0xFF);
         if (!span || !polygon || !trapezoid)

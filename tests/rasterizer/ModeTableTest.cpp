@@ -5,6 +5,7 @@
 #include "render3d/software/SoftRasterizer.h"
 #include "render3d/spans/pentium/PentiumRoutines.h"
 #include "render3d/spans/pentium/PentiumSpans.h"
+#include "render3d/spans/pentium/Spans32.h"
 #include "render3d/spans/portable/PortableRoutines.h"
 
 #include <gtest/gtest.h>
@@ -200,10 +201,10 @@ TEST(RasterModeTable, RecordsNameAndBindTheirRoutines)
             Trimmed(table[table[i].SpanOwner].Name).substr(0, Trimmed(table[table[i].SpanOwner].Name).size() - 2))
             << i;
 
-    // The records of keys 0x604 and 0x628 with 16-bit texels run their own family's polygon,
-    // trapezoid and span routines; until the other families exist, the other records run the
-    // portable routines of the same caps, or "wireframe" where the portable family has none (the
-    // AddTransparencyGouraudmono blend).
+    // The records of keys 0x604 and 0x628 with 16-bit texels and those of keys 0x828 and 0x1028 run
+    // their own family's polygon, trapezoid and span routines; until the other families exist, the
+    // other records run the portable routines of the same caps, or "wireframe" where the portable
+    // family has none (the AddTransparencyGouraudmono blend).
     int pentium = 0;
     for (int i = 0; i < kModeCount; ++i)
     {
@@ -217,6 +218,13 @@ TEST(RasterModeTable, RecordsNameAndBindTheirRoutines)
             EXPECT_EQ(m.Trapezoid, PentiumTrapezoidFor(caps, m.Key & 0xFF)) << i;
             EXPECT_EQ(m.Span, MmxSpan16For(caps)) << i;
             ++pentium;
+            continue;
+        }
+        if (m.Key == 0x828 || m.Key == 0x1028)
+        {
+            EXPECT_EQ(m.Polygon, PentiumPolygonFor(caps, m.Key & 0xFF)) << i;
+            EXPECT_EQ(m.Trapezoid, PentiumTrapezoidFor(caps, m.Key & 0xFF)) << i;
+            EXPECT_EQ(m.Span, MmxSpan32For(caps, m.Key)) << i;
             continue;
         }
         bool portableTwin = false;
