@@ -189,6 +189,49 @@ std::vector<OraclePixel> K6LinearWalk(const RasterState& s, const PackedEdge& e,
     return out;
 }
 
+// Every pixel of a K6 FastPerspective span: the values divided (by the reciprocal estimate) at
+// every 32nd pixel; pixel j of block b from block b's divided start plus (j mod 32) steps of the
+// truncated float difference to the next boundary over 32; the remainder from its divided start
+// toward its last pixel.
+std::vector<OraclePixel> K6PerspectiveWalk(const RasterState& s, const PackedEdge& e, int32_t xl, int32_t xr)
+{
+    const int32_t n = xr - xl, blocks = n >> 5, m = n & 31;
+    const float d = float(xl + 1) - e.X;
+    std::vector<float> w{e.W + s.DwDx * d}, u{e.U + s.DuDx * d}, v{e.V + s.DvDx * d};
+    for (int32_t b = 0; b < blocks; ++b)
+    {
+        w.push_back(w.back() + s.DwDx32);
+        u.push_back(u.back() + s.DuDx32);
+        v.push_back(v.back() + s.DvDx32);
+    }
+    auto divided = [](float a, float q) { return a * ReciprocalEstimate(q); };
+    const int32_t i0 = TruncK6(e.I + s.DiDx * d);
+    const uint32_t z0 = Depth31(w[0]);
+    std::vector<OraclePixel> out(static_cast<size_t>(n));
+    for (int32_t j = 0; j < n; ++j)
+    {
+        const size_t b = size_t(j / 32);
+        const float uS = divided(u[b], w[b]), vS = divided(v[b], w[b]);
+        uint32_t su, sv;
+        if (int32_t(b) < blocks)
+        {
+            su = uint32_t(TruncK6(divided(u[b + 1], w[b + 1]) - uS) >> 5) << 6;
+            sv = uint32_t(TruncK6(divided(v[b + 1], w[b + 1]) - vS) >> 5) << 6;
+        }
+        else
+        {
+            const float a = float(m - 1), k = m > 1 ? 1.0f / float(m - 1) : 0.0f;
+            const float r = ReciprocalEstimate(w[b] + a * s.DwDx);
+            su = uint32_t(TruncK6(((u[b] + a * s.DuDx) * r - uS) * k)) << 6;
+            sv = uint32_t(TruncK6(((v[b] + a * s.DvDx) * r - vS) * k)) << 6;
+        }
+        const uint32_t within = uint32_t(j % 32);
+        out[size_t(j)] = {(uint32_t(TruncK6(uS)) << 6) + within * su, (uint32_t(TruncK6(vS)) << 6) + within * sv,
+                          z0 + uint32_t(j) * uint32_t(s.MmxZStep), Word(i0, s, j)};
+    }
+    return out;
+}
+
 // One row of a guarded 24- or 32-bit target and z-buffer, a texture of 32-bit texels and the
 // rasterizer context that set the record's texture and target fields.
 class Rig
@@ -478,28 +521,32 @@ TEST(MmxSpans32, EveryRecordHasItsOwnSpan)
     EXPECT_EQ(records, 32);
 }
 
-// Every Pentium II span and every Linear K6 span against the oracle, on both target depths, on the
-// lengths that exercise the pairs and the 32-pixel runs.
+// Every span of both families against the oracle, on both target depths and on a small and a
+// large texture, on the lengths that exercise the pairs and the 32-pixel runs.
 TEST(MmxSpans32, EverySpanMatchesTheOracle)
 {
     for (const Family* f : {&kPentiumII, &kK6})
         for (uint32_t caps : AllCaps())
         {
             const bool perspective = caps & CAPS_FAST_PERSPECTIVE;
-            if (f == &kK6 && perspective)
-                continue;
             for (int bytes : {3, 4})
                 for (uint32_t seed = 1; seed <= 2; ++seed)
                 {
-                    Rig rig(*f, caps, bytes, seed * 131 + caps + uint32_t(bytes));
+                    // The second texture's columns are 2^10 units of U wide: a step short by a few
+                    // units shows in its texels.
+                    const int side = seed == 1 ? 4 : 8;
+                    Rig rig(*f, caps, bytes, seed * 131 + caps + uint32_t(bytes), 80, side, side == 4 ? 3 : 8);
                     for (const Place& p : kPlaces)
                     {
                         rig.ChooseInputs(p.left, p.right, p.lead);
                         const std::string what = std::string(f->name) + " caps " + std::to_string(caps) + " bytes " +
                                                  std::to_string(bytes);
-                        rig.Check(f == &kK6 ? K6LinearWalk(S(), rig.edge, p.left, p.right)
-                                            : PentiumWalk(S(), rig.edge, p.left, p.right, perspective),
-                                  what.c_str());
+                        if (f == &kPentiumII)
+                            rig.Check(PentiumWalk(S(), rig.edge, p.left, p.right, perspective), what.c_str());
+                        else if (perspective)
+                            rig.Check(K6PerspectiveWalk(S(), rig.edge, p.left, p.right), what.c_str());
+                        else
+                            rig.Check(K6LinearWalk(S(), rig.edge, p.left, p.right), what.c_str());
                         if (::testing::Test::HasFatalFailure())
                             return;
                     }
@@ -798,4 +845,135 @@ TEST(MmxSpans32, K6BlocksAndRemainder)
         for (int32_t x = 0; x < n; ++x)
             ASSERT_EQ(rig.Pixel(uint32_t(x)), uint32_t(x % 16)) << "span " << n << " pixel " << x;
     }
+}
+
+namespace
+{
+struct PolygonVertex
+{
+    float x, y;
+};
+
+// A 64 x 48 guarded target of 24 or 32 bits with a 32-bit z-buffer and a 64 x 64 texture whose
+// texels say where they are (row in byte 1, column in byte 0, 0x80 in byte 2, 0xFF on top), drawn
+// through the rasterizer context for a processor feature word.
+class PolygonFixture
+{
+public:
+    explicit PolygonFixture(int pixelBytes)
+        : target(64, 48, CPixelFormat::FromId(pixelBytes == 3 ? PF_R8G8B8 : PF_X8R8G8B8)),
+          zbuffer(64, 48, CPixelFormat::FromId(PF_Z32)), texture(64, 64, CPixelFormat::FromId(PF_A8R8G8B8))
+    {
+        for (uint32_t y = 0; y < 64; ++y)
+            for (uint32_t x = 0; x < 64; ++x)
+            {
+                const uint32_t texel = 0xFF800000u | y << 8 | x;
+                std::memcpy(texture.PixelAddress(int32_t(x), int32_t(y)), &texel, 4);
+            }
+    }
+
+    // Draws the polygon with the record of caps that the feature word selects; the key of that
+    // record.
+    uint32_t Draw(uint32_t features, uint32_t caps, const std::vector<PolygonVertex>& polygon)
+    {
+        for (GuardedSurface* s : {&target, &zbuffer})
+            for (uint32_t y = 0; y < s->height; ++y)
+                std::memset(s->PixelAddress(0, int32_t(y)), 0, size_t(s->width) * s->format.bitsPerPixel / 8);
+        CSoftRasterizer r;
+        r.SetProcessor(features);
+        r.SetViewport(CScreenRect(0, 0, 63, 47));
+        r.SetTarget(&target);
+        r.SetZBuffer(&zbuffer);
+        r.SetTexture(&texture);
+        r.BeginFrame();
+        r.Select(caps);
+        S().VertexCursor = S().VertexBuffer;
+        for (const PolygonVertex& v : polygon)
+        {
+            S().VertexCursor->U = v.x / 64.0f;
+            S().VertexCursor->V = v.y / 64.0f;
+            const float terms[3] = {0.0f, 0.0f, 1.0f};
+            r.SetVertexColor(terms);
+            const float p[4] = {v.x, v.y, 0.0f, 0.5f};
+            r.PushVertex(p);
+        }
+        r.DrawPolygon();
+        return r.GetMode() ? r.GetMode()->Key : 0;
+    }
+
+    std::vector<uint32_t> Pixels(const GuardedSurface& s) const
+    {
+        std::vector<uint32_t> out;
+        for (uint32_t y = 0; y < s.height; ++y)
+            for (uint32_t x = 0; x < s.width; ++x)
+                out.push_back(s.Pixel(x, y));
+        return out;
+    }
+
+    GuardedSurface target, zbuffer;
+    CBufferSurface texture;
+};
+} // namespace
+
+// Every record of keys 0x828 and 0x1028 drawn through SetProcessor with the Pentium II and the
+// Pentium III feature words (the records serve both classes) on guarded 24- and 32-bit targets,
+// against the portable class on polygons whose vertices and gradients are exact in binary and
+// whose edges avoid pixel centres: the same pixels drawn with the same depths; the Linear records
+// give the same bytes (but the top byte of a 32-bit Gouraudmono pixel, shaded here, cleared
+// there), the FastPerspective ones texels within one column and one row.
+TEST(MmxSpans32, EveryRecordDrawnThroughTheProcessorClasses)
+{
+    const std::vector<std::vector<PolygonVertex>> polygons = {
+        {{8.25f, 4.25f}, {56.25f, 36.25f}, {8.25f, 36.25f}},
+        {{24.25f, 36.25f}, {48.25f, 20.25f}, {8.25f, 4.25f}},
+        {{-7.75f, -4.25f}, {32.25f, -4.25f}, {72.25f, 27.75f}, {-7.75f, 59.75f}},
+    };
+    int records = 0;
+    for (const RasterMode* m = GetModeTable(); m != ModeTableEnd(); ++m)
+    {
+        if (m->Key != 0x828 && m->Key != 0x1028)
+            continue;
+        ++records;
+        const int bytes = m->Key == 0x828 ? 3 : 4;
+        const uint32_t caps = m->Caps & ~uint32_t(CAPS_SPLIT_NARROW);
+        const bool perspective = caps & CAPS_FAST_PERSPECTIVE, shade = caps & CAPS_GOURAUD_MONO;
+        PolygonFixture f(bytes);
+        for (const auto& polygon : polygons)
+        {
+            ASSERT_EQ(f.Draw(0, caps, polygon), (m->Key & 0xFF00) | CLASS_PORTABLE) << m->Name;
+            const std::vector<uint32_t> portable = f.Pixels(f.target), portableZ = f.Pixels(f.zbuffer);
+            for (uint32_t classByte : {CLASS_PENTIUM_II, CLASS_PENTIUM_III})
+            {
+                ASSERT_EQ(f.Draw(test::RasterClassOfByte(classByte).features, caps, polygon), m->Key) << m->Name;
+                EXPECT_EQ(S().SpanRoutine, MmxSpan32For(caps, m->Key)) << m->Name;
+                ASSERT_TRUE(f.target.GuardsIntact()) << m->Name;
+                ASSERT_TRUE(f.zbuffer.GuardsIntact()) << m->Name;
+                const std::vector<uint32_t> here = f.Pixels(f.target), hereZ = f.Pixels(f.zbuffer);
+                uint32_t drawn = 0;
+                for (size_t i = 0; i < here.size(); ++i)
+                {
+                    const std::string what = std::string(m->Name) + " class " + std::to_string(classByte) +
+                                             " pixel " + std::to_string(i % 64) + "," + std::to_string(i / 64);
+                    ASSERT_EQ(here[i] == 0, portable[i] == 0) << what;
+                    ASSERT_EQ(hereZ[i], portableZ[i]) << what;
+                    drawn += here[i] != 0;
+                    if (here[i] == 0)
+                        continue;
+                    if (bytes == 4)
+                    {
+                        ASSERT_EQ(here[i] >> 24, shade ? 0xF7u : 0xFFu) << what;
+                    }
+                    if (!perspective)
+                    {
+                        ASSERT_EQ(here[i] & 0xFFFFFF, portable[i] & 0xFFFFFF) << what;
+                        continue;
+                    }
+                    ASSERT_LE(std::abs(int(here[i] & 0xFF) - int(portable[i] & 0xFF)), 1) << what;
+                    ASSERT_LE(std::abs(int(here[i] >> 8 & 0xFF) - int(portable[i] >> 8 & 0xFF)), 1) << what;
+                }
+                EXPECT_GT(drawn, 300u) << m->Name;
+            }
+        }
+    }
+    EXPECT_EQ(records, 32);
 }
