@@ -7,7 +7,8 @@
 // the same loop; "x_copy" is the frame over the copy (goal for the Zi32 FastPerspective frame:
 // within 12x).
 // MeshClassFrame/<record>: the frame drawn with a record of the Pentium MMX or Pentium II class
-// (selected through the processor feature word), against the portable class's frame of the same
+// (selected through the processor feature word; the 32-bit records on the same frame with an
+// x8r8g8b8 target and the texels widened to 32 bits), against the portable class's frame of the same
 // request in the same loop: "x_portable" is the class's frame over the portable one (goal: at most
 // 0.75), "x_copy" the class's frame over the copy of the frame timed after it (goal: within 10x).
 // MeshTriangleSetup/<record>: the same frame with every span replaced by one that draws nothing:
@@ -108,16 +109,26 @@ std::vector<uint16_t> GridTexels()
     return texels;
 }
 
-// Our side: the rasterizer of the portable class with its surfaces.
+// Our side: the rasterizer of the portable class with its surfaces; the 16-bit frame, or with
+// pixelBytes 4 the same frame on an x8r8g8b8 target with the texels widened to 32 bits.
 class Scene
 {
   public:
-    Scene()
-        : target(kWidth, kHeight, CPixelFormat::FromId(PF_R5G6B5)), zbuffer(kWidth, kHeight, CPixelFormat::FromId(PF_Z32)),
-          texture(kTextureSide, kTextureSide, CPixelFormat::FromId(PF_R5G6B5)), triangles(GridTriangles())
+    explicit Scene(int pixelBytes = 2)
+        : bytes(pixelBytes), target(kWidth, kHeight, CPixelFormat::FromId(pixelBytes == 4 ? PF_X8R8G8B8 : PF_R5G6B5)),
+          zbuffer(kWidth, kHeight, CPixelFormat::FromId(PF_Z32)),
+          texture(kTextureSide, kTextureSide, CPixelFormat::FromId(pixelBytes == 4 ? PF_A8R8G8B8 : PF_R5G6B5)),
+          triangles(GridTriangles())
     {
         const std::vector<uint16_t> texels = GridTexels();
-        std::memcpy(texture.pixels, texels.data(), texels.size() * 2);
+        if (bytes == 4)
+        {
+            uint32_t* wide = reinterpret_cast<uint32_t*>(texture.pixels);
+            for (size_t i = 0; i < texels.size(); ++i)
+                wide[i] = 0xFF000000u | bench::Rgb565ToRgb(texels[i]);
+        }
+        else
+            std::memcpy(texture.pixels, texels.data(), texels.size() * 2);
         rasterizer.SetProcessor(0);
         rasterizer.SetViewport(CScreenRect(0, 0, int32_t(kWidth) - 1, int32_t(kHeight) - 1));
         rasterizer.SetTarget(&target);
@@ -158,7 +169,7 @@ class Scene
 
     void Clear()
     {
-        std::memset(target.pixels, 0, size_t(kWidth) * kHeight * 2);
+        std::memset(target.pixels, 0, size_t(kWidth) * kHeight * size_t(bytes));
         std::memset(zbuffer.pixels, 0, size_t(kWidth) * kHeight * 4);
     }
 
@@ -166,11 +177,13 @@ class Scene
     {
         std::vector<uint32_t> out(size_t(kWidth) * kHeight);
         const uint16_t* p = reinterpret_cast<const uint16_t*>(target.pixels);
+        const uint32_t* wide = reinterpret_cast<const uint32_t*>(target.pixels);
         for (size_t i = 0; i < out.size(); ++i)
-            out[i] = bench::Rgb565ToRgb(p[i]);
+            out[i] = bytes == 4 ? wide[i] & 0xFFFFFF : bench::Rgb565ToRgb(p[i]);
         return out;
     }
 
+    int bytes;
     CSoftRasterizer rasterizer;
     CBufferSurface target, zbuffer, texture;
     std::vector<ScreenVertex> triangles;
@@ -189,6 +202,12 @@ const Record kLinear = {"Texture1516Linear1516C", raster::CAPS_TEXTURED};
 Scene& OurScene()
 {
     static Scene scene;
+    return scene;
+}
+
+Scene& OurScene32()
+{
+    static Scene scene(4);
     return scene;
 }
 
@@ -233,6 +252,7 @@ struct ClassRecord
     uint32_t caps;
     uint32_t features; // the processor feature word that selects the record's class
     const char* portable;
+    bool wide = false; // the 32-bit frame
 };
 constexpr uint32_t kPentiumMmxFeatures = 0x00800001, kPentiumIIFeatures = 0x00808001;
 const ClassRecord kClassZi32PerspectiveMX = {"Zi32Texture16FastPerspective1516MX", kZi32Perspective.caps,
@@ -241,10 +261,15 @@ const ClassRecord kClassZi32PerspectiveII = {"Zi32Texture16FastPerspective1516II
                                              kPentiumIIFeatures, kZi32Perspective.name};
 const ClassRecord kClassLinearMX = {"Texture16Linear1516MX", kLinear.caps, kPentiumMmxFeatures, kLinear.name};
 const ClassRecord kClassLinearII = {"Texture16Linear1516II", kLinear.caps, kPentiumIIFeatures, kLinear.name};
+const ClassRecord kClassZi32Perspective32II = {"Zi32Texture32FastPerspective32AsmPII",
+                                               kZi32Perspective.caps | raster::CAPS_TEXELS32, kPentiumIIFeatures,
+                                               "Zi32Texture32FastPerspective32C", true};
+const ClassRecord kClassLinear32II = {"Texture32Linear32AsmPII", kLinear.caps | raster::CAPS_TEXELS32,
+                                      kPentiumIIFeatures, "Texture32Linear32C", true};
 
 void MeshClassFrame(benchmark::State& state, ClassRecord record)
 {
-    Scene& scene = OurScene();
+    Scene& scene = record.wide ? OurScene32() : OurScene();
     if (!scene.Select(record.caps, record.portable) || !scene.Select(record.caps, record.name, record.features))
     {
         state.SkipWithError((std::string("the caps do not select ") + record.name).c_str());
@@ -259,7 +284,8 @@ void MeshClassFrame(benchmark::State& state, ClassRecord record)
         scene.Select(record.caps, record.portable);
         scene.Frame();
     };
-    std::vector<uint16_t> from(size_t(kWidth) * kHeight, 0x5A5A), to(from.size());
+    // The copy of a frame of the target's size.
+    std::vector<uint16_t> from(size_t(kWidth) * kHeight * size_t(scene.bytes / 2), 0x5A5A), to(from.size());
     auto copyFrame = [&] {
         std::memcpy(to.data(), from.data(), from.size() * 2);
         benchmark::DoNotOptimize(to.data());
@@ -607,6 +633,12 @@ BENCHMARK_CAPTURE(MeshClassFrame, Texture16Linear1516MX, kClassLinearMX)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MeshClassFrame, Texture16Linear1516II, kClassLinearII)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshClassFrame, Zi32Texture32FastPerspective32AsmPII, kClassZi32Perspective32II)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshClassFrame, Texture32Linear32AsmPII, kClassLinear32II)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MeshTriangleSetup, Zi32Texture16FastPerspective1516MX, kClassZi32PerspectiveMX)

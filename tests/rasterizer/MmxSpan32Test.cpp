@@ -977,3 +977,20 @@ TEST(MmxSpans32, EveryRecordDrawnThroughTheProcessorClasses)
     }
     EXPECT_EQ(records, 32);
 }
+
+// A span of no pixel or of a negative length (outside the trapezoid routines' contract) writes
+// nothing, in either family.
+TEST(MmxSpans32, EmptySpanWritesNothing)
+{
+    for (const Family* f : {&kPentiumII, &kK6})
+        for (int bytes : {3, 4})
+            for (int32_t xr : {20, 19, -5})
+            {
+                Rig rig(*f, kPerspective | kZi32 | kShade, bytes, 14);
+                rig.FlatInputs(20, xr, 32767.0f);
+                const std::vector<uint32_t> pixels = rig.Pixels(), depths = rig.Depths();
+                rig.span();
+                EXPECT_EQ(rig.Pixels(), pixels) << f->name;
+                EXPECT_EQ(rig.Depths(), depths) << f->name;
+            }
+}

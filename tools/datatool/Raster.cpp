@@ -382,6 +382,20 @@ Seeds RasterizerSeeds()
         w.Quad();
         seeds.emplace_back("record-" + std::to_string(index) + ".bin", w.bytes);
     }
+    // Every record of the Pentium II/III 24- and 32-bit families, requested by its caps through
+    // the Pentium II and the Pentium III class on a target of its kind.
+    for (int index = 1; index < kModeCount; ++index)
+    {
+        const RasterMode& m = GetModeTable()[index];
+        if (m.Key != 0x828 && m.Key != 0x1028)
+            continue;
+        SeedWriter w;
+        w.Head(m.Key == 0x828 ? 3 : 4, index % 2 ? 3 : 4, 2, 45, 61, 1, 1);
+        w.Byte(1);
+        w.Word(m.Caps);
+        w.Quad();
+        seeds.emplace_back("record-" + std::to_string(index) + ".bin", w.bytes);
+    }
     {
         // A 32-bit record chosen by its own key over a 16-bit target.
         SeedWriter w;
@@ -399,6 +413,10 @@ Seeds RasterizerSeeds()
                               "color FFFFFF\nmode 0x10117\npoly 0 0 1 0 0 1 ; 40 0 1 0 0 1 ; 40 30 1 0 0 1\n"},
         {"script-24.txt", "target 33 17 r8g8b8\nzbuffer z32\ntexture 8x8 a8r8g8b8\nmode 0x70410E\n"
                           "poly -5 -3 0.5 0 0 1.5 ; 50 1 0.1 3 0 -0.5 ; 10 40 0.9 0 3 0.5\n"},
+        {"script-24-p2.txt", "target 33 17 r8g8b8\nclass p2\nzbuffer z32\ntexture 8x8 a8r8g8b8\nmode 0x70410E\n"
+                             "poly -5 -3 0.5 0 0 1.5 ; 50 1 0.1 3 0 -0.5 ; 10 40 0.9 0 3 0.5\n"},
+        {"script-32-p3.txt", "target 33 17 x8r8g8b8\nclass p3\nzbuffer z32\ntexture 8x8 a8r8g8b8\nmode 0x50410E\n"
+                             "poly -5 -3 0.5 0 0 1.5 ; 50 1 0.1 3 0 -0.5 ; 10 40 0.9 0 3 0.5\n"},
     };
     for (const auto& script : scripts)
         seeds.emplace_back(script.first, std::vector<unsigned char>(script.second, script.second + std::strlen(script.second)));

@@ -166,6 +166,9 @@ private:
             m_uMask = m_vMask = 0;
             m_shift = 0;
         }
+        m_uMask4 = _mm_set1_epi32(int32_t(m_uMask));
+        m_vMask4 = _mm_set1_epi32(int32_t(m_vMask));
+        m_shift4 = _mm_cvtsi32_si128(m_shift);
         if constexpr (kKind.zTest)
         {
             m_zRow = s.MmxZRow + 4 * std::ptrdiff_t(xl);
@@ -182,6 +185,20 @@ private:
         return t;
     }
 
+    // The texels of the next four pixels of a run: their indices by one mask, mask, or, shift.
+    void Texels4(const Run& run, uint32_t out[4], unsigned which) const
+    {
+        const __m128i u = _mm_add_epi32(_mm_set1_epi32(int32_t(run.u)), m_uOffsets);
+        const __m128i v = _mm_add_epi32(_mm_set1_epi32(int32_t(run.v)), m_vOffsets);
+        const __m128i index = _mm_srl_epi32(_mm_or_si128(_mm_and_si128(u, m_uMask4), _mm_and_si128(v, m_vMask4)),
+                                            m_shift4);
+        alignas(16) uint32_t indices[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(indices), index);
+        for (int p = 0; p < 4; ++p)
+            if (which >> p & 1)
+                std::memcpy(&out[p], m_texels + 4 * size_t(indices[p]), 4);
+    }
+
     void StorePixel(uint8_t* at, uint32_t colour)
     {
         if constexpr (PixelBytes == 4)
@@ -196,10 +213,26 @@ private:
 
     void DrawRun(Run run)
     {
+        m_uOffsets = _mm_setr_epi32(0, int32_t(run.du), int32_t(2 * run.du), int32_t(3 * run.du));
+        m_vOffsets = _mm_setr_epi32(0, int32_t(run.dv), int32_t(2 * run.dv), int32_t(3 * run.dv));
         if constexpr (!kKind.zTest && !kKind.opacity && !kKind.gouraud)
         {
             // Texels stored as they are: nothing to test.
-            for (int32_t j = 0; j < run.count; ++j)
+            int32_t j = 0;
+            for (; j + 4 <= run.count; j += 4)
+            {
+                alignas(16) uint32_t colour[4];
+                Texels4(run, colour, 0xFu);
+                if constexpr (PixelBytes == 4)
+                    std::memcpy(m_target, colour, 16);
+                else
+                    for (int p = 0; p < 4; ++p)
+                        StorePixel(m_target + PixelBytes * p, colour[p]);
+                m_target += 4 * PixelBytes;
+                run.u += 4 * run.du;
+                run.v += 4 * run.dv;
+            }
+            for (; j < run.count; ++j)
             {
                 StorePixel(m_target, Texel(run.u, run.v));
                 m_target += PixelBytes;
@@ -259,11 +292,14 @@ private:
             draw = DepthPasses<kCount>();
         if (draw)
         {
+            if constexpr (kCount == 4)
+                Texels4(run, colour, draw);
             for (int p = 0; p < kCount; ++p)
             {
                 if (!(draw >> p & 1))
                     continue;
-                colour[p] = Texel(run.u + uint32_t(p) * run.du, run.v + uint32_t(p) * run.dv);
+                if constexpr (kCount < 4)
+                    colour[p] = Texel(run.u + uint32_t(p) * run.du, run.v + uint32_t(p) * run.dv);
                 if constexpr (kKind.opacity)
                 {
                     if (colour[p] == m_key)
@@ -337,6 +373,8 @@ private:
     int32_t m_shift = 0;
     uint32_t m_z = 0, m_zStep = 0;
     __m128i m_zOffsets = _mm_setzero_si128(); // 0, 1, 2 and 3 depth steps
+    __m128i m_uMask4, m_vMask4, m_shift4;
+    __m128i m_uOffsets = _mm_setzero_si128(), m_vOffsets = _mm_setzero_si128(); // 0 to 3 steps of the run
     int16_t m_words[2] = {};
     int16_t m_step2 = 0;
 };
