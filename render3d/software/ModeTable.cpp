@@ -668,10 +668,10 @@ constexpr int kFirstMmx = 413;
 constexpr int kFirstPentiumII1516 = 277;
 constexpr int kPentiumIIDepth16 = 274;
 
-// The records of keys 0x604 and 0x628 with 16-bit texels draw with their own family's polygon and
-// trapezoid routines, which hand each line to the MMX spans; the three are bound together, since the
-// MMX spans take their line from those trapezoid routines' hand-over and the portable spans from
-// the portable one's.
+// The textured records of keys 0x604 and 0x628 with 16-bit and 8-bit texels draw with their own
+// family's polygon and trapezoid routines, which hand each line to the MMX spans; the three are
+// bound together, since the MMX spans take their line from those trapezoid routines' hand-over and
+// the portable spans from the portable one's.
 void BindPentiumFamilies(RasterMode* modes)
 {
     for (int i = 1; i < kModeCount; ++i)
@@ -679,9 +679,9 @@ void BindPentiumFamilies(RasterMode* modes)
         RasterMode& m = modes[i];
         const uint32_t key = m.Key;
         const uint32_t caps = m.Caps & ~CAPS_SPLIT_NARROW;
-        if ((key != 0x604 && key != 0x628) || !(caps & CAPS_TEXTURED) || (caps & (CAPS_TEXELS8 | CAPS_TEXELS32)))
+        if ((key != 0x604 && key != 0x628) || !(caps & CAPS_TEXTURED) || (caps & CAPS_TEXELS32))
             continue;
-        const RasterRoutine span = MmxSpan16For(caps);
+        const RasterRoutine span = MmxSpanFor(caps);
         const RasterRoutine polygon = PentiumPolygonFor(caps, key & 0xFF);
         const RasterRoutine trapezoid = PentiumTrapezoidFor(caps, key & 0xFF);
         if (!span || !polygon || !trapezoid)

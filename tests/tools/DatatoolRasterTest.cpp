@@ -58,6 +58,9 @@ TEST_F(DatatoolRasterTest, SelectPrintsTheRecordAndTheSelectionState)
          {"372 0x0020000A 0x00000408 \"Texture16FastPerspective1516II" + std::string(29, ' ') + "\""}},
         {"portable r5g5b5 2129930 --zbuffer z32 --texture p8 --palette 1",
          {"18 0x0020800A 0x00000201 \"Texture8FastPerspective1516C\""}},
+        // The palette block lies in front of the paletted texture, where the II spans read it.
+        {"p2 r5g6b5 0x20800A --zbuffer z32 --palette 1 --texture p8",
+         {"320 0x0020800A 0x00000408 \"Texture8FastPerspective1516II" + std::string(29, ' ') + "\""}},
         {"mmx r5g6b5 0x20000E --zbuffer z16 --texture r5g6b5 --twice",
          {"477 0x0020010E 0x00000404 \"Zi32Texture16FastPerspective1516MX" + std::string(25, ' ') + "\"",
           "477 0x0020010E 0x00000404 \"Zi32Texture16FastPerspective1516MX" + std::string(25, ' ') + "\""}},

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 using namespace datatool;
 using namespace raster;
@@ -73,11 +74,20 @@ std::unique_ptr<CBufferSurface> MakeSurface(const std::string& name, uint32_t wi
     return std::make_unique<CBufferSurface>(width, height, CPixelFormat::FromId(id));
 }
 
-// The colour block that 8-bit texels are looked up in, as a palette surface.
-std::unique_ptr<CBufferSurface> MakePaletteBlock()
+// The colour block that 8-bit texels are looked up in, as a palette surface; with a paletted
+// texture, the block lies directly in front of its texels in `storage`, where the spans of the
+// processor families read it.
+std::unique_ptr<CBufferSurface> MakePaletteBlock(std::unique_ptr<CBufferSurface>& texture,
+                                                 std::vector<uint8_t>& storage)
 {
-    return std::make_unique<CBufferSurface>(CSoftRasterizer::kPaletteBlockBytes / 2, 1,
-                                            CPixelFormat::FromId(PF_R5G6B5));
+    const CPixelFormat format = CPixelFormat::FromId(PF_R5G6B5);
+    const uint32_t blockBytes = CSoftRasterizer::kPaletteBlockBytes;
+    if (!texture || texture->format.bitsPerPixel != 8)
+        return std::make_unique<CBufferSurface>(blockBytes / 2, 1, format);
+    storage.assign(blockBytes + size_t(texture->width) * texture->height, 0);
+    texture = std::make_unique<CBufferSurface>(texture->width, texture->height, texture->format,
+                                               storage.data() + blockBytes);
+    return std::make_unique<CBufferSurface>(blockBytes / 2, 1, format, storage.data());
 }
 
 int RasterSelect(const std::vector<std::string>& args)
@@ -94,7 +104,8 @@ int RasterSelect(const std::vector<std::string>& args)
     if (!ParseWord(args[2], caps))
         return BadOption(cmd, "CAPS", args[2]);
     std::unique_ptr<CBufferSurface> zbuffer, texture, palette;
-    bool twice = false;
+    std::vector<uint8_t> paletted;
+    bool twice = false, withPalette = false;
     for (size_t i = 3; i < args.size(); ++i)
     {
         const std::string& option = args[i];
@@ -118,14 +129,17 @@ int RasterSelect(const std::vector<std::string>& args)
         }
         else if (option == "--palette")
         {
-            if (value == "1")
-                palette = MakePaletteBlock();
-            else if (value != "0")
+            if (value == "1" || value == "0")
+                withPalette = value == "1";
+            else
                 return BadOption(cmd, option, value);
         }
         else
             return Usage(cmd);
     }
+
+    if (withPalette)
+        palette = MakePaletteBlock(texture, paletted);
 
     CSoftRasterizer rasterizer;
     rasterizer.SetProcessor(word);
