@@ -380,11 +380,13 @@ Seeds RasterizerSeeds()
         w.Vertex(30.0f, 4294967808.0f, 1.0f, 0.0f, 0.0f, 0.0f);
         seeds.emplace_back(c.name, w.bytes);
     }
-    // Every portable record on a target of its kind, with the texture it reads.
+    // Every portable record on a target of its kind, with the texture it reads, and the textured
+    // 15/16-bit records of the MMX-class families (8-bit ones with the colour block in front).
     for (int index = 1; index < kModeCount; ++index)
     {
         const RasterMode& m = GetModeTable()[index];
-        if ((m.Key & 0xFF) != CLASS_PORTABLE)
+        const bool mmxTextured = (m.Key == 0x604 || m.Key == 0x628 || m.Key == 0x610) && (m.Caps & CAPS_TEXTURED);
+        if ((m.Key & 0xFF) != CLASS_PORTABLE && !mmxTextured)
             continue;
         const uint32_t target = (m.Key >> 8) & 0xFF;
         const uint32_t format = target == TARGET_32 ? 4 : target == TARGET_24 ? 3 : target == TARGET_OTHER16 ? 2 : index % 2;
