@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -1461,4 +1462,55 @@ TEST(K6Spans16, MatchThePentiumIISpansOnTheSameLines)
                     }
                 }
         }
+}
+
+// The pixels that the K6-2 spans place by a division lie at their exact perspective-correct
+// column (the reciprocal estimate is far within a texel here): the first pixel of every span and
+// of every full block, the lone pixel after full blocks (33, 65 pixels) and the last pixel of a
+// last segment of two or more (2, 31 pixels).
+TEST(K6Spans16, DividedPixelsLieAtTheirExactColumns)
+{
+    const struct
+    {
+        int32_t length;
+        std::vector<int32_t> divided;
+    } cases[] = {{1, {0}}, {2, {0, 1}}, {31, {0, 30}}, {32, {0}}, {33, {0, 32}}, {65, {0, 32, 64}}, {64, {0, 32}}};
+    for (uint32_t caps : {kPerspectiveCaps, kPerspectiveCaps | kZi32, kPerspectiveCaps | CAPS_TEXELS8})
+    {
+        MmxSpanRig rig(caps, true, 77, 80);
+        rig.UseK6();
+        for (uint32_t i = 0; i < rig.texels.size(); ++i)
+        {
+            rig.SetTexel(i, uint16_t(i & 15));
+            if (caps & CAPS_TEXELS8)
+                SetPlainColour(rig, uint8_t(i & 15), uint16_t(i & 15));
+        }
+        for (const auto& c : cases)
+        {
+            const int32_t xl = 3;
+            FlatInputs(rig, xl, xl + c.length);
+            const double texel = 524288.0; // 2^19 coordinate units per column of the 16 x 8 texture
+            rig.edge.W = 0.5f;
+            S().DwDx = 0.01f;
+            rig.edge.U = float(0.15 * texel);
+            S().DuDx = float(0.2 * texel);
+            S().DwDx32 = S().DwDx * 32.0f;
+            S().DuDx32 = S().DuDx * 32.0f;
+            rig.SetIntegerSteps();
+            for (int32_t x = xl; x < xl + c.length; ++x)
+                MmxSpanRig::Put32(rig.zbuffer, uint32_t(x), kRow, 0);
+            rig.span();
+            for (int32_t j : c.divided)
+            {
+                const double off = 0.5 + j;
+                const double column = (double(rig.edge.U) + double(S().DuDx) * off) /
+                                      (double(rig.edge.W) + double(S().DwDx) * off) / texel;
+                if (std::fabs(column - std::floor(column + 0.5)) < 0.01)
+                    continue; // too near a boundary to tell
+                EXPECT_EQ(rig.Pixel(uint32_t(xl + j)) & 15, uint16_t(int(std::floor(column)) & 15))
+                    << c.length << " pixels, pixel " << j;
+            }
+            EXPECT_TRUE(rig.target.GuardsIntact());
+        }
+    }
 }
