@@ -669,10 +669,11 @@ constexpr int kFirstMmx = 413;
 constexpr int kFirstPentiumII1516 = 277;
 constexpr int kPentiumIIDepth16 = 274;
 
-// The records of keys 0x604 and 0x628 with 16-bit texels and every record of keys 0x828 and 0x1028
-// (24- and 32-bit targets) draw with their own family's polygon and trapezoid routines, which hand
-// each line to the MMX spans; the three are bound together, since the MMX spans take their line from those trapezoid routines' hand-over and the portable spans from
-// the portable one's.
+// The textured records of keys 0x604 and 0x628 (16-bit and 8-bit texels) and every record of keys
+// 0x828 and 0x1028 (24- and 32-bit targets) draw with their own family's polygon and trapezoid
+// routines, which hand each line to the MMX spans; the three are bound together, since the MMX
+// spans take their line from those trapezoid routines' hand-over and the portable spans from the
+// portable one's.
 void BindPentiumFamilies(RasterMode* modes)
 {
     for (int i = 1; i < kModeCount; ++i)
@@ -685,8 +686,8 @@ void BindPentiumFamilies(RasterMode* modes)
         RasterRoutine span = nullptr;
         if (key == 0x828 || key == 0x1028)
             span = MmxSpan32For(caps, key);
-        else if ((key == 0x604 || key == 0x628) && !(caps & (CAPS_TEXELS8 | CAPS_TEXELS32)))
-            span = MmxSpan16For(caps);
+        else if ((key == 0x604 || key == 0x628) && !(caps & CAPS_TEXELS32))
+            span = MmxSpanFor(caps);
         const RasterRoutine polygon = PentiumPolygonFor(caps, key & 0xFF);
         const RasterRoutine trapezoid = PentiumTrapezoidFor(caps, key & 0xFF);
         if (!span || !polygon || !trapezoid)

@@ -103,6 +103,7 @@ void CSoftRasterizer::Init()
 {
     RasterState& s = State();
     m_nSupportedCaps = 0;
+    m_bColourBlockInFront = false;
     m_nKey = 0;
     m_nZMode = 0;
     s.CurrentCaps = 0xFFFFFFFFu;
@@ -333,7 +334,21 @@ void CSoftRasterizer::SetTexture(CSurface* texture)
     m_nSupportedCaps &= ~(CAPS_TEXTURED | CAPS_SHADOW_MAP | CAPS_Z32_MAP | CAPS_TEXELS32);
     if (texture)
         SetTextureFields(*texture);
+    UpdateColourBlock();
     ForgetSelectionIfChanged(before, m_nKey);
+}
+
+void CSoftRasterizer::UpdateColourBlock()
+{
+    const bool before = m_bColourBlockInFront;
+    m_bColourBlockInFront = (m_nSupportedCaps & CAPS_TEXELS8) && m_pTexture && m_pPalette && m_pTexture->pixels &&
+                            m_pPalette->pixels && m_pTexture->format.bitsPerPixel == 8 &&
+                            m_pPalette->pixels + kPaletteBlockBytes == m_pTexture->pixels;
+    if (before != m_bColourBlockInFront)
+    {
+        State().CurrentCaps = 0xFFFFFFFFu;
+        State().CurrentKey = 0xFFFFFFFFu;
+    }
 }
 
 void CSoftRasterizer::SetTextureFields(CSurface& surface)
@@ -394,6 +409,7 @@ void CSoftRasterizer::SetPalette(CSurface* palette)
     m_nSupportedCaps &= ~CAPS_TEXELS8;
     if (!palette)
     {
+        UpdateColourBlock();
         ForgetSelectionIfChanged(before, m_nKey);
         return;
     }
@@ -407,6 +423,7 @@ void CSoftRasterizer::SetPalette(CSurface* palette)
         s.PaletteTable = palette->pixels;
         s.PaletteTable2 = palette->pixels + 1536;
     }
+    UpdateColourBlock();
     ForgetSelectionIfChanged(before, m_nKey);
 }
 
@@ -500,7 +517,13 @@ void CSoftRasterizer::SelectMode(uint32_t caps, uint32_t key)
     if (((r & CAPS_SURFACE_PART) | m_nSupportedCaps) == m_nSupportedCaps)
     {
         if (const RasterMode* found = start ? Scan(start, r, key) : nullptr)
-            chosen = found;
+        {
+            // The 8-bit spans of the processor families read the colour block in front of the
+            // texels and check nothing: without it there, such a record draws "wireframe".
+            const bool readsBlockInFront = (found->Caps & CAPS_TEXELS8) && (found->Key & 0xFF) != CLASS_PORTABLE;
+            if (!readsBlockInFront || m_bColourBlockInFront)
+                chosen = found;
+        }
         else
         {
             key = (key & 0xFF00) | CLASS_PORTABLE;

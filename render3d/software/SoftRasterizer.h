@@ -21,7 +21,7 @@ class CSurface;
 
 class CSoftRasterizer
 {
-  public:
+public:
     // Bytes of the colour block that 8-bit texels are looked up in (the palette surface).
     static constexpr uint32_t kPaletteBlockBytes = 17920;
 
@@ -94,11 +94,15 @@ class CSoftRasterizer
     uint32_t m_nZMode = 0;
     uint32_t m_nColor = 0;
     uint32_t m_nKeyColor = 0;
+    // The palette surface is the colour block directly in front of the texture's first texel, where
+    // the 8-bit spans of the processor families read it (the portable ones read the palette).
+    bool m_bColourBlockInFront = false;
 
-  private:
+private:
     void LoadMode(const raster::RasterMode* mode);
     void SetTargetFields(CSurface* target);
     void SetTextureFields(CSurface& texture);
     void ForgetSelectionIfChanged(uint32_t supportedBefore, uint32_t keyBefore);
+    void UpdateColourBlock();
     void LimitClipBounds();
 };

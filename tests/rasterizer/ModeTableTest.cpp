@@ -201,22 +201,22 @@ TEST(RasterModeTable, RecordsNameAndBindTheirRoutines)
             Trimmed(table[table[i].SpanOwner].Name).substr(0, Trimmed(table[table[i].SpanOwner].Name).size() - 2))
             << i;
 
-    // The records of keys 0x604 and 0x628 with 16-bit texels and those of keys 0x828 and 0x1028 run
-    // their own family's polygon, trapezoid and span routines; until the other families exist, the
-    // other records run the portable routines of the same caps, or "wireframe" where the portable
-    // family has none (the AddTransparencyGouraudmono blend).
+    // The textured records of keys 0x604 and 0x628 (16-bit and 8-bit texels) and those of keys 0x828
+    // and 0x1028 run their own family's polygon, trapezoid and span routines; until the other
+    // families exist, the other records run the portable routines of the same caps, or "wireframe"
+    // where the portable family has none (the AddTransparencyGouraudmono blend).
     int pentium = 0;
     for (int i = 0; i < kModeCount; ++i)
     {
         const RasterMode& m = table[i];
         ASSERT_NE(m.Polygon, nullptr) << i;
         const uint32_t caps = m.Caps & ~CAPS_SPLIT_NARROW;
-        if ((m.Key == 0x604 || m.Key == 0x628) && (caps & CAPS_TEXTURED) &&
-            !(caps & (CAPS_TEXELS8 | CAPS_TEXELS32)) && MmxSpan16For(caps))
+        if ((m.Key == 0x604 || m.Key == 0x628) && (caps & CAPS_TEXTURED))
         {
+            ASSERT_NE(MmxSpanFor(caps), nullptr) << i;
             EXPECT_EQ(m.Polygon, PentiumPolygonFor(caps, m.Key & 0xFF)) << i;
             EXPECT_EQ(m.Trapezoid, PentiumTrapezoidFor(caps, m.Key & 0xFF)) << i;
-            EXPECT_EQ(m.Span, MmxSpan16For(caps)) << i;
+            EXPECT_EQ(m.Span, MmxSpanFor(caps)) << i;
             ++pentium;
             continue;
         }
@@ -243,7 +243,7 @@ TEST(RasterModeTable, RecordsNameAndBindTheirRoutines)
             EXPECT_NE(m.Span, nullptr) << i;
         }
     }
-    EXPECT_GT(pentium, 0);
+    EXPECT_EQ(pentium, 208); // 52 with 8-bit and 52 with 16-bit texels in each of the two keys
     EXPECT_EQ(table[151].Polygon, PolygonWireframe); // Zi32Texture8LinearAddTransparencyGouraudmono1516K63D
 }
 

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace raster;
 using test::RasterClassOfByte;
@@ -37,6 +38,7 @@ uint32_t TargetFormatOfByte(uint32_t byte)
 struct RasterSetup
 {
     std::unique_ptr<CBufferSurface> target, zbuffer, texture, palette;
+    std::vector<uint8_t> paletted; // the colour block, then the 8-bit texels
     std::unique_ptr<test::ScopedCpuFeatures> features;
     std::unique_ptr<CSoftRasterizer> rasterizer;
 
@@ -61,15 +63,24 @@ struct RasterSetup
             textureFormat = PF_PALETTE8;
         else if (caps & CAPS_TEXTURED)
             textureFormat = PF_R5G6B5;
-        if (textureFormat)
+        // 8-bit texels lie behind their colour block, which is the palette surface.
+        const CPixelFormat paletteFormat = CPixelFormat::FromId(PF_R5G6B5);
+        const uint32_t blockBytes = CSoftRasterizer::kPaletteBlockBytes;
+        if (textureFormat == PF_PALETTE8)
         {
-            texture = std::make_unique<CBufferSurface>(16, 16, CPixelFormat::FromId(textureFormat));
-            rasterizer->SetTexture(texture.get());
+            paletted.assign(blockBytes + 256, 0);
+            texture = std::make_unique<CBufferSurface>(16, 16, CPixelFormat::FromId(textureFormat),
+                                                       paletted.data() + blockBytes);
         }
+        else if (textureFormat)
+            texture = std::make_unique<CBufferSurface>(16, 16, CPixelFormat::FromId(textureFormat));
+        if (texture)
+            rasterizer->SetTexture(texture.get());
         if (caps & CAPS_TEXELS8)
         {
-            palette = std::make_unique<CBufferSurface>(CSoftRasterizer::kPaletteBlockBytes / 2, 1,
-                                                       CPixelFormat::FromId(PF_R5G6B5));
+            palette = paletted.empty()
+                          ? std::make_unique<CBufferSurface>(blockBytes / 2, 1, paletteFormat)
+                          : std::make_unique<CBufferSurface>(blockBytes / 2, 1, paletteFormat, paletted.data());
             rasterizer->SetPalette(palette.get());
         }
     }

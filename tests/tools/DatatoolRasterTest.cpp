@@ -58,6 +58,9 @@ TEST_F(DatatoolRasterTest, SelectPrintsTheRecordAndTheSelectionState)
          {"372 0x0020000A 0x00000408 \"Texture16FastPerspective1516II" + std::string(29, ' ') + "\""}},
         {"portable r5g5b5 2129930 --zbuffer z32 --texture p8 --palette 1",
          {"18 0x0020800A 0x00000201 \"Texture8FastPerspective1516C\""}},
+        // The palette block lies in front of the paletted texture, where the II spans read it.
+        {"p2 r5g6b5 0x20800A --zbuffer z32 --palette 1 --texture p8",
+         {"320 0x0020800A 0x00000408 \"Texture8FastPerspective1516II" + std::string(29, ' ') + "\""}},
         {"mmx r5g6b5 0x20000E --zbuffer z16 --texture r5g6b5 --twice",
          {"477 0x0020010E 0x00000404 \"Zi32Texture16FastPerspective1516MX" + std::string(25, ' ') + "\"",
           "477 0x0020010E 0x00000404 \"Zi32Texture16FastPerspective1516MX" + std::string(25, ' ') + "\""}},
@@ -178,4 +181,23 @@ TEST_F(DatatoolRasterTest, DrawsPalettedTexturesFromColourMappedPictures)
             const std::string expected = y < 2 ? std::string("\xFF\x00\x00", 3) : std::string("\x00\xFF\x00", 3);
             ASSERT_EQ(ppm.substr(at, 3), expected) << x << "," << y;
         }
+    // The Pentium MMX and II records read the colour block in front of the texels: the same
+    // picture.
+    const struct
+    {
+        const char* name;
+        const char* line;
+    } classes[] = {{"p2", "319 \"Texture8Linear1516II"}, {"mmx", "456 \"Texture8Linear1516MX"}};
+    for (const auto& c : classes)
+    {
+        test::WriteFile(Path("draw.txt"), std::string("target 8 8 r5g6b5\nclass ") + c.name + "\ntexture " +
+                                              Path("pal.tga") +
+                                              " p8\n"
+                                              "mode 0x8008\n"
+                                              "poly 0 0 1 0 0 1 ; 8 0 1 1 0 1 ; 8 8 1 1 1 1 ; 0 8 1 0 1 1\n");
+        r = Run("raster-draw '" + Path("draw.txt") + "' '" + Path("own.ppm") + "'");
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out.substr(0, std::string(c.line).size()), c.line) << c.name;
+        EXPECT_EQ(test::ReadFile(Path("own.ppm")), ppm) << c.name;
+    }
 }

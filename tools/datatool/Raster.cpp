@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 using namespace datatool;
 using namespace raster;
@@ -73,11 +74,20 @@ std::unique_ptr<CBufferSurface> MakeSurface(const std::string& name, uint32_t wi
     return std::make_unique<CBufferSurface>(width, height, CPixelFormat::FromId(id));
 }
 
-// The colour block that 8-bit texels are looked up in, as a palette surface.
-std::unique_ptr<CBufferSurface> MakePaletteBlock()
+// The colour block that 8-bit texels are looked up in, as a palette surface; with a paletted
+// texture, the block lies directly in front of its texels in `storage`, where the spans of the
+// processor families read it.
+std::unique_ptr<CBufferSurface> MakePaletteBlock(std::unique_ptr<CBufferSurface>& texture,
+                                                 std::vector<uint8_t>& storage)
 {
-    return std::make_unique<CBufferSurface>(CSoftRasterizer::kPaletteBlockBytes / 2, 1,
-                                            CPixelFormat::FromId(PF_R5G6B5));
+    const CPixelFormat format = CPixelFormat::FromId(PF_R5G6B5);
+    const uint32_t blockBytes = CSoftRasterizer::kPaletteBlockBytes;
+    if (!texture || texture->format.bitsPerPixel != 8)
+        return std::make_unique<CBufferSurface>(blockBytes / 2, 1, format);
+    storage.assign(blockBytes + size_t(texture->width) * texture->height, 0);
+    texture = std::make_unique<CBufferSurface>(texture->width, texture->height, texture->format,
+                                               storage.data() + blockBytes);
+    return std::make_unique<CBufferSurface>(blockBytes / 2, 1, format, storage.data());
 }
 
 int RasterSelect(const std::vector<std::string>& args)
@@ -94,7 +104,8 @@ int RasterSelect(const std::vector<std::string>& args)
     if (!ParseWord(args[2], caps))
         return BadOption(cmd, "CAPS", args[2]);
     std::unique_ptr<CBufferSurface> zbuffer, texture, palette;
-    bool twice = false;
+    std::vector<uint8_t> paletted;
+    bool twice = false, withPalette = false;
     for (size_t i = 3; i < args.size(); ++i)
     {
         const std::string& option = args[i];
@@ -118,14 +129,17 @@ int RasterSelect(const std::vector<std::string>& args)
         }
         else if (option == "--palette")
         {
-            if (value == "1")
-                palette = MakePaletteBlock();
-            else if (value != "0")
+            if (value == "1" || value == "0")
+                withPalette = value == "1";
+            else
                 return BadOption(cmd, option, value);
         }
         else
             return Usage(cmd);
     }
+
+    if (withPalette)
+        palette = MakePaletteBlock(texture, paletted);
 
     CSoftRasterizer rasterizer;
     rasterizer.SetProcessor(word);
@@ -366,11 +380,13 @@ Seeds RasterizerSeeds()
         w.Vertex(30.0f, 4294967808.0f, 1.0f, 0.0f, 0.0f, 0.0f);
         seeds.emplace_back(c.name, w.bytes);
     }
-    // Every portable record on a target of its kind, with the texture it reads.
+    // Every portable record on a target of its kind, with the texture it reads, and the textured
+    // 15/16-bit records of the MMX-class families (8-bit ones with the colour block in front).
     for (int index = 1; index < kModeCount; ++index)
     {
         const RasterMode& m = GetModeTable()[index];
-        if ((m.Key & 0xFF) != CLASS_PORTABLE)
+        const bool mmxTextured = (m.Key == 0x604 || m.Key == 0x628 || m.Key == 0x610) && (m.Caps & CAPS_TEXTURED);
+        if ((m.Key & 0xFF) != CLASS_PORTABLE && !mmxTextured)
             continue;
         const uint32_t target = (m.Key >> 8) & 0xFF;
         const uint32_t format = target == TARGET_32 ? 4 : target == TARGET_24 ? 3 : target == TARGET_OTHER16 ? 2 : index % 2;

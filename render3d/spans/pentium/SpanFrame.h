@@ -1,7 +1,9 @@
-// The frame of the MMX span routines for 15- and 16-bit targets with 16-bit texels, which the
-// Pentium MMX records (key 0x604) and the Pentium II/III records (key 0x628) share: one template
-// per design, its features (Linear or FastPerspective, the 32-bit z test, colour key, intensity,
-// blend) as parameters, from which the span of every record is generated.
+// The frame of the MMX span routines for 15- and 16-bit targets, which the Pentium MMX records
+// (key 0x604) and the Pentium II/III records (key 0x628) share, and the K6-2 records (key 0x610)
+// with their own set-up: one template, the family's set-up arithmetic (SetupX87, SetupK6) and the
+// features (texel size, Linear or FastPerspective, the 32-bit z test, colour key, intensity,
+// blend) as parameters, from which the span of every record is generated. The pixel loop, the
+// texel fetch and the kernels are the same code for the three families.
 //
 // A span is called by its family's trapezoid routine without arguments: xl in MmxSpanLeft, xr in
 // MmxSpanRight, the left edge in MmxLeftEdge (values at the line's centre), the target line at
@@ -13,9 +15,19 @@
 // depth-writing kinds (no blend) store z. MmxSpanLeft is left at xl + 1; the edges and gradients
 // are only read.
 //
-// The set-up runs in double precision under the rounding mode in force (the polygon routines of
-// these families truncate); every conversion to an integer goes through TruncX87.
+// 8-bit texels are palette indices: the key is tested on the index, and the colour is read from
+// the 17,920-byte colour block that lies directly in front of the first texel (kColourBlockBytes):
+// PlainColors (256 colours in the target's format) at its start, or with GouraudMono the
+// ShadeLevels row of the pixel's level (bits 10 to 14 of its intensity word), 32 rows of 256
+// colours from byte 1,536 on. The shading is that lookup: the Modulate kernel is not run. The
+// rasterizer core admits an 8-bit texture for these spans only when its palette surface is that
+// block.
+//
+// The Pentium set-up runs in double precision under the rounding mode in force (the polygon
+// routines of these families truncate); every conversion to an integer goes through TruncX87. The
+// K6-2 set-up is SetupK6's (below).
 #pragma once
+#include "platform/cpu/FamilyMath.h"
 #include "render3d/software/FloatToInt.h"
 #include "render3d/software/RasterState.h"
 #include "render3d/spans/pentium/Kernels.h"
@@ -26,9 +38,14 @@
 
 namespace raster::pentium
 {
+// The colour block in front of 8-bit texels and the offsets of its two tables.
+inline constexpr std::ptrdiff_t kColourBlockBytes = 17920;
+inline constexpr std::ptrdiff_t kShadeLevelsOffset = 1536;
+
 // The features of one span routine, from the caps of its records.
 struct SpanKind
 {
+    bool texels8 = false;
     bool perspective = false;
     bool zTest = false;
     bool opacity = false;
@@ -37,11 +54,14 @@ struct SpanKind
 
     // Only the kinds without a blend write depth.
     constexpr bool WritesDepth() const { return zTest && blend == Blend::None; }
-    constexpr bool UsesKernel() const { return gouraud || blend != Blend::None; }
+    // 8-bit texels are shaded by their colour block, 16-bit ones by the Modulate kernel.
+    constexpr bool Modulates() const { return gouraud && !texels8; }
+    constexpr bool UsesKernel() const { return Modulates() || blend != Blend::None; }
 
     static constexpr SpanKind Of(uint32_t caps)
     {
         SpanKind k;
+        k.texels8 = caps & CAPS_TEXELS8;
         k.perspective = caps & CAPS_FAST_PERSPECTIVE;
         k.zTest = caps & CAPS_Z_TEST;
         k.opacity = caps & CAPS_OPACITY;
@@ -59,8 +79,36 @@ struct SpanKind
     }
 };
 
-// A 1/z times 2^31 by adding 31 to the exponent of its single-precision value, then truncated.
-inline uint32_t DepthOfTerm(double term)
+// The set-up arithmetic of a family, a parameter of the frame.
+//
+// The Pentium MMX and II spans work in doubles (the x87 at 53 bits) and convert through TruncX87;
+// they divide exactly, keep the start of every 32-pixel run in the run table before drawing, and
+// aim their last run at its own last pixel, so that a span of 32k pixels ends with a last run of 32.
+struct SetupX87
+{
+    using Math = cpumath::X87Math;
+    using Real = double;
+    static constexpr bool kBlocksAimAtNextPixel = false;
+    static int32_t Trunc(Real value) { return TruncX87(value); }
+};
+
+// The K6-2 spans work in single precision, divide by the 14-bit reciprocal estimate and convert
+// through the saturating pf2id (TruncK6). Each full block of 32 pixels is aimed at the pixel after
+// it and steps by the truncated difference shifted down by 5 (toward minus infinity); only the
+// n AND 31 pixels after the full blocks form a last segment, aimed at its own last pixel. The
+// first z of a FastPerspective span saturates at 0x7FFFFFFF for a depth term of 1 or more.
+struct SetupK6
+{
+    using Math = cpumath::K6Math;
+    using Real = float;
+    static constexpr bool kBlocksAimAtNextPixel = true;
+    static int32_t Trunc(Real value) { return TruncK6(value); }
+};
+
+// 1/z times 2^31 by adding 31 to the exponent of its single-precision value, then truncated by
+// the family's conversion.
+template <class Setup>
+uint32_t DepthOfTermIn(typename Setup::Real term)
 {
     const float single = float(term);
     uint32_t bits;
@@ -68,7 +116,7 @@ inline uint32_t DepthOfTerm(double term)
     bits += 0x0F800000u;
     float scaled;
     std::memcpy(&scaled, &bits, 4);
-    return uint32_t(TruncX87(double(scaled)));
+    return uint32_t(Setup::Trunc(typename Setup::Real(scaled)));
 }
 
 inline int16_t SaturatingAdd16(int16_t a, int16_t b)
@@ -98,10 +146,11 @@ struct Run
     uint32_t u, v, du, dv;
 };
 
-template <uint32_t Caps>
-class MmxSpan16
+template <class Setup, uint32_t Caps>
+class MmxSpan
 {
     static constexpr SpanKind kKind = SpanKind::Of(Caps);
+    using Real = typename Setup::Real;
 
 public:
     static void Draw()
@@ -114,12 +163,12 @@ public:
         // that would run past the run table and the line.
         if (n <= 0 || n > kMaxSpanColumns)
             return;
-        MmxSpan16 span(s, xl);
+        MmxSpan span(s, xl);
         const PackedEdge& e = *s.MmxLeftEdge;
-        const double off = double(xl + 1) - double(e.X);
+        const Real off = Real(xl + 1) - Real(e.X);
         if constexpr (kKind.gouraud)
         {
-            const int32_t i0 = TruncX87(double(e.I) + double(s.DiDx) * off);
+            const int32_t i0 = Setup::Trunc(Real(e.I) + Real(s.DiDx) * off);
             // The odd word starts one step on, with the same signed saturation as every later
             // step: an intensity just below 32767 at the first pixel must not wrap to a dark level.
             const int16_t first = int16_t(uint16_t(uint32_t(i0)));
@@ -127,17 +176,21 @@ public:
             span.m_intensity.word[1] = SaturatingAdd16(first, int16_t(uint16_t(s.MmxIStep)));
             span.m_intensity.step2 = int16_t(s.MmxIStep4[0]);
         }
-        if constexpr (kKind.perspective)
+        if constexpr (kKind.perspective && Setup::kBlocksAimAtNextPixel)
+            span.DrawBlocksToNextPixel(e, off, n);
+        else if constexpr (kKind.perspective)
             span.DrawPerspective(e, off, n);
         else
             span.DrawLinear(e, off, n);
     }
 
 private:
-    MmxSpan16(RasterState& s, int32_t xl)
+    MmxSpan(RasterState& s, int32_t xl)
         : m_s(s), m_lanes(MakeKernelMasks(s)), m_texels(s.TexelBase),
           m_target(s.MmxTargetRow + 2 * std::ptrdiff_t(xl)), m_key(s.ColorKey)
     {
+        if constexpr (kKind.texels8)
+            m_block = s.TexelBase - kColourBlockBytes;
         m_uMask = s.UMask[0];
         m_vMask = s.VMask[0];
         m_shift = s.TexelShift[0];
@@ -155,25 +208,25 @@ private:
         }
     }
 
-    void DrawLinear(const PackedEdge& e, double off, int32_t n)
+    void DrawLinear(const PackedEdge& e, Real off, int32_t n)
     {
-        const uint32_t u0 = uint32_t(TruncX87(double(e.U) + double(m_s.DuDx) * off));
-        const uint32_t v0 = uint32_t(TruncX87(double(e.V) + double(m_s.DvDx) * off));
+        const uint32_t u0 = uint32_t(Setup::Trunc(Real(e.U) + Real(m_s.DuDx) * off));
+        const uint32_t v0 = uint32_t(Setup::Trunc(Real(e.V) + Real(m_s.DvDx) * off));
         if constexpr (kKind.zTest)
-            m_z = uint32_t(TruncX87(double(e.W) + double(m_s.DwDx) * off));
+            m_z = uint32_t(Setup::Trunc(Real(e.W) + Real(m_s.DwDx) * off));
         DrawRun({n, u0 << 6, v0 << 6, uint32_t(m_s.MmxUStep), uint32_t(m_s.MmxVStep)});
     }
 
     // The exact coordinates at the start of every 32-pixel run and at the last run's last pixel,
     // then the runs.
-    void DrawPerspective(const PackedEdge& e, double off, int32_t n)
+    void DrawPerspective(const PackedEdge& e, Real off, int32_t n)
     {
         RasterState& s = m_s;
         double w = double(e.W) + double(s.DwDx) * off;
         double u = double(e.U) + double(s.DuDx) * off;
         double v = double(e.V) + double(s.DvDx) * off;
         if constexpr (kKind.zTest)
-            m_z = DepthOfTerm(w);
+            m_z = DepthOfTermIn<Setup>(w);
         double r = 1.0 / w;
         s.MmxRunTable[0][0] = TruncX87(u * r);
         s.MmxRunTable[0][1] = TruncX87(v * r);
@@ -226,14 +279,57 @@ private:
             {last, uint32_t(s.MmxRunTable[full][0]) << 6, uint32_t(s.MmxRunTable[full][1]) << 6, du << 6, dv << 6});
     }
 
+    // The K6-2 stepping: one reciprocal at the first pixel, one per full block (aimed at the pixel
+    // after it) and one for a last segment of two or more pixels, each block restarting from its
+    // own divided coordinates.
+    void DrawBlocksToNextPixel(const PackedEdge& e, Real off, int32_t n)
+    {
+        const RasterState& s = m_s;
+        Real w = Real(e.W) + Real(s.DwDx) * off;
+        Real a = Real(e.U) + Real(s.DuDx) * off;
+        Real b = Real(e.V) + Real(s.DvDx) * off;
+        if constexpr (kKind.zTest)
+            m_z = DepthOfTermIn<Setup>(w);
+        Real r = Setup::Math::Reciprocal(w);
+        Real us = a * r, vs = b * r;
+        uint32_t pu = uint32_t(Setup::Trunc(us)) << 6, pv = uint32_t(Setup::Trunc(vs)) << 6;
+        for (int32_t k = 0; k < (n >> 5); ++k)
+        {
+            w += Real(s.DwDx32);
+            a += Real(s.DuDx32);
+            b += Real(s.DvDx32);
+            r = Setup::Math::Reciprocal(w);
+            const Real ue = a * r, ve = b * r;
+            const uint32_t su = uint32_t(Setup::Trunc(ue - us) >> 5) << 6;
+            const uint32_t sv = uint32_t(Setup::Trunc(ve - vs) >> 5) << 6;
+            DrawRun({32, pu, pv, su, sv});
+            pu = uint32_t(Setup::Trunc(ue)) << 6;
+            pv = uint32_t(Setup::Trunc(ve)) << 6;
+            us = ue;
+            vs = ve;
+        }
+        const int32_t last = n & 31;
+        if (last == 1)
+            DrawRun({1, pu, pv, 0, 0});
+        else if (last >= 2)
+        {
+            const Real length = Real(MmxRunOffset(last)), reciprocal = Real(MmxRunReciprocal(last));
+            r = Setup::Math::Reciprocal(w + length * Real(s.DwDx));
+            const Real ue = (a + length * Real(s.DuDx)) * r, ve = (b + length * Real(s.DvDx)) * r;
+            const uint32_t su = uint32_t(Setup::Trunc((ue - us) * reciprocal)) << 6;
+            const uint32_t sv = uint32_t(Setup::Trunc((ve - vs) * reciprocal)) << 6;
+            DrawRun({last, pu, pv, su, sv});
+        }
+    }
+
     void DrawRun(Run run)
     {
-        if constexpr (!kKind.zTest && !kKind.opacity && !kKind.UsesKernel())
+        if constexpr (!kKind.zTest && !kKind.opacity && !kKind.gouraud && kKind.blend == Blend::None)
         {
-            // Texels copied as they are: nothing to test, nothing to read of the target.
+            // Texels (or their plain colours) copied: nothing to test, nothing to read of the target.
             for (int32_t j = 0; j < run.count; ++j)
             {
-                const uint16_t t = Texel(run.u, run.v);
+                const uint16_t t = Colour(Texel(run.u, run.v), 0);
                 std::memcpy(m_target + 2 * std::ptrdiff_t(j), &t, 2);
                 run.u += run.du;
                 run.v += run.dv;
@@ -255,12 +351,29 @@ private:
             DrawPixels<1>(run);
     }
 
+    // The raw texel: the 16-bit colour, or the 8-bit index.
     uint16_t Texel(uint32_t u, uint32_t v) const
     {
         const uint32_t index = ((u & m_uMask) | (v & m_vMask)) >> m_shift;
+        if constexpr (kKind.texels8)
+            return m_texels[index];
         uint16_t t;
         std::memcpy(&t, m_texels + 2 * size_t(index), 2);
         return t;
+    }
+
+    // The source colour of a raw texel: a 16-bit texel is its own colour; an 8-bit index takes its
+    // colour from PlainColors, or with GouraudMono from the ShadeLevels row of its intensity word.
+    uint16_t Colour(uint16_t t, uint16_t word) const
+    {
+        if constexpr (!kKind.texels8)
+            return t;
+        std::ptrdiff_t at = 2 * std::ptrdiff_t(t);
+        if constexpr (kKind.gouraud)
+            at += kShadeLevelsOffset + 512 * std::ptrdiff_t((word >> 10) & 31);
+        uint16_t c;
+        std::memcpy(&c, m_block + at, 2);
+        return c;
     }
 
     // Up to two pairs (the last may be a lone pixel); then advances every running value past them.
@@ -299,20 +412,6 @@ private:
         unsigned draw = (1u << kCount) - 1;
         if constexpr (kKind.zTest)
             draw = DepthPasses<kCount>();
-        if (draw)
-        {
-            for (int p = 0; p < kCount; ++p)
-            {
-                if (!(draw >> p & 1))
-                    continue;
-                src[p] = Texel(run.u + uint32_t(p) * run.du, run.v + uint32_t(p) * run.dv);
-                if constexpr (kKind.opacity)
-                {
-                    if (uint32_t(src[p]) == m_key)
-                        draw &= ~(1u << p);
-                }
-            }
-        }
         if constexpr (kKind.gouraud)
         {
             words[0] = uint16_t(m_intensity.word[0]);
@@ -323,6 +422,25 @@ private:
             words[3] = uint16_t(m_intensity.word[1]);
             if (kCount == 4)
                 m_intensity.Advance();
+        }
+        if (draw)
+        {
+            for (int p = 0; p < kCount; ++p)
+            {
+                if (!(draw >> p & 1))
+                    continue;
+                const uint16_t t = Texel(run.u + uint32_t(p) * run.du, run.v + uint32_t(p) * run.dv);
+                if constexpr (kKind.opacity)
+                {
+                    // The key is the raw texel's: an 8-bit one is keyed before its colour lookup.
+                    if (uint32_t(t) == m_key)
+                    {
+                        draw &= ~(1u << p);
+                        continue;
+                    }
+                }
+                src[p] = Colour(t, words[p]);
+            }
         }
         if (draw)
             Store<kCount>(src, words, draw);
@@ -343,7 +461,7 @@ private:
         {
             const LaneMasks<Sse2Lanes>& m = m_lanes;
             __m128i colour = Spread4(src);
-            if constexpr (kKind.gouraud)
+            if constexpr (kKind.Modulates())
                 colour = Respread(KernelModulate<Sse2Lanes>(m, colour, Spread4(words)));
             if constexpr (kKind.blend != Blend::None)
             {
@@ -379,6 +497,7 @@ private:
     RasterState& m_s;
     LaneMasks<Sse2Lanes> m_lanes;
     const uint8_t* m_texels;
+    const uint8_t* m_block = nullptr; // the colour block of 8-bit texels
     uint8_t* m_target;
     uint8_t* m_zRow = nullptr;
     uint32_t m_key;
@@ -388,4 +507,8 @@ private:
     __m128i m_zOffsets = _mm_setzero_si128(); // 0, 1, 2 and 3 depth steps
     IntensityPair m_intensity;
 };
+
+// The Pentium MMX and II spans.
+template <uint32_t Caps>
+using MmxSpan16 = MmxSpan<SetupX87, Caps>;
 } // namespace raster::pentium

@@ -1,5 +1,6 @@
 // The spans of one group of records generated from the span frame: for each blend of the group a
-// Linear routine and its FastPerspective twin, found by the caps of their records.
+// Linear routine and its FastPerspective twin, found by the caps of their records. The thirteen
+// blends are those of every 15/16-bit group of the MMX-class families, with either texel size.
 #pragma once
 #include "render3d/spans/pentium/SpanFrame.h"
 
@@ -34,20 +35,22 @@ struct SpanEntry
     RasterRoutine span;
 };
 
-template <const auto& kBlends, uint32_t kBase, size_t... I>
+template <const auto& kBlends, uint32_t kBase, class Setup, size_t... I>
 constexpr std::array<SpanEntry, 2 * sizeof...(I)> MakeSpanEntries(std::index_sequence<I...>)
 {
     constexpr uint32_t kLinear = kBase | CAPS_TEXTURED;
     constexpr uint32_t kPerspective = kLinear | CAPS_FAST_PERSPECTIVE | CAPS_INTERPOLATE_W;
-    return {{SpanEntry{kLinear | kBlends[I], &MmxSpan16<kLinear | kBlends[I]>::Draw}...,
-             SpanEntry{kPerspective | kBlends[I], &MmxSpan16<kPerspective | kBlends[I]>::Draw}...}};
+    return {{SpanEntry{kLinear | kBlends[I], &MmxSpan<Setup, kLinear | kBlends[I]>::Draw}...,
+             SpanEntry{kPerspective | kBlends[I], &MmxSpan<Setup, kPerspective | kBlends[I]>::Draw}...}};
 }
 
-// The routines of the blends kBlends (caps bits) over the base caps kBase.
-template <const auto& kBlends, uint32_t kBase>
+// The routines of the blends kBlends (caps bits) over the base caps kBase, with the set-up of the
+// family (SetupX87 for the Pentium MMX and II, SetupK6 for the K6-2).
+template <const auto& kBlends, uint32_t kBase, class Setup = SetupX87>
 struct SpanTable
 {
-    static constexpr auto kEntries = MakeSpanEntries<kBlends, kBase>(std::make_index_sequence<std::size(kBlends)>());
+    static constexpr auto kEntries = MakeSpanEntries<kBlends, kBase, Setup>(
+        std::make_index_sequence<std::size(kBlends)>());
 
     static RasterRoutine Find(uint32_t caps)
     {
