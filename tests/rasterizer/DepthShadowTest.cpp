@@ -93,6 +93,10 @@ TEST(DepthOnlySpans, NotSmallerRuleOnBothZBuffers)
         {SpanZi32b15AsmMMX3, 2, false, 3.5f, 536870912.0f, 65536.0f, 3, 4, 536870912 + 32768},
         {SpanZi32b15AsmMMX3, 2, false, 0.5f, 536870912.0f, 98304.0f, 0, 40, 536870912 + 49152},
         {SpanZi32b15K63D, 2, true, 0.5f, 536870912.0f, 98304.0f, 0, 40, 536870912 + 49152},
+        // Depths across 2^31 and wrapping past 2^32 on lines of 35 and 37 pixels.
+        {SpanZi32b15AsmMMX3, 2, false, 3.5f, 2146435072.0f, 1048576.0f, 3, 38, 2146435072u + 524288},
+        {SpanZi32b32AsmMMX3, 4, false, 2.5f, 2147418112.0f, 65536.0f, 2, 39, 2147418112u + 32768},
+        {SpanZi32b32K63D, 4, true, 0.5f, 2147483520.0f, 0.0f, 0, 37, 2147483520u},
         // A start depth of 2^31 or more (1/z >= 1): the integer indefinite on the x87, saturated
         // on the K6-2.
         {SpanZi32b32AsmMMX3, 4, false, 0.5f, 3221225472.0f, 0.0f, 0, 8, 0x80000000u},

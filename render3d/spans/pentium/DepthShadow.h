@@ -7,8 +7,10 @@
 #pragma once
 #include "render3d/spans/pentium/PentiumTriangles.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace raster::pentium
 {
@@ -30,7 +32,9 @@ using DepthOnlyMember = Member<false, false, false, true>;
 
 // The depth-only span: the depth at the centre of the first pixel converted once, then the
 // truncated step added per pixel with wrap-around; a pixel is stored when its depth is not smaller
-// than the stored one (unsigned). kZBytes 2: the upper 16 bits are compared and stored.
+// than the stored one (unsigned). kZBytes 2: the upper 16 bits are compared and stored. Four
+// (32-bit) or eight (16-bit) pixels a step with SSE2, the unsigned comparisons made signed by
+// flipping the top bits; the rest one by one.
 template <class Math, int kZBytes>
 void DepthSpan()
 {
@@ -45,10 +49,25 @@ void DepthSpan()
     const R start = (R(int64_t(xl) + 1) - R(left.X)) * R(s.DwDx) + R(left.W);
     uint32_t z = uint32_t(ToInt<Math>(start));
     const uint32_t step = uint32_t(s.MmxZStep);
+    int32_t n = xr - xl;
     if constexpr (kZBytes == 4)
     {
-        uint32_t* entry = reinterpret_cast<uint32_t*>(row) + xl;
-        for (int32_t n = xr - xl; n > 0; --n, ++entry, z += step)
+        uint8_t* entry = row + 4 * ptrdiff_t(xl);
+        const __m128i flip = _mm_set1_epi32(int32_t(0x80000000u));
+        const __m128i step4 = _mm_set1_epi32(int32_t(step * 4u));
+        __m128i zv = _mm_xor_si128(
+            _mm_setr_epi32(int32_t(z), int32_t(z + step), int32_t(z + 2u * step), int32_t(z + 3u * step)), flip);
+        for (; n >= 4; n -= 4, entry += 16)
+        {
+            const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry));
+            const __m128i keep = _mm_cmpgt_epi32(_mm_xor_si128(stored, flip), zv);
+            const __m128i out = _mm_or_si128(_mm_and_si128(keep, stored),
+                                             _mm_andnot_si128(keep, _mm_xor_si128(zv, flip)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(entry), out);
+            zv = _mm_add_epi32(zv, step4);
+            z += step * 4u;
+        }
+        for (; n > 0; --n, entry += 4, z += step)
         {
             uint32_t stored;
             std::memcpy(&stored, entry, 4);
@@ -58,8 +77,27 @@ void DepthSpan()
     }
     else
     {
-        uint16_t* entry = reinterpret_cast<uint16_t*>(row) + xl;
-        for (int32_t n = xr - xl; n > 0; --n, ++entry, z += step)
+        uint8_t* entry = row + 2 * ptrdiff_t(xl);
+        const __m128i flip32 = _mm_set1_epi32(int32_t(0x80000000u));
+        const __m128i flip16 = _mm_set1_epi16(int16_t(0x8000));
+        const __m128i step4 = _mm_set1_epi32(int32_t(step * 4u));
+        __m128i zlo = _mm_setr_epi32(int32_t(z), int32_t(z + step), int32_t(z + 2u * step), int32_t(z + 3u * step));
+        __m128i zhi = _mm_add_epi32(zlo, step4);
+        for (; n >= 8; n -= 8, entry += 16)
+        {
+            // z >> 16 with its top bit flipped, as signed words: the signed pack keeps them.
+            const __m128i words = _mm_packs_epi32(_mm_srai_epi32(_mm_xor_si128(zlo, flip32), 16),
+                                                  _mm_srai_epi32(_mm_xor_si128(zhi, flip32), 16));
+            const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry));
+            const __m128i keep = _mm_cmpgt_epi16(_mm_xor_si128(stored, flip16), words);
+            const __m128i out = _mm_or_si128(_mm_and_si128(keep, stored),
+                                             _mm_andnot_si128(keep, _mm_xor_si128(words, flip16)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(entry), out);
+            zlo = _mm_add_epi32(zhi, step4);
+            zhi = _mm_add_epi32(zlo, step4);
+            z += step * 8u;
+        }
+        for (; n > 0; --n, entry += 2, z += step)
         {
             const uint16_t z16 = uint16_t(z >> 16);
             uint16_t stored;
