@@ -300,13 +300,14 @@ struct SeedWriter
         Float(y);
         Float(w);
     }
+    // zbuffer: odd for a 32-bit z-buffer, even for a 16-bit one.
     void Head(uint32_t format, uint32_t classIndex, int32_t top, int32_t bottom, int32_t right, int32_t left,
-              uint32_t textureKind)
+              uint32_t textureKind, uint32_t zbuffer = 1)
     {
         Byte(63);
         Byte(47);
         Byte(format);
-        Byte(1);
+        Byte(zbuffer);
         Byte(classIndex);
         Short(top);
         Short(bottom);
@@ -366,17 +367,19 @@ Seeds RasterizerSeeds()
         w.Vertex(30.0f, 4294967808.0f, 1.0f, 0.0f, 0.0f, 0.0f);
         seeds.emplace_back(c.name, w.bytes);
     }
-    // Every portable record on a target of its kind, with the texture it reads.
+    // Every portable record, and the depth-only and shadow records of the processor classes, on a
+    // target of its kind, with the texture and z-buffer it reads.
     for (int index = 1; index < kModeCount; ++index)
     {
         const RasterMode& m = GetModeTable()[index];
-        if ((m.Key & 0xFF) != CLASS_PORTABLE)
+        const bool depthOrShadow = m.Caps == 0x106 || m.Caps == 0x806 || m.Caps == 0x10117;
+        if ((m.Key & 0xFF) != CLASS_PORTABLE && !depthOrShadow)
             continue;
         const uint32_t target = (m.Key >> 8) & 0xFF;
         const uint32_t format = target == TARGET_32 ? 4 : target == TARGET_24 ? 3 : target == TARGET_OTHER16 ? 2 : index % 2;
         const uint32_t kind = (m.Caps & CAPS_SHADOW_MAP) ? 3 : (m.Caps & CAPS_TEXELS8) ? 2 : (m.Caps & CAPS_TEXELS32) ? 1 : 0;
         SeedWriter w;
-        w.Head(format, 0, 2, 45, 61, 1, kind);
+        w.Head(format, 0, 2, 45, 61, 1, kind, (m.Caps & CAPS_ZBUFFER16) ? 0 : 1);
         w.Byte(2);
         w.Word(uint32_t(index));
         w.Quad();
