@@ -189,6 +189,8 @@ std::vector<std::vector<Vertex>> ExactPolygons()
         {v(8.25f, 4.0f), v(40.25f, 36.0f), v(8.25f, 36.0f)},
         {v(24.25f, 4.0f), v(40.25f, 20.0f), v(24.25f, 36.0f), v(8.25f, 20.0f)},
         {v(-7.75f, -4.0f), v(56.25f, -4.0f), v(56.25f, 60.0f), v(-7.75f, 60.0f)},
+        // Edge slopes 0 and 3: the gradient is one exact division by 3.
+        {v(10.25f, 4.0f), v(58.25f, 20.0f), v(10.25f, 36.0f)},
     };
 }
 } // namespace
@@ -211,8 +213,9 @@ TEST(DepthOnlyRecords, EveryClassDrawsThePortableDepths)
         {"p3", PolygonDepthOnlyII},
         {"k6", PolygonDepthOnlyK63D},
     };
+    const std::vector<std::vector<Vertex>> polygons = ExactPolygons();
     for (uint32_t caps : {kDepth32, kDepth16})
-        for (const auto& polygon : ExactPolygons())
+        for (const auto& polygon : polygons)
         {
             const uint32_t zFormat = caps == kDepth32 ? PF_Z32 : PF_Z16;
             DepthRig portable(PF_R5G6B5, zFormat);
@@ -223,6 +226,8 @@ TEST(DepthOnlyRecords, EveryClassDrawsThePortableDepths)
             {
                 if (caps == kDepth32 && rec.polygon == PolygonZi32b15MX)
                     continue; // the Pentium MMX has no 32-bit depth-only record
+                if (rec.polygon == PolygonDepthOnlyK63D && &polygon == &polygons.back())
+                    continue; // the K6-2 multiplies by the estimate of 1/3
                 uint32_t features = 0;
                 for (const test::RasterClass& c : test::kRasterClasses)
                     if (std::string(c.name) == rec.cls)
