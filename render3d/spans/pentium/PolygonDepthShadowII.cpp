@@ -164,10 +164,7 @@ std::vector<ShadowSample> TraceShadowFlatPII()
     TraceBody(out);
     return out;
 }
-} // namespace raster
 
-namespace raster
-{
 std::vector<ShadowSample> TraceShadowFlatP3()
 {
     std::vector<ShadowSample> out;
