@@ -11,6 +11,14 @@
 // x8r8g8b8 target and the texels widened to 32 bits), against the portable class's frame of the same
 // request in the same loop: "x_portable" is the class's frame over the portable one (goal: at most
 // 0.75), "x_copy" the class's frame over the copy of the frame timed after it (goal: within 10x).
+// The Pentium III rows: the textured records of key 0x628 serve the Pentium II and III alike; the
+// Pentium III's own are the depth-only records, which the Pentium II's scan does not reach
+// (Zi32b32AsmMMX3_p3: the grid's depth only, against "Zi32b32C"), and its SSE shadow span. The
+// palettised row draws the grid with an 8-bit texture and its colour block
+// (Zi32Texture8FastPerspective1516II_p2).
+// MeshShadowFrame/<record>: a 1024 x 768 a1r5g5b5 target whose z-buffer holds the grid's depths,
+// the grid drawn with a shadow record against a 256 x 256 shadow map, against "ShadowFlatC" in the
+// same loop ("x_portable") and the frame copy ("x_copy").
 // MeshTriangleSetup/<record>: the same frame with every span replaced by one that draws nothing:
 // the class's polygon and trapezoid routines against the portable ones ("x_portable").
 // MeshPeer/llvmpipe_*: the Zi32 FastPerspective frame against Mesa's llvmpipe drawing the same
@@ -38,6 +46,7 @@
 #include "scene3d/DbScene.h"
 #include "display/Surface.h"
 #include "render3d/software/ModeTable.h"
+#include "render3d/software/PalettedTexture.h"
 #include "render3d/software/RasterState.h"
 #include "render3d/software/SoftRasterizer.h"
 #include "render3d/spans/pentium/PentiumRoutines.h"
@@ -135,6 +144,22 @@ class Scene
         rasterizer.SetZBuffer(&zbuffer);
         rasterizer.SetTexture(&texture);
         rasterizer.BeginFrame();
+        // The 8-bit texture: the 16-bit texels' top bits as indices into a palette of grey steps.
+        std::vector<uint8_t> indices(texels.size());
+        for (size_t i = 0; i < texels.size(); ++i)
+            indices[i] = uint8_t((texels[i] >> 11) << 3 | (texels[i] >> 2 & 7));
+        uint32_t palette[256];
+        for (uint32_t i = 0; i < 256; ++i)
+            palette[i] = 0xFF000000u | i * 0x010101u;
+        paletted = std::make_unique<CPalettedTexture>(indices.data(), kTextureSide, kTextureSide, palette,
+                                                      target.format);
+    }
+
+    // The 8-bit texture with its palette, or the 16-bit one.
+    void UsePaletted(bool on)
+    {
+        rasterizer.SetTexture(on ? &paletted->Texture() : &texture);
+        rasterizer.SetPalette(on ? &paletted->Palette() : nullptr);
     }
 
     // Selects the record by its caps for the processor of a feature word (0: the portable class);
@@ -187,6 +212,7 @@ class Scene
     CSoftRasterizer rasterizer;
     CBufferSurface target, zbuffer, texture;
     std::vector<ScreenVertex> triangles;
+    std::unique_ptr<CPalettedTexture> paletted;
 };
 
 struct Record
@@ -252,9 +278,11 @@ struct ClassRecord
     uint32_t caps;
     uint32_t features; // the processor feature word that selects the record's class
     const char* portable;
-    bool wide = false; // the 32-bit frame
+    bool wide = false;     // the 32-bit frame
+    bool paletted = false; // drawn with the 8-bit texture
 };
 constexpr uint32_t kPentiumMmxFeatures = 0x00800001, kPentiumIIFeatures = 0x00808001;
+constexpr uint32_t kPentiumIIIFeatures = 0x02C08001, kK6Features = 0x80800001;
 const ClassRecord kClassZi32PerspectiveMX = {"Zi32Texture16FastPerspective1516MX", kZi32Perspective.caps,
                                              kPentiumMmxFeatures, kZi32Perspective.name};
 const ClassRecord kClassZi32PerspectiveII = {"Zi32Texture16FastPerspective1516II", kZi32Perspective.caps,
@@ -266,10 +294,24 @@ const ClassRecord kClassZi32Perspective32II = {"Zi32Texture32FastPerspective32As
                                                "Zi32Texture32FastPerspective32C", true};
 const ClassRecord kClassLinear32II = {"Texture32Linear32AsmPII", kLinear.caps | raster::CAPS_TEXELS32,
                                       kPentiumIIFeatures, "Texture32Linear32C", true};
+const ClassRecord kClassZi32PerspectiveIII = {"Zi32Texture16FastPerspective1516II", kZi32Perspective.caps,
+                                              kPentiumIIIFeatures, kZi32Perspective.name};
+const ClassRecord kClassLinearIII = {"Texture16Linear1516II", kLinear.caps, kPentiumIIIFeatures, kLinear.name};
+const ClassRecord kClassDepthIII = {"Zi32b32AsmMMX3", 0x106, kPentiumIIIFeatures, "Zi32b32C"};
+const ClassRecord kClassDepthK6 = {"Zi32b32AsmMMX3", 0x106, kK6Features, "Zi32b32C"};
+const ClassRecord kClassPalettedII = {"Zi32Texture8FastPerspective1516II",
+                                      kZi32Perspective.caps | raster::CAPS_TEXELS8, kPentiumIIFeatures,
+                                      "Zi32Texture8FastPerspective1516C", false, true};
 
 void MeshClassFrame(benchmark::State& state, ClassRecord record)
 {
     Scene& scene = record.wide ? OurScene32() : OurScene();
+    struct Texture
+    {
+        Scene& scene;
+        explicit Texture(Scene& s, bool paletted) : scene(s) { scene.UsePaletted(paletted); }
+        ~Texture() { scene.UsePaletted(false); }
+    } texture(scene, record.paletted);
     if (!scene.Select(record.caps, record.portable) || !scene.Select(record.caps, record.name, record.features))
     {
         state.SkipWithError((std::string("the caps do not select ") + record.name).c_str());
@@ -311,6 +353,118 @@ void MeshClassFrame(benchmark::State& state, ClassRecord record)
     scene.Clear();
     scene.Frame();
     WritePicture((std::string("mesh_grid_") + record.name).c_str(), scene.Picture());
+}
+
+// The shadow frame: the grid's depths in the z-buffer, its triangles drawn again with a shadow
+// record. The terms project the pixel (x, y) at eye depth t to map column x / 4 and row y / 3 at
+// light depth 32767 / t; the map holds occluders of a pattern in blocks of 8 texels.
+class ShadowScene
+{
+public:
+    ShadowScene()
+        : target(kWidth, kHeight, CPixelFormat::FromId(PF_A1R5G5B5)),
+          zbuffer(kWidth, kHeight, CPixelFormat::FromId(PF_Z32)),
+          map(kTextureSide, kTextureSide, CPixelFormat::FromId(PF_Z16)), triangles(GridTriangles())
+    {
+        uint16_t* texels = reinterpret_cast<uint16_t*>(map.pixels);
+        for (uint32_t v = 0; v < kTextureSide; ++v)
+            for (uint32_t u = 0; u < kTextureSide; ++u)
+                texels[size_t(v) * kTextureSide + u] = uint16_t(((u / 8) * 7919u + (v / 8) * 104729u) * 40503u);
+        rasterizer.SetProcessor(0);
+        rasterizer.SetViewport(CScreenRect(0, 0, int32_t(kWidth) - 1, int32_t(kHeight) - 1));
+        rasterizer.SetTarget(&target);
+        rasterizer.SetZBuffer(&zbuffer);
+        rasterizer.SetTexture(&map);
+        rasterizer.SetColor(0xFF000000u);
+        rasterizer.BeginFrame();
+        std::memset(zbuffer.pixels, 0, size_t(kWidth) * kHeight * 4);
+        rasterizer.Select(0x106);
+        Frame();
+        float m[16] = {};
+        m[0 * 4 + 3] = 1.0f / 3.0f;
+        m[1 * 4 + 2] = 0.25f;
+        m[2 * 4 + 0] = 1.0f;
+        rasterizer.SetShadowTerms(m, -0.5f, -0.5f, 255.5f, 255.5f, 0.0f, 0.0f, 64);
+    }
+
+    bool Select(const std::string& name, uint32_t features)
+    {
+        rasterizer.SetProcessor(features);
+        rasterizer.Select(raster::CAPS_FLAT | raster::CAPS_INTERPOLATE_W | raster::CAPS_Z_TEST |
+                          raster::CAPS_SHADOW_MAP | raster::CAPS_ZBUFFER32 | raster::CAPS_SHADOW_PLANES);
+        std::string selected = rasterizer.GetMode()->Name;
+        while (!selected.empty() && selected.back() == ' ')
+            selected.pop_back();
+        return selected == name;
+    }
+
+    void Frame()
+    {
+        raster::RasterState& s = raster::g_RasterState;
+        for (uint32_t t = 0; t < kTriangles; ++t)
+        {
+            s.VertexCursor = s.VertexBuffer;
+            for (uint32_t k = 0; k < 3; ++k)
+            {
+                const ScreenVertex& v = triangles[3 * t + k];
+                const float p[4] = {v.x, v.y, 0.0f, v.rhw};
+                rasterizer.PushVertex(p);
+            }
+            rasterizer.DrawPolygon();
+        }
+    }
+
+    CSoftRasterizer rasterizer;
+    CBufferSurface target, zbuffer, map;
+    std::vector<ScreenVertex> triangles;
+};
+
+struct ShadowRecord
+{
+    const char* name;
+    uint32_t features;
+};
+const ShadowRecord kShadowII = {"ShadowFlatPII", kPentiumIIFeatures};
+const ShadowRecord kShadowIII = {"ShadowFlatP!!!", kPentiumIIIFeatures};
+const ShadowRecord kShadowK6 = {"ShadowFlatK63D", kK6Features};
+
+void MeshShadowFrame(benchmark::State& state, ShadowRecord record)
+{
+    static ShadowScene scene;
+    if (!scene.Select("ShadowFlatC", 0) || !scene.Select(record.name, record.features))
+    {
+        state.SkipWithError((std::string("the caps do not select ") + record.name).c_str());
+        return;
+    }
+    std::vector<uint16_t> from(size_t(kWidth) * kHeight, 0x5A5A), to(from.size());
+    auto classFrame = [&] {
+        scene.Select(record.name, record.features);
+        scene.Frame();
+    };
+    auto portableFrame = [&] {
+        scene.Select("ShadowFlatC", 0);
+        scene.Frame();
+    };
+    auto copyFrame = [&] {
+        std::memcpy(to.data(), from.data(), from.size() * 2);
+        benchmark::DoNotOptimize(to.data());
+    };
+    std::vector<double> k, p, c;
+    for (auto _ : state)
+    {
+        const double tk = bench::Seconds(classFrame);
+        p.push_back(bench::Seconds(portableFrame));
+        c.push_back(bench::Seconds(copyFrame));
+        k.push_back(tk);
+        state.SetIterationTime(tk);
+    }
+    const double mk = bench::Median(k), mp = bench::Median(p), mc = bench::Median(c);
+    state.counters["kernel_us"] = mk * 1e6;
+    state.counters["portable_us"] = mp * 1e6;
+    state.counters["copy_us"] = mc * 1e6;
+    state.counters["x_portable"] = mp > 0 ? mk / mp : 0.0;
+    state.counters["x_copy"] = mc > 0 ? mk / mc : 0.0;
+    state.SetItemsProcessed(int64_t(state.iterations()) * kTriangles);
 }
 
 void SpanDrawingNothing() {}
@@ -641,6 +795,20 @@ BENCHMARK_CAPTURE(MeshClassFrame, Zi32Texture32FastPerspective32AsmPII, kClassZi
 BENCHMARK_CAPTURE(MeshClassFrame, Texture32Linear32AsmPII, kClassLinear32II)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshClassFrame, Zi32Texture16FastPerspective1516II_p3, kClassZi32PerspectiveIII)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshClassFrame, Texture16Linear1516II_p3, kClassLinearIII)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshClassFrame, Zi32b32AsmMMX3_p3, kClassDepthIII)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshClassFrame, Zi32b32AsmMMX3_k6, kClassDepthK6)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshClassFrame, Zi32Texture8FastPerspective1516II_p2, kClassPalettedII)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshShadowFrame, ShadowFlatPII, kShadowII)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshShadowFrame, ShadowFlatP3, kShadowIII)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshShadowFrame, ShadowFlatK63D, kShadowK6)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MeshTriangleSetup, Zi32Texture16FastPerspective1516MX, kClassZi32PerspectiveMX)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -9,6 +9,8 @@
 #include "render3d/spans/portable/PortableRoutines.h"
 #include "render3d/spans/portable/PortableSpans.h"
 #include "render3d/spans/pentium/PentiumSpans.h"
+#include "render3d/spans/pentium/DepthShadowRoutines.h"
+#include "render3d/spans/k6/DepthShadowK63D.h"
 #include "render3d/spans/pentium/Spans32.h"
 
 #include <string>
@@ -698,6 +700,39 @@ void BindPentiumFamilies(RasterMode* modes)
     }
 }
 
+// The depth-only and shadow records of the processor families, each with its family's polygon,
+// trapezoid and span routines; the Pentium MMX "Zi32b15AsmMMX3" runs its own polygon and
+// trapezoid routines with the Pentium II record's span.
+void BindDepthAndShadowRecords(RasterMode* modes)
+{
+    struct Binding
+    {
+        uint32_t key, caps;
+        RasterRoutine polygon, trapezoid, span;
+    };
+    static const Binding kBindings[] = {
+        {0x604, 0x806, PolygonZi32b15MX, TrapezoidZi32b15MX, SpanZi32b15AsmMMX3},
+        {0x628, 0x806, PolygonDepthOnlyII, TrapezoidDepthOnlyII, SpanZi32b15AsmMMX3},
+        {0x628, 0x106, PolygonDepthOnlyII, TrapezoidDepthOnlyII, SpanZi32b32AsmMMX3},
+        {0x2008, 0x10117, PolygonShadowFlatII, TrapezoidShadowFlatII, SpanShadowFlatPII},
+        {0x2020, 0x10117, PolygonShadowFlatII, TrapezoidShadowFlatII, SpanShadowFlatP3},
+        {0x610, 0x806, PolygonDepthOnlyK63D, TrapezoidDepthOnlyK63D, SpanZi32b15K63D},
+        {0x610, 0x106, PolygonDepthOnlyK63D, TrapezoidDepthOnlyK63D, SpanZi32b32K63D},
+        {0x2010, 0x10117, PolygonShadowFlatK63D, TrapezoidShadowFlatK63D, SpanShadowFlatK63D},
+    };
+    for (int i = 1; i < kModeCount; ++i)
+    {
+        RasterMode& m = modes[i];
+        for (const Binding& b : kBindings)
+            if (m.Key == b.key && m.Caps == b.caps)
+            {
+                m.Polygon = b.polygon;
+                m.Trapezoid = b.trapezoid;
+                m.Span = b.span;
+            }
+    }
+}
+
 // Every record's routines. The portable family's routines are written, each record with the span
 // of its caps and target (PortableSpans.h); the routines of the other families come later: until
 // then a record runs the portable routines of the same caps (on a target format the portable
@@ -732,6 +767,7 @@ void BindRoutines(RasterMode* modes)
         }
     }
     BindPentiumFamilies(modes);
+    BindDepthAndShadowRecords(modes);
 }
 
 Table* BuildTable()

@@ -381,7 +381,13 @@ void CSoftRasterizer::SetTextureFields(CSurface& surface)
 
     const CPixelFormat& format = texture->format;
     if (IsFormat(format, PF_Z16))
-        m_nSupportedCaps |= CAPS_SHADOW_MAP;
+    {
+        // The shadow spans test a projected column and row against the map by one AND with the
+        // negated sides: a range test only when both sides are powers of two.
+        auto powerOfTwo = [](uint32_t n) { return n != 0 && (n & (n - 1)) == 0; };
+        if (texture->pixels && powerOfTwo(width) && powerOfTwo(height) && pitch >= int32_t(width))
+            m_nSupportedCaps |= CAPS_SHADOW_MAP;
+    }
     else if (IsFormat(format, PF_Z32))
         m_nSupportedCaps |= CAPS_Z32_MAP;
     else

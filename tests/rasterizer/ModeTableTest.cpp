@@ -3,12 +3,17 @@
 
 #include "render3d/software/ModeTable.h"
 #include "render3d/software/SoftRasterizer.h"
+#include "render3d/spans/k6/DepthShadowK63D.h"
+#include "render3d/spans/pentium/DepthShadowRoutines.h"
 #include "render3d/spans/pentium/PentiumRoutines.h"
 #include "render3d/spans/pentium/PentiumSpans.h"
 #include "render3d/spans/pentium/Spans32.h"
 #include "render3d/spans/portable/PortableRoutines.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 
 #include <string>
 
@@ -205,12 +210,37 @@ TEST(RasterModeTable, RecordsNameAndBindTheirRoutines)
     // and 0x1028 run their own family's polygon, trapezoid and span routines; until the other
     // families exist, the other records run the portable routines of the same caps, or "wireframe"
     // where the portable family has none (the AddTransparencyGouraudmono blend).
+    // The depth-only and shadow records of the processor families run their own routines; the
+    // Pentium MMX depth-only record shares the Pentium II record's span.
+    struct Bound
+    {
+        int index;
+        RasterRoutine polygon, trapezoid, span;
+    };
+    const Bound bound[] = {
+        {134, PolygonDepthOnlyK63D, TrapezoidDepthOnlyK63D, SpanZi32b15K63D},
+        {135, PolygonDepthOnlyK63D, TrapezoidDepthOnlyK63D, SpanZi32b32K63D},
+        {136, PolygonShadowFlatK63D, TrapezoidShadowFlatK63D, SpanShadowFlatK63D},
+        {273, PolygonShadowFlatII, TrapezoidShadowFlatII, SpanShadowFlatP3},
+        {274, PolygonDepthOnlyII, TrapezoidDepthOnlyII, SpanZi32b15AsmMMX3},
+        {275, PolygonDepthOnlyII, TrapezoidDepthOnlyII, SpanZi32b32AsmMMX3},
+        {276, PolygonShadowFlatII, TrapezoidShadowFlatII, SpanShadowFlatPII},
+        {413, PolygonZi32b15MX, TrapezoidZi32b15MX, SpanZi32b15AsmMMX3},
+    };
+    for (const Bound& b : bound)
+    {
+        EXPECT_EQ(table[b.index].Polygon, b.polygon) << b.index;
+        EXPECT_EQ(table[b.index].Trapezoid, b.trapezoid) << b.index;
+        EXPECT_EQ(table[b.index].Span, b.span) << b.index;
+    }
     int pentium = 0;
     for (int i = 0; i < kModeCount; ++i)
     {
         const RasterMode& m = table[i];
         ASSERT_NE(m.Polygon, nullptr) << i;
         const uint32_t caps = m.Caps & ~CAPS_SPLIT_NARROW;
+        if (std::any_of(std::begin(bound), std::end(bound), [&](const Bound& b) { return b.index == i; }))
+            continue;
         if ((m.Key == 0x604 || m.Key == 0x628) && (caps & CAPS_TEXTURED))
         {
             ASSERT_NE(MmxSpanFor(caps), nullptr) << i;

@@ -314,13 +314,14 @@ struct SeedWriter
         Float(y);
         Float(w);
     }
+    // zbuffer: odd for a 32-bit z-buffer, even for a 16-bit one.
     void Head(uint32_t format, uint32_t classIndex, int32_t top, int32_t bottom, int32_t right, int32_t left,
-              uint32_t textureKind)
+              uint32_t textureKind, uint32_t zbuffer = 1)
     {
         Byte(63);
         Byte(47);
         Byte(format);
-        Byte(1);
+        Byte(zbuffer);
         Byte(classIndex);
         Short(top);
         Short(bottom);
@@ -380,19 +381,19 @@ Seeds RasterizerSeeds()
         w.Vertex(30.0f, 4294967808.0f, 1.0f, 0.0f, 0.0f, 0.0f);
         seeds.emplace_back(c.name, w.bytes);
     }
-    // Every portable record on a target of its kind, with the texture it reads, and the textured
-    // 15/16-bit records of the MMX-class families (8-bit ones with the colour block in front).
+    // Every record on a target of its kind, with the texture and z-buffer it reads (8-bit textures
+    // with the colour block in front); the 24- and 32-bit Pentium II/III records follow, requested
+    // by their caps.
     for (int index = 1; index < kModeCount; ++index)
     {
         const RasterMode& m = GetModeTable()[index];
-        const bool mmxTextured = (m.Key == 0x604 || m.Key == 0x628 || m.Key == 0x610) && (m.Caps & CAPS_TEXTURED);
-        if ((m.Key & 0xFF) != CLASS_PORTABLE && !mmxTextured)
+        if (m.Key == 0x828 || m.Key == 0x1028)
             continue;
         const uint32_t target = (m.Key >> 8) & 0xFF;
         const uint32_t format = target == TARGET_32 ? 4 : target == TARGET_24 ? 3 : target == TARGET_OTHER16 ? 2 : index % 2;
         const uint32_t kind = (m.Caps & CAPS_SHADOW_MAP) ? 3 : (m.Caps & CAPS_TEXELS8) ? 2 : (m.Caps & CAPS_TEXELS32) ? 1 : 0;
         SeedWriter w;
-        w.Head(format, 0, 2, 45, 61, 1, kind);
+        w.Head(format, 0, 2, 45, 61, 1, kind, (m.Caps & CAPS_ZBUFFER16) ? 0 : 1);
         w.Byte(2);
         w.Word(uint32_t(index));
         w.Quad();

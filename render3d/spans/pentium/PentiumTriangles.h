@@ -35,6 +35,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace raster::pentium
 {
@@ -258,7 +259,12 @@ void ComputeGradients(RasterState& s, const PackedEdge& left, const PackedEdge& 
     }
     if constexpr (M::kW)
     {
-        const R dw = (R(right.DwDy) - R(left.DwDy)) * inv;
+        // The x87 depth-only members divide once, exactly: an integral gradient stays integral.
+        R dw;
+        if constexpr (M::kDepthOnly && std::is_same_v<Math, cpumath::X87Math>)
+            dw = (R(right.DwDy) - R(left.DwDy)) / (R(right.DxDy) - R(left.DxDy));
+        else
+            dw = (R(right.DwDy) - R(left.DwDy)) * inv;
         s.DwDx = float(dw);
         if constexpr (M::kPerspective)
             s.DwDx32 = float(dw * R(32.0));
