@@ -5,6 +5,7 @@
 // more than the record does).
 #include "render3d/software/ModeTable.h"
 
+#include "render3d/spans/k6/K6Routines.h"
 #include "render3d/spans/pentium/PentiumRoutines.h"
 #include "render3d/spans/portable/PortableRoutines.h"
 #include "render3d/spans/portable/PortableSpans.h"
@@ -668,7 +669,7 @@ constexpr int kFirstMmx = 413;
 constexpr int kFirstPentiumII1516 = 277;
 constexpr int kPentiumIIDepth16 = 274;
 
-// The records of keys 0x604 and 0x628 with 16-bit texels draw with their own family's polygon and
+// The records of keys 0x604, 0x628 and 0x610 with 16-bit texels draw with their own family's polygon and
 // trapezoid routines, which hand each line to the MMX spans; the three are bound together, since the
 // MMX spans take their line from those trapezoid routines' hand-over and the portable spans from
 // the portable one's.
@@ -679,11 +680,16 @@ void BindPentiumFamilies(RasterMode* modes)
         RasterMode& m = modes[i];
         const uint32_t key = m.Key;
         const uint32_t caps = m.Caps & ~CAPS_SPLIT_NARROW;
-        if ((key != 0x604 && key != 0x628) || !(caps & CAPS_TEXTURED) || (caps & (CAPS_TEXELS8 | CAPS_TEXELS32)))
+        if ((key != 0x604 && key != 0x628 && key != 0x610) || !(caps & CAPS_TEXTURED) ||
+            (caps & (CAPS_TEXELS8 | CAPS_TEXELS32)))
             continue;
+        // The K6-2 records of 15/16-bit targets draw with their family's polygon and trapezoid
+        // routines and, until that family's spans are written, the MMX span of the same caps,
+        // which takes the same hand-over.
+        const bool k6 = key == 0x610;
         const RasterRoutine span = MmxSpan16For(caps);
-        const RasterRoutine polygon = PentiumPolygonFor(caps, key & 0xFF);
-        const RasterRoutine trapezoid = PentiumTrapezoidFor(caps, key & 0xFF);
+        const RasterRoutine polygon = k6 ? K6PolygonFor(caps) : PentiumPolygonFor(caps, key & 0xFF);
+        const RasterRoutine trapezoid = k6 ? K6TrapezoidFor(caps) : PentiumTrapezoidFor(caps, key & 0xFF);
         if (!span || !polygon || !trapezoid)
             continue;
         m.Polygon = polygon;

@@ -3,6 +3,7 @@
 
 #include "render3d/software/ModeTable.h"
 #include "render3d/software/SoftRasterizer.h"
+#include "render3d/spans/k6/K6Routines.h"
 #include "render3d/spans/pentium/PentiumRoutines.h"
 #include "render3d/spans/pentium/PentiumSpans.h"
 #include "render3d/spans/portable/PortableRoutines.h"
@@ -201,22 +202,32 @@ TEST(RasterModeTable, RecordsNameAndBindTheirRoutines)
             << i;
 
     // The records of keys 0x604 and 0x628 with 16-bit texels run their own family's polygon,
-    // trapezoid and span routines; until the other families exist, the other records run the
+    // trapezoid and span routines, those of key 0x610 the K6-2 polygon and trapezoid routines with
+    // the MMX span of the same caps; until the other families exist, the other records run the
     // portable routines of the same caps, or "wireframe" where the portable family has none (the
     // AddTransparencyGouraudmono blend).
-    int pentium = 0;
+    int pentium = 0, k6 = 0;
     for (int i = 0; i < kModeCount; ++i)
     {
         const RasterMode& m = table[i];
         ASSERT_NE(m.Polygon, nullptr) << i;
         const uint32_t caps = m.Caps & ~CAPS_SPLIT_NARROW;
-        if ((m.Key == 0x604 || m.Key == 0x628) && (caps & CAPS_TEXTURED) &&
-            !(caps & (CAPS_TEXELS8 | CAPS_TEXELS32)) && MmxSpan16For(caps))
+        const bool sixteenBitTexels =
+            (caps & CAPS_TEXTURED) && !(caps & (CAPS_TEXELS8 | CAPS_TEXELS32)) && MmxSpan16For(caps);
+        if ((m.Key == 0x604 || m.Key == 0x628) && sixteenBitTexels)
         {
             EXPECT_EQ(m.Polygon, PentiumPolygonFor(caps, m.Key & 0xFF)) << i;
             EXPECT_EQ(m.Trapezoid, PentiumTrapezoidFor(caps, m.Key & 0xFF)) << i;
             EXPECT_EQ(m.Span, MmxSpan16For(caps)) << i;
             ++pentium;
+            continue;
+        }
+        if (m.Key == 0x610 && sixteenBitTexels)
+        {
+            EXPECT_EQ(m.Polygon, K6PolygonFor(caps)) << i;
+            EXPECT_EQ(m.Trapezoid, K6TrapezoidFor(caps)) << i;
+            EXPECT_EQ(m.Span, MmxSpan16For(caps)) << i;
+            ++k6;
             continue;
         }
         bool portableTwin = false;
@@ -236,6 +247,7 @@ TEST(RasterModeTable, RecordsNameAndBindTheirRoutines)
         }
     }
     EXPECT_GT(pentium, 0);
+    EXPECT_EQ(k6, 52);
     EXPECT_EQ(table[151].Polygon, PolygonWireframe); // Zi32Texture8LinearAddTransparencyGouraudmono1516K63D
 }
 
