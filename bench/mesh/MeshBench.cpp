@@ -6,10 +6,11 @@
 // MeshFrame/<record>: the frame drawn with the record, against a plain copy of the 16-bit frame in
 // the same loop; "x_copy" is the frame over the copy (goal for the Zi32 FastPerspective frame:
 // within 12x).
-// MeshClassFrame/<record>: the frame drawn with a record of the Pentium MMX or Pentium II class
-// (selected through the processor feature word), against the portable class's frame of the same
-// request in the same loop: "x_portable" is the class's frame over the portable one (goal: at most
-// 0.75), "x_copy" the class's frame over the copy of the frame timed after it (goal: within 10x).
+// MeshClassFrame/<record>: the frame drawn with a record of the Pentium MMX, Pentium II or K6-2
+// class (selected through the processor feature word), against the portable class's frame of the
+// same request in the same loop: "x_portable" is the class's frame over the portable one (goal: at
+// most 0.75 for the Pentium classes, 1.0 for the K6-2 one), "x_copy" the class's frame over the
+// copy of the frame timed after it (goal: within 10x).
 // MeshTriangleSetup/<record>: the same frame with every span replaced by one that draws nothing:
 // the class's polygon and trapezoid routines against the portable ones ("x_portable").
 // MeshPeer/llvmpipe_*: the Zi32 FastPerspective frame against Mesa's llvmpipe drawing the same
@@ -39,6 +40,7 @@
 #include "render3d/software/ModeTable.h"
 #include "render3d/software/RasterState.h"
 #include "render3d/software/SoftRasterizer.h"
+#include "render3d/spans/k6/K6Routines.h"
 #include "render3d/spans/pentium/PentiumRoutines.h"
 
 #include <benchmark/benchmark.h>
@@ -234,13 +236,16 @@ struct ClassRecord
     uint32_t features; // the processor feature word that selects the record's class
     const char* portable;
 };
-constexpr uint32_t kPentiumMmxFeatures = 0x00800001, kPentiumIIFeatures = 0x00808001;
+constexpr uint32_t kPentiumMmxFeatures = 0x00800001, kPentiumIIFeatures = 0x00808001, kK6Features = 0x80800001;
 const ClassRecord kClassZi32PerspectiveMX = {"Zi32Texture16FastPerspective1516MX", kZi32Perspective.caps,
                                              kPentiumMmxFeatures, kZi32Perspective.name};
 const ClassRecord kClassZi32PerspectiveII = {"Zi32Texture16FastPerspective1516II", kZi32Perspective.caps,
                                              kPentiumIIFeatures, kZi32Perspective.name};
 const ClassRecord kClassLinearMX = {"Texture16Linear1516MX", kLinear.caps, kPentiumMmxFeatures, kLinear.name};
 const ClassRecord kClassLinearII = {"Texture16Linear1516II", kLinear.caps, kPentiumIIFeatures, kLinear.name};
+const ClassRecord kClassZi32PerspectiveK6 = {"Zi32Texture16FastPerspective1516K63D", kZi32Perspective.caps,
+                                             kK6Features, kZi32Perspective.name};
+const ClassRecord kClassLinearK6 = {"Texture16Linear1516K63D", kLinear.caps, kK6Features, kLinear.name};
 
 void MeshClassFrame(benchmark::State& state, ClassRecord record)
 {
@@ -297,8 +302,10 @@ void MeshTriangleSetup(benchmark::State& state, ClassRecord record)
     raster::RasterState& s = raster::g_RasterState;
     auto classFrame = [&] {
         scene.Select(record.caps, record.name, record.features);
-        s.PolygonRoutine = raster::PentiumPolygonFor(record.caps, classByte);
-        s.TrapezoidRoutine = raster::PentiumTrapezoidFor(record.caps, classByte);
+        const bool k6 = record.features == kK6Features;
+        s.PolygonRoutine = k6 ? raster::K6PolygonFor(record.caps) : raster::PentiumPolygonFor(record.caps, classByte);
+        s.TrapezoidRoutine = k6 ? raster::K6TrapezoidFor(record.caps)
+                                : raster::PentiumTrapezoidFor(record.caps, classByte);
         s.SpanRoutine = SpanDrawingNothing;
         scene.Frame();
     };
@@ -610,6 +617,15 @@ BENCHMARK_CAPTURE(MeshClassFrame, Texture16Linear1516II, kClassLinearII)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MeshTriangleSetup, Zi32Texture16FastPerspective1516MX, kClassZi32PerspectiveMX)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshClassFrame, Zi32Texture16FastPerspective1516K63D, kClassZi32PerspectiveK6)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshClassFrame, Texture16Linear1516K63D, kClassLinearK6)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshTriangleSetup, Zi32Texture16FastPerspective1516K63D, kClassZi32PerspectiveK6)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MeshTriangleSetup, Zi32Texture16FastPerspective1516II, kClassZi32PerspectiveII)

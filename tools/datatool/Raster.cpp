@@ -366,17 +366,19 @@ Seeds RasterizerSeeds()
         w.Vertex(30.0f, 4294967808.0f, 1.0f, 0.0f, 0.0f, 0.0f);
         seeds.emplace_back(c.name, w.bytes);
     }
-    // Every portable record on a target of its kind, with the texture it reads.
+    // Every portable and every K6-2 record on a target of its kind, with the texture it reads,
+    // under its own class.
     for (int index = 1; index < kModeCount; ++index)
     {
         const RasterMode& m = GetModeTable()[index];
-        if ((m.Key & 0xFF) != CLASS_PORTABLE)
+        const bool k6 = (m.Key & 0xFF) == CLASS_K6;
+        if ((m.Key & 0xFF) != CLASS_PORTABLE && !k6)
             continue;
         const uint32_t target = (m.Key >> 8) & 0xFF;
         const uint32_t format = target == TARGET_32 ? 4 : target == TARGET_24 ? 3 : target == TARGET_OTHER16 ? 2 : index % 2;
         const uint32_t kind = (m.Caps & CAPS_SHADOW_MAP) ? 3 : (m.Caps & CAPS_TEXELS8) ? 2 : (m.Caps & CAPS_TEXELS32) ? 1 : 0;
         SeedWriter w;
-        w.Head(format, 0, 2, 45, 61, 1, kind);
+        w.Head(format, k6 ? 5 : 0, 2, 45, 61, 1, kind);
         w.Byte(2);
         w.Word(uint32_t(index));
         w.Quad();
