@@ -212,8 +212,8 @@ TEST(RasterModeTable, RecordsNameAndBindTheirRoutines)
         const RasterMode& m = table[i];
         ASSERT_NE(m.Polygon, nullptr) << i;
         const uint32_t caps = m.Caps & ~CAPS_SPLIT_NARROW;
-        const bool sixteenBitTexels =
-            (caps & CAPS_TEXTURED) && !(caps & (CAPS_TEXELS8 | CAPS_TEXELS32)) && MmxSpan16For(caps);
+        const bool sixteenBitTexels = (caps & CAPS_TEXTURED) && !(caps & (CAPS_TEXELS8 | CAPS_TEXELS32)) &&
+                                      MmxSpan16For(caps);
         if ((m.Key == 0x604 || m.Key == 0x628) && sixteenBitTexels)
         {
             EXPECT_EQ(m.Polygon, PentiumPolygonFor(caps, m.Key & 0xFF)) << i;
