@@ -156,7 +156,6 @@ struct DesignMX
 // The comparisons of the Pentium II design: FCOMI, FCMOV and CMOV, plain comparisons here.
 struct DesignII
 {
-    static bool Greater(float a, float b) { return a > b; }
     // Two edges arriving at the same bottom vertex: the one with the greater slope lies left.
     static bool LowerEdgeIsLeft(const PackedEdge& lower, const PackedEdge& longEdge)
     {
