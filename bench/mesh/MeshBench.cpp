@@ -6,11 +6,11 @@
 // MeshFrame/<record>: the frame drawn with the record, against a plain copy of the 16-bit frame in
 // the same loop; "x_copy" is the frame over the copy (goal for the Zi32 FastPerspective frame:
 // within 12x).
-// MeshClassFrame/<record>: the frame drawn with a record of the Pentium MMX or Pentium II class
-// (selected through the processor feature word; the 32-bit records on the same frame with an
+// MeshClassFrame/<record>: the frame drawn with a record of the Pentium MMX, Pentium II or K6-2
+// class (selected through the processor feature word; the 32-bit records on the same frame with an
 // x8r8g8b8 target and the texels widened to 32 bits), against the portable class's frame of the same
 // request in the same loop: "x_portable" is the class's frame over the portable one (goal: at most
-// 0.75), "x_copy" the class's frame over the copy of the frame timed after it (goal: within 10x).
+// 0.75 for the Pentium classes, 1.0 for the K6-2 one), "x_copy" the class's frame over the copy of the frame timed after it (goal: within 10x).
 // The Pentium III rows: the textured records of key 0x628 serve the Pentium II and III alike; the
 // Pentium III's own are the depth-only records, which the Pentium II's scan does not reach
 // (Zi32b32AsmMMX3_p3: the grid's depth only, against "Zi32b32C"), and its SSE shadow span. The
@@ -49,6 +49,7 @@
 #include "render3d/software/PalettedTexture.h"
 #include "render3d/software/RasterState.h"
 #include "render3d/software/SoftRasterizer.h"
+#include "render3d/spans/k6/K6Routines.h"
 #include "render3d/spans/pentium/PentiumRoutines.h"
 
 #include <benchmark/benchmark.h>
@@ -302,6 +303,9 @@ const ClassRecord kClassDepthK6 = {"Zi32b32AsmMMX3", 0x106, kK6Features, "Zi32b3
 const ClassRecord kClassPalettedII = {"Zi32Texture8FastPerspective1516II",
                                       kZi32Perspective.caps | raster::CAPS_TEXELS8, kPentiumIIFeatures,
                                       "Zi32Texture8FastPerspective1516C", false, true};
+const ClassRecord kClassZi32PerspectiveK6 = {"Zi32Texture16FastPerspective1516K63D", kZi32Perspective.caps,
+                                             kK6Features, kZi32Perspective.name};
+const ClassRecord kClassLinearK6 = {"Texture16Linear1516K63D", kLinear.caps, kK6Features, kLinear.name};
 
 void MeshClassFrame(benchmark::State& state, ClassRecord record)
 {
@@ -477,8 +481,10 @@ void MeshTriangleSetup(benchmark::State& state, ClassRecord record)
     raster::RasterState& s = raster::g_RasterState;
     auto classFrame = [&] {
         scene.Select(record.caps, record.name, record.features);
-        s.PolygonRoutine = raster::PentiumPolygonFor(record.caps, classByte);
-        s.TrapezoidRoutine = raster::PentiumTrapezoidFor(record.caps, classByte);
+        const bool k6 = record.features == kK6Features;
+        s.PolygonRoutine = k6 ? raster::K6PolygonFor(record.caps) : raster::PentiumPolygonFor(record.caps, classByte);
+        s.TrapezoidRoutine = k6 ? raster::K6TrapezoidFor(record.caps)
+                                : raster::PentiumTrapezoidFor(record.caps, classByte);
         s.SpanRoutine = SpanDrawingNothing;
         scene.Frame();
     };
@@ -810,6 +816,15 @@ BENCHMARK_CAPTURE(MeshShadowFrame, ShadowFlatPII, kShadowII)->UseManualTime()->U
 BENCHMARK_CAPTURE(MeshShadowFrame, ShadowFlatP3, kShadowIII)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MeshShadowFrame, ShadowFlatK63D, kShadowK6)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MeshTriangleSetup, Zi32Texture16FastPerspective1516MX, kClassZi32PerspectiveMX)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshClassFrame, Zi32Texture16FastPerspective1516K63D, kClassZi32PerspectiveK6)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshClassFrame, Texture16Linear1516K63D, kClassLinearK6)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshTriangleSetup, Zi32Texture16FastPerspective1516K63D, kClassZi32PerspectiveK6)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MeshTriangleSetup, Zi32Texture16FastPerspective1516II, kClassZi32PerspectiveII)

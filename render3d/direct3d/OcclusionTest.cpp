@@ -13,6 +13,8 @@
 // level.
 #include "render3d/direct3d/OcclusionForms.h"
 
+#include "platform/cpu/FamilyMath.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <emmintrin.h>
@@ -124,20 +126,12 @@ bool RegionOfDoubles(const COcclusionBuffer& b, const double s[4], float depth, 
     return true;
 }
 
-// ---- 3DNow! operations: single-precision products rounded to nearest, maximum and minimum that
-// keep the first operand unless the second is larger (smaller), and the truncating conversion
-// that saturates.
+// ---- 3DNow! operations: single-precision products rounded to nearest; the maximum, minimum and
+// saturating conversion are the shared ones (platform/cpu/FamilyMath.h).
 float PfMul(float a, float b) { return a * b; }
-float PfMax(float a, float b) { return b > a ? b : a; }
-float PfMin(float a, float b) { return b < a ? b : a; }
-int32_t Pf2Id(float v)
-{
-    if (v >= 2147483648.0f)
-        return INT32_MAX;
-    if (v <= -2147483648.0f)
-        return INT32_MIN;
-    return int32_t(v);
-}
+using cpumath::Pf2Id;
+using cpumath::PfMax;
+using cpumath::PfMin;
 
 // ---- SSE: the products are taken with the rounding toward zero that the SSE forms run under,
 // set around the multiplication alone. The product is a separate call so that the compiler

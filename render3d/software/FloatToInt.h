@@ -2,6 +2,8 @@
 // zero; they differ only for values outside the 32-bit range and for NaN, where each keeps the
 // rule of the instruction its family was written for. None of them is undefined in C++.
 #pragma once
+#include "platform/cpu/FamilyMath.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -30,14 +32,5 @@ inline int32_t TruncPortable(double value)
 }
 
 // The K6-2 family (pf2id): saturates to 0x7FFFFFFF and 0x80000000; NaN gives 0.
-inline int32_t TruncK6(float value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483648.0f)
-        return INT32_MAX;
-    if (value <= -2147483648.0f)
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
+inline int32_t TruncK6(float value) { return cpumath::Pf2Id(value); }
 } // namespace raster

@@ -5,6 +5,7 @@
 // more than the record does).
 #include "render3d/software/ModeTable.h"
 
+#include "render3d/spans/k6/K6Routines.h"
 #include "render3d/spans/pentium/PentiumRoutines.h"
 #include "render3d/spans/portable/PortableRoutines.h"
 #include "render3d/spans/portable/PortableSpans.h"
@@ -671,11 +672,11 @@ constexpr int kFirstMmx = 413;
 constexpr int kFirstPentiumII1516 = 277;
 constexpr int kPentiumIIDepth16 = 274;
 
-// The textured records of keys 0x604 and 0x628 (16-bit and 8-bit texels) and every record of keys
-// 0x828 and 0x1028 (24- and 32-bit targets) draw with their own family's polygon and trapezoid
-// routines, which hand each line to the MMX spans; the three are bound together, since the MMX
-// spans take their line from those trapezoid routines' hand-over and the portable spans from the
-// portable one's.
+// The textured records draw with their own family's polygon and trapezoid routines, which hand each
+// line to the family's spans: keys 0x604 and 0x628 (16-bit and 8-bit texels) and 0x828 and 0x1028
+// (24- and 32-bit targets) with the Pentium MMX and Pentium II routines and the MMX spans, keys
+// 0x610, 0x810 and 0x1010 with the K6-2 routines and spans. The three are bound together, since
+// each family's spans take their line from its own trapezoid routines' hand-over.
 void BindPentiumFamilies(RasterMode* modes)
 {
     for (int i = 1; i < kModeCount; ++i)
@@ -685,13 +686,18 @@ void BindPentiumFamilies(RasterMode* modes)
         const uint32_t caps = m.Caps & ~CAPS_SPLIT_NARROW;
         if (!(caps & CAPS_TEXTURED))
             continue;
+        const bool k6 = (key & 0xFF) == CLASS_K6;
         RasterRoutine span = nullptr;
         if (key == 0x828 || key == 0x1028)
             span = MmxSpan32For(caps, key);
         else if ((key == 0x604 || key == 0x628) && !(caps & CAPS_TEXELS32))
             span = MmxSpanFor(caps);
-        const RasterRoutine polygon = PentiumPolygonFor(caps, key & 0xFF);
-        const RasterRoutine trapezoid = PentiumTrapezoidFor(caps, key & 0xFF);
+        else if (key == 0x810 || key == 0x1010)
+            span = K6Span32For(caps, key);
+        else if (key == 0x610 && !(caps & CAPS_TEXELS32))
+            span = K6Span16For(caps);
+        const RasterRoutine polygon = k6 ? K6PolygonFor(caps) : PentiumPolygonFor(caps, key & 0xFF);
+        const RasterRoutine trapezoid = k6 ? K6TrapezoidFor(caps) : PentiumTrapezoidFor(caps, key & 0xFF);
         if (!span || !polygon || !trapezoid)
             continue;
         m.Polygon = polygon;

@@ -4,6 +4,7 @@
 #include "render3d/software/ModeTable.h"
 #include "render3d/software/SoftRasterizer.h"
 #include "render3d/spans/k6/DepthShadowK63D.h"
+#include "render3d/spans/k6/K6Routines.h"
 #include "render3d/spans/pentium/DepthShadowRoutines.h"
 #include "render3d/spans/pentium/PentiumRoutines.h"
 #include "render3d/spans/pentium/PentiumSpans.h"
@@ -11,6 +12,8 @@
 #include "render3d/spans/portable/PortableRoutines.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include <algorithm>
 #include <iterator>
@@ -206,12 +209,11 @@ TEST(RasterModeTable, RecordsNameAndBindTheirRoutines)
             Trimmed(table[table[i].SpanOwner].Name).substr(0, Trimmed(table[table[i].SpanOwner].Name).size() - 2))
             << i;
 
-    // The textured records of keys 0x604 and 0x628 (16-bit and 8-bit texels) and those of keys 0x828
-    // and 0x1028 run their own family's polygon, trapezoid and span routines; until the other
-    // families exist, the other records run the portable routines of the same caps, or "wireframe"
-    // where the portable family has none (the AddTransparencyGouraudmono blend).
-    // The depth-only and shadow records of the processor families run their own routines; the
-    // Pentium MMX depth-only record shares the Pentium II record's span.
+    // Every record draws with its own family's routines: the depth-only and shadow records with
+    // theirs (the Pentium MMX depth-only record shares the Pentium II record's span), the textured
+    // records of the Pentium MMX and Pentium II/III classes with those families' polygon and
+    // trapezoid routines and MMX spans, the K6-2 ones with the K6-2 routines and spans. No record of
+    // a processor class keeps a portable routine; "wireframe" is record 0 alone.
     struct Bound
     {
         int index;
@@ -233,48 +235,49 @@ TEST(RasterModeTable, RecordsNameAndBindTheirRoutines)
         EXPECT_EQ(table[b.index].Trapezoid, b.trapezoid) << b.index;
         EXPECT_EQ(table[b.index].Span, b.span) << b.index;
     }
-    int pentium = 0;
-    for (int i = 0; i < kModeCount; ++i)
+    std::set<RasterRoutine> portableSpans;
+    for (int i = 1; i < kModeCount; ++i)
+        if ((table[i].Key & 0xFF) == CLASS_PORTABLE)
+            portableSpans.insert(table[i].Span);
+    int pentium = 0, k6 = 0;
+    EXPECT_EQ(table[0].Polygon, PolygonWireframe);
+    for (int i = 1; i < kModeCount; ++i)
     {
         const RasterMode& m = table[i];
         ASSERT_NE(m.Polygon, nullptr) << i;
-        const uint32_t caps = m.Caps & ~CAPS_SPLIT_NARROW;
-        if (std::any_of(std::begin(bound), std::end(bound), [&](const Bound& b) { return b.index == i; }))
-            continue;
-        if ((m.Key == 0x604 || m.Key == 0x628) && (caps & CAPS_TEXTURED))
-        {
-            ASSERT_NE(MmxSpanFor(caps), nullptr) << i;
-            EXPECT_EQ(m.Polygon, PentiumPolygonFor(caps, m.Key & 0xFF)) << i;
-            EXPECT_EQ(m.Trapezoid, PentiumTrapezoidFor(caps, m.Key & 0xFF)) << i;
-            EXPECT_EQ(m.Span, MmxSpanFor(caps)) << i;
-            ++pentium;
-            continue;
-        }
-        if (m.Key == 0x828 || m.Key == 0x1028)
-        {
-            EXPECT_EQ(m.Polygon, PentiumPolygonFor(caps, m.Key & 0xFF)) << i;
-            EXPECT_EQ(m.Trapezoid, PentiumTrapezoidFor(caps, m.Key & 0xFF)) << i;
-            EXPECT_EQ(m.Span, MmxSpan32For(caps, m.Key)) << i;
-            continue;
-        }
-        bool portableTwin = false;
-        for (int j = 1; j < kModeCount; ++j)
-            portableTwin |= (table[j].Key & 0xFF) == CLASS_PORTABLE &&
-                            table[j].Caps == (m.Caps & ~CAPS_SPLIT_NARROW) && (table[j].Key & m.Key & 0xFF00);
-        if (i == 0 || !portableTwin)
-        {
-            EXPECT_EQ(m.Polygon, PolygonWireframe) << i;
-            EXPECT_EQ(m.Trapezoid, nullptr) << i;
-        }
-        else
+        ASSERT_NE(m.Trapezoid, nullptr) << i;
+        ASSERT_NE(m.Span, nullptr) << i;
+        EXPECT_NE(m.Polygon, PolygonWireframe) << i;
+        if ((m.Key & 0xFF) == CLASS_PORTABLE)
         {
             EXPECT_EQ(m.Polygon, PolygonC) << i;
             EXPECT_EQ(m.Trapezoid, TrapezoidC) << i;
-            EXPECT_NE(m.Span, nullptr) << i;
+            continue;
         }
+        EXPECT_NE(m.Polygon, PolygonC) << i;
+        EXPECT_NE(m.Trapezoid, TrapezoidC) << i;
+        EXPECT_EQ(portableSpans.count(m.Span), 0u) << i;
+        if (std::any_of(std::begin(bound), std::end(bound), [&](const Bound& b) { return b.index == i; }))
+            continue;
+        const uint32_t caps = m.Caps & ~CAPS_SPLIT_NARROW;
+        ASSERT_TRUE(caps & CAPS_TEXTURED) << i;
+        if ((m.Key & 0xFF) == CLASS_K6)
+        {
+            EXPECT_EQ(m.Polygon, K6PolygonFor(caps)) << i;
+            EXPECT_EQ(m.Trapezoid, K6TrapezoidFor(caps)) << i;
+            EXPECT_EQ(m.Span, m.Key == 0x610 ? K6Span16For(caps) : K6Span32For(caps, m.Key)) << i;
+            ++k6;
+            continue;
+        }
+        EXPECT_EQ(m.Polygon, PentiumPolygonFor(caps, m.Key & 0xFF)) << i;
+        EXPECT_EQ(m.Trapezoid, PentiumTrapezoidFor(caps, m.Key & 0xFF)) << i;
+        EXPECT_EQ(m.Span, (m.Key == 0x828 || m.Key == 0x1028) ? MmxSpan32For(caps, m.Key) : MmxSpanFor(caps)) << i;
+        ++pentium;
     }
-    EXPECT_EQ(pentium, 208); // 52 with 8-bit and 52 with 16-bit texels in each of the two keys
-    EXPECT_EQ(table[151].Polygon, PolygonWireframe); // Zi32Texture8LinearAddTransparencyGouraudmono1516K63D
+    // 104 textured records in each of keys 0x604 and 0x628, 16 in each of 0x828 and 0x1028; 104 in
+    // key 0x610 and 16 in each of 0x810 and 0x1010.
+    EXPECT_EQ(pentium, 240);
+    EXPECT_EQ(k6, 136);
 }
 
 TEST(RasterModeTable, ClassIndexHoldsTheFirstRecordOfEachClass)

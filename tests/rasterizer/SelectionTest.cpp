@@ -275,8 +275,8 @@ TEST(RasterSelection, SplitBitStaysOnlyWhenTheRecordHasIt)
 
 // A narrow polygon (vertices 1 and 2 within 32 pixels of vertex 0 in x, truncated) is drawn with
 // the Linear record before the mode; afterwards the mode's own record is back. Which record drew
-// shows in the prepared vertices: a Linear mode scales 1/z by 2^31, a FastPerspective one keeps it
-// and multiplies u by it (the portable polygon routine's preparation, which the K6-2 records run).
+// shows in the prepared vertices: the K6-2 Linear record without the z test leaves 1/z as it is
+// and scales u alone, the FastPerspective one multiplies u by 1/z too.
 TEST(RasterSelection, SplitPolygonDrawsNarrowPolygonsWithTheLinearTwin)
 {
     struct Row
@@ -311,16 +311,8 @@ TEST(RasterSelection, SplitPolygonDrawsNarrowPolygonsWithTheLinearTwin)
         setup.rasterizer->DrawPolygon();
 
         const SoftVertex& v0 = S().VertexBuffer[0];
-        if (row.linear)
-        {
-            EXPECT_EQ(v0.W, 0.5f * 2147483648.0f) << row.x1;
-            EXPECT_EQ(v0.U, 0.25f * S().UScale) << row.x1;
-        }
-        else
-        {
-            EXPECT_EQ(v0.W, 0.5f) << row.x1;
-            EXPECT_EQ(v0.U, 0.25f * S().UScale * 0.5f) << row.x1;
-        }
+        EXPECT_EQ(v0.W, 0.5f) << row.x1;
+        EXPECT_EQ(v0.U, row.linear ? 0.25f * S().UScale : 0.25f * S().UScale * 0.5f) << row.x1;
         EXPECT_EQ(setup.rasterizer->GetMode(), own);
         EXPECT_EQ(S().CurrentCaps, own->Caps);
         // The narrow draw loads the records' own keys; a wide one leaves the request's key.

@@ -167,9 +167,9 @@ TEST_F(SampleAttic3DPictures, TheSoftwareRendererDrawsTheAttic)
 
 // Every processor class draws the attic as the portable class does, within what their arithmetic
 // allows: the geometry forms of each class (conditional moves, 3DNow!, SSE) and the rasterizer
-// families (Pentium MMX and II routines for the textured records) against the reference forms and
-// the portable family, over the objects' rectangle: PSNR with one pixel of slack, and the colour
-// class of every flat area.
+// families (Pentium MMX, II and K6-2 routines for the textured records) against the reference
+// forms and the portable family, over the objects' rectangle: PSNR with one pixel of slack, and
+// the colour class of every flat area.
 TEST_F(SampleAttic3DPictures, EveryClassDrawsTheAtticAsThePortableClassDoes)
 {
     struct Row
@@ -180,7 +180,7 @@ TEST_F(SampleAttic3DPictures, EveryClassDrawsTheAtticAsThePortableClassDoes)
         {"mmx", 30.0}, // reference geometry, Pentium MMX routines
         {"p2", 30.0},  // conditional-move geometry, Pentium II routines
         {"p3", 30.0},  // SSE geometry, the Pentium II / III routines
-        {"k6", 35.0},  // 3DNow! geometry
+        {"k6", 35.0},  // 3DNow! geometry, K6-2 polygon and trapezoid routines
     };
     auto draw = [&](const char* cls, Picture& p) {
         const std::string out = dir / (std::string("attic-") + cls + ".ppm");

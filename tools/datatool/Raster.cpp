@@ -382,18 +382,19 @@ Seeds RasterizerSeeds()
         seeds.emplace_back(c.name, w.bytes);
     }
     // Every record on a target of its kind, with the texture and z-buffer it reads (8-bit textures
-    // with the colour block in front); the 24- and 32-bit Pentium II/III records follow, requested
-    // by their caps.
+    // with the colour block in front), the K6-2 ones under their own class; the 24- and 32-bit
+    // Pentium II/III records follow, requested by their caps.
     for (int index = 1; index < kModeCount; ++index)
     {
         const RasterMode& m = GetModeTable()[index];
+        const bool k6 = (m.Key & 0xFF) == CLASS_K6;
         if (m.Key == 0x828 || m.Key == 0x1028)
             continue;
         const uint32_t target = (m.Key >> 8) & 0xFF;
         const uint32_t format = target == TARGET_32 ? 4 : target == TARGET_24 ? 3 : target == TARGET_OTHER16 ? 2 : index % 2;
         const uint32_t kind = (m.Caps & CAPS_SHADOW_MAP) ? 3 : (m.Caps & CAPS_TEXELS8) ? 2 : (m.Caps & CAPS_TEXELS32) ? 1 : 0;
         SeedWriter w;
-        w.Head(format, 0, 2, 45, 61, 1, kind, (m.Caps & CAPS_ZBUFFER16) ? 0 : 1);
+        w.Head(format, k6 ? 5 : 0, 2, 45, 61, 1, kind, (m.Caps & CAPS_ZBUFFER16) ? 0 : 1);
         w.Byte(2);
         w.Word(uint32_t(index));
         w.Quad();

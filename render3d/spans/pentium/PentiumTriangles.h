@@ -1,5 +1,5 @@
-// The polygon and trapezoid routines of the processor-specific families (Pentium MMX, Pentium II,
-// and later the K6-2), one template for every member: the arithmetic (platform/cpu/FamilyMath.h) and the
+// The polygon and trapezoid routines of the processor-specific families (Pentium MMX, Pentium II
+// and K6-2), one template for every member: the arithmetic (platform/cpu/FamilyMath.h) and the
 // design of the family are its parameters, the member's features (z test, FastPerspective,
 // Gouraudmono, depth only) choose which values are prepared, interpolated and handed to the spans.
 //
@@ -18,6 +18,10 @@
 // inside it), stores into the single-precision fields rounding toward zero, every conversion to an
 // integer through the family's conversion function, so that a collinear triangle's infinite or
 // undefined gradients give the integer indefinite and never undefined behaviour.
+//
+// Arithmetic of the K6-2 family: single precision rounded to nearest, every division a product
+// with the 14-bit reciprocal estimate, every conversion the saturating pf2id; it sets no rounding
+// mode.
 //
 // Hand-over between the routines (RasterState): the polygon routine leaves the left and right
 // edge of the first trapezoid in MmxLeftEdge and MmxRightEdge, its end line in MmxPartEnd, the
@@ -77,11 +81,21 @@ struct Conversion<cpumath::X87Math>
     static int32_t Trunc(double value) { return TruncX87(value); }
 };
 
+template <>
+struct Conversion<cpumath::K6Math>
+{
+    // pf2id: values beyond the 32-bit range saturate, NaN gives 0.
+    static int32_t Trunc(float value) { return TruncK6(value); }
+};
+
 template <class Math>
 inline int32_t ToInt(typename Math::Real value)
 {
     return Conversion<Math>::Trunc(value);
 }
+
+// xr = min(trunc(right x), ClipRightEnd).
+inline int32_t LastColumnOfX87(int32_t xr, const RasterState& s) { return xr > s.ClipRightEnd ? s.ClipRightEnd : xr; }
 
 // The comparisons of the Pentium MMX design: no FCOMI, so floats are compared by their
 // single-precision bit patterns with integer compares.
@@ -114,12 +128,35 @@ struct DesignMX
             xl = s.ClipLeft;
         return xl;
     }
+    template <class Math>
+    static int32_t LastColumn(const RasterState& s, const PackedEdge& right)
+    {
+        return LastColumnOfX87(ToInt<Math>(right.X), s);
+    }
+    // Two edges leaving the top vertex: the one with the greater slope lies right.
+    static bool UpperIsRight(const PackedEdge& upper, const PackedEdge& longEdge, const SoftVertex&,
+                             const SoftVertex&, const SoftVertex&)
+    {
+        return Greater(upper.DxDy, longEdge.DxDy);
+    }
+    // Flat top: the edge from q is the left one when the edge from p has the greater x.
+    static bool FlatTopQIsLeft(const PackedEdge& fromP, const PackedEdge& fromQ) { return Greater(fromP.X, fromQ.X); }
+    // Flat bottom: the edge to the vertex with the smaller x is the left one; equal x, the table's
+    // choice.
+    static bool FlatBottomQIsLeft(const SoftVertex& p, const SoftVertex& q, const PackedEdge&, const PackedEdge&,
+                                  bool tieToQ)
+    {
+        if (Greater(p.X, q.X))
+            return true;
+        if (Greater(q.X, p.X))
+            return false;
+        return tieToQ;
+    }
 };
 
 // The comparisons of the Pentium II design: FCOMI, FCMOV and CMOV, plain comparisons here.
 struct DesignII
 {
-    static bool Greater(float a, float b) { return a > b; }
     // Two edges arriving at the same bottom vertex: the one with the greater slope lies left.
     static bool LowerEdgeIsLeft(const PackedEdge& lower, const PackedEdge& longEdge)
     {
@@ -134,6 +171,87 @@ struct DesignII
         const float x = s.ClipLeftF < left.X ? left.X : s.ClipLeftF;
         const int32_t xl = ToInt<Math>(x);
         return xl < s.ClipLeft ? s.ClipLeft : xl;
+    }
+    template <class Math>
+    static int32_t LastColumn(const RasterState& s, const PackedEdge& right)
+    {
+        return LastColumnOfX87(ToInt<Math>(right.X), s);
+    }
+    // Two edges leaving the top vertex: the one with the greater slope lies right; equal slopes,
+    // the upper edge is the left one.
+    static bool UpperIsRight(const PackedEdge& upper, const PackedEdge& longEdge, const SoftVertex&,
+                             const SoftVertex&, const SoftVertex&)
+    {
+        return upper.DxDy > longEdge.DxDy;
+    }
+    static bool FlatTopQIsLeft(const PackedEdge& fromP, const PackedEdge& fromQ) { return fromP.X > fromQ.X; }
+    static bool FlatBottomQIsLeft(const SoftVertex& p, const SoftVertex& q, const PackedEdge&, const PackedEdge&,
+                                  bool tieToQ)
+    {
+        if (p.X > q.X)
+            return true;
+        if (q.X > p.X)
+            return false;
+        return tieToQ;
+    }
+};
+
+// The comparisons of the K6-2 design: the values themselves (both zeros equal), so that a choice
+// never depends on the sign of what is compared. The first comparison is the family's own (x at
+// the first line when the upper part is clipped and in flat triangles, slopes at the top vertex
+// otherwise); where it ties, the geometry decides, so that a triangle and its mirror image get
+// the same sides: the slopes for two edges from or to one vertex, the side of the middle vertex
+// for the long edge.
+struct DesignK6
+{
+    // Two edges arriving at the bottom vertex: the smaller x at the first line is the left one;
+    // equal x, the greater slope.
+    static bool LowerEdgeIsLeft(const PackedEdge& lower, const PackedEdge& longEdge)
+    {
+        if (longEdge.X != lower.X)
+            return longEdge.X > lower.X;
+        return lower.DxDy > longEdge.DxDy;
+    }
+    // xl = trunc(max(ClipLeftF, left x)) and xr = trunc(min(ClipRightF, right x)), pfmax and pfmin
+    // with the bound first so that a NaN x gives the bound, pf2id saturating: an x beyond the
+    // 32-bit range gives an empty span, never one outside the viewport.
+    template <class Math>
+    static int32_t FirstColumn(const RasterState& s, const PackedEdge& left)
+    {
+        return cpumath::Pf2Id(cpumath::PfMax(s.ClipLeftF, left.X));
+    }
+    template <class Math>
+    static int32_t LastColumn(const RasterState& s, const PackedEdge& right)
+    {
+        return cpumath::Pf2Id(cpumath::PfMin(s.ClipRightEndF, right.X));
+    }
+    // Two edges leaving the top vertex: the long edge is the right one when its slope is greater;
+    // equal slopes, the side of the middle vertex against the long edge decides.
+    static bool UpperIsRight(const PackedEdge& upper, const PackedEdge& longEdge, const SoftVertex& top,
+                             const SoftVertex& middle, const SoftVertex& bottom)
+    {
+        if (upper.DxDy != longEdge.DxDy)
+            return !(longEdge.DxDy > upper.DxDy);
+        const double across = (double(middle.X) - top.X) * (double(bottom.Y) - top.Y);
+        const double along = (double(bottom.X) - top.X) * (double(middle.Y) - top.Y);
+        return across > along;
+    }
+    // Flat top: the smaller x at the first line is the left edge; equal x, the greater slope (both
+    // arrive at the bottom vertex).
+    static bool FlatTopQIsLeft(const PackedEdge& fromP, const PackedEdge& fromQ)
+    {
+        if (fromP.X != fromQ.X)
+            return fromP.X > fromQ.X;
+        return fromQ.DxDy > fromP.DxDy;
+    }
+    // Flat bottom: the edge to the vertex with the smaller x is the left one; equal x, the smaller
+    // slope (both leave the top vertex).
+    static bool FlatBottomQIsLeft(const SoftVertex& p, const SoftVertex& q, const PackedEdge& toP,
+                                  const PackedEdge& toQ, bool)
+    {
+        if (p.X != q.X)
+            return p.X > q.X;
+        return toQ.DxDy < toP.DxDy;
     }
 };
 
@@ -320,9 +438,7 @@ template <class Math, class M, class Design>
 void DrawLine(RasterState& s, const PackedEdge& left, const PackedEdge& right)
 {
     const int32_t xl = Design::template FirstColumn<Math>(s, left);
-    int32_t xr = ToInt<Math>(right.X);
-    if (xr > s.ClipRightEnd)
-        xr = s.ClipRightEnd;
+    const int32_t xr = Design::template LastColumn<Math>(s, right);
     s.MmxSpanLeft = xl;
     s.MmxSpanRight = xr;
     if (xl < xr && s.SpanRoutine)
@@ -491,7 +607,7 @@ void DrawGeneral(RasterState& s, const SoftVertex& top, const SoftVertex& middle
         return;
     }
     BuildEdge<Math, M>(upperEdge, top, middle, first, middleLine, true);
-    const bool upperRight = Design::Greater(upperEdge.DxDy, longEdge.DxDy);
+    const bool upperRight = Design::UpperIsRight(upperEdge, longEdge, top, middle, bottom);
     PackedEdge* left = upperRight ? &longEdge : &upperEdge;
     PackedEdge* right = upperRight ? &upperEdge : &longEdge;
     if (middleLine == s.ClipBottomEnd)
@@ -534,7 +650,7 @@ void DrawTriangle(RasterState& s, const SoftVertex* const (&v)[3], const int32_t
         PackedEdge& fromQ = s.MmxEdges[1];
         BuildEdge<Math, M>(fromP, *v[k.p], *v[k.apex], first, end, true);
         BuildEdge<Math, M>(fromQ, *v[k.q], *v[k.apex], first, end, true);
-        if (Design::Greater(fromP.X, fromQ.X))
+        if (Design::FlatTopQIsLeft(fromP, fromQ))
             HandOver<M>(s, &fromQ, &fromP, end, nullptr, nullptr);
         else
             HandOver<M>(s, &fromP, &fromQ, end, nullptr, nullptr);
@@ -551,12 +667,7 @@ void DrawTriangle(RasterState& s, const SoftVertex* const (&v)[3], const int32_t
         PackedEdge& toQ = s.MmxEdges[1];
         BuildEdge<Math, M>(toP, *v[k.apex], *v[k.p], first, end, true);
         BuildEdge<Math, M>(toQ, *v[k.apex], *v[k.q], first, end, true);
-        bool qLeft = k.tieToQ;
-        if (Design::Greater(v[k.p]->X, v[k.q]->X))
-            qLeft = true;
-        else if (Design::Greater(v[k.q]->X, v[k.p]->X))
-            qLeft = false;
-        if (qLeft)
+        if (Design::FlatBottomQIsLeft(*v[k.p], *v[k.q], toP, toQ, k.tieToQ))
             HandOver<M>(s, &toQ, &toP, end, nullptr, nullptr);
         else
             HandOver<M>(s, &toP, &toQ, end, nullptr, nullptr);
