@@ -8,6 +8,7 @@
 // ALDANE_VIEWS_PICTURES=<folder> writes the pictures there as PPM files to look at.
 #include "PanoramaFixture.h"
 
+#include "display/TgaDecoder.h"
 #include "render3d/direct3d/World3D.h"
 #include "resources/FileManager.h"
 #include "scene3d/DbScene.h"
@@ -27,13 +28,13 @@ constexpr uint32_t kFace = 128, kWidth = 256, kHeight = 192;
 constexpr float kFov = 70.0f; // degrees across
 
 // A box of side 2h facing the camera at the origin, placed at position, in a world with one
-// light; its material's texture is missing, so the checkerboard stands in.
-std::string BoxWorld(const C3DVector& position, float h)
+// light; when its material's texture is missing the checkerboard stands in.
+std::string BoxWorld(const C3DVector& position, float h, const char* texture = "none.tga")
 {
     CDbScene scene;
     CDbMaterial& material = scene.m_Materials["Box"];
     material.m_Name = "Box";
-    material.m_TextureName = "none.tga";
+    material.m_TextureName = texture;
     material.m_Colors[1] = 0xFFFFFFFFu;
     CDbMesh& m = scene.m_Meshes["Box"];
     m.m_Name = "Box";
@@ -56,7 +57,10 @@ std::string BoxWorld(const C3DVector& position, float h)
         n = C3DVector(n.x / length, n.y / length, n.z / length);
         for (int k = 0; k < 3; ++k)
             m.m_CornerNormals.push_back(n);
-        m.m_TexCoords1.insert(m.m_TexCoords1.end(), {CDbPair{0, 0}, CDbPair{1, 1}, CDbPair{1, 0}});
+        // A texel in from the texture's edges, so that bilinear sampling does not blend across
+        // the wrap.
+        constexpr float kIn = 1.0f / 16.0f, kOut = 15.0f / 16.0f;
+        m.m_TexCoords1.insert(m.m_TexCoords1.end(), {CDbPair{kIn, kIn}, CDbPair{kOut, kOut}, CDbPair{kOut, kIn}});
     }
     m.m_Box.m_Center = C3DVector();
     m.m_Box.m_Axis[0] = C3DVector(1, 0, 0);
@@ -77,6 +81,26 @@ std::string BoxWorld(const C3DVector& position, float h)
     std::ostringstream out(std::ios::binary);
     WriteDbScene(out, scene);
     return out.str();
+}
+
+// A 16 x 16 texture of four 8 x 8 quadrants, red, green / blue, yellow, 24 bits without alpha:
+// flat areas of distinct colour classes, drawn at once on the Direct3D path.
+std::string QuadrantTga()
+{
+    TgaPicture t;
+    t.width = 16;
+    t.height = 16;
+    t.pixelDepth = 24;
+    const uint32_t colours[4] = {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFF00u};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            const uint32_t c = colours[(y / 8) * 2 + x / 8];
+            t.pixels.insert(t.pixels.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+        }
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(TgaEncoder::Encode(t, bytes));
+    return std::string(bytes.begin(), bytes.end());
 }
 
 class PanoramaMeshTest : public PanoramaTest
@@ -280,7 +304,8 @@ TEST_F(PanoramaMeshTest, AFrameOfTheWorldOverThePanorama)
 TEST_F(PanoramaMeshTest, TheDirect3DPathDrawsTheSameFrame)
 {
     test::TempDir dir;
-    test::WriteFile(dir / "Datas/CMN/CMN/db/Box.db", BoxWorld(C3DVector(0.0f, 0.0f, 100.0f), 10.0f));
+    test::WriteFile(dir / "Datas/CMN/CMN/db/Box.db", BoxWorld(C3DVector(0.0f, 0.0f, 100.0f), 10.0f, "box.tga"));
+    test::WriteFile(dir / "Datas/CMN/CMN/tga/box.tga", QuadrantTga());
     for (uint32_t format : {uint32_t(PF_R5G6B5), uint32_t(PF_X8R8G8B8)})
     {
         SCOPED_TRACE(format);
@@ -302,10 +327,12 @@ TEST_F(PanoramaMeshTest, TheDirect3DPathDrawsTheSameFrame)
                                    std::max(a.y1, b.y1)};
             const meshview::Picture sp = AsMeshPicture(soft.drawn[turn]), hp = AsMeshPicture(hard.drawn[turn]);
             const double psnr = meshview::SlackPsnr(sp, hp, r);
-            std::printf("box over the panorama, %s, turn %d: %.1f dB over %d x %d\n",
-                        format == PF_R5G6B5 ? "16 bits" : "32 bits", turn, psnr, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1);
-            EXPECT_GE(psnr, 25.0);
             const auto points = meshview::FlatPoints(sp, r);
+            std::printf("box over the panorama, %s, turn %d: %.1f dB over %d x %d, %zu check points\n",
+                        format == PF_R5G6B5 ? "16 bits" : "32 bits", turn, psnr, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1,
+                        points.size());
+            EXPECT_GE(psnr, 25.0);
+            EXPECT_GT(points.size(), 20u) << "the quadrants' flat areas";
             for (auto [x, y] : points)
                 EXPECT_EQ(meshview::ColourClass(sp.At(x, y)), meshview::ColourClass(hp.At(x, y)))
                     << "at " << x << "," << y;
