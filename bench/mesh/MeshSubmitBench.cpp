@@ -64,6 +64,27 @@ public:
     uint32_t checksum = 0;
 };
 
+// The viewport of the counting device: takes the frame's rectangle.
+class CountingViewport final : public IDirect3DViewport3
+{
+public:
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+    HRESULT SetViewport2(D3DVIEWPORT2* viewport) override
+    {
+        desc = *viewport;
+        return D3D_OK;
+    }
+    HRESULT GetViewport2(D3DVIEWPORT2* viewport) override
+    {
+        *viewport = desc;
+        return D3D_OK;
+    }
+    HRESULT Clear2(DWORD, D3DRECT*, DWORD, DWORD, D3DVALUE, DWORD) override { return D3D_OK; }
+
+    D3DVIEWPORT2 desc{};
+};
+
 // The grid plane: a floor 50 units under the camera from z = 60 to z = 1500, its texture
 // repeating every 64 units.
 CDbScene GridScene()
@@ -156,7 +177,11 @@ public:
             SetCurrentD3DDevice(&GetD3DDeviceList().front());
         }
         else
+        {
+            // A frame's viewport is always there: without one each BeginFrame would throw.
             CDirectDraw::Driver(*EnumerateDirectDrawDrivers());
+            SetD3DViewport(&countingViewport);
+        }
         CDirectDrawSurface& back = GetBackBuffer();
         back.Initialize(kWidth, kHeight, CPixelFormat::FromId(PF_R5G6B5), DDS_SYSTEM_MEMORY);
         if (!device)
@@ -205,6 +230,7 @@ public:
     CDirectDrawSurface depth;
     IDirect3DDevice3* cpuDevice = nullptr;
     IDirect3DViewport3* viewport = nullptr;
+    CountingViewport countingViewport;
     std::unique_ptr<CRenderContext> context;
     std::unique_ptr<CWorld3D> world;
 };

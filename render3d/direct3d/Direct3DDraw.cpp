@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+#include <xmmintrin.h>
+
 namespace
 {
 constexpr uint32_t kKeyMask = 0x60EFF;
@@ -60,18 +62,58 @@ void DrawNowFace(CMeshRenderer& r, CCamera& camera)
         r.ClipNearFarDirect3D<C>(camera);
         return;
     }
+    // The three screen vertices, each loaded once: the finiteness test (x - x is 0 for a finite
+    // x and not a number otherwise) and the slots' positions come from the same registers.
     const CVector4* screen = r.screenPositions.data();
-    if (!direct3dface::FiniteScreen(screen[p[0]], screen[p[1]], screen[p[2]]))
+    const __m128 corner[3] = {_mm_loadu_ps(&screen[p[0]].x), _mm_loadu_ps(&screen[p[1]].x),
+                              _mm_loadu_ps(&screen[p[2]].x)};
+    const __m128 zero = _mm_or_ps(_mm_or_ps(_mm_sub_ps(corner[0], corner[0]), _mm_sub_ps(corner[1], corner[1])),
+                                  _mm_sub_ps(corner[2], corner[2]));
+    if (_mm_movemask_ps(_mm_cmpunord_ps(zero, zero)) != 0)
         return;
     ++r.facesDrawn;
     CRenderContext& c = *r.m_pContext;
     const uint16_t* colour = r.drawCornerVertices;
     c.StartPolygon();
-    for (int k = 0; k < 3; ++k)
-        AddCorner<C>(c, screen[p[k]], (C & DEFERRED_DIFFUSE) ? r.diffuse[colour[k]] : 0,
-                     (C & DEFERRED_SPECULAR) ? r.specular[colour[k]] : 0,
-                     (C & DEFERRED_TEX0) ? r.texCoords[0] + k : nullptr,
-                     (C & DEFERRED_TEX1) ? r.texCoords[1] + k : nullptr);
+    CBatchVertex* slot = c.m_pCursor;
+    if (c.BatchStart() + BATCH_CAPACITY - slot < 3)
+    {
+        // The face does not fit: corner by corner, so that the batch is flushed on the way.
+        for (int k = 0; k < 3; ++k)
+            AddCorner<C>(c, screen[p[k]], (C & DEFERRED_DIFFUSE) ? r.diffuse[colour[k]] : 0,
+                         (C & DEFERRED_SPECULAR) ? r.specular[colour[k]] : 0,
+                         (C & DEFERRED_TEX0) ? r.texCoords[0] + k : nullptr,
+                         (C & DEFERRED_TEX1) ? r.texCoords[1] + k : nullptr);
+        return;
+    }
+    // The three corners straight into their slots, as AddVertex would write them: the first
+    // three corners of a polygon make no fan, and the constant-colour rule cannot change within
+    // the face.
+    const bool constantColour = c.m_bUseConstantColor != 0, constantAlpha = c.m_bUseConstantAlpha != 0;
+    const uint32_t constant = c.m_nConstantColor, alpha = c.m_nConstantAlpha;
+    for (int k = 0; k < 3; ++k, ++slot)
+    {
+        uint32_t d = (C & DEFERRED_DIFFUSE) ? r.diffuse[colour[k]] : 0xFFFFFFFFu;
+        if (constantColour)
+            d = constant;
+        else if (constantAlpha)
+            d = (d & 0x00FFFFFFu) | alpha;
+        _mm_storeu_ps(&slot->x, corner[k]);
+        slot->diffuse = d;
+        if constexpr ((C & DEFERRED_SPECULAR) != 0)
+            slot->specular = r.specular[colour[k]];
+        if constexpr ((C & DEFERRED_TEX0) != 0)
+        {
+            slot->u0 = r.texCoords[0][k].u;
+            slot->v0 = r.texCoords[0][k].v;
+        }
+        if constexpr ((C & DEFERRED_TEX1) != 0)
+        {
+            slot->u1 = r.texCoords[1][k].u;
+            slot->v1 = r.texCoords[1][k].v;
+        }
+    }
+    c.m_pCursor = slot;
 }
 
 // The face under the cursors, appended to the deferred lists with the material and state key.

@@ -5,6 +5,8 @@
 // ALDANE_UPDATE_GOLDEN=1 rewrites the golden files; ALDANE_MESH_VIEW_PICTURES=<folder> also
 // writes each picture there as a PPM to look at.
 #include "display/TgaDecoder.h"
+#include "platform/files/Reader.h"
+#include "scene3d/DbScene.h"
 #include "support/Golden.h"
 #include "support/TestSupport.h"
 #include "tools/MeshViewPictures.h"
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -241,3 +244,155 @@ TEST_F(DatatoolMeshViewD3D, TheSampleAtticIsDrawn)
     EXPECT_GT(drawn, 160 * 120 / 10);
 }
 } // namespace
+
+namespace
+{
+// The sample's attic with two more cameras besides the default one (at the origin, looking along
+// z): "Side", to the right of the chest and turned towards it, and "Close", before the chest with
+// a near plane far enough out to cut the floor.
+std::string AtticWithCameras(const std::string& path)
+{
+    const std::string bytes = test::ReadFile(path);
+    CMemorySource source(bytes.data(), bytes.size());
+    CReader in(source);
+    CDbScene scene;
+    scene.Load(in);
+    CDbCamera& side = scene.m_Cameras["Side"];
+    side.m_Name = "Side";
+    side.m_Position = C3DVector(170.0f, 20.0f, 120.0f);
+    side.m_Orientation = CQuaternion(C3DVector(0.0f, 1.0f, 0.0f), -0.75f);
+    side.m_FieldOfView = 1.2f;
+    side.m_Near = 5.0f;
+    side.m_Far = 5000.0f;
+    CDbCamera& close = scene.m_Cameras["Close"];
+    close.m_Name = "Close";
+    close.m_Position = C3DVector(-40.0f, 30.0f, 170.0f);
+    close.m_FieldOfView = 1.2f;
+    close.m_Near = 80.0f;
+    close.m_Far = 5000.0f;
+    std::ostringstream out(std::ios::binary);
+    WriteDbScene(out, scene);
+    return out.str();
+}
+
+// A TGA file of 32 bits again as 24 bits without alpha (its alpha must be opaque).
+std::string WithoutAlpha(const std::string& tga)
+{
+    CMemorySource source(tga.data(), tga.size());
+    CReader in(source);
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    EXPECT_TRUE(TgaDecoder::DecodeToRgba(in, width, height, rgba, nullptr));
+    TgaPicture t;
+    t.width = uint16_t(width);
+    t.height = uint16_t(height);
+    t.pixelDepth = 24;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+    {
+        EXPECT_EQ(rgba[i + 3], 255);
+        t.pixels.insert(t.pixels.end(), {rgba[i + 2], rgba[i + 1], rgba[i]});
+    }
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(TgaEncoder::Encode(t, bytes));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class SampleAtticPaths : public DatatoolMeshViewD3D
+{
+protected:
+    void SetUp() override
+    {
+        const char* data = std::getenv("ALDANE_DATA_DIR");
+        ASSERT_NE(data, nullptr);
+        cmn = std::string(data) + "/CMN/CMN";
+        ASSERT_TRUE(test::Exists(cmn + "/Db/Attic3D.db")) << "the build lays out " << data;
+        test::WriteFile(dir / "Attic3D.db", AtticWithCameras(cmn + "/Db/Attic3D.db"));
+    }
+
+    // The textures beside the world: the sample's own, or the same pictures without alpha.
+    void Textures(bool withoutAlpha)
+    {
+        for (const char* name : {"chest.tga", "boards.tga", "glass.tga"})
+        {
+            const std::string tga = test::ReadFile(cmn + "/Tga/" + name);
+            test::WriteFile(dir / (std::string("tga/") + name), withoutAlpha ? WithoutAlpha(tga) : tga);
+        }
+    }
+
+    void Draw(const std::string& name, const char* renderer, const char* camera, const char* gouraud, Picture& p)
+    {
+        const std::string out = dir / (name + "-" + renderer + ".ppm");
+        test::ToolRun r = Run("mesh-view " + Q("Attic3D.db") + " '" + out + "' --renderer " + renderer +
+                              " --size 320x240 --camera " + camera + " --gouraud " + gouraud);
+        ASSERT_EQ(r.code, 0) << name << ": " << r.err;
+        ASSERT_TRUE(ReadPpm(out, p)) << name;
+        test::WritePicturePpm("ALDANE_MESH_VIEW_PICTURES", "mesh-view-" + name + "-" + renderer, 320, 240,
+                              [&](uint32_t x, uint32_t y) { return p.At(int(x), int(y)); });
+    }
+
+    std::string cmn;
+};
+} // namespace
+
+// The sample's attic from three cameras drawn by both paths: over the objects' rectangle PSNR
+// with one pixel of slack of at least 25 dB, and every flat area of the software picture (whose
+// colour class is clear) of the same colour class on the Direct3D picture. Without Gouraud shading the sample's textures are
+// used; with it, the same pictures without their (opaque) alpha channel: a texture with an alpha
+// channel wider than one bit is translucent on the Direct3D path, deferred and bound to its texel
+// colour alone, so that the lights do not shade it there while the software path shades it. The
+// attic's materials have no 0x2000000 flag, so none is left out.
+TEST_F(SampleAtticPaths, TheAtticLooksTheSameOnBothPaths)
+{
+    for (const char* gouraud : {"0", "1"})
+    {
+        Textures(gouraud[0] == '1');
+        for (const char* camera : {"Default", "Side", "Close"})
+        {
+            const std::string name = std::string("attic-") + camera + "-" + gouraud;
+            Picture soft, hard;
+            Draw(name, "software", camera, gouraud, soft);
+            Draw(name, "d3d", camera, gouraud, hard);
+            ASSERT_FALSE(HasFatalFailure());
+            const meshview::Rect r = meshview::ObjectRect(soft, hard, 0);
+            ASSERT_FALSE(r.Empty()) << name << ": nothing drawn";
+            const double psnr = meshview::SlackPsnr(soft, hard, r);
+            // The floor's far boards are minified: there a flat area of the picture is not a flat
+            // area of the texture, and the bilinear average of the Direct3D path darkens it by a
+            // few levels; only colours whose class stands clear of its edges are checked (the
+            // boards' commonest colour, 846542, lies on one: its blue is half its red).
+            std::vector<std::pair<int, int>> points;
+            for (auto point : meshview::FlatPoints(soft, r))
+                if (meshview::ClearColourClass(soft.At(point.first, point.second)))
+                    points.push_back(point);
+            std::printf("%s: %.1f dB over %d x %d, %zu check points\n", name.c_str(), psnr, r.x1 - r.x0 + 1,
+                        r.y1 - r.y0 + 1, points.size());
+            EXPECT_GE(psnr, 25.0) << name;
+            if (gouraud[0] == '0') // lit, the attic is too dark for colour classes
+            {
+                EXPECT_GT(points.size(), 100u) << name;
+            }
+            int wrong = 0;
+            for (auto [x, y] : points)
+                if (meshview::ColourClass(soft.At(x, y)) != meshview::ColourClass(hard.At(x, y)) && ++wrong <= 5)
+                    ADD_FAILURE() << name << " at " << x << "," << y << ": " << std::hex << soft.At(x, y)
+                                  << " against " << hard.At(x, y);
+        }
+    }
+}
+
+// With the sample's own textures (32 bits, alpha 255 everywhere) the Direct3D path draws the
+// attic unshaded whether Gouraud shading is on or not: the translucent binding selects the texel
+// colour and leaves the vertex colours out.
+TEST_F(SampleAtticPaths, TexturesWithAnAlphaChannelAreNotShadedOnTheDirect3DPath)
+{
+    Textures(false);
+    Picture flat, lit;
+    Draw("attic-alpha-0", "d3d", "Default", "0", flat);
+    Draw("attic-alpha-1", "d3d", "Default", "1", lit);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(flat.rgb, lit.rgb);
+    Textures(true);
+    Draw("attic-opaque-1", "d3d", "Default", "1", lit);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_NE(flat.rgb, lit.rgb) << "opaque textures are shaded";
+}

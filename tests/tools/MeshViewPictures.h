@@ -4,6 +4,7 @@
 #pragma once
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -45,6 +46,21 @@ inline int ColourClass(uint32_t c)
     if (top < 32)
         return 0;
     return (r * 2 >= top ? 4 : 0) | (g * 2 >= top ? 2 : 0) | (b * 2 >= top ? 1 : 0);
+}
+
+// Whether the class of a colour stands clear of its edges: no channel within `margin` of half the
+// brightest, and the brightest not within `margin` of the dark limit. A colour on an edge changes
+// class with a level of rounding, so that it tells nothing of the two pictures.
+inline bool ClearColourClass(uint32_t c, int margin = 4)
+{
+    const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+    const int top = std::max(r, std::max(g, b));
+    if (std::abs(top - 32) < margin)
+        return false;
+    for (int v : {r, g, b})
+        if (std::abs(2 * v - top) < margin)
+            return false;
+    return true;
 }
 
 struct Rect

@@ -94,15 +94,7 @@ protected:
     void TearDown() override
     {
         ResetPanorama();
-        delete core->GetRenderContext();
-        core->SetRenderContext(nullptr);
-        if (device)
-        {
-            SetD3DViewport(nullptr);
-            SetD3DDevice(nullptr);
-            viewport->Release();
-            device->Release();
-        }
+        CloseDevice();
         GetBackBuffer().Release();
         test::ResetDisplayForTest();
         CCore::SetCore(nullptr);
@@ -122,16 +114,18 @@ protected:
         state.direct3DCube.BindBatch(nullptr, nullptr);
     }
 
-    // DirectDraw and a width x height back buffer; with direct3D, the device on it, the core's
-    // render context initialised on the device, and faces made as A8R8G8B8 textures.
-    void OpenDisplay(bool direct3D, uint32_t width, uint32_t height)
+    // DirectDraw and a width x height back buffer of the format; with direct3D, the device on it
+    // (with a 16-bit z-buffer attached when asked), the core's render context initialised on the
+    // device, and faces made as A8R8G8B8 textures.
+    void OpenDisplay(bool direct3D, uint32_t width, uint32_t height, uint32_t format = PF_X8R8G8B8,
+                     bool zBuffer = false)
     {
         InstallDirect3DDevice();
         auto driver = EnumerateDirectDrawDrivers();
         ASSERT_NE(driver, GetDriverListEnd());
         CDirectDraw::Driver(*driver);
         CDirectDrawSurface& back = GetBackBuffer();
-        back.Initialize(width, height, CPixelFormat::FromId(PF_X8R8G8B8), DDS_SYSTEM_MEMORY);
+        back.Initialize(width, height, CPixelFormat::FromId(format), DDS_SYSTEM_MEMORY);
         ASSERT_NE(back.surface, nullptr);
         Clear(back, 0xFF000000u);
         core->SetHardware(direct3D);
@@ -142,6 +136,12 @@ protected:
         core->SetTextureFormat(CPixelFormat::FromId(PF_A8R8G8B8));
         ASSERT_FALSE(GetD3DDeviceList().empty());
         SetCurrentD3DDevice(&GetD3DDeviceList().front());
+        if (zBuffer)
+        {
+            depth.Initialize(width, height, CPixelFormat::FromId(PF_Z16), DDS_ZBUFFER);
+            ASSERT_NE(depth.surface, nullptr);
+            ASSERT_EQ(back.surface->AddAttachedSurface(depth.surface), 0);
+        }
         ASSERT_EQ(GetDirect3D()->CreateDevice(IID_IDirect3DHALDevice, back.surface, &device, nullptr), 0);
         ASSERT_EQ(GetDirect3D()->CreateViewport(&viewport, nullptr), 0);
         device->AddViewport(viewport);
@@ -151,6 +151,23 @@ protected:
         CDirect3DViewport::Viewport(CScreenRect(0, 0, int32_t(width) - 1, int32_t(height) - 1));
         core->SetRenderContext(new CRenderContext());
         core->GetRenderContext()->Init();
+    }
+
+    // The core's render context, the device, its viewport and the z-buffer, released.
+    void CloseDevice()
+    {
+        delete core->GetRenderContext();
+        core->SetRenderContext(nullptr);
+        if (device)
+        {
+            SetD3DViewport(nullptr);
+            SetD3DDevice(nullptr);
+            viewport->Release();
+            device->Release();
+            viewport = nullptr;
+            device = nullptr;
+        }
+        depth.Release();
     }
 
     // Creates the item over a width x height screen from JP6 bytes.
@@ -163,6 +180,7 @@ protected:
     CCore* core = nullptr;
     IDirect3DDevice3* device = nullptr;
     IDirect3DViewport3* viewport = nullptr;
+    CDirectDrawSurface depth;
     test::DebugCapture capture;
 };
 } // namespace panoramatest
