@@ -780,5 +780,5 @@ TEST(K6Triangles, EveryRecordDrawsOnGuardedSurfaces)
         }
     }
     EXPECT_EQ(records, 139);
-    EXPECT_EQ(own, 52);
+    EXPECT_EQ(own, 136); // every textured record; the depth-only and shadow ones have their own pairs
 }

@@ -7,41 +7,12 @@
 
 namespace raster
 {
-namespace pentium
-{
-// The K6-2 arithmetic (cpumath::K6Math) under a name of this file's own, with its conversion.
-struct K6DepthShadowMath : cpumath::K6Math
-{
-};
-
-template <>
-struct Conversion<K6DepthShadowMath>
-{
-    static int32_t Trunc(float value) { return TruncK6(value); }
-};
-} // namespace pentium
-
 namespace
 {
-using Math = pentium::K6DepthShadowMath;
+using Math = cpumath::K6Math;
+using pentium::DesignK6;
 using pentium::DepthOnlyMember;
 using pentium::ShadowMember;
-
-// The K6-2 decisions: plain comparisons, both ends of a line clipped by a packed maximum and
-// minimum before one conversion, and the left edge chosen by x when everything above the middle
-// vertex lies above the viewport.
-struct DesignK6
-{
-    static bool Greater(float a, float b) { return a > b; }
-    static bool LowerEdgeIsLeft(const PackedEdge& lower, const PackedEdge& longEdge) { return longEdge.X > lower.X; }
-    template <class>
-    static int32_t FirstColumn(const RasterState& s, const PackedEdge& left)
-    {
-        const float x = left.X > s.ClipLeftF ? left.X : s.ClipLeftF;
-        const int32_t xl = TruncK6(x);
-        return xl < s.ClipLeft ? s.ClipLeft : xl;
-    }
-};
 
 // The K6-2 shadow span over the handed line: q in two pairs of columns (all four carried),
 // single precision, both reciprocals the 14-bit estimate; pixels without a stored depth skipped
