@@ -62,27 +62,35 @@ std::string Evaluate(const char* expression)
     return text;
 }
 
-Heading CameraHeading()
+namespace
+{
+Heading HeadingOf(CFrame& frame)
 {
     constexpr float kDegrees = 180.0f / 3.14159265358979f;
     // The root's y axis points down.
     CQuaternion q;
-    CWarpItem::GetWarpCamera().m_Frame.GetOrientation(q, RootFrame);
+    frame.GetOrientation(q, RootFrame);
     C3DVector forward, down;
     RotateVector(forward, q, C3DVector(0, 0, 1));
     RotateVector(down, q, C3DVector(0, 1, 0));
     Heading h;
     h.yaw = std::atan2(forward.x, forward.z) * kDegrees;
     h.pitch = std::asin(std::max(-1.0f, std::min(1.0f, -forward.y))) * kDegrees;
-    // The roll: how far the camera's down axis leans out of the vertical plane through its
+    // The roll: how far the frame's down axis leans out of the vertical plane through its
     // forward axis.
     const C3DVector right(forward.z, 0.0f, -forward.x);
     const float length = std::sqrt(right.x * right.x + right.z * right.z);
     h.roll = length > 0.0f
-                 ? std::asin(std::max(-1.0f, std::min(1.0f, (down.x * right.x + down.z * right.z) / length))) * kDegrees
+                 ? std::asin(std::max(-1.0f, std::min(1.0f, (down.x * right.x + down.z * right.z) / length))) *
+                       kDegrees
                  : 0.0f;
     return h;
 }
+} // namespace
+
+Heading CameraHeading() { return HeadingOf(CWarpItem::GetWarpCamera().m_Frame); }
+
+Heading ViewHeading() { return HeadingOf(CWarpItem::GetViewFrame()); }
 
 std::map<std::string, uint64_t> ReadMarks(const std::string& path)
 {

@@ -25,6 +25,9 @@ struct Heading
     float yaw, pitch, roll;
 };
 Heading CameraHeading();
+// The heading of the view frame that the mouse steers; the camera closes half of its gap to it at
+// each update, so the two agree once a turn has come to rest.
+Heading ViewHeading();
 
 // What the mixer wrote through SDL's disk audio driver: 16-bit stereo frames at kMixRate.
 constexpr uint32_t kMixRate = 22050;

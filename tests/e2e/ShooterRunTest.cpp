@@ -29,10 +29,16 @@ constexpr double DRIVER_LIMIT_SECONDS = 60.0;
 // pixels either side, and the ball at rest below them on the throw zone.
 constexpr int kCentreX = 320, kShelfY = 240, kCanSpacing = 60, kThrowY = 383;
 constexpr int kMaxThrows = 5;
+// The turn: the mouse in the left band of the screen, halfway to its edge (a turn at half the
+// speed: a slow frame does not take the cans off the screen), until the view has turned that far;
+// the check once the camera has come that near to the view.
+constexpr int kTurnX = 32;
+constexpr float kTurnDegrees = 5.0f, kRestDegrees = 0.25f;
 
 int g_step = 0;
 int g_throws = 0;
 double g_shelfX = 0;
+float g_startYaw = 0;
 e2e::Mark g_mark;
 
 using e2e::Fail;
@@ -74,6 +80,17 @@ bool PuffOnItsCan(const Spot& puff, const Spot& red, const Spot& blue)
 }
 
 bool Waited(uint32_t ms) { return g_mark.Waited(ms); }
+
+// The signed difference of two headings in degrees, in (-180, 180].
+float YawGap(float a, float b)
+{
+    float d = std::fmod(a - b, 360.0f);
+    if (d > 180.0f)
+        d -= 360.0f;
+    else if (d <= -180.0f)
+        d += 360.0f;
+    return d;
+}
 
 void Drive(CTimedTask*)
 {
@@ -140,15 +157,38 @@ void Drive(CTimedTask*)
                          ? "standing"
                          : "missing");
         g_shelfX = red.x;
-        // The mouse to the screen's left edge: the view turns.
-        InjectMouseMotion(4 - MouseX, 0);
         g_mark.Set();
         g_step = 6;
         break;
     }
     case 6:
+        // The mouse into the screen's left band, once the frames after the picture was read (and
+        // perhaps written) have run, so that a turn does not take in that time: the view turns.
+        if (!Waited(0))
+            return;
+        g_startYaw = e2e::ViewHeading().yaw;
+        InjectMouseMotion(kTurnX - MouseX, 0);
+        g_mark.Set();
+        g_step = 7;
+        break;
+    case 7:
+        // Turned far enough: the mouse back to the middle, where the view stops.
+        if (std::abs(YawGap(e2e::ViewHeading().yaw, g_startYaw)) < kTurnDegrees)
+        {
+            if (Waited(20000))
+                Fail("the view does not turn");
+            return;
+        }
+        InjectMouseMotion(kCentreX - MouseX, kShelfY - MouseY);
+        g_mark.Set();
+        g_step = 8;
+        break;
+    case 8:
     {
-        if (!Waited(300))
+        // The explosion is placed at the end of each frame with that frame's camera, and shown by
+        // the next one: the check waits until the camera has come to rest on the view (a slow frame
+        // would otherwise show the camera a whole step further than the puff).
+        if (!Waited(0) || std::abs(YawGap(e2e::CameraHeading().yaw, e2e::ViewHeading().yaw)) > kRestDegrees)
             return;
         const std::vector<uint32_t> shot = e2e::ReadBackBuffer();
         e2e::WriteShot("shooter-puff-turned", shot, 640, 480);
@@ -156,14 +196,14 @@ void Drive(CTimedTask*)
         std::fprintf(stderr, "the view turned %s; the puff %s\n", red.x > g_shelfX + 20 ? "right" : "not enough",
                      PuffOnItsCan(puff, red, blue) ? "stays on its can's place" : "left its place");
         e2e::RunOrFail("ExitGame()");
-        g_step = 7;
+        g_step = 9;
         break;
     }
     default: break;
     }
 }
 
-[[noreturn]] void RunGame() { e2e::RunGameApp({{"shooter e2e failed", &g_step, 7, &Drive, DRIVER_LIMIT_SECONDS}}); }
+[[noreturn]] void RunGame() { e2e::RunGameApp({{"shooter e2e failed", &g_step, 9, &Drive, DRIVER_LIMIT_SECONDS}}); }
 } // namespace
 
 TEST(EndToEnd, TheHallsBallKnocksACanDownWithAPuff)
