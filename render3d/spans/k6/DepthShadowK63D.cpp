@@ -10,8 +10,8 @@ namespace raster
 namespace
 {
 using Math = cpumath::K6Math;
-using pentium::DesignK6;
 using pentium::DepthOnlyMember;
+using pentium::DesignK6;
 using pentium::ShadowMember;
 
 // The K6-2 shadow span over the handed line: q in two pairs of columns (all four carried),
