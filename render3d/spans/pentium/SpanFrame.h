@@ -8,8 +8,8 @@
 // A span is called by its family's trapezoid routine without arguments: xl in MmxSpanLeft, xr in
 // MmxSpanRight, the left edge in MmxLeftEdge (values at the line's centre), the target line at
 // MmxTargetRow and the z line at MmxZRow. It takes its first pixel's values at the pixel's centre,
-// (xl + 1) - X from the edge; FastPerspective spans divide exactly at every 32nd pixel and aim
-// their last run at its own last pixel. Pixels then go two by two from xl: the depth test of each
+// (xl + 1) - X from the edge; FastPerspective spans cut the line into runs as their family's
+// set-up does (SpanSetup.h). Pixels then go two by two from xl: the depth test of each
 // pixel first, the texel of the pixels that passed, the colour key on the raw texel, the
 // intensity (Modulate) and the blend kernel (Kernels.h), two pairs per kernel pass. Only the
 // depth-writing kinds (no blend) store z. MmxSpanLeft is left at xl + 1; the edges and gradients
@@ -25,12 +25,13 @@
 //
 // The Pentium set-up runs in double precision under the rounding mode in force (the polygon
 // routines of these families truncate); every conversion to an integer goes through TruncX87. The
-// K6-2 set-up is SetupK6's (below).
+// K6-2 set-up is SetupK6's.
 #pragma once
 #include "platform/cpu/FamilyMath.h"
 #include "render3d/software/FloatToInt.h"
 #include "render3d/software/RasterState.h"
 #include "render3d/spans/pentium/Kernels.h"
+#include "render3d/spans/pentium/SpanSetup.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -79,46 +80,6 @@ struct SpanKind
     }
 };
 
-// The set-up arithmetic of a family, a parameter of the frame.
-//
-// The Pentium MMX and II spans work in doubles (the x87 at 53 bits) and convert through TruncX87;
-// they divide exactly, keep the start of every 32-pixel run in the run table before drawing, and
-// aim their last run at its own last pixel, so that a span of 32k pixels ends with a last run of 32.
-struct SetupX87
-{
-    using Math = cpumath::X87Math;
-    using Real = double;
-    static constexpr bool kBlocksAimAtNextPixel = false;
-    static int32_t Trunc(Real value) { return TruncX87(value); }
-};
-
-// The K6-2 spans work in single precision, divide by the 14-bit reciprocal estimate and convert
-// through the saturating pf2id (TruncK6). Each full block of 32 pixels is aimed at the pixel after
-// it and steps by the truncated difference shifted down by 5 (toward minus infinity); only the
-// n AND 31 pixels after the full blocks form a last segment, aimed at its own last pixel. The
-// first z of a FastPerspective span saturates at 0x7FFFFFFF for a depth term of 1 or more.
-struct SetupK6
-{
-    using Math = cpumath::K6Math;
-    using Real = float;
-    static constexpr bool kBlocksAimAtNextPixel = true;
-    static int32_t Trunc(Real value) { return TruncK6(value); }
-};
-
-// 1/z times 2^31 by adding 31 to the exponent of its single-precision value, then truncated by
-// the family's conversion.
-template <class Setup>
-uint32_t DepthOfTermIn(typename Setup::Real term)
-{
-    const float single = float(term);
-    uint32_t bits;
-    std::memcpy(&bits, &single, 4);
-    bits += 0x0F800000u;
-    float scaled;
-    std::memcpy(&scaled, &bits, 4);
-    return uint32_t(Setup::Trunc(typename Setup::Real(scaled)));
-}
-
 inline int16_t SaturatingAdd16(int16_t a, int16_t b)
 {
     const int32_t sum = int32_t(a) + b;
@@ -137,13 +98,6 @@ struct IntensityPair
         for (int16_t& w : word)
             w = SaturatingAdd16(w, step2);
     }
-};
-
-// One run of pixels with linear packed coordinates.
-struct Run
-{
-    int32_t count;
-    uint32_t u, v, du, dv;
 };
 
 template <class Setup, uint32_t Caps>
@@ -176,10 +130,14 @@ public:
             span.m_intensity.word[1] = SaturatingAdd16(first, int16_t(uint16_t(s.MmxIStep)));
             span.m_intensity.step2 = int16_t(s.MmxIStep4[0]);
         }
-        if constexpr (kKind.perspective && Setup::kBlocksAimAtNextPixel)
-            span.DrawBlocksToNextPixel(e, off, n);
-        else if constexpr (kKind.perspective)
-            span.DrawPerspective(e, off, n);
+        if constexpr (kKind.perspective)
+        {
+            const Real w = Real(e.W) + Real(s.DwDx) * off;
+            if constexpr (kKind.zTest)
+                span.m_z = DepthOfTerm<Setup>(float(w));
+            Setup::PerspectiveRuns(s, w, Real(e.U) + Real(s.DuDx) * off, Real(e.V) + Real(s.DvDx) * off, n,
+                                   [&span](const Run& run) { span.DrawRun(run); });
+        }
         else
             span.DrawLinear(e, off, n);
     }
@@ -215,111 +173,6 @@ private:
         if constexpr (kKind.zTest)
             m_z = uint32_t(Setup::Trunc(Real(e.W) + Real(m_s.DwDx) * off));
         DrawRun({n, u0 << 6, v0 << 6, uint32_t(m_s.MmxUStep), uint32_t(m_s.MmxVStep)});
-    }
-
-    // The exact coordinates at the start of every 32-pixel run and at the last run's last pixel,
-    // then the runs.
-    void DrawPerspective(const PackedEdge& e, Real off, int32_t n)
-    {
-        RasterState& s = m_s;
-        double w = double(e.W) + double(s.DwDx) * off;
-        double u = double(e.U) + double(s.DuDx) * off;
-        double v = double(e.V) + double(s.DvDx) * off;
-        if constexpr (kKind.zTest)
-            m_z = DepthOfTermIn<Setup>(w);
-        double r = 1.0 / w;
-        s.MmxRunTable[0][0] = TruncX87(u * r);
-        s.MmxRunTable[0][1] = TruncX87(v * r);
-        float uF = float(u * r), vF = float(v * r);
-
-        int32_t full = 0, last = n;
-        if (n > 32)
-        {
-            full = n >> 5;
-            last = n & 31;
-            if (last == 0)
-            {
-                --full;
-                last = 32;
-            }
-        }
-        for (int32_t k = 1; k <= full; ++k)
-        {
-            w += double(s.DwDx32);
-            u += double(s.DuDx32);
-            v += double(s.DvDx32);
-            r = 1.0 / w;
-            s.MmxRunTable[k][0] = TruncX87(u * r);
-            s.MmxRunTable[k][1] = TruncX87(v * r);
-            if (k == full)
-            {
-                uF = float(u * r);
-                vF = float(v * r);
-            }
-        }
-        const double length = double(MmxRunOffset(last));
-        const double reciprocal = double(MmxRunReciprocal(last));
-        const double rEnd = 1.0 / (w + length * double(s.DwDx));
-        const double uEnd = (u + length * double(s.DuDx)) * rEnd;
-        const double vEnd = (v + length * double(s.DvDx)) * rEnd;
-        const uint32_t du = uint32_t(TruncX87((uEnd - double(uF)) * reciprocal));
-        const uint32_t dv = uint32_t(TruncX87((vEnd - double(vF)) * reciprocal));
-
-        // Each full run steps by the difference of its two boundaries, each shifted down first, so
-        // that the error of the steps never carries into the next run.
-        for (int32_t k = 0; k < full; ++k)
-        {
-            const uint32_t u0 = uint32_t(s.MmxRunTable[k][0]), v0 = uint32_t(s.MmxRunTable[k][1]);
-            const uint32_t u1 = uint32_t(s.MmxRunTable[k + 1][0]), v1 = uint32_t(s.MmxRunTable[k + 1][1]);
-            const uint32_t su = (uint32_t(int32_t(u1) >> 5) - uint32_t(int32_t(u0) >> 5)) << 6;
-            const uint32_t sv = (uint32_t(int32_t(v1) >> 5) - uint32_t(int32_t(v0) >> 5)) << 6;
-            DrawRun({32, u0 << 6, v0 << 6, su, sv});
-        }
-        DrawRun(
-            {last, uint32_t(s.MmxRunTable[full][0]) << 6, uint32_t(s.MmxRunTable[full][1]) << 6, du << 6, dv << 6});
-    }
-
-    // The K6-2 stepping: one reciprocal at the first pixel, one per full block (aimed at the pixel
-    // after it) and one for a last segment of two or more pixels, each block restarting from its
-    // own divided coordinates.
-    void DrawBlocksToNextPixel(const PackedEdge& e, Real off, int32_t n)
-    {
-        const RasterState& s = m_s;
-        Real w = Real(e.W) + Real(s.DwDx) * off;
-        Real a = Real(e.U) + Real(s.DuDx) * off;
-        Real b = Real(e.V) + Real(s.DvDx) * off;
-        if constexpr (kKind.zTest)
-            m_z = DepthOfTermIn<Setup>(w);
-        Real r = Setup::Math::Reciprocal(w);
-        Real us = a * r, vs = b * r;
-        uint32_t pu = uint32_t(Setup::Trunc(us)) << 6, pv = uint32_t(Setup::Trunc(vs)) << 6;
-        for (int32_t k = 0; k < (n >> 5); ++k)
-        {
-            w += Real(s.DwDx32);
-            a += Real(s.DuDx32);
-            b += Real(s.DvDx32);
-            r = Setup::Math::Reciprocal(w);
-            const Real ue = a * r, ve = b * r;
-            const uint32_t su = uint32_t(Setup::Trunc(ue - us) >> 5) << 6;
-            const uint32_t sv = uint32_t(Setup::Trunc(ve - vs) >> 5) << 6;
-            DrawRun({32, pu, pv, su, sv});
-            pu = uint32_t(Setup::Trunc(ue)) << 6;
-            pv = uint32_t(Setup::Trunc(ve)) << 6;
-            us = ue;
-            vs = ve;
-        }
-        const int32_t last = n & 31;
-        if (last == 1)
-            DrawRun({1, pu, pv, 0, 0});
-        else if (last >= 2)
-        {
-            const Real length = Real(MmxRunOffset(last)), reciprocal = Real(MmxRunReciprocal(last));
-            r = Setup::Math::Reciprocal(w + length * Real(s.DwDx));
-            const Real ue = (a + length * Real(s.DuDx)) * r, ve = (b + length * Real(s.DvDx)) * r;
-            const uint32_t su = uint32_t(Setup::Trunc((ue - us) * reciprocal)) << 6;
-            const uint32_t sv = uint32_t(Setup::Trunc((ve - vs) * reciprocal)) << 6;
-            DrawRun({last, pu, pv, su, sv});
-        }
     }
 
     void DrawRun(Run run)

@@ -20,9 +20,9 @@
 // truncated just below 0, gives 0): every byte of the texel, the fourth included, becomes
 // (c x level) >> 5, so full intensity turns 255 into 247 and no product leaves its byte.
 #pragma once
-#include "platform/cpu/Estimates.h"
 #include "render3d/software/FloatToInt.h"
 #include "render3d/software/RasterState.h"
+#include "render3d/spans/pentium/SpanSetup.h"
 
 #include <emmintrin.h>
 
@@ -32,12 +32,8 @@
 
 namespace raster::span32
 {
-// One run of pixels with linear packed coordinates.
-struct Run
-{
-    int32_t count;
-    uint32_t u, v, du, dv;
-};
+using pentium::DepthOfTerm;
+using pentium::Run;
 
 // The features of one span routine, from the caps of its records.
 struct Kind
@@ -76,19 +72,6 @@ inline int16_t SaturatingAdd16(int16_t a, int16_t b)
 
 // The level of an intensity word: 0..31.
 inline uint16_t LevelOf(int16_t word) { return word < 0 ? 0 : uint16_t(word >> 10); }
-
-// 1/z times 2^31 by adding 31 to the exponent of its single-precision value, then converted by
-// the family's rule.
-template <class Setup>
-uint32_t DepthOfTerm(float term)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &term, 4);
-    bits += 0x0F800000u;
-    float scaled;
-    std::memcpy(&scaled, &bits, 4);
-    return uint32_t(Setup::Trunc(typename Setup::Real(scaled)));
-}
 
 // Every byte of four texels times its pixel's level, shifted right by 5.
 inline void Shade4(uint32_t texels[4], const uint16_t levels[4])
@@ -377,111 +360,5 @@ private:
     __m128i m_uOffsets = _mm_setzero_si128(), m_vOffsets = _mm_setzero_si128(); // 0 to 3 steps of the run
     int16_t m_words[2] = {};
     int16_t m_step2 = 0;
-};
-
-// The Pentium II/III set-up: doubles under the polygon routine's truncating rounding, one exact
-// division at every 32nd pixel and one at the last pixel, all of them before the first pixel is
-// drawn; each full run steps from its boundary toward the next by the difference of the two
-// boundaries shifted down by 5, the last run toward its own last pixel.
-struct X87Setup
-{
-    using Real = double;
-    static int32_t Trunc(double value) { return TruncX87(value); }
-
-    template <class Draw>
-    static void PerspectiveRuns(RasterState& s, double w, double u, double v, int32_t n, const Draw& draw)
-    {
-        double r = 1.0 / w;
-        s.MmxRunTable[0][0] = Trunc(u * r);
-        s.MmxRunTable[0][1] = Trunc(v * r);
-        float uStart = float(u * r), vStart = float(v * r);
-        int32_t full = 0, last = n;
-        if (n > 32)
-        {
-            full = n >> 5;
-            last = n & 31;
-            if (last == 0)
-            {
-                --full;
-                last = 32;
-            }
-        }
-        for (int32_t k = 1; k <= full; ++k)
-        {
-            w += double(s.DwDx32);
-            u += double(s.DuDx32);
-            v += double(s.DvDx32);
-            r = 1.0 / w;
-            s.MmxRunTable[k][0] = Trunc(u * r);
-            s.MmxRunTable[k][1] = Trunc(v * r);
-            if (k == full)
-            {
-                uStart = float(u * r);
-                vStart = float(v * r);
-            }
-        }
-        const double length = double(MmxRunOffset(last));
-        const double reciprocal = double(MmxRunReciprocal(last));
-        const double rEnd = 1.0 / (w + length * double(s.DwDx));
-        const double uEnd = (u + length * double(s.DuDx)) * rEnd;
-        const double vEnd = (v + length * double(s.DvDx)) * rEnd;
-        const uint32_t du = uint32_t(Trunc((uEnd - double(uStart)) * reciprocal));
-        const uint32_t dv = uint32_t(Trunc((vEnd - double(vStart)) * reciprocal));
-
-        for (int32_t k = 0; k < full; ++k)
-        {
-            const uint32_t u0 = uint32_t(s.MmxRunTable[k][0]), v0 = uint32_t(s.MmxRunTable[k][1]);
-            const uint32_t u1 = uint32_t(s.MmxRunTable[k + 1][0]), v1 = uint32_t(s.MmxRunTable[k + 1][1]);
-            draw(Run{32, u0 << 6, v0 << 6, ((u1 >> 5) - (u0 >> 5)) << 6, ((v1 >> 5) - (v0 >> 5)) << 6});
-        }
-        draw(Run{last, uint32_t(s.MmxRunTable[full][0]) << 6, uint32_t(s.MmxRunTable[full][1]) << 6, du << 6,
-                 dv << 6});
-    }
-};
-
-// The K6-2 set-up: single precision, the reciprocal estimate (14 bits, no refinement) once per 32
-// pixels, and the saturating conversion. Each block of 32 steps by the truncated float difference
-// to the next boundary divided by 32 (arithmetic shift) and its successor starts again from the
-// divided value; a remainder of two or more pixels steps toward its last pixel.
-struct K6Setup
-{
-    using Real = float;
-    static int32_t Trunc(float value) { return TruncK6(value); }
-    static float Reciprocal(float value) { return ReciprocalEstimate(value); }
-
-    template <class Draw>
-    static void PerspectiveRuns(RasterState& s, float w, float u, float v, int32_t n, const Draw& draw)
-    {
-        float r = Reciprocal(w);
-        float uStart = u * r, vStart = v * r;
-        uint32_t pu = uint32_t(Trunc(uStart)) << 6, pv = uint32_t(Trunc(vStart)) << 6;
-        for (int32_t block = 0; block < (n >> 5); ++block)
-        {
-            w += s.DwDx32;
-            u += s.DuDx32;
-            v += s.DvDx32;
-            r = Reciprocal(w);
-            const float uEnd = u * r, vEnd = v * r;
-            const uint32_t su = uint32_t(Trunc(uEnd - uStart) >> 5) << 6;
-            const uint32_t sv = uint32_t(Trunc(vEnd - vStart) >> 5) << 6;
-            draw(Run{32, pu, pv, su, sv});
-            uStart = uEnd;
-            vStart = vEnd;
-            pu = uint32_t(Trunc(uEnd)) << 6;
-            pv = uint32_t(Trunc(vEnd)) << 6;
-        }
-        const int32_t m = n & 31;
-        if (m == 1)
-            draw(Run{1, pu, pv, 0, 0});
-        else if (m >= 2)
-        {
-            const float a = MmxRunOffset(m), k = MmxRunReciprocal(m);
-            r = Reciprocal(w + a * s.DwDx);
-            const float uEnd = (u + a * s.DuDx) * r, vEnd = (v + a * s.DvDx) * r;
-            const uint32_t su = uint32_t(Trunc((uEnd - uStart) * k)) << 6;
-            const uint32_t sv = uint32_t(Trunc((vEnd - vStart) * k)) << 6;
-            draw(Run{m, pu, pv, su, sv});
-        }
-    }
 };
 } // namespace raster::span32

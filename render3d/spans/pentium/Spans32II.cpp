@@ -11,6 +11,6 @@ RasterRoutine MmxSpan32For(uint32_t caps, uint32_t key)
 {
     if ((key & 0xFF) != (CLASS_PENTIUM_II | CLASS_PENTIUM_III))
         return nullptr;
-    return span32::Find<span32::X87Setup>(caps, key);
+    return span32::Find<pentium::SetupX87>(caps, key);
 }
 } // namespace raster

@@ -9,6 +9,6 @@ RasterRoutine K6Span32For(uint32_t caps, uint32_t key)
 {
     if ((key & 0xFF) != CLASS_K6)
         return nullptr;
-    return span32::Find<span32::K6Setup>(caps, key);
+    return span32::Find<pentium::SetupK6>(caps, key);
 }
 } // namespace raster
