@@ -64,10 +64,7 @@ void SpanShadowFlatK63D()
     const RasterState& s = g_RasterState;
     if (!s.MmxTargetRow || !s.TexelBase)
         return;
-    ShadowLineK6(s, [&](int32_t x, int32_t u, int32_t v, int32_t d) {
-        if (pentium::InShadow(s, u, v, d))
-            pentium::PaintShadow(s, x);
-    });
+    ShadowLineK6(s, pentium::ShadowPainter(s));
 }
 
 std::vector<ShadowSample> TraceShadowFlatK63D()

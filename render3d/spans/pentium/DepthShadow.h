@@ -190,6 +190,16 @@ inline void PaintShadow(const RasterState& s, int32_t x)
     std::memcpy(s.MmxTargetRow + 2 * ptrdiff_t(x), &colour, 2);
 }
 
+// What a shadow span does with each pixel its line walk finds inside the map: paints it with the
+// shadow colour when the map's texel is nearer to the light.
+inline auto ShadowPainter(const RasterState& s)
+{
+    return [&s](int32_t x, int32_t u, int32_t v, int32_t d) {
+        if (InShadow(s, u, v, d))
+            PaintShadow(s, x);
+    };
+}
+
 // The eye depth of a stored depth value: K / zs, K the largest float below 2^31.
 constexpr float kShadowDepthScale = 2147483520.0f;
 constexpr float kLightDepthScale = 32767.0f;

@@ -122,10 +122,7 @@ __attribute__((noinline)) void TraceSseBody(std::vector<ShadowSample>& out)
 __attribute__((noinline)) void ShadowSseBody()
 {
     const RasterState& s = g_RasterState;
-    ShadowLineSse(s, [&](int32_t x, int32_t u, int32_t v, int32_t d) {
-        if (pentium::InShadow(s, u, v, d))
-            pentium::PaintShadow(s, x);
-    });
+    ShadowLineSse(s, pentium::ShadowPainter(s));
 }
 } // namespace
 
@@ -142,10 +139,7 @@ void SpanShadowFlatPII()
     const RasterState& s = g_RasterState;
     if (!s.MmxTargetRow || !s.TexelBase)
         return;
-    ShadowLineX87(s, [&](int32_t x, int32_t u, int32_t v, int32_t d) {
-        if (pentium::InShadow(s, u, v, d))
-            pentium::PaintShadow(s, x);
-    });
+    ShadowLineX87(s, pentium::ShadowPainter(s));
 }
 
 void SpanShadowFlatP3()
