@@ -2,6 +2,7 @@
 // against the Pentium II routines on the same polygons, against exact division, and on the
 // choices that are the family's own (the left edge by x when the upper part is clipped, the
 // saturating conversions, one tie rule for both signs).
+#include "TriangleProbe.h"
 #include "support/Raster.h"
 
 #include "platform/cpu/FamilyMath.h"
@@ -26,175 +27,20 @@ using namespace raster;
 
 namespace
 {
-RasterState& S() { return g_RasterState; }
+using namespace triangleprobe;
 
-struct Vertex
-{
-    float x, y, w = 1.0f, u = 0.0f, v = 0.0f, i = 0.0f;
-};
-
-// One span call: the columns, the line, the left edge as it stood and the gradients.
-struct Call
-{
-    int32_t left = 0, right = 0, line = -1, zLine = -1;
-    PackedEdge edge;
-    float dudx = 0, dvdx = 0, dwdx = 0, didx = 0;
-
-    // A value of the left edge carried to the centre of the first pixel.
-    double AtFirstPixel(float value, float gradient) const
-    {
-        return double(value) + double(gradient) * ((double(left) + 1.0) - double(edge.X));
-    }
-};
-
-std::vector<Call>& Calls()
-{
-    static std::vector<Call> calls;
-    return calls;
-}
-
-int32_t LineOf(const uint8_t* row, const uint8_t* base, int32_t rowBytes)
-{
-    return row && base && rowBytes ? int32_t((row - base) / rowBytes) : -1;
-}
-
-void ProbeSpan()
-{
-    const RasterState& s = S();
-    Call call;
-    call.left = s.MmxSpanLeft;
-    call.right = s.MmxSpanRight;
-    call.line = LineOf(s.MmxTargetRow, s.TargetPixels, s.TargetRowBytes);
-    call.zLine = LineOf(s.MmxZRow, s.ZPixels, s.ZRowBytes);
-    call.edge = *s.MmxLeftEdge;
-    call.dudx = s.DuDx;
-    call.dvdx = s.DvDx;
-    call.dwdx = s.DwDx;
-    call.didx = s.DiDx;
-    Calls().push_back(call);
-}
-
-struct TrapezoidCall
-{
-    int32_t firstLine = 0, partEnd = 0;
-    bool second = false;
-};
-
-std::vector<TrapezoidCall>& TrapezoidCalls()
-{
-    static std::vector<TrapezoidCall> calls;
-    return calls;
-}
-
-RasterRoutine g_trapezoid = nullptr;
-
-void RecordingTrapezoid()
-{
-    const RasterState& s = S();
-    TrapezoidCalls().push_back({s.MmxLeftEdge->FirstLine, s.MmxPartEnd, s.MmxNextLeftEdge != nullptr});
-    g_trapezoid();
-}
-
-using Coverage = std::map<std::pair<int, int>, int>;
-
-constexpr uint32_t kLinear = 0x8;
-constexpr uint32_t kPerspective = 0x20000A;
-constexpr uint32_t kZLinear = 0x10E;
-constexpr uint32_t kZPerspective = 0x20010E;
-constexpr uint32_t kGouraud = CAPS_GOURAUD_MONO;
-const uint32_t kAllCaps[] = {kLinear,  kLinear | kGouraud,  kPerspective,  kPerspective | kGouraud,
-                             kZLinear, kZLinear | kGouraud, kZPerspective, kZPerspective | kGouraud};
-
-// A 64 x 48 r5g6b5 target with a z-buffer and a 64 x 64 texture; the routines of the K6-2 or the
-// Pentium II family with the probe as span.
-class Fixture
+// The routines of the K6-2 or the Pentium II family on the probe's surfaces.
+class Fixture : public TriangleSurfaces
 {
 public:
-    Fixture()
-        : target(64, 48, CPixelFormat::FromId(PF_R5G6B5)), zbuffer(64, 48, CPixelFormat::FromId(PF_Z32)),
-          texture(64, 64, CPixelFormat::FromId(PF_R5G6B5))
-    {
-        test::FillCoordinateTexture(texture);
-        r.SetProcessor(0);
-        r.SetViewport(CScreenRect(0, 0, 63, 47));
-        r.SetTarget(&target);
-        r.SetZBuffer(&zbuffer);
-        r.SetTexture(&texture);
-        r.BeginFrame();
-    }
-
-    void K6(uint32_t caps)
-    {
-        r.SetProcessor(test::RasterClassOfByte(CLASS_K6).features);
-        r.Select(caps);
-        S().PolygonRoutine = K6PolygonFor(caps);
-        g_trapezoid = K6TrapezoidFor(caps);
-        S().TrapezoidRoutine = RecordingTrapezoid;
-        S().SpanRoutine = ProbeSpan;
-    }
+    void K6(uint32_t caps) { Install(CLASS_K6, caps, K6PolygonFor(caps), K6TrapezoidFor(caps)); }
 
     void PentiumII(uint32_t caps)
     {
-        r.SetProcessor(test::RasterClassOfByte(CLASS_PENTIUM_II).features);
-        r.Select(caps);
-        S().PolygonRoutine = PentiumPolygonFor(caps, CLASS_PENTIUM_II);
-        g_trapezoid = PentiumTrapezoidFor(caps, CLASS_PENTIUM_II);
-        S().TrapezoidRoutine = RecordingTrapezoid;
-        S().SpanRoutine = ProbeSpan;
+        Install(CLASS_PENTIUM_II, caps, PentiumPolygonFor(caps, CLASS_PENTIUM_II),
+                PentiumTrapezoidFor(caps, CLASS_PENTIUM_II));
     }
-
-    void Push(const std::vector<Vertex>& vertices)
-    {
-        S().VertexCursor = S().VertexBuffer;
-        for (const Vertex& v : vertices)
-        {
-            S().VertexCursor->U = v.u;
-            S().VertexCursor->V = v.v;
-            const float terms[3] = {0.0f, 0.0f, v.i};
-            r.SetVertexColor(terms);
-            const float p[4] = {v.x, v.y, 0.0f, v.w};
-            r.PushVertex(p);
-        }
-    }
-
-    std::vector<Call> Draw(const std::vector<Vertex>& vertices)
-    {
-        Calls().clear();
-        TrapezoidCalls().clear();
-        Push(vertices);
-        S().PolygonRoutine();
-        return Calls();
-    }
-
-    static Coverage CoverageOf(const std::vector<Call>& calls)
-    {
-        Coverage count;
-        for (const Call& call : calls)
-            for (int x = call.left; x < call.right; ++x)
-                ++count[{call.line, x}];
-        return count;
-    }
-
-    CSoftRasterizer r;
-    test::GuardedSurface target, zbuffer;
-    CBufferSurface texture;
 };
-
-// The distance of (cx, cy) from the nearest edge line of the polygon.
-double EdgeDistance(const std::vector<Vertex>& p, double cx, double cy)
-{
-    double best = 1e9;
-    for (size_t i = 0; i < p.size(); ++i)
-    {
-        const Vertex& a = p[i];
-        const Vertex& b = p[(i + 1) % p.size()];
-        const double ex = double(b.x) - a.x, ey = double(b.y) - a.y;
-        const double length = std::sqrt(ex * ex + ey * ey);
-        if (length > 0)
-            best = std::min(best, std::fabs((cx - a.x) * ey - (cy - a.y) * ex) / length);
-    }
-    return best;
-}
 
 // Triangles of some size in every direction, partly outside the viewport; vertex values that
 // vary across them.

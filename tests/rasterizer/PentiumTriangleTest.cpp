@@ -1,5 +1,6 @@
 // The Pentium MMX and Pentium II polygon and trapezoid routines, seen through a span that records
 // what it is handed (the MMX families' hand-over) and compared with the portable family's coverage.
+#include "TriangleProbe.h"
 #include "support/Raster.h"
 
 #include "platform/cpu/FloatRounding.h"
@@ -23,97 +24,16 @@ using namespace raster;
 
 namespace
 {
-RasterState& S() { return g_RasterState; }
+using namespace triangleprobe;
 
-struct Vertex
-{
-    float x, y, w = 1.0f, u = 0.0f, v = 0.0f, i = 0.0f;
-};
-
-// What a span of the MMX families was handed on one call.
-struct MmxCall
-{
-    int32_t left = 0, right = 0;
-    int32_t line = -1;  // the target line MmxTargetRow points at
-    int32_t zLine = -1; // the z line MmxZRow points at
-    PackedEdge edge, rightEdge;
-};
-
-std::vector<MmxCall>& MmxCalls()
-{
-    static std::vector<MmxCall> calls;
-    return calls;
-}
-
-int32_t LineOf(const uint8_t* row, const uint8_t* base, int32_t rowBytes)
-{
-    return row && base && rowBytes ? int32_t((row - base) / rowBytes) : -1;
-}
-
-void MmxProbeSpan()
-{
-    const RasterState& s = S();
-    MmxCall call;
-    call.left = s.MmxSpanLeft;
-    call.right = s.MmxSpanRight;
-    call.line = LineOf(s.MmxTargetRow, s.TargetPixels, s.TargetRowBytes);
-    call.zLine = LineOf(s.MmxZRow, s.ZPixels, s.ZRowBytes);
-    call.edge = *s.MmxLeftEdge;
-    call.rightEdge = *s.MmxRightEdge;
-    MmxCalls().push_back(call);
-}
-
-// What each trapezoid call was handed by its polygon routine.
-struct TrapezoidCall
-{
-    int32_t firstLine = 0, partEnd = 0;
-    bool second = false; // a second trapezoid was left
-};
-
-std::vector<TrapezoidCall>& TrapezoidCalls()
-{
-    static std::vector<TrapezoidCall> calls;
-    return calls;
-}
-
-RasterRoutine g_trapezoid = nullptr;
-
-void RecordingTrapezoid()
-{
-    const RasterState& s = S();
-    TrapezoidCalls().push_back({s.MmxLeftEdge->FirstLine, s.MmxPartEnd, s.MmxNextLeftEdge != nullptr});
-    g_trapezoid();
-}
-
-using Coverage = std::map<std::pair<int, int>, int>;
-
-// A context drawing into a 64 x 48 r5g6b5 target with a z-buffer and a 64 x 64 texture, for the
-// processor class of a class byte; the mode's span is replaced by a probe.
-class TriangleFixture
+// The Pentium families' routines or the portable family's on the probe's surfaces.
+class TriangleFixture : public TriangleSurfaces
 {
 public:
-    TriangleFixture()
-        : target(64, 48, CPixelFormat::FromId(PF_R5G6B5)), zbuffer(64, 48, CPixelFormat::FromId(PF_Z32)),
-          texture(64, 64, CPixelFormat::FromId(PF_R5G6B5))
-    {
-        test::FillCoordinateTexture(texture);
-        r.SetProcessor(0);
-        r.SetViewport(CScreenRect(0, 0, 63, 47));
-        r.SetTarget(&target);
-        r.SetZBuffer(&zbuffer);
-        r.SetTexture(&texture);
-        r.BeginFrame();
-    }
-
-    // The Pentium routines of caps for the class byte (0x04 or 0x08), the probe as span.
+    // The Pentium routines of caps for the class byte (0x04 or 0x08), the recording span.
     void Pentium(uint32_t classByte, uint32_t caps)
     {
-        r.SetProcessor(test::RasterClassOfByte(classByte).features);
-        r.Select(caps);
-        S().PolygonRoutine = PentiumPolygonFor(caps, classByte);
-        g_trapezoid = PentiumTrapezoidFor(caps, classByte);
-        S().TrapezoidRoutine = RecordingTrapezoid;
-        S().SpanRoutine = MmxProbeSpan;
+        Install(classByte, caps, PentiumPolygonFor(caps, classByte), PentiumTrapezoidFor(caps, classByte));
     }
 
     void Portable(uint32_t caps)
@@ -123,37 +43,7 @@ public:
         S().SpanRoutine = test::ProbeSpan;
     }
 
-    void Push(const std::vector<Vertex>& vertices)
-    {
-        S().VertexCursor = S().VertexBuffer;
-        for (const Vertex& v : vertices)
-        {
-            S().VertexCursor->U = v.u;
-            S().VertexCursor->V = v.v;
-            const float terms[3] = {0.0f, 0.0f, v.i};
-            r.SetVertexColor(terms);
-            const float p[4] = {v.x, v.y, 0.0f, v.w};
-            r.PushVertex(p);
-        }
-    }
-
-    const std::vector<MmxCall>& Draw(const std::vector<Vertex>& vertices)
-    {
-        MmxCalls().clear();
-        TrapezoidCalls().clear();
-        Push(vertices);
-        S().PolygonRoutine();
-        return MmxCalls();
-    }
-
-    Coverage PentiumCoverage(const std::vector<Vertex>& vertices)
-    {
-        Coverage count;
-        for (const MmxCall& call : Draw(vertices))
-            for (int x = call.left; x < call.right; ++x)
-                ++count[{call.line, x}];
-        return count;
-    }
+    Coverage PentiumCoverage(const std::vector<Vertex>& vertices) { return CoverageOf(Draw(vertices)); }
 
     Coverage PortableCoverage(const std::vector<Vertex>& vertices)
     {
@@ -166,37 +56,9 @@ public:
                 ++count[{call.line, x}];
         return count;
     }
-
-    CSoftRasterizer r;
-    test::GuardedSurface target, zbuffer;
-    CBufferSurface texture;
 };
 
-constexpr uint32_t kLinear = 0x8;            // Textured
-constexpr uint32_t kPerspective = 0x20000A;  // + FastPerspective, InterpolateW
-constexpr uint32_t kZLinear = 0x10E;         // Zi32 Textured
-constexpr uint32_t kZPerspective = 0x20010E; // Zi32 FastPerspective
-constexpr uint32_t kGouraud = CAPS_GOURAUD_MONO;
-
-const uint32_t kAllCaps[] = {kLinear,  kLinear | kGouraud,  kPerspective,  kPerspective | kGouraud,
-                             kZLinear, kZLinear | kGouraud, kZPerspective, kZPerspective | kGouraud};
 const uint32_t kClasses[] = {CLASS_PENTIUM_MMX, CLASS_PENTIUM_II};
-
-// The distance of (cx, cy) from the nearest edge line of the polygon.
-double EdgeDistance(const std::vector<Vertex>& p, double cx, double cy)
-{
-    double best = 1e9;
-    for (size_t i = 0; i < p.size(); ++i)
-    {
-        const Vertex& a = p[i];
-        const Vertex& b = p[(i + 1) % p.size()];
-        const double ex = double(b.x) - a.x, ey = double(b.y) - a.y;
-        const double length = std::sqrt(ex * ex + ey * ey);
-        if (length > 0)
-            best = std::min(best, std::fabs((cx - a.x) * ey - (cy - a.y) * ex) / length);
-    }
-    return best;
-}
 } // namespace
 
 // Both families' routines cover what the portable routines cover, pixel for pixel, on triangles
@@ -397,10 +259,10 @@ TEST(PentiumTriangles, EdgeValuesAtEachLineCentre)
             for (const std::vector<Vertex>& t : triangles)
             {
                 f.Pentium(classByte, caps);
-                const std::vector<MmxCall>& calls = f.Draw(t);
+                const std::vector<Call>& calls = f.Draw(t);
                 ASSERT_FALSE(calls.empty());
                 int expectedLine = calls.front().line;
-                for (const MmxCall& call : calls)
+                for (const Call& call : calls)
                 {
                     EXPECT_EQ(call.line, expectedLine) << "lines follow on without a gap";
                     ++expectedLine;
@@ -431,10 +293,10 @@ TEST(PentiumTriangles, DepthOnlyPairSetsTheZRowsOnly)
     g_trapezoid = TrapezoidZi32b15MX;
     S().MmxTargetRow = nullptr;
     const std::vector<Vertex> t = {{4, 4, 0.5f}, {40, 10, 0.25f}, {10, 30, 0.125f}};
-    const std::vector<MmxCall>& calls = f.Draw(t);
+    const std::vector<Call>& calls = f.Draw(t);
     ASSERT_FALSE(calls.empty());
     int line = calls.front().zLine;
-    for (const MmxCall& call : calls)
+    for (const Call& call : calls)
     {
         EXPECT_EQ(call.line, -1);
         EXPECT_EQ(call.zLine, line++);
@@ -506,9 +368,9 @@ TEST(PentiumTriangles, CollinearTrianglesConvertSafely)
         for (uint32_t caps : kAllCaps)
         {
             f.Pentium(classByte, caps);
-            const std::vector<MmxCall>& calls = f.Draw({{1.25f, 1.25f}, {21.25f, 21.25f}, {41.25f, 41.25f}});
+            const std::vector<Call>& calls = f.Draw({{1.25f, 1.25f}, {21.25f, 21.25f}, {41.25f, 41.25f}});
             EXPECT_EQ(TrapezoidCalls().size(), 1u);
-            for (const MmxCall& call : calls)
+            for (const Call& call : calls)
             {
                 EXPECT_GE(call.left, 0);
                 EXPECT_LE(call.right, 64);
@@ -553,9 +415,9 @@ TEST(PentiumTriangles, TrapezoidOfNoLineDrawsNothing)
             s.MmxNextLeftEdge = &left;
             s.MmxNextRightEdge = &right;
             s.MmxTargetRow = s.TargetPixels;
-            MmxCalls().clear();
+            SpanCalls().clear();
             g_trapezoid();
-            EXPECT_TRUE(MmxCalls().empty());
+            EXPECT_TRUE(SpanCalls().empty());
             EXPECT_EQ(s.MmxTargetRow, s.TargetPixels);
             EXPECT_EQ(s.MmxNextLeftEdge, nullptr);
         }
@@ -570,9 +432,9 @@ TEST(PentiumTriangles, ColumnsClippedToTheViewport)
     for (uint32_t classByte : kClasses)
     {
         f.Pentium(classByte, kPerspective);
-        const std::vector<MmxCall>& calls = f.Draw({{-30, 0}, {25, 20}, {-30, 45}});
+        const std::vector<Call>& calls = f.Draw({{-30, 0}, {25, 20}, {-30, 45}});
         ASSERT_FALSE(calls.empty());
-        for (const MmxCall& call : calls)
+        for (const Call& call : calls)
         {
             EXPECT_GE(call.left, 10);
             EXPECT_LE(call.right, 51);
@@ -584,7 +446,7 @@ TEST(PentiumTriangles, ColumnsClippedToTheViewport)
         EXPECT_GT(calls.front().line, 4);
         EXPECT_EQ(calls.front().left, 10);
         f.Draw({{60, 8}, {90, 20}, {70, 30}});
-        EXPECT_TRUE(MmxCalls().empty());
+        EXPECT_TRUE(SpanCalls().empty());
     }
     f.r.SetViewport(CScreenRect(0, 0, 63, 47));
 }
@@ -612,7 +474,7 @@ TEST(PentiumTriangles, AnyFloatsKeepTheSpansInTheViewport)
         for (uint32_t classByte : kClasses)
         {
             f.Pentium(classByte, kAllCaps[n % 8]);
-            for (const MmxCall& call : f.Draw(polygon))
+            for (const Call& call : f.Draw(polygon))
             {
                 ASSERT_GE(call.left, 3);
                 ASSERT_LT(call.left, call.right);
