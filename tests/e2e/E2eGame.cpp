@@ -131,7 +131,7 @@ void PrepareGameRun(const test::TempDir& dir, const char* sample, const std::str
     std::filesystem::copy(sample, dir / "Datas", std::filesystem::copy_options::recursive);
     test::MakeDirs(dir / "inst/bin");
     test::WriteFile(dir / "inst/bin/config.ini",
-                    "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n" + extraOptions);
+                    "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\nbScreenResolution=2\r\n" + extraOptions);
     SetProgramPath(dir / "inst/bin/game");
     setenv("ALDANE_E2E_LOG", (dir / "inst/bin/report.log").c_str(), 1);
 }
