@@ -16,16 +16,17 @@ endforeach()
 # The objects: on the bench (SangleCourte ... Caillou, the last two a pair that no rule takes)
 # and the results of their rules. Each has its inventory picture "Spr\O_<name>.SPR" (made a core
 # item by the in-game interface's script) and, for the bench's, a flat sheet placed on the
-# 640 x 480 picture of the bench, two rows of six. The sheets' first two letters differ: a
-# scene's sprite warps share saved states by them.
+# picture of the bench in the slots it leaves (tools/datatool/ViewArt.cpp: six at the back, five
+# in front, 160 pixels apart). The sheets' first two letters differ: a scene's sprite warps share
+# saved states by them.
 foreach(object SangleCourte SangleMoyenne SangleLongue Casserole FruitDeGladiata FruitDeVoracia
                MelangeGladiataVoracia BidonDAcide BidonVide CotonLunaire Fulmicoton TonneletDePoudre
                BarreDeFer PoudreAFusil Plume Caillou)
   aldane_sample_output(CMN/CMN/Spr/O_${object}.SPR COMMAND datatool atelier-art O_${object}.SPR @OUTPUT@)
 endforeach()
-foreach(entry "B0|SangleCourte|24,60" "B1|SangleMoyenne|124,60" "B2|Casserole|224,60" "B3|FruitDeGladiata|324,60"
-              "B4|FruitDeVoracia|424,60" "B5|BidonDAcide|524,60" "B6|CotonLunaire|24,290" "B7|TonneletDePoudre|124,290"
-              "B8|BarreDeFer|224,290" "B9|Plume|324,290" "BA|Caillou|424,290")
+foreach(entry "B0|SangleCourte|67,135" "B1|SangleMoyenne|227,135" "B2|Casserole|387,135" "B3|FruitDeGladiata|547,135"
+              "B4|FruitDeVoracia|707,135" "B5|BidonDAcide|867,135" "B6|CotonLunaire|67,375" "B7|TonneletDePoudre|227,375"
+              "B8|BarreDeFer|387,375" "B9|Plume|547,375" "BA|Caillou|707,375")
   string(REPLACE "|" ";" parts "${entry}")
   list(GET parts 0 prefix)
   list(GET parts 1 object)
@@ -33,9 +34,9 @@ foreach(entry "B0|SangleCourte|24,60" "B1|SangleMoyenne|124,60" "B2|Casserole|22
   aldane_sample_output(CMN/CMN/Spr/${prefix}_${object}OnBench.SPR
     COMMAND datatool atelier-art O_${object}.SPR @OUTPUT@ ${place})
 endforeach()
-# The bench seen from above, with a lighter band along the bottom where the zone back lies.
+# The bench seen from above, the way back along its bottom.
 aldane_sample_output(CMN/CMN/Pics/Bench.jpg
-  COMMAND datatool view-draw @OUTPUT@ 640 480 --label ETABLI --exit 0,400,640,480)
+  COMMAND datatool view-draw @OUTPUT@ 1024 768 --view bench)
 
 # The page's sounds, short tones each.
 aldane_sample_output(CMN/CMN/WAV/MauvaiseCombi.wav COMMAND datatool tone @OUTPUT@ 22050 1 220:120 165:200)

@@ -1,16 +1,19 @@
-# The panoramas of Level1's three scenes (hall, workshop, attic): six generated faces each, every
-# cube face its own colour with its number, a grid, "TOP" along its top edge, the scene's name and
-# (on the side faces) a horizon line, so that a misplaced or turned face shows at a glance.
-# Faces are drawn by "datatool face-draw" into the build tree and packed by "datatool jp6-build".
+# The panoramas of Level1's three scenes: the hall, the workshop and the attic, drawn as rooms by
+# "datatool face-draw --room" (tools/datatool/RoomArt.cpp: the furniture where the zones of
+# levels/Level1.txt lie; each face keeps its number on a patch of its own colour near its top-left
+# corner, so that a misplaced or turned face shows). Faces are drawn into the build tree and packed
+# by "datatool jp6-build".
 set(ALDANE_SAMPLE_FACES ${CMAKE_CURRENT_BINARY_DIR}/faces)
-foreach(scene Warp_1 Warp_2 Warp_3)
-  string(TOUPPER ${scene} label)
+foreach(entry "Warp_1|hall" "Warp_2|workshop" "Warp_3|attic")
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 scene)
+  list(GET parts 1 room)
   set(faces)
   foreach(face 0 1 2 3 4 5)
     set(out ${ALDANE_SAMPLE_FACES}/${scene}_${face}.ppm)
     add_custom_command(OUTPUT ${out}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${ALDANE_SAMPLE_FACES}
-      COMMAND datatool face-draw ${out} ${face} --size 768 --label ${label}
+      COMMAND datatool face-draw ${out} ${face} --size 768 --room ${room}
       DEPENDS datatool
       VERBATIM)
     list(APPEND faces ${out})

@@ -1,14 +1,17 @@
-# The zoom views' documents and the cabinet of puzzles, drawn by "datatool view-draw" (the puzzle
-# screens' own pictures come from puzzle_art.cmake). The puzzles' sound events are tones.
+# The zoom views' pictures, drawn by "datatool zoom-art" for the 1024 x 768 screen they fill, and
+# the cabinet of puzzles, drawn by "datatool view-draw" (the puzzle screens' own pictures come
+# from puzzle_art.cmake). The puzzles' sound events are tones.
 
-# The documents.
-aldane_sample_output(CMN/CMN/Pics/LettreDechiree.jpg COMMAND datatool view-draw @OUTPUT@ 400 300 --label LETTER)
-aldane_sample_output(CMN/CMN/Pics/PapierBrule.jpg COMMAND datatool view-draw @OUTPUT@ 400 300 --label ASHES)
-aldane_sample_output(CMN/CMN/Pics/LivresFormules.jpg COMMAND datatool view-draw @OUTPUT@ 640 480 --label BOOKS)
+# The close-ups: the torn letter from the chest, the hearth with the paper that burns in it, the
+# uncle's bookcase.
+foreach(picture LettreDechiree.jpg PapierBrule.jpg LivresFormules.jpg)
+  aldane_sample_output(CMN/CMN/Pics/${picture} COMMAND datatool zoom-art ${picture} @OUTPUT@)
+endforeach()
+aldane_sample_output(CMN/CMN/Spr/CA_lettre_brulee.SPR COMMAND datatool zoom-art CA_lettre_brulee.SPR @OUTPUT@)
 
-# The cabinet of optional puzzles.
+# The cabinet of optional puzzles, its drawers each with the sign of its puzzle.
 aldane_sample_output(CMN/CMN/Pics/Cabinet.jpg
-  COMMAND datatool view-draw @OUTPUT@ 640 480 --label CABINET --exit 0,400,640,480)
+  COMMAND datatool view-draw @OUTPUT@ 1024 768 --view cabinet)
 
 # The puzzles' sound events.
 aldane_sample_output(CMN/CMN/WAV/P_ButtonClick.wav COMMAND datatool tone @OUTPUT@ 22050 1 1200:30)

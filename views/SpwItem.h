@@ -214,6 +214,11 @@ public:
     void SetPaused(bool paused) { m_bPaused = paused; }
     bool IsPaused() const { return m_bPaused; }
     const char* GetCurrentAnimName() const;
+    // The frame of the sprite file that the current animation shows; -1 without an animation.
+    int32_t GetDrawnFrame() const;
+    // The loaded sprite file's block (a sheet or a sprite warp, as IsSheet tells), for the sprite
+    // library's queries; null when nothing is loaded.
+    const void* GetSpriteData() const { return m_bSheet ? m_Sheet.GetSheet() : m_WarpObject.GetSheet(); }
     const std::string& GetSpriteFile() const { return m_SpriteFile; }
     int32_t GetFrameCount() const { return m_FrameCount; }
     int32_t GetFrameDuration() const { return m_FrameDuration; }

@@ -354,6 +354,12 @@ SpwAnimation* CSpwItem::CurrentAnimation() const
 
 const char* CSpwItem::GetCurrentAnimName() const { return CurrentAnimation() ? m_CurrentAnimation.c_str() : nullptr; }
 
+int32_t CSpwItem::GetDrawnFrame() const
+{
+    const SpwAnimation* anim = CurrentAnimation();
+    return anim ? anim->m_Frame : -1;
+}
+
 int32_t CSpwItem::GetPhaseFirstFrame(const char* animation, int32_t phase) const
 {
     if (!m_pAnimations || !animation)

@@ -39,6 +39,8 @@ public:
     virtual bool HitTest(int32_t x, int32_t y);
     // The scene's view item (panorama or fixed view) that the corners refer to; false for null.
     bool SetWarp(CItem* viewItem);
+    // The twelve floats of the corners (corner 0 to 3, x, y, z each); null after Release.
+    const float* GetCorners() const { return m_pCorners; }
 
     static bool RegisterLoader();
     static bool Loader(int file, void** data);

@@ -64,6 +64,8 @@ struct ToolRun
 ToolRun Datatool(const TempDir& dir, const std::string& args, const std::string& setup = "");
 
 void WriteFile(const std::string& path, const std::string& bytes);
+// The picture size that a JPEG's start-of-frame segment gives; false when the bytes hold none.
+bool JpegSize(const std::string& bytes, int& width, int& height);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 void MakeDirs(const std::string& path);

@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -210,3 +211,108 @@ void Text(Image& image, const char* text, int cx, int top, int scale, Colour c)
         }
 }
 } // namespace datatool
+
+namespace datatool::draw
+{
+double Hash(int a, int b)
+{
+    uint32_t h = uint32_t(a) * 374761393u + uint32_t(b) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return double((h ^ (h >> 16)) & 0xFFFFFF) / double(0x1000000);
+}
+
+double Noise(double x, double y)
+{
+    const int ix = int(std::floor(x)), iy = int(std::floor(y));
+    const double fx = x - ix, fy = y - iy, sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+    const double a = Hash(ix, iy), b = Hash(ix + 1, iy), c = Hash(ix, iy + 1), d = Hash(ix + 1, iy + 1);
+    return a + (b - a) * sx + (c - a) * sy + (a - b - c + d) * sx * sy;
+}
+
+Colour Mix(Colour a, Colour b, int percentOfB)
+{
+    auto m = [&](uint8_t x, uint8_t y) { return uint8_t((x * (100 - percentOfB) + y * percentOfB) / 100); };
+    return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b)};
+}
+
+Colour Scale(Colour c, double factor)
+{
+    auto s = [&](uint8_t v) { return uint8_t(std::clamp(v * factor + 0.5, 0.0, 255.0)); };
+    return {s(c.r), s(c.g), s(c.b)};
+}
+
+void Paint(Image& image, int x0, int y0, int x1, int y1, const std::function<bool(double x, double y)>& inside,
+           Colour c, double opacity)
+{
+    static const double kSamples[4][2] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
+    for (int y = std::max(y0, 0); y < std::min<int>(y1, int(image.height)); ++y)
+        for (int x = std::max(x0, 0); x < std::min<int>(x1, int(image.width)); ++x)
+        {
+            int covered = 0;
+            for (const auto& s : kSamples)
+                covered += inside(x + s[0], y + s[1]) ? 1 : 0;
+            if (covered == 0)
+                continue;
+            const double a = opacity * covered / 4.0;
+            uint8_t* p = &image.pixels[(size_t(y) * image.width + x) * image.channels];
+            p[0] = uint8_t(p[0] + (c.r - p[0]) * a + 0.5);
+            p[1] = uint8_t(p[1] + (c.g - p[1]) * a + 0.5);
+            p[2] = uint8_t(p[2] + (c.b - p[2]) * a + 0.5);
+        }
+}
+
+void Ellipse(Image& image, double cx, double cy, double rx, double ry, Colour c, double opacity)
+{
+    Paint(image, int(cx - rx) - 1, int(cy - ry) - 1, int(cx + rx) + 2, int(cy + ry) + 2,
+          [=](double x, double y) { return (x - cx) * (x - cx) / (rx * rx) + (y - cy) * (y - cy) / (ry * ry) <= 1.0; },
+          c, opacity);
+}
+
+void Disc(Image& image, double cx, double cy, double r, Colour c, double opacity)
+{
+    Ellipse(image, cx, cy, r, r, c, opacity);
+}
+
+void Line(Image& image, double ax, double ay, double bx, double by, double thickness, Colour c, double opacity)
+{
+    const double dx = bx - ax, dy = by - ay, length2 = dx * dx + dy * dy, half = thickness / 2;
+    Paint(image, int(std::min(ax, bx) - half) - 1, int(std::min(ay, by) - half) - 1, int(std::max(ax, bx) + half) + 2,
+          int(std::max(ay, by) + half) + 2,
+          [=](double x, double y) {
+              const double t = length2 > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / length2, 0.0, 1.0) : 0.0;
+              const double px = ax + t * dx - x, py = ay + t * dy - y;
+              return px * px + py * py <= half * half;
+          },
+          c, opacity);
+}
+
+void Polygon(Image& image, const std::vector<std::pair<double, double>>& points, Colour c, double opacity)
+{
+    if (points.size() < 3)
+        return;
+    double x0 = points[0].first, x1 = x0, y0 = points[0].second, y1 = y0;
+    for (const auto& [x, y] : points)
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    Paint(image, int(x0) - 1, int(y0) - 1, int(x1) + 2, int(y1) + 2,
+          [&](double x, double y) {
+              bool in = false;
+              for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++)
+              {
+                  const auto& [xi, yi] = points[i];
+                  const auto& [xj, yj] = points[j];
+                  if ((yi > y) != (yj > y) && x < xi + (y - yi) * (xj - xi) / (yj - yi))
+                      in = !in;
+              }
+              return in;
+          },
+          c, opacity);
+}
+
+void Frame(Image& image, int x0, int y0, int x1, int y1, int thickness, Colour c)
+{
+    Fill(image, x0, y0, x1, y0 + thickness, c);
+    Fill(image, x0, y1 - thickness, x1, y1, c);
+    Fill(image, x0, y0, x0 + thickness, y1, c);
+    Fill(image, x1 - thickness, y0, x1, y1, c);
+}
+} // namespace datatool::draw

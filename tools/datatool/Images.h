@@ -2,7 +2,9 @@
 // 8-bit channels.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace datatool
@@ -27,6 +29,30 @@ struct Colour
 void Fill(Image& image, int x0, int y0, int x1, int y1, Colour c);
 // Text of the 8 x 16 bitmap font, each glyph pixel a scale x scale square, centred on (cx, top).
 void Text(Image& image, const char* text, int cx, int top, int scale, Colour c);
+// Shapes with smooth edges, for the pictures drawn as places (rooms, views, close-ups).
+namespace draw
+{
+// A value in [0, 1) for a pair of integers, the same on every run.
+double Hash(int a, int b);
+// Smooth value noise in [0, 1) over the plane, one cell a unit.
+double Noise(double x, double y);
+// The colour a percent of the way from a to b.
+Colour Mix(Colour a, Colour b, int percentOfB);
+// The colour with each channel multiplied by the factor (clamped to 255).
+Colour Scale(Colour c, double factor);
+// Paints the pixels of the box x0 <= x < x1, y0 <= y < y1 that the shape covers, each blended by
+// the share of its four sub-pixel samples inside (smooth edges), at the given opacity.
+void Paint(Image& image, int x0, int y0, int x1, int y1, const std::function<bool(double x, double y)>& inside,
+           Colour c, double opacity = 1.0);
+void Disc(Image& image, double cx, double cy, double r, Colour c, double opacity = 1.0);
+void Ellipse(Image& image, double cx, double cy, double rx, double ry, Colour c, double opacity = 1.0);
+// A line of the thickness from (ax, ay) to (bx, by), with round ends.
+void Line(Image& image, double ax, double ay, double bx, double by, double thickness, Colour c, double opacity = 1.0);
+// A polygon of (x, y) points, filled by the even-odd rule.
+void Polygon(Image& image, const std::vector<std::pair<double, double>>& points, Colour c, double opacity = 1.0);
+// A frame of the thickness just inside the box.
+void Frame(Image& image, int x0, int y0, int x1, int y1, int thickness, Colour c);
+} // namespace draw
 
 // The file's bytes.
 std::vector<uint8_t> EncodePpm(const Image& image);  // P6, maxval 255 (alpha dropped)

@@ -1,20 +1,28 @@
-// The sample's panorama faces, drawn so that a face in the wrong place or turned the wrong way
-// shows at a glance: each cube face its own colour, a grid, its number large in the middle, the
-// word "TOP" along its top edge, the scene's name, and on the four side faces a horizon line.
+// Panorama faces and still pictures of the sample.
 //
-//   face-draw OUT FACE [--size N] [--label TEXT]   OUT is PNG when it ends in ".png", JPEG when it
-//                                                  ends in ".jpg", else PPM
+//   face-draw OUT FACE [--size N] [--room NAME | --label TEXT]
+//       OUT is PNG when it ends in ".png", JPEG when it ends in ".jpg", else PPM. With --room, the
+//       face of one of the sample's rooms (hall, workshop, attic: tools/datatool/RoomArt.cpp);
+//       otherwise a plain face drawn so that a face in the wrong place or turned the wrong way
+//       shows at a glance: each cube face its own colour, a grid, its number large in the middle,
+//       the word "TOP" along its top edge, the label, and on the four side faces a horizon line.
 //
-// The still pictures of the sample's fixed views are drawn the same way: one colour, a grid, the
-// label, and a lighter band where a zone leads out of the view.
+//   view-draw OUT.jpg WIDTH HEIGHT [--view NAME | [--label TEXT] [--exit X0,Y0,X1,Y1]]
+//       With --view, one of the sample's fixed views (desk, bench, cabinet:
+//       tools/datatool/ViewArt.cpp); otherwise a plain picture: one colour, a grid, the label, and
+//       a lighter band where a zone leads out of the view.
 //
-//   view-draw OUT.jpg WIDTH HEIGHT [--label TEXT] [--exit X0,Y0,X1,Y1]
+//   place-zones NAME
+//       The zones of the clickable things of a room or a fixed view, as the level description's
+//       lines ("item NAME type=CZoneItem corners=..."): what sample/levels/Level1.txt repeats.
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/Images.h"
+#include "tools/datatool/Places.h"
 
 #include "platform/jpeg/Jpeg.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,10 +74,16 @@ int FaceDraw(const std::vector<std::string>& args)
 {
     std::vector<std::string> positional;
     int size = 768;
-    std::string label;
+    std::string label, room;
     for (size_t i = 0; i < args.size(); ++i)
     {
-        if (args[i] == "--size" && i + 1 < args.size())
+        if (args[i] == "--room" && i + 1 < args.size())
+        {
+            room = args[++i];
+            if (!IsRoom(room))
+                return BadOption("face-draw", "--room", room);
+        }
+        else if (args[i] == "--size" && i + 1 < args.size())
         {
             const std::string& value = args[++i];
             size = std::atoi(value.c_str());
@@ -87,7 +101,7 @@ int FaceDraw(const std::vector<std::string>& args)
     const long face = std::strtol(positional[1].c_str(), &end, 10);
     if (positional[1].empty() || *end || face < 0 || face > 5)
         return Usage("face-draw");
-    const Image image = DrawFace(int(face), size, label);
+    const Image image = room.empty() ? DrawFace(int(face), size, label) : DrawRoomFace(room, int(face), size);
     const std::string& out = positional[0];
     std::vector<uint8_t> bytes;
     if (out.size() > 4 && out.compare(out.size() - 4, 4, ".png") == 0)
@@ -132,11 +146,17 @@ Image DrawView(int width, int height, const std::string& label, const int (&exit
 int ViewDraw(const std::vector<std::string>& args)
 {
     std::vector<std::string> positional;
-    std::string label;
+    std::string label, view;
     int exit[4] = {0, 0, 0, 0};
     for (size_t i = 0; i < args.size(); ++i)
     {
-        if (args[i] == "--label" && i + 1 < args.size())
+        if (args[i] == "--view" && i + 1 < args.size())
+        {
+            view = args[++i];
+            if (!IsFixedView(view))
+                return BadOption("view-draw", "--view", view);
+        }
+        else if (args[i] == "--label" && i + 1 < args.size())
             label = args[++i];
         else if (args[i] == "--exit" && i + 1 < args.size())
         {
@@ -152,7 +172,7 @@ int ViewDraw(const std::vector<std::string>& args)
     const int width = std::atoi(positional[1].c_str()), height = std::atoi(positional[2].c_str());
     if (width < 16 || height < 16 || width > 4096 || height > 4096)
         return Usage("view-draw");
-    const Image image = DrawView(width, height, label, exit);
+    const Image image = view.empty() ? DrawView(width, height, label, exit) : DrawFixedView(view, width, height);
     std::vector<unsigned char> bytes;
     if (!JpegEncode(image.pixels.data(), width, height, width * 3, JPEG_COLOR_RGB, 95, bytes))
         return Fail("view-draw", "cannot encode " + positional[0]);
@@ -161,10 +181,37 @@ int ViewDraw(const std::vector<std::string>& args)
     return 0;
 }
 
-Register viewDraw("view-draw", "OUT.jpg WIDTH HEIGHT [--label TEXT] [--exit X0,Y0,X1,Y1]   a sample fixed view's picture",
+int PlaceZonesCommand(const std::vector<std::string>& args)
+{
+    if (args.size() != 1)
+        return Usage("place-zones");
+    const std::vector<PlaceZone> zones = IsRoom(args[0]) ? RoomZones(args[0]) : FixedViewZones(args[0]);
+    if (zones.empty())
+        return BadOption("place-zones", "NAME", args[0]);
+    for (const PlaceZone& zone : zones)
+    {
+        std::string line = "item " + zone.name + " type=CZoneItem corners=";
+        for (size_t k = 0; k < zone.corners.size(); ++k)
+        {
+            char number[64];
+            const Point3& c = zone.corners[k];
+            std::snprintf(number, sizeof number, "%s%g,%g,%g", k ? "," : "", std::round(c.x * 1000) / 1000 + 0.0,
+                          std::round(c.y * 1000) / 1000 + 0.0, std::round(c.z * 1000) / 1000 + 0.0);
+            line += number;
+        }
+        std::printf("%s\n", line.c_str());
+    }
+    return 0;
+}
+
+Register viewDraw("view-draw",
+                  "OUT.jpg WIDTH HEIGHT [--view NAME | [--label TEXT] [--exit X0,Y0,X1,Y1]]   a sample fixed view's picture",
                   ViewDraw);
 
-Register faceDraw("face-draw", "OUT FACE [--size N] [--label TEXT]   a sample panorama face (PNG when OUT ends in .png, JPEG in .jpg, else PPM)",
+Register faceDraw("face-draw",
+                  "OUT FACE [--size N] [--room NAME | --label TEXT]   a sample panorama face (PNG when OUT ends in .png, JPEG in .jpg, else PPM)",
                   FaceDraw);
+
+Register placeZones("place-zones", "NAME   the zones of a sample room's or fixed view's clickable things", PlaceZonesCommand);
 } // namespace
 } // namespace datatool

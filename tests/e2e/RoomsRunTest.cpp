@@ -1,0 +1,387 @@
+// The sample's places in the game itself: the game application starts in a process of its own on
+// a copy of the sample data, and the run visits every clickable thing of the three rooms and the
+// three fixed views. For each, the view is turned towards it (in a room), the mouse goes to where
+// the thing is drawn (a zone's corners projected, a sprite's frame rectangle) and the thing must
+// take the mouse there. Then it opens the hall's fireplace and the workshop's shelf by clicking
+// them: each close-up shows its picture and its texts (the fireplace's burning paper too), and
+// BackToGame closes it. Last, each fixed view is left by the lower part of its way back, which
+// lies in the panorama's turning strip: the workshop must come back level and ahead.
+//
+// ALDANE_E2E_SHOTS=<folder> keeps a picture of every place and close-up visited.
+#include "core/Core.h"
+#include "display/Input.h"
+#include "game/puzzles/ZoomPages.h"
+#include "platform/input/InputEvents.h"
+#include "platform/system/Process.h"
+#include "scene/Scene.h"
+#include "scene/SprItem.h"
+#include "scene/Widget.h"
+#include "support/TestSupport.h"
+#include "views/ZoneItem.h"
+#include "E2eDriver.h"
+#include "E2eGame.h"
+#include "E2eScene.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+
+namespace
+{
+constexpr double DRIVER_LIMIT_SECONDS = 240.0;
+
+// A clickable thing: its scene, its item's name, and whether it is a sprite (else a zone).
+struct Thing
+{
+    const char* scene;
+    const char* name;
+    bool sprite;
+};
+
+const Thing kThings[] = {
+    {"Warp_1", "ToWarp2", false},        {"Warp_1", "Board", false},          {"Warp_1", "Fireplace", false},
+    {"Warp_1", "ToWarp3", false},        {"Warp_1", "Distrib", false},        {"Warp_1", "Throw", false},
+    {"Warp_1", "Fan", true},             {"Warp_2", "ToWarp1", false},        {"Warp_2", "ToDesk", false},
+    {"Warp_2", "ToCabinet", false},      {"Warp_2", "Shelf", false},          {"Warp_2", "ToBench", false},
+    {"Warp_3", "ToWarp1", false},        {"Warp_3", "ToCloseup", false},      {"Warp_3", "AtticDoor", false},
+    {"Warp_3", "Window", false},         {"Desk", "DeskBook", false},         {"Desk", "DeskKey", true},
+    {"Desk", "DeskNote", true},          {"Desk", "DeskMushroom", true},      {"Desk", "Leave", false},
+    {"Bench", "BenchSangleCourte", true}, {"Bench", "BenchSangleMoyenne", true}, {"Bench", "BenchCasserole", true},
+    {"Bench", "BenchFruitDeGladiata", true}, {"Bench", "BenchFruitDeVoracia", true}, {"Bench", "BenchBidonDAcide", true},
+    {"Bench", "BenchCotonLunaire", true}, {"Bench", "BenchTonneletDePoudre", true}, {"Bench", "BenchBarreDeFer", true},
+    {"Bench", "BenchPlume", true},       {"Bench", "BenchCaillou", true},     {"Bench", "Leave", false},
+    {"Cabinet", "DrawerTaps", false},    {"Cabinet", "DrawerGrid", false},    {"Cabinet", "DrawerLevers", false},
+    {"Cabinet", "DrawerShapes", false},  {"Cabinet", "DrawerEducator", false}, {"Cabinet", "DrawerControlBox", false},
+    {"Cabinet", "DrawerScale", false},   {"Cabinet", "Leave", false},
+};
+constexpr int kThingCount = int(sizeof kThings / sizeof kThings[0]);
+
+// The close-ups opened from the rooms: the zone clicked and the texts the close-up shows.
+struct CloseUp
+{
+    const char* scene;
+    const char* zone;
+    const char* texts;
+};
+const CloseUp kCloseUps[] = {{"Warp_1", "Fireplace", "2103 2104"}, {"Warp_2", "Shelf", "2105"}};
+constexpr int kCloseUpCount = int(sizeof kCloseUps / sizeof kCloseUps[0]);
+
+const char* const kFixedViews[] = {"Desk", "Bench", "Cabinet"};
+constexpr int kFixedViewCount = 3;
+
+enum Phase
+{
+    START,
+    THING_SCENE,
+    THING_LOOK,
+    THING_HOVER,
+    THING_CHECK,
+    CLOSEUP_SCENE,
+    CLOSEUP_MOVE,
+    CLOSEUP_PRESS,
+    CLOSEUP_OPEN,
+    CLOSEUP_SHOT,
+    CLOSEUP_CLOSE,
+    LEAVE_SCENE,
+    LEAVE_PRESS,
+    LEAVE_RELEASE,
+    LEAVE_ARRIVED,
+    DONE,
+};
+
+int g_phase = START;
+int g_index = 0;
+int g_widgetPhase = 0;
+bool g_released = false;
+e2e::Mark g_mark;
+std::deque<std::string> g_widgets;
+
+using e2e::Fail;
+
+CCore* Core() { return CCore::PeekCore(); }
+
+std::string CurrentScene()
+{
+    CCore* core = Core();
+    const char* scene = core && core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
+    return scene ? scene : "";
+}
+
+void Next(int phase)
+{
+    g_phase = phase;
+    g_mark.Set();
+}
+
+void Shot(const std::string& name)
+{
+    CCore* core = Core();
+    e2e::WriteShot(name, e2e::ReadBackBuffer(), uint32_t(core->GetScreenWidth()), uint32_t(core->GetScreenHeight()));
+}
+
+// Goes to the scene unless it is current; true once it is current and shown.
+bool InScene(const char* scene)
+{
+    if (CurrentScene() == scene && Core()->GetCurrentInterface() == Core()->GetMainInterface() && g_mark.Waited(300))
+        return true;
+    if (CurrentScene() != scene && g_mark.Waited(200))
+    {
+        const bool fixed = scene[0] != 'W';
+        e2e::RunOrFail(("SetStateLevel('Level1', 'Level1', '" + std::string(scene) + "', '" + (fixed ? "" : "Front") + "')").c_str());
+        g_mark.Set();
+    }
+    if (g_mark.Waited(e2e::HANG_MS))
+        Fail(std::string("no scene ") + scene);
+    return false;
+}
+
+void CentreMouse()
+{
+    CCore* core = Core();
+    e2e::MoveMouseTo(core->GetScreenWidth() / 2, core->GetScreenHeight() / 2);
+}
+
+// Turns the view towards a thing of a room; nothing on a fixed view.
+void LookAt(const Thing& thing)
+{
+    C3DVector direction;
+    if (thing.sprite ? e2e::SpriteDirection(thing.name, direction) : e2e::ZoneDirection(thing.name, direction))
+        e2e::LookAlong(direction);
+}
+
+bool PointOf(const Thing& thing, int& x, int& y)
+{
+    return thing.sprite ? e2e::SpritePoint(thing.name, x, y) : e2e::ZonePoint(thing.name, x, y);
+}
+
+void Drive(CTimedTask*)
+{
+    CCore* core = Core();
+    if (!core)
+        return;
+    switch (g_phase)
+    {
+    case START:
+        // The attic counts as visited: the guardian's greeting, which holds the zones while it
+        // plays, is another run's matter.
+        e2e::RunOrFail("GLOBAL.Visit('Warp_3') LoadLevel('Lvl\\\\Level1.lvl') SetStateLevel('Level1', 'Level1', 'Warp_1', 'Front')");
+        Next(THING_SCENE);
+        break;
+    // Every thing takes the mouse where it is drawn.
+    case THING_SCENE:
+        if (!InScene(kThings[g_index].scene))
+            return;
+        CentreMouse();
+        LookAt(kThings[g_index]);
+        Next(THING_LOOK);
+        break;
+    case THING_LOOK:
+    {
+        if (!g_mark.Waited(200))
+            return;
+        const Thing& thing = kThings[g_index];
+        int x = 0, y = 0;
+        if (!PointOf(thing, x, y))
+            Fail(std::string(thing.name) + " is not on the screen");
+        e2e::MoveMouseTo(x, y);
+        Next(THING_HOVER);
+        break;
+    }
+    case THING_HOVER:
+    {
+        const Thing& thing = kThings[g_index];
+        const std::string focus = (thing.sprite ? "SPW" : "ZCN") + std::string(thing.name);
+        if (core->GetPrevFocusName() != focus && core->GetFocusName() != focus)
+        {
+            if (g_mark.Waited(e2e::HANG_MS))
+                Fail(std::string(thing.scene) + ": " + thing.name + " does not take the mouse where it is drawn; the focus is '" +
+                     core->GetPrevFocusName() + "'");
+            return;
+        }
+        Shot(std::string(thing.scene) + "-" + thing.name);
+        Next(THING_CHECK);
+        break;
+    }
+    case THING_CHECK:
+        if (++g_index < kThingCount)
+        {
+            Next(THING_SCENE);
+            return;
+        }
+        std::fprintf(stderr, "every thing takes the mouse where it is drawn\n");
+        g_index = 0;
+        Next(CLOSEUP_SCENE);
+        break;
+    // The close-ups open on a click, with their pictures and texts.
+    case CLOSEUP_SCENE:
+    {
+        const CloseUp& c = kCloseUps[g_index];
+        if (!InScene(c.scene))
+            return;
+        CentreMouse();
+        LookAt({c.scene, c.zone, false});
+        Next(CLOSEUP_MOVE);
+        break;
+    }
+    case CLOSEUP_MOVE:
+    {
+        if (!g_mark.Waited(200))
+            return;
+        int x = 0, y = 0;
+        if (!e2e::ZonePoint(kCloseUps[g_index].zone, x, y))
+            Fail(std::string(kCloseUps[g_index].zone) + " is not on the screen");
+        e2e::MoveMouseTo(x, y);
+        Next(CLOSEUP_PRESS);
+        break;
+    }
+    case CLOSEUP_PRESS:
+        if (!g_mark.Waited(200))
+            return;
+        InjectMouseButton(0, true);
+        g_released = false;
+        Next(CLOSEUP_OPEN);
+        break;
+    case CLOSEUP_OPEN:
+    {
+        if (!g_released && g_mark.Waited(100))
+        {
+            InjectMouseButton(0, false);
+            g_released = true;
+        }
+        auto* page = dynamic_cast<CZoomerInterface*>(core->GetCurrentInterface());
+        if (!page)
+        {
+            if (g_mark.Waited(e2e::HANG_MS))
+                Fail(std::string(kCloseUps[g_index].zone) + " opens no close-up");
+            return;
+        }
+        std::string texts;
+        for (int32_t id : page->GetTexts())
+            texts += (texts.empty() ? "" : " ") + std::to_string(id);
+        if (texts != kCloseUps[g_index].texts)
+            Fail(std::string(kCloseUps[g_index].zone) + "'s close-up shows the texts '" + texts + "'");
+        if (!page->GetRoot() || !page->GetRoot()->m_pItem)
+            Fail(std::string(kCloseUps[g_index].zone) + "'s close-up has no picture");
+        Next(CLOSEUP_SHOT);
+        break;
+    }
+    case CLOSEUP_SHOT:
+    {
+        // The paper burns in a second and holds its last frame.
+        if (!g_mark.Waited(1500))
+            return;
+        if (auto* paper = dynamic_cast<CZoomPapierBruleInterface*>(core->GetCurrentInterface()))
+        {
+            CSprItem* letter = paper->GetBurntLetter();
+            if (!letter || letter->GetFrameCount() < 2 || letter->GetCurrentFrame() != letter->GetFrameCount() - 1)
+                Fail("the paper does not burn to its last frame");
+        }
+        Shot(std::string("closeup-") + kCloseUps[g_index].zone);
+        std::fprintf(stderr, "%s opens its close-up\n", kCloseUps[g_index].zone);
+        g_widgets = {"BackToGame"};
+        g_widgetPhase = 0;
+        Next(CLOSEUP_CLOSE);
+        break;
+    }
+    case CLOSEUP_CLOSE:
+        if (!e2e::ClickQueuedWidgets(g_widgets, g_widgetPhase, g_mark, 100))
+            return;
+        if (core->GetCurrentInterface() != core->GetMainInterface())
+        {
+            if (g_mark.Waited(e2e::HANG_MS))
+                Fail("the close-up does not close");
+            return;
+        }
+        if (++g_index < kCloseUpCount)
+        {
+            Next(CLOSEUP_SCENE);
+            return;
+        }
+        g_index = 0;
+        Next(LEAVE_SCENE);
+        break;
+    // Each fixed view left by the lower part of its way back: the workshop comes back level.
+    case LEAVE_SCENE:
+    {
+        if (!InScene(kFixedViews[g_index]))
+            return;
+        const float* c = nullptr;
+        if (CScene* scene = core->GetCurScenePtr())
+            if (auto* zone = dynamic_cast<CZoneItem*>(scene->FindItem("Leave")))
+                c = zone->GetCorners();
+        if (!c)
+            Fail(std::string(kFixedViews[g_index]) + " has no way back");
+        // Near the bottom of the band, in the middle.
+        const float bottom = std::max({c[1], c[4], c[7], c[10]}), top = std::min({c[1], c[4], c[7], c[10]});
+        e2e::MoveMouseTo(int((c[0] + c[3] + c[6] + c[9]) / 4), int(bottom - (bottom - top) * 0.1f));
+        Next(LEAVE_PRESS);
+        break;
+    }
+    case LEAVE_PRESS:
+        if (!g_mark.Waited(200))
+            return;
+        InjectMouseButton(0, true);
+        Next(LEAVE_RELEASE);
+        break;
+    case LEAVE_RELEASE:
+        if (!g_mark.Waited(100))
+            return;
+        InjectMouseButton(0, false);
+        Next(LEAVE_ARRIVED);
+        break;
+    case LEAVE_ARRIVED:
+    {
+        if (CurrentScene() != "Warp_2")
+        {
+            if (g_mark.Waited(e2e::HANG_MS))
+                Fail(std::string("still in ") + CurrentScene());
+            return;
+        }
+        if (!g_mark.Waited(1500))
+            return;
+        const e2e::Heading h = e2e::CameraHeading();
+        const bool level = std::fabs(h.yaw) < 1.0f && std::fabs(h.pitch) < 1.0f;
+        std::fprintf(stderr, "the workshop after the %s: %s\n", kFixedViews[g_index], level ? "level, ahead" : "askew");
+        if (!level)
+            std::fprintf(stderr, "yaw %.1f, pitch %.1f\n", h.yaw, h.pitch);
+        if (++g_index < kFixedViewCount)
+        {
+            Next(LEAVE_SCENE);
+            return;
+        }
+        e2e::RunOrFail("ExitGame()");
+        Next(DONE);
+        break;
+    }
+    default: break;
+    }
+}
+
+[[noreturn]] void RunGame() { e2e::RunGameApp({{"rooms e2e failed", &g_phase, DONE, &Drive, DRIVER_LIMIT_SECONDS}}); }
+} // namespace
+
+TEST(EndToEnd, TheRoomsShowTheirThingsWhereTheyTakeTheMouse)
+{
+    const char* sample = std::getenv("ALDANE_DATA_DIR");
+    ASSERT_NE(sample, nullptr);
+    test::TempDir dir;
+    // "sLoadAndSet" leaves the start to the scripts: no main menu over the level.
+    e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\n");
+    EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
+                "every thing takes the mouse where it is drawn\n"
+                "Fireplace opens its close-up\n"
+                "Shelf opens its close-up\n"
+                "the workshop after the Desk: level, ahead\n"
+                "the workshop after the Bench: level, ahead\n"
+                "the workshop after the Cabinet: level, ahead\n"
+                "ended");
+    // Opening the fireplace's close-up made its burning paper.
+    const std::string log = test::ReadFile(dir / "inst/bin/report.log");
+    EXPECT_EQ(log.find("CSprItem \\ Create"), std::string::npos) << log;
+    SetProgramPath("");
+}

@@ -1,0 +1,342 @@
+// datatool zoom-art NAME OUT: the pictures of the sample's close-ups (the zoom views), laid out for
+// the 1024 x 768 screen they fill (a zoom view centres its picture on the screen). NAME is the
+// data file's base name (any letter case):
+//   PapierBrule.jpg       the hearth close up: soot, firebricks, the ash heap and its embers
+//   CA_lettre_brulee.SPR  the paper burning in it, eight frames of 360 x 240 drawn at (332, 170): a
+//                         written sheet that the fire eats from its lower right corner, the last
+//                         frame the scrap that is left
+//   LivresFormules.jpg    the uncle's bookcase close up: the four books shown face out on the top
+//                         shelf and the four gilt spines on the second one, where the page's hot
+//                         spots lie, among plain books
+//   LettreDechiree.jpg    the torn letter from the chest on the chest's boards
+// The pictures carry no words: what the player reads comes from the string table.
+#include "tools/datatool/Datatool.h"
+#include "tools/datatool/Images.h"
+
+#include "platform/jpeg/Jpeg.h"
+#include "platform/spr/SprWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <strings.h>
+
+namespace datatool
+{
+namespace
+{
+const std::string COMMAND = "zoom-art";
+constexpr int WIDTH = 1024, HEIGHT = 768;
+
+using draw::Hash;
+using draw::Mix;
+using draw::Noise;
+using draw::Scale;
+
+Image Canvas(int width, int height, Colour fill)
+{
+    Image image;
+    image.width = uint32_t(width);
+    image.height = uint32_t(height);
+    image.channels = 3;
+    image.pixels.assign(size_t(width) * height * 3, 0);
+    Fill(image, 0, 0, width, height, fill);
+    return image;
+}
+
+// Every pixel from the function of its centre.
+template <typename F>
+void Shade(Image& image, F colourAt)
+{
+    for (uint32_t y = 0; y < image.height; ++y)
+        for (uint32_t x = 0; x < image.width; ++x)
+        {
+            const Colour c = colourAt(x + 0.5, y + 0.5);
+            uint8_t* p = &image.pixels[(size_t(y) * image.width + x) * 3];
+            p[0] = c.r, p[1] = c.g, p[2] = c.b;
+        }
+}
+
+// Lines of handwriting: loops of ink along the rows, as a hand writes without the words.
+void Handwriting(Image& image, double x0, double y0, double x1, double rows, double spacing, Colour ink, int seed)
+{
+    for (int row = 0; row < int(rows); ++row)
+    {
+        const double y = y0 + row * spacing;
+        const double end = x1 - (row % 4 == 3 ? (x1 - x0) * 0.4 : 0.0);
+        double x = x0 + (row == 0 ? 30 : 0);
+        while (x < end)
+        {
+            // A word: a run of small loops, then a gap.
+            const double length = 30 + 60 * Hash(row * 31 + int(x), seed);
+            for (double t = 0; t < length && x + t < end; t += 1.0)
+            {
+                const double a = (x + t) * 0.55 + seed;
+                const double h = 5.0 + 3.0 * Hash(int((x + t) / 7), row + seed);
+                draw::Line(image, x + t, y + h * std::sin(a), x + t + 1.0, y + h * std::sin(a + 0.55), 2.2, ink, 0.8);
+            }
+            x += length + 14;
+        }
+    }
+}
+
+// ---- The burnt paper.
+
+Image Hearth()
+{
+    Image image = Canvas(WIDTH, HEIGHT, {20, 16, 14});
+    Shade(image, [](double x, double y) {
+        // The firebricks at the back, the hearth's floor below a line.
+        if (y < 520)
+        {
+            const int row = int(y / 46);
+            const double shift = (row % 2) * 60;
+            const int column = int((x + shift) / 120);
+            const double fx = std::fmod(x + shift, 120.0), fy = std::fmod(y, 46.0);
+            Colour c = Scale({92, 44, 30}, 0.7 + 0.3 * Hash(row, column) + 0.15 * (Noise(x * 0.05, y * 0.05) - 0.5));
+            if (fx < 5 || fy < 5)
+                c = {40, 30, 26};
+            // Soot, darkest in the middle.
+            const double soot = std::exp(-((x - 512) * (x - 512) / 90000.0 + (y - 520) * (y - 520) / 60000.0));
+            return Scale(c, 1.0 - 0.8 * soot);
+        }
+        Colour c = Scale({70, 60, 56}, 0.8 + 0.3 * Noise(x * 0.03, y * 0.08));
+        return c;
+    });
+    // The ash heap and its embers.
+    draw::Paint(image, 0, 400, WIDTH, HEIGHT,
+                [](double x, double y) {
+                    const double top = 560 - 150 * std::exp(-(x - 512) * (x - 512) / 110000.0) - 20 * Noise(x * 0.02, 1.0);
+                    return y > top;
+                },
+                {130, 126, 120});
+    for (int k = 0; k < 260; ++k)
+    {
+        const double x = 120 + Hash(k, 7) * 780, y = 520 + Hash(k, 8) * 230;
+        const double heap = 560 - 150 * std::exp(-(x - 512) * (x - 512) / 110000.0);
+        if (y < heap + 10)
+            continue;
+        if (k % 5 == 0)
+            draw::Disc(image, x, y, 3 + 4 * Hash(k, 9), {240, 120, 40}, 0.8);
+        else
+            draw::Disc(image, x, y, 4 + 8 * Hash(k, 9), Scale({150, 146, 140}, 0.7 + 0.5 * Hash(k, 10)), 0.7);
+    }
+    // The firedogs either side.
+    for (double x : {150.0, 874.0})
+    {
+        Fill(image, int(x - 14), 380, int(x + 14), 700, {26, 24, 24});
+        draw::Disc(image, x, 370, 26, {30, 28, 28});
+    }
+    return image;
+}
+
+constexpr int PAPER_W = 360, PAPER_H = 240, PAPER_X = 332, PAPER_Y = 170, BURN_FRAMES = 8;
+
+// Frame k of the burning paper: the fire comes from the lower right corner and stops where the
+// scrap of the last frame begins.
+spr::Picture BurningPaper(int k)
+{
+    Image paper = Canvas(PAPER_W, PAPER_H, {236, 226, 200});
+    Shade(paper, [](double x, double y) { return Scale({236, 226, 200}, 0.93 + 0.1 * Noise(x * 0.05, y * 0.05)); });
+    Handwriting(paper, 30, 38, PAPER_W - 26, 7, 26, {50, 50, 90}, 3);
+    spr::Picture picture;
+    picture.width = PAPER_W;
+    picture.height = PAPER_H;
+    picture.pixels.resize(size_t(PAPER_W) * PAPER_H);
+    const double front = 0.05 + 0.5 * k / double(BURN_FRAMES - 1);
+    for (int y = 0; y < PAPER_H; ++y)
+        for (int x = 0; x < PAPER_W; ++x)
+        {
+            // How far the pixel lies from the lower right corner (0) towards the upper left (1),
+            // with a ragged edge; the sheet's own edges were already singed.
+            const double burn = ((PAPER_W - x) / double(PAPER_W) + (PAPER_H - y) / double(PAPER_H)) / 2 +
+                                0.06 * (Noise(x * 0.04, y * 0.04) - 0.5) + 0.02 * (Noise(x * 0.2, y * 0.2) - 0.5);
+            const double edge = std::min({x, y, PAPER_W - 1 - x, PAPER_H - 1 - y}) + 6 * Noise(x * 0.1, y * 0.1);
+            uint32_t pixel = 0;
+            if (burn >= front && edge > 2)
+            {
+                const uint8_t* p = &paper.pixels[(size_t(y) * PAPER_W + x) * 3];
+                Colour c = {p[0], p[1], p[2]};
+                if (burn < front + 0.012)
+                    c = {250, 140, 40}; // the glowing edge
+                else if (burn < front + 0.03)
+                    c = {40, 26, 18}; // char
+                else if (burn < front + 0.08)
+                    c = Mix(c, {120, 80, 40}, int(100 * (front + 0.08 - burn) / 0.05)); // scorched
+                if (edge < 6)
+                    c = Mix(c, {110, 80, 50}, 60);
+                pixel = 0xFF000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+            }
+            picture.pixels[size_t(y) * PAPER_W + x] = pixel;
+        }
+    return picture;
+}
+
+// ---- The formula books.
+
+struct Spot
+{
+    int x, y, w, h;
+};
+// The page's hot spots of its first shelf table, in pixels of the 1024 x 768 layout.
+const Spot kFaceOut[4] = {{295, 118, 80, 72}, {438, 111, 85, 69}, {572, 113, 77, 74}, {710, 102, 99, 81}};
+const Spot kGiltSpines[4] = {{82, 331, 32, 58}, {116, 331, 32, 58}, {573, 331, 32, 58}, {607, 331, 32, 58}};
+
+const Colour kBookColours[] = {{140, 40, 40}, {40, 70, 130}, {50, 100, 60}, {150, 120, 50}, {90, 50, 100}, {150, 90, 50}, {60, 60, 70}};
+
+// Plain spines standing on a shelf from x0 to x1 with their bottoms at the shelf.
+void Spines(Image& image, int x0, int x1, int shelf, int seed, const Spot* keep, int keepCount)
+{
+    int x = x0;
+    for (int k = 0; x < x1; ++k)
+    {
+        const int w = 18 + int(22 * Hash(k, seed));
+        const int h = 60 + int(70 * Hash(seed, k));
+        bool free = x + w <= x1;
+        for (int i = 0; i < keepCount && free; ++i)
+            if (x < keep[i].x + keep[i].w + 4 && x + w > keep[i].x - 4)
+                free = false;
+        if (free)
+        {
+            const Colour c = kBookColours[int(Hash(k, seed + 1) * 7)];
+            Fill(image, x, shelf - h, x + w - 2, shelf, c);
+            Fill(image, x + 3, shelf - h + 12, x + w - 5, shelf - h + 16, Scale(c, 1.4));
+        }
+        x += free ? w : 4;
+    }
+}
+
+Image Bookcase()
+{
+    Image image = Canvas(WIDTH, HEIGHT, {64, 40, 24});
+    Shade(image, [](double x, double y) {
+        return Scale({58, 36, 22}, 0.85 + 0.25 * Noise(x * 0.01, y * 0.2) + 0.06 * std::sin(y * 0.4 + 5 * Noise(x * 0.01, y * 0.02)));
+    });
+    // Shelves: boards at 200, 392, 590; the case's sides.
+    for (int shelf : {200, 392, 590})
+    {
+        Fill(image, 0, shelf, WIDTH, shelf + 22, {120, 80, 46});
+        Fill(image, 0, shelf + 22, WIDTH, shelf + 30, {40, 26, 16});
+    }
+    Fill(image, 0, 0, 40, HEIGHT, {100, 66, 38});
+    Fill(image, WIDTH - 40, 0, WIDTH, HEIGHT, {100, 66, 38});
+    // The top shelf: the four books shown face out, plain spines between them.
+    Spines(image, 44, WIDTH - 44, 200, 5, kFaceOut, 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        const Spot& s = kFaceOut[i];
+        const Colour cover = kBookColours[(i * 2 + 1) % 7];
+        // The book stands on the shelf leaning back: its cover fills the spot, down to the shelf.
+        Fill(image, s.x + 6, s.y + 6, s.x + s.w + 6, 200, {30, 20, 12});
+        Fill(image, s.x, s.y, s.x + s.w, 200, cover);
+        draw::Frame(image, s.x + 6, s.y + 6, s.x + s.w - 6, 194, 3, {214, 182, 96});
+        const double cx = s.x + s.w / 2.0, cy = s.y + (200 - s.y) / 2.0;
+        switch (i)
+        {
+        case 0: draw::Disc(image, cx, cy, 16, {214, 182, 96}); draw::Disc(image, cx, cy, 10, cover); break;
+        case 1: draw::Polygon(image, {{cx, cy - 18}, {cx + 16, cy + 12}, {cx - 16, cy + 12}}, {214, 182, 96}); break;
+        case 2:
+            draw::Line(image, cx - 14, cy + 14, cx + 14, cy - 14, 5, {214, 182, 96});
+            draw::Line(image, cx - 14, cy - 14, cx + 14, cy + 14, 5, {214, 182, 96});
+            break;
+        default: Fill(image, int(cx - 14), int(cy - 14), int(cx + 14), int(cy + 14), {214, 182, 96}); break;
+        }
+    }
+    // The second shelf: the four gilt spines among plain ones.
+    Spines(image, 44, WIDTH - 44, 392, 9, kGiltSpines, 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        const Spot& s = kGiltSpines[i];
+        const Colour c = i % 2 ? Colour{110, 30, 30} : Colour{30, 50, 100};
+        Fill(image, s.x, s.y, s.x + s.w - 2, 392, c);
+        for (int band : {10, 16, s.h - 14})
+            Fill(image, s.x + 3, s.y + band, s.x + s.w - 5, s.y + band + 3, {226, 190, 100});
+        draw::Disc(image, s.x + s.w / 2.0 - 1, s.y + s.h / 2.0 + 2, 6, {226, 190, 100});
+    }
+    // The third shelf: jars and a box; the bottom: closed doors.
+    for (int k = 0; k < 7; ++k)
+    {
+        const double x = 100 + k * 120 + 20 * Hash(k, 3), h = 70 + 50 * Hash(k, 4);
+        const Colour glass = Mix(kBookColours[k % 7], {200, 220, 220}, 60);
+        Fill(image, int(x), int(590 - h), int(x + 60), 590, glass);
+        Fill(image, int(x - 4), int(590 - h - 12), int(x + 64), int(590 - h), {90, 70, 50});
+        Fill(image, int(x + 8), int(590 - h + 10), int(x + 16), 580, Mix(glass, {255, 255, 255}, 50));
+    }
+    for (int door = 0; door < 2; ++door)
+    {
+        const int x0 = 40 + door * 472;
+        Fill(image, x0 + 4, 622, x0 + 468, HEIGHT, {110, 72, 42});
+        draw::Frame(image, x0 + 24, 640, x0 + 448, HEIGHT + 10, 6, {80, 50, 30});
+        draw::Disc(image, door ? x0 + 30 : x0 + 440, 700, 8, {214, 182, 96});
+    }
+    return image;
+}
+
+// ---- The torn letter.
+
+Image TornLetter()
+{
+    Image image = Canvas(WIDTH, HEIGHT, {0, 0, 0});
+    Shade(image, [](double x, double y) {
+        const int board = int(y / 128);
+        return Scale({110, 70, 40}, 0.8 + 0.2 * Hash(board, 5) + 0.08 * std::sin(y * 0.3 + 6 * Noise(x * 0.01, y * 0.03)) -
+                                        (std::fmod(y, 128.0) < 4 ? 0.4 : 0.0));
+    });
+    // The sheet, its lower edge torn away in a jagged line; its shadow first.
+    auto torn = [](double x) { return 560 + 40 * std::sin(x * 0.03) + 30 * (Noise(x * 0.08, 2.0) - 0.5) + 20 * (Hash(int(x / 9), 3) - 0.5); };
+    draw::Paint(image, 230, 90, 810, 640, [&](double x, double y) { return x > 240 && x < 808 && y > 100 && y < torn(x - 8) + 8; },
+                {30, 20, 12}, 0.5);
+    draw::Paint(image, 220, 80, 800, 630, [&](double x, double y) { return x > 232 && x < 796 && y > 92 && y < torn(x); },
+                {238, 230, 208});
+    // The writing stops above the tear's highest point.
+    Handwriting(image, 280, 150, 760, 11, 30, {40, 40, 80}, 11);
+    return image;
+}
+
+int ZoomArt(const std::vector<std::string>& args)
+{
+    if (args.size() != 2)
+        return Usage(COMMAND);
+    const std::string& name = args[0];
+    std::vector<uint8_t> bytes;
+    auto jpeg = [&](const Image& image) {
+        return JpegEncode(image.pixels.data(), int(image.width), int(image.height), int(image.width) * 3, JPEG_COLOR_RGB, 90,
+                          bytes);
+    };
+    if (strcasecmp(name.c_str(), "PapierBrule.jpg") == 0)
+    {
+        if (!jpeg(Hearth()))
+            return Fail(COMMAND, "cannot encode " + name);
+    }
+    else if (strcasecmp(name.c_str(), "LivresFormules.jpg") == 0)
+    {
+        if (!jpeg(Bookcase()))
+            return Fail(COMMAND, "cannot encode " + name);
+    }
+    else if (strcasecmp(name.c_str(), "LettreDechiree.jpg") == 0)
+    {
+        if (!jpeg(TornLetter()))
+            return Fail(COMMAND, "cannot encode " + name);
+    }
+    else if (strcasecmp(name.c_str(), "CA_lettre_brulee.SPR") == 0)
+    {
+        std::vector<spr::SheetFrameSource> frames;
+        for (int k = 0; k < BURN_FRAMES; ++k)
+            frames.push_back({BurningPaper(k), int16_t(PAPER_X), int16_t(PAPER_Y)});
+        std::string why;
+        bytes = spr::WriteSheet(frames, &why);
+        if (bytes.empty())
+            return Fail(COMMAND, why);
+    }
+    else
+        return Fail(COMMAND, "no picture named '" + name + "'");
+    if (!WriteWholeFile(args[1], bytes.data(), bytes.size()))
+        return Fail(COMMAND, CannotWrite(args[1]));
+    return 0;
+}
+
+const Register kZoomArt("zoom-art",
+                        "NAME OUT   a close-up's picture (PapierBrule.jpg, LivresFormules.jpg, LettreDechiree.jpg) or "
+                        "the burning paper's sheet (CA_lettre_brulee.SPR)",
+                        ZoomArt);
+} // namespace
+} // namespace datatool
