@@ -1,7 +1,7 @@
 # The bonus gallery (scp\Interface\MediaViewer*.scp): the frames around its thumbnails and its page
 # buttons, drawn by "datatool gallery-art"; the thumbnails of the entries the story unlocks and the
 # full-screen picture of the hall's face; the logo movie's subtitles where the gallery looks for
-# them ("txt\" + the movie's name + ".srt").
+# them ("txt\" + the movie's name + ".srt"), in each language's folder.
 set(gallery_art ${CMAKE_CURRENT_BINARY_DIR}/gallery-art)
 
 function(aldane_gallery_picture out_var name frame)
@@ -49,6 +49,8 @@ endforeach()
 # The hall's front face, as large as the gallery's full-screen place is high (560 of 768).
 aldane_sample_output(CMN/CMN/Pics/Bonus_Hall.jpg
   COMMAND datatool face-draw @OUTPUT@ 0 --size 350 --label WARP_1)
-aldane_sample_output(CMN/CMN/txt/qov.srt
-  COMMAND ${CMAKE_COMMAND} -E copy ${ALDANE_SAMPLE_GEN}/CMN/CMN/vid/qov.srt @OUTPUT@
-  DEPENDS ${ALDANE_SAMPLE_GEN}/CMN/CMN/vid/qov.srt)
+foreach(language FR UK)
+  aldane_sample_output(LOC/${language}/CMN/txt/qov.srt
+    COMMAND datatool srt-build movies/Logo.${language}.subtitles @OUTPUT@
+    DEPENDS movies/Logo.${language}.subtitles)
+endforeach()

@@ -1,8 +1,16 @@
 # The sample's movies, made by datatool: the main menu's two logos and the cut-scene that the hall's
-# script starts, each with its sound (datatool tone) and its subtitles beside it, laid loose
-# (movies are opened by path). The logo is where the main menu looks for its first logo movie
-# (CMN/CMN/vid/qov.qmv); the cut-scene is CMN/CMN/Video/Intro.qmv.
+# script starts, each with its sound (datatool tone), laid loose (movies are opened by path). The
+# logo is where the main menu looks for its first logo movie (CMN/CMN/vid/qov.qmv); the cut-scene
+# is CMN/CMN/Video/Intro.qmv, the house at dusk. Their subtitles lie beside them in each
+# language's folder (LOC/FR, LOC/UK), where the file manager finds the game's language first;
+# the second logo's, a name, lies in the common folder.
 set(movie_work ${CMAKE_CURRENT_BINARY_DIR}/movies)
+set(HOUSE ${movie_work}/House.png)
+add_custom_command(OUTPUT ${HOUSE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${movie_work}
+  COMMAND datatool view-draw ${HOUSE} 320 240 --view house
+  DEPENDS datatool
+  VERBATIM)
 set(movie_sounds
   "Logo|vid/qov|440+554+659:900 330+415+494:1100"
   "Logo2|vid/tavrel|660+880:700 0:600"
@@ -21,10 +29,24 @@ foreach(entry ${movie_sounds})
     COMMAND datatool tone ${SOUND} 22050 1 ${segments}
     DEPENDS datatool
     VERBATIM)
-  add_custom_command(OUTPUT ${movie_dir}/${movie_name}.qmv ${movie_dir}/${movie_name}.srt
+  add_custom_command(OUTPUT ${movie_dir}/${movie_name}.qmv
     COMMAND ${CMAKE_COMMAND} -E make_directory ${movie_dir}
     COMMAND datatool vmv-build ${movie_work}/${name}.desc ${movie_dir}/${movie_name}.qmv
-    DEPENDS datatool ${SOUND} ${movie_work}/${name}.desc ${CMAKE_CURRENT_SOURCE_DIR}/movies/${name}.desc.in
+    DEPENDS datatool ${SOUND} ${HOUSE} ${movie_work}/${name}.desc ${CMAKE_CURRENT_SOURCE_DIR}/movies/${name}.desc.in
     VERBATIM)
-  set_property(GLOBAL APPEND PROPERTY ALDANE_SAMPLE_OUTPUTS ${movie_dir}/${movie_name}.qmv ${movie_dir}/${movie_name}.srt)
+  set_property(GLOBAL APPEND PROPERTY ALDANE_SAMPLE_OUTPUTS ${movie_dir}/${movie_name}.qmv)
 endforeach()
+
+# The subtitles, by datatool srt-build: per language for the logo and the cut-scene, common for
+# the second logo.
+foreach(language FR UK)
+  aldane_sample_output(LOC/${language}/CMN/vid/qov.srt
+    COMMAND datatool srt-build movies/Logo.${language}.subtitles @OUTPUT@
+    DEPENDS movies/Logo.${language}.subtitles)
+  aldane_sample_output(LOC/${language}/CMN/Video/Intro.srt
+    COMMAND datatool srt-build movies/Intro.${language}.subtitles @OUTPUT@
+    DEPENDS movies/Intro.${language}.subtitles)
+endforeach()
+aldane_sample_output(CMN/CMN/vid/tavrel.srt
+  COMMAND datatool srt-build movies/Logo2.subtitles @OUTPUT@
+  DEPENDS movies/Logo2.subtitles)

@@ -1,8 +1,9 @@
 // The sample's cut-scene end to end: a process starts the engine on a copy of the sample data and
 // a script starts the cut-scene (StartVideo, as the hall's script does). The movie item opens the
 // movie from the data folder, plays it with its sound paced by the wave-out device and with its
-// subtitles, ends it, and the core tells the script of the page that started it, with the video's
-// name; then the game quits through ExitGame.
+// subtitles in the game's language (the file manager finds them in the language's folder), ends
+// it, and the core tells the script of the page that started it, with the video's name; then the
+// game quits through ExitGame. The run is made in French and in English.
 //
 // The sound output is offline: the driver hears the movie's sound one picture's slice at a time,
 // each once the game has shown the picture before it, so that every picture is shown however
@@ -42,6 +43,7 @@ int g_pictures = 0;
 int g_lastFrame = -1;
 int g_frameCount = 0;
 bool g_sawSubtitles = false;
+std::string g_firstSubtitle;
 // Output frames of the movie's sound heard so far, and its slices.
 uint64_t g_heard = 0;
 int g_slices = 0;
@@ -74,7 +76,8 @@ void Drive(CTimedTask*)
             return;
         // The cut-scene as the hall's script starts it. Scenes do not load their scripts yet, so
         // the script that is told of the end is the one of the page that was current: the
-        // in-game interface's.
+        // in-game interface's. Its subtitles option is on, as the player's options have it.
+        g_core->GetMainInterface()->m_bSubTitles = true;
         if (!Run("StartVideo('Video\\\\Intro.qmv', 'Video\\\\Intro.srt')"))
             Fail("cut-scene script");
         g_step = 2;
@@ -104,7 +107,10 @@ void Drive(CTimedTask*)
                         HearNextSlice(*movie->GetPlayer());
                 }
                 if (video->GetSubTitles() && !video->GetSubTitles()->GetEntries().empty())
+                {
                     g_sawSubtitles = true;
+                    g_firstSubtitle = video->GetSubTitles()->GetEntries().front().text;
+                }
             }
             return;
         }
@@ -115,6 +121,7 @@ void Drive(CTimedTask*)
             Fail("too few pictures were shown: " + std::to_string(g_pictures) + " of " + std::to_string(g_frameCount));
         std::fprintf(stderr, "ended after %d of %d pictures%s\n", g_pictures, g_frameCount,
                      g_sawSubtitles ? " with subtitles" : "");
+        std::fprintf(stderr, "first subtitle: %s\n", g_firstSubtitle.c_str());
         if (!Run("ExitGame()"))
             Fail("exit script");
         g_step = 4;
@@ -137,10 +144,28 @@ TEST(EndToEnd, AScriptPlaysTheCutSceneToItsEndAndIsTold)
 {
     const char* sample = std::getenv("ALDANE_DATA_DIR");
     ASSERT_NE(sample, nullptr);
-    test::TempDir dir;
-    g_dataFolder = e2e::PrepareRun(dir, sample);
-    setenv("ALDANE_E2E_LOG", (dir / "bin/report.log").c_str(), 1);
-    EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
-                "playing VIDEO\\\\INTRO.QMV\nended after [0-9]+ of [0-9]+ pictures");
-    SetProgramPath("");
+    // The first subtitle in each language (code page 1252).
+    const struct
+    {
+        const char* language;
+        const char* subtitle;
+    } languages[] = {{"FR", "Personne n'a v\xE9"
+                            "cu ici depuis des ann\xE9"
+                            "es."},
+                     {"UK", "Nobody has lived here for years."}};
+    for (const auto& l : languages)
+    {
+        SCOPED_TRACE(l.language);
+        test::TempDir dir;
+        g_dataFolder = e2e::PrepareRun(dir, sample);
+        // The run's language.
+        std::string config = test::ReadFile(dir / "bin/config.ini");
+        config.replace(config.find("LOC=FR"), 6, std::string("LOC=") + l.language);
+        test::WriteFile(dir / "bin/config.ini", config);
+        setenv("ALDANE_E2E_LOG", (dir / "bin/report.log").c_str(), 1);
+        EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
+                    "playing VIDEO\\\\INTRO.QMV\nended after [0-9]+ of [0-9]+ pictures with subtitles\n"
+                    "first subtitle: " + std::string(l.subtitle) + "\n");
+        SetProgramPath("");
+    }
 }

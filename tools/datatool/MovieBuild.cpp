@@ -18,6 +18,7 @@
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/DescText.h"
 #include "tools/datatool/Images.h"
+#include "tools/datatool/Subtitles.h"
 
 #include "movie/player/VmvFormat.h"
 #include "movie/player/VmvXvid.h"
@@ -46,12 +47,6 @@ struct SoundTrack
     uint32_t perFrame = 0;       // L
 };
 
-struct Subtitle
-{
-    float start, end;
-    std::string text;
-};
-
 struct Description
 {
     int width = 0, height = 0;
@@ -62,8 +57,7 @@ struct Description
     bool xvid = false;
     std::vector<Image> pictures;
     std::map<int, std::string> sounds;
-    std::vector<Subtitle> subtitles;
-    float base = 100.0f;
+    SubtitleSet subtitles;
 };
 
 Image DrawFrame(int width, int height, Colour colour, const std::string& label, int k, int count)
@@ -155,19 +149,7 @@ Description Read(const std::string& path)
                     l.Error("no such track");
                 d.sounds[track] = relative(l.Text("file"));
             }
-            else if (k == "subtitle")
-            {
-                l.Allow({"start", "end", "text"});
-                d.subtitles.push_back({l.Float("start"), l.Float("end"), l.Text("text")});
-            }
-            else if (k == "subtitles")
-            {
-                l.Allow({"base"});
-                d.base = l.Float("base", 100.0f);
-                if (!(d.base > 0.0f))
-                    l.Error("the base time must be positive");
-            }
-            else
+            else if (!ReadSubtitleLine(l, d.subtitles))
                 l.Error("unknown keyword '" + k + "'");
         }
     }
@@ -227,40 +209,6 @@ std::vector<uint8_t> Picture(const Description& d, const Image& image, CVmvXvidE
     return payload;
 }
 
-// The numbered subtitle format at base time b: hours, minutes, seconds and milliseconds such that
-// b x b x hours + b x minutes + seconds + ms / 1000 is the time.
-std::string SubtitleTime(float seconds, float b)
-{
-    double t = std::max(0.0, double(seconds));
-    const double bb = double(b) * double(b);
-    const long hours = long(t / bb);
-    t -= hours * bb;
-    const long minutes = long(t / double(b));
-    t -= minutes * double(b);
-    long whole = long(t);
-    long ms = std::lround((t - double(whole)) * 1000.0);
-    if (ms >= 1000)
-        ++whole, ms -= 1000;
-    char text[64];
-    std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld,%03ld", hours, minutes, whole, ms);
-    return text;
-}
-
-std::string SubtitleFile(const Description& d)
-{
-    std::string out;
-    for (size_t i = 0; i < d.subtitles.size(); ++i)
-    {
-        const Subtitle& s = d.subtitles[i];
-        std::string text = s.text;
-        for (size_t at; (at = text.find('|')) != std::string::npos;)
-            text.replace(at, 1, "\r\n");
-        out += std::to_string(i + 1) + "\r\n" + SubtitleTime(s.start, d.base) + " --> " +
-               SubtitleTime(s.end, d.base) + "\r\n" + text + "\r\n\r\n";
-    }
-    return out;
-}
-
 int VmvBuild(const std::vector<std::string>& args)
 {
     if (args.size() != 2)
@@ -308,10 +256,10 @@ int VmvBuild(const std::vector<std::string>& args)
         const std::vector<uint8_t> movie = writer.Finish();
         if (!WriteWholeFile(args[1], movie.data(), movie.size()))
             return Fail(COMMAND, CannotWrite(args[1]));
-        if (!d.subtitles.empty())
+        if (!d.subtitles.lines.empty())
         {
             const std::string srt = std::filesystem::path(args[1]).replace_extension(".srt").string();
-            const std::string text = SubtitleFile(d);
+            const std::string text = NumberedSubtitles(d.subtitles);
             if (!WriteWholeFile(srt, text.data(), text.size()))
                 return Fail(COMMAND, CannotWrite(srt));
         }

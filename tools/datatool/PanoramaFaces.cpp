@@ -7,10 +7,10 @@
 //       shows at a glance: each cube face its own colour, a grid, its number large in the middle,
 //       the word "TOP" along its top edge, the label, and on the four side faces a horizon line.
 //
-//   view-draw OUT.jpg WIDTH HEIGHT [--view NAME | [--label TEXT] [--exit X0,Y0,X1,Y1]]
-//       With --view, one of the sample's fixed views (desk, bench, cabinet:
-//       tools/datatool/ViewArt.cpp); otherwise a plain picture: one colour, a grid, the label, and
-//       a lighter band where a zone leads out of the view.
+//   view-draw OUT WIDTH HEIGHT [--view NAME | [--label TEXT] [--exit X0,Y0,X1,Y1]]
+//       OUT as for face-draw. With --view, one of the sample's fixed views (desk, bench, cabinet,
+//       and the house at dusk: tools/datatool/ViewArt.cpp); otherwise a plain picture: one colour,
+//       a grid, the label, and a lighter band where a zone leads out of the view.
 //
 //   place-zones NAME
 //       The zones of the clickable things of a room or a fixed view, as the level description's
@@ -37,6 +37,29 @@ const Colour kFaceColours[6] = {{196, 62, 58}, {58, 150, 72}, {70, 112, 206}, {1
 Colour Shade(Colour c, int percent)
 {
     return {uint8_t(c.r * percent / 100), uint8_t(c.g * percent / 100), uint8_t(c.b * percent / 100)};
+}
+
+// Writes the picture as PNG when OUT ends in ".png", JPEG when it ends in ".jpg", else as PPM; the
+// command's exit code.
+int WritePicture(const std::string& command, const std::string& out, const Image& image)
+{
+    std::vector<uint8_t> bytes;
+    auto endsWith = [&](const char* end) { return out.size() > 4 && out.compare(out.size() - 4, 4, end) == 0; };
+    if (endsWith(".png"))
+    {
+        if (!EncodePng(image, bytes))
+            return Fail(command, "cannot encode " + out);
+    }
+    else if (endsWith(".jpg"))
+    {
+        if (!JpegEncode(image.pixels.data(), int(image.width), int(image.height), int(image.width) * 3, JPEG_COLOR_RGB, 95, bytes))
+            return Fail(command, "cannot encode " + out);
+    }
+    else
+        bytes = EncodePpm(image);
+    if (!WriteWholeFile(out, bytes.data(), bytes.size()))
+        return Fail(command, CannotWrite(out));
+    return 0;
 }
 
 Image DrawFace(int face, int size, const std::string& label)
@@ -102,23 +125,7 @@ int FaceDraw(const std::vector<std::string>& args)
     if (positional[1].empty() || *end || face < 0 || face > 5)
         return Usage("face-draw");
     const Image image = room.empty() ? DrawFace(int(face), size, label) : DrawRoomFace(room, int(face), size);
-    const std::string& out = positional[0];
-    std::vector<uint8_t> bytes;
-    if (out.size() > 4 && out.compare(out.size() - 4, 4, ".png") == 0)
-    {
-        if (!EncodePng(image, bytes))
-            return Fail("face-draw", "cannot encode " + out);
-    }
-    else if (out.size() > 4 && out.compare(out.size() - 4, 4, ".jpg") == 0)
-    {
-        if (!JpegEncode(image.pixels.data(), int(size), int(size), int(size) * 3, JPEG_COLOR_RGB, 95, bytes))
-            return Fail("face-draw", "cannot encode " + out);
-    }
-    else
-        bytes = EncodePpm(image);
-    if (!WriteWholeFile(out, bytes.data(), bytes.size()))
-        return Fail("face-draw", CannotWrite(out));
-    return 0;
+    return WritePicture("face-draw", positional[0], image);
 }
 
 // A fixed view's picture: a teal wall with its grid, the label in the middle and the exit band.
@@ -173,12 +180,7 @@ int ViewDraw(const std::vector<std::string>& args)
     if (width < 16 || height < 16 || width > 4096 || height > 4096)
         return Usage("view-draw");
     const Image image = view.empty() ? DrawView(width, height, label, exit) : DrawFixedView(view, width, height);
-    std::vector<unsigned char> bytes;
-    if (!JpegEncode(image.pixels.data(), width, height, width * 3, JPEG_COLOR_RGB, 95, bytes))
-        return Fail("view-draw", "cannot encode " + positional[0]);
-    if (!WriteWholeFile(positional[0], bytes.data(), bytes.size()))
-        return Fail("view-draw", CannotWrite(positional[0]));
-    return 0;
+    return WritePicture("view-draw", positional[0], image);
 }
 
 int PlaceZonesCommand(const std::vector<std::string>& args)
@@ -205,7 +207,8 @@ int PlaceZonesCommand(const std::vector<std::string>& args)
 }
 
 Register viewDraw("view-draw",
-                  "OUT.jpg WIDTH HEIGHT [--view NAME | [--label TEXT] [--exit X0,Y0,X1,Y1]]   a sample fixed view's picture",
+                  "OUT WIDTH HEIGHT [--view NAME | [--label TEXT] [--exit X0,Y0,X1,Y1]]   a sample fixed view's picture "
+                  "(PNG when OUT ends in .png, JPEG in .jpg, else PPM)",
                   ViewDraw);
 
 Register faceDraw("face-draw",

@@ -1,7 +1,9 @@
 // The sample's fixed views, drawn as places at the screen's size (the layout below is for
 // 1024 x 768 and scales with the picture): the workshop's desk and bench seen from above, and the
 // cabinet of puzzles seen from the front. Along the bottom of each runs the way back, the floor
-// beyond the furniture's edge with an arrow pointing down; its zone takes the player back.
+// beyond the furniture's edge with an arrow pointing down; its zone takes the player back. The
+// house seen from outside at dusk, the cut-scene's picture, is drawn the same way (it has no
+// zone).
 //
 // What lies on the desk and the bench is not drawn here: the key, the note, the mushroom and the
 // bench's objects are sprite sheets placed on these pictures (sample/views.cmake,
@@ -9,6 +11,7 @@
 // each object lies.
 #include "tools/datatool/Places.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -291,6 +294,53 @@ Image Cabinet(int width, int height)
     return image;
 }
 
+// ---- The house at dusk: the sky darkening above the hills, the house with its lit windows, a
+// tree and the moon.
+
+Image House(int width, int height)
+{
+    Image image;
+    image.width = uint32_t(width);
+    image.height = uint32_t(height);
+    image.channels = 3;
+    image.pixels.assign(size_t(width) * height * 3, 0);
+    const double sx = width / W, sy = height / H;
+    auto X = [&](double x) { return x * sx; };
+    auto Y = [&](double y) { return y * sy; };
+    for (int y = 0; y < height; ++y)
+        Fill(image, 0, y, width, y + 1, Mix({20, 24, 70}, {230, 130, 70}, int(std::clamp(y / Y(560) * 100.0, 0.0, 100.0))));
+    draw::Disc(image, X(820), Y(140), X(46), {240, 236, 210});
+    draw::Disc(image, X(842), Y(126), X(42), Mix({20, 24, 70}, {230, 130, 70}, 22));
+    draw::Paint(image, 0, int(Y(420)), width, height,
+                [&](double x, double y) { return y > Y(560 - 60 * std::sin(x / sx * 0.006) - 30 * std::sin(x / sx * 0.017)); },
+                {30, 44, 34});
+    // The house: its walls, the roof and the chimney, the door and four windows, two of them lit.
+    const Colour wall = {58, 48, 52}, roof = {40, 30, 36};
+    Fill(image, int(X(300)), int(Y(360)), int(X(700)), int(Y(640)), wall);
+    draw::Polygon(image, {{X(270), Y(370)}, {X(500), Y(210)}, {X(730), Y(370)}}, roof);
+    Fill(image, int(X(600)), int(Y(230)), int(X(640)), int(Y(320)), roof);
+    Fill(image, int(X(470)), int(Y(520)), int(X(530)), int(Y(640)), {30, 24, 24});
+    const struct
+    {
+        double x, y;
+        bool lit;
+    } windows[] = {{350, 410, true}, {590, 410, false}, {350, 530, false}, {590, 530, true}};
+    for (const auto& w : windows)
+    {
+        Fill(image, int(X(w.x)), int(Y(w.y)), int(X(w.x + 60)), int(Y(w.y + 60)), w.lit ? Colour{250, 210, 110} : Colour{28, 30, 44});
+        Fill(image, int(X(w.x + 28)), int(Y(w.y)), int(X(w.x + 32)), int(Y(w.y + 60)), wall);
+        Fill(image, int(X(w.x)), int(Y(w.y + 28)), int(X(w.x + 60)), int(Y(w.y + 32)), wall);
+    }
+    // The bare tree on the left.
+    draw::Line(image, X(150), Y(640), X(160), Y(380), X(18), {24, 20, 20});
+    for (int k = 0; k < 5; ++k)
+    {
+        const double y = 400 + k * 40, a = (k % 2 ? -1.0 : 1.0) * (0.6 + 0.1 * k);
+        draw::Line(image, X(158), Y(y), X(158 + 110 * std::sin(a)), Y(y - 90 * std::cos(a)), X(7), {24, 20, 20});
+    }
+    return image;
+}
+
 struct FixedView
 {
     Image (*draw)(int width, int height);
@@ -304,6 +354,7 @@ const std::map<std::string, FixedView>& Views()
         {"desk", {Desk, kDeskZones, sizeof kDeskZones / sizeof kDeskZones[0]}},
         {"bench", {Bench, kBenchZones, sizeof kBenchZones / sizeof kBenchZones[0]}},
         {"cabinet", {Cabinet, kCabinetZones, sizeof kCabinetZones / sizeof kCabinetZones[0]}},
+        {"house", {House, nullptr, 0}},
     };
     return views;
 }
