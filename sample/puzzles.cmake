@@ -1,6 +1,7 @@
-# The zoom views' pictures, drawn by "datatool zoom-art" for the 1024 x 768 screen they fill, and
-# the cabinet of puzzles, drawn by "datatool view-draw" (the puzzle screens' own pictures come
-# from puzzle_art.cmake). The puzzles' sound events are tones.
+# The zoom views' pictures, drawn by "datatool zoom-art" for the 1024 x 768 screen (the documents
+# on black in its middle, the bookcase filling it), and the cabinet of puzzles, drawn by "datatool
+# view-draw" (the puzzle screens' own pictures come from puzzle_art.cmake). The puzzles' sound
+# events are tones.
 
 # The close-ups: the torn letter from the chest, the hearth with the paper that burns in it, the
 # uncle's bookcase.

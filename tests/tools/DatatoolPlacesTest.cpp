@@ -117,19 +117,25 @@ TEST_F(DatatoolPlacesTest, EachRoomFaceShowsWhichFaceItIs)
     }
 }
 
-// The close-ups and the fixed views fill the 1024 x 768 screen; the burning paper is eight frames at one place, and
-// a name that is not a close-up's is refused.
-TEST_F(DatatoolPlacesTest, TheCloseUpsFillTheScreenAndThePaperBurnsInEightFrames)
+// The close-ups of documents lie on black in the middle of the 1024 x 768 screen, the bookcase
+// and the fixed views fill it; the burning paper is eight frames at one place, and a name that
+// is not a close-up's is refused.
+TEST_F(DatatoolPlacesTest, TheCloseUpsAndViewsTakeTheScreenAndThePaperBurnsInEightFrames)
 {
-    for (const char* name : {"PapierBrule.jpg", "LivresFormules.jpg", "LettreDechiree.jpg"})
+    const struct
     {
-        SCOPED_TRACE(name);
-        const test::ToolRun run = Run(std::string("zoom-art ") + name + " " + (dir / name));
+        const char* name;
+        int width, height;
+    } closeUps[] = {{"PapierBrule.jpg", 800, 600}, {"LivresFormules.jpg", 1024, 768}, {"LettreDechiree.jpg", 800, 600}};
+    for (const auto& c : closeUps)
+    {
+        SCOPED_TRACE(c.name);
+        const test::ToolRun run = Run(std::string("zoom-art ") + c.name + " " + (dir / c.name));
         ASSERT_EQ(run.code, 0) << run.err;
         int width = 0, height = 0;
-        ASSERT_TRUE(test::JpegSize(test::ReadFile(dir / name), width, height));
-        EXPECT_EQ(width, 1024);
-        EXPECT_EQ(height, 768);
+        ASSERT_TRUE(test::JpegSize(test::ReadFile(dir / c.name), width, height));
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
     }
     for (const char* view : {"desk", "bench", "cabinet"})
     {

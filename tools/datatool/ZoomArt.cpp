@@ -1,14 +1,16 @@
-// datatool zoom-art NAME OUT: the pictures of the sample's close-ups (the zoom views), laid out for
-// the 1024 x 768 screen they fill (a zoom view centres its picture on the screen). NAME is the
-// data file's base name (any letter case):
-//   PapierBrule.jpg       the hearth close up: soot, firebricks, the ash heap and its embers
-//   CA_lettre_brulee.SPR  the paper burning in it, eight frames of 360 x 240 drawn at (332, 170): a
-//                         written sheet that the fire eats from its lower right corner, the last
-//                         frame the scrap that is left
-//   LivresFormules.jpg    the uncle's bookcase close up: the four books shown face out on the top
-//                         shelf and the four gilt spines on the second one, where the page's hot
-//                         spots lie, among plain books
-//   LettreDechiree.jpg    the torn letter from the chest on the chest's boards
+// datatool zoom-art NAME OUT: the pictures of the sample's close-ups (the zoom views), laid out on
+// the 1024 x 768 screen (a zoom view centres its picture on the screen, black around it). NAME is
+// the data file's base name (any letter case):
+//   PapierBrule.jpg       the hearth close up, 800 x 600: soot, firebricks, the ash heap and its
+//                         embers
+//   CA_lettre_brulee.SPR  the paper burning in it, eight frames of 360 x 240 drawn at (332, 170) of
+//                         the screen: a written sheet that the fire eats from its lower right
+//                         corner, the last frame the scrap that is left
+//   LivresFormules.jpg    the uncle's bookcase close up, 1024 x 768 (the page's hot spots reach
+//                         the screen's edges): the four books shown face out on the top shelf and
+//                         the four gilt spines on the second one, where the hot spots lie, among
+//                         plain books
+//   LettreDechiree.jpg    the torn letter from the chest on the chest's boards, 800 x 600
 // The pictures carry no words: what the player reads comes from the string table.
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/Images.h"
@@ -78,6 +80,19 @@ void Handwriting(Image& image, double x0, double y0, double x1, double rows, dou
         }
     }
 }
+
+// The middle of a screen-sized picture, as the page shows a picture of that size centred.
+Image Centre(const Image& screen, int width, int height)
+{
+    Image image = Canvas(width, height, {0, 0, 0});
+    const int left = (int(screen.width) - width) / 2, top = (int(screen.height) - height) / 2;
+    for (int y = 0; y < height; ++y)
+        std::copy_n(&screen.pixels[(size_t(y + top) * screen.width + left) * 3], size_t(width) * 3,
+                    &image.pixels[size_t(y) * width * 3]);
+    return image;
+}
+
+constexpr int DOCUMENT_WIDTH = 800, DOCUMENT_HEIGHT = 600;
 
 // ---- The burnt paper.
 
@@ -304,7 +319,7 @@ int ZoomArt(const std::vector<std::string>& args)
     };
     if (strcasecmp(name.c_str(), "PapierBrule.jpg") == 0)
     {
-        if (!jpeg(Hearth()))
+        if (!jpeg(Centre(Hearth(), DOCUMENT_WIDTH, DOCUMENT_HEIGHT)))
             return Fail(COMMAND, "cannot encode " + name);
     }
     else if (strcasecmp(name.c_str(), "LivresFormules.jpg") == 0)
@@ -314,7 +329,7 @@ int ZoomArt(const std::vector<std::string>& args)
     }
     else if (strcasecmp(name.c_str(), "LettreDechiree.jpg") == 0)
     {
-        if (!jpeg(TornLetter()))
+        if (!jpeg(Centre(TornLetter(), DOCUMENT_WIDTH, DOCUMENT_HEIGHT)))
             return Fail(COMMAND, "cannot encode " + name);
     }
     else if (strcasecmp(name.c_str(), "CA_lettre_brulee.SPR") == 0)
