@@ -21,6 +21,7 @@
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
+#include "E2eScene.h"
 
 #include <gtest/gtest.h>
 
@@ -137,8 +138,13 @@ void Drive(CTimedTask*)
     case 1:
         if (CurrentScene(core) != "Desk" || core->IsTransitionRunning())
             return;
-        // The book at the desk's top right (sample/levels/Level1.txt places its zone).
-        e2e::MoveMouseTo(545, 120);
+        // The book at the desk's top right, where its zone lies.
+        {
+            int x = 0, y = 0;
+            if (!e2e::ZonePoint("DeskBook", x, y))
+                Fail("the encyclopaedia is not on the screen");
+            e2e::MoveMouseTo(x, y);
+        }
         g_mark.Set();
         g_step = 2;
         break;

@@ -1,6 +1,7 @@
 #include "E2eScene.h"
 
 #include "core/Core.h"
+#include "display/Surface.h"
 #include "math3d/Camera.h"
 #include "math3d/Frame.h"
 #include "platform/spr/Spr.h"
@@ -10,7 +11,9 @@
 #include "views/WarpItem.h"
 #include "views/ZoneItem.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace e2e
 {
@@ -164,5 +167,91 @@ bool SpritePoint(const char* name, int& x, int& y)
     }
     C3DVector direction;
     return SpriteDirection(name, direction) && ScreenPointOf(direction, x, y);
+}
+
+namespace
+{
+// The direction of a screen point under the warp camera.
+C3DVector DirectionAt(float x, float y)
+{
+    CCamera& camera = CWarpItem::GetWarpCamera();
+    C3DVector view, direction;
+    camera.Unproject(view, C3DVector(x, y, 1.0f));
+    CQuaternion orientation;
+    camera.m_Frame.GetOrientation(orientation, RootFrame);
+    RotateVector(direction, orientation, view);
+    return direction;
+}
+
+// The face a direction points into, and the face pixel it meets (the inverse of FaceDirection).
+int FaceOf(const C3DVector& d, float& u, float& v)
+{
+    const float ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);
+    if (az >= ax && az >= ay)
+    {
+        u = d.z > 0 ? d.x / az : -d.x / az;
+        v = d.y / az;
+        return d.z > 0 ? 0 : 1;
+    }
+    if (ay >= ax)
+    {
+        u = d.x / ay;
+        v = d.y > 0 ? -d.z / ay : d.z / ay;
+        return d.y > 0 ? 3 : 2;
+    }
+    u = d.x > 0 ? -d.z / ax : d.z / ax;
+    v = d.y / ax;
+    return d.x > 0 ? 5 : 4;
+}
+
+// A channel of a pixel value, widened to 8 bits.
+uint32_t Channel(uint32_t value, uint32_t mask)
+{
+    if (!mask)
+        return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1))
+        ++shift;
+    return ((value & mask) >> shift) * 255 / (mask >> shift);
+}
+} // namespace
+
+int FaceAhead()
+{
+    float u = 0, v = 0;
+    return FaceOf(DirectionAt(float(CCore::PeekCore()->GetScreenWidth()) / 2, float(CCore::PeekCore()->GetScreenHeight()) / 2), u,
+                  v);
+}
+
+bool ShowsPanoramaAt(const std::vector<uint32_t>& picture, int x, int y, int tolerance)
+{
+    CCore* core = CCore::PeekCore();
+    const int width = core->GetScreenWidth();
+    PanoramaState& state = GetPanoramaState();
+    double shown[3] = {}, held[3] = {};
+    for (int dy = -4; dy <= 4; ++dy)
+        for (int dx = -4; dx <= 4; ++dx)
+        {
+            const uint32_t p = picture[size_t(y + dy) * size_t(width) + size_t(x + dx)];
+            shown[0] += p >> 16 & 0xFF, shown[1] += p >> 8 & 0xFF, shown[2] += p & 0xFF;
+            float u = 0, v = 0;
+            const int face = FaceOf(DirectionAt(x + dx + 0.5f, y + dy + 0.5f), u, v);
+            CSurface* surface = state.faceTable[face];
+            if (!surface)
+                return false;
+            CSurfaceLock lock(*surface, SURFACE_LOCK_READ);
+            // The picture fills the face's top-left corner (a 768-pixel face in a 1024 texture).
+            const int size = state.lastFaceWidth;
+            const int fx = std::clamp(int((u + 1) / 2 * float(size)), 0, size - 1);
+            const int fy = std::clamp(int((v + 1) / 2 * float(size)), 0, size - 1);
+            uint32_t value = 0;
+            std::memcpy(&value, surface->PixelAddress(fx, fy), surface->BytesPerPixel());
+            const CPixelFormat& f = surface->format;
+            held[0] += Channel(value, f.redMask), held[1] += Channel(value, f.greenMask), held[2] += Channel(value, f.blueMask);
+        }
+    for (int c = 0; c < 3; ++c)
+        if (std::fabs(shown[c] - held[c]) / 81.0 > tolerance)
+            return false;
+    return true;
 }
 } // namespace e2e

@@ -6,6 +6,9 @@
 #pragma once
 #include "math3d/Math3D.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace e2e
 {
 // The direction from the panorama's centre through the point (px, py) of a face picture of
@@ -36,4 +39,12 @@ bool SpritePoint(const char* sprite, int& x, int& y);
 // The direction of the middle of a sprite warp's current frame; false for a sheet or a sprite
 // that shows nothing.
 bool SpriteDirection(const char* sprite, C3DVector& direction);
+// The cube face that the camera looks into.
+int FaceAhead();
+
+// Whether the picture (0xRRGGBB pixels in rows of the screen's width) shows around the screen
+// point what the panorama's loaded faces hold in the directions the camera sees there: the mean
+// colour of a block of 9 x 9 pixels and the mean of the face pixels in the same directions agree
+// within the tolerance on each channel.
+bool ShowsPanoramaAt(const std::vector<uint32_t>& picture, int x, int y, int tolerance = 12);
 } // namespace e2e

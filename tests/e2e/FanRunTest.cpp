@@ -1,6 +1,6 @@
 // The hall's fan in the game itself: the game application starts in a process of its own on a
-// copy of the sample data, the hall is shown straight ahead, the mouse goes onto the fan (a sprite
-// warp painted into the panorama's front face) and clicks it. The pictures the game presents, read
+// copy of the sample data, the hall is shown straight ahead, the mouse goes onto the fan where it
+// is drawn (a sprite warp painted into the panorama's front face) and clicks it. The pictures the game presents, read
 // back after each frame on the game's real clock, show the fan turning through several frames, and
 // the still fan again once it has stopped; the log tells the phases.
 //
@@ -16,6 +16,7 @@
 #include "views/SpwItem.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
+#include "E2eScene.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,10 @@
 namespace
 {
 constexpr double DRIVER_LIMIT_SECONDS = 60.0;
-// The fan's hub on the screen when the hall is seen straight ahead, and the square around it.
-constexpr int kFanX = 542, kFanY = 184, kFanHalf = 34;
+// The half side of the square around the fan's hub that the pictures are compared in.
+constexpr int kFanHalf = 34;
+// The fan's hub on the screen, where its frame is drawn.
+int g_fanX = 0, g_fanY = 0;
 
 int g_step = 0;
 e2e::Mark g_mark;
@@ -47,8 +50,8 @@ std::vector<uint32_t> FanPixels(const char* picture = nullptr)
 {
     CDirectDrawSurface& back = GetBackBuffer();
     const uint32_t bits = back.format.bitsPerPixel;
-    if (!back.surface || (bits != 16 && bits != 32) || back.width <= uint32_t(kFanX + kFanHalf) ||
-        back.height <= uint32_t(kFanY + kFanHalf))
+    if (!back.surface || (bits != 16 && bits != 32) || g_fanX < kFanHalf || g_fanY < kFanHalf ||
+        back.width <= uint32_t(g_fanX + kFanHalf) || back.height <= uint32_t(g_fanY + kFanHalf))
         Fail("back buffer");
     std::vector<uint32_t> all(size_t(back.width) * back.height);
     {
@@ -71,8 +74,8 @@ std::vector<uint32_t> FanPixels(const char* picture = nullptr)
     if (picture)
         e2e::WritePicture(picture, all, back.width, back.height);
     std::vector<uint32_t> square;
-    for (int y = kFanY - kFanHalf; y < kFanY + kFanHalf; ++y)
-        for (int x = kFanX - kFanHalf; x < kFanX + kFanHalf; ++x)
+    for (int y = g_fanY - kFanHalf; y < g_fanY + kFanHalf; ++y)
+        for (int x = g_fanX - kFanHalf; x < g_fanX + kFanHalf; ++x)
             square.push_back(all[size_t(y) * back.width + size_t(x)]);
     return square;
 }
@@ -103,7 +106,9 @@ void Drive(CTimedTask*)
         if (!scene || std::string(scene) != "Warp_1")
             return;
         // The mouse onto the fan's hub.
-        InjectMouseMotion(kFanX - MouseX, kFanY - MouseY);
+        if (!e2e::SpritePoint("Fan", g_fanX, g_fanY))
+            Fail("the fan is not on the screen");
+        e2e::MoveMouseTo(g_fanX, g_fanY);
         g_mark.Set();
         g_step = 2;
         break;
@@ -111,7 +116,7 @@ void Drive(CTimedTask*)
     case 2:
         if (!Waited(500))
             return;
-        if (MouseX != kFanX || MouseY != kFanY)
+        if (MouseX != g_fanX || MouseY != g_fanY)
             Fail("the mouse is at " + std::to_string(MouseX) + ", " + std::to_string(MouseY));
         g_still = FanPixels("game-fan-still");
         std::fprintf(stderr, "the fan stands: %s\n", FanAnimation() ? FanAnimation() : "<none>");

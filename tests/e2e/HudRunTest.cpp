@@ -28,6 +28,7 @@
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
+#include "E2eScene.h"
 
 #include <gtest/gtest.h>
 
@@ -93,22 +94,25 @@ int ShootAndCountSubtitle(const char* name)
     return count;
 }
 
-// The objects on the desk: the sprite warp, the inventory object, a point on its picture and the
-// box of the picture on the 640 x 480 screen (sample/views.cmake places them), and its main
-// colour (tools/datatool/HudArt.cpp draws them).
+// The objects on the desk: the sprite warp, the inventory object and its main colour
+// (tools/datatool/HudArt.cpp draws them); the middle of its 80 x 80 picture where the desk first
+// showed it (sample/views.cmake places them), kept for when it is gone.
 struct DeskObject
 {
     const char* sprite;
     const char* object;
-    int x, y;
-    int left, top;
     uint32_t colour;
 };
 const DeskObject kDeskObjects[] = {
-    {"DeskKey", "Key", 135, 295, 110, 270, 0xE0B030},
-    {"DeskNote", "Note", 305, 295, 280, 270, 0xF4F0E0},
-    {"DeskMushroom", "Champignon", 475, 295, 450, 270, 0xD03020},
+    {"DeskKey", "Key", 0xE0B030},
+    {"DeskNote", "Note", 0xF4F0E0},
+    {"DeskMushroom", "Champignon", 0xD03020},
 };
+struct Place
+{
+    int x = 0, y = 0;
+};
+Place g_places[std::size(kDeskObjects)];
 size_t g_object = 0;
 // The moment of the last move or press of the mouse (or of the subjects shown), and how long
 // after it, with the game's frames, the driver looks at what came of it.
@@ -124,11 +128,12 @@ int ObjectsShown(const char* shot)
     const uint32_t width = GetBackBuffer().width;
     e2e::WritePicture(shot, pixels, width, GetBackBuffer().height);
     int shown = 0;
-    for (const DeskObject& o : kDeskObjects)
+    for (size_t i = 0; i < std::size(kDeskObjects); ++i)
     {
+        const DeskObject& o = kDeskObjects[i];
         int count = 0;
-        for (int y = o.top; y < o.top + 80; ++y)
-            for (int x = o.left; x < o.left + 80; ++x)
+        for (int y = g_places[i].y - 40; y < g_places[i].y + 40; ++y)
+            for (int x = g_places[i].x - 40; x < g_places[i].x + 40; ++x)
             {
                 const uint32_t p = pixels[size_t(y) * width + size_t(x)];
                 bool near = true;
@@ -188,17 +193,20 @@ void Drive(CTimedTask*)
         g_step = 19;
         break;
     case 19:
-        // The desk shows once the cross-fade into it has ended.
+        // The desk shows once the cross-fade into it has ended; its objects where their sprites
+        // are drawn.
         if (core->IsTransitionRunning())
             return;
+        for (size_t i = 0; i < std::size(kDeskObjects); ++i)
+            if (!e2e::SpritePoint(kDeskObjects[i].sprite, g_places[i].x, g_places[i].y))
+                Fail(std::string(kDeskObjects[i].sprite) + " is not on the screen");
         std::fprintf(stderr, "on the desk: %d objects drawn\n", ObjectsShown("hud-desk"));
         g_step = 20;
         break;
     case 20:
     {
         // The next object: the mouse onto it; once the hand cursor shows, a click.
-        const DeskObject& o = kDeskObjects[g_object];
-        e2e::MoveMouseTo(o.x, o.y);
+        e2e::MoveMouseTo(g_places[g_object].x, g_places[g_object].y);
         g_click.Set();
         g_step = 21;
         break;

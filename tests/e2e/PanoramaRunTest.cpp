@@ -1,8 +1,9 @@
 // The sample's panoramas end to end, on the Direct3D path: the engine starts on a copy of the
 // sample data folder with the hardware option, a script loads Level1 and shows its hall
-// (Warp_1), the view is turned as the mouse would turn it, and screenshots of the back buffer
-// taken right after each scene draw show the colour of the cube face the view points at; then the
-// workshop (Warp_2) shows its own faces. ExitGame ends the run.
+// (Warp_1), the view is turned as the mouse would turn it towards the patch that each face
+// carries near its top-left corner, and screenshots of the back buffer taken right after each
+// scene draw show that face's colour in the middle; then the workshop (Warp_2) shows its own
+// faces, and its room differs from the hall's. ExitGame ends the run.
 //
 // ALDANE_E2E_PICTURES=<folder> writes the screenshots there as PPM pictures.
 #include "core/Core.h"
@@ -20,6 +21,7 @@
 #include "script/ScriptManager.h"
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
+#include "E2eScene.h"
 #include "views/WarpItem.h"
 
 #include <gtest/gtest.h>
@@ -33,11 +35,11 @@
 namespace
 {
 constexpr double kTimeLimitSeconds = 60.0;
-constexpr float kPi = 3.14159265358979f;
-constexpr int kWidth = 640, kHeight = 480;
+// The sample's screen.
+constexpr int kWidth = 1024, kHeight = 768;
 
-// The sample's face colours (tools/datatool/PanoramaFaces.cpp): front, back, up, down, left,
-// right.
+// The colours of the faces' patches (tools/datatool/RoomArt.cpp): front, back, up, down, left,
+// right. On a face of 768 pixels the patch's plain half holds the point (22, 24).
 struct Rgb
 {
     int r, g, b;
@@ -64,27 +66,16 @@ bool Near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g)
 
 void WriteShot(const std::string& name) { e2e::WritePicture(name, g_core->shot, kWidth, kHeight); }
 
-// Turns the view from straight ahead as the steering does, the camera following at once.
-void Look(float yaw, float pitch)
-{
-    CWarpItem::GetViewFrame().SetOrientation(RootFrame, CQuaternion());
-    CWarpItem::TurnView(yaw * kPi / 180.0f, pitch * kPi / 180.0f);
-    CQuaternion q;
-    CWarpItem::GetViewFrame().GetOrientation(q, RootFrame);
-    CWarpItem::GetWarpCamera().m_Frame.SetOrientation(RootFrame, q);
-}
+constexpr int kFaceSize = 768, kPatchX = 22, kPatchY = 24;
 
-// The views checked in each scene, and the face colour away from the face's grid, number and
-// horizon (a point right of and below the screen centre).
+// The views checked in each scene: towards each face's patch, and straight ahead.
 struct Shot
 {
-    float yaw, pitch;
-    int face;
+    int face; // -1: straight ahead
     const char* name;
 };
 const Shot kShots[] = {
-    {0, 0, 0, "front"}, {90, 0, 5, "right"}, {-90, 0, 4, "left"}, {180, 0, 1, "back"},
-    {0, 90, 3, "down"}, {0, -90, 2, "up"},  {0, 41, -1, "label"},
+    {0, "front"}, {5, "right"}, {4, "left"}, {1, "back"}, {3, "down"}, {2, "up"}, {-1, "ahead"},
 };
 constexpr int kShotCount = int(sizeof kShots / sizeof kShots[0]);
 
@@ -122,7 +113,7 @@ void Drive(CTimedTask*)
             const Shot& s = kShots[g_shot];
             const std::string name = std::string(current) + "-" + s.name;
             WriteShot(name);
-            if (s.face >= 0 && !Near(At(kWidth / 2 + 150, kHeight / 2 + 160), kFaceColours[s.face]))
+            if (s.face >= 0 && !Near(At(kWidth / 2, kHeight / 2), kFaceColours[s.face]))
                 Fail(name + " does not show face " + std::to_string(s.face));
             if (s.face < 0)
                 g_labels[scene] = g_core->shot;
@@ -130,7 +121,11 @@ void Drive(CTimedTask*)
         }
         if (++g_shot < kShotCount)
         {
-            Look(kShots[g_shot].yaw, kShots[g_shot].pitch);
+            const int face = kShots[g_shot].face;
+            if (face >= 0)
+                e2e::LookAlong(e2e::FaceDirection(face, kPatchX, kPatchY, kFaceSize));
+            else
+                e2e::Look(0, 0);
             g_waitUntil = g_core->frames + 2;
             return;
         }
@@ -143,7 +138,7 @@ void Drive(CTimedTask*)
             g_waitUntil = g_core->frames + 2;
             return;
         }
-        // The scenes' faces differ where each face carries its scene's name.
+        // The rooms differ.
         if (g_labels[0] == g_labels[1])
             Fail("Warp_2 shows the faces of Warp_1");
         if (!Run("ExitGame()"))
@@ -188,8 +183,8 @@ TEST(EndToEnd, ThePanoramaScenesShowTheirFacesWhereTheViewPoints)
     const char* sample = std::getenv("ALDANE_DATA_DIR");
     ASSERT_NE(sample, nullptr);
     test::TempDir dir;
-    g_dataFolder = e2e::PrepareRun(dir, sample, "bUseHardware=1\r\nbUse32BitsScreen=1\r\n");
+    g_dataFolder = e2e::PrepareRun(dir, sample, "bUseHardware=1\r\nbUse32BitsScreen=1\r\nbScreenResolution=2\r\n");
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
-                "Warp_1-front shows its face\n(.*\n)*Warp_2-label shows its face\nend hook ran");
+                "Warp_1-front shows its face\n(.*\n)*Warp_2-ahead shows its face\nend hook ran");
     SetProgramPath("");
 }

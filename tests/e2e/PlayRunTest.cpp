@@ -24,6 +24,7 @@
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
+#include "E2eScene.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,6 @@
 namespace
 {
 constexpr double DRIVER_LIMIT_SECONDS = 120.0;
-constexpr int kWidth = 640, kHeight = 480;
 
 int g_step = 0;
 e2e::Mark g_mark;
@@ -49,6 +49,8 @@ std::string g_marks;
 using e2e::Fail;
 
 CCore* Core() { return CCore::PeekCore(); }
+int Width() { return Core()->GetScreenWidth(); }
+int Height() { return Core()->GetScreenHeight(); }
 
 CMenuInterface* Menu()
 {
@@ -102,10 +104,10 @@ void Mark(const char* name)
 int CountMessagePixels(const std::vector<uint32_t>& pixels)
 {
     int count = 0;
-    for (int y = kHeight * 3 / 4; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
+    for (int y = Height() * 3 / 4; y < Height(); ++y)
+        for (int x = 0; x < Width(); ++x)
         {
-            const uint32_t p = pixels[size_t(y) * kWidth + size_t(x)];
+            const uint32_t p = pixels[size_t(y) * Width() + size_t(x)];
             count += (p >> 16 & 255) > 220 && (p >> 8 & 255) > 220 && (p & 255) > 220 ? 1 : 0;
         }
     return count;
@@ -140,7 +142,8 @@ void Drive(CTimedTask*)
         }
         if (!Waited(3000))
             return;
-        e2e::MoveMouseTo(600, 20);
+        // Into the top right corner, away from the menu's buttons.
+        e2e::MoveMouseTo(Width() - 40, 20);
         Mark("menu");
         Next();
         break;
@@ -154,8 +157,8 @@ void Drive(CTimedTask*)
             CWidget* button = menu && menu->GetMenuGroup() ? menu->GetMenuGroup()->FindByName("NewGame") : nullptr;
             if (!button)
                 Fail("no new game button");
-            e2e::MoveMouseTo(int((button->m_X + button->m_W / 2) * kWidth),
-                             int((button->m_Y + button->m_H / 2) * kHeight));
+            e2e::MoveMouseTo(int((button->m_X + button->m_W / 2) * Width()),
+                             int((button->m_Y + button->m_H / 2) * Height()));
         }
         Next();
         break;
@@ -173,7 +176,12 @@ void Drive(CTimedTask*)
             return;
         }
         // The door ahead: the mouse rests on it.
-        e2e::MoveMouseTo(320, 240);
+        {
+            int x = 0, y = 0;
+            if (!e2e::ZonePoint("ToWarp2", x, y))
+                Fail("the door is not on the screen");
+            e2e::MoveMouseTo(x, y);
+        }
         std::fprintf(stderr, "in the hall\n");
         Next();
         break;
@@ -211,7 +219,12 @@ void Drive(CTimedTask*)
             return;
         Mark("workshop-end");
         // The desk ahead, below the horizon.
-        e2e::MoveMouseTo(320, 420);
+        {
+            int x = 0, y = 0;
+            if (!e2e::ZonePoint("ToDesk", x, y))
+                Fail("the desk is not on the screen");
+            e2e::MoveMouseTo(x, y);
+        }
         Next();
         break;
     case 9:
@@ -226,8 +239,8 @@ void Drive(CTimedTask*)
                 Fail("no desk after its click");
             return;
         }
-        // Away from the band back to the workshop.
-        e2e::MoveMouseTo(320, 100);
+        // Away from the band back to the workshop, above the things on the desk.
+        e2e::MoveMouseTo(Width() / 2, Height() / 8);
         std::fprintf(stderr, "on the desk\n");
         Next();
         break;
@@ -236,7 +249,7 @@ void Drive(CTimedTask*)
         if (!Waited(1000))
             return;
         const std::vector<uint32_t> shot = e2e::ReadBackBuffer();
-        e2e::WritePicture("play-desk", shot, kWidth, kHeight);
+        e2e::WritePicture("play-desk", shot, uint32_t(Width()), uint32_t(Height()));
         std::fprintf(stderr, "desk message: %s, %s\n", ActiveText().c_str(),
                      CountMessagePixels(shot) > 100 ? "on screen" : "not on screen");
         e2e::RunOrFail("ExitGame()");

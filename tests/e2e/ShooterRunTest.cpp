@@ -1,7 +1,8 @@
 // The shooter in the hall, in the game itself: the game starts in a process of its own on a copy
 // of the sample data, the hall is shown turned to the shelf behind, and the player clicks the zone
-// under the shelf until the ball knocks a can down. The can's place then shows the puff, the can
-// is gone and the others stand; the scene's script heard the hit and the ball came back.
+// under the shelf, where the ball rests, until the ball knocks a can down. The can's place then
+// shows the puff, the can is gone and the others stand; the scene's script heard the hit and the
+// ball came back. The places are where the cans' and the zone's pictures are drawn.
 //
 // ALDANE_E2E_SHOTS=<folder> writes the screenshot with the puff there as a PNG picture.
 #include "core/Core.h"
@@ -13,9 +14,11 @@
 #include "views/SpwItem.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
+#include "E2eScene.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,14 +28,10 @@
 namespace
 {
 constexpr double DRIVER_LIMIT_SECONDS = 60.0;
-// On the 640 x 480 screen turned to the shelf: the middle can straight ahead, the other two 60
-// pixels either side, and the ball at rest below them on the throw zone.
-constexpr int kCentreX = 320, kShelfY = 240, kCanSpacing = 60, kThrowY = 383;
 constexpr int kMaxThrows = 5;
 // The turn: the mouse in the left band of the screen, halfway to its edge (a turn at half the
 // speed: a slow frame does not take the cans off the screen), until the view has turned that far;
 // the check once the camera has come that near to the view.
-constexpr int kTurnX = 32;
 constexpr float kTurnDegrees = 5.0f, kRestDegrees = 0.25f;
 
 int g_step = 0;
@@ -40,6 +39,14 @@ int g_throws = 0;
 double g_shelfX = 0;
 float g_startYaw = 0;
 e2e::Mark g_mark;
+// Where the cans are drawn (red on the right, the middle one, blue on the left) and the band of
+// the screen they stand in.
+struct Point
+{
+    int x = 0, y = 0;
+};
+Point g_red, g_middle, g_blue;
+int g_bandTop = 0, g_bandBottom = 0;
 
 using e2e::Fail;
 
@@ -48,35 +55,58 @@ CCore* Core() { return CCore::PeekCore(); }
 bool IsOrange(uint32_t c)
 {
     const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
-    return r > 180 && g > 100 && g < 235 && b < 150;
+    return r > 200 && g > 100 && g < 235 && b < 100;
 }
 bool IsRed(uint32_t c) { return (c >> 16 & 0xFF) > 150 && (c >> 8 & 0xFF) < 80 && (c & 0xFF) < 80; }
 bool IsBlue(uint32_t c) { return (c >> 16 & 0xFF) < 80 && (c >> 8 & 0xFF) < 110 && (c & 0xFF) > 150; }
 
-// Where the pixels that pass the test lie along the shelf's band: their mean x, and how many.
+// Where the pixels that pass the test lie along the shelf's band between x0 and x1: their mean x,
+// and how many.
 struct Spot
 {
     double x = 0;
     int count = 0;
 };
-Spot Find(const std::vector<uint32_t>& pixels, bool (*test)(uint32_t))
+Spot Find(const std::vector<uint32_t>& pixels, bool (*test)(uint32_t), int x0, int x1)
 {
+    const int width = Core()->GetScreenWidth();
     Spot spot;
     double sum = 0;
-    for (int y = kShelfY - 40; y < kShelfY + 40; ++y)
-        for (int x = 0; x < 640; ++x)
-            if (test(pixels[size_t(y) * 640 + size_t(x)]))
+    for (int y = g_bandTop; y < g_bandBottom; ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, width); ++x)
+            if (test(pixels[size_t(y) * width + size_t(x)]))
                 sum += x, ++spot.count;
     spot.x = spot.count ? sum / spot.count : -1;
     return spot;
 }
 
-// The puff lies on the place of the middle can, between the other two and near their midpoint (the
-// panorama's projection spreads the shelf unevenly once the view has turned).
-bool PuffOnItsCan(const Spot& puff, const Spot& red, const Spot& blue)
+// The pixels of each colour on the band: the red and the blue can's around where the two cans
+// that stand are drawn now (half their spacing either side), the puff's between them.
+struct Shelf
 {
-    return puff.count > 200 && red.count > 200 && blue.count > 200 && blue.x < puff.x && puff.x < red.x &&
-           std::abs(puff.x - (red.x + blue.x) / 2) < 12;
+    Spot puff, red, blue;
+};
+Shelf LookAtShelf(const std::vector<uint32_t>& pixels)
+{
+    Point red, blue;
+    if (!e2e::SpritePoint("CanA", red.x, red.y) || !e2e::SpritePoint("CanC", blue.x, blue.y))
+        Fail("the cans left standing are not on the screen");
+    const int half = (red.x - blue.x) / 4;
+    Shelf shelf;
+    shelf.red = Find(pixels, IsRed, red.x - half, red.x + half);
+    shelf.blue = Find(pixels, IsBlue, blue.x - half, blue.x + half);
+    if (shelf.red.count && shelf.blue.count)
+        shelf.puff = Find(pixels, IsOrange, int(shelf.blue.x), int(shelf.red.x));
+    return shelf;
+}
+
+// The puff lies on the place of the middle can, between the other two and near their midpoint (the
+// panorama's projection spreads the shelf unevenly once the view has turned): within a fifth of
+// the cans' spacing.
+bool PuffOnItsCan(const Shelf& s)
+{
+    return s.puff.count > 200 && s.red.count > 200 && s.blue.count > 200 && s.blue.x < s.puff.x && s.puff.x < s.red.x &&
+           std::abs(s.puff.x - (s.red.x + s.blue.x) / 2) < (s.red.x - s.blue.x) / 10;
 }
 
 bool Waited(uint32_t ms) { return g_mark.Waited(ms); }
@@ -106,10 +136,19 @@ void Drive(CTimedTask*)
     case 1:
     {
         const char* scene = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
-        if (!scene || std::string(scene) != "Warp_1")
+        if (!scene || std::string(scene) != "Warp_1" || !g_mark.Waited(300))
             return;
+        // The cans where they are drawn, and the band they stand in.
+        if (!e2e::SpritePoint("CanA", g_red.x, g_red.y) || !e2e::SpritePoint("CanB", g_middle.x, g_middle.y) ||
+            !e2e::SpritePoint("CanC", g_blue.x, g_blue.y))
+            Fail("the cans are not on the screen");
+        g_bandTop = g_middle.y - (g_red.x - g_middle.x) / 2;
+        g_bandBottom = g_middle.y + (g_red.x - g_middle.x) / 2;
         // The mouse onto the ball at rest, in the throw zone.
-        InjectMouseMotion(kCentreX - MouseX, kThrowY - MouseY);
+        Point ball;
+        if (!e2e::ZonePoint("Throw", ball.x, ball.y))
+            Fail("the throw zone is not on the screen");
+        e2e::MoveMouseTo(ball.x, ball.y);
         g_mark.Set();
         g_step = 2;
         break;
@@ -149,14 +188,16 @@ void Drive(CTimedTask*)
         // The puff where the middle can stood (straight ahead); the red can on the right and the
         // blue one on the left still on the shelf.
         const std::vector<uint32_t> shot = e2e::ReadBackBuffer();
-        e2e::WriteShot("shooter-puff", shot, 640, 480);
-        const Spot puff = Find(shot, IsOrange), red = Find(shot, IsRed), blue = Find(shot, IsBlue);
+        e2e::WriteShot("shooter-puff", shot, uint32_t(core->GetScreenWidth()), uint32_t(core->GetScreenHeight()));
+        const Shelf shelf = LookAtShelf(shot);
+        // The cans stand where they were drawn: their pixels centred on their places, within a
+        // tenth of their spacing.
+        const double near = (g_red.x - g_middle.x) / 10.0;
         std::fprintf(stderr, "can down after %s throw; puff %s, cans either side %s\n",
-                     g_throws == 1 ? "one" : "several", PuffOnItsCan(puff, red, blue) ? "on its place" : "missing",
-                     std::abs(red.x - (kCentreX + kCanSpacing)) < 6 && std::abs(blue.x - (kCentreX - kCanSpacing)) < 6
-                         ? "standing"
-                         : "missing");
-        g_shelfX = red.x;
+                     g_throws == 1 ? "one" : "several", PuffOnItsCan(shelf) ? "on its place" : "missing",
+                     std::abs(shelf.red.x - g_red.x) < near && std::abs(shelf.blue.x - g_blue.x) < near ? "standing"
+                                                                                                   : "missing");
+        g_shelfX = shelf.red.x;
         g_mark.Set();
         g_step = 6;
         break;
@@ -167,7 +208,7 @@ void Drive(CTimedTask*)
         if (!Waited(0))
             return;
         g_startYaw = e2e::ViewHeading().yaw;
-        InjectMouseMotion(kTurnX - MouseX, 0);
+        e2e::MoveMouseTo(core->GetScreenWidth() / 20, MouseY);
         g_mark.Set();
         g_step = 7;
         break;
@@ -179,7 +220,7 @@ void Drive(CTimedTask*)
                 Fail("the view does not turn");
             return;
         }
-        InjectMouseMotion(kCentreX - MouseX, kShelfY - MouseY);
+        e2e::MoveMouseTo(core->GetScreenWidth() / 2, core->GetScreenHeight() / 2);
         g_mark.Set();
         g_step = 8;
         break;
@@ -191,10 +232,10 @@ void Drive(CTimedTask*)
         if (!Waited(0) || std::abs(YawGap(e2e::CameraHeading().yaw, e2e::ViewHeading().yaw)) > kRestDegrees)
             return;
         const std::vector<uint32_t> shot = e2e::ReadBackBuffer();
-        e2e::WriteShot("shooter-puff-turned", shot, 640, 480);
-        const Spot puff = Find(shot, IsOrange), red = Find(shot, IsRed), blue = Find(shot, IsBlue);
-        std::fprintf(stderr, "the view turned %s; the puff %s\n", red.x > g_shelfX + 20 ? "right" : "not enough",
-                     PuffOnItsCan(puff, red, blue) ? "stays on its can's place" : "left its place");
+        e2e::WriteShot("shooter-puff-turned", shot, uint32_t(core->GetScreenWidth()), uint32_t(core->GetScreenHeight()));
+        const Shelf shelf = LookAtShelf(shot);
+        std::fprintf(stderr, "the view turned %s; the puff %s\n", shelf.red.x > g_shelfX + 20 ? "right" : "not enough",
+                     PuffOnItsCan(shelf) ? "stays on its can's place" : "left its place");
         e2e::RunOrFail("ExitGame()");
         g_step = 9;
         break;

@@ -22,6 +22,7 @@
 #include "sound/SoundManager.h"
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
+#include "E2eScene.h"
 #include "views/SpwItem.h"
 
 #include <gtest/gtest.h>
@@ -36,9 +37,12 @@ namespace
 {
 constexpr double kTimeLimitSeconds = 60.0;
 constexpr double kFrameSeconds = 0.04;
-constexpr int kWidth = 640, kHeight = 480;
-// The fan's hub on the screen when the hall is seen straight ahead, and the square around it.
-constexpr int kFanX = 542, kFanY = 184, kFanHalf = 34;
+// The sample's screen.
+constexpr int kWidth = 1024, kHeight = 768;
+// The half side of the square around the fan's hub that the pictures are compared in.
+constexpr int kFanHalf = 34;
+// The fan's hub on the screen, where its frame is drawn when the hall is seen straight ahead.
+int g_fanX = 0, g_fanY = 0;
 
 std::string g_dataFolder;
 
@@ -56,8 +60,8 @@ void WriteShot(const std::string& name) { e2e::WritePicture(name, g_core->shot, 
 std::vector<uint32_t> FanPixels()
 {
     std::vector<uint32_t> pixels;
-    for (int y = kFanY - kFanHalf; y < kFanY + kFanHalf; ++y)
-        for (int x = kFanX - kFanHalf; x < kFanX + kFanHalf; ++x)
+    for (int y = g_fanY - kFanHalf; y < g_fanY + kFanHalf; ++y)
+        for (int x = g_fanX - kFanHalf; x < g_fanX + kFanHalf; ++x)
             pixels.push_back(g_core->shot[size_t(y) * g_core->shotWidth + size_t(x)] & 0xFFFFFFu);
     return pixels;
 }
@@ -117,8 +121,11 @@ void Drive(CTimedTask*)
         const char* scene = g_core->IsCurLevel() ? g_core->GetCurSceneName() : nullptr;
         if (!scene || std::string(scene) != "Warp_1" || g_core->sceneDraws == 0)
             return;
-        // The mouse rests in the middle, away from the fan and the door's corners.
-        InjectMouseMotion(200 - MouseX, 400 - MouseY);
+        if (!e2e::SpritePoint("Fan", g_fanX, g_fanY) || g_fanX < kFanHalf || g_fanY < kFanHalf ||
+            g_fanX + kFanHalf > kWidth || g_fanY + kFanHalf > kHeight)
+            Fail("the fan is not on the screen");
+        // The mouse rests low on the left, away from the fan, the door and the board.
+        e2e::MoveMouseTo(kWidth * 3 / 10, kHeight * 4 / 5);
         NextPhase(STILL);
         return;
     }
@@ -127,7 +134,7 @@ void Drive(CTimedTask*)
             return;
         WriteShot("fan-still");
         g_still = FanPixels();
-        InjectMouseMotion(kFanX - MouseX, kFanY - MouseY);
+        e2e::MoveMouseTo(g_fanX, g_fanY);
         NextPhase(HOVER);
         return;
     case HOVER:
@@ -235,7 +242,7 @@ TEST(EndToEnd, TheHallsFanAnswersTheMouseAndSpinsThroughItsPhases)
     const char* sample = std::getenv("ALDANE_DATA_DIR");
     ASSERT_NE(sample, nullptr);
     test::TempDir dir;
-    g_dataFolder = e2e::PrepareRun(dir, sample, "bUseHardware=0\r\nbUse32BitsScreen=1\r\n");
+    g_dataFolder = e2e::PrepareRun(dir, sample, "bUseHardware=0\r\nbUse32BitsScreen=1\r\nbScreenResolution=2\r\n");
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
                 "the fan shows the use cursor\nthe fan spun through [0-9]+ frames and stopped\n"
                 "the clock swung its hand\nend hook ran");

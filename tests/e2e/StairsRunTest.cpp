@@ -1,7 +1,7 @@
 // The hall's stairs in the game application itself: the game starts in a process of its own on a
 // copy of the sample data, a new game shows the hall (Warp_1), the mouse at the screen's right edge
-// turns the view to the stairs, and a quick click on them (pressed and released between two
-// frames) runs the staged zone transition: the view turns to the stairs' view, the scene changes
+// turns the view to the stairs, and a quick click on them where they are drawn (pressed and
+// released between two frames) runs the staged zone transition: the view turns to the stairs' view, the scene changes
 // to the attic (Warp_3), where the guardian starts talking, and the transition ends (the sample's
 // stairs have no movie). The attic must then look level, ahead (the zone's "Front" view), and stay
 // so; the level must not be reloaded under its scripts, so the log holds no missing-script line
@@ -15,6 +15,7 @@
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
+#include "E2eScene.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ void Drive(CTimedTask*)
         if (CurrentScene() != "Warp_1" || core->GetCurrentInterface() != core->GetMainInterface() || !Waited(500))
             return;
         // To the right edge: the view turns towards the stairs.
-        e2e::MoveMouseTo(639, 240);
+        e2e::MoveMouseTo(core->GetScreenWidth() - 1, core->GetScreenHeight() / 2);
         Next();
         break;
     case 2:
@@ -83,12 +84,24 @@ void Drive(CTimedTask*)
                 Fail("the view does not turn to the stairs");
             return;
         }
-        e2e::MoveMouseTo(320, 240);
+        e2e::MoveMouseTo(core->GetScreenWidth() / 2, core->GetScreenHeight() / 2);
         Next();
         break;
     }
     case 3:
+    {
         if (!Waited(500))
+            return;
+        // Onto the stairs, where they are drawn.
+        int x = 0, y = 0;
+        if (!e2e::ZonePoint("ToWarp3", x, y))
+            Fail("the stairs are not on the screen");
+        e2e::MoveMouseTo(x, y);
+        Next();
+        break;
+    }
+    case 4:
+        if (!Waited(300))
             return;
         // A quick click: pressed and released between two frames, as a player's quick tap can
         // be. The mouse device keeps the press for its next read, so the game sees it once.
@@ -96,7 +109,7 @@ void Drive(CTimedTask*)
         InjectMouseButton(0, false);
         Next();
         break;
-    case 4:
+    case 5:
         // The transition runs until the attic is current and its movie step is over.
         if (CurrentScene() != "Warp_3" || core->IsZoneTransition())
         {
@@ -106,19 +119,19 @@ void Drive(CTimedTask*)
         }
         Next();
         break;
-    case 5:
     case 6:
+    case 7:
     {
         // Level and ahead when the transition ends, and still so a while later (a mouse thrown
         // to the screen's corner would be turning it by then).
-        if (!Waited(g_step == 5 ? 0 : 1500))
+        if (!Waited(g_step == 6 ? 0 : 1500))
             return;
         const e2e::Heading h = e2e::CameraHeading();
         const bool level = std::fabs(h.yaw) < 1.0f && std::fabs(h.pitch) < 1.0f && std::fabs(h.roll) < 1.0f;
-        std::fprintf(stderr, "attic %s: %s\n", g_step == 5 ? "on arrival" : "later", level ? "level, ahead" : "askew");
+        std::fprintf(stderr, "attic %s: %s\n", g_step == 6 ? "on arrival" : "later", level ? "level, ahead" : "askew");
         if (!level)
             std::fprintf(stderr, "yaw %.1f, pitch %.1f, roll %.1f\n", h.yaw, h.pitch, h.roll);
-        if (g_step == 6)
+        if (g_step == 7)
             e2e::RunOrFail("ExitGame()");
         Next();
         break;
@@ -127,7 +140,7 @@ void Drive(CTimedTask*)
     }
 }
 
-constexpr int DONE = 7;
+constexpr int DONE = 8;
 
 [[noreturn]] void RunGame() { e2e::RunGameApp({{"stairs e2e failed", &g_step, DONE, &Drive, DRIVER_LIMIT_SECONDS}}); }
 } // namespace

@@ -7,8 +7,10 @@
 // stairs, whose staged zone turns the view and climbs to the attic (Warp_3). The clock is
 // driven by hand: every scheduler pass is 40 ms of engine time.
 //
-// At chosen frames the back buffer, taken right after the scene's draw, shows the colour of the
-// cube face where the view points (or the desk's picture); after the run the log holds the scene scripts' notifications.
+// At chosen frames the view points into the cube face expected and the back buffer, taken right
+// after the scene's draw, shows there what the panorama's faces hold (or the desk's picture, its
+// encyclopaedia's cover where its zone lies); after the run the log holds the scene scripts'
+// notifications. The clicks land where the zones are drawn.
 //
 // ALDANE_E2E_PICTURES=<folder> writes the screenshots there as PPM pictures.
 #include "core/Core.h"
@@ -23,10 +25,13 @@
 #include "platform/system/Process.h"
 #include "scene/Interface.h"
 #include "scene/SaveManager.h"
+#include "scene/Scene.h"
 #include "script/ScriptManager.h"
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
+#include "E2eScene.h"
 #include "views/WarpItem.h"
+#include "views/ZoneItem.h"
 
 #include <gtest/gtest.h>
 
@@ -41,16 +46,10 @@ namespace
 {
 constexpr double kTimeLimitSeconds = 120.0;
 constexpr double kFrameSeconds = 0.04;
-constexpr int kWidth = 640, kHeight = 480;
+// The sample's screen.
+constexpr int kWidth = 1024, kHeight = 768;
 constexpr float kPi = 3.14159265358979f;
 
-// The sample's face colours (tools/datatool/PanoramaFaces.cpp): front, back, up, down, left,
-// right.
-struct Rgb
-{
-    int r, g, b;
-};
-const Rgb kFaceColours[6] = {{196, 62, 58}, {58, 150, 72}, {70, 112, 206}, {140, 100, 58}, {206, 172, 48}, {140, 72, 176}};
 enum Face
 {
     FRONT = 0,
@@ -90,28 +89,23 @@ std::string CurrentScene()
 
 void WriteShot(const std::string& name) { e2e::WritePicture(name, g_core->shot, kWidth, kHeight); }
 
-// The desk's picture (tools/datatool/PanoramaFaces.cpp, view-draw): its wall between the grid
-// lines.
-const Rgb kDeskWall = {48, 128, 128};
+// The view points into the face, and the picture shows there what the panorama's faces hold.
+bool ShowsFace(int face) { return e2e::FaceAhead() == face && e2e::ShowsPanoramaAt(g_core->shot, kWidth / 2, kHeight / 2); }
 
-// Whether most of a 15 x 15 block at (left, top) has the colour: a thin grid line may cross it.
-bool ShowsColour(int left, int top, Rgb f)
+// The desk's picture: its encyclopaedia's blue cover, between the cover's gilt frame and its
+// emblem, a sixth of the way across the book's zone.
+bool ShowsDesk()
 {
-    int matching = 0, total = 0;
-    for (int y = top; y < top + 15; ++y)
-        for (int x = left; x < left + 15; ++x)
-        {
-            const uint32_t v = g_core->shot[size_t(y) * g_core->shotWidth + size_t(x)];
-            const Rgb c = {int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)};
-            matching += std::abs(c.r - f.r) <= 10 && std::abs(c.g - f.g) <= 10 && std::abs(c.b - f.b) <= 10;
-            ++total;
-        }
-    return matching * 2 > total;
+    CScene* scene = g_core->GetCurScenePtr();
+    auto* book = scene ? dynamic_cast<CZoneItem*>(scene->FindItem("DeskBook")) : nullptr;
+    if (!book || !book->GetCorners())
+        return false;
+    const float* c = book->GetCorners();
+    const int x = int(c[0] + (c[3] - c[0]) / 6), y = int((c[1] + c[7]) / 2);
+    const uint32_t p = g_core->shot[size_t(y) * g_core->shotWidth + size_t(x)];
+    const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+    return b > r + 40 && b > g + 30;
 }
-
-// The face's colour right of and below the screen centre, away from the zones, the face numbers
-// and the horizon.
-bool ShowsFace(int face) { return ShowsColour(kWidth / 2 + 143, kHeight / 2 + 153, kFaceColours[face]); }
 
 // The view frame's heading: yaw to the right and pitch upwards, in degrees (the root's y axis
 // points down).
@@ -136,46 +130,59 @@ enum Check
     CHECK_ARRIVED,   // the scene is the one named, at the latest after the frames given
 };
 
+// Where a step puts the mouse: the screen's middle, the middle of one of its edges, or where a
+// zone of the current scene is drawn.
+enum Where
+{
+    MIDDLE,
+    RIGHT_EDGE,
+    LEFT_EDGE,
+    TOP_EDGE,
+    BOTTOM_EDGE,
+    ZONE,
+};
+
 struct InputStep
 {
     const char* name;
     int frames;
-    int x, y;
+    Where where;
+    const char* zone;
     bool click;
     Check check;
     int face;
     const char* scene;
 };
 
-// At the right edge (x = 639) the view turns by 3.54 degrees a frame, at the left and top edges
-// by 3.6, at the bottom edge (y = 479) by 3.53: about 25 frames a quarter turn. Back in the middle
-// (the dead screen) the view stays and the camera closes half of its gap to it at every frame.
+// At the right edge the view turns by about 3.5 degrees a frame, at the left and top edges by 3.6:
+// about 25 frames a quarter turn. Back in the middle (the dead screen) the view stays and the
+// camera closes half of its gap to it at every frame.
 const InputStep kWalk[] = {
-    {"Warp_1-front", 5, 320, 240, false, CHECK_FACE, FRONT, nullptr},
-    {"turn right", 25, 639, 240, false, CHECK_NONE, 0, nullptr},
-    {"Warp_1-right", 8, 320, 240, false, CHECK_FACE, RIGHT, nullptr},
-    {"turn left", 50, 0, 240, false, CHECK_NONE, 0, nullptr},
-    {"Warp_1-left", 8, 320, 240, false, CHECK_FACE, LEFT, nullptr},
-    {"turn right back", 25, 639, 240, false, CHECK_NONE, 0, nullptr},
-    {"Warp_1-ahead", 8, 320, 240, false, CHECK_FACE, FRONT, nullptr},
-    {"look up past the vertical", 35, 320, 0, false, CHECK_PITCH_MAX, 0, nullptr},
-    {"Warp_1-up", 8, 320, 240, false, CHECK_FACE, UP, nullptr},
-    {"look down", 26, 320, 479, false, CHECK_NONE, 0, nullptr},
-    {"Warp_1-level", 8, 320, 240, false, CHECK_FACE, FRONT, nullptr},
-    {"click the door", 20, 320, 240, true, CHECK_ARRIVED, 0, "Warp_2"},
-    {"Warp_2-front", 8, 320, 240, false, CHECK_FACE, FRONT, nullptr},
-    {"click the desk", 20, 320, 420, true, CHECK_ARRIVED, 0, "Desk"},
-    {"Desk", 5, 320, 420, false, CHECK_DESK, 0, nullptr},
-    {"click the band back", 20, 320, 450, true, CHECK_ARRIVED, 0, "Warp_2"},
-    {"Warp_2-front-again", 8, 320, 240, false, CHECK_FACE, FRONT, nullptr},
-    {"turn to the door back", 25, 0, 240, false, CHECK_NONE, 0, nullptr},
-    {"Warp_2-left", 8, 320, 240, false, CHECK_FACE, LEFT, nullptr},
-    {"click the door back", 20, 320, 240, true, CHECK_ARRIVED, 0, "Warp_1"},
-    {"Warp_1-back-front", 8, 320, 240, false, CHECK_FACE, FRONT, nullptr},
-    {"turn to the stairs", 25, 639, 240, false, CHECK_NONE, 0, nullptr},
-    {"settle", 8, 320, 240, false, CHECK_NONE, 0, nullptr},
-    {"click the stairs", 80, 320, 240, true, CHECK_ARRIVED, 0, "Warp_3"},
-    {"Warp_3-front", 8, 320, 240, false, CHECK_FACE, FRONT, nullptr},
+    {"Warp_1-front", 5, MIDDLE, nullptr, false, CHECK_FACE, FRONT, nullptr},
+    {"turn right", 25, RIGHT_EDGE, nullptr, false, CHECK_NONE, 0, nullptr},
+    {"Warp_1-right", 8, MIDDLE, nullptr, false, CHECK_FACE, RIGHT, nullptr},
+    {"turn left", 50, LEFT_EDGE, nullptr, false, CHECK_NONE, 0, nullptr},
+    {"Warp_1-left", 8, MIDDLE, nullptr, false, CHECK_FACE, LEFT, nullptr},
+    {"turn right back", 25, RIGHT_EDGE, nullptr, false, CHECK_NONE, 0, nullptr},
+    {"Warp_1-ahead", 8, MIDDLE, nullptr, false, CHECK_FACE, FRONT, nullptr},
+    {"look up past the vertical", 35, TOP_EDGE, nullptr, false, CHECK_PITCH_MAX, 0, nullptr},
+    {"Warp_1-up", 8, MIDDLE, nullptr, false, CHECK_FACE, UP, nullptr},
+    {"look down", 26, BOTTOM_EDGE, nullptr, false, CHECK_NONE, 0, nullptr},
+    {"Warp_1-level", 8, MIDDLE, nullptr, false, CHECK_FACE, FRONT, nullptr},
+    {"click the door", 20, ZONE, "ToWarp2", true, CHECK_ARRIVED, 0, "Warp_2"},
+    {"Warp_2-front", 8, MIDDLE, nullptr, false, CHECK_FACE, FRONT, nullptr},
+    {"click the desk", 20, ZONE, "ToDesk", true, CHECK_ARRIVED, 0, "Desk"},
+    {"Desk", 5, MIDDLE, nullptr, false, CHECK_DESK, 0, nullptr},
+    {"click the band back", 20, ZONE, "Leave", true, CHECK_ARRIVED, 0, "Warp_2"},
+    {"Warp_2-front-again", 8, MIDDLE, nullptr, false, CHECK_FACE, FRONT, nullptr},
+    {"turn to the door back", 25, LEFT_EDGE, nullptr, false, CHECK_NONE, 0, nullptr},
+    {"Warp_2-left", 8, MIDDLE, nullptr, false, CHECK_FACE, LEFT, nullptr},
+    {"click the door back", 20, ZONE, "ToWarp1", true, CHECK_ARRIVED, 0, "Warp_1"},
+    {"Warp_1-back-front", 8, MIDDLE, nullptr, false, CHECK_FACE, FRONT, nullptr},
+    {"turn to the stairs", 25, RIGHT_EDGE, nullptr, false, CHECK_NONE, 0, nullptr},
+    {"settle", 8, MIDDLE, nullptr, false, CHECK_NONE, 0, nullptr},
+    {"click the stairs", 80, ZONE, "ToWarp3", true, CHECK_ARRIVED, 0, "Warp_3"},
+    {"Warp_3-front", 8, MIDDLE, nullptr, false, CHECK_FACE, FRONT, nullptr},
 };
 constexpr int kStepCount = int(sizeof kWalk / sizeof kWalk[0]);
 
@@ -184,9 +191,24 @@ int g_step = 0;
 int g_stepFrame = 0;
 int g_lastFrame = -1;
 
+// The mouse's place for the step, where its zone is drawn now.
+int g_stepX = 0, g_stepY = 0;
+
 void BeginStep(const InputStep& step)
 {
-    InjectMouseMotion(step.x - MouseX, step.y - MouseY);
+    switch (step.where)
+    {
+    case MIDDLE: g_stepX = kWidth / 2, g_stepY = kHeight / 2; break;
+    case RIGHT_EDGE: g_stepX = kWidth - 1, g_stepY = kHeight / 2; break;
+    case LEFT_EDGE: g_stepX = 0, g_stepY = kHeight / 2; break;
+    case TOP_EDGE: g_stepX = kWidth / 2, g_stepY = 0; break;
+    case BOTTOM_EDGE: g_stepX = kWidth / 2, g_stepY = kHeight - 1; break;
+    case ZONE:
+        if (!e2e::ZonePoint(step.zone, g_stepX, g_stepY))
+            Fail(std::string(step.name) + ": " + step.zone + " is not on the screen");
+        break;
+    }
+    e2e::MoveMouseTo(g_stepX, g_stepY);
     if (step.click)
         InjectMouseButton(0, true);
 }
@@ -194,7 +216,8 @@ void BeginStep(const InputStep& step)
 // The check at the end of a step; false while an arrival is still awaited.
 bool EndStep(const InputStep& step, bool last)
 {
-    if (MouseX != step.x || MouseY != step.y)
+    // A click that leaves a fixed view puts the pointer back in the middle.
+    if (!step.click && (MouseX != g_stepX || MouseY != g_stepY))
         Fail(std::string(step.name) + ": the mouse is not where the input put it");
     switch (step.check)
     {
@@ -206,7 +229,7 @@ bool EndStep(const InputStep& step, bool last)
         return true;
     case CHECK_DESK:
         WriteShot(step.name);
-        if (!ShowsColour(100, 100, kDeskWall))
+        if (!ShowsDesk())
             Fail(std::string(step.name) + ": does not show the desk");
         std::fprintf(stderr, "%s shows its picture\n", step.name);
         return true;
@@ -324,7 +347,7 @@ TEST(EndToEnd, AWalkThroughTheSampleLevelTurnsTheViewAndClicksBetweenScenes)
     const char* sample = std::getenv("ALDANE_DATA_DIR");
     ASSERT_NE(sample, nullptr);
     test::TempDir dir;
-    g_dataFolder = e2e::PrepareRun(dir, sample, "bUseHardware=0\r\nbUse32BitsScreen=1\r\n");
+    g_dataFolder = e2e::PrepareRun(dir, sample, "bUseHardware=0\r\nbUse32BitsScreen=1\r\nbScreenResolution=2\r\n");
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
                 "Warp_1-front shows its face\n(.*\n)*the view stops at the vertical\n(.*\n)*arrived in Warp_2\n(.*\n)*"
                 "arrived in Desk\nDesk shows its picture\narrived in Warp_2\n(.*\n)*"
