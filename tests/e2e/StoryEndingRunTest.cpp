@@ -3,7 +3,8 @@
 // and give the menu back with its music and its pointer. Then a new game: the intro, the hall, up
 // the stairs to the attic, where the guardian greets the player (his first line with its
 // subtitle) and answers one question after the other until the player has asked them all (the
-// last opens his book of signs). Down to the workshop's bench, whose two straps the workshop
+// last opens his book of signs). Down to the workshop and its cabinet, whose scale's insect speaks
+// with its subtitle; to the workshop's bench, whose two straps the workshop
 // combines into the long strap; carried up to the attic, the strap opens the door's keypad, whose
 // sum is built with clicks on its keys. The ending movie plays, then the credits, and the main
 // menu comes back with no game behind it; its "quit" ends the game.
@@ -22,6 +23,7 @@
 #include "game/hud/GameInterface.h"
 #include "game/hud/GameWidgets.h"
 #include "game/inventory/Inventory.h"
+#include "game/puzzles/Balance.h"
 #include "game/puzzles/ClavierNumerique.h"
 #include "movie/MovieItem.h"
 #include "platform/input/InputEvents.h"
@@ -319,6 +321,27 @@ void Script()
     GoThrough("ToWarp1", "Warp_1");
     TurnTo("ToWarp2", false);
     GoThrough("ToWarp2", "Warp_2");
+
+    // The cabinet behind: its scale, whose insect speaks with its subtitle; back to the workshop.
+    TurnTo("ToCabinet", true);
+    GoThrough("ToCabinet", "Cabinet");
+    g_run.Click("the scale's drawer", SceneItem("DrawerScale"));
+    g_run.Until("the scale's insect", [] { return Current<CBalanceInterface>() && Hud()->IsDialogPlaying(); });
+    g_run.Wait(300);
+    g_run.Do([] {
+        Shoot("scale");
+        const std::string subtitle = Subtitle();
+        std::fprintf(stderr, "the scale's insect: %s\n",
+                     subtitle.empty() ? "no subtitle"
+                     : subtitle == Core()->GetStringManager()->GetString(3060) ? "its line in its subtitle"
+                                                                               : subtitle.c_str());
+    });
+    g_run.Until("the insect's line to end", [] { return !Hud()->IsDialogPlaying(); });
+    g_run.Wait(300);
+    g_run.Click("the scale's back button", BackToGame());
+    g_run.Until("the cabinet again", [] { return InScene("Cabinet"); });
+    g_run.Wait(SETTLE_MS);
+    GoThrough("Leave", "Warp_2");
     TurnTo("ToBench", true);
     GoThrough("ToBench", "Bench");
     g_run.Do([] { Shoot("bench"); });
@@ -435,6 +458,7 @@ TEST(EndToEnd, TheStoryPlaysToItsEndingThenTheCreditsAndTheMainMenu)
                 "subjects: Demander pour le champignon, Demander ce que veut dire le signe, Au revoir\n"
                 "subjects: Demander ce que veut dire le signe, Au revoir\n"
                 "the guardian's book opens\n"
+                "the scale's insect: its line in its subtitle\n"
                 "the long strap made and carried\n"
                 "keypad: [0-9]+ twenties and [0-9]+ units asked\n"
                 "keypad answered: right\n"
