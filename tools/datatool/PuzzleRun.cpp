@@ -718,19 +718,22 @@ int PuzzleRun(const std::vector<std::string>& args)
     return status;
 }
 
-// Fuzz seeds, one per screen (its name on the first line): the screen opened and clicked, two
-// screens stacked over it, one of them closed, the screen opened again over itself, and the run
-// ended with three screens stacked.
+// Fuzz seeds, four screens each, so that every screen is opened, stacked and closed (its name on
+// the first line for the run's own screen): the first screen opened and clicked, the second
+// stacked over it and closed, the third and fourth stacked, the first opened again over them,
+// and the run ended with four screens stacked.
 Seeds PuzzleRunSeeds()
 {
     Seeds seeds;
-    for (const RunScreen& screen : kScreens)
+    const size_t count = sizeof kScreens / sizeof kScreens[0];
+    for (size_t first = 0; first < count; first += 4)
     {
-        const std::string text = std::string("# ") + screen.name +
-                                 "\nseed 3\nopen\nframes 2\nmoveto 512 384\npress\nrelease\n"
-                                 "lua StartPuzzle(\"Balance\")\nframes 2\nlua StartPuzzle(\"Robinet\")\nframes 2\n"
-                                 "lua StopPuzzle()\nframes 2\nopen\nframes 2\nrclick BACKGROUND\n";
-        seeds.emplace_back(std::string(screen.name) + ".txt", std::vector<unsigned char>(text.begin(), text.end()));
+        auto name = [&](size_t k) { return std::string(kScreens[(first + k) % count].name); };
+        const std::string text = "# " + name(0) + "\nseed 3\nopen\nframes 2\nmoveto 512 384\npress\nrelease\n" +
+                                 "lua StartPuzzle(\"" + name(1) + "\")\nframes 2\nlua StopPuzzle()\nframes 2\n" +
+                                 "lua StartPuzzle(\"" + name(2) + "\")\nframes 2\nlua StartPuzzle(\"" + name(3) +
+                                 "\")\nframes 2\nopen\nframes 2\n";
+        seeds.emplace_back(name(0) + ".txt", std::vector<unsigned char>(text.begin(), text.end()));
     }
     return seeds;
 }

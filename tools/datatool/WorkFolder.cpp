@@ -48,9 +48,11 @@ void RemoveTree(int parent, const char* name)
     unlinkat(parent, name, AT_REMOVEDIR);
 }
 
-// The keeper: waits for the pipe to close, then removes the folder.
-[[noreturn]] void Keep(int pipe, const char* folder)
+// The keeper: waits for the pipe to close, then removes the folder. Its own copy of the writing
+// end goes first: only the command's process may hold it.
+[[noreturn]] void Keep(int pipe, int writing, const char* folder)
 {
+    close(writing);
     setsid();
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
@@ -95,11 +97,20 @@ bool CWorkFolder::Make(const std::string& name, std::string& why)
         fs::remove_all(pattern, error);
         return false;
     }
-    const pid_t keeper = fork();
-    if (keeper == 0)
-        Keep(ends[0], pattern.c_str());
+    // The keeper is a grandchild whose parent ends at once: no longer a descendant of the command,
+    // it outlives a kill of the command's whole process tree (a test runner's time limit).
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        if (fork() == 0)
+            Keep(ends[0], ends[1], pattern.c_str());
+        _exit(0);
+    }
     close(ends[0]);
-    if (keeper < 0)
+    int status = 0;
+    while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR)
+        ;
+    if (child < 0 || !WIFEXITED(status))
     {
         why = std::string("cannot watch the working folder: ") + std::strerror(errno);
         close(ends[1]);
@@ -108,7 +119,6 @@ bool CWorkFolder::Make(const std::string& name, std::string& why)
     }
     m_Path = pattern;
     m_Pipe = ends[1];
-    m_Keeper = keeper;
     return true;
 }
 
@@ -120,12 +130,9 @@ void CWorkFolder::Remove()
         fs::remove_all(m_Path, error);
         m_Path.clear();
     }
+    // The keeper wakes, finds nothing left and ends.
     if (m_Pipe >= 0)
         close(m_Pipe);
     m_Pipe = -1;
-    if (m_Keeper > 0)
-        while (waitpid(m_Keeper, nullptr, 0) < 0 && errno == EINTR)
-            ;
-    m_Keeper = -1;
 }
 } // namespace datatool

@@ -2,12 +2,11 @@
 // command is done with it, and also when the process is killed or crashes. A keeper process,
 // forked when the folder is made (it only makes system calls), holds the reading end of a pipe
 // whose writing end only the command's process holds; when that end closes, by Remove or by the
-// process's end of any kind, the keeper removes the folder and ends. The keeper leaves the
-// command's process group and ignores the terminal's signals, so that what stops the command
-// does not stop it first.
+// process's end of any kind, the keeper removes the folder and ends. The keeper is no descendant
+// of the command, leaves its process group and ignores the terminal's signals, so that what stops
+// the command (or its whole process tree) does not stop it first.
 #pragma once
 #include <string>
-#include <sys/types.h>
 
 namespace datatool
 {
@@ -29,6 +28,5 @@ public:
 private:
     std::string m_Path;
     int m_Pipe = -1;
-    pid_t m_Keeper = -1;
 };
 } // namespace datatool
