@@ -302,13 +302,13 @@ void CVmvPlayer::StopOwnOutput()
 
 int32_t CVmvPlayer::StartWindowed(const char* file, HWND window, int32_t frameLimit)
 {
-    // A file that does not open answers 2; a header that cannot be used answers its own code (3).
+    // A movie that does not open answers 2; the last error says why (3: its header cannot be
+    // read or announces a picture too large).
     const int32_t opened = Open(file, 16);
     if (!m_bOpened)
     {
-        const int32_t code = opened != VMV_OK ? opened : int32_t(VMV_ERROR_NOT_READY);
-        SetError(code);
-        return code;
+        SetError(opened == VMV_ERROR_READ ? VMV_ERROR_READ : VMV_ERROR_NOT_READY);
+        return VMV_ERROR_NOT_READY;
     }
     GetFrameEvent();
     if (frameLimit)

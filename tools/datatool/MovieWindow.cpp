@@ -266,9 +266,12 @@ int VmvPlay(const std::vector<std::string>& args)
     const bool soundOnly = started == VMV_ERROR_APC || started == VMV_ERROR_WAVE_OUT || started == VMV_ERROR_SOUND_LIBRARY;
     if (started != VMV_OK && !soundOnly)
     {
+        // The answer, or the last error when it says more (an unreadable header: 3).
+        const int32_t error = started == VMV_ERROR_NOT_READY && player.GetLastError() != VMV_OK ? player.GetLastError()
+                                                                                                 : started;
         player.Stop();
         DestroyWindow(owner);
-        return Fail(PLAY, "cannot play " + file + " (" + PlayerError(started) + ")");
+        return Fail(PLAY, "cannot play " + file + " (" + PlayerError(error) + ")");
     }
     std::printf("format %d\n", player.GetPixelFormat());
     std::fflush(stdout);
