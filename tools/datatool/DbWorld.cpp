@@ -80,8 +80,7 @@ void LogToStandardError()
 // Reads the scene of a host file; false with the failure printed.
 bool ReadScene(const std::string& command, const std::string& path, CDbScene& scene, int& status)
 {
-    std::error_code error;
-    FILE* file = std::filesystem::is_directory(path, error) ? nullptr : std::fopen(path.c_str(), "rb");
+    FILE* file = OpenHostFile(path, "rb");
     if (!file)
     {
         status = Fail(command, CannotRead(path));
