@@ -657,7 +657,7 @@ bool IsFile(lua_State* L, int index)
     return same;
 }
 
-// write([file,] ...): numbers as "%.16g"; answers the file, or nil and the error.
+// write([file,] ...): numbers as "%.16g"; answers the file, or nil, the error and its number.
 int Write(lua_State* L)
 {
     int arg = 1;
@@ -692,9 +692,11 @@ int Write(lua_State* L)
     }
     if (!ok)
     {
+        const int code = errno;
         lua_pushnil(L);
-        lua_pushstring(L, std::strerror(errno));
-        return 2;
+        lua_pushstring(L, std::strerror(code));
+        lua_pushnumber(L, code);
+        return 3;
     }
     lua_pushvalue(L, fileIndex);
     return 1;
@@ -855,12 +857,14 @@ local type = io.type
 _STDIN, _STDOUT, _STDERR = io.stdin, io.stdout, io.stderr
 _INPUT, _OUTPUT = _STDIN, _STDOUT
 local function isfile(f) return type(f) == "file" end
--- A failure answers the system's reason alone (the 5.1 library puts the file's name before it).
-local function result(ok, message, code) if ok then return 1 end return nil, code and reason(code) or message end
+-- A failure answers nil, the system's reason alone (the 5.1 library puts the file's name before
+-- it) and the error number.
+local function failure(message, code) return nil, code and reason(code) or message, code end
+local function result(ok, message, code) if ok then return 1 end return failure(message, code) end
 local function open(name, mode)
     local f, message, code = io.open(resolve(name), mode)
     if f then return f end
-    return nil, code and reason(code) or message
+    return failure(message, code)
 end
 function openfile(name, mode) return open(name, mode) end
 function closefile(f) return result(f:close()) end
@@ -870,24 +874,24 @@ local function redirect(name, mode, current, standard)
         if current ~= standard then ok = current:close() and 1 or nil end
         return ok, standard
     end
-    local f, message = open(name, mode)
-    if not f then return nil, current, message end
+    local f, message, code = open(name, mode)
+    if not f then return nil, current, message, code end
     return f, f
 end
 function readfrom(name)
-    local r, f, message = redirect(name, "r", _INPUT, _STDIN)
+    local r, f, message, code = redirect(name, "r", _INPUT, _STDIN)
     _INPUT = f
-    return r, message
+    return r, message, code
 end
 function writeto(name)
-    local r, f, message = redirect(name, "w", _OUTPUT, _STDOUT)
+    local r, f, message, code = redirect(name, "w", _OUTPUT, _STDOUT)
     _OUTPUT = f
-    return r, message
+    return r, message, code
 end
 function appendto(name)
-    local r, f, message = redirect(name, "a", _OUTPUT, _STDOUT)
+    local r, f, message, code = redirect(name, "a", _OUTPUT, _STDOUT)
     _OUTPUT = f
-    return r, message
+    return r, message, code
 end
 local function readword(f)
     local c = f:read(1)
