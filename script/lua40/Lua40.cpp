@@ -21,6 +21,7 @@ extern "C" {
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -807,6 +808,35 @@ int ResolvePathFunction(lua_State* L)
     return 1;
 }
 
+// The registry's count of the exit holds on a state.
+char g_exitHoldKey;
+
+int ExitHolds(lua_State* L)
+{
+    lua_pushlightuserdata(L, &g_exitHoldKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const int holds = static_cast<int>(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+    return holds;
+}
+
+void SetExitHolds(lua_State* L, int holds)
+{
+    lua_pushlightuserdata(L, &g_exitHoldKey);
+    lua_pushnumber(L, holds);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// exit([code]): ends the program with the code (0 without one), unless exits are held.
+int Exit(lua_State* L)
+{
+    const int code = lua_isnoneornil(L, 1) ? EXIT_SUCCESS : static_cast<int>(CheckNumber(L, 1));
+    if (ExitHolds(L) > 0)
+        Raise(L, "exit is refused here");
+    std::fflush(nullptr);
+    std::exit(code);
+}
+
 // The system's text for an error number.
 int SystemReason(lua_State* L)
 {
@@ -936,7 +966,6 @@ function date(format) return os.date(format or "%c") end
 function clock() return os.clock() end
 function getenv(name) return os.getenv(name) end
 function execute(command) return os.execute(command) end
-function exit(code) os.exit(code) end
 function setlocale(locale, category) return os.setlocale(locale, category) end
 )lua";
 
@@ -1065,6 +1094,8 @@ int OpenIoProtected(lua_State* L)
     RunPrelude(L, "=io", IO_PRELUDE, 7);
     lua_pushcfunction(L, Write);
     lua_setglobal(L, "write");
+    lua_pushcfunction(L, Exit);
+    lua_setglobal(L, "exit");
     return 0;
 }
 
@@ -1328,6 +1359,10 @@ void OpenIo(lua_State* L) { OpenProtected(L, OpenIoProtected); }
 void OpenString(lua_State* L) { OpenProtected(L, OpenStringProtected); }
 void OpenMath(lua_State* L) { OpenProtected(L, OpenMathProtected); }
 void OpenDebug(lua_State* L) { OpenProtected(L, OpenDebugProtected); }
+
+CExitHold::CExitHold(lua_State* L) : m_pState(L) { SetExitHolds(L, ExitHolds(L) + 1); }
+
+CExitHold::~CExitHold() { SetExitHolds(m_pState, ExitHolds(m_pState) - 1); }
 
 void PushTruth(lua_State* L, bool value)
 {
