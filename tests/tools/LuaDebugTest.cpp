@@ -14,6 +14,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -274,6 +275,8 @@ TEST_F(LuaDebugTest, AClientThatDiesOrGoesLeavesTheScriptRunning)
             EXPECT_EQ(client.Wait(), 0);
         }
         client.End();
+        // A killed client leaves its title behind: the next one is waited for by its own.
+        std::filesystem::remove_all(dir / "win");
     }
 }
 
