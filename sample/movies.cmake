@@ -1,9 +1,10 @@
-# The sample's movies, made by datatool: the main menu's two logos and the cut-scene that the hall's
-# script starts, each with its sound (datatool tone), laid loose (movies are opened by path). The
-# logo is where the main menu looks for its first logo movie (CMN/CMN/vid/qov.qmv); the cut-scene
-# is CMN/CMN/Video/Intro.qmv, the house at dusk. Their subtitles lie beside them in each
-# language's folder (LOC/FR, LOC/UK), where the file manager finds the game's language first;
-# the second logo's, a name, lies in the common folder.
+# The sample's movies, made by datatool: the main menu's two logos, the cut-scene that the hall's
+# script starts and the stairs that the hall's staged zone plays, each with its sound (datatool
+# tone), laid loose (movies are opened by path). The logo is where the main menu looks for its
+# first logo movie (CMN/CMN/vid/qov.qmv); the cut-scene is CMN/CMN/Video/Intro.qmv, the house at
+# dusk. The logo's and the cut-scene's subtitles lie beside them in each language's folder
+# (LOC/FR, LOC/UK), where the file manager finds the game's language first; those without words
+# (the second logo's name, the stairs' dots) lie in the common folder.
 set(movie_work ${CMAKE_CURRENT_BINARY_DIR}/movies)
 set(HOUSE ${movie_work}/House.png)
 add_custom_command(OUTPUT ${HOUSE}
@@ -14,7 +15,8 @@ add_custom_command(OUTPUT ${HOUSE}
 set(movie_sounds
   "Logo|vid/qov|440+554+659:900 330+415+494:1100"
   "Logo2|vid/tavrel|660+880:700 0:600"
-  "Intro|Video/Intro|110:700 98:700 0:600")
+  "Intro|Video/Intro|110:700 98:700 0:600"
+  "Stairs|Video/Stairs|90:120 0:200 100:120 0:200 110:120 0:200 120:120 0:300")
 foreach(entry ${movie_sounds})
   string(REPLACE "|" ";" parts "${entry}")
   list(GET parts 0 name)
@@ -29,12 +31,18 @@ foreach(entry ${movie_sounds})
     COMMAND datatool tone ${SOUND} 22050 1 ${segments}
     DEPENDS datatool
     VERBATIM)
-  add_custom_command(OUTPUT ${movie_dir}/${movie_name}.qmv
+  # A description with its own subtitle lines gets them written beside the movie.
+  file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/movies/${name}.desc.in subtitle_lines REGEX "^subtitle ")
+  set(movie_outputs ${movie_dir}/${movie_name}.qmv)
+  if(subtitle_lines)
+    list(APPEND movie_outputs ${movie_dir}/${movie_name}.srt)
+  endif()
+  add_custom_command(OUTPUT ${movie_outputs}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${movie_dir}
     COMMAND datatool vmv-build ${movie_work}/${name}.desc ${movie_dir}/${movie_name}.qmv
     DEPENDS datatool ${SOUND} ${HOUSE} ${movie_work}/${name}.desc ${CMAKE_CURRENT_SOURCE_DIR}/movies/${name}.desc.in
     VERBATIM)
-  set_property(GLOBAL APPEND PROPERTY ALDANE_SAMPLE_OUTPUTS ${movie_dir}/${movie_name}.qmv)
+  set_property(GLOBAL APPEND PROPERTY ALDANE_SAMPLE_OUTPUTS ${movie_outputs})
 endforeach()
 
 # The subtitles, by datatool srt-build: per language for the logo and the cut-scene, common for
