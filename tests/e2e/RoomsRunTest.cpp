@@ -167,9 +167,10 @@ void Drive(CTimedTask*)
     switch (g_phase)
     {
     case START:
-        // The attic counts as visited: the guardian's greeting, which holds the zones while it
-        // plays, is another run's matter.
-        e2e::RunOrFail("GLOBAL.Visit('Warp_3') LoadLevel('Lvl\\\\Level1.lvl') SetStateLevel('Level1', 'Level1', 'Warp_1', 'Front')");
+        // The guardian has told all he knows, so he does not greet: his conversation, which holds
+        // the zones while it plays, is another run's matter.
+        e2e::RunOrFail("GLOBAL.Visit('Warp_3') GameState.askedDoor = 1 GameState.askedMushroom = 1 GameState.askedSign = 1 "
+                       "LoadLevel('Lvl\\\\Level1.lvl') SetStateLevel('Level1', 'Level1', 'Warp_1', 'Front')");
         Next(THING_SCENE);
         break;
     // Every thing takes the mouse where it is drawn.

@@ -158,10 +158,10 @@ TEST(DebuggerXvfb, TheHallStopsAtABreakpointAndTheGameGoesOnWithTheValueSet)
     EXPECT_NE(log.find("Debugger: in the hall"), std::string::npos) << log;
     // SIGTERM ended the game through its teardown (timeout answers 124 when it had to end it).
     EXPECT_EQ(test::ReadFile(dir / "rc"), "0\n") << test::ReadFile(dir / "out");
-    // After the stop the hall is drawn in the window: its front face fills much of it.
+    // After the stop the hall is drawn in the window: its browns fill most of it.
     const xvfb::Shot shot = xvfb::ReadPpm(dir / "hall.ppm");
     xvfb::KeepPictures(dir, {"hall.ppm"}, "debugger_");
     ASSERT_FALSE(shot.pixels.empty());
-    EXPECT_GT(xvfb::CountNear(shot, xvfb::HALL_FRONT), 640 * 480 / 10);
+    EXPECT_GT(xvfb::CountHallBrown(shot), 640 * 480 / 2);
     unsetenv("ALDANE_WINDOWS_DIR");
 }

@@ -232,7 +232,9 @@ TEST(GameUnderX, GoesFromTheMenuIntoTheLevelAndQuitsFromTheMenu)
     // The profile keeps the avatar.
     EXPECT_NE(test::ReadFile(dir / "Users/Profile1/config.ini").find("nAvatar=2"), std::string::npos);
 
-    // The menu's buttons (their face at rest), then the hall's front face, then the buttons again.
+    // The menu's buttons (their face at rest), then the hall (its browns fill most of the window,
+    // the buttons are gone; its wallpaper has a few pixels of their colour), then the buttons
+    // again.
     using xvfb::CountNear;
     const xvfb::Shot menu = xvfb::ReadPpm(dir / "menu.ppm"), hall = xvfb::ReadPpm(dir / "hall.ppm"),
                      ingame = xvfb::ReadPpm(dir / "ingame.ppm");
@@ -240,9 +242,10 @@ TEST(GameUnderX, GoesFromTheMenuIntoTheLevelAndQuitsFromTheMenu)
     ASSERT_FALSE(menu.pixels.empty());
     ASSERT_FALSE(hall.pixels.empty());
     ASSERT_FALSE(ingame.pixels.empty());
-    const uint32_t BUTTON_FACE = 0xcdb996, HALL_FRONT = xvfb::HALL_FRONT;
+    const uint32_t BUTTON_FACE = 0xcdb996;
     EXPECT_GT(CountNear(menu, BUTTON_FACE), 3 * 200 * 30);
-    EXPECT_GT(CountNear(hall, HALL_FRONT), 640 * 480 / 10) << log;
-    EXPECT_EQ(CountNear(hall, BUTTON_FACE), 0);
+    EXPECT_LT(xvfb::CountHallBrown(menu), 640 * 480 / 10);
+    EXPECT_GT(xvfb::CountHallBrown(hall), 640 * 480 / 2) << log;
+    EXPECT_LT(CountNear(hall, BUTTON_FACE), 640 * 480 / 50);
     EXPECT_GT(CountNear(ingame, BUTTON_FACE), 3 * 200 * 30);
 }

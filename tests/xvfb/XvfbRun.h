@@ -67,26 +67,39 @@ inline Shot ReadPpm(const std::string& path)
     return shot;
 }
 
-// The pixels of the game's 640 x 480 window (at the screen's corner) with this colour, within 12
-// in each component.
-inline int CountNear(const Shot& shot, uint32_t colour)
+// The pixels of the game's 640 x 480 window (at the screen's corner) that the test holds true.
+template <typename Test>
+int CountWhere(const Shot& shot, Test test)
 {
     int count = 0;
     for (int y = 0; y < 480 && y < shot.height; ++y)
         for (int x = 0; x < 640 && x < shot.width; ++x)
-        {
-            const uint32_t c = shot.At(x, y);
-            bool near = true;
-            for (int s : {16, 8, 0})
-                near = near && std::abs(int(c >> s & 255) - int(colour >> s & 255)) <= 12;
-            count += near ? 1 : 0;
-        }
+            count += test(shot.At(x, y)) ? 1 : 0;
     return count;
 }
 
-// The colour of the hall's front face (the sample's first level), which fills much of the window
-// when the hall is on screen.
-constexpr uint32_t HALL_FRONT = 0xc43e3a;
+// The pixels of the game's window with this colour, within 12 in each component.
+inline int CountNear(const Shot& shot, uint32_t colour)
+{
+    return CountWhere(shot, [colour](uint32_t c) {
+        bool near = true;
+        for (int s : {16, 8, 0})
+            near = near && std::abs(int(c >> s & 255) - int(colour >> s & 255)) <= 12;
+        return near;
+    });
+}
+
+// Whether a pixel is of the browns that the hall's view ahead (the sample's first level) is made
+// of: its wallpaper, dado, door and floor. Red well above green, green above blue.
+inline bool HallBrown(uint32_t c)
+{
+    const int r = int(c >> 16 & 255), g = int(c >> 8 & 255), b = int(c & 255);
+    return r >= 40 && r <= 200 && g * 10 < r * 8 && b < g && r - b > 30;
+}
+
+// The pixels of the game's window in the hall's browns, which fill most of it when the hall is on
+// screen (the main menu has few).
+inline int CountHallBrown(const Shot& shot) { return CountWhere(shot, HallBrown); }
 
 // Keeps the screenshots in the folder named by ALDANE_E2E_PICTURES as xvfb_<prefix><name>.
 inline void KeepPictures(const test::TempDir& dir, const std::vector<std::string>& names,
