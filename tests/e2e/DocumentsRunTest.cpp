@@ -24,6 +24,7 @@
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
+#include "E2eScene.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,15 @@ CJournalInterface* Journal(CCore* core) { return dynamic_cast<CJournalInterface*
 CEnqueteInterface* Board(CCore* core) { return dynamic_cast<CEnqueteInterface*>(core->GetCurrentInterface()); }
 
 // A press and, WAIT_MS later, the release of the first button (step, step + 1, then next).
+// The mouse onto the middle of a sprite's frame on the screen.
+void MoveOntoSprite(const char* sprite)
+{
+    int x = 0, y = 0;
+    if (!e2e::SpritePoint(sprite, x, y))
+        Fail(std::string(sprite) + " is not on the screen");
+    e2e::MoveMouseTo(x, y);
+}
+
 bool g_pressed = false;
 bool Click(int next)
 {
@@ -120,8 +130,8 @@ void Drive(CTimedTask*)
     case 1:
         if (CurrentScene(core) != "Desk" || core->IsTransitionRunning())
             return;
-        // The note on the desk (sample/views.cmake places it).
-        e2e::MoveMouseTo(305, 295);
+        // The note on the desk, where its sprite is drawn.
+        MoveOntoSprite("DeskNote");
         g_mark.Set();
         g_step = 2;
         break;
@@ -188,7 +198,7 @@ void Drive(CTimedTask*)
                      YesNo(hud->m_pInHand->m_pParent == hud->GetRoot()));
         Shoot("journal-closed");
         // The key too, then to the hall.
-        e2e::MoveMouseTo(135, 295);
+        MoveOntoSprite("DeskKey");
         g_mark.Set();
         g_step = 10;
         break;
@@ -204,8 +214,13 @@ void Drive(CTimedTask*)
     case 12:
         if (CurrentScene(core) != "Warp_1" || core->IsTransitionRunning())
             return;
-        // The notice board left of the door.
-        e2e::MoveMouseTo(100, 240);
+        // The notice board left of the door, where it is drawn.
+        {
+            int x = 0, y = 0;
+            if (!e2e::ZonePoint("Board", x, y))
+                Fail("the notice board is not on the screen");
+            e2e::MoveMouseTo(x, y);
+        }
         g_mark.Set();
         g_step = 13;
         break;
