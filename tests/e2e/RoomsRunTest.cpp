@@ -2,9 +2,9 @@
 // a copy of the sample data, and the run visits every clickable thing of the three rooms and the
 // three fixed views. For each, the view is turned towards it (in a room), the mouse goes to where
 // the thing is drawn (a zone's corners projected, a sprite's frame rectangle) and the thing must
-// take the mouse there. Then it opens the hall's fireplace and the workshop's shelf by clicking
-// them: each close-up shows its picture and its texts (the fireplace's burning paper too), and
-// BackToGame closes it. Last, each fixed view is left by the lower part of its way back, which
+// take the mouse there. Then it opens the hall's fireplace, the workshop's shelf and the attic's
+// chest (the torn letter in it) by clicking them: each close-up shows its picture and its texts
+// (the fireplace's burning paper too), and BackToGame closes it. Last, each fixed view is left by the lower part of its way back, which
 // lies in the panorama's turning strip: the workshop must come back level and ahead.
 //
 // ALDANE_E2E_SHOTS=<folder> keeps a picture of every place and close-up visited.
@@ -68,7 +68,8 @@ struct CloseUp
     const char* zone;
     const char* texts;
 };
-const CloseUp kCloseUps[] = {{"Warp_1", "Fireplace", "2103 2104"}, {"Warp_2", "Shelf", "2105"}};
+// The chest's, once its story in pictures has been told, shows the torn letter lying in it.
+const CloseUp kCloseUps[] = {{"Warp_1", "Fireplace", "2103 2104"}, {"Warp_2", "Shelf", "2105"}, {"Warp_3", "ToCloseup", "2101 2102"}};
 constexpr int kCloseUpCount = int(sizeof kCloseUps / sizeof kCloseUps[0]);
 
 const char* const kFixedViews[] = {"Desk", "Bench", "Cabinet"};
@@ -170,6 +171,7 @@ void Drive(CTimedTask*)
         // The guardian has told all he knows, so he does not greet: his conversation, which holds
         // the zones while it plays, is another run's matter.
         e2e::RunOrFail("GLOBAL.Visit('Warp_3') GameState.askedDoor = 1 GameState.askedMushroom = 1 GameState.askedSign = 1 "
+                       "GameState.chestStoryTold = 1 "
                        "LoadLevel('Lvl\\\\Level1.lvl') SetStateLevel('Level1', 'Level1', 'Warp_1', 'Front')");
         Next(THING_SCENE);
         break;
@@ -377,6 +379,7 @@ TEST(EndToEnd, TheRoomsShowTheirThingsWhereTheyTakeTheMouse)
                 "every thing takes the mouse where it is drawn\n"
                 "Fireplace opens its close-up\n"
                 "Shelf opens its close-up\n"
+                "ToCloseup opens its close-up\n"
                 "the workshop after the Desk: level, ahead\n"
                 "the workshop after the Bench: level, ahead\n"
                 "the workshop after the Cabinet: level, ahead\n"
