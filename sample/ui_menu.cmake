@@ -4,7 +4,7 @@
 # (Read after sprites.cmake, whose aldane_sprite_picture it uses: the parts are read in name order.)
 # No label: the pages' lists and thumbnails would cut it.
 aldane_sample_output(CMN/CMN/Pics/Menu.jpg
-  COMMAND datatool view-draw @OUTPUT@ 640 480)
+  COMMAND datatool view-draw @OUTPUT@ 1024 768)
 
 aldane_sprite_picture(knob knob_png)
 aldane_sample_output(CMN/CMN/Spr/MenuKnob.spr

@@ -336,7 +336,7 @@ TEST(EndToEnd, TheBonusGalleryOpensWhatThePlayUnlocked)
     const std::string list = test::ReadFile(dir / "Users/Profile1/Media.ini");
     EXPECT_EQ(list, "Picture Pics\\Bonus_Hall.jpg Pics\\Bonus_Hall_Mini.jpg 1\n"
                     "Video vid\\qov.qmv Pics\\Bonus_Logo_Mini.jpg 2\n"
-                    "Sound Snd\\FanLoop.wav Pics\\Bonus_Fan_Mini.jpg 3\n"
+                    "Sound WAV\\M_Bonus.WAV Pics\\Bonus_Music_Mini.jpg 3\n"
                     "Bd Scp\\Comics\\Coffre.scp Pics\\Bonus_Comics_Mini.jpg 4\n");
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");
     EXPECT_NE(log.find("Comics"), std::string::npos) << log;

@@ -176,7 +176,7 @@ TEST_F(MediaViewerScreen, APictureOpensFullScreenAndAClickReturns)
 TEST_F(MediaViewerScreen, FixedModeKeepsTheGridButPlaysSounds)
 {
     WriteList("Picture Pics\\Bonus_Hall.jpg Pics\\Bonus_Hall_Mini.jpg 1\n"
-              "Sound Snd\\FanLoop.wav Pics\\Bonus_Fan_Mini.jpg 3\n");
+              "Sound WAV\\M_Bonus.WAV Pics\\Bonus_Music_Mini.jpg 3\n");
     CMediaViewerInterface* page = Open();
     ASSERT_NE(page, nullptr);
     page->SendCommand("FixScreenMode", "");
@@ -210,7 +210,7 @@ TEST_F(MediaViewerScreen, NamesThatLeaveTheDataFoldersOpenNothing)
 {
     WriteList("Picture ..\\..\\Users\\Profile1\\config.ini Pics\\Bonus_Hall_Mini.jpg 1\n"
               "Picture /etc/hostname ..\\Pics\\Bonus_Hall_Mini.jpg 2\n"
-              "Sound C:\\Windows\\x.wav Pics\\Bonus_Fan_Mini.jpg 3\n"
+              "Sound C:\\Windows\\x.wav Pics\\Bonus_Music_Mini.jpg 3\n"
               "Bd ..\\..\\x.scp Pics\\Bonus_Comics_Mini.jpg 4\n");
     CMediaViewerInterface* page = Open();
     ASSERT_NE(page, nullptr);
