@@ -151,9 +151,14 @@ TEST_F(MediaViewerScreen, APictureOpensFullScreenAndAClickReturns)
     EXPECT_EQ(Thumbnails(page), "Item0 . - - - - - - -");
     EXPECT_TRUE(page->GetThumbnail(1)->m_bEnabled);
 
+    EXPECT_TRUE(page->GetFrame(0)->m_bVisible);
+
     Click(page, page->GetThumbnail(0));
     EXPECT_FALSE(page->GetGallery().m_bGrid);
     EXPECT_EQ(Thumbnails(page), "- - - - - - - - -");
+    // The frames round the thumbnails are not drawn over the open picture.
+    for (int32_t n = 0; n < CMediaViewerInterface::THUMBNAILS; ++n)
+        EXPECT_FALSE(page->GetFrame(n)->m_bVisible) << n;
     CWidget* full = page->GetFullScreen();
     ASSERT_TRUE(full->m_bVisible);
     EXPECT_TRUE(full->m_bEnabled);
@@ -171,6 +176,7 @@ TEST_F(MediaViewerScreen, APictureOpensFullScreenAndAClickReturns)
     EXPECT_TRUE(page->GetGallery().m_bGrid);
     EXPECT_FALSE(full->m_bVisible);
     EXPECT_EQ(Thumbnails(page), "Item0 . - - - - - - -");
+    EXPECT_TRUE(page->GetFrame(8)->m_bVisible);
 }
 
 TEST_F(MediaViewerScreen, FixedModeKeepsTheGridButPlaysSounds)
