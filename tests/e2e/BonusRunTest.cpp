@@ -320,6 +320,10 @@ void Drive(CTimedTask*)
         break;
     }
     case 20:
+        // The game holds the mouse buttons as they are while a transition runs (the comics' end
+        // starts one).
+        if (!g_pressed && core->IsTransitionRunning())
+            return;
         if (!Waited(300) || !ClickDone())
             return;
         Next();
