@@ -9,7 +9,7 @@ set(movie_work ${CMAKE_CURRENT_BINARY_DIR}/movies)
 set(HOUSE ${movie_work}/House.png)
 add_custom_command(OUTPUT ${HOUSE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${movie_work}
-  COMMAND datatool view-draw ${HOUSE} 320 240 --view house
+  COMMAND datatool view-draw ${HOUSE} 640 480 --view house
   DEPENDS datatool
   VERBATIM)
 set(movie_sounds

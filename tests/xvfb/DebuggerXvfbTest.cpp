@@ -162,6 +162,6 @@ TEST(DebuggerXvfb, TheHallStopsAtABreakpointAndTheGameGoesOnWithTheValueSet)
     const xvfb::Shot shot = xvfb::ReadPpm(dir / "hall.ppm");
     xvfb::KeepPictures(dir, {"hall.ppm"}, "debugger_");
     ASSERT_FALSE(shot.pixels.empty());
-    EXPECT_GT(xvfb::CountHallBrown(shot), 640 * 480 / 2);
+    EXPECT_GT(xvfb::CountHallBrown(shot), 1024 * 768 / 2);
     unsetenv("ALDANE_WINDOWS_DIR");
 }
