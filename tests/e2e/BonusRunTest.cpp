@@ -360,7 +360,7 @@ TEST(EndToEnd, TheBonusGalleryOpensWhatThePlayUnlocked)
                 "gallery: entries 0 1 2 3, 4 thumbnails on screen\n"
                 "picture: full screen, the hall's face on screen\n"
                 "after a click: grid\n"
-                "video: subtitle \"Aldane\\|presents\" on screen\n"
+                "video: subtitle \"Aldane\\|pr\xE9sente\" on screen\n"
                 "video ended: grid\n"
                 "sound: Musique playing, grid\n"
                 "comics: the gallery is back, thumbnails shown\n"

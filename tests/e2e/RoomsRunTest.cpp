@@ -326,6 +326,13 @@ void Drive(CTimedTask*)
         break;
     }
     case LEAVE_PRESS:
+        // Once the view has settled and the way back holds the mouse.
+        if (core->IsTransitionRunning() || (core->GetFocusName() != "ZCNLeave" && core->GetPrevFocusName() != "ZCNLeave"))
+        {
+            if (g_mark.Waited(e2e::HANG_MS))
+                Fail(std::string(kFixedViews[g_index]) + ": the way back does not take the mouse");
+            return;
+        }
         if (!g_mark.Waited(200))
             return;
         InjectMouseButton(0, true);

@@ -307,8 +307,9 @@ Image House(int width, int height)
     const double sx = width / W, sy = height / H;
     auto X = [&](double x) { return x * sx; };
     auto Y = [&](double y) { return y * sy; };
+    // Night blue above, the sunset's glow only over the hills.
     for (int y = 0; y < height; ++y)
-        Fill(image, 0, y, width, y + 1, Mix({20, 24, 70}, {230, 130, 70}, int(std::clamp(y / Y(560) * 100.0, 0.0, 100.0))));
+        Fill(image, 0, y, width, y + 1, Mix({20, 24, 70}, {230, 130, 70}, int(std::clamp((y - Y(260)) / Y(300) * 100.0, 0.0, 100.0))));
     draw::Disc(image, X(820), Y(140), X(46), {240, 236, 210});
     draw::Disc(image, X(842), Y(126), X(42), Mix({20, 24, 70}, {230, 130, 70}, 22));
     draw::Paint(image, 0, int(Y(420)), width, height,
