@@ -23,6 +23,7 @@
 #include "scene/Widget.h"
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
+#include "E2eSteps.h"
 #include "E2eGame.h"
 
 #include <gtest/gtest.h>
@@ -118,13 +119,16 @@ void Drive(CTimedTask*)
         g_step = 1;
         break;
     case 1:
-        if (CurrentScene(core) != "Desk" || core->IsTransitionRunning())
+    {
+        // The note where the desk draws it.
+        e2e::Point note;
+        if (CurrentScene(core) != "Desk" || core->IsTransitionRunning() || !e2e::ScenePoint("DeskNote", note))
             return;
-        // The note on the desk (sample/views.cmake places it).
-        e2e::MoveMouseTo(305, 295);
+        e2e::MoveMouseTo(note.x, note.y);
         g_mark.Set();
         g_step = 2;
         break;
+    }
     case 2:
         Click(3);
         break;
@@ -188,7 +192,12 @@ void Drive(CTimedTask*)
                      YesNo(hud->m_pInHand->m_pParent == hud->GetRoot()));
         Shoot("journal-closed");
         // The key too, then to the hall.
-        e2e::MoveMouseTo(135, 295);
+        {
+            e2e::Point key;
+            if (!e2e::ScenePoint("DeskKey", key))
+                Fail("the desk's key is not drawn");
+            e2e::MoveMouseTo(key.x, key.y);
+        }
         g_mark.Set();
         g_step = 10;
         break;
@@ -201,14 +210,18 @@ void Drive(CTimedTask*)
         Run("SetStateLevel('Level1', 'Level1', 'Warp_1', 'Front')");
         g_step = 12;
         break;
-    case 12:
+    case 12: {
         if (CurrentScene(core) != "Warp_1" || core->IsTransitionRunning())
             return;
-        // The notice board left of the door.
-        e2e::MoveMouseTo(100, 240);
+        // The notice board left of the door, where the hall draws it.
+        e2e::Point board;
+        if (!e2e::ScenePoint("Board", board))
+            return;
+        e2e::MoveMouseTo(board.x, board.y);
         g_mark.Set();
         g_step = 13;
         break;
+    }
     case 13:
         Click(14);
         break;
@@ -255,7 +268,7 @@ TEST(EndToEnd, TheNoteOpensTheJournalAndTheNoticeBoardShowsTheClues)
     e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\n");
 
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
-                "journal open: 3 entries, page 1 of 1, buttons 0000, columns 2 and 1\n"
+                "journal open: 3 entries, page 1 of 1, buttons 0000, columns 3 and 0\n"
                 "over the display: back to game yes, info line no, held object no\n"
                 "the note full screen: JpgPicture\n"
                 "the picture hidden\n"

@@ -27,6 +27,7 @@
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
+#include "E2eSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -60,21 +61,9 @@ bool InHall()
 }
 
 // The first widget of the current page whose name begins with the prefix.
-CWidget* FindPrefix(CWidgetGroup* group, const std::string& prefix)
-{
-    for (CWidget* child : group->m_Children)
-    {
-        if (child->m_Name.compare(0, prefix.size(), prefix) == 0)
-            return child;
-        if (auto* inner = dynamic_cast<CWidgetGroup*>(child))
-            if (CWidget* found = FindPrefix(inner, prefix))
-                return found;
-    }
-    return nullptr;
-}
 CWidget* PageWidget(const std::string& prefix)
 {
-    CWidget* widget = FindPrefix(Core()->GetCurrentInterface()->GetRoot(), prefix);
+    CWidget* widget = e2e::FindWidgetByPrefix(Core()->GetCurrentInterface()->GetRoot(), prefix);
     if (!widget)
         Fail("no widget " + prefix);
     return widget;
