@@ -235,7 +235,8 @@ void Drive(CTimedTask*)
     case 8:
         if (core->GetCurrentInterface() != hud || core->GetOpenPage())
             return;
-        std::fprintf(stderr, "book closed\n");
+        // The sign read, its announcement does not follow the player back into the attic.
+        std::fprintf(stderr, "book closed, information line %s\n", hud->m_pTxtInfo->m_bVisible ? "shown" : "hidden");
         Run("UpdateTextSav('Ada') R = SaveGameSav(2, 'Documents')");
         if (e2e::Evaluate("R") != "0")
             Fail("the save answered " + e2e::Evaluate("R"));
@@ -330,7 +331,7 @@ TEST(EndToEnd, TheIdeogramBookAndTheHistoryShowWhatWasLearnedAndComeBackWithASav
                 "signs drawn yes\n"
                 "history closed, back-to-game button given back\n"
                 "book: page 2 of 2, left page picture, \"Nourriture\", picture, \"Lumi.re\", sun drawn yes\n"
-                "book closed\n"
+                "book closed, information line hidden\n"
                 "after a new game: ideograms 21; history 0\n"
                 "after the load: ideograms 0 8 21; history 2\n"
                 "ended");
