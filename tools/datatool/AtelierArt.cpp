@@ -340,7 +340,8 @@ Canvas Background()
     for (int n = 3; n >= 0; --n)
         c.Well(902, 72 + 15 * n, 105, 105, Mix({150, 120, 85}, INK, 10 * n));
     c.Well(899, 232, 106, 38, Mix(DARK_WOOD, INK, 30));
-    c.Label("ATELIER", 954, 300, 2, PAPER);
+    // Under the left column, clear of the display's gauges and counters on the right.
+    c.Label("ATELIER", 70, 561, 2, PAPER);
     // The band below, where the in-game text area shows the object's text.
     c.Rect(0, 590, SCREEN_WIDTH, SCREEN_HEIGHT, Mix(WOOD, INK, 35));
     c.Rect(0, 588, SCREEN_WIDTH, 591, BRASS);

@@ -945,8 +945,9 @@ Canvas ScaleBackground()
     }
     c.Label("BALANCE", 700, 120, 3, PAPER);
     // The column and the beam, the pans hung under it; the screen and the buttons.
-    c.Rect(SCREEN_WIDTH / 2 - 12, 360, SCREEN_WIDTH / 2 + 12, 640, BRASS);
-    c.Rect(380, 640, 644, 660, BRASS);
+    // The stand ends above the display's text area along the bottom of the screen.
+    c.Rect(SCREEN_WIDTH / 2 - 12, 360, SCREEN_WIDTH / 2 + 12, 562, BRASS);
+    c.Rect(380, 562, 644, 578, BRASS);
     c.Line(270, 200, 730, 200, 10, BRASS);
     for (const Place& pan : {LEFT_PAN, RIGHT_PAN})
     {
