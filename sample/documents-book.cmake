@@ -1,7 +1,7 @@
 # The ideogram book and the combination history: their backgrounds, page buttons, the history's
 # signs and frame, and the picture of the ideogram the attic's guardian teaches, drawn by
 # "datatool book-art". The buttons and the frame are not placed by their widgets: their sheets
-# carry their place on the 640 x 480 screen (the layout's pixels times 0.625).
+# carry their place on the 1024 x 768 screen.
 set(book_art ${CMAKE_CURRENT_BINARY_DIR}/book-art)
 
 # aldane_book_picture(<out var> <file name> <art name> [frame]): one picture of the art.
@@ -21,10 +21,10 @@ aldane_sample_output(CMN/CMN/jpg/I_BricolageFond.jpg COMMAND datatool book-art w
 # The page buttons: four faces each (normal, over, disabled, pressed), at the button's place.
 # <sheet>:<art>:<x>,<y> for the book's buttons, then the history's.
 foreach(button
-    I_livre_debut:first:147,416 I_livre_precedent:prev:173,416 I_livre_suivant:next:449,416
-    I_livre_fin:last:474,416
-    I_bricolage_debut:first:271,426 I_bricolage_precedent:prev:297,426 I_bricolage_suivant:next:324,426
-    I_bricolage_fin:last:349,426)
+    I_livre_debut:first:235,666 I_livre_precedent:prev:277,666 I_livre_suivant:next:719,666
+    I_livre_fin:last:759,666
+    I_bricolage_debut:first:433,682 I_bricolage_precedent:prev:475,682 I_bricolage_suivant:next:518,682
+    I_bricolage_fin:last:558,682)
   string(REPLACE ":" ";" parts ${button})
   list(GET parts 0 sheet)
   list(GET parts 1 art)
@@ -47,14 +47,19 @@ aldane_sample_output(CMN/CMN/Spr/I_Formule.SPR
   DEPENDS ${plus_png} ${equals_png})
 aldane_book_picture(frame_png frame.png frame)
 aldane_sample_output(CMN/CMN/Spr/I_bricolage_cadre.SPR
-  COMMAND datatool spr-build @OUTPUT@ ${frame_png} --offset 122,34
+  COMMAND datatool spr-build @OUTPUT@ ${frame_png} --offset 195,55
   DEPENDS ${frame_png})
 
-# The ideogram "light" (ideogram 8), which the guardian teaches.
+# The ideograms the guardian teaches: "light" (ideogram 8) and the first of the alphabet, "food"
+# (ideogram 0).
 aldane_book_picture(light_png light.png light)
 aldane_sample_output(CMN/CMN/Spr/I_alphabet_lumiere.SPR
   COMMAND datatool spr-build @OUTPUT@ ${light_png} --centre
   DEPENDS ${light_png})
+aldane_book_picture(food_png food.png food)
+aldane_sample_output(CMN/CMN/Spr/I_alphabet_nourriture.SPR
+  COMMAND datatool spr-build @OUTPUT@ ${food_png} --centre
+  DEPENDS ${food_png})
 
 # The guardian's voice for the line that teaches the ideogram (text 5106).
 aldane_sample_output(CMN/CMN/OGG/Attic_Gardien_4.ogg

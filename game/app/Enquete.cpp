@@ -70,7 +70,10 @@ CButtonItem2* MakeArrow(const char* name, float x, float y, const char* file, in
     auto* button = new (std::nothrow) CButtonItem2();
     if (!button)
         return nullptr;
-    button->Create(name, x, y, file, nullptr, 0, -1.0f, 0, 0, 0.0f, false, false, false);
+    // The arrows are drawn around their point, where the in-game display draws its own: the
+    // sheets are the display's, centred on their point, and at their file's place they would
+    // hang off the screen's corner.
+    button->Create(name, x, y, file, nullptr, 0, -1.0f, 0, 0, 0.0f, false, false, true);
     button->SetScript(script);
     button->SetNotify(true, reinterpret_cast<uintptr_t>(page));
     button->Enable(false);
@@ -122,7 +125,12 @@ bool CEnqueteInterface::Create(const char* scriptFile)
     }
     LoadBackground();
     m_pMainFrame = MakeSprite("CacheIndiceMain", "Spr\\I_EnqueteCacheG.SPR");
-    m_pTextArea = MakeSprite("CacheZoneTexte", "Spr\\I_zonetexte.SPR");
+    // The text area's picture goes where the in-game display draws its own text background,
+    // around the texts that the covers show; at the screen's corner it would lie over the board.
+    float textX = 0.0f, textY = 0.0f;
+    if (CWidget* back = m_pGame ? m_pGame->m_pFondDuTexte : nullptr)
+        textX = back->m_X + back->m_W * 0.5f, textY = back->m_Y + back->m_H * 0.5f;
+    m_pTextArea = MakeSprite("CacheZoneTexte", "Spr\\I_zonetexte.SPR", textX, textY);
     m_pTxtUp = MakeArrow("SPR_TxtUp", 0.904296875f, 0.8125f, "Spr\\I_atelier_txt_haut.SPR", m_nScript, this);
     m_pTxtDown = MakeArrow("SPR_TxtDown", 0.904296875f, 0.95703125f, "Spr\\I_atelier_txt_bas.SPR", m_nScript, this);
     BuildBoard();

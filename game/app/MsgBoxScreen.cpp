@@ -130,7 +130,9 @@ void CMsgBoxInterface::BuildWidgets()
         }
         add(m_pButton3, true);
     }
-    if (text != -1 && (m_pText = MakeWidget("MsgBox_Txt", 0.317383f, 0.33724f, 0.400391f, 0.229167f, true)))
+    // The question's widget draws no outline: a frame flag draws the one-pixel rectangle of a
+    // page being laid out (red on a disabled widget), not a part of the box the player sees.
+    if (text != -1 && (m_pText = MakeWidget("MsgBox_Txt", 0.317383f, 0.33724f, 0.400391f, 0.229167f)))
     {
         auto* item = new (std::nothrow) CTxtItem();
         const uint32_t colour = TEXT_COLOUR;

@@ -146,12 +146,12 @@ bool CGameInterface::BuildGauges()
     if (m_Jump.m_pCursor)
         m_Jump.m_pCursor->SetVisible(false);
 
-    m_Bidon.m_pPanel = Place(root, MakeWidget<CWidgetGroup>("Bidon", 919, 296, -1, -1, REF_W, REF_H, 2961),
+    m_Bidon.m_pPanel = Place(root, MakeWidget<CGaugePanel>("Bidon", 919, 296, -1, -1, REF_W, REF_H, 2961),
                              MakeSprite("SPR_Bidon", "Spr\\I_atelier_bulles_fond.SPR"), false, true);
     m_Bidon.m_pLevel = Place(m_Bidon.m_pPanel, MakeWidget<CWidget>("BidonLevel", 23, 20, -1, -1, PANEL_W, PANEL_H),
                              MakeSprite("SPR_BidonLevel", "Spr\\I_atelier_bulles_barre.SPR"), true, false);
 
-    m_Sablier.m_pPanel = Place(root, MakeWidget<CWidgetGroup>("Sablier", 919, 296, -1, -1, REF_W, REF_H),
+    m_Sablier.m_pPanel = Place(root, MakeWidget<CGaugePanel>("Sablier", 919, 296, -1, -1, REF_W, REF_H),
                                MakeSprite("SPR_Sablier", "Spr\\I_Atelier_sablier_fond.SPR"), false, true);
     m_Sablier.m_pLevel =
         Place(m_Sablier.m_pPanel, MakeWidget<CWidget>("SablierLevel", 23, 20, -1, -1, PANEL_W, PANEL_H),
@@ -160,7 +160,7 @@ bool CGameInterface::BuildGauges()
         Place(m_Sablier.m_pPanel, MakeWidget<CWidget>("SablierItem", 45, 36, -1, -1, PANEL_W, PANEL_H),
               MakeSprite("SPR_SablierItem", "Spr\\I_Atelier_sablier.SPR", 66), true, false);
 
-    m_Altimetre.m_pPanel = Place(root, MakeWidget<CWidgetGroup>("Altimetre", 919, 296, -1, -1, REF_W, REF_H, 2959),
+    m_Altimetre.m_pPanel = Place(root, MakeWidget<CGaugePanel>("Altimetre", 919, 296, -1, -1, REF_W, REF_H, 2959),
                                  MakeSprite("SPR_Altimetre", "Spr\\I_Atelier_Altimetre_fond.SPR"), false, true);
     m_Altimetre.m_pLevel =
         Place(m_Altimetre.m_pPanel, MakeWidget<CWidget>("AltimetreCursor", 20, 5, 60, 120, PANEL_W, PANEL_H),
@@ -169,7 +169,7 @@ bool CGameInterface::BuildGauges()
         m_Altimetre.m_pLevel->m_bPlaceItem = false; // the needle keeps its own place
 
     m_CapsuleSpeed.m_pPanel =
-        Place(root, MakeWidget<CWidgetGroup>("CapsuleSpeed", 919, 442, -1, -1, REF_W, REF_H, 2960),
+        Place(root, MakeWidget<CGaugePanel>("CapsuleSpeed", 919, 442, -1, -1, REF_W, REF_H, 2960),
               MakeSprite("SPR_CapsuleSpeed", "Spr\\I_Atelier_vitesse_fond.SPR"), false, true);
     m_CapsuleSpeed.m_pLevel =
         Place(m_CapsuleSpeed.m_pPanel, MakeWidget<CWidget>("CapsuleSpeedCursor", 5, 5, 95, 120, PANEL_W, PANEL_H),
@@ -180,7 +180,7 @@ bool CGameInterface::BuildGauges()
 bool CGameInterface::BuildCounters()
 {
     CWidgetGroup* root = m_pRoot;
-    m_Argent.m_pPanel = Place(root, MakeWidget<CWidgetGroup>("Argent", 919, 442, -1, -1, REF_W, REF_H, 3845),
+    m_Argent.m_pPanel = Place(root, MakeWidget<CGaugePanel>("Argent", 919, 442, -1, -1, REF_W, REF_H, 3845),
                               MakeSprite("SPR_Argent", "Spr\\I_Argent.spr"), false, true);
     const float moneyX[4] = {17, 36, 55, 74};
     for (int i = 0; i < 4; ++i)
@@ -193,7 +193,7 @@ bool CGameInterface::BuildCounters()
                                       MakeSprite(item, file), true, false);
     }
 
-    m_QI.m_pPanel = Place(root, MakeWidget<CWidgetGroup>("QI", 11, 601, 102, 128, REF_W, REF_H, 2957),
+    m_QI.m_pPanel = Place(root, MakeWidget<CGaugePanel>("QI", 11, 601, 102, 128, REF_W, REF_H, 2957),
                           MakeSprite("SPR_QI", "Spr\\I_Atelier_QI.SPR", 250), false, true);
     // The QI sprite blinks only while a change shows or the QI is highlighted.
     if (m_QI.m_pPanel && m_QI.m_pPanel->m_pItem && m_QI.m_pPanel->m_pItem->GetKind() == KIND_SPRITE)
@@ -412,6 +412,10 @@ void CGameInterface::Drag(CItem* item)
 {
     CInterface::Drag(item);
     m_pHeldObject = item;
+    // The held object shows in its frame: the workshop hands over the sprite it carried, which
+    // it made hidden because only its copy under the mouse was to be seen there.
+    if (item)
+        item->SetVisible(true);
     if (m_pInHand)
     {
         m_pInHand->SetObject(item, ANCHOR_DEFAULT, true, true, CHeldObjectWidget::TAKEN_TIME, false, true);
@@ -540,6 +544,7 @@ void CGameInterface::HideHud(CWidgetGroup* panel, HudVisibility& record)
     record.m_bArgent = Visible(m_Argent.m_pPanel);
     record.m_bQI = Visible(m_QI.m_pPanel);
     record.m_bTxtInfo = Visible(m_pTxtInfo);
+    record.m_nInfoLine = m_nInfoLineChanges;
 }
 
 void CGameInterface::RestoreHud(CWidgetGroup* panel, const HudVisibility& record, bool clearText)
@@ -557,7 +562,10 @@ void CGameInterface::RestoreHud(CWidgetGroup* panel, const HudVisibility& record
     Show(m_Bidon.m_pPanel, record.m_bBidon);
     Show(m_Argent.m_pPanel, record.m_bArgent);
     Show(m_QI.m_pPanel, record.m_bQI);
-    Show(m_pTxtInfo, record.m_bTxtInfo);
+    // The information line comes back only as it was: one that ran out, lost its taken object
+    // or was replaced while the screen was open (a hint over one of the screen's controls) stays
+    // down instead of following the player back into the game.
+    Show(m_pTxtInfo, record.m_bTxtInfo && record.m_nInfoLine == m_nInfoLineChanges);
     Show(m_Sablier.m_pPanel, m_Sablier.m_bShown);
     Show(m_Altimetre.m_pPanel, m_Altimetre.m_bShown);
     Show(m_CapsuleSpeed.m_pPanel, m_CapsuleSpeed.m_bShown);

@@ -62,6 +62,9 @@ struct HudVisibility
     uint8_t m_bArgent = 0;
     uint8_t m_bQI = 0;
     uint8_t m_bTxtInfo = 0;
+    // Which information line was recorded (the count of lines shown or taken down so far): one
+    // replaced or taken down while the screen was open does not come back with the others.
+    uint32_t m_nInfoLine = 0;
 };
 
 // Info modes of SetInfoMode: which dialogue area is active.
@@ -212,6 +215,9 @@ public:
     bool CheckSkip();
     void SkipVoiceOver();
     void StopVoiceOver();
+    // The sound manager of the current voice-over while it lives; null once the page that owned
+    // it has closed (the voice went with it).
+    CSoundManagerEx* VoiceSounds();
 
     // ---- Timed messages, the information line, gauges and counters (GameInterfaceMessages.cpp).
     bool DisplayTimedMessage(const char* text, const uint32_t& colour, int32_t layout);
@@ -291,6 +297,10 @@ public:
     bool m_bVoiceStopping = false;
     bool m_bSkipHeld = false;
     CSoundManagerEx* m_pVoiceSoundManager = nullptr;
+    // The voice's sound manager went with its page before the line ended (VoiceSounds).
+    bool m_bVoiceSoundsGone = false;
+    // How many times the information line has been shown or taken down (HudVisibility).
+    uint32_t m_nInfoLineChanges = 0;
     // LookAt's target view: orientation (x, y, z, w), position, field of view in radians.
     float m_LookAtOrientation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     float m_LookAtPosition[3] = {0.0f, 0.0f, 0.0f};

@@ -361,7 +361,7 @@ const char* IsVoiceSilent(CGameInterface& page, const char*)
 {
     if (!page.m_bDialoguePlaying)
         return ZERO;
-    CSoundManagerEx* sounds = page.m_pVoiceSoundManager;
+    CSoundManagerEx* sounds = page.VoiceSounds();
     // A voice that has already gone is silent.
     if (!sounds || !sounds->IsSndExist(page.m_DialogueSound))
         return ONE;

@@ -142,6 +142,7 @@ void CGameInterface::DisplayInfoText(const char* text, const uint32_t& colour)
     m_nTimedInfoStart = NOT_RUNNING;
     m_nTimedInfoDuration = NOT_RUNNING;
     m_bStickyInfo = false;
+    ++m_nInfoLineChanges;
     if (!m_pTxtInfo)
         return;
     if (!text || !*text)

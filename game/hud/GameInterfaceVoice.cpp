@@ -186,6 +186,7 @@ bool CGameInterface::PlayDialog(const char* speaker, int32_t kind, int32_t textI
                                 CSoundManagerEx* sounds)
 {
     m_pVoiceSoundManager = sounds;
+    m_bVoiceSoundsGone = false;
     m_SavedMouse[0] = MouseX;
     m_SavedMouse[1] = MouseY;
     m_bMouseSaved = true;
@@ -282,6 +283,7 @@ void CGameInterface::PlayCurrentRetort()
     CCore* core = CCore::PeekCore();
     CSoundManagerEx* sounds = core ? core->GetSoundManager() : nullptr;
     m_pVoiceSoundManager = sounds;
+    m_bVoiceSoundsGone = false;
     if (!PlayVoiceOver("", 0, textId, colour, sounds))
         return;
     ShowSubtitle(*this, speaker.c_str(), textId, colour);
@@ -325,6 +327,13 @@ void CGameInterface::StopDialog()
 
 bool CGameInterface::CheckSkip()
 {
+    // A line whose screen closed while it was spoken went with the screen's sounds, and no end
+    // of it will come: its dialogue is over, and the cursor and the view come back.
+    if (m_bDialoguePlaying && !VoiceSounds() && m_bVoiceSoundsGone)
+    {
+        m_bVoiceSoundsGone = false;
+        StopDialog();
+    }
     const bool held = (MouseButtons & 1u) != 0 || IsKeyDown(KEY_SPACE);
     if (held && !m_bSkipHeld)
         SkipVoiceOver();
@@ -338,14 +347,24 @@ void CGameInterface::SkipVoiceOver()
         StopVoiceOver();
 }
 
+CSoundManagerEx* CGameInterface::VoiceSounds()
+{
+    CCore* core = CCore::PeekCore();
+    if (m_pVoiceSoundManager && (!core || !core->IsSoundManagerRegistered(m_pVoiceSoundManager)))
+    {
+        m_pVoiceSoundManager = nullptr;
+        m_bVoiceSoundsGone = true;
+    }
+    return m_pVoiceSoundManager;
+}
+
 void CGameInterface::StopVoiceOver()
 {
     if (m_bVoiceStopping || m_bCursorEnabled)
         return;
     m_bVoiceStopping = true;
-    CSound* sound = m_pVoiceSoundManager && m_pVoiceSoundManager->IsSndExist(m_DialogueSound)
-                        ? m_pVoiceSoundManager->GetNameSnd(m_DialogueSound)
-                        : nullptr;
+    CSoundManagerEx* sounds = VoiceSounds();
+    CSound* sound = sounds && sounds->IsSndExist(m_DialogueSound) ? sounds->GetNameSnd(m_DialogueSound) : nullptr;
     CSoundManager* library = sound ? sound->GetLibrary() : nullptr;
     if (!library)
     {

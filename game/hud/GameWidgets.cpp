@@ -64,9 +64,13 @@ bool CDialogueAreaWidget::Draw()
 void CDialogueAreaWidget::Update(uint32_t time)
 {
     m_nLastUpdate = time;
-    if (m_pItem)
+    if (m_pItem && m_bVisible)
         m_pItem->Update(int32_t(time));
 }
+
+CWidget* CDialogueAreaWidget::HitTest(float x, float y) { return m_bVisible ? CWidget::HitTest(x, y) : nullptr; }
+
+CWidget* CGaugePanel::HitTest(float x, float y) { return m_bVisible ? CWidgetGroup::HitTest(x, y) : nullptr; }
 
 // ---- The held-object frame.
 

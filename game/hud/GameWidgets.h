@@ -23,8 +23,23 @@ public:
 
     // The page's backdrop, then the text.
     bool Draw() override;
-    // The text item's own update, without moving it.
+    // The text item's own update, without moving it; none while the area is hidden, so that a
+    // hidden list of subjects takes no click.
     void Update(uint32_t time) override;
+    // The area while it is shown; a hidden area lets the mouse through to what lies under it
+    // (the page buttons of the screens that borrow the display's parts).
+    CWidget* HitTest(float x, float y) override;
+};
+
+// A panel of gauges or counters: the panels share their places on the screen and only one of a
+// place is shown, so a hidden panel lets the mouse through to the one shown (its hint, and
+// whatever a page lays under it).
+class CGaugePanel : public CWidgetGroup
+{
+public:
+    using CWidgetGroup::CWidgetGroup;
+
+    CWidget* HitTest(float x, float y) override;
 };
 
 // A frame that shows an object: the one the player holds (drawn opaque, never times out) or one

@@ -49,7 +49,8 @@ constexpr float X(float pixels) { return pixels / 1024.0f; }
 constexpr float Y(float pixels) { return pixels / 768.0f; }
 
 // A sprite of the 1024 x 768 reference, not animated, at (0, 0); null when it cannot be made.
-CSprItem* NewStillSprite(const char* name, const char* file, bool placedByFile)
+// One that its page lays by its top-left corner has its frames hang from its point.
+CSprItem* NewStillSprite(const char* name, const char* file, bool hangsFromPoint)
 {
     auto* sprite = new (std::nothrow) CSprItem();
     if (!sprite)
@@ -60,7 +61,7 @@ CSprItem* NewStillSprite(const char* name, const char* file, bool placedByFile)
         return nullptr;
     }
     sprite->StopAnim();
-    if (!placedByFile)
+    if (hangsFromPoint)
         sprite->UseExportCoordinate(false);
     return sprite;
 }
@@ -160,13 +161,15 @@ void CBalanceInterface::Build()
             item->StopAnim();
     m_leftPanWidget = AddControl("LEFT", X(170), Y(250), X(210), Y(90), nullptr, nullptr);
     m_rightPanWidget = AddControl("RIGHT", X(632), Y(250), X(191), Y(90), nullptr, nullptr);
+    // The isotopes are drawn around their point: in the middle of their cell, under the mouse while
+    // carried. The pan's pictures are laid on its plate by their corner (DrawPan).
     m_normalTemplate = NewStillSprite("SPR_ISOTOPE", "Spr\\L_Isotopeleger_N.spr", false);
     m_foundTemplate = NewStillSprite("SPR_ISOTOPE", "Spr\\L_Isotopeleger_V.spr", false);
     m_excludedTemplate = NewStillSprite("SPR_ISOTOPE", "Spr\\L_Isotopeleger_X.spr", false);
     for (int32_t k = 0; k < PAN_SIZE; ++k)
     {
-        m_leftPanSprites[k] = NewStillSprite(LEFT_PAN_FILES[k], LEFT_PAN_FILES[k], false);
-        m_rightPanSprites[k] = NewStillSprite(RIGHT_PAN_FILES[k], RIGHT_PAN_FILES[k], false);
+        m_leftPanSprites[k] = NewStillSprite(LEFT_PAN_FILES[k], LEFT_PAN_FILES[k], true);
+        m_rightPanSprites[k] = NewStillSprite(RIGHT_PAN_FILES[k], RIGHT_PAN_FILES[k], true);
     }
     for (int32_t i = 0; i < ISOTOPES; ++i)
     {

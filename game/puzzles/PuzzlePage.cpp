@@ -210,8 +210,6 @@ CWidget* CPuzzlePage::AddControl(const char* name, float x, float y, float w, fl
         if (sprite && sprite->Create(spriteName, spriteFile, frameTime, 0.0f, 0.0f, DESIGN_WIDTH, DESIGN_HEIGHT, false))
         {
             widget->AttachItem(sprite);
-            if (centred)
-                sprite->UseExportCoordinate(false);
             widget->m_bPlaceItem = centred;
         }
         else

@@ -82,7 +82,8 @@ protected:
 
     // A control: a widget (screen fractions) carrying a sprite of the file, visible, enabled and
     // added behind the root's children. The sprite keeps the place its file gives it unless the
-    // widget centres it. Null (nothing added) when the widget cannot be made.
+    // widget centres it: then its point is the widget's middle and the sprite is drawn around it,
+    // as every sprite is. Null (nothing added) when the widget cannot be made.
     CWidget* AddControl(const char* widget, float x, float y, float w, float h, const char* spriteName,
                         const char* spriteFile, bool centred = false, int32_t frameTime = -1);
     // A sprite of the page's own, outside the widget tree, at the place its file gives it on the

@@ -88,7 +88,7 @@ bool ClickDone()
 
 std::vector<uint32_t> Shot(const char* name)
 {
-    if (GetBackBuffer().width != Width() || GetBackBuffer().height != Height())
+    if (int(GetBackBuffer().width) != Width() || int(GetBackBuffer().height) != Height())
         Fail("back buffer");
     std::vector<uint32_t> pixels = e2e::ReadBackBuffer();
     e2e::WriteShot(std::string("bonus-") + name, pixels, Width(), Height());

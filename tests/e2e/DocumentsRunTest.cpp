@@ -23,8 +23,8 @@
 #include "scene/Widget.h"
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
+#include "E2eSteps.h"
 #include "E2eGame.h"
-#include "E2eScene.h"
 
 #include <gtest/gtest.h>
 
@@ -93,15 +93,6 @@ CJournalInterface* Journal(CCore* core) { return dynamic_cast<CJournalInterface*
 CEnqueteInterface* Board(CCore* core) { return dynamic_cast<CEnqueteInterface*>(core->GetCurrentInterface()); }
 
 // A press and, WAIT_MS later, the release of the first button (step, step + 1, then next).
-// The mouse onto the middle of a sprite's frame on the screen.
-void MoveOntoSprite(const char* sprite)
-{
-    int x = 0, y = 0;
-    if (!e2e::SpritePoint(sprite, x, y))
-        Fail(std::string(sprite) + " is not on the screen");
-    e2e::MoveMouseTo(x, y);
-}
-
 bool g_pressed = false;
 bool Click(int next)
 {
@@ -128,13 +119,16 @@ void Drive(CTimedTask*)
         g_step = 1;
         break;
     case 1:
-        if (CurrentScene(core) != "Desk" || core->IsTransitionRunning())
+    {
+        // The note where the desk draws it.
+        e2e::Point note;
+        if (CurrentScene(core) != "Desk" || core->IsTransitionRunning() || !e2e::ScenePoint("DeskNote", note))
             return;
-        // The note on the desk, where its sprite is drawn.
-        MoveOntoSprite("DeskNote");
+        e2e::MoveMouseTo(note.x, note.y);
         g_mark.Set();
         g_step = 2;
         break;
+    }
     case 2:
         Click(3);
         break;
@@ -198,7 +192,12 @@ void Drive(CTimedTask*)
                      YesNo(hud->m_pInHand->m_pParent == hud->GetRoot()));
         Shoot("journal-closed");
         // The key too, then to the hall.
-        MoveOntoSprite("DeskKey");
+        {
+            e2e::Point key;
+            if (!e2e::ScenePoint("DeskKey", key))
+                Fail("the desk's key is not drawn");
+            e2e::MoveMouseTo(key.x, key.y);
+        }
         g_mark.Set();
         g_step = 10;
         break;
@@ -211,19 +210,18 @@ void Drive(CTimedTask*)
         Run("SetStateLevel('Level1', 'Level1', 'Warp_1', 'Front')");
         g_step = 12;
         break;
-    case 12:
+    case 12: {
         if (CurrentScene(core) != "Warp_1" || core->IsTransitionRunning())
             return;
-        // The notice board left of the door, where it is drawn.
-        {
-            int x = 0, y = 0;
-            if (!e2e::ZonePoint("Board", x, y))
-                Fail("the notice board is not on the screen");
-            e2e::MoveMouseTo(x, y);
-        }
+        // The notice board left of the door, where the hall draws it.
+        e2e::Point board;
+        if (!e2e::ScenePoint("Board", board))
+            return;
+        e2e::MoveMouseTo(board.x, board.y);
         g_mark.Set();
         g_step = 13;
         break;
+    }
     case 13:
         Click(14);
         break;
@@ -270,7 +268,7 @@ TEST(EndToEnd, TheNoteOpensTheJournalAndTheNoticeBoardShowsTheClues)
     e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\n");
 
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
-                "journal open: 3 entries, page 1 of 1, buttons 0000, columns 2 and 1\n"
+                "journal open: 3 entries, page 1 of 1, buttons 0000, columns 3 and 0\n"
                 "over the display: back to game yes, info line no, held object no\n"
                 "the note full screen: JpgPicture\n"
                 "the picture hidden\n"

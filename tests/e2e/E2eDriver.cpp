@@ -1,7 +1,9 @@
 #include "E2eDriver.h"
 
 #include "core/Entry.h"
+#include "scene/ButtonItem.h"
 #include "scene/Interface.h"
+#include "scene/SprItem.h"
 #include "scene/Widget.h"
 #include "platform/input/InputEvents.h"
 #include "platform/system/Process.h"
@@ -12,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -267,6 +270,106 @@ CWidget* PageWidget(const std::string& name)
 
 void MoveMouseTo(int x, int y) { InjectMouseMotion(x - MouseX, y - MouseY); }
 
+bool PictureRect(CItem* item, RECT& rect)
+{
+    CSprItem* sprite = nullptr;
+    if (item && item->GetKind() == KIND_SPRITE)
+        sprite = static_cast<CSprItem*>(item);
+    else if (item && (item->GetKind() == KIND_BUTTON || item->GetKind() == KIND_BUTTON2))
+        sprite = static_cast<CButtonBase*>(item)->m_pSprite;
+    SprZone zone{};
+    if (!sprite || !sprite->m_bVisible || !sprite->GetZone(zone) || zone.width <= 0 || zone.height <= 0)
+        return false;
+    rect = RECT{zone.x, zone.y, zone.x + zone.width, zone.y + zone.height};
+    return true;
+}
+
+namespace
+{
+// The widget's rectangle in screen fractions (x, y, w, h): a child placed in its group's
+// rectangle as the group places it, a sizable child scaled by the group's size.
+void ScreenRect(const CWidget* widget, float rect[4])
+{
+    const CWidgetGroup* parent = widget->m_pParent;
+    if (!parent)
+    {
+        rect[0] = widget->m_X, rect[1] = widget->m_Y, rect[2] = widget->m_W, rect[3] = widget->m_H;
+        return;
+    }
+    float outer[4];
+    ScreenRect(parent, outer);
+    CWidgetGroup placer("", outer[0], outer[1], outer[2], outer[3], 0, -1, true, false);
+    CWidget* child = const_cast<CWidget*>(widget);
+    placer.PlaceChild(child);
+    // Scale answers false, changing nothing, for a widget that keeps its own size.
+    const bool sizable = child->Scale(1.0f, 1.0f);
+    rect[0] = child->m_fPlacedX, rect[1] = child->m_fPlacedY;
+    rect[2] = sizable ? child->m_W * outer[2] : child->m_W;
+    rect[3] = sizable ? child->m_H * outer[3] : child->m_H;
+}
+
+} // namespace
+
+void ClickPoint(CWidget* widget, int& x, int& y)
+{
+    RECT rect{};
+    if (PictureRect(widget->m_pItem, rect))
+    {
+        x = int(rect.left + rect.right) / 2;
+        y = int(rect.top + rect.bottom) / 2;
+        return;
+    }
+    CCore* core = CCore::PeekCore();
+    float place[4];
+    ScreenRect(widget, place);
+    x = int((place[0] + place[2] / 2) * float(core->GetScreenWidth()));
+    y = int((place[1] + place[3] / 2) * float(core->GetScreenHeight()));
+}
+
+namespace
+{
+// A picture meant for its widget has its middle in the middle half of the widget: a click on
+// it lands there and it does not lie over its neighbours.
+void FindMisplaced(CWidgetGroup* root, CWidgetGroup* group, float width, float height, std::string& out)
+{
+    for (CWidget* child : group->m_Children)
+    {
+        if (auto* inner = dynamic_cast<CWidgetGroup*>(child))
+            FindMisplaced(root, inner, width, height, out);
+        RECT rect{};
+        if (!child->m_bVisible || !child->m_bEnabled || !PictureRect(child->m_pItem, rect))
+            continue;
+        float place[4];
+        ScreenRect(child, place);
+        // A widget too small to click is a place for a picture, not a button.
+        if (place[2] * width < 2.0f || place[3] * height < 2.0f)
+            continue;
+        std::string what;
+        const float x = float(rect.left + rect.right) * 0.5f / width, y = float(rect.top + rect.bottom) * 0.5f / height;
+        // A picture of odd size centred on its widget may lose half a pixel at the edge.
+        if (rect.left < -1 || rect.top < -1 || rect.right > LONG(width) + 1 || rect.bottom > LONG(height) + 1)
+            what = child->m_Name + " cut off";
+        else if (CWidget* hit = root->HitTest(x, y); hit != child)
+            what = child->m_Name + " lands on " + (hit ? hit->m_Name : std::string("nothing"));
+        else if (std::fabs(x - (place[0] + place[2] * 0.5f)) > place[2] * 0.25f ||
+                 std::fabs(y - (place[1] + place[3] * 0.5f)) > place[3] * 0.25f)
+            what = child->m_Name + " off its middle";
+        if (!what.empty())
+            out += (out.empty() ? "" : "; ") + what;
+    }
+}
+} // namespace
+
+std::string MisplacedPictures(CInterface* page)
+{
+    CCore* core = CCore::PeekCore();
+    if (!page || !page->GetRoot() || !core)
+        Fail("no page to look at");
+    std::string out;
+    FindMisplaced(page->GetRoot(), page->GetRoot(), float(core->GetScreenWidth()), float(core->GetScreenHeight()), out);
+    return out.empty() ? "none" : out;
+}
+
 bool ClickQueuedWidgets(std::deque<std::string>& widgets, int& phase, Mark& mark, uint32_t waitMs)
 {
     if (widgets.empty())
@@ -280,9 +383,9 @@ bool ClickQueuedWidgets(std::deque<std::string>& widgets, int& phase, Mark& mark
         CWidget* widget = PageWidget(widgets.front());
         if (!widget)
             Fail("no widget " + widgets.front());
-        CCore* core = CCore::PeekCore();
-        const float w = float(core->GetScreenWidth()), h = float(core->GetScreenHeight());
-        MoveMouseTo(int((widget->m_X + widget->m_W / 2) * w), int((widget->m_Y + widget->m_H / 2) * h));
+        int x, y;
+        ClickPoint(widget, x, y);
+        MoveMouseTo(x, y);
         phase = 1;
         break;
     }

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class CInterface;
+class CItem;
 class CSaveManager;
 class CWidget;
 class CWidgetGroup;
@@ -171,9 +173,22 @@ CWidget* FindWidget(CWidgetGroup* group, const std::string& name);
 CWidget* PageWidget(const std::string& name);
 // Moves the mouse to the point, in pixels of the screen.
 void MoveMouseTo(int x, int y);
+// The rectangle, in pixels of the screen, that the item's picture covered when it was last drawn
+// (a sprite's frame, a button's sprite); false for an item without a picture.
+bool PictureRect(CItem* item, RECT& rect);
+// Where a player clicks the widget: the middle of its picture as drawn, or of the widget itself
+// (placed as its groups place it) when it shows none, in pixels of the screen.
+void ClickPoint(CWidget* widget, int& x, int& y);
+// What a player meets on the page: for every enabled and visible widget that shows a picture
+// (widgets under 2 pixels take no click), whether the picture lies on the screen, whether a click
+// on its middle lands on that widget, and whether that middle lies in the middle half of the
+// widget (else the picture lies over its neighbours). "none" when all hold, else one
+// "NAME cut off", "NAME lands on OTHER" or "NAME off its middle" a widget, separated by "; ".
+std::string MisplacedPictures(CInterface* page);
 // Clicks the queued widgets of the current page one after the other, as a player does: a move to
-// the widget's middle, a press and a release, one a call, each once the mark has waited waitMs.
-// Answers true once none is left; fails the run on a widget the page lacks.
+// the middle of the widget's picture (ClickPoint), a press and a release, one a call, each once
+// the mark has waited waitMs. Answers true once none is left; fails the run on a widget the page
+// lacks.
 bool ClickQueuedWidgets(std::deque<std::string>& widgets, int& phase, Mark& mark, uint32_t waitMs);
 
 // Reports an exception on stderr.

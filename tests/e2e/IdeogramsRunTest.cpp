@@ -26,6 +26,7 @@
 #include "scene/Widget.h"
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
+#include "E2eSteps.h"
 #include "E2eGame.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,6 @@ namespace
 {
 constexpr double DRIVER_LIMIT_SECONDS = 90.0;
 constexpr uint32_t SETTLE_MS = 1500;
-constexpr int kWidth = 640, kHeight = 480;
 
 int g_step = 0;
 e2e::Mark g_mark;
@@ -78,9 +78,13 @@ bool ClickWidget(const CWidget* widget)
     switch (g_clickPhase)
     {
     case 0:
-        e2e::MoveMouseTo(int((widget->m_X + widget->m_W * 0.5f) * kWidth),
-                         int((widget->m_Y + widget->m_H * 0.5f) * kHeight));
+    {
+        // Where the widget's picture is drawn.
+        int x = 0, y = 0;
+        e2e::ClickPoint(const_cast<CWidget*>(widget), x, y);
+        e2e::MoveMouseTo(x, y);
         break;
+    }
     case 1: InjectMouseButton(0, true); break;
     default:
         InjectMouseButton(0, false);
@@ -94,18 +98,21 @@ bool ClickWidget(const CWidget* widget)
 std::vector<uint32_t> Shoot(const char* name)
 {
     std::vector<uint32_t> pixels = e2e::ReadBackBuffer();
-    e2e::WriteShot(std::string("documents-") + name, pixels, kWidth, kHeight);
+    e2e::WriteShot(std::string("documents-") + name, pixels, uint32_t(e2e::ScreenWidth()), uint32_t(e2e::ScreenHeight()));
     return pixels;
 }
 
-// Pixels of the rectangle (in pixels of the 640 x 480 screen) near the colour.
+// Pixels of the rectangle (in pixels of the 1024 x 768 layout, brought to the screen) near the colour.
 int CountColour(const std::vector<uint32_t>& pixels, int left, int top, int right, int bottom, uint32_t colour)
 {
+    const int width = e2e::ScreenWidth(), height = e2e::ScreenHeight();
+    left = left * width / 1024, right = right * width / 1024;
+    top = top * height / 768, bottom = bottom * height / 768;
     int count = 0;
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x)
         {
-            const uint32_t p = pixels[size_t(y) * kWidth + size_t(x)];
+            const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
             bool near = true;
             for (int s : {16, 8, 0})
                 near = near && std::abs(int(p >> s & 255) - int(colour >> s & 255)) <= 24;
@@ -176,7 +183,7 @@ void Drive(CTimedTask*)
         // The signs' cream discs in the first two rows of the panel (tools/datatool/BookArt.cpp).
         std::fprintf(stderr, "history: page %d of %d, rows %s | %s | %s, signs drawn %s\n", HistoryCurrentPage(),
                      HistoryPageCount(), Row(history, 0).c_str(), Row(history, 1).c_str(), Row(history, 2).c_str(),
-                     CountColour(shot, 128, 40, 552, 200, 0xF0E4C8) > 100 ? "yes" : "no");
+                     CountColour(shot, 205, 64, 883, 320, 0xF0E4C8) > 100 ? "yes" : "no");
         g_step = 3;
         break;
     }
@@ -213,9 +220,10 @@ void Drive(CTimedTask*)
             auto* text = dynamic_cast<CTxtItem*>(child->m_pItem);
             left += std::string(left.empty() ? "" : ", ") + (text ? "\"" + text->GetText() + "\"" : "picture");
         }
-        // The sun's yellow on the left page.
+        // The sun's yellow on the left page, under the first sign of the alphabet that the guardian
+        // teaches with it.
         std::fprintf(stderr, "book: page %d of %d, left page %s, sun drawn %s\n", BookCurrentPage(), BookPageCount(),
-                     left.c_str(), CountColour(shot, 48, 56, 300, 400, 0xE0A020) > 100 ? "yes" : "no");
+                     left.c_str(), CountColour(shot, 77, 280, 480, 460, 0xE0A020) > 100 ? "yes" : "no");
         g_step = 7;
         break;
     }
@@ -227,7 +235,8 @@ void Drive(CTimedTask*)
     case 8:
         if (core->GetCurrentInterface() != hud || core->GetOpenPage())
             return;
-        std::fprintf(stderr, "book closed\n");
+        // The sign read, its announcement does not follow the player back into the attic.
+        std::fprintf(stderr, "book closed, information line %s\n", hud->m_pTxtInfo->m_bVisible ? "shown" : "hidden");
         Run("UpdateTextSav('Ada') R = SaveGameSav(2, 'Documents')");
         if (e2e::Evaluate("R") != "0")
             Fail("the save answered " + e2e::Evaluate("R"));
@@ -321,10 +330,10 @@ TEST(EndToEnd, TheIdeogramBookAndTheHistoryShowWhatWasLearnedAndComeBackWithASav
                 "history: page 1 of 1, rows PPP.. \\+=\\.\\. \\| PPPPP \\+\\+=\\+ \\| \\.\\.\\.\\.\\. \\.\\.\\.\\., "
                 "signs drawn yes\n"
                 "history closed, back-to-game button given back\n"
-                "book: page 2 of 2, left page picture, \"Lumi.re\", sun drawn yes\n"
-                "book closed\n"
+                "book: page 2 of 2, left page picture, \"Nourriture\", picture, \"Lumi.re\", sun drawn yes\n"
+                "book closed, information line hidden\n"
                 "after a new game: ideograms 21; history 0\n"
-                "after the load: ideograms 8 21; history 2\n"
+                "after the load: ideograms 0 8 21; history 2\n"
                 "ended");
     SetProgramPath("");
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");

@@ -21,7 +21,8 @@ namespace
 class EnqueteScreen : public gametest::StartedGame
 {
 protected:
-    std::string ExtraOptions() const override { return "sLoadAndSet=Save.001\r\n"; }
+    // On the 1024 x 768 screen the sample plays on, for which the board's pictures are drawn.
+    std::string ExtraOptions() const override { return "sLoadAndSet=Save.001\r\nbScreenResolution=2\r\n"; }
     void SetUp() override
     {
         gametest::StartedGame::SetUp();

@@ -419,10 +419,17 @@ TEST_F(GameInterfaceCommands, ProgressBarStepsTheHourglassAndWrapsAround)
     EXPECT_EQ(frames, "12301");
 }
 
-// The gauges and counters of the sample, shown all at once on the 640 x 480 screen: every sprite
+// The game on the 1024 x 768 screen the sample plays on.
+class GameInterfaceOnTheSampleScreen : public GameInterfaceCommands
+{
+protected:
+    std::string ExtraOptions() const override { return "bScreenResolution=2\r\n"; }
+};
+
+// The gauges and counters of the sample, shown all at once on the sample's screen: every sprite
 // the page draws lies whole on the screen (the page is laid out for 1024 x 768 and its sprites
 // are drawn around their point, unscaled).
-TEST_F(GameInterfaceCommands, TheGaugesAndCountersLieWholeOnTheScreen)
+TEST_F(GameInterfaceOnTheSampleScreen, TheGaugesAndCountersLieWholeOnTheScreen)
 {
     for (const char* command : {"DisplayBidon", "DisplaySablier", "DisplayAltimetre", "DisplayCapsuleSpeed",
                                 "DisplayArgent", "DisplayQI", "DisplayJump", "DisplayTakenObject"})
@@ -443,7 +450,9 @@ TEST_F(GameInterfaceCommands, TheGaugesAndCountersLieWholeOnTheScreen)
             if (sprite->GetZone(zone) && zone.width > 0 && zone.height > 0)
             {
                 ++sprites;
-                EXPECT_TRUE(zone.x >= 0 && zone.y >= 0 && zone.x + zone.width <= W && zone.y + zone.height <= H)
+                // A picture of odd size centred on its widget may lose half a pixel at the edge.
+                EXPECT_TRUE(zone.x >= -1 && zone.y >= -1 && zone.x + zone.width <= W + 1 &&
+                            zone.y + zone.height <= H + 1)
                     << widget->m_Name << " drawn at (" << zone.x << ", " << zone.y << ") " << zone.width << " x "
                     << zone.height;
             }

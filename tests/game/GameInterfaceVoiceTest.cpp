@@ -7,6 +7,7 @@
 #include "game/hud/GameInterface.h"
 #include "game/hud/GameWidgets.h"
 #include "platform/system/Random.h"
+#include "scene/Interface.h"
 #include "scene/TxtItem.h"
 #include "script/ScriptManager.h"
 #include "sound/Sound.h"
@@ -268,6 +269,28 @@ TEST_F(GameInterfaceVoice, AFreshPressCutsTheVoiceOnlyWhileTheCursorIsOff)
     page->CheckSkip();
     EXPECT_FALSE(page->m_bVoiceStopping);
     EXPECT_TRUE(sounds->IsSndPlaying("5101"));
+}
+
+TEST_F(GameInterfaceVoice, AVoiceWhosePageClosedIsLeftAlone)
+{
+    // A puzzle page speaks a line with its own sounds and is closed before the line ends: its
+    // sounds go with it. A later press, on the next page, and a script asking whether the voice
+    // is silent do not reach for them, and the mouse is not left off for good.
+    auto* puzzle = new CInterface(1024, 768);
+    ASSERT_TRUE(puzzle->Create("scp\\Interface\\CombiHistoryInterface.scp"));
+    ASSERT_TRUE(page->PlayDialog("Gardien", -1, 5101, 0x00FFFFFFu, puzzle->GetSoundManager()));
+    delete puzzle;
+    EXPECT_EQ(page->VoiceSounds(), nullptr);
+    EXPECT_STREQ(page->SendCommand("IsVoiceSilent", ""), "1");
+    // No end of the line will come: the next frame's look at the skip input ends the dialogue,
+    // and the cursor and the page answer the mouse again.
+    MouseButtons = 1;
+    page->CheckSkip();
+    EXPECT_FALSE(page->m_bVoiceStopping);
+    EXPECT_FALSE(page->m_bDialoguePlaying);
+    EXPECT_TRUE(page->m_bCursorEnabled);
+    EXPECT_TRUE(page->m_bRootEnabled);
+    MouseButtons = 0;
 }
 
 TEST_F(GameInterfaceVoice, StopDialogGivesThePageBack)

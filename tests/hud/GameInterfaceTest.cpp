@@ -158,6 +158,13 @@ TEST_F(GameInterfaceTest, DraggingAnObjectShowsItInTheHeldFrame)
     // The base draws no dragged widget at the mouse.
     page->Draw();
     EXPECT_NE(page->GetDraggedWidget(), nullptr);
+    // The workshop hands over the sprite of the object it carried, made hidden there (only its
+    // copy under the mouse was to be seen): the frame shows it.
+    auto carried = Sprite("SangleLongue", "Spr\\I_Quitter.SPR");
+    carried->SetVisible(false);
+    page->Drag(carried.get());
+    EXPECT_EQ(page->m_pInHand->GetObject(), carried.get());
+    EXPECT_TRUE(carried->IsVisible());
     page->Drag(nullptr);
 }
 
@@ -267,6 +274,59 @@ TEST_F(GameInterfaceTest, LentPartsComeBackAsTheyWereExceptThePanelsThatFollowTh
     page->HideHud(&panel, record);
     page->RestoreHud(&panel, record, true);
     EXPECT_FALSE(page->m_pActiveInfoArea->m_bVisible);
+}
+
+TEST_F(GameInterfaceTest, HiddenAreasAndPanelsLetTheMouseThrough)
+{
+    // A screen that borrows the display lays its own buttons where the list of subjects and the
+    // gauges lie hidden: a click there reaches the screen's button, not the hidden part under it.
+    struct Row
+    {
+        CWidget* part;
+        float x, y; // a point inside the part, in screen fractions
+    };
+    const Row rows[] = {
+        {page->m_pDialogue3, (133 + 100) / 1024.0f, (608 + 70) / 768.0f},
+        {page->m_Argent.m_pPanel, (919 + 50) / 1024.0f, (442 + 70) / 768.0f},
+        {page->m_Bidon.m_pPanel, (919 + 50) / 1024.0f, (296 + 70) / 768.0f},
+    };
+    for (const Row& row : rows)
+    {
+        ASSERT_NE(row.part, nullptr);
+        row.part->SetVisible(true);
+        EXPECT_NE(row.part->HitTest(row.x, row.y), nullptr) << row.part->m_Name;
+        row.part->SetVisible(false);
+        EXPECT_EQ(row.part->HitTest(row.x, row.y), nullptr) << row.part->m_Name;
+    }
+}
+
+TEST_F(GameInterfaceTest, AnInformationLineTakenDownWhileAScreenWasOpenStaysDown)
+{
+    // The line shown when a screen borrows the parts comes back with them when it is still that
+    // line; one that went while the screen was open (the taken object's frame emptied, its time
+    // ran out, the screen's own hint over a control replaced it) does not come back with the
+    // others to follow the player through the game.
+    CWidgetGroup panel("Borrower", 0.0f, 0.0f, 1.0f, 1.0f, ANCHOR_RELATIVE, HINT_NONE, true, false);
+    const struct
+    {
+        const char* what;
+        void (*meanwhile)(CGameInterface*);
+        bool back;
+    } rows[] = {
+        {"left as it was", [](CGameInterface*) {}, true},
+        {"taken down", [](CGameInterface* p) { p->DisplayInfoText(nullptr, 0xFFFFFFFFu); }, false},
+        {"replaced by the screen's hint", [](CGameInterface* p) { p->DisplayInfoText("Hint", 0xFFFFFFFFu); }, false},
+    };
+    for (const auto& row : rows)
+    {
+        page->DisplayStickyInfo("Vous prenez : la cl\xE9", 0xFFFFFFFFu);
+        HudVisibility record;
+        page->HideHud(&panel, record);
+        page->HideAllParts();
+        row.meanwhile(page.get());
+        page->RestoreHud(&panel, record, true);
+        EXPECT_EQ(page->m_pTxtInfo->m_bVisible, row.back) << row.what;
+    }
 }
 
 // A screen opened over another that borrows the parts (the comics over the gallery) gives them

@@ -1,6 +1,6 @@
 // datatool atelier-art: the workshop's background at 1024 x 768, its sheets with the frames the
 // page shows (tabs selected and not, the buttons' four faces, the shutter from closed to open),
-// drawn at the sample's 640 / 1024 scale and centred on their points, and the objects' sheets,
+// drawn at the layout's size and centred on their points, and the objects' sheets,
 // centred for the inventory or placed on a fixed view.
 #include "support/TestSupport.h"
 
@@ -120,9 +120,9 @@ TEST_F(DatatoolAtelierArtTest, BackgroundFillsTheLayoutScreen)
     EXPECT_EQ(height, 768);
 }
 
-// Each sheet: its frame count and the size of its frames at the sample's scale (layout size x
-// 640 / 1024), centred on the sprite's point.
-TEST_F(DatatoolAtelierArtTest, SheetsHaveThePageFramesCentredAtTheSampleScale)
+// Each sheet: its frame count and the size of its frames, the layout's on the 1024 x 768 screen the
+// sample plays on, centred on the sprite's point.
+TEST_F(DatatoolAtelierArtTest, SheetsHaveThePageFramesCentredAtTheLayoutSize)
 {
     struct Case
     {
@@ -131,13 +131,13 @@ TEST_F(DatatoolAtelierArtTest, SheetsHaveThePageFramesCentredAtTheSampleScale)
         int width, height;
     };
     const Case cases[] = {
-        {"I_atelier_onglets.spr", 24, 34, 24},   {"I_atelier_bouton3.SPR", 4, 66, 24},
-        {"I_atelier_auto.spr", 4, 66, 24},       {"I_atelier_const_haut.SPR", 4, 18, 18},
-        {"I_Atelier_objectif.SPR", 4, 20, 20},   {"I_atelier_avatar.SPR", 5, 63, 126},
-        {"I_atelier_clef.SPR", 2, 44, 44},       {"I_atelier_objectifs_cadre.SPR", 1, 30, 30},
-        {"I_atelier_volet.SPR", 10, 415, 82},    {"I_Interrogation.spr", 1, 50, 50},
-        {"I_atelier_vision_verte.SPR", 1, 25, 16}, {"c_atelier.spr", 1, 32, 32},
-        {"O_TonneletDePoudre.SPR", 3, 56, 56},
+        {"I_atelier_onglets.spr", 24, 55, 38},   {"I_atelier_bouton3.SPR", 4, 106, 38},
+        {"I_atelier_auto.spr", 4, 106, 38},      {"I_atelier_const_haut.SPR", 4, 28, 28},
+        {"I_Atelier_objectif.SPR", 4, 32, 32},   {"I_atelier_avatar.SPR", 5, 100, 202},
+        {"I_atelier_clef.SPR", 2, 71, 71},       {"I_atelier_objectifs_cadre.SPR", 1, 48, 48},
+        {"I_atelier_volet.SPR", 10, 664, 131},   {"I_Interrogation.spr", 1, 80, 80},
+        {"I_atelier_vision_verte.SPR", 1, 40, 26}, {"c_atelier.spr", 1, 51, 51},
+        {"O_TonneletDePoudre.SPR", 3, 90, 90},
     };
     for (const Case& c : cases)
     {
@@ -154,21 +154,21 @@ TEST_F(DatatoolAtelierArtTest, SheetsHaveThePageFramesCentredAtTheSampleScale)
 TEST_F(DatatoolAtelierArtTest, FramesShowTheStatesThePageSelects)
 {
     Make("I_atelier_onglets.spr");
-    const auto tabs = Pixels("I_atelier_onglets.spr", 40, 30);
+    const auto tabs = Pixels("I_atelier_onglets.spr", 60, 45);
     ASSERT_EQ(tabs.size(), 24u);
     for (size_t k = 0; k < 12; ++k)
         EXPECT_NE(tabs[2 * k], tabs[2 * k + 1]) << k;
     EXPECT_NE(tabs[0], tabs[2]);
 
     Make("I_atelier_volet.SPR");
-    const auto shutter = Pixels("I_atelier_volet.SPR", 420, 90);
+    const auto shutter = Pixels("I_atelier_volet.SPR", 670, 135);
     ASSERT_EQ(shutter.size(), 10u);
     for (size_t f = 1; f < shutter.size(); ++f)
         EXPECT_LT(Opaque(shutter[f]), Opaque(shutter[f - 1])) << f;
-    EXPECT_GT(Opaque(shutter.front()), 415u * 80);
+    EXPECT_GT(Opaque(shutter.front()), 660u * 125);
 
     Make("I_atelier_bouton4.SPR");
-    const auto button = Pixels("I_atelier_bouton4.SPR", 70, 30);
+    const auto button = Pixels("I_atelier_bouton4.SPR", 110, 40);
     ASSERT_EQ(button.size(), 4u);
     EXPECT_NE(button[0], button[2]);
 }

@@ -202,11 +202,11 @@ TEST_F(DatatoolPuzzleArtTest, DigitsAreBarsUnderDots)
     for (const char* name : {"SC_points_barre.SPR", "SL_points_barre.SPR"})
     {
         SCOPED_TRACE(name);
-        // Unplaced: the pages place the digits in their widgets.
+        // Around their point: the pages set the digits in the middle of their widgets.
         const std::vector<std::string> frames = Frames(name);
         ASSERT_EQ(frames.size(), 20u);
         for (const std::string& frame : frames)
-            EXPECT_EQ(frame, Placed(56, 50, 0, 0));
+            EXPECT_EQ(frame, Placed(56, 50, -28, -25));
         g_sheet = test::ReadFile(dir / name);
         std::vector<uint8_t> block(g_sheet.size());
         ASSERT_EQ(Spr_Load("sheet", block.data()), SPR_OK);
@@ -214,7 +214,7 @@ TEST_F(DatatoolPuzzleArtTest, DigitsAreBarsUnderDots)
         {
             std::vector<uint32_t> pixels(56 * 50, 0);
             SprTarget target{pixels.data(), 56, 0, 50, 0, 56};
-            ASSERT_EQ(Spr_Aff(block.data(), &target, 0, 0, digit), SPR_OK);
+            ASSERT_EQ(Spr_Aff(block.data(), &target, 28, 25, digit), SPR_OK);
             const Shapes shapes = CountShapes(pixels, 56, 50);
             if (digit == 0)
             {

@@ -4,8 +4,8 @@
 //   atelier-art FILE OUT X,Y      an object's sheet as one frame drawn at (X, Y) of a fixed view
 // The background "I_Atelier.jpg" is a 1024 x 768 JPEG on which the page's layout shows (tabs,
 // cells, the combining slots, the arrival pile, the avatar, marks, key and buttons); the page's
-// sprites are drawn at the size they take on the 640 x 480 screen the sample plays on (their
-// pictures are not scaled; 640 / 1024 of the layout's sizes), every frame centred on its point:
+// sprites are drawn at the size the layout gives them on the 1024 x 768 screen the sample plays
+// on, every frame centred on its point:
 //   I_atelier_onglets.spr           the twelve tabs, frame 2k selected and 2k+1 not
 //   I_atelier_bouton1..5.SPR, I_atelier_auto.spr, I_atelier_const_haut.SPR,
 //   I_atelier_const_bas.SPR, I_Atelier_objectif.SPR
@@ -21,6 +21,8 @@
 //   c_atelier.spr                   the carrying cursor, its point in the middle
 //   O_<object>.SPR                  an object of the workshop: normal, dimmed (lower in the
 //                                   arrival pile), hovered
+// An object's sheet for a fixed view (the X,Y form) is drawn for the bench's 640 x 480 picture:
+// 640 / 1024 of the size it has in the workshop.
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/Images.h"
 
@@ -42,8 +44,8 @@ namespace
 {
 const std::string COMMAND = "atelier-art";
 constexpr int SCREEN_WIDTH = 1024, SCREEN_HEIGHT = 768;
-// The sample's screen width over the layout's.
-constexpr double SCALE = 640.0 / 1024.0;
+// The size of an object on the bench's 640 x 480 picture over its size in the workshop.
+constexpr double BENCH_SCALE = 640.0 / 1024.0;
 
 constexpr Colour KEY = {255, 0, 255};
 const Colour INK = {25, 20, 15}, PAPER = {235, 225, 200}, BRASS = {196, 160, 70}, WOOD = {96, 64, 40},
@@ -110,18 +112,18 @@ struct Canvas
     void Label(const std::string& text, int cx, int top, int scale, Colour c) { Text(image, text.c_str(), cx, top, scale, c); }
 };
 
-// The canvas at the sample's scale (nearest pixel), KEY pixels transparent.
-spr::Picture ToSprite(const Canvas& canvas)
+// The canvas at a scale (nearest pixel), KEY pixels transparent.
+spr::Picture ToSprite(const Canvas& canvas, double scale = 1.0)
 {
     spr::Picture picture;
-    picture.width = std::max(1, int(std::lround(canvas.Width() * SCALE)));
-    picture.height = std::max(1, int(std::lround(canvas.Height() * SCALE)));
+    picture.width = std::max(1, int(std::lround(canvas.Width() * scale)));
+    picture.height = std::max(1, int(std::lround(canvas.Height() * scale)));
     picture.pixels.resize(size_t(picture.width) * picture.height);
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x)
         {
-            const int sx = std::min(canvas.Width() - 1, int((x + 0.5) / SCALE));
-            const int sy = std::min(canvas.Height() - 1, int((y + 0.5) / SCALE));
+            const int sx = std::min(canvas.Width() - 1, int((x + 0.5) / scale));
+            const int sy = std::min(canvas.Height() - 1, int((y + 0.5) / scale));
             const uint8_t* p = &canvas.image.pixels[(size_t(sy) * canvas.Width() + sx) * 3];
             const bool clear = p[0] == KEY.r && p[1] == KEY.g && p[2] == KEY.b;
             picture.pixels[size_t(y) * picture.width + x] =
@@ -338,7 +340,8 @@ Canvas Background()
     for (int n = 3; n >= 0; --n)
         c.Well(902, 72 + 15 * n, 105, 105, Mix({150, 120, 85}, INK, 10 * n));
     c.Well(899, 232, 106, 38, Mix(DARK_WOOD, INK, 30));
-    c.Label("ATELIER", 954, 300, 2, PAPER);
+    // Under the left column, clear of the display's gauges and counters on the right.
+    c.Label("ATELIER", 70, 561, 2, PAPER);
     // The band below, where the in-game text area shows the object's text.
     c.Rect(0, 590, SCREEN_WIDTH, SCREEN_HEIGHT, Mix(WOOD, INK, 35));
     c.Rect(0, 588, SCREEN_WIDTH, 591, BRASS);
@@ -528,7 +531,7 @@ int AtelierArt(const std::vector<std::string>& args)
             return Fail(COMMAND, "no object picture named '" + file + "'");
         if (!ParsePlace(args[2], x, y))
             return BadOption(COMMAND, "X,Y", args[2]);
-        frames.push_back({ToSprite(ObjectPicture(*object, 0)), int16_t(x), int16_t(y)});
+        frames.push_back({ToSprite(ObjectPicture(*object, 0), BENCH_SCALE), int16_t(x), int16_t(y)});
     }
     else if (strcasecmp(file.c_str(), "I_Atelier.jpg") == 0)
     {

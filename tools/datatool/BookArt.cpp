@@ -1,13 +1,13 @@
 // datatool book-art: the pictures of the sample's ideogram book and combination history, drawn
-// from rectangles, discs and lines. The pages are laid out on a 1024 x 768 screen and their
-// sprites are not scaled, so the pictures are drawn at the size they take on the 640 x 480 screen
-// the sample plays on (640 / 1024 of the sizes below, in pixels of the layout):
+// from rectangles, discs and lines at the sizes their pages' layout gives them on the 1024 x 768
+// screen the sample plays on:
 //   book               1024 x 768  the open book (a JPEG when OUT ends in .jpg)
 //   workbench          1024 x 768  the history's background (a JPEG when OUT ends in .jpg)
 //   first N, prev N, next N, last N   28 x 27   the page buttons: normal, over, disabled, pressed
 //   sign N             29 x 29    the history's signs: plus (0) and equals (1)
 //   frame              697 x 583  the history's frame around its panel
 //   light              150 x 150  the ideogram "light": a sun of eight rays
+//   food               150 x 150  the ideogram "food": a bowl and grains
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/SpriteArt.h"
 
@@ -23,24 +23,23 @@ namespace datatool
 namespace
 {
 const std::string COMMAND = "book-art";
-constexpr double SCALE = 640.0 / 1024.0;
 constexpr double PI = 3.14159265358979;
 const uint32_t INK = 0xFF201810u;
 
 class CPainter
 {
 public:
-    CPainter(double width, double height)
+    CPainter(int32_t width, int32_t height)
     {
-        m_Picture.width = int32_t(std::lround(width * SCALE));
-        m_Picture.height = int32_t(std::lround(height * SCALE));
+        m_Picture.width = width;
+        m_Picture.height = height;
         m_Picture.pixels.assign(size_t(m_Picture.width) * size_t(m_Picture.height), 0);
     }
     void Fill(const std::function<bool(double, double)>& inside, uint32_t colour)
     {
         for (int32_t y = 0; y < m_Picture.height; ++y)
             for (int32_t x = 0; x < m_Picture.width; ++x)
-                if (inside((x + 0.5) / SCALE, (y + 0.5) / SCALE))
+                if (inside(x + 0.5, y + 0.5))
                     m_Picture.pixels[size_t(y) * size_t(m_Picture.width) + size_t(x)] = colour;
     }
     void Rect(double left, double top, double right, double bottom, uint32_t colour)
@@ -168,6 +167,19 @@ spr::Picture Light()
     return p.Picture();
 }
 
+// The ideogram "food": a bowl with three grains above it.
+spr::Picture Food()
+{
+    CPainter p(150, 150);
+    p.Fill([](double x, double y) { return y >= 75 && std::hypot((x - 75) / 56, (y - 75) / 44) <= 1.0; }, INK);
+    p.Fill([](double x, double y) { return y >= 75 && std::hypot((x - 75) / 47, (y - 75) / 35) <= 1.0; },
+           0xFFE0A020u);
+    p.Rect(24, 70, 126, 78, INK);
+    for (int grain = 0; grain < 3; ++grain)
+        p.Disc(50 + 25 * grain, 48 - 8 * (grain % 2), 8, INK);
+    return p.Picture();
+}
+
 spr::Picture DrawBookArt(const std::string& name, int frame)
 {
     if (name == "book")
@@ -182,6 +194,8 @@ spr::Picture DrawBookArt(const std::string& name, int frame)
         return Frame();
     if (name == "light")
         return Light();
+    if (name == "food")
+        return Food();
     return {};
 }
 
@@ -222,7 +236,7 @@ int BookArt(const std::vector<std::string>& args)
 
 const Register kBookArt("book-art",
                         "NAME [FRAME] OUT.png|OUT.jpg (book, workbench, first 0..3, prev 0..3, next 0..3, last 0..3, "
-                        "sign 0..1, frame, light)",
+                        "sign 0..1, frame, light, food)",
                         BookArt);
 } // namespace
 } // namespace datatool

@@ -1,15 +1,14 @@
 // datatool doc-art: the pictures of the sample's document screens, the journal and the
-// investigation board. Their pages are laid out on a 1024 x 768 screen and their sprites are not
-// scaled, so everything is drawn at the size and place it takes on the 640 x 480 screen the
-// sample plays on; a sheet's drawing offset puts each frame where the page wants it (pages draw
-// these sprites at the screen's corner, the clue sheets at points given in screen pixels).
-//   journal-back           the journal's dark pages, 640 x 480 (JPEG)
+// investigation board, at the sizes and places their pages' layout gives them on the 1024 x 768
+// screen the sample plays on; a sheet's drawing offset puts each frame where the page wants it
+// (pages draw these sprites at the screen's corner, the clue sheets at points given in screen
+// pixels).
+//   journal-back           the journal's dark pages, 1024 x 768 (JPEG)
 //   journal-frame          the frame around both columns (sheet)
 //   journal-button KIND    a page button, KIND start, prev, next or end: normal, under the
 //                          mouse, disabled, pressed (sheet)
 //   note                   the note found on the desk, 240 x 180 (JPEG)
-//   board-back             the investigation board's cork, 1024 x 768 (JPEG: the board's page is
-//                          laid out on 1024 x 768 and its pictures are drawn to that scale)
+//   board-back             the investigation board's cork, 1024 x 768 (JPEG)
 //   cover N                the cover of clue N (1 to 16): at rest, under the mouse (sheet)
 //   marks                  the sixteen question marks, one per frame at its cell (sheet)
 //   clues-small            the sixteen clue thumbnails, frame N - 1 centred in cover N (sheet)
@@ -32,12 +31,8 @@ namespace
 {
 const std::string COMMAND = "doc-art";
 
-// The sample's screen over the layout's.
-constexpr double SCALE = 640.0 / 1024.0;
 // Pixels of this colour are transparent in sheets.
 constexpr Colour KEY{255, 0, 255};
-
-int Scaled(double layoutPixels) { return int(std::lround(layoutPixels * SCALE)); }
 
 Image Canvas(int w, int h, Colour fill)
 {
@@ -77,20 +72,23 @@ spr::SheetFrameSource SheetFrame(const Image& image, int offsetX, int offsetY)
 
 // ---- The journal.
 
+// The frame around both columns and the two columns, in pixels of the screen.
+constexpr int FRAME_X = 48, FRAME_Y = 39, FRAME_W = 972, FRAME_H = 687;
+
 Image JournalBack()
 {
-    // Dark pages: the journal's texts are light.
-    Image c = Canvas(640, 480, {28, 22, 16});
-    Fill(c, 24, 20, 616, 452, {64, 50, 38});
-    Fill(c, 318, 30, 322, 440, {92, 74, 56}); // the fold between the pages
-    Text(c, "JOURNAL", 320, 4, 1, {226, 214, 186});
+    // Dark pages inside the frame, the fold between the columns: the journal's texts are light.
+    Image c = Canvas(1024, 768, {28, 22, 16});
+    Fill(c, FRAME_X, FRAME_Y, FRAME_X + FRAME_W - 4, FRAME_Y + FRAME_H, {64, 50, 38});
+    Fill(c, 506, FRAME_Y + 20, 512, 650, {92, 74, 56});
+    Text(c, "JOURNAL", 512, 10, 2, {226, 214, 186});
     return c;
 }
 
 Image JournalFrame()
 {
-    Image c = Canvas(Scaled(972), Scaled(687), KEY);
-    Frame(c, 0, 0, int(c.width), int(c.height), 3, {96, 64, 40});
+    Image c = Canvas(FRAME_W, FRAME_H, KEY);
+    Frame(c, 0, 0, int(c.width), int(c.height), 5, {96, 64, 40});
     return c;
 }
 
@@ -99,22 +97,22 @@ Image JournalFrame()
 Image JournalButton(const std::string& kind, int face)
 {
     static const Colour faces[] = {{150, 112, 72}, {196, 150, 96}, {140, 140, 140}, {110, 80, 50}};
-    const int size = 18;
+    const int size = 27;
     Image c = Canvas(size, size, {60, 40, 24});
-    Fill(c, 1, 1, size - 1, size - 1, faces[face]);
+    Fill(c, 2, 2, size - 2, size - 2, faces[face]);
     const bool back = kind == "start" || kind == "prev";
     const Colour ink = face == 2 ? Colour{190, 190, 190} : Colour{250, 240, 220};
     // A triangle whose flat side faces away from where it points.
-    for (int row = 0; row < 9; ++row)
+    for (int row = 0; row < 13; ++row)
     {
-        const int half = row < 5 ? row : 8 - row;
-        const int base = back ? 10 : 7;
-        Fill(c, back ? base - half : base, 4 + row, back ? base + 1 : base + half + 1, 5 + row, ink);
+        const int half = row < 7 ? row : 12 - row;
+        const int base = back ? 16 : 10;
+        Fill(c, back ? base - half : base, 7 + row, back ? base + 1 : base + half + 1, 8 + row, ink);
     }
     if (kind == "start")
-        Fill(c, 3, 4, 5, 13, ink);
+        Fill(c, 5, 7, 8, 20, ink);
     if (kind == "end")
-        Fill(c, 13, 4, 15, 13, ink);
+        Fill(c, 19, 7, 22, 20, ink);
     return c;
 }
 
@@ -133,10 +131,10 @@ Image Note()
 constexpr int COVER_X[4] = {49, 172, 293, 416};
 constexpr int COVER_Y[4] = {32, 165, 297, 431};
 constexpr int COVER_W = 118, COVER_H = 126;
-constexpr int THUMB = 44;
-constexpr int LARGE = 160;
-// Where the large clue lies on the sample's screen.
-constexpr int LARGE_X = 430, LARGE_Y = 120;
+constexpr int THUMB = 80;
+constexpr int LARGE = 300;
+// The large clue lies beside the board, around the point where the page draws it.
+constexpr int LARGE_X = 784 - LARGE / 2, LARGE_Y = 295 - LARGE / 2;
 
 Image BoardBack()
 {
@@ -151,23 +149,23 @@ Image BoardBack()
 // A cover: a dark frame with a window where its thumbnail shows; brighter under the mouse.
 Image Cover(int face)
 {
-    Image c = Canvas(Scaled(COVER_W), Scaled(COVER_H), KEY);
+    Image c = Canvas(COVER_W, COVER_H, KEY);
     const Colour edge = face ? Colour{232, 196, 96} : Colour{70, 50, 34};
-    Frame(c, 0, 0, int(c.width), int(c.height), 7, edge);
-    Frame(c, 7, 7, int(c.width) - 7, int(c.height) - 7, 2, {40, 28, 18});
+    Frame(c, 0, 0, int(c.width), int(c.height), 10, edge);
+    Frame(c, 10, 10, int(c.width) - 10, int(c.height) - 10, 3, {40, 28, 18});
     return c;
 }
 
-// The top-left pixel of cover i on the sample's screen, and its centre.
-int CoverLeft(int i) { return Scaled(COVER_X[i % 4]); }
-int CoverTop(int i) { return Scaled(COVER_Y[i / 4]); }
-int CoverCentreX(int i) { return CoverLeft(i) + Scaled(COVER_W) / 2; }
-int CoverCentreY(int i) { return CoverTop(i) + Scaled(COVER_H) / 2; }
+// The top-left pixel of cover i on the screen, and its centre.
+int CoverLeft(int i) { return COVER_X[i % 4]; }
+int CoverTop(int i) { return COVER_Y[i / 4]; }
+int CoverCentreX(int i) { return CoverLeft(i) + COVER_W / 2; }
+int CoverCentreY(int i) { return CoverTop(i) + COVER_H / 2; }
 
 Image Mark()
 {
-    Image c = Canvas(20, 34, KEY);
-    Text(c, "?", 10, 1, 2, {250, 236, 200});
+    Image c = Canvas(30, 50, KEY);
+    Text(c, "?", 15, 1, 3, {250, 236, 200});
     return c;
 }
 
@@ -230,7 +228,7 @@ int DocArt(const std::vector<std::string>& args)
     else
     {
         if (name == "journal-frame" && parameter.empty())
-            frames.push_back(SheetFrame(JournalFrame(), Scaled(48), Scaled(39)));
+            frames.push_back(SheetFrame(JournalFrame(), FRAME_X, FRAME_Y));
         else if (name == "journal-button")
         {
             static const struct
@@ -241,8 +239,7 @@ int DocArt(const std::vector<std::string>& args)
             for (const auto& button : buttons)
                 if (parameter == button.kind)
                     for (int face = 0; face < 4; ++face)
-                        frames.push_back(
-                            SheetFrame(JournalButton(parameter, face), Scaled(button.x), Scaled(button.y)));
+                        frames.push_back(SheetFrame(JournalButton(parameter, face), button.x, button.y));
         }
         else if (name == "cover")
         {
@@ -254,7 +251,7 @@ int DocArt(const std::vector<std::string>& args)
         }
         else if (name == "marks" && parameter.empty())
             for (int i = 0; i < 16; ++i)
-                frames.push_back(SheetFrame(Mark(), CoverCentreX(i) - 10, CoverCentreY(i) - 17));
+                frames.push_back(SheetFrame(Mark(), CoverCentreX(i) - 15, CoverCentreY(i) - 25));
         else if (name == "clues-small" && parameter.empty())
             // The page draws thumbnail n at (94.5 + 123 x column, 97 + 132.8 x row) screen pixels:
             // each frame's offset brings it back to the middle of its cover.
@@ -270,9 +267,9 @@ int DocArt(const std::vector<std::string>& args)
                 frames.push_back(SheetFrame(Clue(i + 1, LARGE), LARGE_X - 784, LARGE_Y - 295));
         else if (name == "clue-frame" && parameter.empty())
         {
-            Image c = Canvas(LARGE + 16, LARGE + 16, KEY);
-            Frame(c, 0, 0, LARGE + 16, LARGE + 16, 8, {70, 50, 34});
-            frames.push_back(SheetFrame(c, LARGE_X - 8, LARGE_Y - 8));
+            Image c = Canvas(LARGE + 24, LARGE + 24, KEY);
+            Frame(c, 0, 0, LARGE + 24, LARGE + 24, 12, {70, 50, 34});
+            frames.push_back(SheetFrame(c, LARGE_X - 12, LARGE_Y - 12));
         }
         if (frames.empty())
             return Usage(COMMAND);

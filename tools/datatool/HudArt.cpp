@@ -1,7 +1,6 @@
 // datatool hud-art: the pictures of the sample's in-game display, drawn from rectangles, discs
-// and seven-segment digits. The page is laid out on a 1024 x 768 screen and its sprites are not
-// scaled, so the pictures are drawn at the size they take on the 640 x 480 screen the sample
-// plays on: 640 / 1024 of the sizes below, which are in pixels of the layout:
+// and seven-segment digits, at the sizes the page's layout gives them on the 1024 x 768 screen the
+// sample plays on:
 //   panel              105 x 139  the background of a gauge or counter panel
 //   qi N               102 x 128  the QI panel, frame N of 4 (its frame brightens as it blinks)
 //   bar-water, bar-sand, bar-jump  the level bars of the water can, the hourglass and the jump
@@ -9,7 +8,8 @@
 //   hourglass N        40 x 56    frame N of 4 of the turning hourglass
 //   needle N           60 x 60    the capsule-speed needle at step N of 8
 //   digit N            20 x 29    the digit N (frames 0 to 9 of a counter's digit sheet)
-//   text-back          786 x 170  the translucent background of the dialogue text
+//   text-back          786 x 170  the border around the dialogue text area; the page draws it
+//                                 over the text, so only its edge is painted
 //   quit N             68 x 68    the back-to-game button: normal, over, disabled, pressed
 //   up N, down N       28 x 28    the text scroll arrows (two faces)
 //   hold, take         100 x 100  the frames behind a held and a just-taken object
@@ -29,17 +29,14 @@ namespace
 {
 const std::string COMMAND = "hud-art";
 
-// The sample's screen width over the layout's.
-constexpr double SCALE = 640.0 / 1024.0;
-
-// Shapes are given in pixels of the layout and land on the picture at the sample's scale.
+// Shapes are given in pixels of the layout.
 class CPainter
 {
 public:
     CPainter(int32_t width, int32_t height)
     {
-        m_Picture.width = int32_t(std::lround(width * SCALE));
-        m_Picture.height = int32_t(std::lround(height * SCALE));
+        m_Picture.width = width;
+        m_Picture.height = height;
         m_Picture.pixels.assign(size_t(m_Picture.width) * m_Picture.height, 0);
     }
     // Sets every pixel whose centre the shape holds to the colour (0xAARRGGBB).
@@ -47,7 +44,7 @@ public:
     {
         for (int32_t y = 0; y < m_Picture.height; ++y)
             for (int32_t x = 0; x < m_Picture.width; ++x)
-                if (inside((x + 0.5) / SCALE, (y + 0.5) / SCALE))
+                if (inside(x + 0.5, y + 0.5))
                     m_Picture.pixels[size_t(y) * m_Picture.width + x] = colour;
     }
     void Rect(double left, double top, double right, double bottom, uint32_t colour)
@@ -226,8 +223,11 @@ spr::Picture DrawHudArt(const std::string& name, int frame)
         return Digit(frame);
     if (name == "text-back")
     {
+        // The dialogue areas lie inside the border; the translucent backdrop behind their text
+        // is the page's own.
         CPainter p(786, 170);
-        p.Framed(0, 0, 786, 170, 2, 0xE0607090u, 0xA0101420u);
+        p.Framed(0, 0, 786, 170, 4, 0xFF607090u, 0u);
+        p.Framed(4, 4, 782, 166, 1, 0xFF202838u, 0u);
         return p.Picture();
     }
     if (name == "quit" && frame >= 0 && frame < 4)

@@ -13,7 +13,7 @@
 //   SC_puzzle_fond.jpg, SL_puzzle_fond.jpg                the keypad's two variants
 //   SC_points_barre.SPR, SL_points_barre.SPR              the base-20 digits 0 to 19 (digit d:
 //                                                         d div 5 bars under d mod 5 dots; 0 a
-//                                                         shell), unplaced, 56 x 50
+//                                                         shell), 56 x 50 around their point
 //   SC_focus.SPR, SC_annuler.SPR, SC_valider.SPR,         the keypad's focus mark (frame 0 on the
 //   SC_bouton01.SPR, SC_bouton05.SPR, SC_diode.SPR        twenties, 1 on the units), clear,
 //                                                         submit, point and bar buttons (frame 0
@@ -47,16 +47,19 @@
 //   SL_balance.jpg, SL_annuler.SPR, SL_bouton.SPR,        the scale: cells, counter, pans; its
 //   SL_ecran.SPR                                          clear and weigh buttons, its screen (0
 //                                                         dark, 1 right heavier, 2 left heavier,
-//                                                         3 balanced)
+//                                                         3 balanced), around their point
 //   L_Isotopeleger_N.spr, _V.spr, _X.spr                  an isotope undecided, found, excluded
-//                                                         (0 plain, 1 lit, 2 hovered), unplaced
+//                                                         (0 plain, 1 lit, 2 hovered), around
+//                                                         its point
 //   SL_isotope_0k_G_.SPR, SL_isotope_0k_D_.SPR            an isotope on the left or right pan, k
 //                                                         from 4 (the first put on) to 1, unplaced
 //   I_Distributeur.jpg, I_distributeur_Onglets.SPR        the vending machine and its 12 tabs
 //                                                         (frame 2i shown, 2i+1 not), placed
-//   O_Corde.SPR, O_Lampe.SPR, O_Loupe.SPR                 its goods: 0 plain, 1 greyed, 2 lit
+//   O_Corde.SPR, O_Lampe.SPR, O_Loupe.SPR                 its goods: 0 plain, 1 greyed, 2 lit,
+//                                                         around their point (the cells of the
+//                                                         machine and of the workshop centre them)
 // Sprites that the pages place by their sheets carry their places on the 1024 x 768 screen as
-// frame offsets.
+// frame offsets; those that a widget sets in its middle are drawn around their point.
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/Images.h"
 
@@ -146,6 +149,18 @@ spr::Picture ToSprite(const Canvas& canvas)
         picture.pixels[i] = clear ? 0u : 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
     }
     return picture;
+}
+
+// The frames drawn around the sprite's point instead of at a place: for the sprites that their
+// widget sets in its middle and those that follow the mouse.
+std::vector<spr::SheetFrameSource> Centred(std::vector<spr::SheetFrameSource> frames)
+{
+    for (spr::SheetFrameSource& frame : frames)
+    {
+        frame.offsetX = int16_t(-(frame.picture.width / 2));
+        frame.offsetY = int16_t(-(frame.picture.height / 2));
+    }
+    return frames;
 }
 
 Colour Mix(Colour a, Colour b, int percentOfB)
@@ -930,8 +945,9 @@ Canvas ScaleBackground()
     }
     c.Label("BALANCE", 700, 120, 3, PAPER);
     // The column and the beam, the pans hung under it; the screen and the buttons.
-    c.Rect(SCREEN_WIDTH / 2 - 12, 360, SCREEN_WIDTH / 2 + 12, 640, BRASS);
-    c.Rect(380, 640, 644, 660, BRASS);
+    // The stand ends above the display's text area along the bottom of the screen.
+    c.Rect(SCREEN_WIDTH / 2 - 12, 360, SCREEN_WIDTH / 2 + 12, 562, BRASS);
+    c.Rect(380, 562, 644, 578, BRASS);
     c.Line(270, 200, 730, 200, 10, BRASS);
     for (const Place& pan : {LEFT_PAN, RIGHT_PAN})
     {
@@ -1035,7 +1051,8 @@ Canvas VendingBackground()
     }
     c.Rect(481, 515, 544, 578, INK);
     c.Rect(505, 525, 520, 568, BRASS);
-    c.Label("DISTRIBUTEUR", 515, 620, 3, PAPER);
+    // Above the price, clear of the display's text area along the bottom of the screen.
+    c.Label("DISTRIBUTEUR", 515, 411, 2, PAPER);
     return c;
 }
 
@@ -1068,8 +1085,8 @@ const std::vector<Entry>& Entries()
         {"E_Barre_puzzlew33.SPR", Bar, nullptr},
         {"SC_puzzle_fond.jpg", nullptr, [] { return KeypadBackground(true); }},
         {"SL_puzzle_fond.jpg", nullptr, [] { return KeypadBackground(false); }},
-        {"SC_points_barre.SPR", [] { return Digits(GOLD); }, nullptr},
-        {"SL_points_barre.SPR", [] { return Digits(BLUE); }, nullptr},
+        {"SC_points_barre.SPR", [] { return Centred(Digits(GOLD)); }, nullptr},
+        {"SL_points_barre.SPR", [] { return Centred(Digits(BLUE)); }, nullptr},
         {"SC_focus.SPR", Focus, nullptr},
         {"SC_annuler.SPR",
          [] {
@@ -1123,18 +1140,20 @@ const std::vector<Entry>& Entries()
         {"SL_balance.jpg", nullptr, ScaleBackground},
         {"SL_annuler.SPR",
          [] {
-             return Button(SCALE_CANCEL, {200, 80, 60}, [](Canvas& c, int shift) { c.Label("C", 28 + shift, 20 + shift, 1, PAPER); });
+             return Centred(Button(SCALE_CANCEL, {200, 80, 60},
+                                   [](Canvas& c, int shift) { c.Label("C", 28 + shift, 20 + shift, 1, PAPER); }));
          },
          nullptr},
         {"SL_bouton.SPR",
          [] {
-             return Button(SCALE_BUTTON, BRASS, [](Canvas& c, int shift) { c.Label("PESER", 48 + shift, 18 + shift, 1, INK); });
+             return Centred(
+                 Button(SCALE_BUTTON, BRASS, [](Canvas& c, int shift) { c.Label("PESER", 48 + shift, 18 + shift, 1, INK); }));
          },
          nullptr},
-        {"SL_ecran.SPR", ScaleScreen, nullptr},
-        {"L_Isotopeleger_N.spr", [] { return Isotope(STEEL, false); }, nullptr},
-        {"L_Isotopeleger_V.spr", [] { return Isotope({60, 200, 80}, false); }, nullptr},
-        {"L_Isotopeleger_X.spr", [] { return Isotope(STEEL, true); }, nullptr},
+        {"SL_ecran.SPR", [] { return Centred(ScaleScreen()); }, nullptr},
+        {"L_Isotopeleger_N.spr", [] { return Centred(Isotope(STEEL, false)); }, nullptr},
+        {"L_Isotopeleger_V.spr", [] { return Centred(Isotope({60, 200, 80}, false)); }, nullptr},
+        {"L_Isotopeleger_X.spr", [] { return Centred(Isotope(STEEL, true)); }, nullptr},
         {"SL_isotope_04_G_.SPR", [] { return PanIsotope(1); }, nullptr},
         {"SL_isotope_03_G_.SPR", [] { return PanIsotope(2); }, nullptr},
         {"SL_isotope_02_G_.SPR", [] { return PanIsotope(3); }, nullptr},
@@ -1145,9 +1164,9 @@ const std::vector<Entry>& Entries()
         {"SL_isotope_01_D_.SPR", [] { return PanIsotope(4); }, nullptr},
         {"I_Distributeur.jpg", nullptr, VendingBackground},
         {"I_distributeur_Onglets.SPR", VendingTabs, nullptr},
-        {"O_Corde.SPR", [] { return Good(Rope); }, nullptr},
-        {"O_Lampe.SPR", [] { return Good(Lamp); }, nullptr},
-        {"O_Loupe.SPR", [] { return Good(Lens); }, nullptr},
+        {"O_Corde.SPR", [] { return Centred(Good(Rope)); }, nullptr},
+        {"O_Lampe.SPR", [] { return Centred(Good(Lamp)); }, nullptr},
+        {"O_Loupe.SPR", [] { return Centred(Good(Lens)); }, nullptr},
     };
     return entries;
 }
