@@ -186,6 +186,12 @@ uint32_t CThreadPool::GetThreadCount() const
     return m_pImpl->threads.load();
 }
 
+uint32_t CThreadPool::PartsFor(uint64_t work, uint64_t unitsPerPart) const
+{
+    const uint64_t parts = unitsPerPart ? work / unitsPerPart : work;
+    return uint32_t(std::max<uint64_t>(1, std::min<uint64_t>(parts, GetThreadCount())));
+}
+
 uint32_t CThreadPool::SetThreadCount(uint32_t count)
 {
     Impl& impl = *m_pImpl;

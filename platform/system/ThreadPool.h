@@ -31,6 +31,11 @@ public:
     // the next Run. Answers the previous setting (0 when it was the default).
     uint32_t SetThreadCount(uint32_t count);
 
+    // How many parts a piece of work of `work` units is worth: one per `unitsPerPart` units (at
+    // least the hand-over of a part to a thread), no more than the threads, at least 1. Splitting
+    // smaller work only adds the threads' hand-overs to the processor time of the same result.
+    uint32_t PartsFor(uint64_t work, uint64_t unitsPerPart) const;
+
     // Calls part(i) for i in [0, parts) and returns when all have returned. The parts run with
     // the caller's floating-point control (MXCSR).
     template <class Part>
