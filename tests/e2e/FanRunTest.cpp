@@ -1,8 +1,9 @@
 // The hall's fan in the game itself: the game application starts in a process of its own on a
 // copy of the sample data, the hall is shown straight ahead, the mouse goes onto the fan (a sprite
 // warp painted into the panorama's front face) and clicks it. The pictures the game presents, read
-// back after each frame on the game's real clock, show the fan turning through several frames, and
-// the still fan again once it has stopped; the log tells the phases.
+// back after each frame, show the fan turning through several frames, and the still fan again once
+// it has stopped; the log tells the phases. The engine's clock moves on by a frame's time at each
+// frame, however long the frame took: a loaded machine makes the run slower, not different.
 //
 // ALDANE_E2E_PICTURES=<folder> writes the screenshots there as PPM pictures.
 #include "core/Core.h"
@@ -29,8 +30,23 @@
 namespace
 {
 constexpr double DRIVER_LIMIT_SECONDS = 60.0;
+// The engine's time between two frames.
+constexpr double kFrameSeconds = 1.0 / 60.0;
 // The fan's hub on the screen when the hall is seen straight ahead, and the square around it.
+// (On a screen of 640 x 480; the panorama's view is the same on any screen, scaled.)
 constexpr int kFanX = 542, kFanY = 184, kFanHalf = 34;
+
+// The fan's hub and the square's half side on the screen the game runs at.
+struct FanPlace
+{
+    int x, y, half;
+};
+FanPlace Fan()
+{
+    CCore* core = CCore::PeekCore();
+    const int w = core ? core->GetScreenWidth() : 640, h = core ? core->GetScreenHeight() : 480;
+    return {kFanX * w / 640, kFanY * h / 480, kFanHalf * w / 640};
+}
 
 int g_step = 0;
 e2e::Mark g_mark;
@@ -47,8 +63,9 @@ std::vector<uint32_t> FanPixels(const char* picture = nullptr)
 {
     CDirectDrawSurface& back = GetBackBuffer();
     const uint32_t bits = back.format.bitsPerPixel;
-    if (!back.surface || (bits != 16 && bits != 32) || back.width <= uint32_t(kFanX + kFanHalf) ||
-        back.height <= uint32_t(kFanY + kFanHalf))
+    const FanPlace fan = Fan();
+    if (!back.surface || (bits != 16 && bits != 32) || back.width <= uint32_t(fan.x + fan.half) ||
+        back.height <= uint32_t(fan.y + fan.half))
         Fail("back buffer");
     std::vector<uint32_t> all(size_t(back.width) * back.height);
     {
@@ -71,8 +88,8 @@ std::vector<uint32_t> FanPixels(const char* picture = nullptr)
     if (picture)
         e2e::WritePicture(picture, all, back.width, back.height);
     std::vector<uint32_t> square;
-    for (int y = kFanY - kFanHalf; y < kFanY + kFanHalf; ++y)
-        for (int x = kFanX - kFanHalf; x < kFanX + kFanHalf; ++x)
+    for (int y = fan.y - fan.half; y < fan.y + fan.half; ++y)
+        for (int x = fan.x - fan.half; x < fan.x + fan.half; ++x)
             square.push_back(all[size_t(y) * back.width + size_t(x)]);
     return square;
 }
@@ -84,16 +101,19 @@ const char* FanAnimation()
     return fan ? fan->GetCurrentAnimName() : nullptr;
 }
 
-bool Waited(uint32_t ms) { return g_mark.Waited(ms); }
+// Whether the game has run frames for ms of its time since the mark.
+bool Waited(uint32_t ms) { return e2e::DriverPasses() - g_mark.passes >= uint64_t(ms / 1000.0 / kFrameSeconds) + 3; }
 
 void Drive(CTimedTask*)
 {
     CCore* core = Core();
     if (!core)
         return;
+    e2e::AdvanceHandClock(kFrameSeconds);
     switch (g_step)
     {
     case 0:
+        e2e::StartHandClock();
         e2e::RunOrFail("LoadLevel('Lvl\\\\Level1.lvl') SetStateLevel('Level1', 'Level1', 'Warp_1', 'Front')");
         g_step = 1;
         break;
@@ -103,7 +123,7 @@ void Drive(CTimedTask*)
         if (!scene || std::string(scene) != "Warp_1")
             return;
         // The mouse onto the fan's hub.
-        InjectMouseMotion(kFanX - MouseX, kFanY - MouseY);
+        InjectMouseMotion(Fan().x - MouseX, Fan().y - MouseY);
         g_mark.Set();
         g_step = 2;
         break;
@@ -111,7 +131,7 @@ void Drive(CTimedTask*)
     case 2:
         if (!Waited(500))
             return;
-        if (MouseX != kFanX || MouseY != kFanY)
+        if (MouseX != Fan().x || MouseY != Fan().y)
             Fail("the mouse is at " + std::to_string(MouseX) + ", " + std::to_string(MouseY));
         g_still = FanPixels("game-fan-still");
         std::fprintf(stderr, "the fan stands: %s\n", FanAnimation() ? FanAnimation() : "<none>");
@@ -147,7 +167,13 @@ void Drive(CTimedTask*)
     }
 }
 
-[[noreturn]] void RunGame() { e2e::RunGameApp({{"fan e2e failed", &g_step, 5, &Drive, DRIVER_LIMIT_SECONDS}}); }
+[[noreturn]] void RunGame()
+{
+    // Until the first frame, each reading of the clock moves it on by a millisecond (the core's
+    // measure of the processor spins on it).
+    e2e::UseHandClock(1'000'000);
+    e2e::RunGameApp({{"fan e2e failed", &g_step, 5, &Drive, DRIVER_LIMIT_SECONDS}});
+}
 } // namespace
 
 TEST(EndToEnd, TheGameShowsTheHallsFanTurningWhenItIsClicked)
