@@ -5,15 +5,12 @@
 #include "views/WarpRoutines.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 
 namespace
 {
-std::atomic<uint32_t> g_PixelsPerPart{CWarpFrame::kPixelsPerPart};
-
 // A vertex of a polygon being cut: screen position, and the reciprocal depth and texture
 // coordinates times it, which all vary linearly over the screen.
 struct CutVertex
@@ -90,8 +87,6 @@ void MergeWarpLines(std::vector<WarpLines>& lines)
     }
     lines.resize(kept);
 }
-
-uint32_t CWarpFrame::SetPixelsPerPart(uint32_t pixels) { return g_PixelsPerPart.exchange(std::max(pixels, 1u)); }
 
 void CWarpFrame::Add(int32_t face)
 {
@@ -173,7 +168,7 @@ void CWarpFrame::DrawPieces(const std::vector<WarpLines>& pieces) const
     for (const WarpLines& piece : pieces)
         pixels += uint64_t(piece.bottom - piece.top) * uint64_t(std::max(width, 1));
     CThreadPool& pool = CThreadPool::Get();
-    const uint32_t parts = pool.PartsFor(pixels, g_PixelsPerPart.load());
+    const uint32_t parts = pool.PartsForPixels(pixels);
 
     // The vertex list as the last polygon's routine leaves it, kept by the first part.
     const Polygon& last = m_Polygons.back();

@@ -4,8 +4,8 @@
 // state as the face's selection and vertex list leave it) and draws them all at the end in one
 // pass of the thread pool: each part draws every polygon, in order, on its own band of lines with
 // its own copy of the state, so that the pixels are those of the polygons drawn one after the
-// other over the whole screen. The number of parts follows the lines to draw, not only the
-// threads: a few lines are drawn by the caller alone.
+// other over the whole screen. The number of parts follows the pixels to draw, not only the
+// threads (CThreadPool::PartsForPixels): a few lines are drawn by the caller alone.
 //
 // A frame can also draw some lines only (the panorama keeps the others from its previous frame,
 // views/WarpCache.h), tells which lines show a rectangle of a face's picture, and compares itself
@@ -31,12 +31,6 @@ void MergeWarpLines(std::vector<WarpLines>& lines);
 class CWarpFrame
 {
 public:
-    // Pixels a part of the pool draws at least: below that a thread's hand-over costs more than it
-    // saves.
-    static constexpr uint32_t kPixelsPerPart = 65536;
-    // Changes the pixels per part (tests band small pictures); answers the previous value.
-    static uint32_t SetPixelsPerPart(uint32_t pixels);
-
     void Clear() { m_Polygons.clear(); }
     // Records the shared state's polygon as the polygon of that face (-1 for none): nothing
     // without a polygon routine, or with fewer than three vertices or more than the list holds.

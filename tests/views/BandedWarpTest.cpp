@@ -5,7 +5,6 @@
 
 #include "platform/system/ThreadPool.h"
 #include "views/FaceMask.h"
-#include "views/WarpFrame.h"
 
 #include <memory>
 
@@ -88,20 +87,9 @@ std::vector<uint8_t> DrawPicture(const Processor& processor, const Mode& mode, c
 }
 } // namespace
 
-// Bands as small as the pictures allow: every thread gets lines of these small polygons.
-class SmallBands
-{
-public:
-    SmallBands() : m_nSaved(CWarpFrame::SetPixelsPerPart(1)) {}
-    ~SmallBands() { CWarpFrame::SetPixelsPerPart(m_nSaved); }
-
-private:
-    uint32_t m_nSaved;
-};
-
 TEST(BandedWarpTest, EveryClassDrawsThePixelsOfOnePass)
 {
-    SmallBands small;
+    CPixelsPerPartScope small(1); // every thread gets lines of these small polygons
     CFaceMask mask;
     mask.Resize(96, 72);
     mask.AddRect(CScreenRect(3, 5, 40, 50));
@@ -132,7 +120,7 @@ TEST(BandedWarpTest, EveryClassDrawsThePixelsOfOnePass)
 
 TEST(BandedWarpTest, TheVertexListIsLeftAsOnePassLeavesIt)
 {
-    SmallBands small;
+    CPixelsPerPartScope small(1); // every thread gets lines of these small polygons
     const Mode mode = kModes[1];
     const auto polygon = Polygons()[0];
     std::vector<SoftVertex> once, banded;

@@ -253,11 +253,10 @@ TEST_F(WarpCacheTest, EveryFrameIsTheWholeDrawsPicture)
                 for (uint32_t threads : {1u, 4u})
                 {
                     CThreadCountScope scope(threads);
-                    const uint32_t saved = CWarpFrame::SetPixelsPerPart(1);
+                    CPixelsPerPartScope small(1);
                     SCOPED_TRACE(std::string(run.name) + ", " + warptest::kProcessors[c].name + ", " +
                                  std::to_string(int(depth)) + ", " + std::to_string(threads) + " threads");
                     const std::vector<uint64_t> drawn = Play(run, warptest::kProcessors[c], depth);
-                    CWarpFrame::SetPixelsPerPart(saved);
                     ASSERT_FALSE(HasFailure());
                     ASSERT_EQ(drawn.size(), run.frames.size());
                     EXPECT_EQ(drawn[0], kHeight);

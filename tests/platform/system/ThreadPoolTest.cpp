@@ -146,6 +146,16 @@ TEST(ThreadPoolTest, WorkIsSplitIntoNoMorePartsThanItIsWorth)
         EXPECT_EQ(CThreadPool::Get().PartsFor(c.work, c.unitsPerPart), c.parts)
             << c.threads << " threads, " << c.work << " / " << c.unitsPerPart;
     }
+    // Pixels: a whole 1024 x 768 screen is worth every thread, a band of a few lines one part;
+    // the setting makes small pictures worth bands too.
+    CThreadCountScope eight(8);
+    EXPECT_EQ(CThreadPool::Get().PartsForPixels(1024 * 768), 8u);
+    EXPECT_EQ(CThreadPool::Get().PartsForPixels(1024 * 40), 1u);
+    {
+        CPixelsPerPartScope small(1);
+        EXPECT_EQ(CThreadPool::Get().PartsForPixels(96 * 72), 8u);
+    }
+    EXPECT_EQ(CThreadPool::Get().PartsForPixels(96 * 72), 1u);
 }
 
 TEST(ThreadPoolTest, TheCountFollowsTheSettingOrTheProcessors)
