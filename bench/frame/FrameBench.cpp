@@ -170,6 +170,12 @@ void Drive()
         const char* scene = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
         if (!scene || std::string(scene) != "Warp_1")
             return;
+        // A still run looks straight ahead, and the mouse, wherever it is, does not turn the view.
+        if (g_run.still)
+        {
+            Look(0.0f);
+            CWarpItem::LockCamera(true);
+        }
         g_run.step = 2;
         break;
     }
