@@ -45,11 +45,17 @@ uint64_t RealNs()
     return uint64_t(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// Until the driver's first pass (the core's creation measures the processor by spinning on the
+// clock) the real time; then the real time since the pass up to the step, and beyond it an eighth
+// of it, so that the clock never stands still for what waits on it within a frame.
+bool g_paced = false;
+
 uint64_t PacedNsLocked()
 {
     const uint64_t real = RealNs();
-    const uint64_t now = g_pacedNs + std::min<uint64_t>(real > g_pacedRealNs ? real - g_pacedRealNs : 0, kMaxFrameStepNs);
-    g_pacedLastNs = std::max(g_pacedLastNs, now);
+    const uint64_t since = real > g_pacedRealNs ? real - g_pacedRealNs : 0;
+    const uint64_t step = !g_paced || since <= kMaxFrameStepNs ? since : kMaxFrameStepNs + (since - kMaxFrameStepNs) / 8;
+    g_pacedLastNs = std::max(g_pacedLastNs, g_pacedNs + step);
     return g_pacedLastNs;
 }
 
@@ -67,6 +73,7 @@ void PaceClock()
     std::lock_guard<std::mutex> lock(g_pacedMutex);
     g_pacedNs = PacedNsLocked();
     g_pacedRealNs = RealNs();
+    g_paced = true;
 }
 } // namespace
 

@@ -116,10 +116,11 @@ void CreateCore(CCore* core, const std::string& dataFolder, int width, int heigh
 double RealSeconds();
 
 // The engine's clock of the runs that do not drive it by hand (RunEngine installs it): the real
-// clock, except that it moves on by at most kMaxFrameStepNs from one pass of the driver (one frame)
-// to the next. A machine too loaded to keep pace makes the game slower, not different: it still
-// runs a frame at least every 1/30 s of its own time, as an animation or a wait of the run expects,
-// and the runs' waits and time limits count the engine's time.
+// clock, except that once the driver runs, a pass of the driver (one frame) moves it on by
+// kMaxFrameStepNs at most at the real clock's pace, and slower beyond. A machine too loaded to
+// keep pace makes the game slower, not different: it still runs a frame about every 1/30 s of its
+// own time, as an animation or a wait of the run expects, and the runs' waits and time limits
+// count the engine's time.
 constexpr uint64_t kMaxFrameStepNs = 33'333'333;
 void UsePacedClock();
 
