@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,18 @@ inline double Median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     const size_t m = v.size() / 2;
     return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// The value that p percent of the samples do not exceed (nearest rank): 90 gives the time that
+// nine frames in ten keep to, 100 the worst; 0 for no samples.
+inline double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const double rank = std::ceil(p / 100.0 * double(v.size()));
+    const size_t index = rank < 1.0 ? 0 : std::min(v.size(), size_t(rank)) - 1;
+    return v[index];
 }
 
 // Runs kernel and baseline once per iteration; sets the counters "<ratioName>" (median kernel

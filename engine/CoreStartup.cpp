@@ -734,9 +734,12 @@ void CCore::Destroy()
     m_bVideoPlaying = false;
 
     m_bLevelStateSaved = false;
-    // Each close ends one page; the bound keeps a page that will not close from holding the
-    // shut-down.
-    for (size_t closes = 0; m_pPage && closes <= m_PageStack.size() + 1; ++closes)
+    // Each close ends the open page and gives back the one stacked under it (two entries of the
+    // stack a close): every page goes, the bottom one too, before the interfaces they own are
+    // deleted below. The bound, counted once from the stack as it stands, keeps a page that
+    // would not close from holding the shut-down.
+    const size_t closes = m_PageStack.size() / 2 + 1;
+    for (size_t close = 0; m_pPage && close < closes; ++close)
         ClosePage();
     m_PageStack.clear();
 

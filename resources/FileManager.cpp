@@ -1,6 +1,7 @@
 #include "resources/FileManager.h"
 
 #include "platform/files/Files.h"
+#include "platform/files/HostFile.h"
 #include "platform/files/Reader.h"
 #include "platform/system/CodePage.h"
 #include "resources/BigFile.h"
@@ -62,10 +63,15 @@ std::ios_base::openmode StreamMode(int bits)
 
 std::ifstream* OpenLooseStream(const std::string& path, int bits)
 {
+    // Only a regular file is a data file: a folder (the four folders themselves, for an empty
+    // name) or a device never opens.
+    const std::string native = ResolvePath(path);
+    if (GetHostPathKind(native) != HostPathKind::File)
+        return nullptr;
     auto* stream = new (std::nothrow) std::ifstream();
     if (!stream)
         return nullptr;
-    stream->open(ResolvePath(path), StreamMode(bits));
+    stream->open(native, StreamMode(bits));
     if (!stream->is_open())
     {
         delete stream;

@@ -85,3 +85,6 @@ aldane_sample_output(CMN/CMN/OGG/Attic_Gardien_2.ogg
 aldane_sample_output(CMN/CMN/OGG/Attic_Gardien_3.ogg
   COMMAND datatool tone @OUTPUT@ 22050 1 196+294:300 silence:100 175+262:350 silence:200 196+294:300 silence:100
           220+330:350 silence:100 175+262:500)
+# The guardian's greeting when the player comes back (text 5107).
+aldane_sample_output(CMN/CMN/OGG/Attic_Gardien_5.ogg
+  COMMAND datatool tone @OUTPUT@ 22050 1 220+330:300 silence:100 262+392:300 silence:150 220+330:400)

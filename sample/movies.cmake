@@ -1,12 +1,13 @@
-# The sample's movies, made by datatool: the main menu's two logos and the cut-scene that the hall's
-# script starts, each with its sound (datatool tone) and its subtitles beside it, laid loose
+# The sample's movies, made by datatool: the main menu's two logos, the cut-scene that the hall's
+# script starts and the stairs that the hall's staged zone plays, each with its sound (datatool tone) and its subtitles beside it, laid loose
 # (movies are opened by path). The logo is where the main menu looks for its first logo movie
 # (CMN/CMN/vid/qov.qmv); the cut-scene is CMN/CMN/Video/Intro.qmv.
 set(movie_work ${CMAKE_CURRENT_BINARY_DIR}/movies)
 set(movie_sounds
   "Logo|vid/qov|440+554+659:900 330+415+494:1100"
   "Logo2|vid/tavrel|660+880:700 0:600"
-  "Intro|Video/Intro|110:700 98:700 0:600")
+  "Intro|Video/Intro|110:700 98:700 0:600"
+  "Stairs|Video/Stairs|90:120 0:200 100:120 0:200 110:120 0:200 120:120 0:300")
 foreach(entry ${movie_sounds})
   string(REPLACE "|" ";" parts "${entry}")
   list(GET parts 0 name)

@@ -34,6 +34,9 @@ bool CJpegItem::Create(const char* name, const char* file, CDirectDrawWindow*, f
     if (!LoadPicture(m_File.c_str()))
     {
         LogPrintf("Erreur( CJpegItem \\ Create ) : Erreur lecture image de fond !");
+        // Which picture, and why, on a line of its own.
+        LogPrintf("Erreur( CJpegItem \\ Create ) : Fichier %s%s%s !", m_File.c_str(), m_File.empty() ? "" : " ",
+                  m_pLoadFailure);
         return false;
     }
     const PictureScale scale = GetPictureScale();
@@ -76,20 +79,38 @@ bool CJpegItem::LoadPicture(const char* file)
     const CPixelFormat displayFormat = core ? core->GetScreenFormat() : CPixelFormat::FromId(PF_R5G6B5);
     int handle = 0;
     bool decoded = false;
+    m_pLoadFailure = !file || !*file ? "sans nom" : "introuvable";
     if (file && *file && files && files->Open(&handle, file, "rb"))
     {
         m_Picture.Release();
+        // The library's answer in words.
+        auto cause = [](int32_t status) {
+            switch (status)
+            {
+            case JPEG_OK: return "";
+            case JPEG_ERROR_HEADER: return "sans en-tete JPEG lisible";
+            case JPEG_ERROR_TRUNCATED: return "tronque";
+            case JPEG_ERROR_DECODE: return "endommage";
+            case JPEG_ERROR_MEMORY: return "trop grand pour la memoire";
+            default: return "illisible";
+            }
+        };
         try
         {
             CJpegStream stream(files, handle);
-            if (stream.ReadParams() == JPEG_OK)
+            const int32_t params = stream.ReadParams();
+            m_pLoadFailure = cause(params);
+            if (params == JPEG_OK)
             {
                 m_nPixelWidth = uint32_t(stream.GetWidth());
                 m_nPixelHeight = uint32_t(stream.GetHeight());
                 CMemorySurface pixels(m_nPixelWidth, m_nPixelHeight, CPixelFormat::FromId(PF_R8G8B8));
                 CSurfaceLock pixelsLock(pixels, SURFACE_LOCK_READ | SURFACE_LOCK_WRITE);
-                if (stream.ReadImage(pixels) == JPEG_OK)
+                const int32_t image = stream.ReadImage(pixels);
+                m_pLoadFailure = cause(image);
+                if (image == JPEG_OK)
                 {
+                    m_pLoadFailure = "sans surface pour l'afficher";
                     m_Picture.Initialize(m_nPixelWidth, m_nPixelHeight, displayFormat,
                                          core->IsHardware() ? DDS_VIDEO_MEMORY : DDS_SYSTEM_MEMORY);
                     // Without a display there is no surface to lock.
@@ -100,6 +121,8 @@ bool CJpegItem::LoadPicture(const char* file)
                             convert(pixels.pixels, m_Picture.pixels, int32_t(m_nPixelWidth), int32_t(m_nPixelHeight),
                                     m_Picture.pitch);
                         decoded = m_Picture.pixels != nullptr;
+                        if (decoded)
+                            m_pLoadFailure = "";
                     }
                 }
             }
@@ -107,6 +130,7 @@ bool CJpegItem::LoadPicture(const char* file)
         catch (const std::bad_alloc&)
         {
             decoded = false;
+            m_pLoadFailure = "trop grand pour la memoire";
         }
     }
     if (files && handle)

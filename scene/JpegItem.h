@@ -36,6 +36,9 @@ public:
     // format's green mask (8: 24-to-32, 6: dithered 5-6-5, 5: dithered 5-5-5). A file that is
     // missing or cannot be decoded leaves a 32 x 32 checkerboard and answers false.
     bool LoadPicture(const char* file);
+    // Why the last LoadPicture failed, as the words that follow the file's name in a log line
+    // ("introuvable", "tronque" ...); empty after one that succeeded.
+    const char* GetLoadFailure() const { return m_pLoadFailure; }
 
     CDirectDrawSurface m_Picture;
     bool m_bWholeScreen = false;
@@ -44,4 +47,7 @@ public:
     std::string m_File;
     float m_fSavedX = 0.0f, m_fSavedY = 0.0f;
     uint32_t m_nPixelWidth = 0, m_nPixelHeight = 0;
+
+private:
+    const char* m_pLoadFailure = "";
 };

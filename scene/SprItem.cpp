@@ -51,6 +51,10 @@ bool CSprItem::Create(const char* name, const char* file, int32_t frameTime, flo
     if (!m_pSprite || !m_pSprite->Load(file))
     {
         LogPrintf("Erreur( CSprItem \\ Create ) : Erreur creation sprite !\n");
+        // Which sheet, and why, on a line of its own.
+        if (m_pSprite)
+            LogPrintf("Erreur( CSprItem \\ Create ) : Fichier %s%s%s !\n", file ? file : "", file && *file ? " " : "",
+                      m_pSprite->GetLoadFailure());
         return false;
     }
     m_File = file ? file : "";
@@ -314,7 +318,11 @@ void CSprItem::Refresh()
         if (!m_pSprite)
             LogPrintf("Erreur( CSprItem \\ Refresh ) : Erreur allocation sprite !\n");
         else if (!m_pSprite->Load(m_File.c_str()))
+        {
             LogPrintf("Erreur( CSprItem \\ Refresh ) : Erreur creation sprite !\n");
+            LogPrintf("Erreur( CSprItem \\ Refresh ) : Fichier %s%s%s !\n", m_File.c_str(), m_File.empty() ? "" : " ",
+                      m_pSprite->GetLoadFailure());
+        }
     }
     CItem::Refresh();
 }

@@ -173,7 +173,11 @@ bool CLuaDebugServer::FindClient()
 
 void CLuaDebugServer::Connect(lua_State* L)
 {
-    PublishWindow(m_hEngineWindow);
+    // The client answers the engine's window: a window it cannot reach would cost every message
+    // its full wait for an acknowledge that never comes. The link then stays unconnected, as
+    // after Cancel (publishing said why).
+    if (!PublishWindow(m_hEngineWindow))
+        return;
     while (!FindClient())
     {
         if (MessageBoxA(m_hEngineWindow, "Lua Debugger client cannot be found.", CAPTION,
@@ -481,6 +485,9 @@ void CLuaDebugServer::OnClientMessage(HWND, const COPYDATASTRUCT* block)
     case LUADEBUG_CLIENT_ASSIGN: {
         if (size < LUADEBUG_VAR_RECORD_SIZE || !m_pState)
             break;
+        // What a client reads or assigns never ends the program (a tag method or the value's
+        // text may call exit): the run and its exit status stay the script's own.
+        lua40::CExitHold hold(m_pState);
         unsigned char record[LUADEBUG_VAR_RECORD_SIZE];
         std::memcpy(record, data, sizeof record);
         if (block->dwData == LUADEBUG_CLIENT_ASSIGN)

@@ -11,7 +11,7 @@
 // Records as the client sends them are checked: one shorter than its size is ignored, and a name
 // or value without a terminator ends at the end of its field. A client whose connection closes
 // is gone as if it had said so. Reads and assignments run protected: a Lua error there never
-// unwinds through the hooks.
+// unwinds through the hooks, and an exit they call is refused.
 #pragma once
 #include "platform/system/Event.h"
 #include "platform/system/Types.h"
@@ -70,7 +70,8 @@ public:
     virtual ~CLuaDebugServer();
 
     // Publishes the engine window and looks for the client window; when none is found asks
-    // Retry or Cancel, and stays unconnected after Cancel.
+    // Retry or Cancel, and stays unconnected after Cancel. A window that cannot be published
+    // leaves the link unconnected without a search (the client could not answer it).
     void Connect(lua_State* L);
     void Disconnect();
     // Sends a message and waits for its acknowledge (at most 2000 ms after the message was

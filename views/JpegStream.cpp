@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -127,8 +128,9 @@ int32_t CJpegStream::ReadParams()
     if (status != JPEG_OK)
         return status;
 
-    // The whole picture in one read. Bytes that cannot be read stay zero, and the picture is
-    // then reported as truncated.
+    // The whole picture into memory. The buffer grows with the bytes actually read, never with
+    // the size asked for (a header's or a file's claim): a picture cut short holds what the data
+    // gave and is reported as truncated.
     m_Data.clear();
     m_bShortRead = false;
     if (m_nDataSize > 0 && m_pReader)
@@ -136,9 +138,25 @@ int32_t CJpegStream::ReadParams()
         const uint64_t available = std::min<uint64_t>(uint64_t(m_nDataSize), m_pReader->Size() > m_Position
                                                                                   ? m_pReader->Size() - m_Position
                                                                                   : 0);
-        m_Data.assign(size_t(m_nDataSize), 0);
-        const bool read = Read(m_Data.data(), int32_t(available));
-        m_bShortRead = !read || available < uint64_t(m_nDataSize);
+        constexpr uint64_t STEP = 1u << 20;
+        bool read = true;
+        try
+        {
+            while (read && m_Data.size() < available)
+            {
+                const size_t at = m_Data.size();
+                const size_t step = size_t(std::min<uint64_t>(STEP, available - at));
+                m_Data.resize(at + step);
+                read = Read(m_Data.data() + at, int32_t(step));
+                if (!read)
+                    m_Data.resize(at);
+            }
+        }
+        catch (const std::bad_alloc&)
+        {
+            read = false;
+        }
+        m_bShortRead = !read || m_Data.size() < uint64_t(m_nDataSize);
     }
     m_Properties.jpegBuffer = m_Data.data();
     m_Properties.jpegSize = uint32_t(m_Data.size());

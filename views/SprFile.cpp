@@ -156,28 +156,34 @@ bool CSprFile::Load(const char* path) { return LoadBlock(path, Spr_Load); }
 
 bool CSprFile::LoadWarp(const char* path) { return LoadBlock(path, Spw_Load); }
 
+bool CSprFile::FailLoad(const char* cause)
+{
+    m_pLoadFailure = cause;
+    return false;
+}
+
 bool CSprFile::LoadBlock(const char* path, int32_t (*load)(const char*, void*))
 {
-    // An empty name would open the data folder itself (the message box without a background
-    // sheet asks for one).
+    m_pLoadFailure = "";
+    // An empty name is no file (the message box without a background sheet asks for one).
     if (!path || !*path)
-        return false;
+        return FailLoad("sans nom");
     CCore* core = CCore::GetCore();
     CFileManager* files = core ? core->GetFileManager() : nullptr;
     if (!files)
-        return false;
+        return FailLoad("introuvable");
     int handle = 0;
     if (!files->Open(&handle, path, "rb"))
     {
         if (handle > 0)
             files->Close(handle);
-        return false;
+        return FailLoad("introuvable");
     }
     const long size = files->GetSize(handle);
     if (size <= 0)
     {
         files->Close(handle);
-        return false;
+        return FailLoad("vide");
     }
     std::strncpy(m_Path, path, sizeof m_Path - 1);
     m_Path[sizeof m_Path - 1] = '\0';
@@ -187,11 +193,14 @@ bool CSprFile::LoadBlock(const char* path, int32_t (*load)(const char*, void*))
     m_nFrameCount = 0;
     m_pSheet = new (std::nothrow) uint8_t[size_t(size)];
     if (!m_pSheet)
-        return false;
-    if (load(path, m_pSheet) != SPR_OK)
+        return FailLoad("trop grand pour la memoire");
+    if (const int32_t status = load(path, m_pSheet); status != SPR_OK)
     {
         Release();
-        return false;
+        return FailLoad(status == SPR_ERR_READ     ? "tronque"
+                        : status == SPR_ERR_FORMAT ? "endommage ou d'un autre format"
+                        : status == SPR_ERR_OPEN   ? "introuvable"
+                                                   : "illisible");
     }
     // The texel layout follows the core's texture buffers, which the quads are drawn through.
     if (core->IsHardware())

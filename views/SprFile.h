@@ -26,6 +26,9 @@ public:
     bool Load(const char* path);
     // The same for a ".SPW" sprite warp (its frames are painted into the panorama's faces).
     bool LoadWarp(const char* path);
+    // Why the last Load or LoadWarp failed, as the words that follow the file's name in a log
+    // line ("introuvable", "endommage ou d'un autre format" ...); empty after one that succeeded.
+    const char* GetLoadFailure() const { return m_pLoadFailure; }
 
     // Levels 0 to 31 (31 opaque); any other value is ignored.
     void SetTransparency(int32_t level);
@@ -64,6 +67,9 @@ public:
 
 private:
     bool LoadBlock(const char* path, int32_t (*load)(const char*, void*));
+    bool FailLoad(const char* cause);
+
+    const char* m_pLoadFailure = "";
     SprTarget ClipFor(int32_t width, int32_t height) const;
     void DrawSoftware(CSurface& target, int32_t x, int32_t y, int32_t frame, bool locked);
     void DrawDirect3D(CSurface& target, int32_t x, int32_t y, int32_t frame);

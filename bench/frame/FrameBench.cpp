@@ -7,9 +7,11 @@
 //
 // Each configuration runs the game in a process of its own (the engine's entry does not return):
 // the benchmark starts this program again with "--frame-run", which plays the game and writes one
-// line per measured frame. The row's time is the median CPU time per frame; the counters give it
-// in ms with the minimum, the median real time, the back buffer's depth and "x_2ms", the frame
-// over the goal of 2 ms.
+// line per measured frame. The goal holds for every frame, so the counters give the CPU time per
+// frame in ms as its median, its 90th percentile and its worst frame ("cpu_ms", "cpu_p90_ms",
+// "cpu_max_ms", with the minimum), the median and worst real time, the back buffer's depth, and
+// each of the three over the goal of 2 ms ("x_2ms", "x_2ms_p90", "x_2ms_max"). The row's time is
+// the median.
 //
 // The still frame: the same hall at 1024 x 768, windowed on the software path, with nothing
 // moving but what the hall's own sprite warps do, once with every panorama frame drawn whole (the
@@ -353,15 +355,21 @@ void WholeFrame(benchmark::State& state, Configuration configuration)
         state.SkipWithError("no frame was measured");
         return;
     }
-    const double median = bench::Median(cpu);
+    const double median = bench::Median(cpu), p90 = bench::Percentile(cpu, 90.0),
+                 worst = bench::Percentile(cpu, 100.0);
     for (auto _ : state)
         state.SetIterationTime(median);
     state.counters["cpu_ms"] = median * 1e3;
+    state.counters["cpu_p90_ms"] = p90 * 1e3;
+    state.counters["cpu_max_ms"] = worst * 1e3;
     state.counters["cpu_min_ms"] = *std::min_element(cpu.begin(), cpu.end()) * 1e3;
     state.counters["wall_ms"] = bench::Median(wall) * 1e3;
+    state.counters["wall_max_ms"] = bench::Percentile(wall, 100.0) * 1e3;
     state.counters["bits"] = bits;
     state.counters["frames"] = double(cpu.size());
     state.counters["x_2ms"] = median / 2e-3;
+    state.counters["x_2ms_p90"] = p90 / 2e-3;
+    state.counters["x_2ms_max"] = worst / 2e-3;
 }
 // The CPU times per frame of a still run of the hall, windowed, software, 1024 x 768; empty when
 // the run failed.

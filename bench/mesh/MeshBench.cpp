@@ -32,6 +32,14 @@
 // ("x_raster", goal within 1.3x). MeshAttic: the sample's attic at 1024 x 768 (ALDANE_DATA_DIR
 // names the data folder) against the frame copy.
 //
+// Every scene shares the rasterizer's one state, so each row binds its own target, z-buffer,
+// texture and viewport before its frames, and checks its picture once after the timing: the grid
+// must cover the target (no more than 1% of it left black, "black_pct"); a class's picture must be
+// the portable class's (PSNR at least 25 dB, "psnr_db"; a depth-only row's depths as its picture); a
+// shadow row must shadow part of the grid ("shadowed_pct") and decide at most 5% of the pixels
+// otherwise than the portable span ("differ_pct"); the triangle set-up must hand the spans as many
+// rows as the portable routines do ("spans"). A row whose picture is wrong fails with the reason.
+//
 // ALDANE_BENCH_PICTURES=<folder> writes our grid and the peer's as PPM pictures there.
 #include "bench/PairedTiming.h"
 #include "bench/peer/GlPeer.h"
@@ -54,6 +62,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -140,11 +149,6 @@ class Scene
         else
             std::memcpy(texture.pixels, texels.data(), texels.size() * 2);
         rasterizer.SetProcessor(0);
-        rasterizer.SetViewport(CScreenRect(0, 0, int32_t(kWidth) - 1, int32_t(kHeight) - 1));
-        rasterizer.SetTarget(&target);
-        rasterizer.SetZBuffer(&zbuffer);
-        rasterizer.SetTexture(&texture);
-        rasterizer.BeginFrame();
         // The 8-bit texture: the 16-bit texels' top bits as indices into a palette of grey steps.
         std::vector<uint8_t> indices(texels.size());
         for (size_t i = 0; i < texels.size(); ++i)
@@ -154,13 +158,27 @@ class Scene
             palette[i] = 0xFF000000u | i * 0x010101u;
         paletted = std::make_unique<CPalettedTexture>(indices.data(), kTextureSide, kTextureSide, palette,
                                                       target.format);
+        Bind();
     }
 
-    // The 8-bit texture with its palette, or the 16-bit one.
+    // This scene's surfaces in the rasterizer's state, which every scene and the world's software
+    // path share: the viewport, the target, the z-buffer, the texture (with its palette when the
+    // 8-bit one is used), and the frame begun on them.
+    void Bind()
+    {
+        rasterizer.SetViewport(CScreenRect(0, 0, int32_t(kWidth) - 1, int32_t(kHeight) - 1));
+        rasterizer.SetTarget(&target);
+        rasterizer.SetZBuffer(&zbuffer);
+        rasterizer.SetTexture(usePaletted ? &paletted->Texture() : &texture);
+        rasterizer.SetPalette(usePaletted ? &paletted->Palette() : nullptr);
+        rasterizer.BeginFrame();
+    }
+
+    // The 8-bit texture with its palette, or the 16-bit one, bound.
     void UsePaletted(bool on)
     {
-        rasterizer.SetTexture(on ? &paletted->Texture() : &texture);
-        rasterizer.SetPalette(on ? &paletted->Palette() : nullptr);
+        usePaletted = on;
+        Bind();
     }
 
     // Selects the record by its caps for the processor of a feature word (0: the portable class);
@@ -209,12 +227,70 @@ class Scene
         return out;
     }
 
+    // The z-buffer as a grey picture: the top eight bits of 1/z x 2^31 (the grid's 0.2 to 1 give
+    // 51 to 255; 0 where nothing was drawn).
+    std::vector<uint32_t> DepthPicture() const
+    {
+        std::vector<uint32_t> out(size_t(kWidth) * kHeight);
+        const uint32_t* z = reinterpret_cast<const uint32_t*>(zbuffer.pixels);
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = (z[i] >> 23 & 0xFF) * 0x010101u;
+        return out;
+    }
+
+    // The picture of one frame drawn from clear buffers with the record selected for the features.
+    std::vector<uint32_t> FramePicture(uint32_t caps, const std::string& name, uint32_t features, bool depth = false)
+    {
+        Bind();
+        Select(caps, name, features);
+        Clear();
+        Frame();
+        return depth ? DepthPicture() : Picture();
+    }
+
     int bytes;
+    bool usePaletted = false;
     CSoftRasterizer rasterizer;
     CBufferSurface target, zbuffer, texture;
     std::vector<ScreenVertex> triangles;
     std::unique_ptr<CPalettedTexture> paletted;
 };
+
+// ---- The check of a row's picture, once after its timing: a wrong picture fails the row.
+
+double BlackShare(const std::vector<uint32_t>& picture)
+{
+    size_t black = 0;
+    for (uint32_t pixel : picture)
+        black += (pixel & 0xFFFFFF) == 0;
+    return picture.empty() ? 1.0 : double(black) / double(picture.size());
+}
+
+// The grid covers every pixel once and no texel is black: at most 1% of the frame may stay black
+// (another scene gives its own bound).
+bool CheckCovered(benchmark::State& state, const std::vector<uint32_t>& picture, double maxBlack = 0.01)
+{
+    const double black = BlackShare(picture);
+    state.counters["black_pct"] = black * 100.0;
+    if (black <= maxBlack)
+        return true;
+    state.SkipWithError(
+        ("the frame left " + std::to_string(int(black * 100.0 + 0.5)) + "% of the target black").c_str());
+    return false;
+}
+
+// Our picture against the reference drawn the same way: PSNR at least 25 dB (the K6-2 class's
+// approximate reciprocals move some texels; a picture drawn elsewhere or not at all is far below).
+bool CheckSame(benchmark::State& state, const std::vector<uint32_t>& ours, const std::vector<uint32_t>& reference,
+               const char* what)
+{
+    const double psnr = bench::Psnr(ours, reference);
+    state.counters["psnr_db"] = std::isinf(psnr) ? 99.0 : psnr;
+    if (psnr >= 25.0)
+        return true;
+    state.SkipWithError((std::string("the picture differs from ") + what + " (PSNR below 25 dB)").c_str());
+    return false;
+}
 
 struct Record
 {
@@ -251,6 +327,7 @@ void WritePicture(const char* name, const std::vector<uint32_t>& pixels)
 void MeshFrame(benchmark::State& state, Record record)
 {
     Scene& scene = OurScene();
+    scene.Bind();
     if (!scene.Select(record.caps, record.name))
     {
         state.SkipWithError((std::string("the caps do not select ") + record.name).c_str());
@@ -265,12 +342,10 @@ void MeshFrame(benchmark::State& state, Record record)
             benchmark::DoNotOptimize(to.data());
         });
     state.SetItemsProcessed(int64_t(state.iterations()) * kTriangles);
+    const std::vector<uint32_t> picture = scene.FramePicture(record.caps, record.name, 0);
     if (record.caps == kZi32Perspective.caps)
-    {
-        scene.Clear();
-        scene.Frame();
-        WritePicture("mesh_grid", scene.Picture());
-    }
+        WritePicture("mesh_grid", picture);
+    CheckCovered(state, picture);
 }
 
 struct ClassRecord
@@ -353,10 +428,13 @@ void MeshClassFrame(benchmark::State& state, ClassRecord record)
     state.counters["x_portable"] = mp > 0 ? mk / mp : 0.0;
     state.counters["x_copy"] = mc > 0 ? mk / mc : 0.0;
     state.SetItemsProcessed(int64_t(state.iterations()) * kTriangles);
-    scene.Select(record.caps, record.name, record.features);
-    scene.Clear();
-    scene.Frame();
-    WritePicture((std::string("mesh_grid_") + record.name).c_str(), scene.Picture());
+    // A depth-only record draws into the z-buffer alone: its depths are its picture.
+    const bool depthOnly = !(record.caps & raster::CAPS_TEXTURED);
+    const std::vector<uint32_t> ours = scene.FramePicture(record.caps, record.name, record.features, depthOnly);
+    WritePicture((std::string("mesh_grid_") + record.name + (depthOnly ? "_depth" : "")).c_str(), ours);
+    const std::vector<uint32_t> portable = scene.FramePicture(record.caps, record.portable, 0, depthOnly);
+    if (CheckCovered(state, ours))
+        CheckSame(state, ours, portable, record.portable);
 }
 
 // The shadow frame: the grid's depths in the z-buffer, its triangles drawn again with a shadow
@@ -375,20 +453,50 @@ public:
             for (uint32_t u = 0; u < kTextureSide; ++u)
                 texels[size_t(v) * kTextureSide + u] = uint16_t(((u / 8) * 7919u + (v / 8) * 104729u) * 40503u);
         rasterizer.SetProcessor(0);
+        rasterizer.SetColor(0xFF000000u);
+        // The grid's depths: the depth-only records serve 5-6-5 targets, so they are drawn with a
+        // target of that format in front of this scene's z-buffer.
+        Bind();
+        CBufferSurface depthTarget(kWidth, kHeight, CPixelFormat::FromId(PF_R5G6B5));
+        rasterizer.SetTarget(&depthTarget);
+        rasterizer.BeginFrame();
+        std::memset(zbuffer.pixels, 0, size_t(kWidth) * kHeight * 4);
+        rasterizer.Select(0x106);
+        depthsDrawn = std::string(rasterizer.GetMode()->Name).rfind("Zi32b32", 0) == 0;
+        Frame();
+        rasterizer.SetTarget(&target);
+        rasterizer.BeginFrame();
+    }
+
+    // This scene's surfaces, colour and shadow terms in the rasterizer's shared state.
+    void Bind()
+    {
         rasterizer.SetViewport(CScreenRect(0, 0, int32_t(kWidth) - 1, int32_t(kHeight) - 1));
         rasterizer.SetTarget(&target);
         rasterizer.SetZBuffer(&zbuffer);
         rasterizer.SetTexture(&map);
-        rasterizer.SetColor(0xFF000000u);
+        rasterizer.SetPalette(nullptr);
         rasterizer.BeginFrame();
-        std::memset(zbuffer.pixels, 0, size_t(kWidth) * kHeight * 4);
-        rasterizer.Select(0x106);
-        Frame();
         float m[16] = {};
         m[0 * 4 + 3] = 1.0f / 3.0f;
         m[1 * 4 + 2] = 0.25f;
         m[2 * 4 + 0] = 1.0f;
         rasterizer.SetShadowTerms(m, -0.5f, -0.5f, 255.5f, 255.5f, 0.0f, 0.0f, 64);
+    }
+
+    // The shadows of one frame of the record on a white target: shadowed pixels black, the others
+    // white.
+    std::vector<uint32_t> FramePicture(const std::string& name, uint32_t features)
+    {
+        Bind();
+        Select(name, features);
+        uint16_t* pixels = reinterpret_cast<uint16_t*>(target.pixels);
+        std::fill(pixels, pixels + size_t(kWidth) * kHeight, uint16_t(0x7FFF));
+        Frame();
+        std::vector<uint32_t> out(size_t(kWidth) * kHeight);
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = (pixels[i] & 0x7FFF) == 0x7FFF ? 0xFFFFFFu : (pixels[i] & 0x7FFF) == 0 ? 0u : 0x808080u;
+        return out;
     }
 
     bool Select(const std::string& name, uint32_t features)
@@ -421,20 +529,28 @@ public:
     CSoftRasterizer rasterizer;
     CBufferSurface target, zbuffer, map;
     std::vector<ScreenVertex> triangles;
+    bool depthsDrawn = false;
 };
 
 struct ShadowRecord
 {
     const char* name;
     uint32_t features;
+    const char* label; // the row's name
 };
-const ShadowRecord kShadowII = {"ShadowFlatPII", kPentiumIIFeatures};
-const ShadowRecord kShadowIII = {"ShadowFlatP!!!", kPentiumIIIFeatures};
-const ShadowRecord kShadowK6 = {"ShadowFlatK63D", kK6Features};
+const ShadowRecord kShadowII = {"ShadowFlatPII", kPentiumIIFeatures, "ShadowFlatPII"};
+const ShadowRecord kShadowIII = {"ShadowFlatP!!!", kPentiumIIIFeatures, "ShadowFlatP3"};
+const ShadowRecord kShadowK6 = {"ShadowFlatK63D", kK6Features, "ShadowFlatK63D"};
 
 void MeshShadowFrame(benchmark::State& state, ShadowRecord record)
 {
     static ShadowScene scene;
+    if (!scene.depthsDrawn)
+    {
+        state.SkipWithError("no depth-only record drew the grid's depths");
+        return;
+    }
+    scene.Bind();
     if (!scene.Select("ShadowFlatC", 0) || !scene.Select(record.name, record.features))
     {
         state.SkipWithError((std::string("the caps do not select ") + record.name).c_str());
@@ -469,9 +585,34 @@ void MeshShadowFrame(benchmark::State& state, ShadowRecord record)
     state.counters["x_portable"] = mp > 0 ? mk / mp : 0.0;
     state.counters["x_copy"] = mc > 0 ? mk / mc : 0.0;
     state.SetItemsProcessed(int64_t(state.iterations()) * kTriangles);
+    // Some of the grid in shadow and some not, and the shadows the portable span's.
+    const std::vector<uint32_t> ours = scene.FramePicture(record.name, record.features);
+    WritePicture((std::string("mesh_shadow_") + record.label).c_str(), ours);
+    const double shadowed = BlackShare(ours);
+    state.counters["shadowed_pct"] = shadowed * 100.0;
+    if (shadowed < 0.01 || shadowed > 0.99)
+    {
+        state.SkipWithError("the frame shadows all of the grid or none of it");
+        return;
+    }
+    // Pixels in shadow or not: the share that the portable span decides otherwise, at most 5%. A pixel
+    // that projects within the family's rounding of a map texel's edge may go either way (about 2%
+    // of this frame); shadows of other depths or another map differ on about half of it.
+    const std::vector<uint32_t> portable = scene.FramePicture("ShadowFlatC", 0);
+    size_t differ = 0;
+    for (size_t i = 0; i < ours.size(); ++i)
+        differ += ours[i] != portable[i];
+    const double share = double(differ) / double(ours.size());
+    state.counters["differ_pct"] = share * 100.0;
+    if (share > 0.05)
+        state.SkipWithError(("the shadows differ from ShadowFlatC's on " + std::to_string(int(share * 100.0 + 0.5)) +
+                             "% of the frame (more than 5%)")
+                                .c_str());
 }
 
-void SpanDrawingNothing() {}
+// The span of the set-up rows: draws nothing and counts its calls.
+uint64_t g_spanCalls = 0;
+void SpanDrawingNothing() { ++g_spanCalls; }
 
 void MeshTriangleSetup(benchmark::State& state, ClassRecord record)
 {
@@ -493,6 +634,7 @@ void MeshTriangleSetup(benchmark::State& state, ClassRecord record)
         s.SpanRoutine = SpanDrawingNothing;
         scene.Frame();
     };
+    scene.Bind();
     if (!scene.Select(record.caps, record.portable) || !scene.Select(record.caps, record.name, record.features))
     {
         state.SkipWithError((std::string("the caps do not select ") + record.name).c_str());
@@ -500,6 +642,19 @@ void MeshTriangleSetup(benchmark::State& state, ClassRecord record)
     }
     bench::RunPaired(state, "x_portable", classFrame, portableFrame);
     state.SetItemsProcessed(int64_t(state.iterations()) * kTriangles);
+    // The set-up's picture: the rows it hands the spans, as many as the portable routines hand them
+    // (within 1%: rows whose pixel centres lie on an edge may go either way).
+    g_spanCalls = 0;
+    classFrame();
+    const uint64_t classSpans = g_spanCalls;
+    g_spanCalls = 0;
+    portableFrame();
+    const uint64_t portableSpans = g_spanCalls;
+    state.counters["spans"] = double(classSpans);
+    if (classSpans == 0 || std::llabs(int64_t(classSpans) - int64_t(portableSpans)) * 100 > int64_t(portableSpans))
+        state.SkipWithError(("the set-up handed " + std::to_string(classSpans) +
+                             " rows to the spans, the portable one " + std::to_string(portableSpans))
+                                .c_str());
     // Another request in between, so that the next selection of these caps loads the table's
     // routines again instead of keeping the replaced ones.
     scene.Select(0, "");
@@ -546,6 +701,7 @@ void MeshPeer(benchmark::State& state, bool oneThread)
         return;
     }
     Scene& scene = OurScene();
+    scene.Bind();
     if (!scene.Select(kZi32Perspective.caps, kZi32Perspective.name))
     {
         state.SkipWithError("the caps do not select the Zi32 FastPerspective record");
@@ -564,16 +720,17 @@ void MeshPeer(benchmark::State& state, bool oneThread)
         state, "x_peer", [&] { scene.Frame(); }, peerFrame);
     state.SetLabel(peer->Renderer() + ", " + std::to_string(peer->ProcessThreads()) + " threads in the process");
 
-    scene.Clear();
-    scene.Frame();
+    const std::vector<uint32_t> ours = scene.FramePicture(kZi32Perspective.caps, kZi32Perspective.name, 0);
     peerFrame();
-    const std::vector<uint32_t> ours = scene.Picture(), theirs = peer->ReadPixels();
+    const std::vector<uint32_t> theirs = peer->ReadPixels();
     const double psnr = bench::Psnr(ours, theirs);
     state.counters["psnr_db"] = std::isinf(psnr) ? 99.0 : psnr;
     if (oneThread)
         WritePicture("mesh_grid_peer", theirs);
     if (psnr < 20.0)
         state.SkipWithError("our picture and the peer's differ (PSNR below 20 dB)");
+    else
+        CheckCovered(state, ours);
 }
 
 // ---- The same plane as a mesh of a 3D world, drawn by the software path ---------------------------
@@ -691,6 +848,20 @@ public:
         context->EndFrame();
     }
 
+    // The picture of one frame of the world drawn on a black back buffer (the software path draws
+    // over what the buffer holds).
+    std::vector<uint32_t> FramePicture(CWorld3D& world)
+    {
+        {
+            CDirectDrawSurface& back = GetBackBuffer();
+            CSurfaceLock lock(back, SURFACE_LOCK_WRITE);
+            for (uint32_t y = 0; y < kHeight; ++y)
+                std::memset(back.PixelAddress(0, int32_t(y)), 0, size_t(kWidth) * 2);
+        }
+        Frame(world);
+        return Picture();
+    }
+
     std::vector<uint32_t> Picture()
     {
         std::vector<uint32_t> out(size_t(kWidth) * kHeight);
@@ -721,11 +892,7 @@ WorldHost& OurWorld()
 // The rasterizer-only frame of the same triangles, its surfaces set again after the world's frame.
 void RasterFrame(Scene& scene)
 {
-    scene.rasterizer.SetViewport(CScreenRect(0, 0, int32_t(kWidth) - 1, int32_t(kHeight) - 1));
-    scene.rasterizer.SetTarget(&scene.target);
-    scene.rasterizer.SetZBuffer(&scene.zbuffer);
-    scene.rasterizer.SetTexture(&scene.texture);
-    scene.rasterizer.BeginFrame();
+    scene.Bind();
     scene.rasterizer.Select(kZi32Perspective.caps);
     std::memset(scene.zbuffer.pixels, 0, size_t(kWidth) * kHeight * 4);
     scene.Frame();
@@ -753,8 +920,9 @@ void MeshWorld(benchmark::State& state, bool againstRaster)
         bench::RunPaired(
             state, "x_copy", [&] { host.Frame(*host.grid); }, copy);
     state.SetItemsProcessed(int64_t(state.iterations()) * kTriangles);
-    host.Frame(*host.grid);
-    WritePicture("mesh_world_grid", host.Picture());
+    const std::vector<uint32_t> picture = host.FramePicture(*host.grid);
+    WritePicture("mesh_world_grid", picture);
+    CheckCovered(state, picture);
 }
 
 // MeshWorld/attic: the sample's attic at 1024 x 768 against the frame copy.
@@ -774,8 +942,11 @@ void MeshAttic(benchmark::State& state)
             std::memcpy(to.data(), from.data(), from.size() * 2);
             benchmark::DoNotOptimize(to.data());
         });
-    host.Frame(*attic);
-    WritePicture("mesh_world_attic", host.Picture());
+    const std::vector<uint32_t> picture = host.FramePicture(*attic);
+    WritePicture("mesh_world_attic", picture);
+    // The floor, the chest and a box fill the lower third of the view (about 68% stays black, as
+    // nothing is drawn above them): a frame that draws nothing or elsewhere leaves it all black.
+    CheckCovered(state, picture, 0.8);
 }
 } // namespace
 

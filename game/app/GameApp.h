@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CColorFilter;
 class CMusicManager;
@@ -58,6 +59,12 @@ public:
     // False (logged) when the options file could not be written.
     bool WriteProfileKey(const std::string& name, const char* key, const char* value);
     int32_t GetProfileCount();
+    // The entries of "Users", folders and files alike (sorted byte-wise, without "." and ".."),
+    // each named without its extension: FindFirstProfile starts a search and answers its first
+    // entry, FindNextProfile the next one; false when "Users" cannot be listed or the search has
+    // no entry left.
+    bool FindFirstProfile(std::string& name);
+    bool FindNextProfile(std::string& name);
 
     // Panorama and mouse speeds of a digit "0" to "4"; any other first character changes nothing.
     static void ApplySpeed(const char* digit);
@@ -70,6 +77,9 @@ public:
     // The text commands of the scripts (GameCommands.cpp); the answer stays valid until the
     // next command. Unknown names answer null.
     const char* SendCommand(const char* name, const char* arguments) override;
+    // Turns every '$' of a text into a blank, in place (null: nothing). The commands take their
+    // arguments as sent, '$' included.
+    static void UnescapeArgs(char* text);
 
     // ---- Screens and transitions (ScreenFactory.cpp).
     // The module of a screen name (any letter case), null for an unknown name.
@@ -127,7 +137,8 @@ protected:
     CTransition* m_pTransitionEffect = nullptr;
     CScriptObject* m_pLastScreen = nullptr; // the module the factory made last
     std::string m_ProfileName;
-    int32_t m_nProfileSearch = 0;
+    std::vector<std::string> m_ProfileSearch; // the entries of the profile search
+    size_t m_nProfileSearch = 0;               // the next one
     uint8_t m_PrevButtons[3] = {};
     bool m_bColorFilterOn = false;
     uint32_t m_nColorFilterColor = 0x80000000u;

@@ -458,3 +458,10 @@ bool CGameApp::AddMediaLine(const std::string& line)
     LogPrintf("Erreur( CGameApp \\ AddMediaLine ) : écriture de %s impossible !\n", path.c_str());
     return false;
 }
+
+void CGameApp::UnescapeArgs(char* text)
+{
+    for (; text && *text; ++text)
+        if (*text == '$')
+            *text = ' ';
+}

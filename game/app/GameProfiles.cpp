@@ -3,6 +3,7 @@
 #include "game/app/GameApp.h"
 
 #include "core/Log.h"
+#include "platform/files/Files.h"
 #include "platform/files/Ini.h"
 #include "resources/FileManager.h"
 #include "resources/StringManager.h"
@@ -146,4 +147,25 @@ void CGameApp::ApplyProfile(const std::string& name)
         if (CInterface* page = GetMainInterface())
             page->m_bSubTitles = value[0] == '1';
     }
+}
+
+bool CGameApp::FindFirstProfile(std::string& name)
+{
+    m_ProfileSearch.clear();
+    m_nProfileSearch = 0;
+    const std::string users = GetUsersFolder();
+    if (!DirectoryExists(users))
+        return false;
+    m_ProfileSearch = ListFolder(users);
+    return FindNextProfile(name);
+}
+
+bool CGameApp::FindNextProfile(std::string& name)
+{
+    if (m_nProfileSearch >= m_ProfileSearch.size())
+        return false;
+    const std::string& entry = m_ProfileSearch[m_nProfileSearch++];
+    // The extension is what follows the last '.'.
+    name = entry.substr(0, entry.rfind('.'));
+    return true;
 }

@@ -47,6 +47,9 @@ public:
     // Deletes the device context, then closes the printer; true.
     bool DeletePrinter();
 
+    // Each document answers false when it was not delivered (no page, or a queue or file that
+    // refused it) besides its own failures: a print that never reached the printer is never
+    // answered as done, so that the player can be told.
     // One document of one card; the seven values may be null (see PrintPage).
     bool PrintCard(const char* chapter, const char* subChapter, const char* title, const char* text,
                    const char* pictureText, const char* pictureLine, const char* pictureFile);

@@ -21,6 +21,10 @@ constexpr size_t VMV_HEADER_SIZE = 64;
 constexpr size_t VMV_CHUNK_HEADER_SIZE = 8;
 // The low 24 bits of a record's size word: a record is never larger.
 constexpr uint32_t VMV_MAX_RECORD_SIZE = 0xFFFFFF;
+// The largest picture side of a movie: no output of the player (its frame buffers, a DIB section
+// or surface, the application's picture) takes a larger one, so a header that announces one is
+// refused before anything is sized from it.
+constexpr int32_t VMV_MAX_PICTURE_SIDE = 4096;
 // The frames per second of a header whose frame duration is 0.
 constexpr float VMV_DEFAULT_FPS = 15.0f;
 

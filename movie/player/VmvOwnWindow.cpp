@@ -149,8 +149,9 @@ int32_t CVmvPlayer::WriteOwnOutput(int32_t frame)
     std::lock_guard<std::mutex> picture(m_PictureLock);
     const int32_t bytes = m_nBytesPerPixel;
     int32_t width = m_nPictureWidth, height = m_nPictureHeight;
+    // A "JP" picture of another size than the movie's is a picture this output cannot show.
     if (m_OutputKind == VmvOutputKind::Rgb24 && (width != m_nWidth || height != m_nHeight))
-        return VMV_ERROR_FRAME_SIZE;
+        return VMV_ERROR_NO_PICTURE;
     if (m_OutputKind == VmvOutputKind::None)
         return VMV_OK;
 
@@ -190,10 +191,11 @@ int32_t CVmvPlayer::WriteOwnOutput(int32_t frame)
         else
             m_pOutputSurface->Unlock(nullptr);
     };
+    // A surface (or DIB section) that cannot take the picture is the output's failure.
     if (width > roomWidth || height > roomHeight || !destination)
     {
         unlock();
-        return VMV_ERROR_FRAME_SIZE;
+        return m_pOutputSurface ? VMV_ERROR_DIRECTDRAW : VMV_ERROR_WINDOW;
     }
 
     switch (m_OutputKind)
@@ -300,10 +302,12 @@ void CVmvPlayer::StopOwnOutput()
 
 int32_t CVmvPlayer::StartWindowed(const char* file, HWND window, int32_t frameLimit)
 {
-    Open(file, 16);
+    // A movie that does not open answers 2; the last error says why (3: its header cannot be
+    // read or announces a picture too large).
+    const int32_t opened = Open(file, 16);
     if (!m_bOpened)
     {
-        SetError(VMV_ERROR_NOT_READY);
+        SetError(opened == VMV_ERROR_READ ? VMV_ERROR_READ : VMV_ERROR_NOT_READY);
         return VMV_ERROR_NOT_READY;
     }
     GetFrameEvent();
@@ -347,8 +351,7 @@ int32_t CVmvPlayer::StartWindowed(const char* file, HWND window, int32_t frameLi
         code = Start(library.GetBackBuffer(), VMV_START_SURFACE, 0, 16);
         if (code != VMV_OK && !IsRunning())
         {
-            const int32_t failed = code == VMV_ERROR_DIRECTDRAW || code == VMV_ERROR_FRAME_SIZE ? VMV_ERROR_DIRECTDRAW : code;
-            return fail(failed);
+            return fail(code);
         }
     }
     else

@@ -4,6 +4,7 @@
 
 #include "display/PixelRows.h"
 #include "movie/ix/Ix.h"
+#include "platform/files/HostFile.h"
 #include "resources/BigFile.h"
 #include "sound/library/SoundManager.h"
 
@@ -137,7 +138,7 @@ bool CVmvPlayer::OpenSource(const char* name, size_t size)
     switch (m_nSourceKind)
     {
     case VMV_SOURCE_FILE:
-        m_pFile = std::fopen(name, "rb");
+        m_pFile = OpenHostFile(name, "rb"); // a regular file: never a pipe, a device or a folder
         if (!m_pFile)
             return false;
         m_pSource = std::make_unique<CFileSource>(m_pFile);
@@ -191,13 +192,19 @@ int32_t CVmvPlayer::Open(const char* name, int32_t pixelFormat, size_t size)
     }
     m_Jpeg = JpegProperties();
     m_bJpegReady = JpegInit(&m_Jpeg) == JPEG_OK;
+    // A stream may announce the movie's picture in whole macroblocks, no more: the decoder is
+    // never asked to make planes for a larger one.
+    m_Xvid.SetMaxSize((m_nWidth + 15) & ~15, (m_nHeight + 15) & ~15);
     m_Xvid.Create();
     return m_nLastError;
 }
 
 int32_t CVmvPlayer::ReadHeader(int32_t pixelFormat)
 {
-    if (!m_pReader || !VmvReadHeader(*m_pReader, m_Header))
+    // A header that announces a picture no output takes is refused as unreadable, before any
+    // buffer is sized from it.
+    if (!m_pReader || !VmvReadHeader(*m_pReader, m_Header) || m_Header.width > VMV_MAX_PICTURE_SIDE ||
+        m_Header.height > VMV_MAX_PICTURE_SIDE)
     {
         SetError(VMV_ERROR_READ);
         return VMV_ERROR_READ;

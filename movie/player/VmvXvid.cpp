@@ -2,6 +2,7 @@
 
 #include <xvid.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -22,9 +23,107 @@ void InitXvid()
 // A stream frame holds at most a stream header and a picture; a few more rounds tolerate
 // stuffing without letting a damaged stream loop.
 constexpr int MAX_DECODE_ROUNDS = 4;
-// The largest picture side a stream header may announce.
-constexpr int32_t MAX_SIDE = 4096;
+
+// Bits of a payload, the most significant first; reading past the end marks the reader.
+class BitReader
+{
+public:
+    BitReader(const uint8_t* data, size_t size) : m_Data(data), m_Bits(uint64_t(size) * 8) {}
+    uint32_t Get(int count)
+    {
+        uint32_t value = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            if (m_At >= m_Bits)
+            {
+                m_bOver = true;
+                return 0;
+            }
+            value = value << 1 | uint32_t(m_Data[m_At >> 3] >> (7 - (m_At & 7)) & 1);
+            ++m_At;
+        }
+        return value;
+    }
+    bool Over() const { return m_bOver; }
+
+private:
+    const uint8_t* m_Data;
+    uint64_t m_Bits;
+    uint64_t m_At = 0;
+    bool m_bOver = false;
+};
+
+// The picture size of a video object layer header, read from the bits after its start code
+// (MPEG-4 Visual, video_object_layer() up to video_object_layer_height); false when the header
+// ends first, when its time increment resolution is 0 (the field after it has no size then) or
+// when its shape is not rectangular (it carries no size).
+bool ReadLayerSize(const uint8_t* data, size_t size, int32_t& width, int32_t& height)
+{
+    constexpr uint32_t SHAPE_RECTANGULAR = 0, SHAPE_GRAYSCALE = 3, EXTENDED_PAR = 15;
+    BitReader bits(data, size);
+    bits.Get(1); // random_accessible_vol
+    bits.Get(8); // video_object_type_indication
+    uint32_t verid = 1;
+    if (bits.Get(1)) // is_object_layer_identifier
+    {
+        verid = bits.Get(4);
+        bits.Get(3); // video_object_layer_priority
+    }
+    if (bits.Get(4) == EXTENDED_PAR) // aspect_ratio_info
+        bits.Get(16);                // par_width, par_height
+    if (bits.Get(1)) // vol_control_parameters
+    {
+        bits.Get(3);     // chroma_format, low_delay
+        if (bits.Get(1)) // vbv_parameters: rates, buffer size and occupancy with their markers
+            bits.Get(79);
+    }
+    const uint32_t shape = bits.Get(2);
+    if (shape == SHAPE_GRAYSCALE && verid != 1)
+        bits.Get(4); // video_object_layer_shape_extension
+    bits.Get(1);     // marker
+    const uint32_t resolution = bits.Get(16);
+    bits.Get(1); // marker
+    if (resolution == 0)
+        return false;
+    if (bits.Get(1)) // fixed_vop_rate: the increment takes the bits of resolution - 1, at least one
+    {
+        int increment = 1;
+        while (increment < 16 && (resolution - 1) >> increment)
+            ++increment;
+        bits.Get(increment);
+    }
+    if (shape != SHAPE_RECTANGULAR)
+        return false;
+    bits.Get(1);
+    width = int32_t(bits.Get(13));
+    bits.Get(1);
+    height = int32_t(bits.Get(13));
+    return !bits.Over();
+}
 } // namespace
+
+bool VmvXvidHeadersFit(const uint8_t* data, size_t size, int32_t maxWidth, int32_t maxHeight)
+{
+    // Start codes 00 00 01 20 to 00 00 01 2F open a video object layer; the coded data between
+    // start codes never holds their prefix.
+    for (size_t at = 0; data && size >= 4 && at <= size - 4; ++at)
+    {
+        if (data[at] != 0 || data[at + 1] != 0 || data[at + 2] != 1 || (data[at + 3] & 0xF0) != 0x20)
+            continue;
+        int32_t width = 0, height = 0;
+        if (!ReadLayerSize(data + at + 4, size - at - 4, width, height) || width <= 0 || height <= 0 ||
+            width > maxWidth || height > maxHeight)
+            return false;
+        at += 3;
+    }
+    return true;
+}
+
+void CVmvXvidDecoder::SetMaxSize(int32_t width, int32_t height)
+{
+    m_nMaxWidth = std::clamp(width, 0, VMV_MAX_PICTURE_SIDE);
+    m_nMaxHeight = std::clamp(height, 0, VMV_MAX_PICTURE_SIDE);
+}
 
 CVmvXvidDecoder::~CVmvXvidDecoder() { Destroy(); }
 
@@ -54,7 +153,7 @@ void CVmvXvidDecoder::Destroy()
 bool CVmvXvidDecoder::Decode(const uint8_t* data, size_t size, VmvYuvPicture& picture)
 {
     picture = VmvYuvPicture();
-    if (!m_Handle || size > size_t(INT_MAX))
+    if (!m_Handle || size > size_t(INT_MAX) || !VmvXvidHeadersFit(data, size, m_nMaxWidth, m_nMaxHeight))
         return false;
     const uint8_t* at = data;
     int left = int(size);
@@ -89,7 +188,7 @@ bool CVmvXvidDecoder::Decode(const uint8_t* data, size_t size, VmvYuvPicture& pi
         if (stats.type == XVID_TYPE_VOL)
         {
             const int32_t w = stats.data.vol.width, h = stats.data.vol.height;
-            if (w <= 0 || h <= 0 || w > MAX_SIDE || h > MAX_SIDE)
+            if (w <= 0 || h <= 0 || w > m_nMaxWidth || h > m_nMaxHeight)
                 return false;
             m_nWidth = w;
             m_nHeight = h;

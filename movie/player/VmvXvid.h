@@ -1,6 +1,8 @@
 // MPEG-4 ("XV") pictures through xvidcore: a decoder that keeps its picture in its own planes,
 // and the conversion of such planes to the screen's formats.
 #pragma once
+#include "movie/player/VmvFormat.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,7 +19,7 @@ struct VmvYuvPicture
 class CVmvXvidDecoder
 {
 public:
-    CVmvXvidDecoder() = default;
+    CVmvXvidDecoder() : m_nMaxWidth(VMV_MAX_PICTURE_SIDE), m_nMaxHeight(VMV_MAX_PICTURE_SIDE) {}
     ~CVmvXvidDecoder();
     CVmvXvidDecoder(const CVmvXvidDecoder&) = delete;
     CVmvXvidDecoder& operator=(const CVmvXvidDecoder&) = delete;
@@ -27,18 +29,29 @@ public:
     void Destroy();
     bool IsCreated() const { return m_Handle != nullptr; }
 
+    // The largest picture a stream header may announce (4096 x 4096 until set); kept by Create.
+    void SetMaxSize(int32_t width, int32_t height);
+
     // Decodes one frame of the stream. picture receives the decoded planes (the decoder's, valid
     // until the next call) when the frame gave a picture, and stays empty when it gave none (a
-    // stream header alone). False on an error of the decoder or a stream header announcing a
-    // picture larger than 4096 pixels a side.
+    // stream header alone). False on an error of the decoder, and, before xvidcore sees the frame,
+    // when a stream header in it announces a picture larger than the largest size, or cannot be
+    // read up to its size (xvidcore would make and clear the planes of any size it announces).
     bool Decode(const uint8_t* data, size_t size, VmvYuvPicture& picture);
 
 private:
     void* m_Handle = nullptr;
     int32_t m_nWidth = 0;
     int32_t m_nHeight = 0;
+    int32_t m_nMaxWidth;
+    int32_t m_nMaxHeight;
     std::vector<uint8_t> m_Planes;
 };
+
+// The picture sizes announced by the stream headers (video object layers) of an MPEG-4 frame,
+// found at their start codes: false when one of them is not a rectangular picture whose size can
+// be read, or is larger than maxWidth x maxHeight; true when every one fits (or there is none).
+bool VmvXvidHeadersFit(const uint8_t* data, size_t size, int32_t maxWidth, int32_t maxHeight);
 
 // The target formats of the conversion.
 enum class VmvRgbFormat

@@ -165,7 +165,8 @@ std::string ResolvePath(const std::string& path)
 FILE* OpenFile(const std::string& path, const char* mode)
 {
     std::string native = ResolvePath(path);
-    FILE* f = std::fopen(native.c_str(), mode);
+    // Read: a regular file only, never a folder or a device (HostFile.h).
+    FILE* f = OpenHostFile(native, mode);
     if (f && mode && (mode[0] == 'w' || mode[0] == 'a'))
         Forget(native);
     return f;

@@ -18,6 +18,8 @@ std::string ResolvePath(const std::string& path);
 // Separators turned to '/', nothing else resolved.
 std::string NativeSeparators(const std::string& path);
 
+// A file by Windows path, with a C open mode; reading opens only a regular file (never a folder
+// or a device: OpenHostFile, HostFile.h).
 FILE* OpenFile(const std::string& path, const char* mode);
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);

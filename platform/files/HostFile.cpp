@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,6 +125,37 @@ int64_t GetHostFileSize(const std::string& path)
     return static_cast<int64_t>(st.st_size);
 }
 
+FILE* OpenHostFile(const std::string& path, const char* mode)
+{
+    if (!mode || mode[0] != 'r')
+        return mode ? std::fopen(path.c_str(), mode) : nullptr;
+    // Opened without waiting (a pipe with no writer would hold the open), then looked at through
+    // the descriptor itself, so that what is read is what was looked at.
+    const bool update = std::strchr(mode, '+') != nullptr;
+    const int fd = open(path.c_str(), (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st = {};
+    const bool looked = fstat(fd, &st) == 0;
+    if (!looked || !S_ISREG(st.st_mode))
+    {
+        const int reason = looked && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        errno = reason;
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    {
+        close(fd);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, mode);
+    if (!file)
+        close(fd);
+    return file;
+}
+
 bool ReadFileToEnd(FILE* file, std::vector<unsigned char>& bytes)
 {
     bytes.clear();
@@ -144,7 +176,7 @@ bool ReadFileToEnd(FILE* file, std::vector<unsigned char>& bytes)
 bool ReadHostFile(const std::string& path, std::vector<unsigned char>& bytes)
 {
     bytes.clear();
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = OpenHostFile(path, "rb");
     if (!file)
         return false;
     bool ok = ReadFileToEnd(file, bytes);

@@ -22,10 +22,16 @@ HostPathKind GetHostPathKind(const std::string& path);
 // when the folder cannot be listed.
 bool ListHostFolder(const std::string& folder, std::vector<std::string>& names);
 
+// Opens a native file with a C open mode. A mode that reads ("r", "rb", "r+" ...) opens only a
+// regular file: a folder, a pipe, a socket or a device is refused (null, errno EISDIR for a folder
+// and EINVAL otherwise) before anything waits on it or reads from it. Other modes are fopen's.
+FILE* OpenHostFile(const std::string& path, const char* mode);
+
 // Reads an open file from where it stands to its end; false on a read error (a folder, a device),
 // the bytes then empty. The file stays open.
 bool ReadFileToEnd(FILE* file, std::vector<unsigned char>& bytes);
-// Reads a whole native file; false when it cannot be opened or read, the bytes then empty.
+// Reads a whole native file; false when it cannot be opened (it is not a regular file, see
+// OpenHostFile) or read, the bytes then empty.
 bool ReadHostFile(const std::string& path, std::vector<unsigned char>& bytes);
 
 // Makes the folders of a native path that do not exist yet, the last component included; false

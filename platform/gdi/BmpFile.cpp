@@ -1,5 +1,6 @@
 #include "platform/gdi/BmpFile.h"
 
+#include "platform/files/HostFile.h"
 #include "platform/files/Reader.h"
 #include "platform/gdi/Gdi.h"
 
@@ -161,7 +162,7 @@ bool ReadBmpFile(const char* path, BmpImage& image, std::string* error)
     image = BmpImage();
     if (!path)
         return Refuse(error, "no file name");
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), &std::fclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> file(OpenHostFile(path, "rb"), &std::fclose);
     if (!file)
         return Refuse(error, "cannot open the file");
     // A bitmap larger than the largest accepted one is refused before it is read.

@@ -381,12 +381,18 @@ bool PublishWindow(HWND window)
         return false;
     if (FindPublished(window))
         return true;
+    // The folder says itself why it is refused; every other failure is said here.
     std::string folder;
     if (!GetWindowsFolder(folder))
         return false;
     static std::mt19937 generator(std::random_device{}() ^ static_cast<uint32_t>(getpid()));
     char title[TITLE_MAX + 1];
     int titleLength = GetWindowTextA(window, title, sizeof title);
+    const std::string shown(title, static_cast<size_t>(std::max(titleLength, 0)));
+    auto fail = [&](const std::string& why) {
+        std::fprintf(stderr, "window \"%s\" not published in %s: %s\n", shown.c_str(), folder.c_str(), why.c_str());
+        return false;
+    };
     for (int attempt = 0; attempt < 64; ++attempt)
     {
         uint32_t number = generator();
@@ -394,30 +400,36 @@ bool PublishWindow(HWND window)
             continue;
         sockaddr_un address;
         if (!MakeAddress(folder, number, address))
-            return false;
+            return fail("too long for a socket's name");
         struct stat st;
         if (lstat(address.sun_path, &st) == 0)
             continue;
         std::string titlePath = std::string(address.sun_path) + ".title";
-        if (!ReplaceFile(titlePath, title, static_cast<size_t>(titleLength)))
-            return false;
+        std::string error;
+        if (!ReplaceFile(titlePath, title, static_cast<size_t>(titleLength), &error))
+            return fail("its title cannot be written: " + error);
         int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (fd < 0)
-            return false;
+        {
+            const int code = errno;
+            unlink(titlePath.c_str());
+            return fail(std::string("no socket: ") + std::strerror(code));
+        }
         if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         {
-            int error = errno;
+            int code = errno;
             close(fd);
-            if (error == EADDRINUSE)
+            if (code == EADDRINUSE)
                 continue;
             unlink(titlePath.c_str());
-            return false;
+            return fail(std::string("its socket cannot be bound: ") + std::strerror(code));
         }
         if (listen(fd, 16) != 0)
         {
+            const int code = errno;
             close(fd);
             RemoveEntries(folder, number);
-            return false;
+            return fail(std::string("its socket cannot listen: ") + std::strerror(code));
         }
         PublishedWindow p;
         p.window = window;
@@ -433,7 +445,7 @@ bool PublishWindow(HWND window)
         }
         return true;
     }
-    return false;
+    return fail("no free number");
 }
 
 void WithdrawWindow(HWND window)

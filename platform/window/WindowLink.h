@@ -39,8 +39,9 @@ constexpr size_t COPYDATA_HEADER_SIZE = 16;
 HWND GetTopWindow(HWND parent);
 HWND GetWindow(HWND window, UINT command);
 
-// Publishes one of the program's own windows; false when the folder is refused or the socket
-// cannot be made. Publishing a window twice keeps its number.
+// Publishes one of the program's own windows; false when the folder is refused or the title or
+// the socket cannot be made, each said on stderr with its reason. Publishing a window twice
+// keeps its number.
 bool PublishWindow(HWND window);
 // Removes a published window's socket, then its title; nothing for a window not published.
 void WithdrawWindow(HWND window);

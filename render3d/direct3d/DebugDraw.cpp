@@ -108,23 +108,50 @@ void BoxEdges(CSurface& s, CCamera& camera, CFrame& frame, const C3DVector (&c)[
         Segment(s, camera, frame, c[i], frame, c[i + 4], clip, colour);
 }
 
-void DrawTree(CSurface& s, CCamera& camera, CFrame& frame, const CCollisionNode* node, const CScreenRect& clip)
+// The two kinds of trees the walk below draws: a node's first and second child, and its leaf
+// drawn as its box in red with its face count in white at the box's centre.
+const CCollisionNode* FirstChild(const CCollisionNode* node) { return node->m_pBack; }
+const CCollisionNode* SecondChild(const CCollisionNode* node) { return node->m_pFront; }
+const COrientedBoxNode* FirstChild(const COrientedBoxNode* node) { return node->m_pFirst.get(); }
+const COrientedBoxNode* SecondChild(const COrientedBoxNode* node) { return node->m_pSecond.get(); }
+
+void DrawFaceCount(CSurface& s, CCamera& camera, CFrame& frame, const C3DVector& centre, size_t count,
+                   const CScreenRect& clip)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", int(count));
+    DrawText3D(s, camera, frame, centre, text, clip, kWhite);
+}
+
+void DrawLeaf(CSurface& s, CCamera& camera, CFrame& frame, const CCollisionNode* node, const CScreenRect& clip)
+{
+    DrawBoundingBox(s, camera, frame, node->m_Box, clip, kRed);
+    const auto* leaf = dynamic_cast<const CCollisionLeaf*>(node);
+    C3DVector centre;
+    node->m_Box.m_Min.Add(centre, node->m_Box.m_Max);
+    DrawFaceCount(s, camera, frame, Times(centre, 0.5f), leaf ? leaf->m_Indices.size() : 0, clip);
+}
+
+void DrawLeaf(CSurface& s, CCamera& camera, CFrame& frame, const COrientedBoxNode* node, const CScreenRect& clip)
+{
+    DrawOrientedBox(s, camera, frame, node->m_Box, clip, kRed);
+    DrawFaceCount(s, camera, frame, node->m_Box.m_Center, node->m_Faces.size(), clip);
+}
+
+// From the root: a node with a first child has that subtree drawn, then the walk goes on with its
+// second child; a node without one is a leaf.
+template <typename Node>
+void DrawTree(CSurface& s, CCamera& camera, CFrame& frame, const Node* node, const CScreenRect& clip)
 {
     while (node)
     {
-        if (node->m_pBack)
+        if (const Node* first = FirstChild(node))
         {
-            DrawTree(s, camera, frame, node->m_pBack, clip);
-            node = node->m_pFront;
+            DrawTree(s, camera, frame, first, clip);
+            node = SecondChild(node);
             continue;
         }
-        DrawBoundingBox(s, camera, frame, node->m_Box, clip, kRed);
-        const auto* leaf = dynamic_cast<const CCollisionLeaf*>(node);
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", leaf ? int(leaf->m_Indices.size()) : 0);
-        C3DVector centre;
-        node->m_Box.m_Min.Add(centre, node->m_Box.m_Max);
-        DrawText3D(s, camera, frame, Times(centre, 0.5f), text, clip, kWhite);
+        DrawLeaf(s, camera, frame, node, clip);
         return;
     }
 }
@@ -485,6 +512,17 @@ void DrawCollisionTree(CSurface& s, CCamera& camera, CFrame& frame, const CColli
 }
 
 void DrawCollisionTree(CSurface& s, CCamera& camera, CFrame& frame, const CCollisionNode* root)
+{
+    DrawTree(s, camera, frame, root, SurfaceRect(s));
+}
+
+void DrawOrientedBoxTree(CSurface& s, CCamera& camera, CFrame& frame, const COrientedBoxNode* root,
+                         const CScreenRect& clip)
+{
+    DrawTree(s, camera, frame, root, clip);
+}
+
+void DrawOrientedBoxTree(CSurface& s, CCamera& camera, CFrame& frame, const COrientedBoxNode* root)
 {
     DrawTree(s, camera, frame, root, SurfaceRect(s));
 }

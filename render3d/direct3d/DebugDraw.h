@@ -1,6 +1,6 @@
 // Debug drawing of 3D objects on a 2D surface: frame axes, points, segments, texts, spheres,
-// boxes, polygons, planes, collision trees, cameras and the wireframes of meshes, seen through a
-// camera and drawn with the surface primitives.
+// boxes, polygons, planes, collision and oriented-box trees, cameras and the wireframes of
+// meshes, seen through a camera and drawn with the surface primitives.
 //
 // Every routine brings its points from a frame's local space into the camera's view space, drops
 // what lies nearer than the near plane (a segment, text or axis set that needs such a point is
@@ -17,6 +17,7 @@
 #include "math3d/Camera.h"
 #include "math3d/CollisionTree.h"
 #include "math3d/Frame.h"
+#include "math3d/OrientedBoxTree.h"
 #include "math3d/Primitives.h"
 
 #include <cstdint>
@@ -93,6 +94,11 @@ void DrawPlaneList(CSurface& surface, CCamera& camera, CFrame& frame, const std:
 void DrawCollisionTree(CSurface& surface, CCamera& camera, CFrame& frame, const CCollisionNode* root,
                        const CScreenRect& clip);
 void DrawCollisionTree(CSurface& surface, CCamera& camera, CFrame& frame, const CCollisionNode* root);
+
+// The same for a tree of oriented boxes, the count at each box's centre.
+void DrawOrientedBoxTree(CSurface& surface, CCamera& camera, CFrame& frame, const COrientedBoxNode* root,
+                         const CScreenRect& clip);
+void DrawOrientedBoxTree(CSurface& surface, CCamera& camera, CFrame& frame, const COrientedBoxNode* root);
 
 // The shown camera's axes and name, and its view volume in the colour.
 void DrawCamera(CSurface& surface, CCamera& camera, CCamera& shown, const CScreenRect& clip, uint32_t colour);

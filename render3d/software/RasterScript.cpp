@@ -210,9 +210,12 @@ bool CRasterScript::Texture(const std::vector<std::string>& w, std::string& erro
             return false;
         }
         // The block is made for the target's format: its colours are the target's pixels.
-        m_Paletted = std::make_unique<CPalettedTexture>(picture.indices.data(), picture.width, picture.height,
+        auto block = std::make_unique<CPalettedTexture>(picture.indices.data(), picture.width, picture.height,
                                                         picture.palette, m_Target->format);
-        m_Texture.reset();
+        // The texture and palette the rasterizer holds stay alive until it holds the new ones.
+        const auto oldTexture = std::move(m_Texture);
+        const auto oldBlock = std::move(m_Paletted);
+        m_Paletted = std::move(block);
         m_Rasterizer.SetTexture(&m_Paletted->Texture());
         m_Rasterizer.SetPalette(&m_Paletted->Palette());
         return true;
@@ -226,6 +229,7 @@ bool CRasterScript::Texture(const std::vector<std::string>& w, std::string& erro
             const uint32_t argb = (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
             PutPixel(*texture, x, y, PackColor(format, argb));
         }
+    const auto old = std::move(m_Texture);
     m_Texture = std::move(texture);
     m_Rasterizer.SetTexture(m_Texture.get());
     return true;
@@ -236,10 +240,12 @@ bool CRasterScript::ShadowMap(const std::vector<std::string>& w, std::string& er
     RasterScriptPicture picture;
     if (!m_Loader(w[1], false, picture, error) || !PowersOfTwo(picture, w[1], error))
         return false;
-    m_ShadowMap = std::make_unique<CBufferSurface>(picture.width, picture.height, CPixelFormat::FromId(PF_Z16));
+    auto map = std::make_unique<CBufferSurface>(picture.width, picture.height, CPixelFormat::FromId(PF_Z16));
     for (uint32_t y = 0; y < picture.height; ++y)
         for (uint32_t x = 0; x < picture.width; ++x)
-            PutPixel(*m_ShadowMap, x, y, uint32_t(picture.rgba[(size_t(y) * picture.width + x) * 4]) * 256);
+            PutPixel(*map, x, y, uint32_t(picture.rgba[(size_t(y) * picture.width + x) * 4]) * 256);
+    const auto old = std::move(m_ShadowMap);
+    m_ShadowMap = std::move(map);
     m_Rasterizer.SetTexture(m_ShadowMap.get());
     return true;
 }
@@ -347,11 +353,16 @@ bool CRasterScript::RunLine(const std::vector<std::string>& w, std::string& erro
             error = error.empty() ? "bad zbuffer" : error;
             return false;
         }
-        m_ZBuffer = std::make_unique<CBufferSurface>(m_Target->width, m_Target->height,
-                                                     CPixelFormat::FromId(w[1] == "z32" ? PF_Z32 : PF_Z16));
-        for (uint32_t y = 0; y < m_ZBuffer->height; ++y)
-            for (uint32_t x = 0; x < m_ZBuffer->width; ++x)
-                PutPixel(*m_ZBuffer, x, y, value);
+        auto zbuffer = std::make_unique<CBufferSurface>(m_Target->width, m_Target->height,
+                                                        CPixelFormat::FromId(w[1] == "z32" ? PF_Z32 : PF_Z16));
+        for (uint32_t y = 0; y < zbuffer->height; ++y)
+            for (uint32_t x = 0; x < zbuffer->width; ++x)
+                PutPixel(*zbuffer, x, y, value);
+        // A frame holds the z-buffer it began with: the frame ends before that one goes, and the
+        // next polygon begins one with the new z-buffer.
+        Finish();
+        const auto old = std::move(m_ZBuffer);
+        m_ZBuffer = std::move(zbuffer);
         m_Rasterizer.SetZBuffer(m_ZBuffer.get());
         return true;
     }

@@ -21,6 +21,7 @@ extern "C" {
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -657,7 +658,7 @@ bool IsFile(lua_State* L, int index)
     return same;
 }
 
-// write([file,] ...): numbers as "%.16g"; answers the file, or nil and the error.
+// write([file,] ...): numbers as "%.16g"; answers the file, or nil, the error and its number.
 int Write(lua_State* L)
 {
     int arg = 1;
@@ -692,9 +693,11 @@ int Write(lua_State* L)
     }
     if (!ok)
     {
+        const int code = errno;
         lua_pushnil(L);
-        lua_pushstring(L, std::strerror(errno));
-        return 2;
+        lua_pushstring(L, std::strerror(code));
+        lua_pushnumber(L, code);
+        return 3;
     }
     lua_pushvalue(L, fileIndex);
     return 1;
@@ -805,6 +808,35 @@ int ResolvePathFunction(lua_State* L)
     return 1;
 }
 
+// The registry's count of the exit holds on a state.
+char g_exitHoldKey;
+
+int ExitHolds(lua_State* L)
+{
+    lua_pushlightuserdata(L, &g_exitHoldKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const int holds = static_cast<int>(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+    return holds;
+}
+
+void SetExitHolds(lua_State* L, int holds)
+{
+    lua_pushlightuserdata(L, &g_exitHoldKey);
+    lua_pushnumber(L, holds);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// exit([code]): ends the program with the code (0 without one), unless exits are held.
+int Exit(lua_State* L)
+{
+    const int code = lua_isnoneornil(L, 1) ? EXIT_SUCCESS : static_cast<int>(CheckNumber(L, 1));
+    if (ExitHolds(L) > 0)
+        Raise(L, "exit is refused here");
+    std::fflush(nullptr);
+    std::exit(code);
+}
+
 // The system's text for an error number.
 int SystemReason(lua_State* L)
 {
@@ -855,12 +887,14 @@ local type = io.type
 _STDIN, _STDOUT, _STDERR = io.stdin, io.stdout, io.stderr
 _INPUT, _OUTPUT = _STDIN, _STDOUT
 local function isfile(f) return type(f) == "file" end
--- A failure answers the system's reason alone (the 5.1 library puts the file's name before it).
-local function result(ok, message, code) if ok then return 1 end return nil, code and reason(code) or message end
+-- A failure answers nil, the system's reason alone (the 5.1 library puts the file's name before
+-- it) and the error number.
+local function failure(message, code) return nil, code and reason(code) or message, code end
+local function result(ok, message, code) if ok then return 1 end return failure(message, code) end
 local function open(name, mode)
     local f, message, code = io.open(resolve(name), mode)
     if f then return f end
-    return nil, code and reason(code) or message
+    return failure(message, code)
 end
 function openfile(name, mode) return open(name, mode) end
 function closefile(f) return result(f:close()) end
@@ -870,24 +904,24 @@ local function redirect(name, mode, current, standard)
         if current ~= standard then ok = current:close() and 1 or nil end
         return ok, standard
     end
-    local f, message = open(name, mode)
-    if not f then return nil, current, message end
+    local f, message, code = open(name, mode)
+    if not f then return nil, current, message, code end
     return f, f
 end
 function readfrom(name)
-    local r, f, message = redirect(name, "r", _INPUT, _STDIN)
+    local r, f, message, code = redirect(name, "r", _INPUT, _STDIN)
     _INPUT = f
-    return r, message
+    return r, message, code
 end
 function writeto(name)
-    local r, f, message = redirect(name, "w", _OUTPUT, _STDOUT)
+    local r, f, message, code = redirect(name, "w", _OUTPUT, _STDOUT)
     _OUTPUT = f
-    return r, message
+    return r, message, code
 end
 function appendto(name)
-    local r, f, message = redirect(name, "a", _OUTPUT, _STDOUT)
+    local r, f, message, code = redirect(name, "a", _OUTPUT, _STDOUT)
     _OUTPUT = f
-    return r, message
+    return r, message, code
 end
 local function readword(f)
     local c = f:read(1)
@@ -932,7 +966,6 @@ function date(format) return os.date(format or "%c") end
 function clock() return os.clock() end
 function getenv(name) return os.getenv(name) end
 function execute(command) return os.execute(command) end
-function exit(code) os.exit(code) end
 function setlocale(locale, category) return os.setlocale(locale, category) end
 )lua";
 
@@ -1061,6 +1094,8 @@ int OpenIoProtected(lua_State* L)
     RunPrelude(L, "=io", IO_PRELUDE, 7);
     lua_pushcfunction(L, Write);
     lua_setglobal(L, "write");
+    lua_pushcfunction(L, Exit);
+    lua_setglobal(L, "exit");
     return 0;
 }
 
@@ -1324,6 +1359,10 @@ void OpenIo(lua_State* L) { OpenProtected(L, OpenIoProtected); }
 void OpenString(lua_State* L) { OpenProtected(L, OpenStringProtected); }
 void OpenMath(lua_State* L) { OpenProtected(L, OpenMathProtected); }
 void OpenDebug(lua_State* L) { OpenProtected(L, OpenDebugProtected); }
+
+CExitHold::CExitHold(lua_State* L) : m_pState(L) { SetExitHolds(L, ExitHolds(L) + 1); }
+
+CExitHold::~CExitHold() { SetExitHolds(m_pState, ExitHolds(m_pState) - 1); }
 
 void PushTruth(lua_State* L, bool value)
 {

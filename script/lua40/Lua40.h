@@ -68,6 +68,20 @@ int ReportError(lua_State* L);
 // Raises an error that the reporter does not report again (Lua 4.0's error without message).
 [[noreturn]] void RaiseSilent(lua_State* L);
 
+// While one is alive, the library's exit does not end the program: it raises an error in the
+// chunk that called it. The debugger link holds exits while it runs what a client asked for.
+class CExitHold
+{
+public:
+    explicit CExitHold(lua_State* L);
+    ~CExitHold();
+    CExitHold(const CExitHold&) = delete;
+    CExitHold& operator=(const CExitHold&) = delete;
+
+private:
+    lua_State* m_pState;
+};
+
 // Truth values of Lua 4.0: pushed as 1 or nil; read with true as 1 and false as nil.
 void PushTruth(lua_State* L, bool value);
 // The value read as a number: nil, false and texts that are not numbers read as 0, true as 1.

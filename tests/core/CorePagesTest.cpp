@@ -58,6 +58,65 @@ TEST_F(FrameTest, APageOpenedOverAnotherGivesItBackWhenItCloses)
     EXPECT_NE(std::find(g_events.begin(), g_events.end(), "A deleted"), g_events.end());
 }
 
+namespace
+{
+// A page that, as a screen module does, makes an interface of its own current while it is open
+// and deletes it when it goes, giving back the interface it found.
+class OwningPage : public FakePage
+{
+public:
+    using FakePage::FakePage;
+    ~OwningPage() override
+    {
+        delete m_pOwn;
+        if (CCore* core = CCore::PeekCore())
+            core->SetCurrentInterface(m_pPrevious);
+    }
+    bool Init() override
+    {
+        CCore* core = CCore::GetCore();
+        m_pPrevious = core->GetCurrentInterface();
+        m_pOwn = new CInterface(640, 480);
+        core->SetCurrentInterface(m_pOwn);
+        return FakePage::Init();
+    }
+
+private:
+    CInterface* m_pOwn = nullptr;
+    CInterface* m_pPrevious = nullptr;
+};
+} // namespace
+
+// The shut-down closes every page of the stack, the bottom one included, top first, before the
+// interfaces go: no interface a page still owns is deleted under it, and nothing twice.
+TEST_F(FrameTest, ShutDownClosesEveryStackedPageOnceBeforeTheInterfacesGo)
+{
+    for (int depth = 1; depth <= 5; ++depth)
+    {
+        SCOPED_TRACE("pages stacked: " + std::to_string(depth));
+        FrameCore* core = MakeSampleCore();
+        CInterface* mainPage = core->GetCurrentInterface();
+        std::vector<std::string> expected;
+        for (int i = 0; i < depth; ++i)
+        {
+            const std::string tag(1, char('A' + i));
+            core->PostOpenPage(new OwningPage(tag));
+            Frame(core);
+            expected.insert(expected.begin(), tag + " deleted");
+        }
+        ASSERT_EQ(core->GetPageStack().size(), size_t(2 * (depth - 1)));
+        ASSERT_NE(core->GetCurrentInterface(), mainPage);
+        g_events.clear();
+
+        core->Destroy();
+        EXPECT_EQ(core->GetOpenPage(), nullptr);
+        EXPECT_TRUE(core->GetPageStack().empty());
+        EXPECT_EQ(g_events, expected);
+        CCore::SetCore(nullptr); // runs Destroy again: nothing is left to delete
+        EXPECT_EQ(g_events, expected);
+    }
+}
+
 TEST_F(FrameTest, APageThatWasPostedButNeverOpenedGoesWithTheCore)
 {
     FrameCore* core = MakeSampleCore();

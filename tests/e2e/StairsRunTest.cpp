@@ -2,8 +2,8 @@
 // copy of the sample data, a new game shows the hall (Warp_1), the mouse at the screen's right edge
 // turns the view to the stairs, and a quick click on them (pressed and released between two
 // frames) runs the staged zone transition: the view turns to the stairs' view, the scene changes
-// to the attic (Warp_3), where the guardian starts talking, and the transition ends (the sample's
-// stairs have no movie). The attic must then look level, ahead (the zone's "Front" view), and stay
+// to the attic (Warp_3), the climb's movie plays, the transition ends and the guardian starts
+// talking. The attic must then look level, ahead (the zone's "Front" view), and stay
 // so; the level must not be reloaded under its scripts, so the log holds no missing-script line
 // from the click on.
 #include "core/Core.h"

@@ -1,33 +1,45 @@
-// The sample's story as far as it goes, in one game played with the mouse: the game application
-// starts in a process of its own on a copy of the sample data, its sound written by SDL's disk
-// audio driver to a file. The main menu plays its music; "new game" plays the intro's pictures
-// with a subtitle, then the hall, where a click on the fan makes it turn (two pictures of it
-// differ). The door leads to the workshop and the workshop to the desk, which shows its timed
-// message on this first visit; the key and the note are taken into the inventory (the note opens
-// the journal, which its back-to-game button closes; the held-object frame shows the last). The in-game menu saves the game on its save page (the thumbnail shows in
-// the slot); back in the game the player leaves the desk, goes back to the hall and up its stairs
-// to the attic, which shows a level view; the guardian proposes subjects and a click picks one,
-// the view staying still. The in-game menu leads to the main menu, whose "load" button opens the
-// load page: loading the save brings the desk back as it was (the key and the note held, no longer
-// drawn on it, the mushroom still there). The menu music is measured in the sound file: loud on
-// the menu, gone in the workshop and on the loaded desk. The main menu's "quit" ends the game.
+// The sample's story through a save, a load and a second new game, in one game played with the
+// mouse: the game application starts in a process of its own on a copy of the sample data, its
+// sound written by SDL's disk audio driver to a file. The main menu plays its music; "new game"
+// plays the intro's pictures with a subtitle, then the hall, where a click on the fan makes it
+// turn (two pictures of it differ); a can of the shooter is knocked down. The door leads to the
+// workshop and the workshop to the desk, which shows its timed message on this first visit; the
+// key and the note are taken into the inventory (the note opens the journal, which its
+// back-to-game button closes; the held-object frame shows the last). The in-game menu saves the
+// game on its save page (the thumbnail shows in the slot); back in the game the player leaves the
+// desk, goes back to the hall and up its stairs to the attic, which shows a level view; the
+// guardian proposes subjects, a click picks one, the view staying still, and after his answer the
+// other subjects are proposed again. With the list open, the in-game menu leads to the main menu,
+// whose "load" button opens the load page: loading the save brings the desk back as it was (the
+// key and the note held, no longer drawn on it, the mushroom still there) with no subject list
+// left from the attic. The workshop's "Menu" button opens the main menu over the workshop; its
+// "back" button returns to the workshop, and its "new game" starts a game as fresh as the first
+// one (the story's state, the visits, the inventory and the hand, the journal, the cans, the view
+// and the objects of the scenes as the first new game had them). The menu music is measured in
+// the sound file: loud on the menu, gone in the workshop and on the loaded desk. The main menu's
+// "quit" ends the game.
 //
-// ALDANE_E2E_SHOTS=<folder> keeps a PNG screenshot of each step there.
+// Every click is made where the thing is drawn (E2eSteps.h). ALDANE_E2E_SHOTS=<folder> keeps a PNG
+// screenshot of each checked step there.
 #include "core/Core.h"
 #include "display/DirectDrawSurface.h"
 #include "display/Input.h"
 #include "game/app/GameApp.h"
+#include "game/app/Journal.h"
 #include "game/app/Menus.h"
 #include "game/app/MusicManager.h"
+#include "game/atelier/AtelierInterface.h"
 #include "game/hud/GameInterface.h"
 #include "game/hud/GameWidgets.h"
+#include "game/inventory/CombiHistory.h"
+#include "game/inventory/IdeogramBook.h"
 #include "game/inventory/Inventory.h"
+#include "game/puzzles/DistribRegistry.h"
 #include "math3d/Frame.h"
 #include "movie/MovieItem.h"
 #include "movie/VmvMovie.h"
 #include "platform/input/InputEvents.h"
 #include "platform/sound/SoftMixer.h"
-#include "platform/system/Clock.h"
 #include "platform/system/Process.h"
 #include "scene/LstBoxItem.h"
 #include "scene/Page.h"
@@ -40,6 +52,7 @@
 #include "views/WarpItem.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
+#include "E2eSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -55,29 +68,26 @@
 
 namespace
 {
-constexpr double DRIVER_LIMIT_SECONDS = 120.0;
-constexpr int kWidth = 640, kHeight = 480;
-// The fan's hub on the screen when the hall is seen straight ahead, and the square around it.
-constexpr int kFanX = 542, kFanY = 184, kFanHalf = 34;
+constexpr double DRIVER_LIMIT_SECONDS = 280.0;
+constexpr uint32_t SETTLE_MS = 600;
 
-int g_step = 0;
-uint32_t g_mark = 0;
+using e2e::Fail;
+using e2e::Point;
+
+e2e::StepList g_run;
 int g_shots = 0;
 std::string g_users;
 std::string g_marksPath;
 std::string g_marks;
 
-using e2e::Fail;
-
 CCore* Core() { return CCore::PeekCore(); }
 
-CGameInterface* GamePage()
+CGameInterface* Hud()
 {
     CCore* core = Core();
     return core ? dynamic_cast<CGameInterface*>(core->GetMainInterface()) : nullptr;
 }
 
-// The main menu, once it is displayed.
 CMenuInterface* MainMenu()
 {
     CCore* core = Core();
@@ -85,20 +95,21 @@ CMenuInterface* MainMenu()
     return menu && menu->IsDisplayed() ? menu : nullptr;
 }
 
-std::string Scene()
+CAtelierInterface* Workshop()
 {
     CCore* core = Core();
-    const char* scene = core && core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
-    return scene ? scene : "";
+    return core ? dynamic_cast<CAtelierInterface*>(core->GetCurrentInterface()) : nullptr;
 }
 
-// The scene is on screen: the game's page current, no transition or video running.
+// The scene is on screen and the player has the mouse: the game's page current, nothing running
+// over it.
 bool InScene(const char* scene)
 {
     CCore* core = Core();
-    return Scene() == scene && core->GetCurrentInterface() == core->GetMainInterface() &&
-           !core->IsTransitionRunning() && !core->IsZoneTransition() && !core->IsVideoPlaying() &&
-           !core->IsDialogMode();
+    const char* name = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
+    return name && std::string(name) == scene && core->GetCurrentInterface() == core->GetMainInterface() &&
+           !core->GetOpenPage() && !core->IsTransitionRunning() && !core->IsZoneTransition() &&
+           !core->IsVideoPlaying() && !core->IsDialogMode();
 }
 
 // The menu object's page on screen, "" when none shows.
@@ -121,39 +132,14 @@ T* Item(const char* name)
     return item;
 }
 
-bool Waited(uint32_t ms) { return timeGetTime() - g_mark >= ms; }
-
-void Next()
-{
-    g_mark = timeGetTime();
-    ++g_step;
-}
-
-// Fails the run once a step has waited more than ms for what it waits on.
-void Within(uint32_t ms, const char* what)
-{
-    if (Waited(ms))
-        Fail(std::string("waited too long for ") + what);
-}
-
 // The back buffer as the last frame left it, kept as a numbered PNG when shots are asked for.
 std::vector<uint32_t> Shoot(const char* name)
 {
     std::vector<uint32_t> pixels = e2e::ReadBackBuffer();
     char numbered[64];
     std::snprintf(numbered, sizeof numbered, "story-%02d-%s", ++g_shots, name);
-    e2e::WriteShot(numbered, pixels, kWidth, kHeight);
+    e2e::WriteShot(numbered, pixels, GetBackBuffer().width, GetBackBuffer().height);
     return pixels;
-}
-
-// A screenshot taken once in a step that may pass several times before it moves on.
-int g_shotStep = -1;
-void ShootOnce(const char* name)
-{
-    if (g_shotStep == g_step)
-        return;
-    g_shotStep = g_step;
-    Shoot(name);
 }
 
 // Notes the mixer's frame count under a name, for the measure after the run.
@@ -163,71 +149,123 @@ void Mark(const char* name)
     test::WriteFile(g_marksPath, g_marks);
 }
 
-// A click of the left button at a point, over the driver's passes: the mouse goes there, the press
-// 150 ms later, the release 150 ms after the press; true once the button is up again. No step of
-// a click falls inside a transition, during which the game holds the mouse buttons as they were.
-int g_clickPhase = 0;
-bool ClickAt(int x, int y)
+e2e::StepList::Where MenuButton(const char* name)
 {
-    if (!Waited(150) || Core()->IsTransitionRunning())
-        return false;
-    g_mark = timeGetTime();
-    switch (g_clickPhase)
-    {
-    case 0:
-        e2e::MoveMouseTo(x, y);
-        break;
-    case 1: InjectMouseButton(0, true); break;
-    default:
-        InjectMouseButton(0, false);
-        g_clickPhase = 0;
+    return [name](Point& point) {
+        CWidget* widget =
+            MainMenu() && MainMenu()->GetMenuGroup() ? MainMenu()->GetMenuGroup()->FindByName(name) : nullptr;
+        if (!widget)
+            return false;
+        point = e2e::WidgetPoint(widget);
         return true;
-    }
-    ++g_clickPhase;
+    };
+}
+
+e2e::StepList::Where SceneItem(const char* name)
+{
+    return [name](Point& point) { return e2e::ScenePoint(name, point); };
+}
+
+// The widget of the current page whose name begins with the prefix.
+e2e::StepList::Where PageWidget(const char* prefix)
+{
+    return [prefix](Point& point) {
+        CInterface* page = Core()->GetCurrentInterface();
+        CWidget* widget = page ? e2e::FindWidgetByPrefix(page->GetRoot(), prefix) : nullptr;
+        if (!widget || !widget->m_bVisible)
+            return false;
+        point = e2e::WidgetPoint(widget);
+        return true;
+    };
+}
+
+// The game's menu button (its back-to-game button, bottom right), once it shows.
+e2e::StepList::Where GameButton()
+{
+    return [](Point& point) {
+        CWidget* button = Hud() ? Hud()->m_pBackToGame : nullptr;
+        if (!button || !button->m_bVisible)
+            return false;
+        point = e2e::WidgetPoint(button);
+        return true;
+    };
+}
+
+// The middle of the link of a link text item that leads to the card, once the item shows.
+bool LinkPoint(CLinkTextItem* list, int32_t card, Point& point)
+{
+    if (!list || !list->IsVisible())
+        return false;
+    for (const LinkRecord& link : list->m_Links)
+        if (link.cardIndex == card)
+        {
+            point = {int(list->GetX() * float(e2e::ScreenWidth()) + 0.5f) + (link.left + link.right) / 2,
+                     int(list->GetY() * float(e2e::ScreenHeight()) + 0.5f) + (link.top + link.bottom) / 2};
+            return true;
+        }
     return false;
 }
 
-// Whether a click may start or go on: once started, a click ends whatever its press changed.
-bool Ready(bool condition) { return g_clickPhase != 0 || condition; }
-
-// The centre of a link of a link text, by its card.
-bool ClickLink(const char* item, int card)
+// A link of a menu page, once that page shows.
+e2e::StepList::Where MenuLink(const char* page, const char* item, int32_t card)
 {
-    if (g_clickPhase != 0)
-        return ClickAt(0, 0);
-    auto* link = Item<CLinkTextItem>(item);
-    for (const LinkRecord& record : link->m_Links)
-        if (record.cardIndex == card)
-            return ClickAt(int(link->GetX() * kWidth + 0.5f) + (record.left + record.right) / 2,
-                           int(link->GetY() * kHeight + 0.5f) + (record.top + record.bottom) / 2);
-    Fail(std::string("no link ") + std::to_string(card) + " in " + item);
+    return [page, item, card](Point& point) {
+        return MenuPage() == page && LinkPoint(dynamic_cast<CLinkTextItem*>(Core()->FindItem(item)), card, point);
+    };
 }
 
-bool ClickWidget(const CWidget* widget)
+// The subject list's links in order, "" while it is not shown.
+std::string Subjects()
 {
-    if (g_clickPhase != 0)
-        return ClickAt(0, 0);
-    if (!widget)
-        Fail("no widget to click");
-    return ClickAt(int((widget->m_X + widget->m_W * 0.5f) * kWidth), int((widget->m_Y + widget->m_H * 0.5f) * kHeight));
+    CGameInterface* page = Hud();
+    if (!page->m_bMultipleChoiceShown || !page->m_pDialogue3 || !page->m_pDialogue3->m_bVisible)
+        return "";
+    auto* list = dynamic_cast<CLinkTextItem*>(page->m_pDialogue3->m_pItem);
+    std::string text;
+    for (const LinkRecord& link : list ? list->m_Links : std::vector<LinkRecord>())
+        text += (text.empty() ? "" : ", ") + link.text;
+    return text;
 }
 
-bool ClickMainMenu(const char* button)
+e2e::StepList::Where Subject(int32_t id)
 {
-    if (g_clickPhase != 0)
-        return ClickAt(0, 0);
-    if (!MainMenu() || !Waited(300))
+    return [id](Point& point) {
+        return !Subjects().empty() && LinkPoint(dynamic_cast<CLinkTextItem*>(Hud()->m_pDialogue3->m_pItem), id, point);
+    };
+}
+
+// Turns the view, the mouse at the screen's edge on that side, until the zone is in the still
+// part of the view; then the mouse rests in the middle and the view with it.
+void TurnTo(const char* zone, bool right)
+{
+    g_run.Add([zone, right] {
+        Point point;
+        if (e2e::ScenePoint(zone, point))
+        {
+            e2e::MoveMouseTo(e2e::ScreenWidth() / 2, e2e::ScreenHeight() / 2);
+            return true;
+        }
+        e2e::MoveMouseTo(right ? e2e::ScreenWidth() - 1 : 0, e2e::ScreenHeight() / 2);
+        if (g_run.Waited(e2e::HANG_MS))
+            Fail(std::string("the view never showed ") + zone);
         return false;
-    return ClickWidget(MainMenu()->GetMenuGroup()->FindByName(button));
+    });
+    g_run.Wait(SETTLE_MS);
 }
 
-// The game's menu button (the display's button at the bottom right), once it shows.
-bool ClickMenuButton()
+void GoThrough(const char* zone, const char* scene)
 {
-    CWidget* button = GamePage()->m_pBackToGame;
-    if (g_clickPhase == 0 && (!button || !button->m_bVisible))
-        return false;
-    return ClickWidget(button);
+    g_run.Click(zone, SceneItem(zone));
+    g_run.Until(scene, [scene] { return InScene(scene); });
+    g_run.Wait(SETTLE_MS);
+}
+
+void RightClick()
+{
+    g_run.Do([] { InjectMouseButton(1, true); });
+    g_run.Wait(150);
+    g_run.Do([] { InjectMouseButton(1, false); });
+    g_run.Wait(150);
 }
 
 // The save item's picture on a page: how many of its pixels are not the page's background, whose
@@ -235,70 +273,49 @@ bool ClickMenuButton()
 int ThumbnailPixels(const std::vector<uint32_t>& pixels, const char* item)
 {
     auto* thumb = Item<CSaveItem>(item);
-    const int left = int(thumb->GetX() * kWidth + 0.5f), top = int(thumb->GetY() * kHeight + 0.5f);
-    const int right = std::min(left + int(thumb->GetWidth() * kWidth), kWidth);
-    const int bottom = std::min(top + int(thumb->GetHeight() * kHeight), kHeight);
-    const uint32_t background = pixels[size_t(top - 4) * kWidth + size_t(left - 4)];
+    const int width = e2e::ScreenWidth(), height = e2e::ScreenHeight();
+    const int left = int(thumb->GetX() * float(width) + 0.5f), top = int(thumb->GetY() * float(height) + 0.5f);
+    const int right = std::min(left + int(thumb->GetWidth() * float(width)), width);
+    const int bottom = std::min(top + int(thumb->GetHeight() * float(height)), height);
+    const uint32_t background = pixels[size_t(top - 4) * size_t(width) + size_t(left - 4)];
     int count = 0;
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x)
-            count += pixels[size_t(y) * kWidth + size_t(x)] != background ? 1 : 0;
+            count += pixels[size_t(y) * size_t(width) + size_t(x)] != background ? 1 : 0;
     return count;
 }
 
-// The square around the fan's hub.
-std::vector<uint32_t> FanSquare(const std::vector<uint32_t>& pixels)
+// The pixels around the fan where it is drawn.
+std::vector<uint32_t> FanSquare(const std::vector<uint32_t>& pixels, const Point& hub)
 {
+    const int width = e2e::ScreenWidth(), half = width / 20;
     std::vector<uint32_t> square;
-    for (int y = kFanY - kFanHalf; y < kFanY + kFanHalf; ++y)
-        for (int x = kFanX - kFanHalf; x < kFanX + kFanHalf; ++x)
-            square.push_back(pixels[size_t(y) * kWidth + size_t(x)]);
+    for (int y = hub.y - half; y < hub.y + half; ++y)
+        for (int x = hub.x - half; x < hub.x + half; ++x)
+            square.push_back(pixels[size_t(y) * size_t(width) + size_t(x)]);
     return square;
-}
-
-// The desk's objects: the inventory object, a point on its picture and the box of the picture on
-// the screen (sample/views.cmake places them), and its main colour (tools/datatool/HudArt.cpp
-// draws them).
-struct DeskObject
-{
-    const char* object;
-    int x, y;
-    int left, top;
-    uint32_t colour;
-};
-const DeskObject kKey = {"Key", 135, 295, 110, 270, 0xE0B030};
-const DeskObject kNote = {"Note", 305, 295, 280, 270, 0xF4F0E0};
-const DeskObject kMushroom = {"Champignon", 475, 295, 450, 270, 0xD03020};
-
-// Whether the desk's picture shows the object: most of its colour in its box.
-bool Drawn(const std::vector<uint32_t>& pixels, const DeskObject& o)
-{
-    int count = 0;
-    for (int y = o.top; y < o.top + 80; ++y)
-        for (int x = o.left; x < o.left + 80; ++x)
-        {
-            const uint32_t p = pixels[size_t(y) * kWidth + size_t(x)];
-            bool near = true;
-            for (int s : {16, 8, 0})
-                near = near && std::abs(int(p >> s & 255) - int(o.colour >> s & 255)) <= 30;
-            count += near ? 1 : 0;
-        }
-    return count > 150;
 }
 
 const char* YesNo(bool yes) { return yes ? "yes" : "no"; }
 
-std::string DeskState(const std::vector<uint32_t>& pixels)
+// Whether the desk shows the object: its sprite warp answers the mouse where it is drawn.
+bool Drawn(const char* sprite)
 {
-    return std::string("key held ") + YesNo(HasObject("Key", true)) + ", drawn " + YesNo(Drawn(pixels, kKey)) +
-           "; note held " + YesNo(HasObject("Note", true)) + ", drawn " + YesNo(Drawn(pixels, kNote)) +
-           "; mushroom drawn " + YesNo(Drawn(pixels, kMushroom));
+    Point point;
+    return e2e::ScenePoint(sprite, point);
+}
+
+std::string DeskState()
+{
+    return std::string("key held ") + YesNo(HasObject("Key", true)) + ", drawn " + YesNo(Drawn("DeskKey")) +
+           "; note held " + YesNo(HasObject("Note", true)) + ", drawn " + YesNo(Drawn("DeskNote")) +
+           "; mushroom drawn " + YesNo(Drawn("DeskMushroom"));
 }
 
 // The message area's text, "<hidden>" when it is not shown.
 std::string ActiveText()
 {
-    CWidget* area = GamePage()->m_pActiveInfoArea;
+    CWidget* area = Hud()->m_pActiveInfoArea;
     if (!area || !area->m_bVisible || !area->m_pItem || area->m_pItem->GetKind() != KIND_TEXT)
         return "<hidden>";
     return static_cast<CTxtItem*>(area->m_pItem)->GetText();
@@ -307,18 +324,19 @@ std::string ActiveText()
 // Near-white pixels of the lowest quarter of the screen, where the message area lies.
 int CountMessagePixels(const std::vector<uint32_t>& pixels)
 {
+    const int width = e2e::ScreenWidth(), height = e2e::ScreenHeight();
     int count = 0;
-    for (int y = kHeight * 3 / 4; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
+    for (int y = height * 3 / 4; y < height; ++y)
+        for (int x = 0; x < width; ++x)
         {
-            const uint32_t p = pixels[size_t(y) * kWidth + size_t(x)];
+            const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
             count += (p >> 16 & 255) > 220 && (p >> 8 & 255) > 220 && (p & 255) > 220 ? 1 : 0;
         }
     return count;
 }
 
 // What the intro showed: its video, the pictures it went through, the subtitle found on screen
-// (its text and the light pixels below the movie).
+// (its text and the light pixels in the lower quarter of the screen).
 struct IntroSeen
 {
     std::string name;
@@ -328,8 +346,9 @@ struct IntroSeen
 };
 IntroSeen g_intro;
 
-void WatchIntro(CCore* core)
+void WatchIntro()
 {
+    CCore* core = Core();
     CMovieItem* video = core->IsVideoPlaying() ? core->GetVideo() : nullptr;
     if (!video || !video->GetMovie())
         return;
@@ -341,446 +360,324 @@ void WatchIntro(CCore* core)
     if (!g_intro.subtitle.empty() || !text || !text->IsVisible() ||
         text->GetText().find_first_not_of(' ') == std::string::npos)
         return;
-    const std::vector<uint32_t> shot = Shoot("intro");
-    int light = 0;
-    for (int y = 360; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-        {
-            const uint32_t p = shot[size_t(y) * kWidth + size_t(x)];
-            light += (p >> 16) > 200 && (p >> 8 & 255) > 200 && (p & 255) > 200 ? 1 : 0;
-        }
     g_intro.subtitle = text->GetText();
-    g_intro.subtitlePixels = light;
+    g_intro.subtitlePixels = CountMessagePixels(Shoot("intro"));
 }
 
+// The workshop's inventory in one line: the pile, the carried object, the objects of every tab.
+std::string Inventory()
+{
+    const CInventoryStore& store = GetInventory();
+    std::string text = "pile";
+    for (const CInventoryObject& arrival : store.m_Arrivals)
+        text += " " + arrival.m_Name;
+    text += "; carried " + (store.m_Carried.IsEmpty() ? std::string("nothing") : store.m_Carried.m_Name) + "; tabs";
+    for (const auto& tab : store.m_Tabs)
+        for (const auto& cell : tab)
+            if (!cell.second.IsEmpty())
+                text += " " + cell.second.m_Name;
+    return text;
+}
+
+// What a new game must start from, as one text: the story's state and the scenes' objects, the
+// inventory and the hand, the journal, the signs learned, the combinations made, the vending
+// machine's stocks, the shooter's cans and the view.
+std::string Fingerprint()
+{
+    CItem* held = Hud()->GetDraggedItem();
+    int known = 0;
+    for (int32_t i = 0; i < 22; ++i)
+        known += IsKnownIdeogram(i) ? 1 : 0;
+    const e2e::Heading view = e2e::CameraHeading();
+    char heading[64];
+    std::snprintf(heading, sizeof heading, "%.0f %.0f", std::fabs(view.yaw) < 0.5f ? 0.0f : view.yaw,
+                  std::fabs(view.pitch) < 0.5f ? 0.0f : view.pitch);
+    return "state " + e2e::Evaluate("GLOBAL.Describe(GameState)") + "\ninventory " + Inventory() + "\nheld " +
+           (held ? held->GetName() : std::string("nothing")) + "\njournal " +
+           std::to_string(GetJournal().entries.size()) + " entries\nideograms " + std::to_string(known) +
+           " known\ncombinations " + std::to_string(GetCombiHistory().size()) + "\nstocks " +
+           std::to_string(DistribGetObjectStock("Corde")) + " " + std::to_string(DistribGetObjectStock("Lampe")) +
+           " " + std::to_string(DistribGetObjectStock("Loupe")) + "\ncans down " + e2e::Evaluate("SHOOTER.count") +
+           "\ndesk objects ignored " + e2e::Evaluate("IsIgnoredItem('DeskKey')") + " " +
+           e2e::Evaluate("IsIgnoredItem('DeskNote')") + "\nview " + heading;
+}
+
+std::string g_firstGame;
+Point g_fan;
 std::vector<uint32_t> g_fanStill;
 std::set<std::vector<uint32_t>> g_fanTurning;
-int g_linkX = 0, g_linkY = 0, g_linkMouseX = 0, g_linkMouseY = 0;
 CQuaternion g_viewAtLink;
-uint32_t g_lastSpoken = 0;
+int g_linkMouseX = 0, g_linkMouseY = 0;
 
-void Drive(CTimedTask*)
+void Script()
 {
-    CCore* core = Core();
-    if (!core || !GamePage())
-        return;
-    switch (g_step)
-    {
-    case 0:
-    {
-        // The main menu is up and its music has faded in.
-        auto* game = dynamic_cast<CGameApp*>(core);
-        CMusicManager* music = game ? game->GetMusicManager() : nullptr;
-        if (!MainMenu() || !music || !music->IsMusicPlaying())
-        {
-            g_mark = timeGetTime();
-            return;
-        }
-        if (!Waited(3000))
-            return;
-        e2e::MoveMouseTo(600, 20);
+    // The main menu and its music.
+    g_run.Until("the main menu and its music", [] {
+        CMusicManager* music = static_cast<CGameApp*>(Core())->GetMusicManager();
+        return MainMenu() && music && music->GetState() == 2;
+    });
+    g_run.Wait(3000);
+    g_run.Do([] {
+        e2e::MoveMouseTo(e2e::ScreenWidth() - 40, 20);
         Mark("menu");
-        Next();
-        break;
-    }
-    case 1:
-        if (!Waited(3000))
-            return;
+    });
+    g_run.Wait(3000);
+    g_run.Do([] {
         Mark("menu-end");
         Shoot("menu");
         std::fprintf(stderr, "main menu with its music\n");
-        Next();
-        break;
-    case 2:
-        if (!ClickMainMenu("NewGame"))
-            return;
-        Next();
-        break;
-    case 3:
-        // The intro, then the hall.
-        WatchIntro(core);
-        if (!InScene("Warp_1"))
-            return Within(30000, "the hall");
+    });
+
+    // A new game: the intro, then the hall.
+    g_run.Click("the new game button", MenuButton("NewGame"));
+    g_run.Until("the hall", [] {
+        WatchIntro();
+        return InScene("Warp_1");
+    }, 60000);
+    g_run.Wait(SETTLE_MS);
+    g_run.Do([] {
         std::fprintf(stderr, "intro %s: %s pictures, subtitle \"%s\" %s\n", g_intro.name.c_str(),
                      g_intro.pictures >= 20 ? "its" : "too few", g_intro.subtitle.c_str(),
                      g_intro.subtitlePixels > 100 ? "on screen" : "missing");
-        e2e::MoveMouseTo(kFanX, kFanY);
-        Next();
-        break;
-    case 4:
-        if (!Waited(500))
-            return;
-        g_fanStill = FanSquare(Shoot("hall"));
-        Next();
-        break;
-    case 5:
-        if (!ClickAt(kFanX, kFanY))
-            return;
-        Next();
-        break;
-    case 6:
-    {
-        // Two pictures of the turning fan that differ from each other.
+        g_firstGame = Fingerprint();
+    });
+
+    // The fan, ahead on the right: still, then turning once clicked.
+    g_run.MoveTo("the fan", [](Point& point) {
+        if (!e2e::ScenePoint("Fan", point))
+            return false;
+        g_fan = point;
+        return true;
+    });
+    g_run.Wait(500);
+    g_run.Do([] { g_fanStill = FanSquare(Shoot("hall"), g_fan); });
+    g_run.Click("the fan", [](Point& point) {
+        point = g_fan;
+        return true;
+    });
+    g_run.Until("the fan to turn", [] {
         const std::vector<uint32_t> pixels = e2e::ReadBackBuffer();
-        const std::vector<uint32_t> fan = FanSquare(pixels);
+        const std::vector<uint32_t> fan = FanSquare(pixels, g_fan);
         if (fan != g_fanStill && g_fanTurning.insert(fan).second && g_fanTurning.size() <= 2)
             Shoot("fan-turning");
-        if (g_fanTurning.size() < 2)
-            return Within(5000, "the fan to turn");
+        return g_fanTurning.size() >= 2;
+    });
+    g_run.Do([] {
         std::fprintf(stderr, "the fan turns: two pictures that differ\n");
-        Next();
-        break;
-    }
-    case 7:
-        // Through the door ahead.
-        if (!ClickAt(320, 240))
-            return;
-        Next();
-        break;
-    case 8:
-        if (!InScene("Warp_2"))
-            return Within(10000, "the workshop");
+        // A can of the shooter knocked down, as a hit does.
+        e2e::RunOrFail("WARP_1.CanHit('Ca1')");
+    });
+
+    // Through the door ahead, to the workshop, and to its desk.
+    GoThrough("ToWarp2", "Warp_2");
+    g_run.Do([] {
         Mark("workshop");
         Shoot("workshop");
         std::fprintf(stderr, "in the workshop\n");
-        Next();
-        break;
-    case 9:
-        if (!Waited(3000))
-            return;
-        Mark("workshop-end");
-        Next();
-        break;
-    case 10:
-        // The desk ahead, below the horizon.
-        if (!ClickAt(320, 420))
-            return;
-        Next();
-        break;
-    case 11:
-        if (!InScene("Desk"))
-            return Within(10000, "the desk");
-        // Off the band back to the workshop.
-        e2e::MoveMouseTo(40, 200);
-        Next();
-        break;
-    case 12:
-    {
-        if (!Waited(300))
-            return;
+    });
+    g_run.Wait(3000);
+    g_run.Do([] { Mark("workshop-end"); });
+    g_run.Click("the desk", SceneItem("ToDesk"));
+    g_run.Until("the desk", [] { return InScene("Desk"); });
+    g_run.Wait(300);
+    g_run.Do([] {
         const std::vector<uint32_t> shot = Shoot("desk-message");
         std::fprintf(stderr, "desk message: %s, %s\n", ActiveText().c_str(),
                      CountMessagePixels(shot) > 100 ? "on screen" : "not on screen");
-        Next();
-        break;
-    }
-    case 13:
-        if (!ClickAt(kKey.x, kKey.y))
-            return;
-        Next();
-        break;
-    case 14:
-        if (!Ready(HasObject(kKey.object, true)) || !ClickAt(kNote.x, kNote.y))
-            return;
-        Next();
-        break;
-    case 15:
-    {
-        if (!HasObject(kNote.object, true))
-            return Within(3000, "the note");
-        // The note opens the journal over the desk; its back-to-game button closes it.
-        static bool journalClosed = false;
-        const bool journalOpen = Core()->GetCurrentInterface() != GamePage();
-        if (!journalClosed)
-        {
-            if (g_clickPhase == 0 && !journalOpen)
-                return Within(3000, "the journal");
-            journalClosed = ClickWidget(GamePage()->m_pBackToGame);
-            return;
-        }
-        if (journalOpen)
-            return Within(3000, "the journal to close");
-        e2e::MoveMouseTo(40, 200);
-        Next();
-        break;
-    }
-    case 16:
-    {
-        if (!Waited(300))
-            return;
-        CGameInterface* page = GamePage();
+    });
+    g_run.Click("the key", SceneItem("DeskKey"));
+    g_run.Until("the key taken", [] { return HasObject("Key", true); });
+    g_run.Click("the note", SceneItem("DeskNote"));
+    // The note opens the journal over the desk; its back-to-game button closes it.
+    g_run.Until("the journal", [] { return HasObject("Note", true) && Core()->GetCurrentInterface() != Hud(); });
+    g_run.Wait(SETTLE_MS);
+    g_run.Click("the journal's back button", GameButton());
+    g_run.Until("the desk again", [] { return InScene("Desk"); });
+    g_run.Wait(300);
+    g_run.Do([] {
+        CGameInterface* page = Hud();
         CItem* held = page->m_pInHand && page->m_pInHand->m_bVisible ? page->m_pInHand->GetObject() : nullptr;
-        const std::vector<uint32_t> shot = Shoot("desk-taken");
+        Shoot("desk-taken");
         std::fprintf(stderr, "taken, in hand: %s; %s\n", held ? held->GetName().c_str() : "nothing",
-                     DeskState(shot).c_str());
-        Next();
-        break;
-    }
-    case 17:
-        if (!ClickMenuButton())
-            return;
-        Next();
-        break;
-    case 18:
-        if (!Ready(MenuPage() == "Game" && Waited(300)))
-            return;
-        ShootOnce("game-menu");
-        if (!ClickLink("GameLinks", 2))
-            return;
-        Next();
-        break;
-    case 19:
-        if (!Ready(MenuPage() == "Save" && Waited(300)) || !ClickLink("SaveLinks", 1))
-            return;
-        Next();
-        break;
-    case 20:
-    {
+                     DeskState().c_str());
+    });
+
+    // Saved from the in-game menu.
+    g_run.Click("the game's menu button", GameButton());
+    g_run.Until("the in-game menu", [] { return MenuPage() == "Game"; });
+    g_run.Wait(300);
+    g_run.Do([] { Shoot("game-menu"); });
+    g_run.Click("the save link", MenuLink("Game", "GameLinks", 2));
+    g_run.Until("the save page", [] { return MenuPage() == "Save"; });
+    g_run.Wait(300);
+    g_run.Click("the new slot", MenuLink("Save", "SaveLinks", 1));
+    g_run.Until("the save", [] {
         auto* list = Item<CLstBoxItem>("SaveList");
-        if (!test::Exists(g_users + "/Profile1/Save.001") || list->GetCount() != 2 ||
-            !core->GetSaveManager()->IsThumbnailLoaded() || !Waited(300))
-            return Within(5000, "the save");
+        return test::Exists(g_users + "/Profile1/Save.001") && list->GetCount() == 2 &&
+               Core()->GetSaveManager()->IsThumbnailLoaded();
+    });
+    g_run.Wait(300);
+    g_run.Do([] {
+        auto* list = Item<CLstBoxItem>("SaveList");
         const std::vector<uint32_t> shot = Shoot("save-page");
         std::fprintf(stderr, "saved: %s, thumbnail %s\n", std::string(list->GetLine(0)).substr(0, 9).c_str(),
                      ThumbnailPixels(shot, "SaveThumb") > 20000 ? "shown" : "missing");
-        Next();
-        break;
-    }
-    case 21:
-        if (!ClickLink("SaveLinks", 2))
-            return;
-        Next();
-        break;
-    case 22:
-        if (!Ready(MenuPage() == "Game") || !ClickLink("GameLinks", 1))
-            return;
-        Next();
-        break;
-    case 23:
-        // Off the desk by its band, back to the workshop.
-        if (!Ready(InScene("Desk") && Waited(300)) || !ClickAt(320, 450))
-            return;
-        Next();
-        break;
-    case 24:
-        if (!InScene("Warp_2"))
-            return Within(10000, "the workshop again");
-        // To the left edge: the view turns to the door back to the hall.
-        e2e::MoveMouseTo(0, 240);
-        Next();
-        break;
-    case 25:
-        if (e2e::CameraHeading().yaw > -87.0f)
-            return Within(10000, "the view to turn to the door");
-        e2e::MoveMouseTo(320, 240);
-        Next();
-        break;
-    case 26:
-        if (!Ready(Waited(300)) || !ClickAt(320, 240))
-            return;
-        Next();
-        break;
-    case 27:
-        if (!InScene("Warp_1"))
-            return Within(10000, "the hall again");
-        // To the right edge: the view turns to the stairs.
-        e2e::MoveMouseTo(639, 240);
-        Next();
-        break;
-    case 28:
-        if (e2e::CameraHeading().yaw < 87.0f)
-            return Within(10000, "the view to turn to the stairs");
-        e2e::MoveMouseTo(320, 240);
-        Next();
-        break;
-    case 29:
-        if (!Ready(Waited(300)) || !ClickAt(320, 240))
-            return;
-        Next();
-        break;
-    case 30:
-    {
-        if (!InScene("Warp_3"))
-            return Within(10000, "the attic");
-        if (!Waited(300))
-            return;
+    });
+    g_run.Click("the save page's way back", MenuLink("Save", "SaveLinks", 2));
+    g_run.Click("the way back to the game", MenuLink("Game", "GameLinks", 1));
+    g_run.Until("the desk after the save", [] { return InScene("Desk"); });
+    g_run.Wait(300);
+
+    // Off the desk by its band, back to the hall and up the stairs to the attic.
+    GoThrough("Leave", "Warp_2");
+    TurnTo("ToWarp1", false);
+    GoThrough("ToWarp1", "Warp_1");
+    TurnTo("ToWarp3", true);
+    g_run.Click("the stairs", SceneItem("ToWarp3"));
+    g_run.Until("the attic", [] {
+        CCore* core = Core();
+        return core->IsCurLevel() && std::string(core->GetCurSceneName()) == "Warp_3" && !core->IsZoneTransition() &&
+               !core->IsVideoPlaying() && !core->IsTransitionRunning();
+    });
+    g_run.Wait(300);
+    g_run.Do([] {
         const e2e::Heading h = e2e::CameraHeading();
         const bool level = std::fabs(h.yaw) < 1.0f && std::fabs(h.pitch) < 1.0f && std::fabs(h.roll) < 1.0f;
         Shoot("attic");
         std::fprintf(stderr, "attic: %s\n", level ? "level, ahead" : "askew");
         if (!level)
             std::fprintf(stderr, "yaw %.1f, pitch %.1f, roll %.1f\n", h.yaw, h.pitch, h.roll);
-        Next();
-        break;
-    }
-    case 31:
-    {
-        // The guardian's greeting ends, then the subjects are proposed as links.
-        CGameInterface* page = GamePage();
-        if (!page->m_bMultipleChoiceShown)
-        {
-            Within(20000, "the subjects");
-            return;
-        }
-        // The list is placed on the screen once a frame has drawn it.
-        static uint32_t shownAt = 0;
-        if (shownAt == 0)
-            shownAt = timeGetTime();
-        if (timeGetTime() - shownAt < 300)
-            return;
-        auto* list = page->m_pDialogue3 ? dynamic_cast<CLinkTextItem*>(page->m_pDialogue3->m_pItem) : nullptr;
-        if (!list || list->m_Links.empty() || !page->m_pDialogue3->m_bVisible)
-            Fail("no subject list");
-        const LinkRecord& first = list->m_Links[0];
-        g_linkX = int(list->GetX() * kWidth + 0.5f) + (first.left + first.right) / 2;
-        g_linkY = int(list->GetY() * kHeight + 0.5f) + (first.top + first.bottom) / 2;
-        e2e::MoveMouseTo(g_linkX, g_linkY);
-        std::fprintf(stderr, "subjects shown, first: %s\n", first.text.c_str());
-        Next();
-        break;
-    }
-    case 32:
-        if (!Waited(300))
-            return;
+    });
+
+    // The guardian's greeting ends, then the subjects are proposed as links; one is picked.
+    g_run.Until("the subjects", [] { return !Subjects().empty(); });
+    g_run.Wait(300);
+    g_run.MoveTo("the first subject", Subject(5110));
+    g_run.Wait(300);
+    g_run.Do([] {
         Shoot("subjects");
-        Next();
-        break;
-    case 33:
-        if (!ClickAt(g_linkX, g_linkY))
-            return;
-        Next();
-        break;
-    case 34:
-        if (e2e::Evaluate("GameState.askedAbout") != "5110")
-            return Within(5000, "the subject to be picked");
+        std::fprintf(stderr, "subjects shown: %s\n", Subjects().c_str());
+    });
+    g_run.Click("the first subject", Subject(5110));
+    g_run.Until("the subject to be picked", [] { return e2e::Evaluate("GameState.askedAbout") == "5110"; });
+    g_run.Do([] {
         CWarpItem::GetViewFrame().GetOrientation(g_viewAtLink, RootFrame);
         g_linkMouseX = MouseX;
         g_linkMouseY = MouseY;
-        g_lastSpoken = 0;
-        Next();
-        break;
-    case 35:
-    {
-        // The subject's line spoken and the dialogue ended: the mouse stays where it was and the
-        // view does not turn.
-        if (GamePage()->IsDialogPlaying())
-        {
-            g_lastSpoken = timeGetTime();
-            return Within(15000, "the subject's line to end");
-        }
-        if (g_lastSpoken == 0 || timeGetTime() - g_lastSpoken < 500)
-            return Within(15000, "the subject's line");
+    });
+    // The subject's line spoken, the mouse where it was and the view still; the others proposed.
+    g_run.Until("the subject's line", [] { return Hud()->IsDialogPlaying(); });
+    g_run.Until("the subjects again", [] { return !Hud()->IsDialogPlaying() && !Subjects().empty(); });
+    g_run.Wait(300);
+    g_run.Do([] {
         CQuaternion view;
         CWarpItem::GetViewFrame().GetOrientation(view, RootFrame);
         const bool still = view.x == g_viewAtLink.x && view.y == g_viewAtLink.y && view.z == g_viewAtLink.z &&
                            view.w == g_viewAtLink.w;
-        Shoot("subject-picked");
-        std::fprintf(stderr, "subject %s picked: mouse %s, view %s\n", e2e::Evaluate("GameState.askedAbout").c_str(),
-                     MouseX == g_linkMouseX && MouseY == g_linkMouseY ? "kept" : "moved", still ? "still" : "turning");
-        Next();
-        break;
-    }
-    case 36:
-        if (!ClickMenuButton())
-            return;
-        Next();
-        break;
-    case 37:
-        if (!Ready(MenuPage() == "Game") || !ClickLink("GameLinks", 7))
-            return;
-        Next();
-        break;
-    case 38:
-        if (!MainMenu() || core->IsCurLevel())
-            return Within(10000, "the main menu");
-        Next();
-        break;
-    case 39:
-        if (!ClickMainMenu("Load"))
-            return;
-        Next();
-        break;
-    case 40:
-    {
-        if (MenuPage() != "Load" || !core->GetSaveManager()->IsThumbnailLoaded() || !Waited(300))
-            return Within(5000, "the load page");
+        Shoot("subjects-again");
+        std::fprintf(stderr, "subject %s picked: mouse %s, view %s; then %s\n",
+                     e2e::Evaluate("GameState.askedAbout").c_str(),
+                     MouseX == g_linkMouseX && MouseY == g_linkMouseY ? "kept" : "moved", still ? "still" : "turning",
+                     Subjects().c_str());
+    });
+
+    // The list left open, the main menu, and the save loaded.
+    g_run.Click("the game's menu button", GameButton());
+    g_run.Until("the in-game menu", [] { return MenuPage() == "Game"; });
+    g_run.Wait(300);
+    g_run.Click("the main menu link", MenuLink("Game", "GameLinks", 7));
+    g_run.Until("the main menu", [] { return MainMenu() && !Core()->IsCurLevel(); });
+    g_run.Wait(300);
+    g_run.Click("the load button", MenuButton("Load"));
+    g_run.Until("the load page", [] { return MenuPage() == "Load" && Core()->GetSaveManager()->IsThumbnailLoaded(); });
+    g_run.Wait(300);
+    g_run.Do([] {
         auto* list = Item<CLstBoxItem>("LoadList");
         const std::vector<uint32_t> shot = Shoot("load-page");
         std::fprintf(stderr, "load page: %d line(s), %s, thumbnail %s\n", list->GetCount(),
                      std::string(list->GetLine(0)).substr(0, 9).c_str(),
                      ThumbnailPixels(shot, "LoadThumb") > 20000 ? "shown" : "missing");
-        Next();
-        break;
-    }
-    case 41:
-        if (!ClickLink("LoadLinks", 1))
-            return;
-        Next();
-        break;
-    case 42:
-        if (!InScene("Desk"))
-            return Within(10000, "the loaded desk");
-        e2e::MoveMouseTo(40, 200);
-        Next();
-        break;
-    case 43:
-    {
-        if (!Waited(500))
-            return;
-        const std::vector<uint32_t> shot = Shoot("loaded-desk");
-        std::fprintf(stderr, "loaded on the desk: %s\n", DeskState(shot).c_str());
-        Next();
-        break;
-    }
-    case 44:
-        // Past the menu music's fade-out (2 s) with a margin.
-        if (!Waited(2500))
-            return;
-        Mark("loaded");
-        Next();
-        break;
-    case 45:
-        if (!Waited(3000))
-            return;
-        Mark("loaded-end");
-        Next();
-        break;
-    case 46:
-        if (!ClickMenuButton())
-            return;
-        Next();
-        break;
-    case 47:
-        if (!Ready(MenuPage() == "Game") || !ClickLink("GameLinks", 7))
-            return;
-        Next();
-        break;
-    case 48:
-        if (!Ready(MainMenu() && !core->IsCurLevel()))
-            return Within(10000, "the main menu again");
-        if (g_clickPhase == 0 && Waited(300))
-            ShootOnce("main-menu-to-quit");
-        if (!ClickMainMenu("Quit"))
-            return;
-        std::fprintf(stderr, "quit\n");
-        Next();
-        break;
-    default: break;
-    }
+    });
+    g_run.Click("the load link", MenuLink("Load", "LoadLinks", 1));
+    g_run.Until("the loaded desk", [] { return InScene("Desk"); });
+    g_run.Wait(500);
+    g_run.Do([] {
+        Shoot("loaded-desk");
+        std::fprintf(stderr, "loaded on the desk: %s; subjects %s, dialogue %s\n", DeskState().c_str(),
+                     Subjects().empty() ? "gone" : Subjects().c_str(), Hud()->IsDialogPlaying() ? "playing" : "over");
+    });
+    // Past the menu music's fade-out (2 s) with a margin.
+    g_run.Wait(2500);
+    g_run.Do([] { Mark("loaded"); });
+    g_run.Wait(3000);
+    g_run.Do([] { Mark("loaded-end"); });
+
+    // The workshop's menu: the main menu over the workshop, and back.
+    g_run.Do([] { e2e::MoveMouseTo(e2e::ScreenWidth() / 2, e2e::ScreenHeight() / 3); });
+    RightClick();
+    g_run.Until("the workshop", [] { return Workshop() && Workshop()->m_bReady; });
+    g_run.Wait(SETTLE_MS);
+    g_run.Click("the workshop's menu button", PageWidget("Menu"));
+    g_run.Until("the main menu over the workshop", [] { return MainMenu() != nullptr; });
+    g_run.Wait(300);
+    g_run.Do([] {
+        Shoot("menu-over-workshop");
+        std::fprintf(stderr, "the workshop's menu: the main menu, %s\n",
+                     MainMenu()->GetMenuGroup()->FindByName("Back") ? "with its way back" : "no way back");
+    });
+    g_run.Click("the menu's back button", MenuButton("Back"));
+    g_run.Until("the workshop again", [] { return Workshop() && Workshop()->m_bReady; });
+    g_run.Wait(SETTLE_MS);
+    g_run.Do([] {
+        Shoot("workshop-again");
+        std::fprintf(stderr, "back in the workshop: %s\n", Inventory().c_str());
+    });
+
+    // A new game from there: the intro with no screen over it, then a game as fresh as the first.
+    g_run.Click("the workshop's menu button", PageWidget("Menu"));
+    g_run.Until("the main menu over the workshop", [] { return MainMenu() != nullptr; });
+    g_run.Wait(300);
+    g_run.Click("the new game button", MenuButton("NewGame"));
+    g_run.Until("the intro", [] { return Core()->IsVideoPlaying(); });
+    g_run.Do([] {
+        std::fprintf(stderr, "the second intro: %s\n",
+                     Core()->GetOpenPage() || Core()->GetCurrentInterface() != Hud() ? "a screen over it" : "alone");
+    });
+    g_run.Until("the hall of the new game", [] { return InScene("Warp_1"); }, 60000);
+    g_run.Wait(SETTLE_MS);
+    g_run.Do([] {
+        Shoot("new-game-hall");
+        const std::string fresh = Fingerprint();
+        std::fprintf(stderr, "the new game: %s\n", fresh == g_firstGame ? "as fresh as the first"
+                                                                         : (fresh + "\nfor\n" + g_firstGame).c_str());
+    });
+
+    // Quit from the main menu.
+    g_run.Click("the game's menu button", GameButton());
+    g_run.Click("the main menu link", MenuLink("Game", "GameLinks", 7));
+    g_run.Until("the main menu", [] { return MainMenu() && !Core()->IsCurLevel(); });
+    g_run.Wait(300);
+    g_run.Do([] { std::fprintf(stderr, "quit\n"); });
+    g_run.Click("the quit button", MenuButton("Quit"));
 }
 
-constexpr int DONE = 49;
+void Drive(CTimedTask*)
+{
+    if (Core() && Hud())
+        g_run.Drive();
+}
 
 [[noreturn]] void RunGame(const std::string& soundFile)
 {
     // The mixer's output goes to the file, in real time.
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", soundFile.c_str(), 1);
-    e2e::RunGameApp({{"story e2e failed", &g_step, DONE, &Drive, DRIVER_LIMIT_SECONDS}});
+    Script();
+    e2e::RunGameApp({{"story e2e failed", g_run.StepNumber(), g_run.LastStep(), &Drive, DRIVER_LIMIT_SECONDS}});
 }
 } // namespace
 
-TEST(EndToEnd, TheStoryPlaysFromTheMenuToTheAtticAndBackThroughASave)
+TEST(EndToEnd, TheStoryPlaysFromTheMenuToTheAtticBackThroughASaveAndAgainAsANewGame)
 {
     const char* sample = std::getenv("ALDANE_DATA_DIR");
     ASSERT_NE(sample, nullptr);
@@ -799,10 +696,17 @@ TEST(EndToEnd, TheStoryPlaysFromTheMenuToTheAtticAndBackThroughASave)
                 "taken, in hand: Note; key held yes, drawn no; note held yes, drawn no; mushroom drawn yes\n"
                 "saved: Le bureau, thumbnail shown\n"
                 "attic: level, ahead\n"
-                "subjects shown, first: Demander pour la porte\n"
-                "subject 5110 picked: mouse kept, view still\n"
+                "subjects shown: Demander pour la porte, Demander pour le champignon, Demander ce que veut dire le "
+                "signe, Au revoir\n"
+                "subject 5110 picked: mouse kept, view still; then Demander pour le champignon, Demander ce que veut "
+                "dire le signe, Au revoir\n"
                 "load page: 1 line\\(s\\), Le bureau, thumbnail shown\n"
-                "loaded on the desk: key held yes, drawn no; note held yes, drawn no; mushroom drawn yes\n"
+                "loaded on the desk: key held yes, drawn no; note held yes, drawn no; mushroom drawn yes; subjects "
+                "gone, dialogue over\n"
+                "the workshop's menu: the main menu, with its way back\n"
+                "back in the workshop: [^\n]*Key[^\n]*\n"
+                "the second intro: alone\n"
+                "the new game: as fresh as the first\n"
                 "quit\n"
                 "ended");
     SetProgramPath("");

@@ -326,3 +326,19 @@ TEST_F(GameCommands, JournalEntriesAndPagesOnTheJournalPageOnly)
     EXPECT_EQ(GetJournal().currentPage, 1);
     EXPECT_EQ(GetJournal().pageCount, 1);
 }
+
+TEST(GameCommandArguments, UnescapeArgsTurnsEveryDollarIntoABlank)
+{
+    const struct
+    {
+        const char* in;
+        const char* out;
+    } cases[] = {{"Play$the$$song", "Play the  song"}, {"$", " "}, {"none", "none"}, {"", ""}};
+    for (const auto& c : cases)
+    {
+        std::string text = c.in;
+        CGameApp::UnescapeArgs(text.data());
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+    CGameApp::UnescapeArgs(nullptr);
+}

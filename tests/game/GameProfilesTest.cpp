@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -150,4 +151,27 @@ TEST_F(GameProfiles, WriteFailuresAreReported)
     capture.Clear();
     EXPECT_FALSE(game->WriteProfileKey("Locked", "nAvatar", "2"));
     EXPECT_NE(capture.Text().find("Erreur( CGameApp \\ WriteProfileKey )"), std::string::npos) << capture.Text();
+}
+
+TEST_F(GameProfiles, TheSearchListsEveryEntryOfUsersWithoutItsExtension)
+{
+    std::string name = "kept";
+    // No search started: nothing to give.
+    EXPECT_FALSE(game->FindNextProfile(name));
+    ASSERT_TRUE(game->CreateProfile("Marie"));
+    test::WriteFile(dir / "Users/notes.txt", "");
+    test::MakeDirs(dir / "Users/old.save.d");
+    std::vector<std::string> found;
+    for (bool more = game->FindFirstProfile(name); more; more = game->FindNextProfile(name))
+        found.push_back(name);
+    EXPECT_EQ(found, (std::vector<std::string>{"Marie", "Profile1", "notes", "old.save"}));
+    EXPECT_FALSE(game->FindNextProfile(name));
+    // A search starts again from the first entry; without "Users" it finds nothing.
+    ASSERT_TRUE(game->FindFirstProfile(name));
+    EXPECT_EQ(name, "Marie");
+    std::filesystem::remove_all(dir / "Users");
+    name = "kept";
+    EXPECT_FALSE(game->FindFirstProfile(name));
+    EXPECT_FALSE(game->FindNextProfile(name));
+    EXPECT_EQ(name, "kept");
 }

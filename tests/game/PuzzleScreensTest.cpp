@@ -14,6 +14,7 @@
 #include "game/puzzles/Robinet.h"
 #include "game/puzzles/ZoomPages.h"
 #include "platform/system/Random.h"
+#include "resources/StringManager.h"
 #include "scene/JpegItem.h"
 #include "scene/SprItem.h"
 #include "scene/TxtItem.h"
@@ -506,6 +507,7 @@ TEST_F(PuzzleScreens, TheKeypadsExpectedAnswerFollowsItsVariant)
 
 TEST_F(PuzzleScreens, TheKeypadsButtonsBuildBase20Digits)
 {
+    ResetIdeogramBook();
     ASSERT_NE(Open("ClavierNumerique"), nullptr);
     auto* page = dynamic_cast<CClavierNumeriqueInterface*>(game->GetCurrentInterface());
     ASSERT_NE(page, nullptr);
@@ -514,14 +516,31 @@ TEST_F(PuzzleScreens, TheKeypadsButtonsBuildBase20Digits)
         const char* button;
         int32_t units, twenties;
         const char* sound; // the sound event it sends
+        bool taught;       // ideogram 7 known after it
+        int32_t info;      // the text on the info line after it; 0 when not looked at
     };
     const Press presses[] = {
-        {"BAR", 5, 0, "P_ButtonClick"},   {"BAR", 10, 0, "P_ButtonClick"}, {"BAR", 15, 0, "P_ButtonClick"},
-        {"BAR", 15, 0, "P_Echec"},        {"POINT", 16, 0, "P_ButtonClick"}, {"ENTER", 0, 0, "P_ButtonClick"},
-        {"POINT", 1, 0, "P_ButtonClick"}, {"POINT", 2, 0, "P_ButtonClick"}, {"POINT", 3, 0, "P_ButtonClick"},
-        {"POINT", 4, 0, "P_ButtonClick"}, {"POINT", 4, 0, "P_Echec"},        {"BAR", 9, 0, "P_ButtonClick"},
-        {"ANSWER(0)", 9, 0, nullptr},     {"POINT", 9, 1, "P_ButtonClick"}, {"BAR", 9, 6, "P_ButtonClick"},
-        {"ANSWER(1)", 9, 6, nullptr},     {"POINT", 9, 6, "P_Echec"},
+        {"ENTER", 0, 0, "P_ButtonClick", false, 2084}, // both digits 0: nothing to teach
+        {"BAR", 5, 0, "P_ButtonClick", false, 0},
+        {"BAR", 10, 0, "P_ButtonClick", false, 0},
+        {"BAR", 15, 0, "P_ButtonClick", false, 0},
+        {"BAR", 15, 0, "P_Echec", false, 0},
+        {"POINT", 16, 0, "P_ButtonClick", false, 0},
+        {"ENTER", 0, 0, "P_ButtonClick", true, 2036}, // a digit set: the ideogram is taught
+        {"POINT", 1, 0, "P_ButtonClick", true, 0},
+        {"POINT", 2, 0, "P_ButtonClick", true, 0},
+        {"ENTER", 0, 0, "P_ButtonClick", true, 2084}, // taught once only
+        {"POINT", 1, 0, "P_ButtonClick", true, 0},
+        {"POINT", 2, 0, "P_ButtonClick", true, 0},
+        {"POINT", 3, 0, "P_ButtonClick", true, 0},
+        {"POINT", 4, 0, "P_ButtonClick", true, 0},
+        {"POINT", 4, 0, "P_Echec", true, 0},
+        {"BAR", 9, 0, "P_ButtonClick", true, 0},
+        {"ANSWER(0)", 9, 0, nullptr, true, 0},
+        {"POINT", 9, 1, "P_ButtonClick", true, 0},
+        {"BAR", 9, 6, "P_ButtonClick", true, 0},
+        {"ANSWER(1)", 9, 6, nullptr, true, 0},
+        {"POINT", 9, 6, "P_Echec", true, 0},
     };
     TakeLog("HUD_LOG");
     for (const Press& p : presses)
@@ -535,6 +554,13 @@ TEST_F(PuzzleScreens, TheKeypadsButtonsBuildBase20Digits)
             EXPECT_NE(log.find(std::string(p.sound) + ":SoundEvent:0;"), std::string::npos) << log;
         else
             EXPECT_EQ(log.find("SoundEvent"), std::string::npos) << log;
+        EXPECT_EQ(IsKnownIdeogram(7), p.taught);
+        if (p.info)
+        {
+            const char* info = game->GetStringManager()->GetString(uint32_t(p.info));
+            ASSERT_NE(info, nullptr);
+            EXPECT_EQ(ShownText(hud->m_pTxtInfo), info);
+        }
     }
     // The digits show as frames of the dot-and-bar sheet; the focus marks the units digit.
     for (const char* digit : {"ANSWER(0)", "ANSWER(1)"})
@@ -545,6 +571,20 @@ TEST_F(PuzzleScreens, TheKeypadsButtonsBuildBase20Digits)
         }
     }
     EXPECT_TRUE(page->IsEditingUnits());
+
+    // A button pressed, then left with the mouse button still down, shows its frame 0 again.
+    CSprItem* bar = CPuzzlePage::SpriteOf(Widget("BAR"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GT(bar->GetFrameCount(), 1);
+    MoveTo(Widget("BAR"));
+    MouseButtons = 1;
+    Step();
+    EXPECT_EQ(bar->GetCurrentFrame(), 1);
+    MoveTo(Widget("QUESTION(0)"));
+    EXPECT_EQ(bar->GetCurrentFrame(), 0);
+    MouseButtons = 0;
+    Step();
+    ResetIdeogramBook();
 }
 
 TEST_F(PuzzleScreens, TheKeypadAwardsQIByItsFailuresAndAsksAgainAfterAWrongAnswer)

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -217,6 +218,37 @@ TEST_F(Shooter, RemovalsAndResetFromInsideTheEvents)
     EXPECT_TRUE(shooter.m_targets.empty());
     EXPECT_TRUE(shooter.m_explosions.empty());
     EXPECT_TRUE(scene.FindItem("Boom")->visible) << "a reset leaves the explosion's item as it is";
+}
+
+// A removal holds the entry it found: it still happens when the name is added again before the
+// update, and a name that was not there queues nothing that a later addition could meet.
+TEST_F(Shooter, QueuedRemovalsKeepToTheEntriesTheyFound)
+{
+    struct Case
+    {
+        const char* what;
+        size_t bullets, targets; // "X" left in each table after the update
+        std::vector<std::pair<const char*, const char*>> commands;
+    };
+    const Case cases[] = {
+        {"target re-added after its removal", 0, 0,
+         {{"ShooterAddTarget", "X 50 30 x"}, {"ShooterRemoveTarget", "X"}, {"ShooterAddTarget", "X 80 80 x"}}},
+        {"bullet re-launched after its removal", 0, 0,
+         {{"ShooterAddBullet", "X"}, {"ShooterRemoveBullet", "X"}, {"ShooterAddBullet", "X"}}},
+        {"unknown bullet removed, then launched", 1, 0, {{"ShooterRemoveBullet", "X"}, {"ShooterAddBullet", "X"}}},
+        {"unknown target removed, then added", 0, 1,
+         {{"ShooterRemoveTarget", "X"}, {"ShooterAddTarget", "X 50 30 x"}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        shooter.Reset();
+        for (const auto& command : c.commands)
+            Command(command.first, command.second);
+        Update();
+        EXPECT_EQ(shooter.m_bullets.count("X"), c.bullets);
+        EXPECT_EQ(shooter.m_targets.count("X"), c.targets);
+    }
 }
 
 TEST_F(Shooter, ExplosionsStayOnTheirPointAsTheViewTurns)

@@ -30,6 +30,64 @@ std::vector<uint8_t> Jpeg(int width, int height, int seed)
     return out;
 }
 
+std::vector<uint8_t> LayerHeader(int width, int height, const LayerOptions& o)
+{
+    std::vector<uint8_t> bytes = {0, 0, 1, 0x20};
+    int used = 8; // bits used in the last byte: a new one is started first
+    auto put = [&](uint32_t value, int count) {
+        for (int i = count - 1; i >= 0; --i)
+        {
+            if (used == 8)
+            {
+                bytes.push_back(0);
+                used = 0;
+            }
+            bytes.back() = uint8_t(bytes.back() | ((value >> i) & 1) << (7 - used));
+            ++used;
+        }
+    };
+    const uint32_t verid = o.layerIdentifier ? 2 : 1;
+    put(0, 1); // random_accessible_vol
+    put(1, 8); // video_object_type_indication: simple
+    put(o.layerIdentifier, 1);
+    if (o.layerIdentifier)
+        put(verid, 4), put(1, 3);
+    put(o.extendedAspect ? 15 : 1, 4);
+    if (o.extendedAspect)
+        put(12, 8), put(11, 8);
+    put(o.vbv, 1); // vol_control_parameters
+    if (o.vbv)
+    {
+        put(1, 2), put(1, 1), put(1, 1); // chroma_format 4:2:0, low_delay, vbv_parameters
+        put(100, 15), put(1, 1), put(0, 15), put(1, 1), put(50, 15), put(1, 1), put(0, 3), put(20, 11), put(1, 1),
+            put(0, 15), put(1, 1);
+    }
+    put(0, 2); // rectangular
+    put(1, 1), put(o.resolution, 16), put(1, 1);
+    put(o.fixedRate, 1);
+    if (o.fixedRate)
+    {
+        int bits = 1;
+        while (bits < 16 && ((o.resolution - 1u) >> bits))
+            ++bits;
+        put(1, bits);
+    }
+    put(1, 1), put(uint32_t(width), 13), put(1, 1), put(uint32_t(height), 13), put(1, 1);
+    put(0, 1), put(1, 1);      // interlaced, obmc_disable
+    put(0, verid == 1 ? 1 : 2); // sprite_enable
+    put(0, 1), put(0, 1);       // not_8_bit, quant_type
+    if (verid != 1)
+        put(0, 1); // quarter_sample
+    put(1, 1), put(1, 1), put(0, 1); // complexity_estimation_disable, resync_marker_disable, data_partitioned
+    if (verid != 1)
+        put(0, 1), put(0, 1); // newpred_enable, reduced_resolution_vop_enable
+    put(0, 1);                // scalability
+    put(0, 1);                // stuffing: a 0, then 1s to the byte's end
+    while (used != 8)
+        put(1, 1);
+    return bytes;
+}
+
 Sound Tone(size_t frames, uint32_t perFrame, bool stereo, int32_t rate, double frequency)
 {
     Sound s;

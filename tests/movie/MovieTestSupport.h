@@ -16,6 +16,19 @@ std::vector<uint8_t> Rgb(int width, int height, int seed);
 // The picture as a JPEG (quality 100).
 std::vector<uint8_t> Jpeg(int width, int height, int seed);
 
+// An MPEG-4 video object layer header (its start code and fields, byte-aligned with the
+// standard's stuffing) announcing a rectangular picture of width x height, with the optional
+// fields chosen: what an "XV" payload starts with.
+struct LayerOptions
+{
+    bool layerIdentifier = false; // is_object_layer_identifier, with version 2
+    bool extendedAspect = false;  // aspect_ratio_info 15 with its two sizes
+    bool vbv = false;             // vol_control_parameters with vbv_parameters
+    uint16_t resolution = 25;     // vop_time_increment_resolution
+    bool fixedRate = false;       // fixed_vop_rate with its increment
+};
+std::vector<uint8_t> LayerHeader(int width, int height, const LayerOptions& options = LayerOptions());
+
 // A tone as APC sound cut for a movie: the first chunk (header and 32 slices of codes) and one
 // chunk of L bytes for every later frame; pcm is the sound the codes decode to.
 struct Sound

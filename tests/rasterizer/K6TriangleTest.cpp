@@ -376,6 +376,50 @@ TEST(K6Triangles, MirrorImagesCoverTheSamePixelCount)
         }
 }
 
+// A flat bottom's sides come from its two bottom vertices' x, not from the edges' slopes, in the
+// Pentium MMX, Pentium II and K6-2 routines alike: a sliver whose lower vertex lies further left
+// within the common line has its sides crossed, and draws nothing.
+TEST(K6Triangles, FlatBottomSidesFollowTheBottomVerticesX)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Vertex> triangle;
+        bool covered;
+    } cases[] = {
+        {"sliver, p left and higher", {{0.0f, 0.0f}, {40.0f, 9.51f}, {41.0f, 10.49f}}, false},
+        {"sliver mirrored", {{64.0f, 0.0f}, {24.0f, 9.51f}, {23.0f, 10.49f}}, false},
+        {"x and slopes agree", {{10.0f, 2.0f}, {40.0f, 30.05f}, {20.0f, 30.45f}}, true},
+    };
+    Fixture f;
+    const struct
+    {
+        const char* name;
+        uint32_t classByte;
+    } families[] = {{"mmx", CLASS_PENTIUM_MMX}, {"ii", CLASS_PENTIUM_II}, {"k6", CLASS_K6}};
+    for (const auto& family : families)
+        for (uint32_t caps : {kLinear, kZPerspective | kGouraud})
+            for (const Case& c : cases)
+            {
+                if (family.classByte == CLASS_K6)
+                    f.K6(caps);
+                else
+                    f.Install(family.classByte, caps, PentiumPolygonFor(caps, family.classByte),
+                              PentiumTrapezoidFor(caps, family.classByte));
+                std::vector<Vertex> t = c.triangle;
+                for (int turn = 0; turn < 3; ++turn)
+                {
+                    std::rotate(t.begin(), t.begin() + 1, t.end());
+                    const size_t pixels = Fixture::CoverageOf(f.Draw(t)).size();
+                    EXPECT_EQ(TrapezoidCalls().size(), 1u) << family.name << " " << c.what;
+                    if (c.covered)
+                        EXPECT_GT(pixels, 100u) << family.name << " " << c.what << " caps " << caps;
+                    else
+                        EXPECT_EQ(pixels, 0u) << family.name << " " << c.what << " caps " << caps;
+                }
+            }
+}
+
 // Against the Pentium II routines and against exact division, on the same triangles: the same
 // pixels except where a centre lies within the estimate's error of an edge; at each line's first
 // pixel the texture coordinates within one texel of the Pentium II family's, every value within the

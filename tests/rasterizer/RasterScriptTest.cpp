@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace raster;
 
@@ -13,20 +14,23 @@ namespace
 {
 // Pictures of 16 x 16: a pattern of colours, and for paletted ones eight indices with colours of
 // their own.
+// "small" is the same kind of picture, 8 x 8 with other colours.
 bool MakePicture(const std::string& name, bool indexed, RasterScriptPicture& p, std::string& error)
 {
-    if (name != "pattern")
+    if (name != "pattern" && name != "small")
     {
         error = name + ": no such picture";
         return false;
     }
-    p.width = p.height = 16;
-    p.rgba.resize(16 * 16 * 4);
+    const uint32_t side = name == "small" ? 8 : 16;
+    p.width = p.height = side;
+    p.rgba.resize(side * side * 4);
     for (uint32_t k = 0; k < 256; ++k)
-        p.palette[k] = 0xFF000000u | (0x20 + k * 0x1F) << 16 | (0x90 - k * 0x0B) << 8 | (0x40 + k * 0x35);
-    for (uint32_t i = 0; i < 256; ++i)
+        p.palette[k] = side == 16 ? 0xFF000000u | (0x20 + k * 0x1F) << 16 | (0x90 - k * 0x0B) << 8 | (0x40 + k * 0x35)
+                                  : 0xFF000000u | (k * 0x3B2917u);
+    for (uint32_t i = 0; i < side * side; ++i)
     {
-        const uint32_t k = (i + i / 16) % 8;
+        const uint32_t k = (i + i / side) % 8;
         const uint32_t c = p.palette[k];
         p.rgba[i * 4 + 0] = uint8_t(c >> 16);
         p.rgba[i * 4 + 1] = uint8_t(c >> 8);
@@ -148,4 +152,82 @@ TEST(RasterScript, BadLinesAreNamed)
         EXPECT_FALSE(script.Run(c.text, error)) << c.text;
         EXPECT_EQ(error, c.message);
     }
+}
+
+// A texture line replaces the texture (and the palette) before it whole: whatever came before,
+// the polygon is drawn as if the last texture line were the only one, and the rasterizer never
+// reads a texture or palette that a later line has let go of (the sanitizers check that).
+TEST(RasterScript, ATextureLineReplacesWhatCameBeforeIt)
+{
+    int record = 0;
+    for (int index = 1; index < kModeCount && !record; ++index)
+    {
+        const RasterMode& m = GetModeTable()[index];
+        if ((m.Key & 0xFF) == CLASS_PORTABLE && (m.Caps & CAPS_TEXELS8) && !(m.Caps & CAPS_ZBUFFER16) &&
+            std::string(TargetOf(m)) == "r5g6b5")
+            record = index;
+    }
+    ASSERT_NE(record, 0);
+    const std::string script = ScriptFor(record, "r5g6b5");
+    const size_t texture = script.find("texture pattern p8\n");
+    ASSERT_NE(texture, std::string::npos);
+    auto draw = [&](const std::string& before, std::vector<uint8_t>& pixels) {
+        CRasterScript run(MakePicture);
+        std::string error;
+        std::string text = script;
+        text.insert(texture, before);
+        ASSERT_TRUE(run.Run(text, error)) << error;
+        ASSERT_EQ(run.Rasterizer().GetMode(), &GetModeTable()[record]);
+        const CSurface& target = *run.Target();
+        pixels.assign(target.pixels, target.pixels + size_t(target.pitch) * target.height * target.BytesPerPixel());
+        run.Finish();
+    };
+    std::vector<uint8_t> alone;
+    draw("", alone);
+    const char* const befores[] = {
+        "texture small p8\n",
+        "texture pattern p8\n",
+        "texture small p8\ntexture small p8\n",
+        "texture small a8r8g8b8\ntexture small p8\n",
+        "texture small p8\ntexture small r5g6b5\n",
+        "texture small p8\nshadowmap small\n",
+        "texture small p8\ntexture none\n",
+    };
+    for (const char* before : befores)
+    {
+        SCOPED_TRACE(before);
+        std::vector<uint8_t> pixels;
+        draw(before, pixels);
+        EXPECT_EQ(pixels, alone);
+    }
+}
+
+// A z-buffer line after drawing has begun gives the following polygons the new z-buffer; the one
+// before is never written once it is gone.
+TEST(RasterScript, AZBufferLineAfterDrawingServesTheFollowingPolygons)
+{
+    int record = 0;
+    for (int index = 1; index < kModeCount && !record; ++index)
+    {
+        const RasterMode& m = GetModeTable()[index];
+        if ((m.Key & 0xFF) == CLASS_PORTABLE && (m.Caps & CAPS_Z_TEST) && !(m.Caps & CAPS_ZBUFFER16) &&
+            std::string(TargetOf(m)) == "r5g6b5")
+            record = index;
+    }
+    ASSERT_NE(record, 0);
+    const std::string script = ScriptFor(record, "r5g6b5");
+    const std::string poly = script.substr(script.find("poly "));
+    auto depths = [&](const std::string& text, std::vector<uint8_t>& z) {
+        CRasterScript run(MakePicture);
+        std::string error;
+        ASSERT_TRUE(run.Run(text, error)) << error;
+        const CSurface& buffer = *run.ZBuffer();
+        z.assign(buffer.pixels, buffer.pixels + size_t(buffer.pitch) * buffer.height * buffer.BytesPerPixel());
+        EXPECT_GT(Changed(*run.ZBuffer(), 0x40000000), 100u);
+        run.Finish();
+    };
+    std::vector<uint8_t> once, again;
+    depths(script, once);
+    depths(script + "zbuffer z32 0x40000000\n" + poly, again);
+    EXPECT_EQ(again, once);
 }

@@ -5,8 +5,10 @@
 #include "display/Draw.h"
 #include "render3d/direct3d/DebugDraw.h"
 
+#include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 using render3dtest::Cube;
 using render3dtest::GeometryTest;
@@ -263,4 +265,41 @@ TEST_F(DebugDrawTest, ACollisionTreeShowsEachLeafBoxWithItsCount)
     for (const auto& [x, y] : Lit())
         white += Pixel(x, y) == kWhite;
     EXPECT_GT(white, 0);
+}
+
+TEST_F(DebugDrawTest, AnOrientedBoxTreeShowsEachLeafBoxWithItsCountAtItsCentre)
+{
+    const float r = 0.70710678f;
+    auto leaf = [](const COrientedBox& box, std::vector<uint16_t> faces) {
+        auto node = std::make_unique<COrientedBoxNode>();
+        node->m_Box = box;
+        node->m_Faces = std::move(faces);
+        return node;
+    };
+    const COrientedBox boxA(C3DVector(-20, 0, 210), C3DVector(1, 0, 0), C3DVector(0, 1, 0), C3DVector(0, 0, 1), 8, 8, 8);
+    const COrientedBox boxB(C3DVector(20, 0, 210), C3DVector(r, r, 0), C3DVector(-r, r, 0), C3DVector(0, 0, 1), 6, 6, 8);
+    // The root and an inner node with a first child only: neither box is drawn.
+    COrientedBoxNode root;
+    root.m_Box = COrientedBox(C3DVector(0, 0, 210), C3DVector(1, 0, 0), C3DVector(0, 1, 0), C3DVector(0, 0, 1), 30, 12, 10);
+    root.m_pFirst = std::make_unique<COrientedBoxNode>();
+    root.m_pFirst->m_Box = root.m_Box;
+    root.m_pFirst->m_pFirst = leaf(boxA, {0, 1, 2});
+    root.m_pSecond = leaf(boxB, {7});
+    DrawOrientedBoxTree(surface, camera, frame, &root);
+    const auto drawn = Lit();
+    const std::vector<uint32_t> picture(reinterpret_cast<const uint32_t*>(surface.pixels),
+                                        reinterpret_cast<const uint32_t*>(surface.pixels) + 64 * 48);
+
+    // The same as the two leaves drawn one by one, first subtree first.
+    Clear();
+    DrawOrientedBox(surface, camera, frame, boxA, 0xFFFF0000u);
+    DrawText3D(surface, camera, frame, boxA.m_Center, "3", kWhite);
+    DrawOrientedBox(surface, camera, frame, boxB, 0xFFFF0000u);
+    DrawText3D(surface, camera, frame, boxB.m_Center, "1", kWhite);
+    EXPECT_EQ(std::vector<uint32_t>(reinterpret_cast<const uint32_t*>(surface.pixels),
+                                    reinterpret_cast<const uint32_t*>(surface.pixels) + 64 * 48),
+              picture);
+    EXPECT_FALSE(drawn.empty());
+    // The root's near face runs along row 24 - 40.96 x 12 / 200 between the leaves: not drawn.
+    EXPECT_EQ(Pixel(32, 21), 0u);
 }

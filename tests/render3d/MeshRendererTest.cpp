@@ -212,8 +212,9 @@ TEST(ConvertDbLight, FlagsColoursAndKeptValues)
     {
         uint32_t db, runtime;
     };
-    for (const FlagCase& c : {FlagCase{0x600, 0x7000}, FlagCase{0x40, 0x100}, FlagCase{0x21, 0x1},
-                              FlagCase{0x100, 0x1000}, FlagCase{0x10000008, 0x20000008}})
+    for (const FlagCase& c :
+         {FlagCase{0x600, 0x7000}, FlagCase{0x200, 0x3000}, FlagCase{0x400, 0x5000}, FlagCase{0x40, 0x100},
+          FlagCase{0x21, 0x1}, FlagCase{0x100, 0x1000}, FlagCase{0x10000008, 0x20000008}})
         EXPECT_EQ(ConvertDbLightFlags(c.db), c.runtime) << std::hex << c.db;
 
     CLight light;
@@ -241,4 +242,10 @@ TEST(ConvertDbLight, FlagsColoursAndKeptValues)
     C3DVector position;
     light.m_Frame.GetPosition(position, RootFrame);
     EXPECT_EQ(position, C3DVector(1, 2, 3));
+
+    // The cone angle is kept as it is, in radians, and its cosine taken from it.
+    d.m_ConeAngle = 1.0471976f;
+    ConvertDbLight(d, light);
+    EXPECT_EQ(light.m_fConeAngle, 1.0471976f);
+    EXPECT_NEAR(light.m_fConeCosine, 0.5f, 1e-6f);
 }

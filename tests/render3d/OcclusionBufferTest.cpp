@@ -6,11 +6,15 @@
 #include "render3d/direct3d/OcclusionBuffer.h"
 #include "support/Raster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 #include <xmmintrin.h>
 
@@ -552,4 +556,42 @@ TEST_F(GeometryTest, AnObjectBehindTheOcclusionBufferIsSkipped)
     }
     context->SetOcclusionBuffer(nullptr);
     EXPECT_EQ(r.occlusionBuffer, nullptr);
+}
+
+TEST_F(GeometryTest, ABoxCornerOnTheNearPlaneFollowsEachFormsComparison)
+{
+    // A cube 5 to 25 ahead, its near corners exactly on the near plane (5), behind a level at
+    // 1/z = 0.5 that hides everything beyond z = 2. One unit further back every form hides it.
+    AddMesh("OnNear", Cube(C3DVector(0, 0, 15), 10));
+    AddMesh("Behind", Cube(C3DVector(0, 0, 16), 10));
+    CWorld3D& world = Load();
+    COcclusionBuffer buffer(64);
+    buffer.SetScreenSize(640, 480);
+    context->SetOcclusionBuffer(&buffer);
+    CMeshRenderer& r = context->m_MeshRendererDirect3D;
+    const uint32_t flags = RENDER_GEOMETRY | RENDER_BOX_TEST | RENDER_OCCLUSION;
+    // The conditional-move form takes a corner on the plane as behind it, the reference and the
+    // 3DNow! form as before it. (The SSE forms' approximate 1 / camera scale moves the corner off
+    // the plane, so they are not shown here.)
+    const std::pair<const char*, bool> hiddenOnThePlane[] = {
+        {"fpu", false}, {"cmov", true}, {"mmx", true}, {"k6-2", false}, {"athlon", false},
+    };
+    for (const auto& [name, hidden] : hiddenOnThePlane)
+    {
+        const Form* form = std::find_if(std::begin(kForms), std::end(kForms),
+                                        [name = name](const Form& f) { return std::string(f.name) == name; });
+        ASSERT_NE(form, std::end(kForms));
+        test::ScopedCpuFeatures scope(form->features);
+        FillLevel0(buffer, [](uint32_t, uint32_t) { return uint16_t(0x4000); });
+        buffer.BuildPyramid();
+        for (const char* cube : {"OnNear", "Behind"})
+        {
+            CRenderNode& node = Node(world, cube);
+            r.ResetObjectState();
+            r.Transform(camera, node.m_Frame, *node.m_pMesh, flags);
+            const bool expected = std::string(cube) == "Behind" || hidden;
+            EXPECT_EQ(r.clipAnd == 63u, expected) << name << " " << cube;
+        }
+    }
+    context->SetOcclusionBuffer(nullptr);
 }

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -229,13 +230,24 @@ TEST_F(SoftwarePathTest, ClippedVerticesFollowTheEdgeOrder)
                 EXPECT_EQ(Slot(int(i)).W, c.w[i]) << c.regions << " " << i;
         }
     }
-    // A new vertex is the projection of a point on the plane: P(near) of edge (2 -> 0) of NII.
-    Faces({"NII"});
-    Run(0x0, nullptr);
-    const CVector4 a = renderer.cameraPositions[2], b = renderer.cameraPositions[0];
-    const float t = (kNear - a.z) / (b.z - a.z);
-    EXPECT_NEAR(Slot(0).X, (a.x + t * (b.x - a.x)) * camera.m_FocalX / kNear + camera.m_CenterX, 1e-4f);
-    EXPECT_NEAR(Slot(0).Y, (a.y + t * (b.y - a.y)) * camera.m_FocalY / kNear + camera.m_CenterY, 1e-4f);
+    // A new vertex is the projection of a point on the plane: P(near) of edge (2 -> 0) of NII and
+    // P(far) of the same edge of FII, x through fx and cx, y through fy and cy (a camera whose
+    // focal lengths and centre coordinates differ).
+    camera.m_FocalY = camera.m_FocalX * 1.5f;
+    camera.m_CenterY = camera.m_CenterX - 7.0f;
+    const std::pair<const char*, float> crossings[] = {{"NII", kNear}, {"FII", kFar}};
+    for (const auto& [regions, plane] : crossings)
+    {
+        Faces({regions});
+        Run(0x0, nullptr);
+        const CVector4 a = renderer.cameraPositions[2], b = renderer.cameraPositions[0];
+        const float t = (plane - a.z) / (b.z - a.z);
+        EXPECT_NEAR(Slot(0).X, (a.x + t * (b.x - a.x)) * camera.m_FocalX / plane + camera.m_CenterX, 1e-4f)
+            << regions;
+        EXPECT_NEAR(Slot(0).Y, (a.y + t * (b.y - a.y)) * camera.m_FocalY / plane + camera.m_CenterY, 1e-4f)
+            << regions;
+        EXPECT_EQ(Slot(0).W, 1.0f / plane) << regions;
+    }
 }
 
 TEST_F(SoftwarePathTest, ClippedColourIsInterpolatedInCameraSpace)

@@ -8,8 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using lztest::Bytes;
 
@@ -515,6 +521,64 @@ TEST_F(FileManagerTest, NamesThatLeaveTheDataFolderAreRefused)
     EXPECT_EQ(OpenAndRead("ok.txt"), "ok");
     EXPECT_TRUE(IsSafeDataFileName("a..b\\c.."));
     EXPECT_FALSE(IsSafeDataFileName(".."));
+}
+
+// Only a regular file is a data file: a folder (the four folders themselves for an empty name),
+// a pipe or a device never opens, as a handle, a stream or a loose path, and nothing waits on
+// one. A pipe left waiting for a writer is given one after a few seconds, so that a wait fails
+// the test instead of holding it.
+TEST_F(FileManagerTest, OnlyRegularFilesAreDataFiles)
+{
+    Put("CMN/CMN/Scp/a.scp", "script");
+    const std::string pipe = root + "/CMN/CMN/Scp/pipe.scp";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", (root + "/CMN/CMN/Scp/zero.scp").c_str()), 0);
+    ASSERT_EQ(symlink(root.c_str(), (root + "/CMN/CMN/Scp/up.scp").c_str()), 0);
+    std::atomic<bool> done{false};
+    std::atomic<bool> waited{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 500 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (done)
+            return;
+        waited = true;
+        const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+    });
+    const char* const names[] = {"", "Scp", "Scp\\", "Scp\\pipe.scp", "Scp\\zero.scp", "Scp\\up.scp"};
+    for (bool devMode : {true, false})
+    {
+        fm.CloseAll();
+        InstallCallback();
+        fm.SetDevMode(devMode);
+        if (!devMode)
+        {
+            std::string list = "AddFile(\"Scp\\a.scp\",255,0)\n";
+            for (const char* name : names)
+                if (*name) // an empty name would end the list
+                    list += std::string("AddFile(\"") + name + "\",255,0)\n";
+            ASSERT_TRUE(List(list)) << list;
+        }
+        else
+            ASSERT_TRUE(fm.ReadFileList(nullptr));
+        for (const char* name : names)
+        {
+            SCOPED_TRACE(std::string(devMode ? "development mode: '" : "file list: '") + name + "'");
+            bool opened = true;
+            EXPECT_EQ(OpenAndRead(name, &opened), "");
+            EXPECT_FALSE(opened);
+            std::istream* stream = fm.OpenStream(name, 0x21);
+            EXPECT_EQ(stream, nullptr);
+            fm.CloseStream(stream);
+            char path[FILE_MAX_PATH];
+            EXPECT_FALSE(fm.GetLooseFilePath(path, name));
+        }
+        EXPECT_EQ(OpenAndRead("Scp\\a.scp"), "script");
+    }
+    done = true;
+    writer.join();
+    EXPECT_FALSE(waited) << "an open waited on the pipe";
 }
 
 TEST_F(FileManagerTest, LoosePathsLongerThanTheBufferAreNotFound)

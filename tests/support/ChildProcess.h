@@ -23,8 +23,9 @@ public:
     bool Start(const std::vector<std::string>& args, const std::string& stdoutFile = "",
                const std::string& stderrFile = "")
     {
+        // Close-on-exec: a later child must not hold this one's input open.
         int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0)
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
             return false;
         m_Pid = fork();
         if (m_Pid == 0)
@@ -54,6 +55,13 @@ public:
         std::string text = line + "\n";
         ssize_t n = write(m_In, text.data(), text.size());
         (void)n;
+    }
+    // Ends the child's standard input.
+    void CloseInput()
+    {
+        if (m_In >= 0)
+            close(m_In);
+        m_In = -1;
     }
     // The next line of standard output, or "<timeout>" after the given time.
     std::string ReadLine(int seconds = 20)

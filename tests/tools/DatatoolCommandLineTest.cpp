@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -17,7 +22,27 @@ protected:
     }
     std::string Q(const std::string& name) { return "'" + (dir / name) + "'"; }
 
+    // A command of kReadingCommands with FILE and OUT replaced by files of the folder.
+    std::string With(const std::string& command, const std::string& file)
+    {
+        std::string arguments = command;
+        arguments.replace(arguments.find("FILE"), 4, Q(file));
+        if (size_t out = arguments.find("OUT"); out != std::string::npos)
+            arguments.replace(out, 3, Q("out"));
+        return arguments;
+    }
+
     test::TempDir dir;
+};
+
+// Commands that read a file: FILE stands for the file read, OUT for a file written.
+const char* const kReadingCommands[] = {
+    "sav-dump FILE",        "sav-build FILE OUT",    "level-dump FILE", "level-build FILE OUT",
+    "jp6-info FILE",        "jp6-face FILE 0 OUT",   "tga-decode FILE OUT", "spr-info FILE",
+    "lz-decode FILE OUT",   "apc-decode FILE OUT",   "db-dump FILE",    "vmv-info FILE",
+    "str-dump FILE",        "bf-list FILE",          "lua-run --bare FILE",
+    "atelier-dump FILE",    "atelier-dump FILE --resave OUT",
+    "db-mesh FILE",         "world-dump FILE",       "db-compact FILE OUT",
 };
 } // namespace
 
@@ -60,25 +85,10 @@ TEST_F(DatatoolCommandLineTest, AMissingFileAndADamagedOneAreToldApart)
 {
     test::WriteFile(dir / "damaged", std::string("\x01\x02 not what any command reads \xff\n", 33));
     test::MakeDirs(dir / "folder");
-    // FILE stands for the file read, OUT for a file written.
-    const char* const commands[] = {
-        "sav-dump FILE",        "sav-build FILE OUT",    "level-dump FILE", "level-build FILE OUT",
-        "jp6-info FILE",        "jp6-face FILE 0 OUT",   "tga-decode FILE OUT", "spr-info FILE",
-        "lz-decode FILE OUT",   "apc-decode FILE OUT",   "db-dump FILE",    "vmv-info FILE",
-        "str-dump FILE",        "bf-list FILE",          "lua-run --bare FILE",
-        "atelier-dump FILE",    "atelier-dump FILE --resave OUT",
-        "db-mesh FILE",         "world-dump FILE",       "db-compact FILE OUT",
-    };
-    for (const std::string command : commands)
+    for (const std::string command : kReadingCommands)
     {
         const std::string name = command.substr(0, command.find(' '));
-        auto with = [&](const std::string& file) {
-            std::string arguments = command;
-            arguments.replace(arguments.find("FILE"), 4, Q(file));
-            if (size_t out = arguments.find("OUT"); out != std::string::npos)
-                arguments.replace(out, 3, Q("out"));
-            return arguments;
-        };
+        auto with = [&](const std::string& file) { return With(command, file); };
         SCOPED_TRACE(command);
         test::ToolRun missing = Run(with("missing"));
         EXPECT_EQ(missing.code, 1);
@@ -100,6 +110,36 @@ TEST_F(DatatoolCommandLineTest, AMissingFileAndADamagedOneAreToldApart)
         EXPECT_EQ(damaged.err.find("it is a folder"), std::string::npos) << damaged.err;
         EXPECT_FALSE(test::Exists(dir / "out"));
     }
+}
+
+// What is not a regular file is refused unread, at once: a pipe (which would wait for a writer
+// and then never end) and a device that never ends. A pipe still waited on is given a writer
+// after 10 s and a reader of /dev/zero runs out of memory, so that a wait or an endless read
+// fails the test instead of holding it.
+TEST_F(DatatoolCommandLineTest, WhatIsNotARegularFileIsRefusedUnread)
+{
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", (dir / "zero").c_str()), 0);
+    std::vector<std::string> commands(std::begin(kReadingCommands), std::end(kReadingCommands));
+    for (const char* more : {"vmv-play FILE --dib", "vmv-frame FILE 0 OUT", "vmv-audio FILE OUT", "subtitles FILE",
+                             "puzzle-run Robinet FILE", "raster-draw FILE OUT", "spw-build FILE OUT"})
+        commands.push_back(more);
+    for (const std::string& command : commands)
+        for (const char* file : {"pipe", "zero"})
+        {
+            const std::string name = command.substr(0, command.find(' '));
+            SCOPED_TRACE(command + " on " + file);
+            const auto start = std::chrono::steady_clock::now();
+            const std::string rescue = "; { (sleep 10; exec 3<>" + Q("pipe") + ") >/dev/null 2>&1 & }";
+            const test::ToolRun run =
+                Run(With(command, file), std::string("ulimit -v 4000000") + (file == std::string("pipe") ? rescue : ""));
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+            EXPECT_EQ(run.code, 1);
+            EXPECT_NE(run.err.find("datatool " + name + ": cannot read " + dir / file + ": not a regular file"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_FALSE(test::Exists(dir / "out"));
+        }
 }
 
 TEST_F(DatatoolCommandLineTest, ABadOptionValueNamesTheOption)

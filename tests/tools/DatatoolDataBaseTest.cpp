@@ -62,15 +62,26 @@ TEST(DatatoolLuaRunTest, TheDatabaseReadsItsScriptFromTheCurrentFolder)
                                           "write(h, ' ', links, sub, '\\n')\n"
                                           "local r, body, title, picture = GetCard(4)\n"
                                           "write(r, ' ', title, ' ', picture, '\\n')\n");
-    const std::string setup = "cd '" + (dir / "work") + "'";
-    test::ToolRun run = test::Datatool(dir, "lua-run --strings '" + (dir / "strings.bin") + "' run.lua", setup);
-    EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(run.out, "0\n7 @12[Optique]\r\n12\n0 Le prisme p.jpg\n");
-    EXPECT_NE(run.err.find("Erreur ( CDataBase \\ AddCard ) : Erreur chapitre introuvable !\n"), std::string::npos)
-        << run.err;
+    // The debugger's runs have no client: the link stays unconnected.
+    const std::string setup = "export ALDANE_WINDOWS_DIR='" + (dir / "win") + "' SDL_VIDEODRIVER=dummy; cd '" +
+                              (dir / "work") + "'";
+    const std::string table = "--strings '" + (dir / "strings.bin") + "'";
+    // The script runs on the same core, with its folder, strings and log, under the debugger too,
+    // whatever the order of the options before the file.
+    for (const std::string& options : {table, "--debugger " + table, table + " --debugger"})
+    {
+        test::ToolRun run = test::Datatool(dir, "lua-run " + options + " run.lua", setup);
+        EXPECT_EQ(run.code, 0) << options << run.err;
+        EXPECT_EQ(run.out, "0\n7 @12[Optique]\r\n12\n0 Le prisme p.jpg\n") << options;
+        EXPECT_NE(run.err.find("Erreur ( CDataBase \\ AddCard ) : Erreur chapitre introuvable !\n"), std::string::npos)
+            << options << run.err;
+    }
+    // An option after the file is refused, as is a second mode.
+    for (const std::string& args : {"run.lua " + table, "--debugger run.lua " + table, std::string("--debugger --bare run.lua")})
+        EXPECT_EQ(test::Datatool(dir, "lua-run " + args, setup).code, 2) << args;
 
     // Without a string table every text is empty.
-    run = test::Datatool(dir, "lua-run run.lua", setup);
+    test::ToolRun run = test::Datatool(dir, "lua-run run.lua", setup);
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out, "0\n7 @12[]\r\n12\n0  p.jpg\n");
 

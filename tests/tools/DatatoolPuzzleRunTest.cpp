@@ -2,13 +2,19 @@
 // of events; what the page tells the scripts and the in-game interface, and the lines that end a
 // run.
 #include "platform/system/Random.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -400,4 +406,94 @@ TEST_F(DatatoolPuzzleRunTest, TheTelescopeHoldsItsClosingLineUntilTheFirstHasEnd
               (std::vector<std::string>{"5010 answer null", "5010 dialogend", "5010 pointer on", "5010 answer null",
                                         "5020 dialog \"Player\" 2025", "5020 pointer off"}))
         << run.out;
+}
+
+// Screens stacked, every screen of the game among them: the run ends through the game's whole
+// teardown, which closes every stacked screen once, the bottom one too, before the interfaces
+// they own go (three deep as a player stacks them, the same screen three times, all sixteen).
+TEST_F(DatatoolPuzzleRunTest, StackedScreensEndTheRunCleanly)
+{
+    const char* const screens[] = {
+        "Robinet",          "Ideogrammes",           "BoitierDeCommande",       "PorteNez",
+        "LongueVue",        "Polygones",             "EducateurHarmonique",     "Distributeur",
+        "Balance",          "ZoomPortefeuilleHalvard", "ZoomPortefeuilleOstrick", "ZoomLettreDechiree",
+        "ZoomLettreChapeau", "ZoomPapierBrule",      "ZoomLivresFormules",
+    };
+    std::string all = "open\nframes 2\n";
+    for (const char* screen : screens)
+        all += std::string("lua StartPuzzle(\"") + screen + "\")\nframes 2\n";
+    const struct
+    {
+        std::string events;
+        long opened;
+    } cases[] = {
+        {"open\nframes 2\nlua StartPuzzle(\"Balance\")\nframes 2\nlua StartPuzzle(\"Robinet\")\nframes 2\n", 3},
+        {"open\nframes 2\nopen\nframes 2\nopen\nframes 2\n", 3},
+        {all, 16},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.events);
+        const test::ToolRun run = Run("ClavierNumerique", c.events);
+        EXPECT_EQ(run.code, 0) << run.err;
+        const std::vector<std::string> lines = Events(run.out);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) { return line.rfind("opened ", 0) == 0; }),
+                  c.opened)
+            << run.out;
+    }
+}
+
+// The run's copy of the data goes however the run ends: at once when a stop signal ends it (a
+// failure that says so, the lines printed before it kept), and when it is killed.
+TEST_F(DatatoolPuzzleRunTest, TheCopyOfTheDataGoesHoweverTheRunEnds)
+{
+    test::WriteFile(dir / "events.txt", "open\nframes 2\nframes 100000\nframes 100000\n");
+    const std::string tmp = dir / "tmp";
+    test::MakeDirs(tmp);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string keep = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+    for (int signal : {SIGINT, SIGTERM, SIGKILL})
+    {
+        SCOPED_TRACE(signal);
+        test::Child run;
+        ASSERT_TRUE(run.Start({test::ProgramFolder() + "/datatool", "puzzle-run", "Robinet", dir / "events.txt"},
+                              dir / "out", dir / "err"));
+        // Until the copy is made and the game runs the events.
+        bool copied = false;
+        for (int i = 0; i < 1200 && !copied; ++i)
+        {
+            for (const std::string& name : entries())
+                copied = copied || test::Exists(tmp + "/" + name + "/Users");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(copied);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        run.Kill(signal);
+        const int code = run.Wait(120);
+        if (signal == SIGKILL)
+        {
+            EXPECT_EQ(code, -2);
+            for (int i = 0; i < 400 && !entries().empty(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        else
+        {
+            EXPECT_EQ(code, 1);
+            const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+            EXPECT_EQ(test::ReadFile(dir / "err"), "datatool puzzle-run: stopped by " + name + " before the events' end\n");
+        }
+        EXPECT_EQ(entries(), std::vector<std::string>{});
+    }
+    if (oldTmp)
+        setenv("TMPDIR", keep.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }

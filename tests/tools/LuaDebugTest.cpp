@@ -14,9 +14,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -173,11 +175,12 @@ TEST_F(LuaDebugTest, TheClientStopsStepsReadsAndSetsTheEngineScript)
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
-TEST_F(LuaDebugTest, LongStringsAreCutAndNumbersAreFloats)
+TEST_F(LuaDebugTest, StringsAreCutAndKeptOnOneLineAndNumbersAreFloats)
 {
     ASSERT_TRUE(StartClient());
     client.Write("break " + (dir / "t.lua") + " 2");
-    ASSERT_TRUE(StartEngine("S = strrep(\"ab\", 2500) N = 0.1\nwrite(\"done\\n\")\n"));
+    ASSERT_TRUE(StartEngine("S = strrep(\"ab\", 2500) N = 0.1 L = \"a\\nb\\\\c\\r\\t\\1\"\n"
+                            "write(\"done\\n\")\n"));
     EXPECT_EQ(client.ReadLine().substr(0, 10), "2 connect ");
     client.ReadLine();
     ASSERT_EQ(client.ReadLine(), "5 break " + Upper() + " 2");
@@ -193,6 +196,10 @@ TEST_F(LuaDebugTest, LongStringsAreCutAndNumbersAreFloats)
     client.Write("print N");
     EXPECT_EQ(client.ReadLine(), "6 variable N number 0.100000001");
     client.ReadLine();
+    // A line end, a backslash and the other control bytes of a string are written out.
+    client.Write("print L");
+    EXPECT_EQ(client.ReadLine(), "6 variable L string a\\nb\\\\c\\r\\t\\x01");
+    EXPECT_EQ(client.ReadLine(), "1 variable L string a\\nb\\\\c\\r\\t\\x01");
     client.Write("run");
     EXPECT_EQ(client.ReadLine(), "3 close");
     EXPECT_EQ(engine.Wait(), 0);
@@ -236,24 +243,95 @@ TEST_F(LuaDebugTest, WithoutAClientTheScriptRunsAndTheBoxesSaySo)
 
 TEST_F(LuaDebugTest, AClientThatDiesOrGoesLeavesTheScriptRunning)
 {
-    for (bool kill : {true, false})
+    enum class Going
     {
-        SCOPED_TRACE(kill ? "killed" : "quit");
+        Killed,
+        Quit,
+        InputEnds,
+    };
+    for (Going going : {Going::Killed, Going::Quit, Going::InputEnds})
+    {
+        SCOPED_TRACE(int(going));
         ASSERT_TRUE(StartClient());
         client.Write("break " + (dir / "t.lua") + " 2");
         ASSERT_TRUE(StartEngine("A = 1\nA = 2\nwrite(\"A=\" .. A .. \"\\n\")\n"));
         EXPECT_EQ(client.ReadLine().substr(0, 10), "2 connect ");
         client.ReadLine();
         ASSERT_EQ(client.ReadLine(), "5 break " + Upper() + " 2");
-        if (kill)
+        if (going == Going::Killed)
             client.Kill(SIGKILL);
-        else
+        else if (going == Going::Quit)
             client.Write("quit");
+        else
+            client.CloseInput();
         EXPECT_EQ(engine.Wait(), 0);
         EXPECT_EQ(test::ReadFile(dir / "out"), "A=2\n");
         EXPECT_EQ(test::ReadFile(dir / "err"),
                   "MessageBox [Lua Debugger Server] Lua Debugger client connection lost.\n"
                   "MessageBox [Lua Debugger Server] no Lua Debugger client connection.\n");
+        // A client told to go, or whose commands have ended, ends by itself.
+        if (going != Going::Killed)
+        {
+            EXPECT_EQ(client.Wait(), 0);
+        }
         client.End();
+        // A killed client leaves its title behind: the next one is waited for by its own.
+        std::filesystem::remove_all(dir / "win");
     }
+}
+
+// What a client asks for runs under the script's own rules but never ends the run: an assignment
+// whose value calls exit, and a read whose tag method does, are refused like any failing Lua.
+TEST_F(LuaDebugTest, NothingTheClientAsksForEndsTheRun)
+{
+    ASSERT_TRUE(StartClient());
+    client.Write("break " + (dir / "t.lua") + " 2");
+    ASSERT_TRUE(StartEngine("T = {} settag(T, newtag()) settagmethod(tag(T), \"index\", function() exit(9) end)\n"
+                            "A = 1\n"
+                            "write(\"A=\" .. A .. \"\\n\")\n"));
+    EXPECT_EQ(client.ReadLine().substr(0, 10), "2 connect ");
+    client.ReadLine();
+    ASSERT_EQ(client.ReadLine(), "5 break " + Upper() + " 2");
+    const struct
+    {
+        const char* command;
+        std::vector<std::string> answers;
+    } steps[] = {
+        {"set X exit(7)", {}},
+        {"print T.missing", {"6 variable T.missing type 0", "1 variable T.missing type 0"}},
+        {"print A", {"6 variable A nil", "1 variable A nil"}},
+        {"run", {"3 close"}},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.command);
+        client.Write(step.command);
+        for (const std::string& answer : step.answers)
+            ASSERT_EQ(client.ReadLine(), answer);
+    }
+    EXPECT_EQ(engine.Wait(), 0);
+    EXPECT_EQ(test::ReadFile(dir / "out"), "A=1\n");
+}
+
+// An engine whose window cannot be published (here its title cannot be written: no file may grow)
+// could never hear the client's answers: it connects to no client, says why, and runs the script.
+TEST_F(LuaDebugTest, AnEngineWindowThatCannotBePublishedConnectsToNoClient)
+{
+    ASSERT_TRUE(StartClient());
+    test::WriteFile(dir / "t.lua", "write(\"alone\\n\")\n");
+    ASSERT_TRUE(engine.Start({"/bin/sh", "-c",
+                              "ulimit -f 0; trap '' XFSZ; exec '" + BinFolder() + "/datatool' lua-run --debugger '" +
+                                  (dir / "t.lua") + "' 2>&1"}));
+    std::vector<std::string> lines;
+    for (std::string line = engine.ReadLine(); line != "<end>" && line != "<timeout>"; line = engine.ReadLine())
+        lines.push_back(line);
+    EXPECT_EQ(engine.Wait(), 0);
+    std::sort(lines.begin(), lines.end());
+    ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], "MessageBox [Lua Debugger Server] no Lua Debugger client connection.");
+    EXPECT_EQ(lines[1], "alone");
+    EXPECT_EQ(lines[2].rfind("window \"Aldane lua-run\" not published in ", 0), 0u) << lines[2];
+    EXPECT_NE(lines[2].find("its title cannot be written"), std::string::npos) << lines[2];
+    // The client heard nothing.
+    EXPECT_EQ(client.ReadLine(1), "<timeout>");
 }

@@ -4,6 +4,7 @@
 #include "display/Surface.h"
 #include "platform/files/Reader.h"
 #include "platform/jpeg/Jpeg.h"
+#include "support/AllocationLimit.h"
 #include "support/TestSupport.h"
 #include "views/JP6Loader.h"
 #include "views/JpegStream.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -220,4 +223,60 @@ TEST(JpegFaceFormats, ClearedRowsAreBlackThroughTheRowCopy)
     }
     EXPECT_EQ(GetJpegTarget(CPixelFormat::FromId(PF_R8G8B8)), JPEG_TARGET_24);
     EXPECT_EQ(GetJpegTarget(CPixelFormat::FromId(PF_PALETTE8)), JPEG_TARGET_NONE);
+}
+
+namespace
+{
+// A source that claims far more bytes than it holds (what a folder opened as a file looks like).
+class ClaimingSource : public CReadSource
+{
+public:
+    ClaimingSource(const std::vector<unsigned char>& bytes, uint64_t claim) : m_Bytes(bytes), m_Claim(claim) {}
+    uint64_t Size() const override { return m_Claim; }
+    bool ReadAt(uint64_t position, void* buffer, size_t size) override
+    {
+        if (position > m_Bytes.size() || size > m_Bytes.size() - position)
+            return false;
+        std::memcpy(buffer, m_Bytes.data() + position, size);
+        return true;
+    }
+
+private:
+    const std::vector<unsigned char>& m_Bytes;
+    uint64_t m_Claim;
+};
+} // namespace
+
+// The stream's buffer holds the bytes it read, never the size it was told or a source's claim:
+// a picture whose stated size (a panorama face record, a file's size) exceeds its data is read
+// as truncated without a buffer of the stated size.
+TEST(JpegStream, ItsBufferGrowsWithTheBytesReadNotWithTheSizeClaimed)
+{
+    const std::vector<unsigned char> jpeg = DetailedJpeg(75, 53);
+    struct Case
+    {
+        const char* name;
+        uint64_t sourceClaim;
+        int32_t dataSize;
+        int32_t status;
+        int32_t width;
+    };
+    const Case cases[] = {
+        {"a stated size of 2 GB over the picture's bytes", jpeg.size(), INT32_MAX, JPEG_ERROR_TRUNCATED, 75},
+        {"a source that claims 2 GB", uint64_t(INT32_MAX), INT32_MAX, JPEG_ERROR_ARGUMENT, 0},
+        {"the true size", jpeg.size(), int32_t(jpeg.size()), JPEG_OK, 75},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClaimingSource source(jpeg, c.sourceClaim);
+        CJpegStream stream(source);
+        stream.SetDataSize(c.dataSize);
+        test::AllocationLimit limit(64u << 20);
+        int32_t status = 0;
+        EXPECT_NO_THROW(status = stream.ReadParams());
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(stream.GetWidth(), c.width);
+        EXPECT_EQ(limit.LargestRefused(), 0u);
+    }
 }

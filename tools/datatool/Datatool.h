@@ -34,7 +34,8 @@ int Usage(const std::string& command);
 // answers 2.
 int BadOption(const std::string& command, const std::string& option, const std::string& value);
 // Why a file could not be read whole, for a failure message: "cannot read PATH: no such file",
-// "...: it is a folder", "...: larger than 4 GB" or the system's reason. A file that was read
+// "...: it is a folder", "...: not a regular file" (a pipe, a device: never read), "...: larger
+// than 4 GB" or the system's reason. A file that was read
 // but is not what the command expects has a message of its own.
 std::string CannotRead(const std::string& path);
 // The message as one line (see Fail), for a message printed otherwise.
@@ -53,8 +54,8 @@ struct RegisterSeeds
     RegisterSeeds(const char* kind, SeedMaker maker);
 };
 
-// A whole host file (platform/files/HostFile.h). False, before anything is read, for a file
-// larger than 4 GB.
+// A whole host file (platform/files/HostFile.h). False, before anything is read, for what is not
+// a regular file and for a file larger than 4 GB.
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes);
 // Replaces a host file whole: a temporary file beside it, every write and the close checked,
 // renamed only when complete. False when anything fails (CannotWrite then tells why, for the

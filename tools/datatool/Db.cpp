@@ -338,7 +338,7 @@ int DbDump(const std::vector<std::string>& args)
     std::error_code error;
     if (std::filesystem::is_directory(args[0], error))
         return Fail("db-dump", CannotRead(args[0]));
-    FILE* file = std::fopen(args[0].c_str(), "rb");
+    FILE* file = OpenHostFile(args[0], "rb");
     if (!file)
         return Fail("db-dump", CannotRead(args[0]));
     CFileSource source(file);

@@ -2,6 +2,7 @@
 // mesh), world-dump (the world with its maps, nodes, cameras and lights) and db-compact (the
 // compacted scene, written as version 11).
 #include "tools/datatool/Datatool.h"
+#include "tools/datatool/WorldNodes.h"
 
 #include "core/Core.h"
 #include "core/Log.h"
@@ -30,19 +31,8 @@ namespace datatool
 {
 namespace
 {
-std::string F(float v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", double(v));
-    return text;
-}
-
-std::string Hex(uint32_t v)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", v);
-    return text;
-}
+std::string F(float v) { return FloatText(v); }
+std::string Hex(uint32_t v) { return HexText(v); }
 
 template <typename List, typename Show> std::string Join(const List& list, Show show)
 {
@@ -80,8 +70,7 @@ void LogToStandardError()
 // Reads the scene of a host file; false with the failure printed.
 bool ReadScene(const std::string& command, const std::string& path, CDbScene& scene, int& status)
 {
-    std::error_code error;
-    FILE* file = std::filesystem::is_directory(path, error) ? nullptr : std::fopen(path.c_str(), "rb");
+    FILE* file = OpenHostFile(path, "rb");
     if (!file)
     {
         status = Fail(command, CannotRead(path));
@@ -272,33 +261,6 @@ class WorldHost
 };
 
 std::string Colour(const CColor& c) { return F(c.r) + "," + F(c.g) + "," + F(c.b) + "," + F(c.a); }
-
-std::string ParentName(const CRenderNode& node, const std::list<CRenderNode>& nodes)
-{
-    for (const CRenderNode& n : nodes)
-        if (node.m_Frame.GetParent() == &n.m_Frame)
-            return n.m_Name;
-    return "-";
-}
-
-void PrintNodes(std::ostream& out, const char* kind, const std::list<CRenderNode>& nodes,
-                const std::string& (*meshName)(const CMesh*))
-{
-    size_t i = 0;
-    for (const CRenderNode& node : nodes)
-    {
-        CFrame& frame = const_cast<CFrame&>(node.m_Frame);
-        C3DVector world;
-        frame.GetPosition(world, RootFrame);
-        const CQuaternion& q = frame.m_LocalOrientation;
-        const C3DVector& p = frame.m_LocalPosition;
-        out << kind << " " << i++ << " " << node.m_Name << " parent=" << ParentName(node, nodes)
-            << " mesh=" << meshName(node.m_pMesh) << " flags=" << Hex(node.m_nFlags) << " position=" << F(p.x) << ","
-            << F(p.y) << "," << F(p.z) << " orientation=" << F(q.x) << "," << F(q.y) << "," << F(q.z) << ","
-            << F(q.w) << " scale=" << F(frame.m_LocalScale) << " world=" << F(world.x) << "," << F(world.y) << ","
-            << F(world.z) << "\n";
-    }
-}
 
 const std::string& MeshName(const CMesh* mesh)
 {

@@ -1,5 +1,5 @@
 // datatool lua-run [--bare | --debugger] [--strings FILE] FILE: runs a Lua 4.0 script through the engine's
-// Lua layer.
+// Lua layer. The options come before FILE, in any order.
 //
 // What the script prints goes to stdout; the layer's errors (the default _ERRORMESSAGE, which
 // hands them to _ALERT) go to stderr after "datatool lua-run: ", and an error makes the exit
@@ -9,11 +9,12 @@
 // there), its string table is the file given with --strings (without one every text is empty),
 // its log lines go to stderr, and printing follows ALDANE_PRINT_FILE as in the game.
 //
-// With --debugger the script runs as the script manager runs one in development mode, under the
-// Lua debugger link: a published window "Aldane lua-run" whose procedure hands WM_COPYDATA to
-// the link, the link connected to the first debugger client found (none: the link stays
-// unconnected), the chunk run from its file between the link's brackets, and the closing
-// message at the end. The link's boxes are lines on stderr; Retry and Cancel answers Cancel.
+// With --debugger the script runs on that same core as the script manager runs one in
+// development mode, under the Lua debugger link: a published window "Aldane lua-run" whose
+// procedure hands WM_COPYDATA to the link, the link connected to the first debugger client found
+// (none, or a window that cannot be published: the link stays unconnected), the chunk run from
+// its file between the link's brackets, and the closing message at the end. The link's boxes
+// are lines on stderr; Retry and Cancel answers Cancel. Nothing a client asks for ends the run.
 #include "tools/datatool/Datatool.h"
 
 #include "core/Core.h"
@@ -106,6 +107,29 @@ void UseCurrentFolder(CCore* core)
     core->SetDevMode(true);
 }
 
+void EndCore()
+{
+    // The singleton owns the core: SetCore(nullptr) deletes it.
+    CCore::SetCore(nullptr);
+    SetDebugOutputHook(nullptr);
+}
+
+// The core the script runs on, with and without the debugger (see the file's head); false,
+// after the message, when the string table cannot be read.
+bool MakeCore(const std::string& strings)
+{
+    CCore* core = new CCore();
+    CCore::SetCore(core);
+    UseCurrentFolder(core);
+    core->SetLog(true);
+    SetDebugOutputHook(LogToStderr);
+    if (strings.empty() || LoadStrings(core, strings))
+        return true;
+    EndCore();
+    Fail("lua-run", "cannot read the string table " + strings);
+    return false;
+}
+
 LRESULT LuaRunWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_COPYDATA && g_pLuaDebugServer)
@@ -115,7 +139,7 @@ LRESULT LuaRunWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 // The script under the debugger link; see the file's head.
-int RunUnderDebugger(const std::string& path)
+int RunUnderDebugger(const std::string& path, const std::string& strings)
 {
     // Without a display the window lives on SDL's dummy video driver.
     const char* display = std::getenv("DISPLAY");
@@ -123,9 +147,8 @@ int RunUnderDebugger(const std::string& path)
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if ((!display || !*display) && (!wayland || !*wayland) && (!driver || !*driver))
         setenv("SDL_VIDEODRIVER", "dummy", 1);
-    SetMessageBoxHandler([](const std::string& text, const std::string& caption, unsigned type) {
-        std::fprintf(stderr, "MessageBox [%s] %s\n", caption.c_str(), text.c_str());
-        std::fflush(stderr);
+    // A box's line reaches stderr through the debugger output, as the log's lines do.
+    SetMessageBoxHandler([](const std::string&, const std::string&, unsigned type) {
         return (type & 0xF) == MB_RETRYCANCEL ? IDCANCEL : IDOK;
     });
     WNDCLASSA cls{};
@@ -136,17 +159,20 @@ int RunUnderDebugger(const std::string& path)
                                   nullptr, nullptr, nullptr);
     if (!window)
         return Fail("lua-run", "cannot make the debugger link's window");
-    PublishWindow(window);
-
-    CCore* core = new CCore();
-    CCore::SetCore(core);
-    CScriptManager* manager = core->GetScriptManager();
+    if (!MakeCore(strings))
+    {
+        DestroyWindow(window);
+        SetMessageBoxHandler(nullptr);
+        return 1;
+    }
+    CScriptManager* manager = CCore::GetCore()->GetScriptManager();
     int result;
     lua_State* L = manager->Create(nullptr) ? manager->GetLuaState() : nullptr;
     if (!L)
         result = Fail("lua-run", "cannot open the script state");
     else
     {
+        // Connecting publishes the window before the search.
         g_pLuaDebugServer = new CLuaDebugServer(window);
         g_pLuaDebugServer->Connect(L);
         lua_pushcfunction(L, Alert);
@@ -163,7 +189,7 @@ int RunUnderDebugger(const std::string& path)
     }
     // The closing message (or its box without a client) goes with the manager.
     manager->Destroy();
-    CCore::SetCore(nullptr);
+    EndCore();
     DestroyWindow(window);
     SetMessageBoxHandler(nullptr);
     return result;
@@ -177,14 +203,15 @@ int LuaRun(const std::vector<std::string>& args)
     for (size_t i = 0; i < args.size(); ++i)
     {
         const std::string& arg = args[i];
-        if (arg == "--bare" && !bare && !debugger && path.empty())
+        if (!path.empty())
+            return Usage("lua-run");
+        if (arg == "--bare" && !bare && !debugger)
             bare = true;
-        else if (arg == "--debugger" && !bare && !debugger && path.empty())
+        else if (arg == "--debugger" && !bare && !debugger)
             debugger = true;
-        else if (arg == "--strings" && !debugger && strings.empty() && path.empty() && i + 1 < args.size() &&
-                 !args[i + 1].empty())
+        else if (arg == "--strings" && strings.empty() && i + 1 < args.size() && !args[i + 1].empty())
             strings = args[++i];
-        else if (path.empty() && !arg.empty() && arg[0] != '-')
+        else if (!arg.empty() && arg[0] != '-')
             path = arg;
         else
             return Usage("lua-run");
@@ -192,7 +219,7 @@ int LuaRun(const std::vector<std::string>& args)
     if (path.empty() || (bare && !strings.empty()))
         return Usage("lua-run");
     if (debugger)
-        return RunUnderDebugger(path);
+        return RunUnderDebugger(path, strings);
 
     if (bare)
     {
@@ -203,27 +230,16 @@ int LuaRun(const std::vector<std::string>& args)
         lua_close(L);
         return result;
     }
-    // The singleton owns the core: SetCore(nullptr) deletes it.
-    CCore* core = new CCore();
-    CCore::SetCore(core);
-    UseCurrentFolder(core);
-    core->SetLog(true);
-    SetDebugOutputHook(LogToStderr);
-    if (!strings.empty() && !LoadStrings(core, strings))
-    {
-        CCore::SetCore(nullptr);
-        SetDebugOutputHook(nullptr);
-        return Fail("lua-run", "cannot read the string table " + strings);
-    }
-    CScriptManager* manager = core->GetScriptManager();
+    if (!MakeCore(strings))
+        return 1;
+    CScriptManager* manager = CCore::GetCore()->GetScriptManager();
     int result;
     if (!manager->Create(nullptr) || !manager->GetLuaState())
         result = Fail("lua-run", "cannot open the script state");
     else
         result = RunScript(manager->GetLuaState(), path);
     manager->Destroy();
-    CCore::SetCore(nullptr);
-    SetDebugOutputHook(nullptr);
+    EndCore();
     return result;
 }
 

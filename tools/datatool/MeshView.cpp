@@ -316,8 +316,7 @@ int MeshView(const std::vector<std::string>& args)
 
     // The file is checked first: one that cannot be read or that the reader refuses gives no picture.
     {
-        std::error_code error;
-        FILE* file = std::filesystem::is_directory(o.file, error) ? nullptr : std::fopen(o.file.c_str(), "rb");
+        FILE* file = OpenHostFile(o.file, "rb");
         if (!file)
             return Fail(kCommand, CannotRead(o.file));
         CFileSource source(file);

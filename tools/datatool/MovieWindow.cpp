@@ -25,6 +25,28 @@ namespace
 const std::string PLAY = "vmv-play";
 const std::string DDRAW_ERROR = "ddraw-error";
 
+// "error N" with what the player's code N means, for a failure message.
+std::string PlayerError(int32_t code)
+{
+    const char* meaning = nullptr;
+    switch (code)
+    {
+    case VMV_ERROR_MEMORY: meaning = "out of memory"; break;
+    case VMV_ERROR_NOT_READY: meaning = "the file cannot be opened"; break;
+    case VMV_ERROR_READ: meaning = "the header or a frame cannot be read, or the header's picture is too large"; break;
+    case VMV_ERROR_NO_PICTURE: meaning = "a frame without a picture the player can show"; break;
+    case VMV_ERROR_DIRECTDRAW: meaning = "the DirectDraw library or its surface failed"; break;
+    case VMV_ERROR_WINDOW: meaning = "the window or DIB section failed"; break;
+    case VMV_ERROR_FRAME_SIZE: meaning = "a frame of size 0"; break;
+    case VMV_ERROR_ARGUMENT: meaning = "an invalid argument"; break;
+    case VMV_ERROR_THREAD: meaning = "a thread cannot be started"; break;
+    case VMV_ERROR_APC: meaning = "the sound cannot be decoded"; break;
+    case VMV_ERROR_WAVE_OUT: meaning = "the sound device failed"; break;
+    default: break;
+    }
+    return "error " + std::to_string(code) + (meaning ? std::string(": ") + meaning : std::string());
+}
+
 // A decimal int32, nothing else.
 bool ParseInt32(const std::string& text, int32_t& value)
 {
@@ -202,6 +224,10 @@ int VmvPlay(const std::vector<std::string>& args)
         else
             return Usage(PLAY);
     }
+    // A folder, a pipe or a device is never a movie (the player would refuse it too, as a file
+    // it cannot open): said as such.
+    if (const HostPathKind kind = GetHostPathKind(file); kind == HostPathKind::Folder || kind == HostPathKind::Other)
+        return Fail(PLAY, CannotRead(file));
     Capture capture;
     if (hasCapture)
     {
@@ -240,9 +266,12 @@ int VmvPlay(const std::vector<std::string>& args)
     const bool soundOnly = started == VMV_ERROR_APC || started == VMV_ERROR_WAVE_OUT || started == VMV_ERROR_SOUND_LIBRARY;
     if (started != VMV_OK && !soundOnly)
     {
+        // The answer, or the last error when it says more (an unreadable header: 3).
+        const int32_t error = started == VMV_ERROR_NOT_READY && player.GetLastError() != VMV_OK ? player.GetLastError()
+                                                                                                 : started;
         player.Stop();
         DestroyWindow(owner);
-        return Fail(PLAY, "cannot play " + file + " (error " + std::to_string(started) + ")");
+        return Fail(PLAY, "cannot play " + file + " (" + PlayerError(error) + ")");
     }
     std::printf("format %d\n", player.GetPixelFormat());
     std::fflush(stdout);
@@ -272,12 +301,12 @@ int VmvPlay(const std::vector<std::string>& args)
     const bool frameFailed = error != VMV_OK && error != VMV_ERROR_APC && error != VMV_ERROR_WAVE_OUT &&
                              error != VMV_ERROR_SOUND_LIBRARY;
     if (capture.failed)
-        return Fail(PLAY, capture.failure + " (error " + std::to_string(error) + ")");
+        return Fail(PLAY, capture.failure + " (" + PlayerError(error) + ")");
     if (late)
-        return Fail(PLAY, file + ": the movie did not end in time (error " + std::to_string(error) + ")");
+        return Fail(PLAY, file + ": the movie did not end in time (" + PlayerError(error) + ")");
     if (frameFailed || capture.frames != toPlay)
         return Fail(PLAY, file + ": " + std::to_string(capture.frames.load()) + " of " + std::to_string(toPlay) +
-                              " frames played (error " + std::to_string(error) + ")");
+                              " frames played (" + PlayerError(error) + ")");
     std::printf("frames %d\n", capture.frames.load());
     return 0;
 }

@@ -44,7 +44,7 @@ struct HostFile
     std::unique_ptr<CFileSource> source;
     explicit HostFile(const std::string& path)
     {
-        file = std::fopen(path.c_str(), "rb");
+        file = OpenHostFile(path, "rb");
         if (file)
             source = std::make_unique<CFileSource>(file);
     }

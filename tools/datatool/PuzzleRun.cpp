@@ -5,6 +5,7 @@
 // The copy's scripts are replaced by ones whose handlers only record what reaches them: the
 // in-game interface's, the scene's, the global script and the screen's module and page scripts.
 #include "tools/datatool/Datatool.h"
+#include "tools/datatool/WorkFolder.h"
 
 #include "core/Core.h"
 #include "display/Input.h"
@@ -29,6 +30,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -259,9 +261,50 @@ private:
 
     const RunScreen& m_screen;
     Printer& m_print;
+    CWorkFolder m_folder;
     std::string m_tmp;
     CGameApp* m_game = nullptr;
     uint32_t m_frame = 0;
+};
+
+// A stop signal (SIGINT, SIGTERM, SIGHUP) that came during the run: the run stops at the end of
+// the frame or line it is in, tears the game down and fails with it. A second one of the kind
+// ends the process at once (its working folder still goes, CWorkFolder).
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+void OnStopSignal(int signal)
+{
+    std::signal(signal, SIG_DFL);
+    g_stopSignal = signal;
+}
+
+// The stop signals caught while it lives.
+class StopSignals
+{
+public:
+    StopSignals()
+    {
+        g_stopSignal = 0;
+        struct sigaction action = {};
+        action.sa_handler = &OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (size_t i = 0; i < 3; ++i)
+            sigaction(kSignals[i], &action, &m_old[i]);
+    }
+    ~StopSignals()
+    {
+        for (size_t i = 0; i < 3; ++i)
+            sigaction(kSignals[i], &m_old[i], nullptr);
+    }
+    static std::string Name(int signal)
+    {
+        return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "a signal";
+    }
+
+private:
+    static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction m_old[3];
 };
 
 std::atomic<uint64_t> g_clockNs{0};
@@ -306,19 +349,16 @@ void Run::Frame()
 
 void Run::Frames(long long count)
 {
-    for (long long i = 0; i < count; ++i)
+    for (long long i = 0; i < count && !g_stopSignal; ++i)
         Frame();
 }
 
 bool Run::Setup(const std::string& data, std::string& why)
 {
-    char pattern[] = "/tmp/puzzle-run-XXXXXX";
-    if (!mkdtemp(pattern))
-    {
-        why = "cannot make a working folder";
+    // The copy goes with the run, however the run ends.
+    if (!m_folder.Make("puzzle-run", why))
         return false;
-    }
-    m_tmp = pattern;
+    m_tmp = m_folder.Path();
     std::error_code error;
     fs::copy(data, m_tmp + "/Datas", fs::copy_options::recursive, error);
     if (error)
@@ -434,11 +474,7 @@ Run::~Run()
     SetProgramPath("");
     SetClockSource({});
     SetSleepHandler({});
-    if (!m_tmp.empty())
-    {
-        std::error_code error;
-        fs::remove_all(m_tmp, error);
-    }
+    m_folder.Remove();
 }
 
 CWidget* FindIn(CWidgetGroup* group, const std::string& name)
@@ -630,25 +666,31 @@ int PuzzleRun(const std::vector<std::string>& args)
             screen = &s;
     if (!screen)
         return Fail(kCommand, "unknown screen " + positional[0]);
-    std::ifstream in(positional[1], std::ios::binary);
-    if (!in)
-        return Fail(kCommand, "cannot read " + positional[1]);
+    std::vector<unsigned char> text;
+    if (!ReadWholeFile(positional[1], text))
+        return Fail(kCommand, CannotRead(positional[1]));
+    std::istringstream in(std::string(text.begin(), text.end()));
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     if (data.empty())
         data = CGameApp::GetDataFolder();
 
+    StopSignals signals;
+    auto stopped = [] {
+        std::fflush(stdout);
+        return Fail(kCommand, "stopped by " + StopSignals::Name(g_stopSignal) + " before the events' end");
+    };
     Printer printer;
     Run run(*screen, printer);
     std::string why;
     if (!run.Setup(data, why))
-        return std::fflush(stdout), Fail(kCommand, why);
-    const RunScreen& keep = *screen;
-    (void)keep;
+        return std::fflush(stdout), g_stopSignal ? stopped() : Fail(kCommand, why);
     int status = 0;
     for (size_t number = 0; number < lines.size() && status == 0; ++number)
     {
+        if (g_stopSignal)
+            return stopped();
         std::string line = lines[number];
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -670,10 +712,33 @@ int PuzzleRun(const std::vector<std::string>& args)
             status = Fail(kCommand, "line " + std::to_string(number + 1) + ": " + why);
         }
     }
+    if (status == 0 && g_stopSignal)
+        return stopped();
     std::fflush(stdout);
     return status;
 }
 
+// Fuzz seeds, four screens each, so that every screen is opened, stacked and closed (its name on
+// the first line for the run's own screen): the first screen opened and clicked, the second
+// stacked over it and closed, the third and fourth stacked, the first opened again over them,
+// and the run ended with four screens stacked.
+Seeds PuzzleRunSeeds()
+{
+    Seeds seeds;
+    const size_t count = sizeof kScreens / sizeof kScreens[0];
+    for (size_t first = 0; first < count; first += 4)
+    {
+        auto name = [&](size_t k) { return std::string(kScreens[(first + k) % count].name); };
+        const std::string text = "# " + name(0) + "\nseed 3\nopen\nframes 2\nmoveto 512 384\npress\nrelease\n" +
+                                 "lua StartPuzzle(\"" + name(1) + "\")\nframes 2\nlua StopPuzzle()\nframes 2\n" +
+                                 "lua StartPuzzle(\"" + name(2) + "\")\nframes 2\nlua StartPuzzle(\"" + name(3) +
+                                 "\")\nframes 2\nopen\nframes 2\n";
+        seeds.emplace_back(name(0) + ".txt", std::vector<unsigned char>(text.begin(), text.end()));
+    }
+    return seeds;
+}
+
 Register puzzleRunCommand("puzzle-run", "SCREEN EVENTS [--data DIR]", PuzzleRun);
+RegisterSeeds puzzleRunSeeds("puzzle-run", PuzzleRunSeeds);
 } // namespace
 } // namespace datatool

@@ -435,6 +435,16 @@ Seeds RasterizerSeeds()
                              "poly -5 -3 0.5 0 0 1.5 ; 50 1 0.1 3 0 -0.5 ; 10 40 0.9 0 3 0.5\n"},
         {"script-32-p3.txt", "target 33 17 x8r8g8b8\nclass p3\nzbuffer z32\ntexture 8x8 a8r8g8b8\nmode 0x50410E\n"
                              "poly -5 -3 0.5 0 0 1.5 ; 50 1 0.1 3 0 -0.5 ; 10 40 0.9 0 3 0.5\n"},
+        // Textures, palettes and z-buffers replaced, before and between polygons.
+        {"script-retexture.txt", "target 40 30 r5g6b5\nzbuffer z32\ntexture 16x8 p8\ntexture 8x8 p8\nkeyindex 3\n"
+                                 "mode 0x30810E\npoly 1 1 0.5 0 0 1 ; 38 2 0.25 2 0 0.5 ; 20 29 1 1 2 0\n"
+                                 "texture 4x4 r5g6b5\ntexture 16x16 p8\nshadowmap 8x8\ntexture 8x8 p8\n"
+                                 "poly 1 1 0.5 0 0 1 ; 38 2 0.25 2 0 0.5 ; 20 29 1 1 2 0\n"
+                                 "texture none\ntexture 2x2 p8\npoly 3 3 0.5 0 0 1 ; 30 5 0.25 2 0 0.5 ; 9 20 1 1 2 0\n"},
+        {"script-rezbuffer.txt", "target 40 30 r5g6b5\nzbuffer z32\ntexture 8x8 r5g6b5\nmode 0x30410E\n"
+                                 "poly 1 1 0.5 0 0 1 ; 38 2 0.25 2 0 0.5 ; 20 29 1 1 2 0\nzbuffer z16\n"
+                                 "poly 1 1 0.5 0 0 1 ; 38 2 0.25 2 0 0.5 ; 20 29 1 1 2 0\nzbuffer z32 0x40000000\n"
+                                 "poly 2 2 0.5 0 0 1 ; 30 2 0.25 2 0 0.5 ; 20 25 1 1 2 0\n"},
     };
     for (const auto& script : scripts)
         seeds.emplace_back(script.first, std::vector<unsigned char>(script.second, script.second + std::strlen(script.second)));

@@ -89,12 +89,13 @@ std::string FolderOf(const std::string& path)
 bool ReadWarpDescription(const std::string& path, uint32_t& faceSize, std::vector<spr::WarpFrameSource>& frames,
                          std::string& why)
 {
-    std::ifstream in(path);
-    if (!in)
+    std::vector<unsigned char> text;
+    if (!ReadWholeFile(path, text))
     {
         why = CannotRead(path);
         return false;
     }
+    std::istringstream in(std::string(text.begin(), text.end()));
     const std::string folder = FolderOf(path);
     faceSize = 0;
     std::string line;

@@ -20,10 +20,12 @@ std::string CannotRead(const std::string& path)
         return "cannot read " + path + ": no such file";
     if (status.type() == std::filesystem::file_type::directory)
         return "cannot read " + path + ": it is a folder";
+    if (status.type() != std::filesystem::file_type::regular)
+        return "cannot read " + path + ": not a regular file";
     if (GetHostFileSize(path) > int64_t(UINT32_MAX))
         return "cannot read " + path + ": larger than 4 GB";
     errno = 0;
-    if (FILE* file = std::fopen(path.c_str(), "rb"))
+    if (FILE* file = OpenHostFile(path, "rb"))
         std::fclose(file);
     else if (errno)
         return "cannot read " + path + ": " + std::strerror(errno);
@@ -61,7 +63,8 @@ std::string CannotWrite(const std::string& path)
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
 {
     bytes.clear();
-    // No format of the project holds more than 32-bit sizes: a larger file is refused unread.
+    // No format of the project holds more than 32-bit sizes: a larger file is refused unread. Only
+    // a regular file is read (HostFile.h): a pipe or a device would never end.
     const int64_t size = GetHostFileSize(path);
     if (size > int64_t(UINT32_MAX))
         return false;

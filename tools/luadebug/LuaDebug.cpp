@@ -11,12 +11,17 @@
 //   print NAME        read a variable (a local of the stopped function, a global or "table.field")
 //   set NAME VALUE    assign it (VALUE is Lua 4.0 source text) and read it back
 //   quit              tell the engine the client is going, and end
-// Breakpoints given before the engine connects are sent when it does. Every message of the
-// engine is acknowledged and printed on standard output as one line:
+// Breakpoints given before the engine connects are sent when it does. The end of standard input
+// is "quit". Every message of the engine is acknowledged and printed on standard output as one
+// line:
 //   2 connect HHHHHHHH          3 close                4 script PATH
 //   5 break PATH LINE           6 variable NAME VALUE  1 variable NAME VALUE
 // where VALUE is "number N", "string TEXT", "nil", "userdata 0xHHHHHHHH" or "type T" for a type
-// the engine leaves alone. Without a display the window lives on SDL's dummy video driver.
+// the engine leaves alone. A string's TEXT is written with "\\" for a backslash, "\n", "\r" and
+// "\t" for a line feed, a carriage return and a tab, and "\xHH" for every other byte below 0x20
+// and 0x7F, so that it stays on its line; in paths and names (Windows paths, their backslashes as
+// they are) only such bytes are written "\xHH". Without a display the window lives on SDL's dummy
+// video driver.
 #include "platform/system/Debug.h"
 #include "platform/system/Process.h"
 #include "platform/window/Window.h"
@@ -72,12 +77,45 @@ void SendToEngine(uint32_t kind, const void* data, uint32_t size)
     SendMessageA(g_engine, WM_COPYDATA, reinterpret_cast<WPARAM>(g_window), reinterpret_cast<LPARAM>(&block));
 }
 
+// A text of the engine on one line: control bytes as "\xHH"; with all, a backslash as "\\" and
+// the line ends and tab by their letters too (see the file's head).
+std::string OneLine(const std::string& text, bool all)
+{
+    std::string out;
+    for (unsigned char c : text)
+    {
+        const char* letters = nullptr;
+        if (all)
+            switch (c)
+            {
+            case '\\': letters = "\\\\"; break;
+            case '\n': letters = "\\n"; break;
+            case '\r': letters = "\\r"; break;
+            case '\t': letters = "\\t"; break;
+            default: break;
+            }
+        if (letters)
+            out += letters;
+        else if (c < 0x20 || c == 0x7F)
+        {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+std::string PathText(const std::string& text) { return OneLine(text, false); }
+std::string StringText(const std::string& text) { return OneLine(text, true); }
+
 std::string DescribeVariable(const unsigned char* record)
 {
     int32_t type = static_cast<int32_t>(GetLe32(record));
     uint32_t size = GetLe32(record + LUADEBUG_VAR_SIZE_OFFSET);
     const unsigned char* value = record + LUADEBUG_VAR_VALUE_OFFSET;
-    std::string name = Field(record + LUADEBUG_VAR_NAME_OFFSET, LUADEBUG_VAR_NAME_SIZE);
+    std::string name = PathText(Field(record + LUADEBUG_VAR_NAME_OFFSET, LUADEBUG_VAR_NAME_SIZE));
     char text[64];
     switch (type)
     {
@@ -90,7 +128,7 @@ std::string DescribeVariable(const unsigned char* record)
     }
     case LUADEBUG_TYPE_STRING: {
         size_t n = std::min<size_t>(size, LUADEBUG_STRING_MAX);
-        return name + " string " + std::string(reinterpret_cast<const char*>(value), n);
+        return name + " string " + StringText(std::string(reinterpret_cast<const char*>(value), n));
     }
     case LUADEBUG_TYPE_NIL: return name + " nil";
     case LUADEBUG_TYPE_USERDATA:
@@ -121,10 +159,10 @@ void OnEngineMessage(HWND sender, const COPYDATASTRUCT* block)
         break;
     }
     case LUADEBUG_ENGINE_CLOSE: line += "close"; break;
-    case LUADEBUG_ENGINE_SCRIPT: line += "script " + Field(data, size); break;
+    case LUADEBUG_ENGINE_SCRIPT: line += "script " + PathText(Field(data, size)); break;
     case LUADEBUG_ENGINE_BREAK:
         if (size >= LUADEBUG_BREAK_RECORD_SIZE)
-            line += "break " + Field(data, LUADEBUG_BREAK_FILE_SIZE) + " " +
+            line += "break " + PathText(Field(data, LUADEBUG_BREAK_FILE_SIZE)) + " " +
                     std::to_string(static_cast<int32_t>(GetLe32(data + LUADEBUG_BREAK_FILE_SIZE)));
         else
             line += "break";
@@ -272,7 +310,6 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "luadebug: window %08x\n", GetWindowNumber(g_window));
 
     std::string input;
-    bool inputOpen = true;
     while (!g_quit)
     {
         MSG msg;
@@ -283,26 +320,20 @@ int main(int argc, char** argv)
         }
         if (g_quit || StopRequestPending())
             break;
-        if (!inputOpen)
-        {
-            // Standard input closed: the client goes on answering until it is ended.
-            pollfd none{-1, 0, 0};
-            poll(&none, 0, 5);
-            continue;
-        }
         pollfd in{0, POLLIN, 0};
         if (poll(&in, 1, 5) <= 0)
             continue;
         char buffer[4096];
         ssize_t n = read(0, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
         if (n <= 0)
         {
-            if (n < 0 && errno == EINTR)
-                continue;
-            inputOpen = false;
-            continue;
+            // The end of the commands: a last line without its line end, then "quit".
+            input += "\nquit\n";
         }
-        input.append(buffer, static_cast<size_t>(n));
+        else
+            input.append(buffer, static_cast<size_t>(n));
         size_t end;
         while (!g_quit && (end = input.find('\n')) != std::string::npos)
         {

@@ -338,10 +338,15 @@ TEST_F(PrintManagerTest, FailuresAreLoggedAndAnswerFalse)
     });
     EXPECT_NE(std::string::npos, log.find("CPrintManager \\ EndDoc : the document has no page: cancelled\n")) << log;
 
-    // A queue that refuses jobs: the document is lost with a word.
+    // A queue that refuses jobs: the document is lost with a word, and no print answers success
+    // (the chapter and the database included, whose pages were made).
     const std::string host = " -h " + cups.server;
     test::RunCommand("cupsreject" + host + " capture");
-    log = Logged([&] { EXPECT_FALSE(printer.PrintCard(nullptr, nullptr, "Titre", "Corps", nullptr, nullptr, nullptr)); });
+    log = Logged([&] {
+        EXPECT_FALSE(printer.PrintCard(nullptr, nullptr, "Titre", "Corps", nullptr, nullptr, nullptr));
+        EXPECT_FALSE(printer.PrintChapter(1, false));
+        EXPECT_FALSE(printer.PrintDatabase(false));
+    });
     test::RunCommand("cupsaccept" + host + " capture");
     EXPECT_NE(std::string::npos, log.find("CPrintManager \\ EndDoc : the print server refused the job")) << log;
 

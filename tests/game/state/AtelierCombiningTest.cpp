@@ -44,6 +44,7 @@ const ObjectSpec kObjects[] = {
     {"Caillou", 510, "caillou"},
     {"Flute", 511, "flute"},
     {"Roseau", 512, "roseau"},
+    {"ConqueDeBelbaab", 513, "conque"},
 };
 
 class AtelierCombiningTest : public pagetest::InterfaceTest
@@ -418,6 +419,44 @@ TEST_F(AtelierCombiningTest, TheSecondPerformanceAddsNoHistoryAndNoQI)
     }
     EXPECT_EQ(GetCombiHistory().size(), 1u);
     EXPECT_EQ(Global("ACTIONS"), "CleQI:ChangeQI:0;");
+}
+
+// The results leave their slots when the wait ends: the conch and the flute fly to the avatar,
+// tell the page and never enter the inventory; any other result flies to the pile and enters it.
+TEST_F(AtelierCombiningTest, ResultsForTheAvatarLeaveTheInventoryAlone)
+{
+    CInventoryStore& store = GetInventory();
+    combis->AddCombi("Combi095", nullptr, "Poudre", "Barre", "=", "ConqueDeBelbaab", nullptr, nullptr);
+    CWidget* avatar = page->GetRoot()->FindByName("Avatar");
+    const struct
+    {
+        const char* target;
+        const char* carried;
+        const char* result;
+        bool toAvatar;
+    } cases[] = {
+        {"Caillou", "Roseau", "Flute", true},
+        {"Barre", "Poudre", "ConqueDeBelbaab", true},
+        {"SangleMoyenne", "SangleCourte", "SangleLongue", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.result);
+        CWidget* cell = PutInCell(c.target, 1, 1);
+        Carry(c.carried);
+        ASSERT_TRUE(page->CombineDraggedWith(store.Cell(0, 1, 1), cell, "voidinv(1 1)"));
+        ASSERT_TRUE(RunUntilState(3));
+        ASSERT_EQ(page->m_FlyingObjects.size(), 1u);
+        EXPECT_EQ(page->m_FlyingObjects[0].object.m_Name, c.result);
+        EXPECT_EQ(page->m_FlyingObjects[0].destination, c.toAvatar ? avatar : store.m_ArrivalSlots.at(0));
+        EXPECT_EQ(page->m_FlyingObjects[0].store, !c.toAvatar);
+        ASSERT_TRUE(RunUntilState(0));
+        EXPECT_EQ(Global("ATELIER"), c.toAvatar ? std::string(c.result) + ":AvatarUpdate:0;" : "nil");
+        EXPECT_EQ(Arrivals(), c.toAvatar ? std::vector<std::string>{} : std::vector<std::string>{c.result});
+        EXPECT_EQ(CountObject(c.result), c.toAvatar ? 0 : 1);
+        scripts->ExecuteString("ATELIER = nil");
+        store.m_Arrivals.clear();
+    }
 }
 
 TEST_F(AtelierCombiningTest, AThreeInputRuleShowsItsUnknownSlotAndCompletesOnTheSlotClick)

@@ -375,6 +375,22 @@ TEST_F(CombiManagerTest, MatchingAndReSeatingFollowTheirStepsLiterally)
     EXPECT_EQ(combi->m_Record.m_Inputs[2].m_Object.m_nValue, 2);
     // Only the new object's slot is marked known in the rule.
     EXPECT_EQ(States(dropped.GetRule("B")->m_Inputs), (std::vector<int32_t>{1, 0, 0}));
+
+    // Seating: a slot that took A is not offered to B, although it now bears a name that takes B:
+    // two copies of one object go into two slots, each keeping its own value.
+    CCombiManager seated(empty);
+    seated.AddClass("@Any");
+    seated.AddToClass("@Any", "x");
+    seated.AddCombi("R", nullptr, "x", "@Any", "=", "r", nullptr, nullptr);
+    ASSERT_TRUE(seated.StartCombination(Object("x", 1), Object("x", 2), id, a, b));
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 1);
+    combi = seated.GetPending(id);
+    EXPECT_EQ(Names(combi->m_Record.m_Inputs), (std::vector<std::string>{"x", "x"}));
+    EXPECT_EQ(States(combi->m_Record.m_Inputs), (std::vector<int32_t>{2, 2}));
+    EXPECT_EQ(combi->m_Record.m_Inputs[0].m_Object.m_nValue, 1);
+    EXPECT_EQ(combi->m_Record.m_Inputs[1].m_Object.m_nValue, 2);
+    EXPECT_EQ(States(seated.GetRule("R")->m_Inputs), (std::vector<int32_t>{1, 1}));
 }
 
 TEST_F(CombiManagerTest, PendingCombinationsInIdOrder)
@@ -515,6 +531,18 @@ TEST_F(CombiManagerTest, ElementCursorAndSearches)
     ASSERT_TRUE(fresh.StartDismantling(CInventoryObject("RetrofuseeRougeChargee", -1, 0), id));
     EXPECT_TRUE(fresh.FindInputObject(id, "Fulmicoton", element));
     EXPECT_EQ(element.m_Object.m_Name, "@Explosifs");
+
+    // A combination without inputs walks its results alone, from the first.
+    CCombiManager resultsOnly(empty);
+    resultsOnly.CreateRule("R", nullptr);
+    resultsOnly.AddRuleResult("R", "r1");
+    resultsOnly.AddRuleResult("R", "r2");
+    ASSERT_TRUE(resultsOnly.StartDismantling(CInventoryObject("r2", -1, 0), id));
+    walk.clear();
+    for (int32_t phase = resultsOnly.FirstElement(id, element); phase != COMBI_NO_MORE;
+         phase = resultsOnly.NextElement(id, element))
+        walk.push_back(std::to_string(phase) + element.m_Object.m_Name);
+    EXPECT_EQ(walk, (std::vector<std::string>{"1r1", "1r2"}));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -147,6 +147,11 @@ TEST_F(VmvPlayTool, RefusesWhatItCannotUse)
 {
     Write("m.qmv", JpegMovie(MovieOptions()));
     test::WriteFile(dir / "file", "x");
+    // Sizes that no output shows: a header's, a stream header's (never handed to the decoder),
+    // and "JP" pictures of another size than the movie's, which the window cannot show.
+    Write("huge.qmv", Build(40000, 20000, {{VmvChunkOf("JP", 0, Jpeg(16, 16, 1))}}));
+    Write("xv.qmv", Build(64, 48, {{VmvChunkOf("XV", 0, LayerHeader(5145, 6416))}}));
+    Write("other.qmv", Build(40, 24, {{VmvChunkOf("JP", 0, Jpeg(32, 16, 1))}, {VmvChunkOf("JP", 0, Jpeg(32, 16, 2))}}));
     const struct
     {
         std::string args;
@@ -154,6 +159,11 @@ TEST_F(VmvPlayTool, RefusesWhatItCannotUse)
     } cases[] = {
         {"vmv-play", ""},
         {"vmv-play " + Q("none.qmv"), "error 2"},
+        {"vmv-play " + Q("huge.qmv"), "(error 3: "},
+        {"vmv-play " + Q("huge.qmv") + " --dib", "(error 3: "},
+        {"vmv-play " + Q("xv.qmv") + " --dib", "0 of 1 frames played (error 4: "},
+        {"vmv-play " + Q("other.qmv") + " --dib", "0 of 2 frames played (error 4: "},
+        {"vmv-play " + Q("other.qmv"), "0 of 2 frames played (error 4: "},
         {"vmv-play " + Q("file"), "error "},
         {"vmv-play " + Q("m.qmv") + " --dib --dib", ""},
         {"vmv-play " + Q("m.qmv") + " --frames x", "--frames"},
@@ -326,7 +336,7 @@ TEST_F(VmvOwnOutput, SurfaceModeTakesItsFormatFromTheSurface)
         surface->Unlock(nullptr);
         surface->Release();
     }
-    // A surface smaller than the picture makes the frame fail.
+    // A surface smaller than the picture makes the frame fail: the surface cannot take it.
     DDSURFACEDESC2 desc{};
     desc.dwSize = sizeof desc;
     desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
@@ -339,7 +349,7 @@ TEST_F(VmvOwnOutput, SurfaceModeTakesItsFormatFromTheSurface)
     ASSERT_EQ(player.Open((dir / "m.qmv").c_str(), 16), VMV_OK);
     player.Start(small, VMV_START_SURFACE, 0, 4);
     EXPECT_TRUE(WaitForEnd(player));
-    EXPECT_EQ(player.GetLastError(), VMV_ERROR_FRAME_SIZE);
+    EXPECT_EQ(player.GetLastError(), VMV_ERROR_DIRECTDRAW);
     player.Stop();
     small->Release();
     dd->Release();

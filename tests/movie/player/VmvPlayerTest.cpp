@@ -266,6 +266,32 @@ TEST_F(VmvPlayerTest, OpeningAndStartingAnswerTheLibrarysCodes)
     EXPECT_EQ(player.StartWindowed("/no/such/movie.qmv", nullptr, 0), VMV_ERROR_NOT_READY);
 }
 
+// A header announcing a picture larger than any output takes is refused as unreadable, before
+// anything is sized from it, whatever the pixel format; the largest one opens.
+TEST_F(VmvPlayerTest, AHeaderLargerThanAnyOutputIsRefusedBeforeAnythingIsSized)
+{
+    const struct
+    {
+        int width, height, format;
+        int32_t code;
+    } cases[] = {
+        {40000, 20000, 16, VMV_ERROR_READ}, {40000, 20000, 0, VMV_ERROR_READ}, {4097, 16, 32, VMV_ERROR_READ},
+        {16, 4097, 15, VMV_ERROR_READ},     {65535, 65535, 0, VMV_ERROR_READ}, {4096, 16, 16, VMV_OK},
+        {16, 4096, 32, VMV_OK},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " format " + std::to_string(c.format));
+        const std::vector<uint8_t> movie = Build(c.width, c.height, {{VmvChunkOf("JP", 0, Jpeg(16, 16, 1))}});
+        test::AllocationLimit limit(8u << 20);
+        CVmvPlayer player;
+        EXPECT_EQ(Open(player, movie, c.format), c.code);
+        EXPECT_EQ(player.IsOpened(), c.code == VMV_OK);
+        EXPECT_EQ(limit.LargestRefused(), 0u);
+        player.Stop();
+    }
+}
+
 TEST_F(VmvPlayerTest, AttachKeepsTheLibrariesGivenAndMakesItsOwnSoundLibraryWhenAskedTo)
 {
     CVmvPlayer player;

@@ -369,23 +369,40 @@ TEST(Lua40Scripts, ReadingATableWithANilKeyIsAnError)
     EXPECT_OUTPUTS(others);
 }
 
-// A failed file operation answers nil and the system's reason, without the file's name.
-TEST(Lua40Scripts, FileFailuresGiveTheSystemReason)
+// A failed file operation answers three values as Lua 4.0 does: nil, the system's reason
+// (without the file's name) and the error number.
+TEST(Lua40Scripts, FileFailuresGiveTheSystemReasonAndNumber)
 {
     test::TempDir dir;
     std::string missing = dir / "missing/file.txt";
     std::string other = dir / "missing/other.txt";
-    const std::string calls[] = {
-        "openfile(P, 'r')", "openfile(P, 'w')", "readfrom(P)", "writeto(P)", "appendto(P)", "remove(P)",
-        "rename(P, Q)",
-    };
-    std::string expected = std::string("nil\t") + std::strerror(ENOENT) + "\n";
-    for (const std::string& call : calls)
+    const struct
     {
-        std::string script = "P = '" + missing + "' Q = '" + other + "' print(" + call + ")";
+        std::string call;
+        int error;
+    } cases[] = {
+        {"openfile(P, 'r')", ENOENT},
+        {"openfile(P, 'w')", ENOENT},
+        {"openfile(D, 'w')", EISDIR},
+        {"readfrom(P)", ENOENT},
+        {"writeto(P)", ENOENT},
+        {"appendto(P)", ENOENT},
+        {"remove(P)", ENOENT},
+        {"rename(P, Q)", ENOENT},
+        // More than the stream's buffer: the write itself fails.
+        {"write(F, strrep('x', 100000))", ENOSPC},
+        // One byte waits in the buffer: the flush and the close fail.
+        {"flush(write(F, 'x'))", ENOSPC},
+        {"closefile(write(F, 'x'))", ENOSPC},
+    };
+    for (const auto& c : cases)
+    {
+        std::string script = "P = '" + missing + "' Q = '" + other + "' D = '" + dir.Path() +
+                             "' F = openfile('/dev/full', 'w') print(" + c.call + ")";
         Output r = RunBare(script);
-        EXPECT_EQ(r.status, lua40::STATUS_OK) << call << "\n" << r.err;
-        EXPECT_EQ(r.out, expected) << call;
+        EXPECT_EQ(r.status, lua40::STATUS_OK) << c.call << "\n" << r.err;
+        EXPECT_EQ(r.out, std::string("nil\t") + std::strerror(c.error) + "\t" + std::to_string(c.error) + "\n")
+            << c.call;
     }
 }
 

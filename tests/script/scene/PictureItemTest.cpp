@@ -114,14 +114,39 @@ TEST_F(PictureItemTest, JpegRowsAreConvertedByTheDisplaysGreenWidth)
     }
 }
 
+// After the line of its failure, the log names the picture and why on a line of its own.
 TEST_F(PictureItemTest, MissingOrDamagedJpegGivesTheCheckerboardAndFalse)
 {
     Prepare(PF_X8R8G8B8);
     test::WriteFile(dir / "CMN/CMN/Pic/bad.jpg", "\xFF\xD8\xFF not a picture");
-    for (const char* file : {"pic\\missing.jpg", "pic\\bad.jpg", ""})
+    WriteJpeg("whole.jpg", 64, 48, 200, 40, 40);
+    const std::string whole = test::ReadFile(dir / "CMN/CMN/Pic/whole.jpg");
+    test::WriteFile(dir / "CMN/CMN/Pic/cut.jpg", whole.substr(0, whole.size() - 12)); // its headers whole
+    test::MakeDirs(dir / "CMN/CMN/Pic/folder.jpg");
+    const struct
     {
+        const char* file;
+        const char* line;
+    } cases[] = {
+        {"pic\\missing.jpg", "Fichier pic\\missing.jpg introuvable !"},
+        {"pic\\folder.jpg", "Fichier pic\\folder.jpg introuvable !"},
+        {"pic\\bad.jpg", "Fichier pic\\bad.jpg sans en-tete JPEG lisible !"},
+        {"pic\\cut.jpg", "Fichier pic\\cut.jpg tronque !"},
+        {"", "Fichier sans nom !"},
+    };
+    for (const auto& c : cases)
+    {
+        const char* file = c.file;
         CJpegItem item;
+        test::DebugCapture capture;
+        core->SetLog(true);
         EXPECT_FALSE(item.Create("J", file, nullptr, 0.0f, 0.0f)) << file;
+        core->SetLog(false);
+        EXPECT_NE(capture.Text().find("Erreur( CJpegItem \\ Create ) : Erreur lecture image de fond !\n"
+                                      "Erreur( CJpegItem \\ Create ) : " +
+                                      std::string(c.line) + "\n"),
+                  std::string::npos)
+            << capture.Text();
         EXPECT_EQ(item.m_Picture.width, 32u);
         CSurfaceLock lock(item.m_Picture, SURFACE_LOCK_READ);
         uint32_t first = 0, third = 0;

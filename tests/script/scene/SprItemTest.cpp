@@ -89,6 +89,39 @@ TEST_F(SprItemTest, SizesComeFromTheFramesAndAFrameOutsideTheSheetHasNone)
     missing.Draw(); // draws nothing
 }
 
+// After the line of its failure, the log names the sheet and why on a line of its own.
+TEST_F(SprItemTest, ASheetThatCannotBeLoadedIsNamedWithItsCause)
+{
+    const std::string sheet = test::ReadFile(dir / "CMN/CMN/Spr/Four.SPR");
+    WriteData("Spr\\Cut.SPR", sheet.substr(0, sheet.size() / 2));
+    WriteData("Spr\\Text.SPR", "not a sheet at all, only words");
+    WriteData("Spr\\Empty.SPR", "");
+    const struct
+    {
+        const char* file;
+        const char* line;
+    } cases[] = {
+        {"Spr\\Gone.SPR", "Fichier Spr\\Gone.SPR introuvable !"},
+        {"Spr\\Empty.SPR", "Fichier Spr\\Empty.SPR vide !"},
+        {"Spr\\Text.SPR", "Fichier Spr\\Text.SPR endommage ou d'un autre format !"},
+        {"Spr\\Cut.SPR", "Fichier Spr\\Cut.SPR tronque !"},
+        {"", "Fichier sans nom !"},
+    };
+    for (const auto& c : cases)
+    {
+        CSprItem item;
+        test::DebugCapture capture;
+        core->SetLog(true);
+        EXPECT_FALSE(item.Create("Bad", c.file, 0, 0, 0, 640, 480, true)) << c.file;
+        core->SetLog(false);
+        EXPECT_NE(capture.Text().find("Erreur( CSprItem \\ Create ) : Erreur creation sprite !\n"
+                                      "Erreur( CSprItem \\ Create ) : " +
+                                      std::string(c.line) + "\n"),
+                  std::string::npos)
+            << capture.Text();
+    }
+}
+
 TEST_F(SprItemTest, NotifiesEveryFrameTheMouseIsOnItAndOnceWhenItLeaves)
 {
     const int32_t script = LoadRecorder("SPRITES_PAGE");

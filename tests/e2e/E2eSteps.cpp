@@ -1,0 +1,171 @@
+#include "E2eSteps.h"
+
+#include "core/Core.h"
+#include "platform/input/InputEvents.h"
+#include "scene/Scene.h"
+#include "scene/Widget.h"
+#include "views/SpwItem.h"
+#include "views/WarpItem.h"
+#include "views/ZoneItem.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace e2e
+{
+int ScreenWidth()
+{
+    CCore* core = CCore::PeekCore();
+    return core ? core->GetScreenWidth() : 0;
+}
+
+int ScreenHeight()
+{
+    CCore* core = CCore::PeekCore();
+    return core ? core->GetScreenHeight() : 0;
+}
+
+Point WidgetPoint(const CWidget* widget)
+{
+    return {int((widget->m_X + widget->m_W * 0.5f) * float(ScreenWidth())),
+            int((widget->m_Y + widget->m_H * 0.5f) * float(ScreenHeight()))};
+}
+
+CWidget* FindWidgetByPrefix(CWidgetGroup* group, const std::string& prefix)
+{
+    if (!group)
+        return nullptr;
+    for (CWidget* child : group->m_Children)
+    {
+        if (child->m_Name.compare(0, prefix.size(), prefix) == 0)
+            return child;
+        if (auto* inner = dynamic_cast<CWidgetGroup*>(child))
+            if (CWidget* found = FindWidgetByPrefix(inner, prefix))
+                return found;
+    }
+    return nullptr;
+}
+
+bool HitPoint(const std::function<bool(int, int)>& hit, int left, int top, int right, int bottom, Point& point,
+              int step)
+{
+    std::vector<Point> hits;
+    for (int y = top + step / 2; y < bottom; y += step)
+        for (int x = left + step / 2; x < right; x += step)
+            if (hit(x, y))
+                hits.push_back({x, y});
+    if (hits.empty())
+        return false;
+    double mx = 0, my = 0;
+    for (const Point& p : hits)
+        mx += p.x, my += p.y;
+    mx /= double(hits.size());
+    my /= double(hits.size());
+    point = *std::min_element(hits.begin(), hits.end(), [&](const Point& a, const Point& b) {
+        return (a.x - mx) * (a.x - mx) + (a.y - my) * (a.y - my) < (b.x - mx) * (b.x - mx) + (b.y - my) * (b.y - my);
+    });
+    return true;
+}
+
+bool ScenePoint(const char* name, Point& point)
+{
+    CCore* core = CCore::PeekCore();
+    CScene* scene = core ? core->PeekCurScene() : nullptr;
+    CItem* item = scene ? scene->FindItem(name) : nullptr;
+    if (!item || !item->IsVisible())
+        return false;
+    std::function<bool(int, int)> hit;
+    if (auto* zone = dynamic_cast<CZoneItem*>(item))
+        hit = [zone](int x, int y) { return zone->HitTest(x, y); };
+    else if (auto* sprite = dynamic_cast<CSpwItem*>(item))
+        hit = [sprite](int x, int y) { return sprite->HitTest(x, y); };
+    else
+        return false;
+    // On a panorama the mouse turns the view outside its still part; a fixed view keeps still.
+    float still[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    if (scene->FindItem("Pano"))
+        CWarpItem::GetCameraDeadScreen(still);
+    const float w = float(ScreenWidth()), h = float(ScreenHeight());
+    const int margin = 4;
+    return HitPoint(hit, int(still[0] * w) + margin, int(still[2] * h) + margin, int(still[1] * w) - margin,
+                    int(still[3] * h) - margin, point);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void StepList::Do(std::function<void()> action)
+{
+    Add([action] {
+        action();
+        return true;
+    });
+}
+
+void StepList::Wait(uint32_t ms)
+{
+    Add([this, ms] { return Waited(ms); });
+}
+
+void StepList::Until(const char* what, std::function<bool()> condition, uint32_t ms)
+{
+    Add([this, what, condition, ms] {
+        if (condition())
+            return true;
+        if (Waited(ms))
+            Fail(std::string("waited too long for ") + what);
+        return false;
+    });
+}
+
+void StepList::MoveTo(const char* what, Where where)
+{
+    Add([this, what, where] {
+        Point point;
+        if (!where(point))
+        {
+            if (Waited(HANG_MS))
+                Fail(std::string("waited too long for ") + what);
+            return false;
+        }
+        MoveMouseTo(point.x, point.y);
+        return true;
+    });
+}
+
+void StepList::Click(const char* what, Where where, int button)
+{
+    MoveTo(what, where);
+    auto idle = [] {
+        CCore* core = CCore::PeekCore();
+        return core && !core->IsTransitionRunning();
+    };
+    Add([this, idle] { return Waited(150) && idle(); });
+    Do([button] { InjectMouseButton(button, true); });
+    Add([this, idle] { return Waited(150) && idle(); });
+    Do([button] { InjectMouseButton(button, false); });
+    Wait(150);
+}
+
+bool StepList::Waited(uint32_t ms)
+{
+    if (!m_bMarked)
+    {
+        m_Mark.Set();
+        m_bMarked = true;
+    }
+    return m_Mark.Waited(ms);
+}
+
+bool StepList::Drive()
+{
+    if (m_nNext >= m_Steps.size())
+        return true;
+    if (m_Steps[m_nNext]())
+    {
+        ++m_nNext;
+        ++m_nNumber;
+        m_bMarked = false;
+    }
+    return m_nNext >= m_Steps.size();
+}
+} // namespace e2e

@@ -1,0 +1,478 @@
+// The sample's story to its end, played with the mouse as a player plays it: the game application
+// starts in a process of its own on a copy of the sample data. The main menu's credits come first
+// and give the menu back with its music and its pointer. Then a new game: the intro, the hall, up
+// the stairs to the attic, where the guardian greets the player (his first line with its
+// subtitle) and answers one question after the other until the player has asked them all (the
+// last opens his book of signs). Down to the workshop and its cabinet, whose scale's insect speaks
+// with its subtitle; to the workshop's bench, whose two straps the workshop
+// combines into the long strap; carried up to the attic, the strap opens the door's keypad, whose
+// sum is built with clicks on its keys. The ending movie plays, then the credits, and the main
+// menu comes back with no game behind it; its "quit" ends the game.
+//
+// Every click is made where the thing is drawn: widgets by their rectangles, zones and sprite
+// warps where they answer the mouse on the screen (the view turned until they are in sight).
+// ALDANE_E2E_SHOTS=<folder> keeps a PNG screenshot of each checked step there.
+#include "core/Core.h"
+#include "display/DirectDrawSurface.h"
+#include "display/Input.h"
+#include "game/app/Credits.h"
+#include "game/app/GameApp.h"
+#include "game/app/Menus.h"
+#include "game/app/MusicManager.h"
+#include "game/atelier/AtelierInterface.h"
+#include "game/hud/GameInterface.h"
+#include "game/hud/GameWidgets.h"
+#include "game/inventory/Inventory.h"
+#include "game/puzzles/Balance.h"
+#include "game/puzzles/ClavierNumerique.h"
+#include "movie/MovieItem.h"
+#include "platform/input/InputEvents.h"
+#include "platform/system/Process.h"
+#include "resources/StringManager.h"
+#include "scene/SprItem.h"
+#include "scene/TxtItem.h"
+#include "scene/Widget.h"
+#include "support/TestSupport.h"
+#include "E2eDriver.h"
+#include "E2eGame.h"
+#include "E2eSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double DRIVER_LIMIT_SECONDS = 280.0;
+constexpr uint32_t SETTLE_MS = 600;
+
+using e2e::Fail;
+using e2e::Point;
+
+e2e::StepList g_run;
+int g_shots = 0;
+
+CCore* Core() { return CCore::PeekCore(); }
+
+CGameInterface* Hud()
+{
+    CCore* core = Core();
+    return core ? dynamic_cast<CGameInterface*>(core->GetMainInterface()) : nullptr;
+}
+
+CMenuInterface* MainMenu()
+{
+    CCore* core = Core();
+    auto* menu = core ? dynamic_cast<CMenuInterface*>(core->GetCurrentInterface()) : nullptr;
+    return menu && menu->IsDisplayed() ? menu : nullptr;
+}
+
+template <class Page>
+Page* Current()
+{
+    CCore* core = Core();
+    return core ? dynamic_cast<Page*>(core->GetCurrentInterface()) : nullptr;
+}
+
+// The scene is on screen and the player has the mouse: the game's page current, nothing running
+// over it.
+bool InScene(const char* scene)
+{
+    CCore* core = Core();
+    const char* name = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
+    return name && std::string(name) == scene && core->GetCurrentInterface() == core->GetMainInterface() &&
+           !core->GetOpenPage() && !core->IsTransitionRunning() && !core->IsZoneTransition() &&
+           !core->IsVideoPlaying() && !core->IsDialogMode();
+}
+
+void Shoot(const char* name)
+{
+    char numbered[64];
+    std::snprintf(numbered, sizeof numbered, "ending-%02d-%s", ++g_shots, name);
+    e2e::WriteShot(numbered, e2e::ReadBackBuffer(), GetBackBuffer().width, GetBackBuffer().height);
+}
+
+// The widget of the main menu, once the menu is displayed.
+e2e::StepList::Where MenuButton(const char* name)
+{
+    return [name](Point& point) {
+        CWidget* widget = MainMenu() && MainMenu()->GetMenuGroup() ? MainMenu()->GetMenuGroup()->FindByName(name)
+                                                                    : nullptr;
+        if (!widget)
+            return false;
+        point = e2e::WidgetPoint(widget);
+        return true;
+    };
+}
+
+// The widget of the current page whose name begins with the prefix.
+e2e::StepList::Where PageWidget(const char* prefix)
+{
+    return [prefix](Point& point) {
+        CCore* core = Core();
+        CInterface* page = core ? core->GetCurrentInterface() : nullptr;
+        CWidget* widget = page ? e2e::FindWidgetByPrefix(page->GetRoot(), prefix) : nullptr;
+        if (!widget || !widget->m_bVisible)
+            return false;
+        point = e2e::WidgetPoint(widget);
+        return true;
+    };
+}
+
+e2e::StepList::Where SceneItem(const char* name)
+{
+    return [name](Point& point) { return e2e::ScenePoint(name, point); };
+}
+
+// The game's back-to-game button, as the pages that borrow it show it.
+e2e::StepList::Where BackToGame()
+{
+    return [](Point& point) {
+        CWidget* button = Hud() ? Hud()->m_pBackToGame : nullptr;
+        if (!button || !button->m_bVisible)
+            return false;
+        point = e2e::WidgetPoint(button);
+        return true;
+    };
+}
+
+// The subject list's links in order, "" while it is not shown.
+std::string Subjects()
+{
+    CGameInterface* page = Hud();
+    if (!page->m_bMultipleChoiceShown || !page->m_pDialogue3 || !page->m_pDialogue3->m_bVisible)
+        return "";
+    auto* list = dynamic_cast<CLinkTextItem*>(page->m_pDialogue3->m_pItem);
+    std::string text;
+    for (const LinkRecord& link : list ? list->m_Links : std::vector<LinkRecord>())
+        text += (text.empty() ? "" : ", ") + link.text;
+    return text;
+}
+
+// The link of the subject list that carries the text id.
+e2e::StepList::Where Subject(int32_t id)
+{
+    return [id](Point& point) {
+        if (Subjects().empty())
+            return false;
+        auto* list = dynamic_cast<CLinkTextItem*>(Hud()->m_pDialogue3->m_pItem);
+        for (const LinkRecord& link : list->m_Links)
+            if (link.cardIndex == id)
+            {
+                point = {int(list->GetX() * float(e2e::ScreenWidth()) + 0.5f) + (link.left + link.right) / 2,
+                         int(list->GetY() * float(e2e::ScreenHeight()) + 0.5f) + (link.top + link.bottom) / 2};
+                return true;
+            }
+        return false;
+    };
+}
+
+// The text on the game's message area, "" when it is hidden.
+std::string Subtitle()
+{
+    CWidget* area = Hud()->m_pActiveInfoArea;
+    if (!area || !area->m_bVisible || !area->m_pItem || area->m_pItem->GetKind() != KIND_TEXT)
+        return "";
+    return static_cast<CTxtItem*>(area->m_pItem)->GetText();
+}
+
+// Turns the view, the mouse at the screen's edge on that side, until the zone is in the still
+// part of the view; then the mouse rests in the middle and the view with it.
+void TurnTo(const char* zone, bool right)
+{
+    g_run.Add([zone, right] {
+        Point point;
+        if (e2e::ScenePoint(zone, point))
+        {
+            e2e::MoveMouseTo(e2e::ScreenWidth() / 2, e2e::ScreenHeight() / 2);
+            return true;
+        }
+        e2e::MoveMouseTo(right ? e2e::ScreenWidth() - 1 : 0, e2e::ScreenHeight() / 2);
+        if (g_run.Waited(e2e::HANG_MS))
+            Fail(std::string("the view never showed ") + zone);
+        return false;
+    });
+    g_run.Wait(SETTLE_MS);
+}
+
+// Goes through a zone of the current scene to the next one.
+void GoThrough(const char* zone, const char* scene)
+{
+    g_run.Click(zone, SceneItem(zone));
+    g_run.Until(scene, [scene] { return InScene(scene); });
+    g_run.Wait(SETTLE_MS);
+}
+
+bool WorkshopIdle()
+{
+    CAtelierInterface* page = Current<CAtelierInterface>();
+    return page && page->m_bReady && page->m_nCombiState == 0 && !page->IsBusy();
+}
+
+void RightClick()
+{
+    g_run.Do([] { InjectMouseButton(1, true); });
+    g_run.Wait(150);
+    g_run.Do([] { InjectMouseButton(1, false); });
+    g_run.Wait(150);
+}
+
+// The keypad's keys to click for an answer: the units digit first (the one edited at the start),
+// then the twenties digit; each digit is bars of five, then dots; then the key that submits.
+std::deque<std::string> KeypadAnswer(int twenties, int units)
+{
+    std::deque<std::string> keys;
+    auto digit = [&keys](int value) {
+        for (int i = 0; i < value / 5; ++i)
+            keys.push_back("BAR");
+        for (int i = 0; i < value % 5; ++i)
+            keys.push_back("POINT");
+    };
+    digit(units);
+    keys.push_back("ANSWER(0)");
+    digit(twenties);
+    keys.push_back("CANCEL");
+    return keys;
+}
+
+std::deque<std::string> g_keys;
+int g_keyPhase = 0;
+e2e::Mark g_keyMark;
+
+void Script()
+{
+    // The main menu's credits, and the menu back with its music and its pointer.
+    g_run.Until("the main menu", [] { return MainMenu() != nullptr; });
+    g_run.Wait(SETTLE_MS);
+    g_run.Click("the credits button", MenuButton("Credits"));
+    g_run.Until("the credits", [] { return Current<CCreditsInterface>() != nullptr; });
+    // A click on their second page ends them.
+    g_run.Until("the credits' second page",
+                [] { return Current<CCreditsInterface>()->GetClock().GetNextCredit() >= 2; });
+    g_run.Wait(1000);
+    g_run.Click("the credits' page", [](Point& point) {
+        point = {e2e::ScreenWidth() / 2, e2e::ScreenHeight() / 2};
+        return true;
+    });
+    g_run.Until("the menu after the credits", [] { return MainMenu() != nullptr; });
+    g_run.Wait(3500);
+    g_run.Do([] {
+        Shoot("menu-after-credits");
+        CMusicManager* music = static_cast<CGameApp*>(Core())->GetMusicManager();
+        const int32_t channel = music->GetCurrentChannel();
+        CCursorItem* cursor = Core()->GetCurCursorItem();
+        std::fprintf(stderr, "credits from the menu: back on the menu, music %s %s, pointer %s\n",
+                     music->GetFile(channel).c_str(), music->IsMusicPlaying() ? "playing" : "silent",
+                     cursor ? cursor->GetFile().c_str() : "none");
+    });
+
+    // A new game: the intro, then the hall.
+    g_run.Click("the new game button", MenuButton("NewGame"));
+    g_run.Until("the intro", [] { return Core()->IsVideoPlaying(); });
+    g_run.Until("the hall", [] { return InScene("Warp_1"); }, 60000);
+    g_run.Wait(SETTLE_MS);
+    g_run.Do([] { Shoot("hall"); });
+
+    // Up the stairs, on the right.
+    TurnTo("ToWarp3", true);
+    g_run.Click("the stairs", SceneItem("ToWarp3"));
+    // The guardian's first line, with its subtitle.
+    g_run.Until("the guardian's first line", [] {
+        CCore* core = Core();
+        return core->IsCurLevel() && std::string(core->GetCurSceneName()) == "Warp_3" && Hud()->IsDialogPlaying() &&
+               !core->IsTransitionRunning();
+    });
+    g_run.Wait(300);
+    g_run.Do([] {
+        Shoot("guardian-greets");
+        const std::string subtitle = Subtitle();
+        std::fprintf(stderr, "attic: the guardian's first line %s\n",
+                     subtitle.empty() ? "without its subtitle" : ("with its subtitle: " + subtitle).c_str());
+    });
+    // Every question in turn; the list comes back without the subjects asked.
+    for (int32_t id : {5110, 5111, 5112})
+    {
+        g_run.Until("the subjects", [] { return !Subjects().empty(); });
+        g_run.Wait(300);
+        g_run.Do([] {
+            Shoot("subjects");
+            std::fprintf(stderr, "subjects: %s\n", Subjects().c_str());
+        });
+        g_run.Click("a subject", Subject(id));
+        g_run.Until("the answer", [] { return Hud()->IsDialogPlaying(); });
+    }
+    // The last answer opens the guardian's book; its back-to-game button closes it.
+    g_run.Until("the book of signs", [] { return Core()->GetOpenPage() != nullptr; });
+    g_run.Wait(SETTLE_MS);
+    g_run.Do([] {
+        Shoot("book");
+        std::fprintf(stderr, "the guardian's book opens\n");
+    });
+    g_run.Click("the book's back button", BackToGame());
+    g_run.Until("the attic again", [] { return InScene("Warp_3"); });
+    g_run.Wait(SETTLE_MS);
+
+    // Down to the hall, through the door to the workshop and to its bench.
+    TurnTo("ToWarp1", true);
+    GoThrough("ToWarp1", "Warp_1");
+    TurnTo("ToWarp2", false);
+    GoThrough("ToWarp2", "Warp_2");
+
+    // The cabinet behind: its scale, whose insect speaks with its subtitle; back to the workshop.
+    TurnTo("ToCabinet", true);
+    GoThrough("ToCabinet", "Cabinet");
+    g_run.Click("the scale's drawer", SceneItem("DrawerScale"));
+    g_run.Until("the scale's insect", [] { return Current<CBalanceInterface>() && Hud()->IsDialogPlaying(); });
+    g_run.Wait(300);
+    g_run.Do([] {
+        Shoot("scale");
+        const std::string subtitle = Subtitle();
+        std::fprintf(stderr, "the scale's insect: %s\n",
+                     subtitle.empty() ? "no subtitle"
+                     : subtitle == Core()->GetStringManager()->GetString(3060) ? "its line in its subtitle"
+                                                                               : subtitle.c_str());
+    });
+    g_run.Until("the insect's line to end", [] { return !Hud()->IsDialogPlaying(); });
+    g_run.Wait(300);
+    g_run.Click("the scale's back button", BackToGame());
+    g_run.Until("the cabinet again", [] { return InScene("Cabinet"); });
+    g_run.Wait(SETTLE_MS);
+    GoThrough("Leave", "Warp_2");
+    TurnTo("ToBench", true);
+    GoThrough("ToBench", "Bench");
+    g_run.Do([] { Shoot("bench"); });
+    g_run.Click("the short strap", SceneItem("BenchSangleCourte"));
+    g_run.Until("the short strap taken", [] { return HasObject("SangleCourte", true); });
+    g_run.Click("the middle strap", SceneItem("BenchSangleMoyenne"));
+    g_run.Until("the middle strap taken", [] { return HasObject("SangleMoyenne", true); });
+    g_run.Wait(SETTLE_MS);
+
+    // The workshop: one strap on the other makes the long strap, carried out.
+    g_run.Do([] { e2e::MoveMouseTo(e2e::ScreenWidth() / 2, e2e::ScreenHeight() / 3); });
+    RightClick();
+    g_run.Until("the workshop", [] { return WorkshopIdle(); });
+    g_run.Wait(SETTLE_MS);
+    g_run.Click("the store-all button", PageWidget("StoreAll"));
+    g_run.Until("the workshop's pile stored", [] { return WorkshopIdle() && GetInventory().m_Arrivals.empty(); });
+    g_run.Click("the short strap's cell", PageWidget("objinv(SangleCourte "));
+    g_run.Click("the middle strap's cell", PageWidget("objinv(SangleMoyenne "));
+    g_run.Until("the long strap", [] { return WorkshopIdle() && !GetInventory().m_Arrivals.empty(); });
+    g_run.Wait(SETTLE_MS);
+    g_run.Click("the store-all button", PageWidget("StoreAll"));
+    g_run.Until("the long strap stored", [] { return WorkshopIdle() && GetInventory().m_Arrivals.empty(); });
+    g_run.Click("the long strap's cell", PageWidget("objinv(SangleLongue "));
+    g_run.Until("the long strap carried", [] { return GetInventory().m_Carried.m_Name == "SangleLongue"; });
+    g_run.Do([] {
+        Shoot("workshop-strap");
+        e2e::MoveMouseTo(e2e::ScreenWidth() / 2, e2e::ScreenHeight() / 3);
+    });
+    g_run.Wait(SETTLE_MS);
+    RightClick();
+    g_run.Until("the bench again", [] { return InScene("Bench"); });
+    g_run.Wait(SETTLE_MS);
+    g_run.Do([] { std::fprintf(stderr, "the long strap made and carried\n"); });
+
+    // Back up to the attic, where the guardian has nothing left to say, and the strap on the door.
+    GoThrough("Leave", "Warp_2");
+    TurnTo("ToWarp1", false);
+    GoThrough("ToWarp1", "Warp_1");
+    TurnTo("ToWarp3", true);
+    g_run.Click("the stairs", SceneItem("ToWarp3"));
+    g_run.Until("the attic", [] { return InScene("Warp_3"); });
+    g_run.Wait(SETTLE_MS);
+    TurnTo("AtticDoor", false);
+    g_run.Click("the attic door", SceneItem("AtticDoor"));
+    g_run.Until("the keypad", [] { return Current<CClavierNumeriqueInterface>() != nullptr; });
+    g_run.Wait(SETTLE_MS);
+
+    // The sum built with the keypad's keys.
+    g_run.Do([] {
+        CClavierNumeriqueInterface* keypad = Current<CClavierNumeriqueInterface>();
+        Shoot("keypad");
+        std::fprintf(stderr, "keypad: %d twenties and %d units asked\n", keypad->GetQuestionTwenties(),
+                     keypad->GetQuestionUnits());
+        g_keys = KeypadAnswer(keypad->GetExpectedTwenties(), keypad->GetExpectedUnits());
+        g_keyMark.Set();
+    });
+    g_run.Add([] { return e2e::ClickQueuedWidgets(g_keys, g_keyPhase, g_keyMark, 200); });
+    g_run.Do([] {
+        Shoot("keypad-answered");
+        CClavierNumeriqueInterface* keypad = Current<CClavierNumeriqueInterface>();
+        std::fprintf(stderr, "keypad answered: %s\n",
+                     keypad && keypad->GetAnswerTwenties() == keypad->GetExpectedTwenties() &&
+                             keypad->GetAnswerUnits() == keypad->GetExpectedUnits()
+                         ? "right"
+                         : "wrong");
+    });
+
+    // The ending, the credits, the main menu.
+    g_run.Until("the ending movie", [] { return Core()->IsVideoPlaying() && Core()->GetVideo(); });
+    g_run.Do([] { std::fprintf(stderr, "the ending plays: %s\n", Core()->GetVideo()->GetName().c_str()); });
+    g_run.Until("the credits after the ending", [] { return Current<CCreditsInterface>() != nullptr; }, 60000);
+    g_run.Wait(1500);
+    g_run.Do([] {
+        Shoot("credits");
+        std::fprintf(stderr, "the credits after the ending\n");
+    });
+    g_run.Until("the main menu after the credits", [] { return MainMenu() != nullptr; }, 60000);
+    g_run.Wait(SETTLE_MS);
+    g_run.Do([] {
+        Shoot("main-menu");
+        std::fprintf(stderr, "the main menu after the credits: %s\n",
+                     Core()->IsCurLevel() ? "a level still loaded" : "no game behind it");
+    });
+    // The game ends with the quit button's release, in the click's last step.
+    g_run.Click("the quit button", MenuButton("Quit"));
+}
+
+void Drive(CTimedTask*)
+{
+    if (Core() && Hud())
+        g_run.Drive();
+}
+
+[[noreturn]] void RunGame()
+{
+    Script();
+    e2e::RunGameApp({{"story ending e2e failed", g_run.StepNumber(), g_run.LastStep(), &Drive, DRIVER_LIMIT_SECONDS}});
+}
+} // namespace
+
+TEST(EndToEnd, TheStoryPlaysToItsEndingThenTheCreditsAndTheMainMenu)
+{
+    const char* sample = std::getenv("ALDANE_DATA_DIR");
+    ASSERT_NE(sample, nullptr);
+    test::TempDir dir;
+    e2e::PrepareGameRun(dir, sample);
+
+    EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
+                "credits from the menu: back on the menu, music WAV\\\\M_interface.WAV playing, pointer "
+                "Spr\\\\C_Arrow.SPR\n"
+                "attic: the guardian's first line with its subtitle: Qui monte dans mon grenier \\?\n"
+                "subjects: Demander pour la porte, Demander pour le champignon, Demander ce que veut dire le signe, "
+                "Au revoir\n"
+                "subjects: Demander pour le champignon, Demander ce que veut dire le signe, Au revoir\n"
+                "subjects: Demander ce que veut dire le signe, Au revoir\n"
+                "the guardian's book opens\n"
+                "the scale's insect: its line in its subtitle\n"
+                "the long strap made and carried\n"
+                "keypad: [0-9]+ twenties and [0-9]+ units asked\n"
+                "keypad answered: right\n"
+                "the ending plays: VIDEO\\\\INTRO.QMV\n"
+                "the credits after the ending\n"
+                "the main menu after the credits: no game behind it\n"
+                "ended");
+    SetProgramPath("");
+
+    const std::string log = test::ReadFile(dir / "inst/bin/report.log");
+    EXPECT_EQ(log.find("LUA ERROR"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Script introuvable"), std::string::npos) << log;
+    EXPECT_NE(log.find("Warp_3: the ending ended"), std::string::npos) << log;
+    // The sounds that end all the time stay out of the log.
+    EXPECT_EQ(log.find("SoundNotify snd\\clock.wav"), std::string::npos);
+    EXPECT_EQ(log.find("SoundNotify snd\\amb\\"), std::string::npos);
+}
