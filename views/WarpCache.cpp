@@ -45,7 +45,7 @@ bool CWarpCache::SetWholeFrames(bool on) { return g_WholeFrames.exchange(on); }
 
 bool CWarpCache::Fits(const CWarpFrame& frame, const CSurface& target, uint32_t faces) const
 {
-    return m_bValid && !g_WholeFrames.load() && !frame.IsEmpty() && faces == m_nFaces &&
+    return m_bValid && m_nWholeDraws == 0 && !g_WholeFrames.load() && !frame.IsEmpty() && faces == m_nFaces &&
            target.width == m_nWidth && target.height == m_nHeight && target.format.bitsPerPixel == m_nBits &&
            frame.SameAs(m_Frame);
 }
@@ -54,7 +54,9 @@ void CWarpCache::Draw(const CWarpFrame& frame, const CSurface& target, uint32_t 
                       const std::vector<WarpPaint>& paints)
 {
     const size_t rowBytes = RowBytes(target);
-    if (!target.pixels || rowBytes == 0 || !Fits(frame, target, faces))
+    const bool fits = Fits(frame, target, faces);
+    m_nWholeDraws = std::max(m_nWholeDraws - 1, 0);
+    if (!target.pixels || rowBytes == 0 || !fits)
     {
         frame.Draw();
         m_nLastLines = target.height;

@@ -44,6 +44,9 @@ public:
     void Draw(const CWarpFrame& frame, const CSurface& target, uint32_t faces, const std::vector<WarpPaint>& paints);
     // The next draw is whole.
     void Invalidate() { m_bValid = false; }
+    // This draw and the next are whole: the faces were painted this frame in a way the paintings
+    // do not tell (the next frame must lose the painting wherever it was).
+    void InvalidateTwice() { m_bValid = false, m_nWholeDraws = 2; }
 
     // Every draw whole, nothing kept (the baseline of the benchmark and of the tests); answers the
     // previous setting.
@@ -62,5 +65,6 @@ private:
     uint32_t m_nFaces = 0;
     uint32_t m_nWidth = 0, m_nHeight = 0, m_nBits = 0;
     bool m_bValid = false;
+    int32_t m_nWholeDraws = 0;
     uint64_t m_nLastLines = 0;
 };

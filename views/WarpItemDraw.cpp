@@ -9,6 +9,7 @@
 #include "views/WarpItem.h"
 #include "views/WarpRenderer.h"
 
+#include <algorithm>
 #include <optional>
 
 void CWarpItem::Draw()
@@ -54,6 +55,12 @@ void CWarpItem::Draw()
         if (state.faceTable[k])
             faceLocks[k].emplace(*state.faceTable[k], SURFACE_LOCK_WRITE);
     renderer->BeginFrame();
+    // A face painted this frame with no painting to tell it (its mask marked, no painting on it)
+    // is drawn whole, and so is the next frame, which loses it.
+    for (int32_t k = 0; k < 6; ++k)
+        if (m_FaceMasks[k].IsDirty() &&
+            std::none_of(m_Paints.begin(), m_Paints.end(), [k](const WarpPaint& p) { return p.onFace[k]; }))
+            state.softwareCache.InvalidateTwice();
     state.softwareFrame.Clear();
     state.softwareCube.RecordSoftware(state.warpCamera, state.faceTable, state.softwareFrame);
     state.softwareCache.Draw(state.softwareFrame, back, state.facesGeneration, m_Paints);
