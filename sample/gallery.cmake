@@ -1,7 +1,8 @@
-# The bonus gallery (scp\Interface\MediaViewer*.scp): the frames around its thumbnails and its page
-# buttons, drawn by "datatool gallery-art"; the thumbnails of the entries the story unlocks and the
-# full-screen picture of the hall's face; the logo movie's subtitles where the gallery looks for
-# them ("txt\" + the movie's name + ".srt").
+# The bonus gallery (scp\Interface\MediaViewer*.scp) on the sample's 1024 x 768 screen: the frames
+# around its thumbnails, drawn by "datatool gallery-art" (its page buttons are the journal's,
+# documents.cmake); the thumbnails of the entries the story unlocks and the full-screen picture of
+# the hall's face; the logo movie's subtitles where the gallery looks for them ("txt\" + the movie's
+# name + ".srt"); the music its sound entry plays.
 set(gallery_art ${CMAKE_CURRENT_BINARY_DIR}/gallery-art)
 
 function(aldane_gallery_picture out_var name frame)
@@ -19,36 +20,32 @@ aldane_gallery_picture(frame_rest frame 0)
 aldane_gallery_picture(frame_lit frame 1)
 foreach(n RANGE 1 9)
   aldane_sample_output(CMN/CMN/Spr/I_BD_cadre${n}.SPR
-    COMMAND datatool spr-build @OUTPUT@ ${frame_rest} ${frame_lit} --offset -85,-66
+    COMMAND datatool spr-build @OUTPUT@ ${frame_rest} ${frame_lit} --offset -137,-106
     DEPENDS ${frame_rest} ${frame_lit})
 endforeach()
 
-# The page buttons: four faces each, centred on the button's point.
-foreach(entry "start|debut" "previous|precedent" "next|suivant" "end|fin")
-  string(REPLACE "|" ";" parts "${entry}")
-  list(GET parts 0 art)
-  list(GET parts 1 sheet)
-  set(faces)
-  foreach(face RANGE 3)
-    aldane_gallery_picture(png ${art} ${face})
-    list(APPEND faces ${png})
-  endforeach()
-  aldane_sample_output(CMN/CMN/Spr/I_journal_${sheet}.SPR
-    COMMAND datatool spr-build @OUTPUT@ ${faces} --offset -9,-8
-    DEPENDS ${faces})
-endforeach()
+# Behind them, the menu's backdrop without its title.
+aldane_sample_output(CMN/CMN/Pics/Bonus_Fond.jpg COMMAND datatool menu-art backdrop @OUTPUT@)
 
-# Thumbnails: 256 x 192 on the 1024 x 768 layout, drawn at the sample's 640 x 480.
-foreach(entry "Hall|HALL" "Logo|LOGO" "Fan|FAN" "Comics|COMICS")
+# Thumbnails: 256 x 192, the size of their places, each language with its own word.
+foreach(entry "FR|Hall|ENTREE" "FR|Logo|LOGO" "FR|Music|MUSIQUE" "FR|Comics|BD"
+              "UK|Hall|HALL" "UK|Logo|LOGO" "UK|Music|MUSIC" "UK|Comics|COMICS")
   string(REPLACE "|" ";" parts "${entry}")
-  list(GET parts 0 name)
-  list(GET parts 1 label)
-  aldane_sample_output(CMN/CMN/Pics/Bonus_${name}_Mini.jpg
-    COMMAND datatool view-draw @OUTPUT@ 160 120 --label ${label})
+  list(GET parts 0 language)
+  list(GET parts 1 name)
+  list(GET parts 2 label)
+  aldane_sample_output(LOC/${language}/CMN/Pics/Bonus_${name}_Mini.jpg
+    COMMAND datatool view-draw @OUTPUT@ 256 192 --label ${label})
 endforeach()
 # The hall's front face, as large as the gallery's full-screen place is high (560 of 768).
 aldane_sample_output(CMN/CMN/Pics/Bonus_Hall.jpg
-  COMMAND datatool face-draw @OUTPUT@ 0 --size 350 --label WARP_1)
+  COMMAND datatool face-draw @OUTPUT@ 0 --size 560 --label WARP_1)
 aldane_sample_output(CMN/CMN/txt/qov.srt
   COMMAND ${CMAKE_COMMAND} -E copy ${ALDANE_SAMPLE_GEN}/CMN/CMN/vid/qov.srt @OUTPUT@
   DEPENDS ${ALDANE_SAMPLE_GEN}/CMN/CMN/vid/qov.srt)
+# The music of the gallery's sound entry (unlocked by the hall's fan): a slow tune whose end leads
+# back to its start, for the gallery plays it in a loop.
+aldane_sample_output(CMN/CMN/WAV/M_Bonus.WAV
+  COMMAND datatool tone @OUTPUT@ 22050 2 392+196:500 440+220:500 494+247:500 523+262:1000 494+247:500 440+220:500
+          392+196:1000 330+165:500 349+175:500 392+196:500 440+220:1000 392+196:500 349+175:500 330+165:500
+          294+147:1000)

@@ -367,6 +367,10 @@ void CMediaViewerInterface::OpenItem()
         m_pSoundManager->DestroySound(SOUND_NAME);
     if (m_bMoviePlaying)
         ReleaseMovie();
+    // The frames go round the thumbnails: they show with the grid, not over an open entry.
+    for (CWidget* frame : m_pFrames)
+        if (frame)
+            frame->SetVisible(m_Gallery.m_bGrid);
     if (m_Gallery.m_bGrid)
     {
         for (CWidget* thumbnail : m_pThumbnails)

@@ -299,7 +299,7 @@ void CGameInterface::Release()
             digit = nullptr;
     }
     m_pHeldObject = nullptr;
-    m_LentRootOrder.clear();
+    m_Lendings.clear();
     CInterface::Release();
 }
 
@@ -512,10 +512,16 @@ void CGameInterface::HideHud(CWidgetGroup* panel, HudVisibility& record)
     const int32_t count = GetHudParts(parts, 17);
     if (panel && m_pRoot)
     {
-        m_LentRootOrder.assign(m_pRoot->m_Children.begin(), m_pRoot->m_Children.end());
+        HudLending lending;
+        lending.m_pPanel = panel;
+        lending.m_RootOrder.assign(m_pRoot->m_Children.begin(), m_pRoot->m_Children.end());
         for (int32_t i = 0; i < count; ++i)
             if (parts[i] && parts[i]->m_pParent != panel)
+            {
+                lending.m_From.emplace_back(parts[i], parts[i]->m_pParent);
                 MoveToPanel(parts[i], panel);
+            }
+        m_Lendings.push_back(std::move(lending));
     }
     record.m_bDialogue1 = Visible(m_pDialogue1);
     record.m_bDialogue2 = Visible(m_pDialogue2);
@@ -556,33 +562,61 @@ void CGameInterface::RestoreHud(CWidgetGroup* panel, const HudVisibility& record
     Show(m_Altimetre.m_pPanel, m_Altimetre.m_bShown);
     Show(m_CapsuleSpeed.m_pPanel, m_CapsuleSpeed.m_bShown);
     m_Argent.m_bShown = record.m_bArgent != 0;
-    CWidget* parts[17];
-    const int32_t count = GetHudParts(parts, 17);
     if (panel && m_pRoot)
-    {
-        for (int32_t i = 0; i < count; ++i)
-            if (parts[i] && parts[i]->m_pParent == panel)
-                MoveToPanel(parts[i], m_pRoot);
-        RestoreRootOrder();
-    }
+        GiveBackParts(panel);
     if (clearText)
         DisplayTimedMessage("", 0x00FFFFFFu, 2);
 }
 
-void CGameInterface::RestoreRootOrder()
+void CGameInterface::GiveBackParts(CWidgetGroup* panel)
+{
+    // The latest lending to that panel; none (a RestoreHud without its HideHud) gives the parts
+    // to the root.
+    auto lending = m_Lendings.end();
+    for (auto l = m_Lendings.begin(); l != m_Lendings.end(); ++l)
+        if (l->m_pPanel == panel)
+            lending = l;
+    // A part goes back where it came from while that place is still there: the root, or the panel
+    // of a lending still in force; otherwise to the root.
+    auto placeOf = [&](CWidget* part) -> CWidgetGroup* {
+        if (lending == m_Lendings.end())
+            return m_pRoot;
+        for (const auto& from : lending->m_From)
+            if (from.first == part)
+                for (auto l = m_Lendings.begin(); l != lending; ++l)
+                    if (l->m_pPanel == from.second)
+                        return from.second;
+        return m_pRoot;
+    };
+    CWidget* parts[17];
+    const int32_t count = GetHudParts(parts, 17);
+    bool toRoot = false;
+    for (int32_t i = 0; i < count; ++i)
+        if (parts[i] && parts[i]->m_pParent == panel)
+        {
+            CWidgetGroup* place = placeOf(parts[i]);
+            toRoot = toRoot || place == m_pRoot;
+            MoveToPanel(parts[i], place);
+        }
+    if (toRoot)
+        RestoreRootOrder(lending == m_Lendings.end() ? std::vector<CWidget*>() : lending->m_RootOrder);
+    if (lending != m_Lendings.end())
+        m_Lendings.erase(lending);
+}
+
+void CGameInterface::RestoreRootOrder(const std::vector<CWidget*>& order)
 {
     // The parts take their places among the root's children again, so that they draw in the
     // order they were built (the text background under the text); children added meanwhile
     // follow them.
     std::deque<CWidget*> ordered;
-    for (CWidget* child : m_LentRootOrder)
+    for (CWidget* child : order)
         if (std::find(m_pRoot->m_Children.begin(), m_pRoot->m_Children.end(), child) != m_pRoot->m_Children.end())
             ordered.push_back(child);
     for (CWidget* child : m_pRoot->m_Children)
         if (std::find(ordered.begin(), ordered.end(), child) == ordered.end())
             ordered.push_back(child);
     m_pRoot->m_Children.swap(ordered);
-    m_LentRootOrder.clear();
 }
 
 void CGameInterface::MoveToPanel(CWidget* part, CWidgetGroup* panel)

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -313,8 +314,18 @@ public:
     bool m_bRightWasDown = false;
     // The answer of the last text command.
     std::string m_CommandResult;
-    // The root's children as HideHud found them, until RestoreHud gives the parts back.
-    std::vector<CWidget*> m_LentRootOrder;
+    // One lending of the parts, from HideHud to the RestoreHud of the same panel: the panel, where
+    // each part was before (the root, or the panel of a screen that had borrowed them before: a
+    // comics opened from the gallery borrows them from the gallery), and the root's children as
+    // HideHud found them.
+    struct HudLending
+    {
+        CWidgetGroup* m_pPanel = nullptr;
+        std::vector<std::pair<CWidget*, CWidgetGroup*>> m_From;
+        std::vector<CWidget*> m_RootOrder;
+    };
+    // The lendings in force, the latest last.
+    std::vector<HudLending> m_Lendings;
 
 private:
     // Building the parts, one group of the table at a time (GameInterface.cpp).
@@ -333,5 +344,7 @@ private:
     void Notify(const char* item, const char* action, int32_t value);
     static void MoveToPanel(CWidget* part, CWidgetGroup* panel);
     // Puts the root's children back in the order HideHud found them.
-    void RestoreRootOrder();
+    // RestoreHud's giving back of the parts lent to the panel.
+    void GiveBackParts(CWidgetGroup* panel);
+    void RestoreRootOrder(const std::vector<CWidget*>& order);
 };

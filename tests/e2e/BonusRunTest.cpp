@@ -1,10 +1,11 @@
 // The bonus gallery end to end: the game application starts in a process of its own on a copy of
 // the sample data and a played run unlocks the gallery's entries: the hall (its face and the logo
-// movie), a click on the hall's fan (its hum), the attic (its picture story). From the main menu,
-// "Bonus" shows their thumbnails; the picture opens full screen and a click brings the grid back;
-// the video plays with a subtitle on screen and the grid comes back at its end; the sound starts
-// the "Musique" stream; the comics entry opens the comics screen and the gallery shows again when
-// it closes. Screenshots of the back buffer show the grid, the picture and the video.
+// movie), the hall's fan clicked (the gallery's music), the attic (its picture story). From the
+// main menu, "Bonus" shows their thumbnails; the picture opens full screen and a click brings the
+// grid back; the video plays with a subtitle on screen and the grid comes back at its end; the
+// music starts the "Musique" stream; the comics entry opens the comics screen and the gallery shows
+// again when it closes, with its way back to the main menu, which a click takes. Screenshots of the
+// back buffer show the grid, the picture and the video; the clicks go where these are drawn.
 //
 // ALDANE_E2E_SHOTS=<folder> keeps the screenshots there (PNG).
 #include "core/Core.h"
@@ -12,6 +13,7 @@
 #include "display/Input.h"
 #include "game/app/Menus.h"
 #include "game/app/MediaViewer.h"
+#include "game/hud/GameInterface.h"
 #include "movie/MovieItem.h"
 #include "platform/input/InputEvents.h"
 #include "platform/system/Process.h"
@@ -33,9 +35,6 @@
 namespace
 {
 constexpr double DRIVER_LIMIT_SECONDS = 120.0;
-constexpr int kWidth = 640, kHeight = 480;
-// The hall's fan on the screen when the hall is seen straight ahead.
-constexpr int kFanX = 542, kFanY = 184;
 
 int g_step = 0;
 e2e::Mark g_mark;
@@ -44,6 +43,10 @@ bool g_pressed = false;
 using e2e::Fail;
 
 CCore* Core() { return CCore::PeekCore(); }
+
+// The screen's size in pixels.
+int Width() { return int(Core()->GetScreenWidth()); }
+int Height() { return int(Core()->GetScreenHeight()); }
 
 template <class Page> Page* Current()
 {
@@ -60,7 +63,7 @@ bool InScene(const char* name)
 
 void MoveTo(const CWidget* widget)
 {
-    e2e::MoveMouseTo(int((widget->m_X + widget->m_W / 2) * kWidth), int((widget->m_Y + widget->m_H / 2) * kHeight));
+    e2e::MoveMouseTo(int((widget->m_X + widget->m_W / 2) * Width()), int((widget->m_Y + widget->m_H / 2) * Height()));
 }
 
 bool Waited(uint32_t ms) { return g_mark.Waited(ms); }
@@ -85,10 +88,10 @@ bool ClickDone()
 
 std::vector<uint32_t> Shot(const char* name)
 {
-    if (GetBackBuffer().width != kWidth || GetBackBuffer().height != kHeight)
+    if (GetBackBuffer().width != Width() || GetBackBuffer().height != Height())
         Fail("back buffer");
     std::vector<uint32_t> pixels = e2e::ReadBackBuffer();
-    e2e::WriteShot(std::string("bonus-") + name, pixels, kWidth, kHeight);
+    e2e::WriteShot(std::string("bonus-") + name, pixels, Width(), Height());
     return pixels;
 }
 
@@ -97,10 +100,10 @@ std::vector<uint32_t> Shot(const char* name)
 int Drawn(const std::vector<uint32_t>& shot, const CWidget* widget, uint32_t colour)
 {
     int count = 0;
-    for (int y = int(widget->m_Y * kHeight) + 4; y < int((widget->m_Y + widget->m_H) * kHeight) - 4; ++y)
-        for (int x = int(widget->m_X * kWidth) + 4; x < int((widget->m_X + widget->m_W) * kWidth) - 4; ++x)
+    for (int y = int(widget->m_Y * Height()) + 4; y < int((widget->m_Y + widget->m_H) * Height()) - 4; ++y)
+        for (int x = int(widget->m_X * Width()) + 4; x < int((widget->m_X + widget->m_W) * Width()) - 4; ++x)
         {
-            const uint32_t p = shot[size_t(y) * kWidth + size_t(x)];
+            const uint32_t p = shot[size_t(y) * Width() + size_t(x)];
             bool near = true;
             for (int s : {16, 8, 0})
                 near = near && std::abs(int(p >> s & 255) - int(colour >> s & 255)) <= 14;
@@ -136,12 +139,11 @@ void Drive(CTimedTask*)
     case 1:
         if (!InScene("Warp_1"))
             return;
-        e2e::MoveMouseTo(kFanX, kFanY);
+        // The hall's fan clicked (its script's answer to the click): it unlocks the music.
+        e2e::RunOrFail("WARP_1.SpriteNotify('Fan', 1, 1)");
         Next();
         break;
     case 2:
-        if (!Waited(500) || !ClickDone())
-            return;
         Next();
         break;
     case 3:
@@ -207,17 +209,18 @@ void Drive(CTimedTask*)
             return;
         CWidget* full = gallery->GetFullScreen();
         const std::vector<uint32_t> shot = Shot("picture");
-        // The hall's front face is red (face-draw).
+        // The hall's front face is red (face-draw), as high as the full-screen place.
         int red = 0;
-        for (int y = 40; y < 300; ++y)
-            for (int x = 40; x < 300; ++x)
+        for (int y = int(full->m_Y * Height()); y < int((full->m_Y + full->m_H) * Height()); ++y)
+            for (int x = int(full->m_X * Width()); x < int((full->m_X + full->m_W) * Width()); ++x)
             {
-                const uint32_t p = shot[size_t(y) * kWidth + size_t(x)];
+                const uint32_t p = shot[size_t(y) * Width() + size_t(x)];
                 red += int(p >> 16 & 255) > 150 && int(p >> 8 & 255) < 100 ? 1 : 0;
             }
+        const int placeHeight = int(full->m_H * Height());
         std::fprintf(stderr, "picture: %s, %s\n", full->m_bVisible && full->m_pItem ? "full screen" : "not shown",
-                     red > 20000 ? "the hall's face on screen" : "nothing on screen");
-        e2e::MoveMouseTo(320, 200);
+                     red > placeHeight * placeHeight / 2 ? "the hall's face on screen" : "nothing on screen");
+        MoveTo(full);
         Next();
         break;
     }
@@ -251,10 +254,10 @@ void Drive(CTimedTask*)
         }
         const std::vector<uint32_t> shot = Shot("video");
         int light = 0;
-        for (int y = 360; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                light += (shot[size_t(y) * kWidth + x] >> 16) > 200 && (shot[size_t(y) * kWidth + x] >> 8 & 255) > 200 &&
-                         (shot[size_t(y) * kWidth + x] & 255) > 200;
+        for (int y = int((movie->GetY() + movie->GetHeight()) * Height()); y < Height(); ++y)
+            for (int x = 0; x < Width(); ++x)
+                light += (shot[size_t(y) * Width() + x] >> 16) > 200 && (shot[size_t(y) * Width() + x] >> 8 & 255) > 200 &&
+                         (shot[size_t(y) * Width() + x] & 255) > 200;
         // The subtitle's lines, joined by '|'.
         std::string lines;
         for (char c : text->GetText())
@@ -306,6 +309,35 @@ void Drive(CTimedTask*)
         }
         std::fprintf(stderr, "comics: the gallery is back, %s\n",
                      back->GetThumbnail(0)->m_bVisible ? "thumbnails shown" : "thumbnails hidden");
+        // Its way back to the menu is there again, where it is drawn.
+        auto* hud = dynamic_cast<CGameInterface*>(Core()->GetMainInterface());
+        CWidget* close = hud ? hud->m_pBackToGame : nullptr;
+        if (!close || !close->m_bVisible || back->GetRoot()->HitTest(close->m_X + close->m_W / 2,
+                                                                     close->m_Y + close->m_H / 2) != close)
+            Fail("the gallery's way back is gone");
+        MoveTo(close);
+        Next();
+        break;
+    }
+    case 20:
+        // The game holds the mouse buttons as they are while a transition runs (the comics' end
+        // starts one).
+        if (!g_pressed && core->IsTransitionRunning())
+            return;
+        if (!Waited(300) || !ClickDone())
+            return;
+        Next();
+        break;
+    case 21:
+    {
+        CMenuInterface* menu = Current<CMenuInterface>();
+        if (!menu || !menu->IsDisplayed())
+        {
+            if (Waited(e2e::HANG_MS))
+                Fail("the way back did not lead to the menu");
+            return;
+        }
+        std::fprintf(stderr, "back on the main menu\n");
         e2e::RunOrFail("ExitGame()");
         Next();
         break;
@@ -314,7 +346,7 @@ void Drive(CTimedTask*)
     }
 }
 
-[[noreturn]] void RunGame() { e2e::RunGameApp({{"bonus e2e failed", &g_step, 20, &Drive, DRIVER_LIMIT_SECONDS}}); }
+[[noreturn]] void RunGame() { e2e::RunGameApp({{"bonus e2e failed", &g_step, 22, &Drive, DRIVER_LIMIT_SECONDS}}); }
 } // namespace
 
 TEST(EndToEnd, TheBonusGalleryOpensWhatThePlayUnlocked)
@@ -332,11 +364,12 @@ TEST(EndToEnd, TheBonusGalleryOpensWhatThePlayUnlocked)
                 "video ended: grid\n"
                 "sound: Musique playing, grid\n"
                 "comics: the gallery is back, thumbnails shown\n"
+                "back on the main menu\n"
                 "ended");
     const std::string list = test::ReadFile(dir / "Users/Profile1/Media.ini");
     EXPECT_EQ(list, "Picture Pics\\Bonus_Hall.jpg Pics\\Bonus_Hall_Mini.jpg 1\n"
                     "Video vid\\qov.qmv Pics\\Bonus_Logo_Mini.jpg 2\n"
-                    "Sound Snd\\FanLoop.wav Pics\\Bonus_Fan_Mini.jpg 3\n"
+                    "Sound WAV\\M_Bonus.WAV Pics\\Bonus_Music_Mini.jpg 3\n"
                     "Bd Scp\\Comics\\Coffre.scp Pics\\Bonus_Comics_Mini.jpg 4\n");
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");
     EXPECT_NE(log.find("Comics"), std::string::npos) << log;

@@ -30,7 +30,6 @@
 namespace
 {
 constexpr double DRIVER_LIMIT_SECONDS = 90.0;
-constexpr int kWidth = 640, kHeight = 480;
 constexpr uint8_t SC_SPACE = 0x39;
 
 int g_step = 0;
@@ -60,10 +59,16 @@ void Next()
     ++g_step;
 }
 
+// The screen's size, and a fraction of it in pixels.
+int Width() { return int(Core()->GetScreenWidth()); }
+int Height() { return int(Core()->GetScreenHeight()); }
+int X(double fraction) { return int(fraction * Width()); }
+int Y(double fraction) { return int(fraction * Height()); }
+
 struct Shot
 {
     std::vector<uint32_t> pixels;
-    uint32_t At(int x, int y) const { return pixels[size_t(y) * kWidth + size_t(x)]; }
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(Width()) + size_t(x)]; }
     // Pixels of [left, right) x [top, bottom) within 14 in each component of the colour.
     int CountNear(int left, int top, int right, int bottom, uint32_t colour) const
     {
@@ -82,10 +87,10 @@ struct Shot
 
 Shot TakeShot(const char* name)
 {
-    if (GetBackBuffer().width != kWidth || GetBackBuffer().height != kHeight)
+    if (int(GetBackBuffer().width) != Width() || int(GetBackBuffer().height) != Height())
         Fail("back buffer");
     Shot shot{e2e::ReadBackBuffer()};
-    e2e::WriteShot(std::string("credits-") + name, shot.pixels, kWidth, kHeight);
+    e2e::WriteShot(std::string("credits-") + name, shot.pixels, uint32_t(Width()), uint32_t(Height()));
     return shot;
 }
 
@@ -107,8 +112,7 @@ void Drive(CTimedTask*)
         CWidget* button = menu->GetMenuGroup() ? menu->GetMenuGroup()->FindByName("Credits") : nullptr;
         if (!button)
             Fail("no credits button");
-        e2e::MoveMouseTo(int((button->m_X + button->m_W / 2) * kWidth),
-                         int((button->m_Y + button->m_H / 2) * kHeight));
+        e2e::MoveMouseTo(X(button->m_X + button->m_W / 2), Y(button->m_Y + button->m_H / 2));
         std::fprintf(stderr, "menu displayed\n");
         Next();
         break;
@@ -142,8 +146,9 @@ void Drive(CTimedTask*)
         const Shot shot = TakeShot("score");
         const std::string text = credits->GetCreditText()->GetText();
         std::fprintf(stderr, "score page: %s, picture %s, text %s\n", text.rfind("Votre QI : ", 0) == 0 ? "QI" : text.c_str(),
-                     shot.CountNear(0, 380, kWidth, kHeight, WALL) > 5000 ? "shown" : "missing",
-                     shot.CountNear(64, 18, 576, 162, WHITE) > 50 && shot.CountNear(64, 18, 576, 162, SHADOW) > 20
+                     shot.CountNear(0, Y(0.79), Width(), Height(), WALL) > 5000 ? "shown" : "missing",
+                     shot.CountNear(X(0.1), Y(0.039), X(0.9), Y(0.339), WHITE) > 50 &&
+                             shot.CountNear(X(0.1), Y(0.039), X(0.9), Y(0.339), SHADOW) > 20
                          ? "shown with its shadow"
                          : "missing");
         // Space on the first page does nothing.
@@ -179,7 +184,8 @@ void Drive(CTimedTask*)
             Fail("the second page");
         const Shot shot = TakeShot("right");
         // The text and its shadow on the right half, none on the left.
-        const int right = shot.CountNear(340, 20, 620, 460, SHADOW), left = shot.CountNear(20, 20, 300, 460, SHADOW);
+        const int right = shot.CountNear(X(0.53), Y(0.04), X(0.97), Y(0.96), SHADOW),
+                  left = shot.CountNear(X(0.03), Y(0.04), X(0.47), Y(0.96), SHADOW);
         std::fprintf(stderr, "second page: %s, text on the %s\n", credits->GetCreditText()->GetText().c_str(),
                      right > 50 && left == 0 ? "right" : "wrong side");
         InjectKeyboardKey(SC_SPACE, true);

@@ -48,7 +48,6 @@ extern "C"
 namespace
 {
 constexpr double DRIVER_LIMIT_SECONDS = 90.0;
-constexpr int kWidth = 640, kHeight = 480;
 // The steps that run on the main menu (the last one clicks "new game").
 constexpr int MENU_STEPS = 17;
 
@@ -64,6 +63,10 @@ uint32_t g_lastSpoken = 0;
 using e2e::Fail;
 
 CCore* Core() { return CCore::PeekCore(); }
+
+// The screen's size in pixels.
+int Width() { return int(Core()->GetScreenWidth()); }
+int Height() { return int(Core()->GetScreenHeight()); }
 
 CMenuInterface* Menu()
 {
@@ -96,9 +99,9 @@ struct Box
 };
 Box Pixels(const CWidget* widget)
 {
-    return {int(widget->m_X * kWidth + 0.5f), int(widget->m_Y * kHeight + 0.5f),
-            int((widget->m_X + widget->m_W) * kWidth + 0.5f),
-            int((widget->m_Y + widget->m_H) * kHeight + 0.5f)};
+    return {int(widget->m_X * Width() + 0.5f), int(widget->m_Y * Height() + 0.5f),
+            int((widget->m_X + widget->m_W) * Width() + 0.5f),
+            int((widget->m_Y + widget->m_H) * Height() + 0.5f)};
 }
 
 void MoveTo(const CWidget* widget) { e2e::MoveMouseTo(Pixels(widget).CentreX(), Pixels(widget).CentreY()); }
@@ -108,13 +111,13 @@ void MoveTo(const CWidget* widget) { e2e::MoveMouseTo(Pixels(widget).CentreX(), 
 struct Shot
 {
     std::vector<uint32_t> pixels;
-    uint32_t At(int x, int y) const { return pixels[size_t(y) * kWidth + size_t(x)]; }
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * Width() + size_t(x)]; }
     // Pixels of the box within 40 in each component of the colour.
     int CountNear(const Box& box, uint32_t colour) const
     {
         int count = 0;
-        for (int y = std::max(box.top, 0); y < std::min(box.bottom, kHeight); ++y)
-            for (int x = std::max(box.left, 0); x < std::min(box.right, kWidth); ++x)
+        for (int y = std::max(box.top, 0); y < std::min(box.bottom, Height()); ++y)
+            for (int x = std::max(box.left, 0); x < std::min(box.right, Width()); ++x)
             {
                 bool near = true;
                 for (int s : {16, 8, 0})
@@ -127,8 +130,8 @@ struct Shot
     int CountChanged(const Shot& other, const Box& box) const
     {
         int count = 0;
-        for (int y = std::max(box.top, 0); y < std::min(box.bottom, kHeight); ++y)
-            for (int x = std::max(box.left, 0); x < std::min(box.right, kWidth); ++x)
+        for (int y = std::max(box.top, 0); y < std::min(box.bottom, Height()); ++y)
+            for (int x = std::max(box.left, 0); x < std::min(box.right, Width()); ++x)
                 count += At(x, y) != other.At(x, y) ? 1 : 0;
         return count;
     }
@@ -137,10 +140,10 @@ Shot g_rest, g_hover, g_pressed;
 
 Shot TakeShot(const char* name)
 {
-    if (GetBackBuffer().width != kWidth || GetBackBuffer().height != kHeight)
+    if (int(GetBackBuffer().width) != Width() || int(GetBackBuffer().height) != Height())
         Fail("back buffer");
     Shot shot{e2e::ReadBackBuffer()};
-    e2e::WritePicture(std::string("interface-") + name, shot.pixels, kWidth, kHeight);
+    e2e::WritePicture(std::string("interface-") + name, shot.pixels, uint32_t(Width()), uint32_t(Height()));
     return shot;
 }
 
@@ -183,18 +186,21 @@ void WatchIntro(CCore* core)
     if (!g_intro.subtitle.empty() || !text || !text->IsVisible() ||
         text->GetText().find_first_not_of(' ') == std::string::npos)
         return;
-    // The movie (320 x 240) in the middle of the screen, its subtitle below it.
+    // The movie in the middle of the screen, its subtitle below it.
     const Shot shot = TakeShot("intro");
+    const Box picture = {int(video->GetX() * Width()), int(video->GetY() * Height()),
+                         int((video->GetX() + video->GetWidth()) * Width()),
+                         int((video->GetY() + video->GetHeight()) * Height())};
     int blue = 0, light = 0;
-    for (int y = 140; y < 340; ++y)
-        for (int x = 180; x < 460; ++x)
+    for (int y = picture.top; y < picture.bottom; ++y)
+        for (int x = picture.left; x < picture.right; ++x)
         {
             const uint32_t p = shot.At(x, y);
             const int r = int(p >> 16), g = int(p >> 8 & 255), b = int(p & 255);
             blue += b > r + 40 && b > g + 20 ? 1 : 0;
         }
-    for (int y = 360; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
+    for (int y = picture.bottom; y < Height(); ++y)
+        for (int x = 0; x < Width(); ++x)
             light += (shot.At(x, y) >> 16) > 200 && (shot.At(x, y) >> 8 & 255) > 200 && (shot.At(x, y) & 255) > 200;
     g_intro.subtitle = text->GetText();
     g_intro.subtitlePixels = light;
@@ -237,7 +243,7 @@ void Drive(CTimedTask*)
         // The menu is up once its opening has ended; the mouse goes out of the way.
         if (!menu || !menu->IsDisplayed())
             return;
-        e2e::MoveMouseTo(600, 20);
+        e2e::MoveMouseTo(Width() * 15 / 16, Height() / 32);
         std::fprintf(stderr, "menu displayed\n");
         Next();
         break;
@@ -380,7 +386,8 @@ void Drive(CTimedTask*)
             return;
         }
         std::fprintf(stderr, "carrying %s\n", carried->GetName().c_str());
-        e2e::MoveMouseTo(260, 420);
+        // Between the columns of buttons, clear of every widget.
+        e2e::MoveMouseTo(Width() / 2, Height() / 2);
         Next();
         break;
     }
@@ -389,7 +396,7 @@ void Drive(CTimedTask*)
         if (!Waited(300))
             return;
         const Shot shot = TakeShot("carried");
-        const Box around = {260 - 40, 420 - 40, 260 + 40, 420 + 40};
+        const Box around = {Width() / 2 - 40, Height() / 2 - 40, Width() / 2 + 40, Height() / 2 + 40};
         std::fprintf(stderr, "carried picture on screen: %s\n",
                      shot.CountChanged(g_rest, around) > 1500 ? "yes" : "no");
         MoveTo(MenuWidget("AvatarZoom"));
@@ -457,8 +464,8 @@ void Drive(CTimedTask*)
             Fail("no subject list");
         const LinkRecord& first = list->m_Links[0];
         std::fprintf(stderr, "subjects shown, first link: %s\n", first.text.c_str());
-        e2e::MoveMouseTo(int(list->GetX() * kWidth + 0.5f) + (first.left + first.right) / 2,
-                         int(list->GetY() * kHeight + 0.5f) + (first.top + first.bottom) / 2);
+        e2e::MoveMouseTo(int(list->GetX() * Width() + 0.5f) + (first.left + first.right) / 2,
+                         int(list->GetY() * Height() + 0.5f) + (first.top + first.bottom) / 2);
         Next();
         break;
     }

@@ -23,6 +23,7 @@
 #include "scene/Page.h"
 #include "scene/SaveManager.h"
 #include "scene/SaveSlotItem.h"
+#include "scene/SliderItem.h"
 #include "scene/Screen.h"
 #include "scene/TxtItem.h"
 #include "scene/Widget.h"
@@ -35,13 +36,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
 namespace
 {
 constexpr double DRIVER_LIMIT_SECONDS = 120.0;
-constexpr int kWidth = 640, kHeight = 480;
 
 int g_step = 0;
 e2e::Mark g_mark;
@@ -50,6 +51,10 @@ std::string g_users;
 using e2e::Fail;
 
 CCore* Core() { return CCore::PeekCore(); }
+
+// The screen's size in pixels.
+int Width() { return int(Core()->GetScreenWidth()); }
+int Height() { return int(Core()->GetScreenHeight()); }
 
 CGameInterface* GamePage()
 {
@@ -136,8 +141,8 @@ bool ClickLink(const char* item, int card)
     auto* link = Item<CLinkTextItem>(item);
     for (const LinkRecord& record : link->m_Links)
         if (record.cardIndex == card)
-            return ClickAt(int(link->GetX() * kWidth + 0.5f) + (record.left + record.right) / 2,
-                           int(link->GetY() * kHeight + 0.5f) + (record.top + record.bottom) / 2);
+            return ClickAt(int(link->GetX() * Width() + 0.5f) + (record.left + record.right) / 2,
+                           int(link->GetY() * Height() + 0.5f) + (record.top + record.bottom) / 2);
     Fail(std::string("no link ") + std::to_string(card) + " in " + item);
 }
 
@@ -147,16 +152,69 @@ bool ClickLine(const char* item, int line)
     if (g_clickPhase != 0)
         return ClickAt(0, 0);
     auto* list = Item<CLstBoxItem>(item);
-    const float lineHeight = list->m_fLineHeight * kHeight;
-    return ClickAt(int((list->m_fTextLeft + 0.05f) * kWidth),
-                   int(list->m_fTextTop * kHeight + (float(line - list->GetFirstVisible()) + 0.5f) * lineHeight));
+    const float lineHeight = list->m_fLineHeight * Height();
+    return ClickAt(int((list->m_fTextLeft + 0.05f) * Width()),
+                   int(list->m_fTextTop * Height() + (float(line - list->GetFirstVisible()) + 0.5f) * lineHeight));
+}
+
+// A double click on a line of a list box, as quick as a player's: the mouse goes there, then two
+// presses and releases in four frames running (the page's script times the two clicks).
+int g_doublePhase = 0;
+uint64_t g_doublePass = 0;
+bool DoubleClickLine(const char* item, int line)
+{
+    if (g_doublePhase == 0)
+    {
+        if (!Waited(150) || Core()->IsTransitionRunning())
+            return false;
+        auto* list = Item<CLstBoxItem>(item);
+        const float lineHeight = list->m_fLineHeight * Height();
+        e2e::MoveMouseTo(int((list->m_fTextLeft + 0.05f) * Width()),
+                         int(list->m_fTextTop * Height() + (float(line - list->GetFirstVisible()) + 0.5f) * lineHeight));
+        g_mark.Set();
+        g_doublePhase = 1;
+        return false;
+    }
+    if ((g_doublePhase == 1 && !Waited(150)) || e2e::DriverPasses() == g_doublePass)
+        return false;
+    g_doublePass = e2e::DriverPasses();
+    InjectMouseButton(0, g_doublePhase % 2 == 1);
+    if (++g_doublePhase < 5)
+        return false;
+    g_doublePhase = 0;
+    return true;
+}
+
+// Whether the list box draws its line in white, the picked line's colour (the others are black).
+bool DrawnWhite(const std::vector<uint32_t>& pixels, const char* item, int line)
+{
+    auto* list = Item<CLstBoxItem>(item);
+    const int left = int(Width() * list->m_fTextLeft), right = int(Width() * list->m_fTextRight);
+    const int height = int(Height() * list->m_fLineHeight);
+    const int top = int(Height() * list->m_fTextTop) + (line - list->GetFirstVisible()) * height;
+    int white = 0;
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < right; ++x)
+            white += (pixels[size_t(y) * size_t(Width()) + size_t(x)] & 0xF0F0F0) == 0xF0F0F0 ? 1 : 0;
+    return white > 30;
+}
+
+// The day and month of today in the order the French game writes them in a save's name.
+std::string FrenchDate()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d/%02d", local.tm_mday, local.tm_mon + 1);
+    return text;
 }
 
 bool ClickWidget(const CWidget* widget)
 {
     if (g_clickPhase != 0)
         return ClickAt(0, 0);
-    return ClickAt(int((widget->m_X + widget->m_W * 0.5f) * kWidth), int((widget->m_Y + widget->m_H * 0.5f) * kHeight));
+    return ClickAt(int((widget->m_X + widget->m_W * 0.5f) * Width()), int((widget->m_Y + widget->m_H * 0.5f) * Height()));
 }
 
 // The game's menu button, once the display shows it.
@@ -171,7 +229,7 @@ bool ClickMenuButton()
 std::vector<uint32_t> Shoot(const char* name)
 {
     std::vector<uint32_t> pixels = e2e::ReadBackBuffer();
-    e2e::WritePicture(std::string("saveload-") + name, pixels, kWidth, kHeight);
+    e2e::WritePicture(std::string("saveload-") + name, pixels, uint32_t(Width()), uint32_t(Height()));
     return pixels;
 }
 
@@ -182,7 +240,7 @@ int CountNotBackground(const std::vector<uint32_t>& pixels, int left, int top, i
     int count = 0;
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x)
-            count += pixels[size_t(y) * kWidth + size_t(x)] != background ? 1 : 0;
+            count += pixels[size_t(y) * Width() + size_t(x)] != background ? 1 : 0;
     return count;
 }
 
@@ -191,10 +249,10 @@ int CountNotBackground(const std::vector<uint32_t>& pixels, int left, int top, i
 int ThumbnailPixels(const std::vector<uint32_t>& pixels, const char* item)
 {
     auto* thumb = Item<CSaveItem>(item);
-    const int left = int(thumb->GetX() * kWidth + 0.5f), top = int(thumb->GetY() * kHeight + 0.5f);
-    const int right = left + int(thumb->GetWidth() * kWidth), bottom = top + int(thumb->GetHeight() * kHeight);
-    const uint32_t background = pixels[size_t(top - 4) * kWidth + size_t(left - 4)];
-    return CountNotBackground(pixels, left, top, std::min(right, kWidth), std::min(bottom, kHeight), background);
+    const int left = int(thumb->GetX() * Width() + 0.5f), top = int(thumb->GetY() * Height() + 0.5f);
+    const int right = left + int(thumb->GetWidth() * Width()), bottom = top + int(thumb->GetHeight() * Height());
+    const uint32_t background = pixels[size_t(top - 4) * Width() + size_t(left - 4)];
+    return CountNotBackground(pixels, left, top, std::min(right, Width()), std::min(bottom, Height()), background);
 }
 
 std::string Global(const char* expression) { return e2e::Evaluate(expression); }
@@ -252,9 +310,13 @@ void Drive(CTimedTask*)
             !core->GetSaveManager()->IsThumbnailLoaded() || !Waited(300))
             return;
         const std::vector<uint32_t> shot = Shoot("save-page");
-        std::fprintf(stderr, "saved: list %s / %s, line %d picked, thumbnail %s\n", std::string(list->GetLine(0)).substr(0, 7).c_str(),
+        const std::string name = list->GetLine(0);
+        std::fprintf(stderr, "saved: list %s / %s, line %d picked, thumbnail %s\n", name.substr(0, 7).c_str(),
                      list->GetLine(1), list->GetLstPos(),
                      ThumbnailPixels(shot, "SaveThumb") > 20000 ? "shown" : "missing");
+        // The name tells the day before the month.
+        std::fprintf(stderr, "save name dated %s\n",
+                     name.compare(8, 5, FrenchDate()) == 0 ? "day first" : ("\"" + name + "\"").c_str());
         Next();
         break;
     }
@@ -304,13 +366,16 @@ void Drive(CTimedTask*)
             return;
         auto* list = Item<CLstBoxItem>("LoadList");
         const std::vector<uint32_t> shot = Shoot("load-page");
-        std::fprintf(stderr, "load page: %d line(s), %s, thumbnail %s\n", list->GetCount(),
-                     std::string(list->GetLine(0)).substr(0, 7).c_str(), ThumbnailPixels(shot, "LoadThumb") > 20000 ? "shown" : "missing");
+        std::fprintf(stderr, "load page: %d line(s), %s, thumbnail %s, picked line %s\n", list->GetCount(),
+                     std::string(list->GetLine(0)).substr(0, 7).c_str(),
+                     ThumbnailPixels(shot, "LoadThumb") > 20000 ? "shown" : "missing",
+                     list->GetLstPos() == 0 && DrawnWhite(shot, "LoadList", 0) ? "highlighted" : "not highlighted");
         Next();
         break;
     }
     case 15:
-        if (!ClickLink("LoadLinks", 1))
+        // A double click on the save loads it.
+        if (!DoubleClickLine("LoadList", 0))
             return;
         Next();
         break;
@@ -373,9 +438,17 @@ void Drive(CTimedTask*)
     {
         if (Global("SendCommand('GetProfileVar', 'bSubtitle')") != "0" || !Waited(300))
             return;
-        Shoot("options");
+        const std::vector<uint32_t> shot = Shoot("options");
         std::fprintf(stderr, "subtitles hidden: shown %d, profile %s\n", GamePage()->m_bSubTitles ? 1 : 0,
                      Global("SendCommand('GetProfileVar', 'bSubtitle')").c_str());
+        // The volume slider's track: its light groove down the middle of the column the thumb is
+        // drawn in (the thumb's picture is 48 pixels wide).
+        auto* thumb = &Item<CVerticalSliderItem>("OptVolume")->GetThumb();
+        const int column = int(thumb->GetX() * Width() + 0.5f) + 24;
+        int groove = 0;
+        for (int y = int(Item<CVerticalSliderItem>("OptVolume")->GetY() * Height()); y < Height(); ++y)
+            groove += (shot[size_t(y) * size_t(Width()) + size_t(column)] & 0xFFFFFF) == 0xA0A8B8 ? 1 : 0;
+        std::fprintf(stderr, "volume slider: %s\n", groove > 200 ? "thumb on its track" : "no track");
         Next();
         break;
     }
@@ -414,12 +487,14 @@ TEST(EndToEnd, SavesAndLoadsThroughThePagesQuickSavesAndSetsOptions)
                 "in-game menu open over Warp_1\n"
                 "save page: 1 line\\(s\\), line 0 picked: Nouvelle sauvegarde\n"
                 "saved: list Le hall / Nouvelle sauvegarde, line 0 picked, thumbnail shown\n"
+                "save name dated day first\n"
                 "main menu again, the level gone\n"
-                "load page: 1 line\\(s\\), Le hall, thumbnail shown\n"
+                "load page: 1 line\\(s\\), Le hall, thumbnail shown, picked line highlighted\n"
                 "loaded: in Warp_1, door open 0\n"
                 "quick save written\n"
                 "quick load: in Warp_1, door open 0\n"
                 "subtitles hidden: shown 0, profile 0\n"
+                "volume slider: thumb on its track\n"
                 "main menu from the options\n"
                 "ended");
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");

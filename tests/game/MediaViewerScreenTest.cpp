@@ -151,9 +151,14 @@ TEST_F(MediaViewerScreen, APictureOpensFullScreenAndAClickReturns)
     EXPECT_EQ(Thumbnails(page), "Item0 . - - - - - - -");
     EXPECT_TRUE(page->GetThumbnail(1)->m_bEnabled);
 
+    EXPECT_TRUE(page->GetFrame(0)->m_bVisible);
+
     Click(page, page->GetThumbnail(0));
     EXPECT_FALSE(page->GetGallery().m_bGrid);
     EXPECT_EQ(Thumbnails(page), "- - - - - - - - -");
+    // The frames round the thumbnails are not drawn over the open picture.
+    for (int32_t n = 0; n < CMediaViewerInterface::THUMBNAILS; ++n)
+        EXPECT_FALSE(page->GetFrame(n)->m_bVisible) << n;
     CWidget* full = page->GetFullScreen();
     ASSERT_TRUE(full->m_bVisible);
     EXPECT_TRUE(full->m_bEnabled);
@@ -171,12 +176,13 @@ TEST_F(MediaViewerScreen, APictureOpensFullScreenAndAClickReturns)
     EXPECT_TRUE(page->GetGallery().m_bGrid);
     EXPECT_FALSE(full->m_bVisible);
     EXPECT_EQ(Thumbnails(page), "Item0 . - - - - - - -");
+    EXPECT_TRUE(page->GetFrame(8)->m_bVisible);
 }
 
 TEST_F(MediaViewerScreen, FixedModeKeepsTheGridButPlaysSounds)
 {
     WriteList("Picture Pics\\Bonus_Hall.jpg Pics\\Bonus_Hall_Mini.jpg 1\n"
-              "Sound Snd\\FanLoop.wav Pics\\Bonus_Fan_Mini.jpg 3\n");
+              "Sound WAV\\M_Bonus.WAV Pics\\Bonus_Music_Mini.jpg 3\n");
     CMediaViewerInterface* page = Open();
     ASSERT_NE(page, nullptr);
     page->SendCommand("FixScreenMode", "");
@@ -210,7 +216,7 @@ TEST_F(MediaViewerScreen, NamesThatLeaveTheDataFoldersOpenNothing)
 {
     WriteList("Picture ..\\..\\Users\\Profile1\\config.ini Pics\\Bonus_Hall_Mini.jpg 1\n"
               "Picture /etc/hostname ..\\Pics\\Bonus_Hall_Mini.jpg 2\n"
-              "Sound C:\\Windows\\x.wav Pics\\Bonus_Fan_Mini.jpg 3\n"
+              "Sound C:\\Windows\\x.wav Pics\\Bonus_Music_Mini.jpg 3\n"
               "Bd ..\\..\\x.scp Pics\\Bonus_Comics_Mini.jpg 4\n");
     CMediaViewerInterface* page = Open();
     ASSERT_NE(page, nullptr);

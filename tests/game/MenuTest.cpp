@@ -93,6 +93,8 @@ protected:
 };
 
 const std::string BUTTON = "Spr\\M_Button.SPR";
+// The size of the sample's button pictures.
+constexpr float BUTTON_W = 300.0f, BUTTON_H = 56.0f;
 const std::string AVATAR = "Spr\\M_Avatar1.SPR";
 
 // A string id the sample's table has, and one it has not.
@@ -201,8 +203,8 @@ TEST_F(MenuPage, ButtonCommandsBuildTheirItemsAndWidgets)
         EXPECT_EQ(b2->m_pSprite->GetCurrentFrame(), c.frame);
         EXPECT_FLOAT_EQ(b2->m_pText->GetWidth(), b2->m_pSprite->GetWidth());
         // The widget's rectangle is the sprite's: where the button is clicked.
-        EXPECT_FLOAT_EQ(widget->m_W, 220.0f / W);
-        EXPECT_FLOAT_EQ(widget->m_H, 44.0f / H);
+        EXPECT_FLOAT_EQ(widget->m_W, BUTTON_W / W);
+        EXPECT_FLOAT_EQ(widget->m_H, BUTTON_H / H);
     }
 
     // AddBouton3: the widget's own rectangle, no auto-placement, not sizable, the fixed text size.
@@ -743,8 +745,11 @@ TEST_F(SampleMenu, DrawsTheSampleMenu)
         test::WriteFile(std::string(folder) + "/menu.ppm", bytes);
     }
     auto at = [&](int x, int y) { return rgb[size_t(y) * W + size_t(x)]; };
-    // The new-game button's face (dark red) at its place, the version in grey at the bottom left.
-    const uint32_t face = at(40 + 110, 168 + 30);
+    // The new-game button's face (warm, more red than green) where its widget is, left of its
+    // text; the version in grey at the bottom left.
+    CWidget* button = page->GetMenuGroup()->FindByName("NewGame");
+    ASSERT_NE(button, nullptr);
+    const uint32_t face = at(int(button->m_X * float(W)) + 20, int((button->m_Y + button->m_H * 0.5f) * float(H)));
     EXPECT_GT((face >> 16) & 255, (face >> 8) & 255) << std::hex << face;
     bool grey = false;
     for (int y = int(H) - 15; y < int(H); ++y)

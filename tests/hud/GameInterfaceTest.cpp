@@ -269,6 +269,36 @@ TEST_F(GameInterfaceTest, LentPartsComeBackAsTheyWereExceptThePanelsThatFollowTh
     EXPECT_FALSE(page->m_pActiveInfoArea->m_bVisible);
 }
 
+// A screen opened over another that borrows the parts (the comics over the gallery) gives them
+// back to that screen, whose back-to-game button shows and takes clicks again; the outer screen
+// then gives them back to the page in their built order.
+TEST_F(GameInterfaceTest, PartsLentTwiceGoBackToTheScreenThatLentThemOn)
+{
+    CWidgetGroup gallery("Gallery", 0.0f, 0.0f, 1.0f, 1.0f, ANCHOR_RELATIVE, HINT_NONE, true, false);
+    CWidgetGroup comics("Comics", 0.0f, 0.0f, 1.0f, 1.0f, ANCHOR_RELATIVE, HINT_NONE, true, false);
+    const std::deque<CWidget*> builtOrder = page->GetRoot()->m_Children;
+    HudVisibility outer, inner;
+    page->HideHud(&gallery, outer);
+    page->HideAllParts();
+    page->ShowBackToGame(true);
+
+    page->HideHud(&comics, inner);
+    page->HideAllParts();
+    EXPECT_EQ(page->m_pBackToGame->m_pParent, &comics);
+    EXPECT_TRUE(gallery.m_Children.empty());
+    page->RestoreHud(&comics, inner, true);
+    EXPECT_TRUE(comics.m_Children.empty());
+    for (const char* name : kLent)
+        EXPECT_EQ(Find(&gallery, name) ? Find(&gallery, name)->m_pParent : nullptr, &gallery) << name;
+    EXPECT_TRUE(page->m_pBackToGame->m_bVisible);
+    EXPECT_EQ(gallery.HitTest(page->m_pBackToGame->m_X + 0.001f, page->m_pBackToGame->m_Y + 0.001f),
+              page->m_pBackToGame);
+
+    page->RestoreHud(&gallery, outer, true);
+    EXPECT_TRUE(gallery.m_Children.empty());
+    EXPECT_EQ(page->GetRoot()->m_Children, builtOrder);
+}
+
 // A part of chunk 8 that writes its name and checks it on reading, and logs the order.
 class NamedPart : public ISaveChunkOwner
 {

@@ -30,14 +30,17 @@
 
 namespace
 {
-// Where the sample's menu and hall put what the player clicks (640 x 480 screen).
+// Where the sample's menu and hall put what the player clicks, on its 1024 x 768 screen: the
+// middle of the menu's widgets as its script places them (Menus.scp: the second avatar at 530, 640
+// and 96 x 96, the large one at 64, 586 and 160 x 160, the buttons at 64 and 300 x 56, new game at
+// 270, quit at 498), and the middle of the hall's view, where its door is.
 struct Target
 {
     const char* name; // the widget or zone the game reports the mouse in
     int32_t x, y;
 };
 const Target TARGETS[] = {
-    {"Avatar2", 398, 427}, {"AvatarZoom", 124, 414}, {"NewGame", 150, 190}, {"ToWarp2", 320, 240}, {"Quit", 150, 325},
+    {"Avatar2", 578, 688}, {"AvatarZoom", 144, 666}, {"NewGame", 214, 298}, {"ToWarp2", 512, 384}, {"Quit", 214, 526},
 };
 
 // The mouse to a target: moves are relative, so it is first pushed into the top-left corner.

@@ -21,13 +21,14 @@ inline void PrepareGame(const test::TempDir& dir, const char* sample, const char
     std::filesystem::copy(sample, dir / "Datas", std::filesystem::copy_options::recursive);
     test::MakeDirs(dir / "inst/bin");
     std::filesystem::copy(std::string(bin) + "/game", dir / "inst/bin/game");
-    test::WriteFile(dir / "inst/bin/config.ini", "[OPTION]\r\n" + options);
+    // The sample's own screen, as its config.ini has it: 1024 x 768.
+    test::WriteFile(dir / "inst/bin/config.ini", "[OPTION]\r\nbScreenResolution=2\r\n" + options);
 }
 
-// The command that runs the shell script under xvfb-run on an 800 x 600 screen, with the real X
-// display (not the tests' offscreen driver) and no sound. Under the sanitizer builds, the leaks
-// that the system's session-bus library keeps to the end of the process by design (SDL's X11
-// input method loads it) are not the program's.
+// The command that runs the shell script under xvfb-run on a 1280 x 1024 screen (room for the
+// game's 1024 x 768 window), with the real X display (not the tests' offscreen driver) and no
+// sound. Under the sanitizer builds, the leaks that the system's session-bus library keeps to the
+// end of the process by design (SDL's X11 input method loads it) are not the program's.
 inline std::string Command(const std::string& script)
 {
     const char* source = std::getenv("ALDANE_SOURCE_DIR");
@@ -35,7 +36,7 @@ inline std::string Command(const std::string& script)
                                                   "/tests/display/xvfb/lsan.supp'"
                                             : "";
     return "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy" + suppressions +
-           " xvfb-run -a -s '-screen 0 800x600x24' sh '" + script + "'";
+           " xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script + "'";
 }
 
 // A binary PPM screenshot as 0xRRGGBB pixels; empty when it cannot be read.
@@ -67,13 +68,13 @@ inline Shot ReadPpm(const std::string& path)
     return shot;
 }
 
-// The pixels of the game's 640 x 480 window (at the screen's corner) with this colour, within 12
+// The pixels of the game's 1024 x 768 window (at the screen's corner) with this colour, within 12
 // in each component.
 inline int CountNear(const Shot& shot, uint32_t colour)
 {
     int count = 0;
-    for (int y = 0; y < 480 && y < shot.height; ++y)
-        for (int x = 0; x < 640 && x < shot.width; ++x)
+    for (int y = 0; y < 768 && y < shot.height; ++y)
+        for (int x = 0; x < 1024 && x < shot.width; ++x)
         {
             const uint32_t c = shot.At(x, y);
             bool near = true;

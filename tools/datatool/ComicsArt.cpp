@@ -1,5 +1,5 @@
 // datatool comics-art: the panels of the sample's picture story, one picture per frame of its
-// sprite sheet. Every frame is the whole strip's canvas (600 x 440) holding only its own panel, a
+// sprite sheet. Every frame is the whole strip's canvas (800 x 540, for the 1024 x 768 screen, clear of the caption area below it) holding only its own panel, a
 // quarter of a two-by-two grid read left to right and top to bottom; the rest is transparent, so
 // that the frames drawn one over another pile up into the page. Each panel has its own colour,
 // a framed border, a simple picture and its number, so that a screenshot tells them apart:
@@ -20,7 +20,7 @@ namespace
 {
 const std::string COMMAND = "comics-art";
 
-constexpr int CANVAS_W = 600, CANVAS_H = 440;
+constexpr int CANVAS_W = 800, CANVAS_H = 540;
 constexpr int GUTTER = 10;
 constexpr int PANEL_W = (CANVAS_W - 3 * GUTTER) / 2, PANEL_H = (CANVAS_H - 3 * GUTTER) / 2;
 constexpr int PANELS = 4;
@@ -41,30 +41,30 @@ void DrawPanel(Image& image, int n, int x, int y)
     switch (n)
     {
     case 0: // the closed chest
-        Fill(image, cx - 60, floor - 60, cx + 60, floor, WOOD);
-        Fill(image, cx - 60, floor - 66, cx + 60, floor - 54, DARK_WOOD);
-        Fill(image, cx - 8, floor - 48, cx + 8, floor - 32, GOLD);
+        Fill(image, cx - 78, floor - 78, cx + 78, floor, WOOD);
+        Fill(image, cx - 78, floor - 86, cx + 78, floor - 70, DARK_WOOD);
+        Fill(image, cx - 10, floor - 62, cx + 10, floor - 42, GOLD);
         break;
     case 1: // the lid up, light pouring out
-        Fill(image, cx - 60, floor - 50, cx + 60, floor, WOOD);
-        Fill(image, cx - 60, floor - 120, cx + 60, floor - 108, DARK_WOOD);
-        Fill(image, cx - 50, floor - 104, cx + 50, floor - 50, LIGHT);
+        Fill(image, cx - 78, floor - 65, cx + 78, floor, WOOD);
+        Fill(image, cx - 78, floor - 156, cx + 78, floor - 140, DARK_WOOD);
+        Fill(image, cx - 65, floor - 135, cx + 65, floor - 65, LIGHT);
         break;
     case 2: // the key
-        Fill(image, cx - 70, floor - 70, cx - 30, floor - 30, GOLD);
-        Fill(image, cx - 58, floor - 58, cx - 42, floor - 42, BACKGROUNDS[n]);
-        Fill(image, cx - 30, floor - 56, cx + 70, floor - 44, GOLD);
-        Fill(image, cx + 40, floor - 44, cx + 50, floor - 28, GOLD);
-        Fill(image, cx + 58, floor - 44, cx + 68, floor - 32, GOLD);
+        Fill(image, cx - 91, floor - 91, cx - 39, floor - 39, GOLD);
+        Fill(image, cx - 75, floor - 75, cx - 55, floor - 55, BACKGROUNDS[n]);
+        Fill(image, cx - 39, floor - 73, cx + 91, floor - 57, GOLD);
+        Fill(image, cx + 52, floor - 57, cx + 65, floor - 36, GOLD);
+        Fill(image, cx + 75, floor - 57, cx + 88, floor - 42, GOLD);
         break;
     default: // the door with the key in its lock
-        Fill(image, cx - 50, y + 30, cx + 50, floor, DARK_WOOD);
-        Fill(image, cx - 44, y + 36, cx + 44, floor, WOOD);
-        Fill(image, cx + 20, floor - 80, cx + 56, floor - 72, GOLD);
+        Fill(image, cx - 65, y + 39, cx + 65, floor, DARK_WOOD);
+        Fill(image, cx - 57, y + 47, cx + 57, floor, WOOD);
+        Fill(image, cx + 26, floor - 104, cx + 73, floor - 94, GOLD);
         break;
     }
     const char digit[2] = {char('1' + n), 0};
-    Text(image, digit, x + 24, y + 10, 3, BORDER);
+    Text(image, digit, x + 30, y + 14, 4, BORDER);
 }
 
 // Frame n of the sheet: the canvas with panel n only.

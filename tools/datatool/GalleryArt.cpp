@@ -1,11 +1,9 @@
-// datatool gallery-art: the pictures of the sample's bonus gallery, drawn for the 640 x 480 screen
-// the sample plays on (640 / 1024 of the layout's pixels):
-//   frame N        170 x 132  the frame around a thumbnail: 0 at rest, 1 under the mouse
-//   start N, previous N, next N, end N   18 x 17  the page buttons: normal, over, disabled, pressed
+// datatool gallery-art: the frame around the thumbnails of the sample's bonus gallery, drawn for
+// its 1024 x 768 screen (the gallery's page buttons are the journal's):
+//   frame N        274 x 212  the frame around a 256 x 192 thumbnail: 0 at rest, 1 under the mouse
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/SpriteArt.h"
 
-#include <cmath>
 #include <string>
 
 namespace datatool
@@ -30,40 +28,17 @@ void Rect(spr::Picture& p, int32_t left, int32_t top, int32_t right, int32_t bot
             p.pixels[size_t(y) * p.width + x] = colour;
 }
 
-// An empty frame with a border of 4 pixels, its inside left transparent.
+constexpr int32_t FRAME_W = 274, FRAME_H = 212, BORDER = 6;
+
+// An empty frame, its inside left transparent.
 spr::Picture Frame(bool lit)
 {
-    spr::Picture p = Blank(170, 132);
+    spr::Picture p = Blank(FRAME_W, FRAME_H);
     const uint32_t edge = lit ? 0xFFF0D060u : 0xFF806040u;
-    Rect(p, 0, 0, 170, 4, edge);
-    Rect(p, 0, 128, 170, 132, edge);
-    Rect(p, 0, 0, 4, 132, edge);
-    Rect(p, 166, 0, 170, 132, edge);
-    return p;
-}
-
-// A square button with one or two triangles pointing left or right, and a bar at the far end for
-// the first and last page.
-spr::Picture PageButton(const std::string& name, int face)
-{
-    static const uint32_t FILLS[4] = {0xFF405070u, 0xFF6080B0u, 0xFF505050u, 0xFF203050u};
-    spr::Picture p = Blank(18, 17);
-    Rect(p, 0, 0, 18, 17, 0xFF101010u);
-    Rect(p, 1, 1, 17, 16, FILLS[face]);
-    const bool left = name == "start" || name == "previous";
-    const bool bar = name == "start" || name == "end";
-    const uint32_t mark = face == 2 ? 0xFF909090u : 0xFFF0F0F0u;
-    for (int32_t y = 4; y < 13; ++y)
-    {
-        const int32_t reach = 4 - std::abs(y - 8); // 0 .. 4
-        for (int32_t x = 0; x <= reach; ++x)
-        {
-            const int32_t column = left ? 11 - x : 6 + x;
-            p.pixels[size_t(y) * p.width + column] = mark;
-        }
-    }
-    if (bar)
-        Rect(p, left ? 4 : 12, 4, left ? 6 : 14, 13, mark);
+    Rect(p, 0, 0, FRAME_W, BORDER, edge);
+    Rect(p, 0, FRAME_H - BORDER, FRAME_W, FRAME_H, edge);
+    Rect(p, 0, 0, BORDER, FRAME_H, edge);
+    Rect(p, FRAME_W - BORDER, 0, FRAME_W, FRAME_H, edge);
     return p;
 }
 
@@ -71,14 +46,12 @@ spr::Picture DrawGalleryArt(const std::string& name, int frame)
 {
     if (name == "frame" && frame >= 0 && frame < 2)
         return Frame(frame == 1);
-    if ((name == "start" || name == "previous" || name == "next" || name == "end") && frame >= 0 && frame < 4)
-        return PageButton(name, frame);
     return {};
 }
 
 int GalleryArt(const std::vector<std::string>& args) { return RunArtCommand(COMMAND, args, DrawGalleryArt); }
 
-const Register kGalleryArt("gallery-art", "NAME [FRAME] OUT.png (frame 0..1, start|previous|next|end 0..3)",
+const Register kGalleryArt("gallery-art", "NAME [FRAME] OUT.png (frame 0..1)",
                            GalleryArt);
 } // namespace
 } // namespace datatool

@@ -16,7 +16,7 @@ namespace
 const char* const SAMPLE_LINES[] = {
     "Picture Pics\\Bonus_Hall.jpg Pics\\Bonus_Hall_Mini.jpg 1",
     "Video vid\\qov.qmv Pics\\Bonus_Logo_Mini.jpg 2",
-    "Sound Snd\\FanLoop.wav Pics\\Bonus_Fan_Mini.jpg 3",
+    "Sound WAV\\M_Bonus.WAV Pics\\Bonus_Music_Mini.jpg 3",
     "Bd Scp\\Comics\\Coffre.scp Pics\\Bonus_Comics_Mini.jpg 4",
 };
 

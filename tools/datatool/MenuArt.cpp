@@ -1,13 +1,14 @@
-// datatool menu-art: the pictures of the sample's main menu, drawn from flat shapes and the 8 x 16
-// bitmap font so that each state reads at a glance in a screenshot:
-//   button N       frame N (0 to 9) of a menu button, 220 x 44: 0 at rest, 1 hovered, 2 disabled,
+// datatool menu-art: the pictures of the sample's main menu, drawn for its 1024 x 768 screen from
+// flat shapes and the 8 x 16 bitmap font so that each state reads at a glance in a screenshot:
+//   button N       frame N (0 to 9) of a menu button, 300 x 56: 0 at rest, 1 hovered, 2 disabled,
 //                  3 pressed, 4 to 9 the opening animation (the bar growing from the left)
-//   knob           the volume knob, 24 x 32
-//   avatar K N     frame N (0 to 3) of avatar K (1 to 5), 64 x 64: 0 selected, 1 hovered,
+//   knob           the volume knob, 24 x 40
+//   avatar K N     frame N (0 to 3) of avatar K (1 to 5), 96 x 96: 0 selected, 1 hovered,
 //                  2 normal, 3 blocked
-//   zoom N         frame N (0 to 4) of the large avatar, 128 x 128, avatar N + 1
-//   background     the menu's backdrop, 1024 x 768 (JPEG)
-//   track          the volume's track, 590 x 32 (JPEG)
+//   zoom N         frame N (0 to 4) of the large avatar, 160 x 160, avatar N + 1
+//   background     the menu's backdrop with the title, 1024 x 768 (JPEG)
+//   backdrop       the same without the title, for the screens opened from the menu (JPEG)
+//   track          the volume's panel and track, 600 x 44 (JPEG)
 // Sprite pictures are PNG with alpha; the two pictures are JPEG.
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/Images.h"
@@ -88,6 +89,10 @@ Colour Mix(Colour a, Colour b, int percentB)
     return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b)};
 }
 
+constexpr int BUTTON_W = 300, BUTTON_H = 56;
+constexpr int AVATAR = 96, ZOOM = 160;
+constexpr int TRACK_W = 600, TRACK_H = 44;
+
 bool Button(int frame, Canvas& c)
 {
     if (frame < 0 || frame > 9)
@@ -97,14 +102,14 @@ bool Button(int frame, Canvas& c)
     if (frame < 4)
     {
         const Colour fill[4] = {rest, over, grey, pressed};
-        c.Rect(0, 0, 220, 44, fill[frame]);
-        c.Frame(0, 0, 220, 44, 2, dark);
+        c.Rect(0, 0, BUTTON_W, BUTTON_H, fill[frame]);
+        c.Frame(0, 0, BUTTON_W, BUTTON_H, 3, dark);
         return true;
     }
     // The bar grows from a sixth of the width to the whole of it.
-    const int width = 220 * (frame - 3) / 6;
-    c.Rect(0, 0, width, 44, rest);
-    c.Frame(0, 0, width, 44, 2, dark);
+    const int width = BUTTON_W * (frame - 3) / 6;
+    c.Rect(0, 0, width, BUTTON_H, rest);
+    c.Frame(0, 0, width, BUTTON_H, 3, dark);
     return true;
 }
 
@@ -115,11 +120,11 @@ bool Avatar(int avatar, int frame, Canvas& c)
     const Colour base = kAvatarColours[avatar - 1];
     const Colour white = {245, 245, 245}, dark = {20, 20, 20};
     const Colour fill[4] = {base, Mix(base, white, 40), Mix(base, dark, 35), {90, 90, 90}};
-    c.Rect(0, 0, 64, 64, fill[frame]);
+    c.Rect(0, 0, AVATAR, AVATAR, fill[frame]);
     // Selected: a thick white frame; hovered: a thin one.
-    c.Frame(0, 0, 64, 64, frame == 0 ? 5 : frame == 1 ? 2 : 1, frame == 0 ? white : dark);
+    c.Frame(0, 0, AVATAR, AVATAR, frame == 0 ? 7 : frame == 1 ? 3 : 1, frame == 0 ? white : dark);
     const std::string number = std::to_string(avatar);
-    c.Label(number.c_str(), 32, 16, 2, frame == 3 ? Colour{150, 150, 150} : white);
+    c.Label(number.c_str(), AVATAR / 2, AVATAR / 2 - 24, 3, frame == 3 ? Colour{150, 150, 150} : white);
     return true;
 }
 
@@ -127,14 +132,14 @@ bool Zoom(int frame, Canvas& c)
 {
     if (frame < 0 || frame > 4)
         return false;
-    c.Rect(0, 0, 128, 128, kAvatarColours[frame]);
-    c.Frame(0, 0, 128, 128, 4, {245, 245, 245});
+    c.Rect(0, 0, ZOOM, ZOOM, kAvatarColours[frame]);
+    c.Frame(0, 0, ZOOM, ZOOM, 5, {245, 245, 245});
     const std::string number = std::to_string(frame + 1);
-    c.Label(number.c_str(), 64, 32, 4, {245, 245, 245});
+    c.Label(number.c_str(), ZOOM / 2, ZOOM / 2 - 40, 5, {245, 245, 245});
     return true;
 }
 
-void Background(Canvas& c)
+void Backdrop(Canvas& c)
 {
     const int w = int(c.image.width), h = int(c.image.height);
     for (int y = 0; y < h; ++y)
@@ -142,18 +147,27 @@ void Background(Canvas& c)
         const uint8_t v = uint8_t(20 + 40 * y / h);
         c.Rect(0, y, w, y + 1, {v, uint8_t(v / 2), uint8_t(v + 10)});
     }
-    c.Rect(0, 120, w, 122, {150, 60, 50});
-    c.Label("ALDANE", w / 2, 40, 5, {230, 200, 170});
 }
 
-// The track hangs from the screen's left edge area (the menu draws it at 0.076 of the width) and
-// its groove lies under the knob's travel, pixel columns 420 to 620 of a 640-pixel screen.
+void Background(Canvas& c)
+{
+    const int w = int(c.image.width);
+    Backdrop(c);
+    c.Rect(0, 126, w, 129, {150, 60, 50});
+    c.Label("ALDANE", w / 2, 24, 6, {230, 200, 170});
+}
+
+// The menu draws the panel from column 77 of the screen (0.076 of its width); its groove lies under
+// the middle of the knob along its travel: the knob's left edge runs over the screen columns 420
+// to 620, so its middle over 426 to 626, columns 349 to 549 of the panel.
 void Track(Canvas& c)
 {
-    c.Rect(0, 0, 590, 32, {30, 30, 30});
-    c.Rect(372, 14, 572, 18, {170, 170, 170});
-    for (int x = 372; x <= 572; x += 20)
-        c.Rect(x, 10, x + 2, 22, {120, 120, 120});
+    constexpr int GROOVE_LEFT = 349, GROOVE_RIGHT = 549;
+    c.Rect(0, 0, TRACK_W, TRACK_H, {30, 30, 30});
+    c.Frame(0, 0, TRACK_W, TRACK_H, 2, {90, 70, 60});
+    c.Rect(GROOVE_LEFT, TRACK_H / 2 - 3, GROOVE_RIGHT + 1, TRACK_H / 2 + 3, {170, 170, 170});
+    for (int x = GROOVE_LEFT; x <= GROOVE_RIGHT; x += 20)
+        c.Rect(x - 1, TRACK_H / 2 - 10, x + 1, TRACK_H / 2 + 10, {120, 120, 120});
 }
 
 int MenuArt(const std::vector<std::string>& args)
@@ -172,11 +186,14 @@ int MenuArt(const std::vector<std::string>& args)
     }
     auto number = [&](size_t i) { return i < numbers.size() ? numbers[i] : -1; };
 
-    if (name == "background" || name == "track")
+    if (name == "background" || name == "backdrop" || name == "track")
     {
-        Canvas c(name == "background" ? 1024 : 590, name == "background" ? 768 : 32, 3);
+        const bool track = name == "track";
+        Canvas c(track ? TRACK_W : 1024, track ? TRACK_H : 768, 3);
         if (name == "background")
             Background(c);
+        else if (name == "backdrop")
+            Backdrop(c);
         else
             Track(c);
         std::vector<unsigned char> bytes;
@@ -189,16 +206,16 @@ int MenuArt(const std::vector<std::string>& args)
     }
 
     bool drawn = false;
-    Canvas button(220, 44, 4), knob(24, 32, 4), avatar(64, 64, 4), zoom(128, 128, 4);
+    Canvas button(BUTTON_W, BUTTON_H, 4), knob(24, 40, 4), avatar(AVATAR, AVATAR, 4), zoom(ZOOM, ZOOM, 4);
     Canvas* canvas = nullptr;
     if (name == "button")
         drawn = Button(number(0), *(canvas = &button));
     else if (name == "knob")
     {
         canvas = &knob;
-        knob.Rect(2, 0, 22, 32, {200, 200, 200});
-        knob.Frame(2, 0, 22, 32, 2, {30, 30, 30});
-        knob.Rect(11, 4, 13, 28, {120, 40, 36});
+        knob.Rect(2, 0, 22, 40, {200, 200, 200});
+        knob.Frame(2, 0, 22, 40, 2, {30, 30, 30});
+        knob.Rect(11, 5, 13, 35, {120, 40, 36});
         drawn = true;
     }
     else if (name == "avatar")
@@ -217,7 +234,7 @@ int MenuArt(const std::vector<std::string>& args)
 
 const Register kMenuArt("menu-art",
                         "NAME [N [M]] OUT (button 0..9, knob, avatar 1..5 0..3, zoom 0..4: PNG; background, "
-                        "track: JPEG)",
+                        "backdrop, track: JPEG)",
                         MenuArt);
 } // namespace
 } // namespace datatool

@@ -8,7 +8,9 @@
 //   turn0..turn7   cursors 0 to 7: an orange arrow pointing up-left, up, up-right, right,
 //                  down-right, down, down-left, left
 //   fan N          frame N (0 to 7) of a turning three-bladed fan, 64 x 64
-//   knob           the menu's volume slider thumb, 32 x 16 (drawn for 640 x 480)
+//   knob           the menu pages' volume slider thumb, 48 x 24 (drawn for 1024 x 768)
+//   slidertrack    the track the thumb runs along, 48 x 408: the thumb's width, and its travel
+//                  with its height
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/Images.h"
 #include "tools/datatool/SpriteArt.h"
@@ -337,11 +339,26 @@ spr::Picture DrawSpriteArt(const std::string& name, int frame)
     if (name == "listback")
         return ListBackground(360, 391, 0xC8D0DC, 0x8894A8);
     if (name == "slotback")
-        return ListBackground(280, 330, 0x7C8CA4, 0x5C6A80);
+        return ListBackground(380, 500, 0x7C8CA4, 0x5C6A80);
     if (name == "knob")
     {
-        CCanvas c(32, 16);
-        OutlinedPolygon(c, {{2, 1}, {30, 1}, {31, 3}, {31, 13}, {30, 15}, {2, 15}, {1, 13}, {1, 3}}, 0xFF8C20);
+        CCanvas c(48, 24);
+        OutlinedPolygon(c, {{2, 1}, {46, 1}, {47, 4}, {47, 20}, {46, 23}, {2, 23}, {1, 20}, {1, 4}}, 0xFF8C20);
+        return c.Picture();
+    }
+    if (name == "slidertrack")
+    {
+        // A groove down the middle with a notch every tenth of the travel; the thumb's middle
+        // runs from 12 to 396.
+        CCanvas c(48, 408);
+        c.Paint([](double x, double y) { return x >= 20 && x < 28 && y >= 8 && y < 400; }, 0x283040);
+        c.Paint([](double x, double y) { return x >= 22 && x < 26 && y >= 10 && y < 398; }, 0xA0A8B8);
+        for (int k = 0; k <= 10; ++k)
+        {
+            const double notch = 12 + k * 38.4;
+            c.Paint([=](double x, double y) { return x >= 12 && x < 36 && y >= notch - 1 && y < notch + 1; },
+                    0x283040);
+        }
         return c.Picture();
     }
     return {};
@@ -356,7 +373,7 @@ int SpriteArt(const std::vector<std::string>& args)
 
 const Register kSpriteArt("sprite-art",
                           "NAME [FRAME] OUT.png (arrow, neutral, go, take, turn0..turn7, fan 0..7, buttonup 0..2, "
-                          "buttondown 0..2, slider 0..2, listback, slotback, knob, clock 0..3)",
+                          "buttondown 0..2, slider 0..2, listback, slotback, knob, slidertrack, clock 0..3)",
                           SpriteArt);
 } // namespace
 } // namespace datatool
