@@ -6,6 +6,7 @@
 #include "math3d/Camera.h"
 #include "math3d/Frame.h"
 #include "render3d/direct3d/RenderContext.h"
+#include "views/WarpFrame.h"
 #include "views/WarpRenderer.h"
 
 #include <optional>
@@ -163,6 +164,19 @@ int32_t CCubeRenderer::ClipFace(const CCamera& camera, int32_t face, CubeVertex 
 
 void CCubeRenderer::DrawSoftware(CCamera& camera, CSurface* const faces[kFaceCount])
 {
+    if (!m_pWarpRenderer)
+        return;
+    std::optional<CSurfaceLock> locks[kFaceCount];
+    for (int32_t f = 0; f < kFaceCount; ++f)
+        if (faces[f])
+            locks[f].emplace(*faces[f], SURFACE_LOCK_WRITE);
+    CWarpFrame frame;
+    RecordSoftware(camera, faces, frame);
+    frame.Draw();
+}
+
+void CCubeRenderer::RecordSoftware(CCamera& camera, CSurface* const faces[kFaceCount], CWarpFrame& frame)
+{
     CWarpRenderer* renderer = m_pWarpRenderer;
     if (!renderer)
         return;
@@ -193,7 +207,7 @@ void CCubeRenderer::DrawSoftware(CCamera& camera, CSurface* const faces[kFaceCou
                 state.cursor->v = polygon[i].v;
             }
             if (count > 2 && state.polygon)
-                DrawWarpPolygon();
+                frame.Add(f);
         }
     }
 }

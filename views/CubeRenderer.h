@@ -18,6 +18,7 @@
 class CCamera;
 class CRenderContext;
 class CSurface;
+class CWarpFrame;
 class CWarpRenderer;
 
 // A vertex of a clipped and projected face: screen position, reciprocal depth, texture
@@ -68,9 +69,13 @@ public:
     CRenderContext* GetBatch() const { return m_pBatch; }
 
     // Draws the six faces, face k with faces[k] (null: nothing is drawn for it). The software
-    // draw runs between CWarpRenderer::BeginFrame and EndFrame on a locked target; the Direct3D
-    // draw between BeginScene and EndScene.
+    // draw runs between CWarpRenderer::BeginFrame and EndFrame on a locked target, its faces
+    // drawn together in one pass (views/WarpFrame.h); the Direct3D draw between BeginScene and
+    // EndScene.
     void DrawSoftware(CCamera& camera, CSurface* const faces[kFaceCount]);
+    // The software draw's faces recorded into the frame, not drawn: the faces stay locked by the
+    // caller until the frame is drawn.
+    void RecordSoftware(CCamera& camera, CSurface* const faces[kFaceCount], CWarpFrame& frame);
     void DrawDirect3D(CCamera& camera, CSurface* const faces[kFaceCount]);
 
     // The steps of both draws. Turns the corners into the camera's space and sets their clip codes.

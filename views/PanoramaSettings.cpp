@@ -133,6 +133,7 @@ void CWarpItem::ReleaseFaces()
 {
     PanoramaState& state = GetPanoramaState();
     state.lastFaceWidth = -1;
+    ++state.facesGeneration;
     for (int i = 0; i < 6; ++i)
     {
         state.faces[i].Release();

@@ -9,6 +9,7 @@
 #include "math3d/Frame.h"
 #include "views/CubeRenderer.h"
 #include "views/PanoramaFace.h"
+#include "views/WarpCache.h"
 
 #include <cstdint>
 #include <memory>
@@ -51,10 +52,16 @@ struct PanoramaState
     CPanoramaFace faces[6];
     // Width of the faces now in the face buffers; -1 when none.
     int32_t lastFaceWidth = -1;
+    // Counts the loads and releases of the faces' pictures: what the software draw kept is of
+    // the pictures of one generation.
+    uint32_t facesGeneration = 0;
     std::unique_ptr<CCubeGeometry> geometry;
     std::unique_ptr<CWarpRenderer> warpRenderer;
     CCubeRenderer softwareCube;
     CCubeRenderer direct3DCube;
+    // The software draw's polygons of the frame, and what the last software draw left.
+    CWarpFrame softwareFrame;
+    CWarpCache softwareCache;
     // Z-write-enable and Z-enable, kept while the Direct3D cube draws a face.
     uint32_t savedStates[2] = {};
     int32_t screenWidth = 0;

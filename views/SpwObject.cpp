@@ -29,10 +29,13 @@ bool IsSoftwarePath()
 }
 } // namespace
 
-void MarkSpwFrame(const void* warp, int32_t frame, const FaceRegion regions[6], CFaceMask masks[6])
+WarpPaint SpwFrameZones(const void* warp, int32_t frame, const FaceRegion regions[6])
 {
+    WarpPaint paint;
+    paint.sheet = warp;
+    paint.frame = frame;
     if (!IsWarpFrame(warp, frame))
-        return;
+        return paint;
     for (int32_t face = 0; face < 6; ++face)
     {
         if (!regions[face].m_bVisible)
@@ -41,13 +44,22 @@ void MarkSpwFrame(const void* warp, int32_t frame, const FaceRegion regions[6], 
         SprZone zone{};
         if (Spw_Getz(warp, &target, frame, face, &zone) != SPR_OK || zone.width <= 0 || zone.height <= 0)
             continue;
-        CScreenRect rect;
+        CScreenRect& rect = paint.zones[face];
         rect.top = zone.y;
         rect.bottom = zone.y + zone.height - 1;
         rect.right = zone.x + zone.width - 1;
         rect.left = zone.x;
-        masks[face].AddRect(rect);
+        paint.onFace[face] = true;
     }
+    return paint;
+}
+
+void MarkSpwFrame(const void* warp, int32_t frame, const FaceRegion regions[6], CFaceMask masks[6])
+{
+    const WarpPaint paint = SpwFrameZones(warp, frame, regions);
+    for (int32_t face = 0; face < 6; ++face)
+        if (paint.onFace[face])
+            masks[face].AddRect(paint.zones[face]);
 }
 
 void PaintSpwFrame(const void* warp, int32_t frame, const FaceRegion regions[6], CFaceSet& faces)
@@ -115,6 +127,9 @@ void CSpwObject::Draw(int32_t frame)
         return;
     }
     PaintSpwFrame(m_File.GetSheet(), frame, m_pWarp->m_FaceRegions, GetPanoramaFaceSet());
+    // The panorama's draw tells this painting from the last frame's by what it covers.
+    if (IsWarpFrame(m_File.GetSheet(), frame))
+        m_pWarp->m_Paints.push_back(SpwFrameZones(m_File.GetSheet(), frame, m_pWarp->m_FaceRegions));
 }
 
 bool CSpwObject::Collision(int32_t x, int32_t y, int32_t frame, int32_t face) const

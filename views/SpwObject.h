@@ -15,6 +15,7 @@ class CFaceMask;
 class CWarpItem;
 struct CFaceSet;
 struct FaceRegion;
+struct WarpPaint;
 struct SpwTexturePiece;
 
 class CSpwObject
@@ -57,6 +58,8 @@ private:
 // rectangle of each visible face, cut to its region, marked in its mask; the frame painted into
 // each visible face's picture with its region as the clip. A frame outside the warp does nothing.
 void MarkSpwFrame(const void* warp, int32_t frame, const FaceRegion regions[6], CFaceMask masks[6]);
+// The rectangles that MarkSpwFrame marks, face by face.
+WarpPaint SpwFrameZones(const void* warp, int32_t frame, const FaceRegion regions[6]);
 void PaintSpwFrame(const void* warp, int32_t frame, const FaceRegion regions[6], CFaceSet& faces);
 
 // The Direct3D path's pieces of a face zone: below 128 pixels the zone itself through the

@@ -189,6 +189,7 @@ bool CWarpItem::SetView(const ViewRecord& view, bool smooth)
 void CWarpItem::Refresh()
 {
     GetPanoramaState().lastFaceWidth = -1;
+    ++GetPanoramaState().facesGeneration;
     m_pTarget = &GetBackBuffer();
     CItem::Refresh();
 }

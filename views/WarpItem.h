@@ -11,9 +11,11 @@
 #include "math3d/Math3D.h"
 #include "views/FaceMask.h"
 #include "views/SceneItem.h"
+#include "views/WarpCache.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CCamera;
 class CFrame;
@@ -167,6 +169,8 @@ public:
     FaceRegion m_FaceRegions[6];
     CFaceMask m_FaceMasks[6];
     int32_t m_DrawWords[10] = {}; // cleared by the scene's Direct3D draw pass
+    // What the sprite warps painted into the faces since the last software draw, in order.
+    std::vector<WarpPaint> m_Paints;
     float m_YawOffset = 0.0f, m_PitchOffset = 0.0f;
     float m_YawStep = 0.0f, m_PitchStep = 0.0f;
     float m_FieldOfView = 76.0f; // degrees

@@ -107,6 +107,7 @@ template <typename Open>
 bool CWarpItem::LoadWith(const char* name, Open open)
 {
     PanoramaState& state = GetPanoramaState();
+    ++state.facesGeneration;
     CCore* core = CCore::PeekCore();
     const bool hardware = core && core->IsHardware();
     for (int k = 0; k < 6; ++k)

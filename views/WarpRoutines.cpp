@@ -4,8 +4,7 @@
 
 #include "views/WarpSpan.h"
 #include "views/WarpTriangle.h"
-
-#include "platform/system/ThreadPool.h"
+#include "views/WarpFrame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +54,14 @@ WarpRasterizerState& GetWarpRasterizerState()
     return band ? *band : state;
 }
 
+void RunWarpPolygonOn(WarpRasterizerState& own)
+{
+    WarpRasterizerState* const outer = t_pBandState;
+    t_pBandState = &own;
+    own.polygon();
+    t_pBandState = outer;
+}
+
 void DrawWarpPolygon()
 {
     WarpRasterizerState& state = GetWarpRasterizerState();
@@ -63,41 +70,9 @@ void DrawWarpPolygon()
     const ptrdiff_t count = state.cursor - state.vertices;
     if (count < 3 || count > WarpRasterizerState::kVertexCount)
         return state.polygon();
-    // The lines the polygon may cover (its vertices are moved by half a pixel when drawn).
-    int64_t top = state.clipTop, bottom = state.clipBottom;
-    float minY = state.vertices[0].y, maxY = minY;
-    for (ptrdiff_t i = 1; i < count; ++i)
-    {
-        minY = std::min(minY, state.vertices[i].y);
-        maxY = std::max(maxY, state.vertices[i].y);
-    }
-    if (std::isfinite(minY) && std::isfinite(maxY))
-    {
-        top = std::max<int64_t>(top, int64_t(std::max(std::floor(minY), -4e9f)));
-        bottom = std::min<int64_t>(bottom, int64_t(std::min(std::ceil(maxY), 4e9f)) + 2);
-    }
-    // Bands of at least this many lines: fewer are not worth a thread's hand-over.
-    constexpr int64_t kBandLines = 8;
-    CThreadPool& pool = CThreadPool::Get();
-    const uint32_t bands = bottom > top ? uint32_t(std::min<int64_t>(pool.GetThreadCount(), (bottom - top) / kBandLines)) : 0;
-    if (bands <= 1)
-        return state.polygon();
-
-    // Each band draws the polygon with its own copy of the state (the routines exchange the edges
-    // and spans through it, and prepare the vertex list in place).
-    std::vector<WarpRasterizerState> copies(bands, state);
-    const int64_t lines = bottom - top;
-    pool.Run(bands, [&](uint32_t band) {
-        WarpRasterizerState& own = copies[band];
-        own.cursor = own.vertices + count;
-        own.bandTop = int32_t(top + lines * band / bands);
-        own.bandBottom = int32_t(top + lines * (band + 1) / bands);
-        t_pBandState = &own;
-        own.polygon();
-        t_pBandState = nullptr;
-    });
-    // The vertex list as the polygon routine leaves it.
-    std::copy(copies[0].vertices, copies[0].vertices + count, state.vertices);
+    CWarpFrame frame;
+    frame.Add(-1);
+    frame.Draw();
 }
 
 WarpRoutine GetWarpPolygonRoutine(WarpFamily family)

@@ -54,10 +54,12 @@ enum class WarpSpanKind : uint8_t
 };
 
 // Runs the polygon slot on the vertex list, as horizontal bands on the thread pool
-// (platform/system/ThreadPool.h) when the polygon is tall enough: each band draws with a copy of
-// the state limited to its lines, and the pixels are those of the slot run once. Does nothing
-// when the slot is empty.
+// (views/WarpFrame.h) when the polygon is big enough: each band draws with a copy of the state
+// limited to its lines, and the pixels are those of the slot run once. Does nothing when the slot
+// is empty.
 void DrawWarpPolygon();
+// Runs a copy's polygon slot with the copy as the routines' state on this thread (a band's).
+void RunWarpPolygonOn(WarpRasterizerState& own);
 
 WarpRoutine GetWarpPolygonRoutine(WarpFamily family);
 // The portable family answers its plain routine for masked too.

@@ -12,6 +12,12 @@
 // "cpu_max_ms", with the minimum), the median and worst real time, the back buffer's depth, and
 // each of the three over the goal of 2 ms ("x_2ms", "x_2ms_p90", "x_2ms_max"). The row's time is
 // the median.
+//
+// The still frame: the same hall at 1024 x 768, windowed on the software path, with nothing
+// moving but what the hall's own sprite warps do, once with every panorama frame drawn whole (the
+// baseline) and once drawing only what changed, the two runs in the same benchmark; with one
+// thread and with the default threads. The row's time is the median CPU time of the still frame;
+// the counters give both runs' medians in ms and their ratio.
 #include "core/Core.h"
 #include "core/Entry.h"
 #include "core/Scheduler.h"
@@ -21,7 +27,9 @@
 #include "math3d/Frame.h"
 #include "platform/d3d/Direct3D.h"
 #include "platform/system/Process.h"
+#include "platform/system/ThreadPool.h"
 #include "script/ScriptManager.h"
+#include "views/WarpCache.h"
 #include "views/WarpItem.h"
 
 #include "bench/PairedTiming.h"
@@ -78,6 +86,7 @@ double Seconds(clockid_t clock)
 struct Run
 {
     std::string output, picture;
+    bool still = false; // the view does not turn
     int step = 0;
     int frames = 0;
     double started = 0;
@@ -163,6 +172,12 @@ void Drive()
         const char* scene = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
         if (!scene || std::string(scene) != "Warp_1")
             return;
+        // A still run looks straight ahead, and the mouse, wherever it is, does not turn the view.
+        if (g_run.still)
+        {
+            Look(0.0f);
+            CWarpItem::LockCamera(true);
+        }
         g_run.step = 2;
         break;
     }
@@ -184,8 +199,11 @@ void Drive()
             g_run.step = 3;
             break;
         }
-        g_run.yaw += kYawStepDegrees;
-        Look(g_run.yaw);
+        if (!g_run.still)
+        {
+            g_run.yaw += kYawStepDegrees;
+            Look(g_run.yaw);
+        }
         break;
     }
     default: break;
@@ -213,10 +231,15 @@ void OnEnd(void* argument)
 void OnException(const std::exception& e) { Fail(std::string("exception: ") + e.what()); }
 
 // The game's folders: <dir>/Datas (the sample data) and <dir>/inst/bin/config.ini.
-[[noreturn]] void PlayGame(const std::string& dir, const std::string& output, const std::string& picture)
+[[noreturn]] void PlayGame(const std::string& dir, const std::string& output, const std::string& picture,
+                           const char* still = nullptr)
 {
     g_run.output = output;
     g_run.picture = picture;
+    // "still" keeps the view; "still-whole" also draws every panorama frame whole.
+    g_run.still = still != nullptr;
+    if (still && std::strcmp(still, "still-whole") == 0)
+        CWarpCache::SetWholeFrames(true);
     // DirectDraw offers the CPU Direct3D device as "Direct3D HAL", as the program's entry does.
     InstallDirect3DDevice();
     SetProgramPath(dir + "/inst/bin/game");
@@ -265,8 +288,10 @@ bool WriteConfig(const std::string& dir, const Configuration& c)
     return bool(out);
 }
 
-// Runs this program with "--frame-run"; true when it ended well.
-bool RunChild(const std::string& dir, const std::string& output, const std::string& picture)
+// Runs this program with "--frame-run" (and the still mode when given, with the thread count when
+// not 0); true when it ended well.
+bool RunChild(const std::string& dir, const std::string& output, const std::string& picture,
+              const char* still = nullptr, uint32_t threads = 0)
 {
     const pid_t pid = fork();
     if (pid < 0)
@@ -275,8 +300,10 @@ bool RunChild(const std::string& dir, const std::string& output, const std::stri
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+        if (threads)
+            setenv("ALDANE_THREADS", std::to_string(threads).c_str(), 1);
         const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        execl(self.c_str(), self.c_str(), "--frame-run", dir.c_str(), output.c_str(), picture.c_str(),
+        execl(self.c_str(), self.c_str(), "--frame-run", dir.c_str(), output.c_str(), picture.c_str(), still,
               static_cast<char*>(nullptr));
         std::_Exit(127);
     }
@@ -344,14 +371,60 @@ void WholeFrame(benchmark::State& state, Configuration configuration)
     state.counters["x_2ms_p90"] = p90 / 2e-3;
     state.counters["x_2ms_max"] = worst / 2e-3;
 }
+// The CPU times per frame of a still run of the hall, windowed, software, 1024 x 768; empty when
+// the run failed.
+std::vector<double> StillRun(const char* mode, uint32_t threads)
+{
+    GameFolder folder;
+    const Configuration windowed{"windowed/software", false, false, true};
+    const std::string output = folder.dir + "/frames.txt";
+    if (folder.dir.empty() || !WriteConfig(folder.dir, windowed) ||
+        !RunChild(folder.dir, output, std::string("frame_") + mode, mode, threads))
+        return {};
+    std::ifstream in(output);
+    int width = 0, height = 0, bits = 0, hardware = 0, fullScreen = 0;
+    in >> width >> height >> bits >> hardware >> fullScreen;
+    std::vector<double> cpu;
+    double c = 0, w = 0;
+    while (in >> c >> w)
+        cpu.push_back(c);
+    if (width != 1024 || height != 768 || hardware)
+        return {};
+    return cpu;
+}
+
+// threads 0: the default.
+void StillFrame(benchmark::State& state, uint32_t threads)
+{
+    const std::vector<double> whole = StillRun("still-whole", threads), kept = StillRun("still", threads);
+    if (whole.empty() || kept.empty())
+    {
+        state.SkipWithError("the game's run failed");
+        return;
+    }
+    const double k = bench::Median(kept), b = bench::Median(whole);
+    for (auto _ : state)
+        state.SetIterationTime(k);
+    state.counters["cpu_ms"] = k * 1e3;
+    state.counters["whole_cpu_ms"] = b * 1e3;
+    state.counters["x_whole"] = b > 0 ? k / b : 0;
+    state.counters["threads"] = threads ? threads : CThreadPool::ProcessorCount();
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 5 && std::strcmp(argv[1], "--frame-run") == 0)
         PlayGame(argv[2], argv[3], argv[4]);
+    if (argc == 6 && std::strcmp(argv[1], "--frame-run") == 0)
+        PlayGame(argv[2], argv[3], argv[4], argv[5]);
     for (const Configuration& c : kConfigurations)
         benchmark::RegisterBenchmark((std::string("WholeFrame/") + c.name).c_str(), WholeFrame, c)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    for (uint32_t threads : {1u, 0u})
+        benchmark::RegisterBenchmark(threads ? "StillFrame/1thread" : "StillFrame/default_threads", StillFrame, threads)
             ->UseManualTime()
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);

@@ -800,24 +800,30 @@ void Pipeline::DrawTriangles(const Vertex* vertices, size_t triangles) const
 {
     if (!m_Ready || triangles == 0)
         return;
-    // The rows the draw may cover.
-    double minY = m_Clip.bottom, maxY = m_Clip.top;
+    // The rows and columns the draw may cover.
+    double minY = m_Clip.bottom, maxY = m_Clip.top, minX = m_Clip.right, maxX = m_Clip.left;
     for (size_t i = 0; i < triangles * 3; ++i)
     {
-        const double y = vertices[i].y;
+        const double y = vertices[i].y, x = vertices[i].x;
         if (std::isfinite(y))
         {
             minY = std::min(minY, y);
             maxY = std::max(maxY, y);
         }
+        if (std::isfinite(x))
+        {
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+        }
     }
     const int32_t top = CeilClamp(minY, m_Clip.top, m_Clip.bottom);
     const int32_t bottom = CeilClamp(maxY, m_Clip.top, m_Clip.bottom);
-    // Bands of at least this many rows: fewer are not worth a thread's hand-over.
-    constexpr int32_t kBandRows = 8;
+    const int32_t left = CeilClamp(minX, m_Clip.left, m_Clip.right);
+    const int32_t right = CeilClamp(maxX, m_Clip.left, m_Clip.right);
+    // As many bands as the pixels of the box the draw covers are worth.
     CThreadPool& pool = CThreadPool::Get();
     const uint32_t bands =
-        bottom > top ? std::min<uint32_t>(pool.GetThreadCount(), uint32_t((bottom - top) / kBandRows)) : 0;
+        bottom > top ? pool.PartsForPixels(uint64_t(bottom - top) * uint64_t(std::max(right - left, 1))) : 0;
     if (bands <= 1)
     {
         for (size_t i = 0; i < triangles; ++i)

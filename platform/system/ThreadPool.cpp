@@ -68,6 +68,7 @@ struct CThreadPool::Impl
     std::atomic<uint32_t> next{0};
 
     std::atomic<uint32_t> threads{1};
+    std::atomic<uint64_t> pixelsPerPart{0};
     uint32_t requested = 0;
     bool shutDown = false;
 
@@ -186,6 +187,20 @@ uint32_t CThreadPool::GetThreadCount() const
     return m_pImpl->threads.load();
 }
 
+uint32_t CThreadPool::PartsFor(uint64_t work, uint64_t unitsPerPart) const
+{
+    const uint64_t parts = unitsPerPart ? work / unitsPerPart : work;
+    return uint32_t(std::max<uint64_t>(1, std::min<uint64_t>(parts, GetThreadCount())));
+}
+
+uint32_t CThreadPool::PartsForPixels(uint64_t pixels) const
+{
+    const uint64_t least = m_pImpl->pixelsPerPart.load();
+    return PartsFor(pixels, least ? least : kPixelsPerPart);
+}
+
+uint64_t CThreadPool::SetPixelsPerPart(uint64_t pixels) { return m_pImpl->pixelsPerPart.exchange(pixels); }
+
 uint32_t CThreadPool::SetThreadCount(uint32_t count)
 {
     Impl& impl = *m_pImpl;
@@ -238,6 +253,13 @@ void CThreadPool::RunParts(uint32_t parts, PartProc proc, void* context)
     t_InPart = false;
     std::unique_lock<std::mutex> lock(impl.mutex);
     impl.finished.wait(lock, [&] { return impl.busy == 0; });
+}
+
+CPixelsPerPartScope::CPixelsPerPartScope(uint64_t pixels) : m_nSaved(CThreadPool::Get().SetPixelsPerPart(pixels)) {}
+
+CPixelsPerPartScope::~CPixelsPerPartScope()
+{
+    CThreadPool::Get().SetPixelsPerPart(m_nSaved);
 }
 
 CThreadCountScope::CThreadCountScope(uint32_t count) : m_nSaved(CThreadPool::Get().SetThreadCount(count)) {}

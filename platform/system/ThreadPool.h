@@ -31,6 +31,17 @@ public:
     // the next Run. Answers the previous setting (0 when it was the default).
     uint32_t SetThreadCount(uint32_t count);
 
+    // How many parts a piece of work of `work` units is worth: one per `unitsPerPart` units (at
+    // least the hand-over of a part to a thread), no more than the threads, at least 1. Splitting
+    // smaller work only adds the threads' hand-overs to the processor time of the same result.
+    uint32_t PartsFor(uint64_t work, uint64_t unitsPerPart) const;
+    // The same for drawing that many pixels, at kPixelsPerPart pixels a part (or the setting).
+    static constexpr uint64_t kPixelsPerPart = 65536;
+    uint32_t PartsForPixels(uint64_t pixels) const;
+    // Sets the pixels a part draws at least (0: kPixelsPerPart; tests band small pictures with
+    // 1); answers the previous setting.
+    uint64_t SetPixelsPerPart(uint64_t pixels);
+
     // Calls part(i) for i in [0, parts) and returns when all have returned. The parts run with
     // the caller's floating-point control (MXCSR).
     template <class Part>
@@ -54,6 +65,19 @@ private:
 
     struct Impl;
     Impl* m_pImpl;
+};
+
+// Sets the pixels per part while it lives and puts the previous setting back after (tests).
+class CPixelsPerPartScope
+{
+public:
+    explicit CPixelsPerPartScope(uint64_t pixels);
+    ~CPixelsPerPartScope();
+    CPixelsPerPartScope(const CPixelsPerPartScope&) = delete;
+    CPixelsPerPartScope& operator=(const CPixelsPerPartScope&) = delete;
+
+private:
+    uint64_t m_nSaved;
 };
 
 // Forces the pool's thread count while it lives and puts the previous setting back after (tests).

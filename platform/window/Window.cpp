@@ -41,6 +41,18 @@ struct WindowRecord
     bool minimised = false;
     bool fullScreen = false;
     bool needsPaint = true;
+    // The last frame put into the window's surface, as it was given (its rows one after the
+    // other), and where: the rows of the next frame that are the same are not put again. Not
+    // valid when the surface may have lost it (a paint is asked, the window changes).
+    struct ShownFrame
+    {
+        std::vector<uint8_t> rows;
+        int width = 0, height = 0, bits = 0;
+        Uint32 format = 0;
+        SDL_Rect target{};
+        SDL_Surface* screen = nullptr;
+        bool valid = false;
+    } shown;
     int presentCount = 0;
     uint64_t nextPresentNs = 0; // the refresh the next present waits for
     std::vector<uint32_t> frame;
@@ -240,7 +252,7 @@ void Resized(HWND window, WindowRecord* w, int cx, int cy)
     w->height = cy;
     if (changed)
     {
-        w->needsPaint = true;
+        w->needsPaint = true, w->shown.valid = false;
         SendMessageA(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cx, cy));
     }
 }
@@ -256,7 +268,7 @@ void UserResized(HWND window, WindowRecord* w, int width, int height)
         SDL_SetWindowSize(w->sdl, cx, cy);
     w->width = cx;
     w->height = cy;
-    w->needsPaint = true;
+    w->needsPaint = true, w->shown.valid = false;
     Post(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cx, cy));
 }
 
@@ -294,7 +306,7 @@ void HandleSdlWindowEvent(const SDL_WindowEvent& e)
         break;
     case SDL_WINDOWEVENT_RESTORED:
         w->minimised = false;
-        w->needsPaint = true;
+        w->needsPaint = true, w->shown.valid = false;
         Post(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->width, w->height));
         Post(window, WM_PAINT, 0, 0);
         break;
@@ -302,7 +314,7 @@ void HandleSdlWindowEvent(const SDL_WindowEvent& e)
         if (w->fullScreen)
         {
             // The desktop-sized window keeps the size of the display mode.
-            w->needsPaint = true;
+            w->needsPaint = true, w->shown.valid = false;
             Post(window, WM_PAINT, 0, 0);
             break;
         }
@@ -315,7 +327,7 @@ void HandleSdlWindowEvent(const SDL_WindowEvent& e)
         Post(window, WM_MOVE, 0, MAKELPARAM(e.data1, e.data2));
         break;
     case SDL_WINDOWEVENT_EXPOSED:
-        w->needsPaint = true;
+        w->needsPaint = true, w->shown.valid = false;
         Post(window, WM_PAINT, 0, 0);
         break;
     case SDL_WINDOWEVENT_CLOSE:
@@ -664,7 +676,7 @@ BOOL ShowWindow(HWND window, int command)
         w->minimised = false;
         SendMessageA(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->width, w->height));
     }
-    w->needsPaint = true;
+    w->needsPaint = true, w->shown.valid = false;
     if (!g_focus)
         g_focus = window;
     // Showing a window of an inactive application brings the application to the front.
@@ -695,7 +707,7 @@ BOOL InvalidateRect(HWND window, const RECT*, BOOL)
         return 0;
     if (!w->needsPaint)
         Post(window, WM_PAINT, 0, 0);
-    w->needsPaint = true;
+    w->needsPaint = true, w->shown.valid = false;
     return 1;
 }
 
@@ -1276,6 +1288,52 @@ bool PresentPixels(HWND window, const void* pixels, int width, int height, int p
 
 namespace
 {
+bool SameShown(const WindowRecord::ShownFrame& shown, int width, int height, int bits, Uint32 format,
+               const SDL_Rect& target, SDL_Surface* screen)
+{
+    return shown.valid && shown.width == width && shown.height == height && shown.bits == bits &&
+           shown.format == format && shown.screen == screen && shown.target.x == target.x &&
+           shown.target.y == target.y && shown.target.w == target.w && shown.target.h == target.h;
+}
+
+// Keeps the frame as the one the window's surface shows.
+void KeepShown(WindowRecord::ShownFrame& shown, const void* pixels, int width, int height, int pitchBytes, int bits,
+               Uint32 format, const SDL_Rect& target, SDL_Surface* screen)
+{
+    const size_t rowBytes = size_t(width) * size_t(bits / 8);
+    shown.rows.resize(rowBytes * size_t(height));
+    for (int y = 0; y < height; ++y)
+        std::memcpy(shown.rows.data() + size_t(y) * rowBytes, static_cast<const uint8_t*>(pixels) + size_t(y) * pitchBytes,
+                    rowBytes);
+    shown.width = width, shown.height = height, shown.bits = bits, shown.format = format;
+    shown.target = target;
+    shown.screen = screen;
+    shown.valid = true;
+}
+
+// When the surface shows a frame of the same layout at the same place: true, with the runs of
+// rows of this frame that differ from it (in the surface's pixels), which are kept as shown.
+bool ChangedRows(WindowRecord::ShownFrame& shown, const void* pixels, int width, int height, int pitchBytes,
+                 int bits, Uint32 format, const SDL_Rect& target, SDL_Surface* screen, std::vector<SDL_Rect>& changed)
+{
+    if (!SameShown(shown, width, height, bits, format, target, screen))
+        return false;
+    const size_t rowBytes = size_t(width) * size_t(bits / 8);
+    for (int y = 0; y < height; ++y)
+    {
+        const uint8_t* row = static_cast<const uint8_t*>(pixels) + size_t(y) * pitchBytes;
+        uint8_t* kept = shown.rows.data() + size_t(y) * rowBytes;
+        if (std::memcmp(row, kept, rowBytes) == 0)
+            continue;
+        std::memcpy(kept, row, rowBytes);
+        if (!changed.empty() && changed.back().y + changed.back().h == target.y + y)
+            ++changed.back().h;
+        else
+            changed.push_back({target.x, target.y + y, width, 1});
+    }
+    return true;
+}
+
 bool PresentNow(HWND window, const void* pixels, int width, int height, int pitchBytes, int bitsPerPixel,
                 uint32_t redMask, uint32_t greenMask, uint32_t blueMask, const RECT* dest)
 {
@@ -1355,12 +1413,36 @@ bool PresentNow(HWND window, const void* pixels, int width, int height, int pitc
         if (band.w > 0 && band.h > 0)
             SDL_FillRect(screen, &band, black);
     SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
-    SDL_Rect placed = target;
-    const int drawn = target.w == width && target.h == height ? SDL_BlitSurface(picture, nullptr, screen, &placed)
-                                                              : SDL_BlitScaled(picture, nullptr, screen, &placed);
+    // Unscaled, only the rows that differ from the frame the surface already shows go into it.
+    const bool unscaled = target.w == width && target.h == height;
+    std::vector<SDL_Rect> changed;
+    const bool partial = unscaled && ChangedRows(w->shown, pixels, width, height, pitchBytes, bitsPerPixel, format,
+                                                 target, screen, changed);
+    int drawn = 0;
+    if (partial)
+    {
+        for (SDL_Rect& rows : changed)
+        {
+            SDL_Rect from{0, rows.y - target.y, width, rows.h};
+            drawn |= SDL_BlitSurface(picture, &from, screen, &rows);
+        }
+    }
+    else
+    {
+        SDL_Rect placed = target;
+        drawn = unscaled ? SDL_BlitSurface(picture, nullptr, screen, &placed)
+                         : SDL_BlitScaled(picture, nullptr, screen, &placed);
+        if (drawn == 0 && unscaled)
+            KeepShown(w->shown, pixels, width, height, pitchBytes, bitsPerPixel, format, target, screen);
+        else
+            w->shown.valid = false;
+    }
     SDL_FreeSurface(picture);
     if (drawn != 0)
+    {
+        w->shown.valid = false;
         return false;
+    }
     if (g_capture)
     {
         w->frame.assign(static_cast<size_t>(outW) * static_cast<size_t>(outH), 0);
@@ -1373,8 +1455,14 @@ bool PresentNow(HWND window, const void* pixels, int width, int height, int pitc
         else
             w->frameWidth = w->frameHeight = 0;
     }
-    if (SDL_UpdateWindowSurface(w->sdl) != 0)
+    const int updated = !partial ? SDL_UpdateWindowSurface(w->sdl)
+                        : changed.empty() ? 0
+                                          : SDL_UpdateWindowSurfaceRects(w->sdl, changed.data(), int(changed.size()));
+    if (updated != 0)
+    {
+        w->shown.valid = false;
         return false;
+    }
     ++w->presentCount;
     w->needsPaint = false;
     return true;

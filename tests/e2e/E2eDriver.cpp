@@ -12,12 +12,14 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 
 namespace e2e
 {
@@ -33,7 +35,61 @@ CTimedTask* g_driver = nullptr;
 std::atomic<uint64_t> g_handClockNs{100'000'000'000ull};
 std::atomic<uint64_t> g_handClockStepNs{1};
 uint64_t g_passes = 0;
+
+// The paced clock: the engine's time when the driver's last pass began, the real time then, and
+// the last reading (readings never go back), under the mutex (the clock is read on every thread).
+bool g_handClock = false;
+std::mutex g_pacedMutex;
+uint64_t g_pacedNs = 0, g_pacedRealNs = 0, g_pacedLastNs = 0;
+
+uint64_t RealNs()
+{
+    using namespace std::chrono;
+    return uint64_t(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Until the driver's first pass (the core's creation measures the processor by spinning on the
+// clock) the real time; then the real time since the pass up to the step, and beyond it an eighth
+// of it, so that the clock never stands still for what waits on it within a frame.
+bool g_paced = false;
+
+uint64_t PacedNsLocked()
+{
+    const uint64_t real = RealNs();
+    const uint64_t since = real > g_pacedRealNs ? real - g_pacedRealNs : 0;
+    const uint64_t step = !g_paced || since <= kMaxFrameStepNs ? since : kMaxFrameStepNs + (since - kMaxFrameStepNs) / 8;
+    g_pacedLastNs = std::max(g_pacedLastNs, g_pacedNs + step);
+    return g_pacedLastNs;
+}
+
+uint64_t PacedNs()
+{
+    std::lock_guard<std::mutex> lock(g_pacedMutex);
+    return PacedNsLocked();
+}
+
+// At each pass of the driver: the time the last frame reached is the new start.
+void PaceClock()
+{
+    if (g_handClock)
+        return;
+    std::lock_guard<std::mutex> lock(g_pacedMutex);
+    g_pacedNs = PacedNsLocked();
+    g_pacedRealNs = RealNs();
+    g_paced = true;
+}
 } // namespace
+
+void UsePacedClock()
+{
+    if (g_handClock)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(g_pacedMutex);
+        g_pacedNs = g_pacedRealNs = g_pacedLastNs = RealNs();
+    }
+    SetClockSource(&PacedNs);
+}
 
 void SetFailureReport(const char* prefix, const int* step, bool dumpLog)
 {
@@ -77,6 +133,7 @@ void CreateCore(CCore* core, const std::string& dataFolder, int width, int heigh
 
 void UseHandClock(uint64_t startupStepNs)
 {
+    g_handClock = true;
     g_handClockStepNs = startupStepNs;
     SetClockSource([] { return g_handClockNs += g_handClockStepNs; });
 }
@@ -164,6 +221,7 @@ void StartDriver(void (*drive)(CTimedTask*), double limitSeconds, double (*now)(
     CTaskLambda tick(
         [=](CTimedTask* task)
         {
+            PaceClock();
             if (now() - started > limitSeconds)
                 Fail("time limit");
             ++g_passes;
@@ -177,11 +235,11 @@ uint64_t DriverPasses() { return g_passes; }
 
 void Mark::Set()
 {
-    seconds = RealSeconds();
+    seconds = GetClockSeconds();
     passes = g_passes;
 }
 
-bool Mark::Waited(uint32_t ms) const { return RealSeconds() - seconds >= ms / 1000.0 && g_passes - passes >= 3; }
+bool Mark::Waited(uint32_t ms) const { return GetClockSeconds() - seconds >= ms / 1000.0 && g_passes - passes >= 3; }
 
 void StopDriver()
 {
@@ -203,6 +261,7 @@ void RunEngine(void (*start)(void*), void (*end)(void*), bool reportExceptions)
     SetEndHook(&endHook);
     if (reportExceptions)
         SetExceptionHook(&exception);
+    UsePacedClock();
     EngineTestMain();
 }
 

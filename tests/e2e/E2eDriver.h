@@ -117,6 +117,15 @@ void CreateCore(CCore* core, const std::string& dataFolder, int width, int heigh
 // engine's clock by hand keep their time limit on this one).
 double RealSeconds();
 
+// The engine's clock of the runs that do not drive it by hand (RunEngine installs it): the real
+// clock, except that once the driver runs, a pass of the driver (one frame) moves it on by
+// kMaxFrameStepNs at most at the real clock's pace, and slower beyond. A machine too loaded to
+// keep pace makes the game slower, not different: it still runs a frame about every 1/30 s of its
+// own time, as an animation or a wait of the run expects, and the runs' waits and time limits
+// count the engine's time.
+constexpr uint64_t kMaxFrameStepNs = 33'333'333;
+void UsePacedClock();
+
 // The engine's clock driven by hand, for the runs that need exact frame times: every reading
 // adds a nanosecond, so that the scheduler sees time pass and runs its due tasks. Until
 // StartHandClock, each reading adds startupStepNs instead, so that the core's measure of the
@@ -152,9 +161,9 @@ uint64_t DriverPasses();
 // so that a loaded machine only makes the run slower, yet inside every run's time limit.
 constexpr uint32_t HANG_MS = 30000;
 
-// A moment of the run: the real clock and the driver's passes then. Waited answers whether ms
-// have passed since and the game has run three frames (a slow frame cannot end a wait before the
-// game has seen what was done at the mark).
+// A moment of the run: the engine's clock and the driver's passes then. Waited answers whether ms
+// of the engine's time have passed since and the game has run three frames (a slow frame cannot
+// end a wait before the game has seen what was done at the mark).
 struct Mark
 {
     void Set();

@@ -31,7 +31,7 @@ void OnStart(void* argument)
     if (g_run.beforeStart)
         g_run.beforeStart();
     CGameApp::OnStart(argument);
-    StartDriver(g_run.drive, g_run.limitSeconds, &RealSeconds);
+    StartDriver(g_run.drive, g_run.limitSeconds);
 }
 
 void OnEnd(void* argument)

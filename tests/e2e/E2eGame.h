@@ -51,7 +51,7 @@ double MenuMusicLevel(const std::vector<int16_t>& pcm, uint64_t from, uint64_t t
 void PrepareGameRun(const test::TempDir& dir, const char* sample, const std::string& extraOptions = "");
 
 // Runs the game application: before its start hook, beforeStart (when given); then the driver
-// with its time limit on the real clock. The end hook fails the run unless the step is done;
+// with its time limit on the engine's clock. The end hook fails the run unless the step is done;
 // otherwise it prints "ended" on stderr. Failures are reported with the prefix, the step and the
 // log.
 struct GameRun : StepRun

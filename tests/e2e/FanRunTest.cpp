@@ -1,8 +1,10 @@
 // The hall's fan in the game itself: the game application starts in a process of its own on a
 // copy of the sample data, the hall is shown straight ahead, the mouse goes onto the fan where it
-// is drawn (a sprite warp painted into the panorama's front face) and clicks it. The pictures the game presents, read
-// back after each frame on the game's real clock, show the fan turning through several frames, and
-// the still fan again once it has stopped; the log tells the phases.
+// is drawn (a sprite warp painted into the panorama's front face) and clicks it. The pictures the
+// game presents, read back after each frame, show the fan turning through several frames, and the
+// still fan again once it has stopped; the log tells the phases. The engine's clock moves on by a
+// frame's time at each frame, however long the frame took: a loaded machine makes the run slower,
+// not different.
 //
 // ALDANE_E2E_PICTURES=<folder> writes the screenshots there as PPM pictures.
 #include "core/Core.h"
@@ -34,6 +36,8 @@ constexpr double DRIVER_LIMIT_SECONDS = 60.0;
 constexpr int kFanHalf = 34;
 // The fan's hub on the screen, where its frame is drawn.
 int g_fanX = 0, g_fanY = 0;
+// The engine's time between two frames.
+constexpr double kFrameSeconds = 1.0 / 60.0;
 
 int g_step = 0;
 e2e::Mark g_mark;
@@ -87,16 +91,19 @@ const char* FanAnimation()
     return fan ? fan->GetCurrentAnimName() : nullptr;
 }
 
-bool Waited(uint32_t ms) { return g_mark.Waited(ms); }
+// Whether the game has run frames for ms of its time since the mark.
+bool Waited(uint32_t ms) { return e2e::DriverPasses() - g_mark.passes >= uint64_t(ms / 1000.0 / kFrameSeconds) + 3; }
 
 void Drive(CTimedTask*)
 {
     CCore* core = Core();
     if (!core)
         return;
+    e2e::AdvanceHandClock(kFrameSeconds);
     switch (g_step)
     {
     case 0:
+        e2e::StartHandClock();
         e2e::RunOrFail("LoadLevel('Lvl\\\\Level1.lvl') SetStateLevel('Level1', 'Level1', 'Warp_1', 'Front')");
         g_step = 1;
         break;
@@ -152,7 +159,13 @@ void Drive(CTimedTask*)
     }
 }
 
-[[noreturn]] void RunGame() { e2e::RunGameApp({{"fan e2e failed", &g_step, 5, &Drive, DRIVER_LIMIT_SECONDS}}); }
+[[noreturn]] void RunGame()
+{
+    // Until the first frame, each reading of the clock moves it on by a millisecond (the core's
+    // measure of the processor spins on it).
+    e2e::UseHandClock(1'000'000);
+    e2e::RunGameApp({{"fan e2e failed", &g_step, 5, &Drive, DRIVER_LIMIT_SECONDS}});
+}
 } // namespace
 
 TEST(EndToEnd, TheGameShowsTheHallsFanTurningWhenItIsClicked)

@@ -71,12 +71,6 @@ CWidget* PageWidget(const std::string& prefix)
 
 std::string Misplaced() { return e2e::MisplacedPictures(Core()->GetCurrentInterface()); }
 
-int FrameOf(CWidget* widget)
-{
-    auto* sprite = widget ? dynamic_cast<CSprItem*>(widget->m_pItem) : nullptr;
-    return sprite ? sprite->GetCurrentFrame() : -1;
-}
-
 // What a click did as a player hears it: the in-game interface's script hears the pages' sound
 // events (the last one since the click), else the line a character said about it.
 std::string HeardSound()

@@ -3,11 +3,13 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace test
@@ -67,7 +69,7 @@ struct PrivateCups
             std::vector<std::string> jobs = Jobs();
             if (jobs.size() > count)
                 return jobs.back();
-            std::system("sleep 0.05");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return {};
     }

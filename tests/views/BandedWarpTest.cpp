@@ -89,6 +89,7 @@ std::vector<uint8_t> DrawPicture(const Processor& processor, const Mode& mode, c
 
 TEST(BandedWarpTest, EveryClassDrawsThePixelsOfOnePass)
 {
+    CPixelsPerPartScope small(1); // every thread gets lines of these small polygons
     CFaceMask mask;
     mask.Resize(96, 72);
     mask.AddRect(CScreenRect(3, 5, 40, 50));
@@ -119,6 +120,7 @@ TEST(BandedWarpTest, EveryClassDrawsThePixelsOfOnePass)
 
 TEST(BandedWarpTest, TheVertexListIsLeftAsOnePassLeavesIt)
 {
+    CPixelsPerPartScope small(1); // every thread gets lines of these small polygons
     const Mode mode = kModes[1];
     const auto polygon = Polygons()[0];
     std::vector<SoftVertex> once, banded;

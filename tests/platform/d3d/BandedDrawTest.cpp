@@ -181,6 +181,7 @@ TEST(BandedDeviceTest, BandsDrawThePixelsOfOneThread)
         for (uint32_t threads : {2u, 3u, 8u})
         {
             CThreadCountScope scope(threads);
+            CPixelsPerPartScope small(1); // bands even for these small pictures
             ASSERT_TRUE(Draw(scene, true) == expected) << "round " << round << ", " << threads << " threads";
         }
     }
@@ -225,6 +226,7 @@ TEST(BandedDeviceTest, AFullFrameOfBlendedQuadsIsTheSameAtEveryThreadCount)
     for (uint32_t threads : {1u, 2u, 3u, 8u})
     {
         CThreadCountScope scope(threads);
+        CPixelsPerPartScope small(1); // bands even for these small pictures
         EXPECT_TRUE(Draw(scene, true) == expected) << threads << " threads";
     }
 }

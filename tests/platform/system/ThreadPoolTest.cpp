@@ -123,6 +123,41 @@ TEST(ThreadPoolTest, PartsRunWithTheCallersRoundingMode)
     }
 }
 
+TEST(ThreadPoolTest, WorkIsSplitIntoNoMorePartsThanItIsWorth)
+{
+    struct Case
+    {
+        uint32_t threads;
+        uint64_t work, unitsPerPart;
+        uint32_t parts;
+    };
+    const Case cases[] = {
+        {8, 786432, 65536, 8}, // a whole screen: every thread
+        {8, 200000, 65536, 3}, // a part of it: as many parts as it is worth
+        {8, 65535, 65536, 1},  // less than one part's worth: the caller alone
+        {8, 0, 65536, 1},      // nothing at all
+        {1, 786432, 65536, 1}, // one thread
+        {3, 786432, 1, 3},     // never more parts than threads
+        {4, 10, 0, 4},         // no least part: one part per unit
+    };
+    for (const Case& c : cases)
+    {
+        CThreadCountScope scope(c.threads);
+        EXPECT_EQ(CThreadPool::Get().PartsFor(c.work, c.unitsPerPart), c.parts)
+            << c.threads << " threads, " << c.work << " / " << c.unitsPerPart;
+    }
+    // Pixels: a whole 1024 x 768 screen is worth every thread, a band of a few lines one part;
+    // the setting makes small pictures worth bands too.
+    CThreadCountScope eight(8);
+    EXPECT_EQ(CThreadPool::Get().PartsForPixels(1024 * 768), 8u);
+    EXPECT_EQ(CThreadPool::Get().PartsForPixels(1024 * 40), 1u);
+    {
+        CPixelsPerPartScope small(1);
+        EXPECT_EQ(CThreadPool::Get().PartsForPixels(96 * 72), 8u);
+    }
+    EXPECT_EQ(CThreadPool::Get().PartsForPixels(96 * 72), 1u);
+}
+
 TEST(ThreadPoolTest, TheCountFollowsTheSettingOrTheProcessors)
 {
     const char* old = std::getenv("ALDANE_THREADS");
