@@ -60,7 +60,8 @@ struct CThreadPool::Impl
     std::vector<std::thread> workers;
     uint64_t generation = 0;
     bool stopping = false;
-    uint32_t busy = 0; // workers that have not yet left the current piece of work
+    uint32_t busy = 0;    // workers asked to the current piece of work that have not yet left it
+    uint32_t invited = 0; // places left for workers in the current piece of work
     PartProc proc = nullptr;
     void* context = nullptr;
     uint32_t parts = 0;
@@ -86,10 +87,13 @@ struct CThreadPool::Impl
         std::unique_lock<std::mutex> lock(mutex);
         for (;;)
         {
-            wake.wait(lock, [&] { return stopping || generation != seen; });
+            // Only as many workers as the piece of work has parts for besides the caller's take
+            // it; the others sleep on.
+            wake.wait(lock, [&] { return stopping || (generation != seen && invited > 0); });
             if (stopping)
                 return;
             seen = generation;
+            --invited;
             const uint32_t own = ReadControl();
             WriteControl(control);
             lock.unlock();
@@ -237,6 +241,7 @@ void CThreadPool::RunParts(uint32_t parts, PartProc proc, void* context)
     impl.StartWorkers();
     if (impl.workers.empty())
         return inOrder();
+    uint32_t invitedCount = 0;
     {
         std::lock_guard<std::mutex> lock(impl.mutex);
         impl.proc = proc;
@@ -244,10 +249,17 @@ void CThreadPool::RunParts(uint32_t parts, PartProc proc, void* context)
         impl.parts = parts;
         impl.control = ReadControl();
         impl.next.store(0, std::memory_order_relaxed);
-        impl.busy = uint32_t(impl.workers.size());
+        // The caller takes parts too: the workers woken are those the other parts need.
+        invitedCount = std::min(uint32_t(impl.workers.size()), parts - 1);
+        impl.invited = invitedCount;
+        impl.busy = invitedCount;
         ++impl.generation;
     }
-    impl.wake.notify_all();
+    if (invitedCount == impl.workers.size())
+        impl.wake.notify_all();
+    else
+        for (uint32_t i = 0; i < invitedCount; ++i)
+            impl.wake.notify_one();
     t_InPart = true;
     impl.TakeParts();
     t_InPart = false;
