@@ -793,7 +793,8 @@ Canvas ControlBoxBackground()
             c.Label(std::to_string(value), int(DIAL_X[dial] + (DIAL_R + 18) * std::sin(a)),
                     int(DIAL_Y - (DIAL_R + 18) * std::cos(a)) - 8, 1, PAPER);
         }
-        c.Label(dial == 0 ? "G" : "D", DIAL_X[dial], DIAL_Y + DIAL_R + 24, 2, PAPER);
+        // Its side, under its arrows.
+        c.Label(dial == 0 ? "G" : "D", DIAL_X[dial], ARROWS[0].y + ARROWS[0].h + 14, 2, PAPER);
     }
     for (const Place& p : ARROWS)
         c.Rect(p.x - 3, p.y - 3, p.x + p.w + 3, p.y + p.h + 3, INK);
