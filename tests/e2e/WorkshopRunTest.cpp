@@ -25,6 +25,7 @@
 #include "scene/Widget.h"
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
+#include "E2eSteps.h"
 #include "E2eGame.h"
 
 #include <gtest/gtest.h>
@@ -67,24 +68,10 @@ bool InScene(const char* name)
 }
 
 // The workshop widget whose name begins with the prefix, searched through the groups.
-CWidget* Find(CWidgetGroup* group, const std::string& prefix)
-{
-    if (!group)
-        return nullptr;
-    for (CWidget* child : group->m_Children)
-    {
-        if (child->m_Name.compare(0, prefix.size(), prefix) == 0)
-            return child;
-        if (auto* inner = dynamic_cast<CWidgetGroup*>(child))
-            if (CWidget* found = Find(inner, prefix))
-                return found;
-    }
-    return nullptr;
-}
 CWidget* WorkshopWidget(const std::string& prefix)
 {
     CAtelierInterface* page = Workshop();
-    return page ? Find(page->GetRoot(), prefix) : nullptr;
+    return page ? e2e::FindWidgetByPrefix(page->GetRoot(), prefix) : nullptr;
 }
 
 // The screen pixel at the middle of a widget.

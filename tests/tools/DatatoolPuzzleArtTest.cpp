@@ -49,25 +49,7 @@ std::string Placed(int w, int h, int x, int y)
     return text;
 }
 
-// The picture size in a JPEG's start-of-frame segment.
-bool JpegSize(const std::string& bytes, int& width, int& height)
-{
-    for (size_t i = 2; i + 9 < bytes.size();)
-    {
-        if (uint8_t(bytes[i]) != 0xFF)
-            return false;
-        const uint8_t marker = uint8_t(bytes[i + 1]);
-        const size_t length = size_t(uint8_t(bytes[i + 2])) << 8 | uint8_t(bytes[i + 3]);
-        if (marker >= 0xC0 && marker <= 0xC2)
-        {
-            height = uint8_t(bytes[i + 5]) << 8 | uint8_t(bytes[i + 6]);
-            width = uint8_t(bytes[i + 7]) << 8 | uint8_t(bytes[i + 8]);
-            return true;
-        }
-        i += 2 + length;
-    }
-    return false;
-}
+using test::JpegSize;
 
 TEST_F(DatatoolPuzzleArtTest, BackgroundsFillTheScreen)
 {
