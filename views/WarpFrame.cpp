@@ -168,7 +168,11 @@ void CWarpFrame::DrawPieces(const std::vector<WarpLines>& pieces) const
     for (const WarpLines& piece : pieces)
         pixels += uint64_t(piece.bottom - piece.top) * uint64_t(std::max(width, 1));
     CThreadPool& pool = CThreadPool::Get();
-    const uint32_t parts = pool.PartsForPixels(pixels);
+    // The warp copies a texel a pixel: on several cores its bands' own set-up and memory traffic
+    // cost more processor time than they save below a million pixels or so, so a frame of the
+    // game's screen (1024 x 768 at most) is drawn by the caller alone.
+    constexpr uint64_t kWarpPixelsPerPart = 1 << 20;
+    const uint32_t parts = pool.PartsForPixels(pixels, kWarpPixelsPerPart);
 
     // The vertex list as the last polygon's routine leaves it, kept by the first part.
     const Polygon& last = m_Polygons.back();

@@ -197,10 +197,12 @@ uint32_t CThreadPool::PartsFor(uint64_t work, uint64_t unitsPerPart) const
     return uint32_t(std::max<uint64_t>(1, std::min<uint64_t>(parts, GetThreadCount())));
 }
 
-uint32_t CThreadPool::PartsForPixels(uint64_t pixels) const
+uint32_t CThreadPool::PartsForPixels(uint64_t pixels) const { return PartsForPixels(pixels, kPixelsPerPart); }
+
+uint32_t CThreadPool::PartsForPixels(uint64_t pixels, uint64_t pixelsPerPart) const
 {
     const uint64_t least = m_pImpl->pixelsPerPart.load();
-    return PartsFor(pixels, least ? least : kPixelsPerPart);
+    return PartsFor(pixels, least ? least : pixelsPerPart);
 }
 
 uint64_t CThreadPool::SetPixelsPerPart(uint64_t pixels) { return m_pImpl->pixelsPerPart.exchange(pixels); }

@@ -38,6 +38,9 @@ public:
     // The same for drawing that many pixels, at kPixelsPerPart pixels a part (or the setting).
     static constexpr uint64_t kPixelsPerPart = 65536;
     uint32_t PartsForPixels(uint64_t pixels) const;
+    // The same for drawing whose pixels cost less than a rasterizer's: a part draws at least
+    // `pixelsPerPart` of them (or the setting, when one is made).
+    uint32_t PartsForPixels(uint64_t pixels, uint64_t pixelsPerPart) const;
     // Sets the pixels a part draws at least (0: kPixelsPerPart; tests band small pictures with
     // 1); answers the previous setting.
     uint64_t SetPixelsPerPart(uint64_t pixels);

@@ -151,9 +151,14 @@ TEST(ThreadPoolTest, WorkIsSplitIntoNoMorePartsThanItIsWorth)
     CThreadCountScope eight(8);
     EXPECT_EQ(CThreadPool::Get().PartsForPixels(1024 * 768), 8u);
     EXPECT_EQ(CThreadPool::Get().PartsForPixels(1024 * 40), 1u);
+    // Cheaper pixels ask for more of them a part: a million a part leaves a whole screen to
+    // one part, twice that to two.
+    EXPECT_EQ(CThreadPool::Get().PartsForPixels(1024 * 768, 1 << 20), 1u);
+    EXPECT_EQ(CThreadPool::Get().PartsForPixels(2u << 20, 1 << 20), 2u);
     {
         CPixelsPerPartScope small(1);
         EXPECT_EQ(CThreadPool::Get().PartsForPixels(96 * 72), 8u);
+        EXPECT_EQ(CThreadPool::Get().PartsForPixels(96 * 72, 1 << 20), 8u);
     }
     EXPECT_EQ(CThreadPool::Get().PartsForPixels(96 * 72), 1u);
 }
