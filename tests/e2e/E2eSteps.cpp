@@ -168,4 +168,49 @@ bool StepList::Drive()
     }
     return m_nNext >= m_Steps.size();
 }
+bool InPlayerScene(const char* scene)
+{
+    CCore* core = CCore::PeekCore();
+    const char* name = core && core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
+    return name && std::string(name) == scene && core->GetCurrentInterface() == core->GetMainInterface() &&
+           !core->GetOpenPage() && !core->IsTransitionRunning() && !core->IsZoneTransition() &&
+           !core->IsVideoPlaying() && !core->IsDialogMode();
+}
+
+StepList::Where StepList::SceneItem(const char* name)
+{
+    return [name](Point& point) { return ScenePoint(name, point); };
+}
+
+void StepList::TurnTo(const char* zone, bool right, uint32_t settleMs)
+{
+    Add([this, zone, right] {
+        Point point;
+        if (ScenePoint(zone, point))
+        {
+            MoveMouseTo(ScreenWidth() / 2, ScreenHeight() / 2);
+            return true;
+        }
+        MoveMouseTo(right ? ScreenWidth() - 1 : 0, ScreenHeight() / 2);
+        if (Waited(HANG_MS))
+            Fail(std::string("the view never showed ") + zone);
+        return false;
+    });
+    Wait(settleMs);
+}
+
+void StepList::GoThrough(const char* zone, const char* scene, uint32_t settleMs)
+{
+    Click(zone, SceneItem(zone));
+    Until(scene, [scene] { return InPlayerScene(scene); });
+    Wait(settleMs);
+}
+
+void StepList::RightClick()
+{
+    Do([] { InjectMouseButton(1, true); });
+    Wait(150);
+    Do([] { InjectMouseButton(1, false); });
+    Wait(150);
+}
 } // namespace e2e

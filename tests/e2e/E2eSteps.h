@@ -43,6 +43,10 @@ bool HitPoint(const std::function<bool(int, int)>& hit, int left, int top, int r
 // there (not in the scene, hidden, or out of that part of the view).
 bool ScenePoint(const char* item, Point& point);
 
+// The scene of that name is on screen and the player has the mouse: the game's page current,
+// nothing running over it (no page, transition, movie or dialogue).
+bool InPlayerScene(const char* scene);
+
 // A run as a list of steps. Each step is called at every pass of the driver until it answers
 // true; the run is done when no step is left. The step number (from 1) is what a failure reports.
 class StepList
@@ -64,6 +68,15 @@ public:
     void Click(const char* what, Where where, int button = 0);
     // Moves the mouse to the point once it is found (waiting for it as Until does).
     void MoveTo(const char* what, Where where);
+    // Where the zone or sprite warp of that name of the current scene answers the mouse.
+    static Where SceneItem(const char* name);
+    // Turns the view, the mouse at the screen's edge on that side, until the zone is in the still
+    // part of the view; then the mouse rests in the middle and the view with it, settleMs.
+    void TurnTo(const char* zone, bool right, uint32_t settleMs);
+    // Goes through a zone of the current scene to the next one, and lets it settle settleMs.
+    void GoThrough(const char* zone, const char* scene, uint32_t settleMs);
+    // A click of the right button where the mouse is.
+    void RightClick();
 
     // Runs the current step; true once every step is done.
     bool Drive();

@@ -78,16 +78,7 @@ Page* Current()
     return core ? dynamic_cast<Page*>(core->GetCurrentInterface()) : nullptr;
 }
 
-// The scene is on screen and the player has the mouse: the game's page current, nothing running
-// over it.
-bool InScene(const char* scene)
-{
-    CCore* core = Core();
-    const char* name = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
-    return name && std::string(name) == scene && core->GetCurrentInterface() == core->GetMainInterface() &&
-           !core->GetOpenPage() && !core->IsTransitionRunning() && !core->IsZoneTransition() &&
-           !core->IsVideoPlaying() && !core->IsDialogMode();
-}
+bool InScene(const char* scene) { return e2e::InPlayerScene(scene); }
 
 void Shoot(const char* name)
 {
@@ -123,10 +114,7 @@ e2e::StepList::Where PageWidget(const char* prefix)
     };
 }
 
-e2e::StepList::Where SceneItem(const char* name)
-{
-    return [name](Point& point) { return e2e::ScenePoint(name, point); };
-}
+e2e::StepList::Where SceneItem(const char* name) { return e2e::StepList::SceneItem(name); }
 
 // The game's back-to-game button, as the pages that borrow it show it.
 e2e::StepList::Where BackToGame()
@@ -180,32 +168,9 @@ std::string Subtitle()
     return static_cast<CTxtItem*>(area->m_pItem)->GetText();
 }
 
-// Turns the view, the mouse at the screen's edge on that side, until the zone is in the still
-// part of the view; then the mouse rests in the middle and the view with it.
-void TurnTo(const char* zone, bool right)
-{
-    g_run.Add([zone, right] {
-        Point point;
-        if (e2e::ScenePoint(zone, point))
-        {
-            e2e::MoveMouseTo(e2e::ScreenWidth() / 2, e2e::ScreenHeight() / 2);
-            return true;
-        }
-        e2e::MoveMouseTo(right ? e2e::ScreenWidth() - 1 : 0, e2e::ScreenHeight() / 2);
-        if (g_run.Waited(e2e::HANG_MS))
-            Fail(std::string("the view never showed ") + zone);
-        return false;
-    });
-    g_run.Wait(SETTLE_MS);
-}
+void TurnTo(const char* zone, bool right) { g_run.TurnTo(zone, right, SETTLE_MS); }
 
-// Goes through a zone of the current scene to the next one.
-void GoThrough(const char* zone, const char* scene)
-{
-    g_run.Click(zone, SceneItem(zone));
-    g_run.Until(scene, [scene] { return InScene(scene); });
-    g_run.Wait(SETTLE_MS);
-}
+void GoThrough(const char* zone, const char* scene) { g_run.GoThrough(zone, scene, SETTLE_MS); }
 
 bool WorkshopIdle()
 {
@@ -213,13 +178,7 @@ bool WorkshopIdle()
     return page && page->m_bReady && page->m_nCombiState == 0 && !page->IsBusy();
 }
 
-void RightClick()
-{
-    g_run.Do([] { InjectMouseButton(1, true); });
-    g_run.Wait(150);
-    g_run.Do([] { InjectMouseButton(1, false); });
-    g_run.Wait(150);
-}
+void RightClick() { g_run.RightClick(); }
 
 // The keypad's keys to click for an answer: the units digit first (the one edited at the start),
 // then the twenties digit; each digit is bars of five, then dots; then the key that submits.

@@ -101,16 +101,7 @@ CAtelierInterface* Workshop()
     return core ? dynamic_cast<CAtelierInterface*>(core->GetCurrentInterface()) : nullptr;
 }
 
-// The scene is on screen and the player has the mouse: the game's page current, nothing running
-// over it.
-bool InScene(const char* scene)
-{
-    CCore* core = Core();
-    const char* name = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
-    return name && std::string(name) == scene && core->GetCurrentInterface() == core->GetMainInterface() &&
-           !core->GetOpenPage() && !core->IsTransitionRunning() && !core->IsZoneTransition() &&
-           !core->IsVideoPlaying() && !core->IsDialogMode();
-}
+bool InScene(const char* scene) { return e2e::InPlayerScene(scene); }
 
 // The menu object's page on screen, "" when none shows.
 std::string MenuPage()
@@ -161,10 +152,7 @@ e2e::StepList::Where MenuButton(const char* name)
     };
 }
 
-e2e::StepList::Where SceneItem(const char* name)
-{
-    return [name](Point& point) { return e2e::ScenePoint(name, point); };
-}
+e2e::StepList::Where SceneItem(const char* name) { return e2e::StepList::SceneItem(name); }
 
 // The widget of the current page whose name begins with the prefix.
 e2e::StepList::Where PageWidget(const char* prefix)
@@ -234,39 +222,11 @@ e2e::StepList::Where Subject(int32_t id)
     };
 }
 
-// Turns the view, the mouse at the screen's edge on that side, until the zone is in the still
-// part of the view; then the mouse rests in the middle and the view with it.
-void TurnTo(const char* zone, bool right)
-{
-    g_run.Add([zone, right] {
-        Point point;
-        if (e2e::ScenePoint(zone, point))
-        {
-            e2e::MoveMouseTo(e2e::ScreenWidth() / 2, e2e::ScreenHeight() / 2);
-            return true;
-        }
-        e2e::MoveMouseTo(right ? e2e::ScreenWidth() - 1 : 0, e2e::ScreenHeight() / 2);
-        if (g_run.Waited(e2e::HANG_MS))
-            Fail(std::string("the view never showed ") + zone);
-        return false;
-    });
-    g_run.Wait(SETTLE_MS);
-}
+void TurnTo(const char* zone, bool right) { g_run.TurnTo(zone, right, SETTLE_MS); }
 
-void GoThrough(const char* zone, const char* scene)
-{
-    g_run.Click(zone, SceneItem(zone));
-    g_run.Until(scene, [scene] { return InScene(scene); });
-    g_run.Wait(SETTLE_MS);
-}
+void GoThrough(const char* zone, const char* scene) { g_run.GoThrough(zone, scene, SETTLE_MS); }
 
-void RightClick()
-{
-    g_run.Do([] { InjectMouseButton(1, true); });
-    g_run.Wait(150);
-    g_run.Do([] { InjectMouseButton(1, false); });
-    g_run.Wait(150);
-}
+void RightClick() { g_run.RightClick(); }
 
 // The save item's picture on a page: how many of its pixels are not the page's background, whose
 // colour is read beside it.
