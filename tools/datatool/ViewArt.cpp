@@ -73,6 +73,16 @@ void WayBack(Image& image, double sx, double sy, double top, Colour edge)
                   {236, 230, 210}, 0.85);
 }
 
+// A black picture of that size, to draw a view on.
+Image BlackPicture(int width, int height)
+{
+    Image image;
+    image.width = uint32_t(width);
+    image.height = uint32_t(height);
+    image.pixels.assign(size_t(width) * height * 3, 0);
+    return image;
+}
+
 // ---- The desk: the lamp, a sheet of paper, the inkwell and pen, the blotter where the key, the
 // note and the mushroom lie, and the encyclopaedia at the top right.
 
@@ -80,11 +90,7 @@ const ViewZone kDeskZones[] = {{"Leave", {0, 650, 1024, 768}}, {"DeskBook", {748
 
 Image Desk(int width, int height)
 {
-    Image image;
-    image.width = uint32_t(width);
-    image.height = uint32_t(height);
-    image.channels = 3;
-    image.pixels.assign(size_t(width) * height * 3, 0);
+    Image image = BlackPicture(width, height);
     const double sx = width / W, sy = height / H;
     auto X = [&](double x) { return x * sx; };
     auto Y = [&](double y) { return y * sy; };
@@ -136,11 +142,7 @@ const ViewZone kBenchZones[] = {{"Leave", {0, 650, 1024, 768}}};
 
 Image Bench(int width, int height)
 {
-    Image image;
-    image.width = uint32_t(width);
-    image.height = uint32_t(height);
-    image.channels = 3;
-    image.pixels.assign(size_t(width) * height * 3, 0);
+    Image image = BlackPicture(width, height);
     const double sx = width / W, sy = height / H;
     auto X = [&](double x) { return x * sx; };
     auto Y = [&](double y) { return y * sy; };
@@ -251,11 +253,7 @@ void DrawerSign(Image& image, const std::string& drawer, double cx, double cy, d
 
 Image Cabinet(int width, int height)
 {
-    Image image;
-    image.width = uint32_t(width);
-    image.height = uint32_t(height);
-    image.channels = 3;
-    image.pixels.assign(size_t(width) * height * 3, 0);
+    Image image = BlackPicture(width, height);
     const double sx = width / W, sy = height / H;
     auto X = [&](double x) { return x * sx; };
     auto Y = [&](double y) { return y * sy; };
@@ -299,11 +297,7 @@ Image Cabinet(int width, int height)
 
 Image House(int width, int height)
 {
-    Image image;
-    image.width = uint32_t(width);
-    image.height = uint32_t(height);
-    image.channels = 3;
-    image.pixels.assign(size_t(width) * height * 3, 0);
+    Image image = BlackPicture(width, height);
     const double sx = width / W, sy = height / H;
     auto X = [&](double x) { return x * sx; };
     auto Y = [&](double y) { return y * sy; };
@@ -368,11 +362,7 @@ Image DrawFixedView(const std::string& name, int width, int height)
     const auto it = Views().find(name);
     if (it != Views().end())
         return it->second.draw(width, height);
-    Image image;
-    image.width = uint32_t(width);
-    image.height = uint32_t(height);
-    image.pixels.assign(size_t(width) * height * 3, 0);
-    return image;
+    return BlackPicture(width, height);
 }
 
 std::vector<PlaceZone> FixedViewZones(const std::string& name)
