@@ -60,8 +60,7 @@ struct CThreadPool::Impl
     std::vector<std::thread> workers;
     uint64_t generation = 0;
     bool stopping = false;
-    uint32_t busy = 0;    // workers asked to the current piece of work that have not yet left it
-    uint32_t invited = 0; // places left for workers in the current piece of work
+    uint32_t busy = 0; // workers that have not yet left the current piece of work
     PartProc proc = nullptr;
     void* context = nullptr;
     uint32_t parts = 0;
@@ -87,13 +86,10 @@ struct CThreadPool::Impl
         std::unique_lock<std::mutex> lock(mutex);
         for (;;)
         {
-            // Only as many workers as the piece of work has parts for besides the caller's take
-            // it; the others sleep on.
-            wake.wait(lock, [&] { return stopping || (generation != seen && invited > 0); });
+            wake.wait(lock, [&] { return stopping || generation != seen; });
             if (stopping)
                 return;
             seen = generation;
-            --invited;
             const uint32_t own = ReadControl();
             WriteControl(control);
             lock.unlock();
@@ -243,7 +239,6 @@ void CThreadPool::RunParts(uint32_t parts, PartProc proc, void* context)
     impl.StartWorkers();
     if (impl.workers.empty())
         return inOrder();
-    uint32_t invitedCount = 0;
     {
         std::lock_guard<std::mutex> lock(impl.mutex);
         impl.proc = proc;
@@ -251,17 +246,10 @@ void CThreadPool::RunParts(uint32_t parts, PartProc proc, void* context)
         impl.parts = parts;
         impl.control = ReadControl();
         impl.next.store(0, std::memory_order_relaxed);
-        // The caller takes parts too: the workers woken are those the other parts need.
-        invitedCount = std::min(uint32_t(impl.workers.size()), parts - 1);
-        impl.invited = invitedCount;
-        impl.busy = invitedCount;
+        impl.busy = uint32_t(impl.workers.size());
         ++impl.generation;
     }
-    if (invitedCount == impl.workers.size())
-        impl.wake.notify_all();
-    else
-        for (uint32_t i = 0; i < invitedCount; ++i)
-            impl.wake.notify_one();
+    impl.wake.notify_all();
     t_InPart = true;
     impl.TakeParts();
     t_InPart = false;
