@@ -673,6 +673,8 @@ TEST(EndToEnd, TheStoryPlaysFromTheMenuToTheAtticBackThroughASaveAndAgainAsANewG
 
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");
     EXPECT_EQ(log.find("LUA ERROR"), std::string::npos) << log;
+    // The menu's music asks only after the streams it has made.
+    EXPECT_EQ(log.find("Son introuvable"), std::string::npos) << log;
     // From the click on the stairs, every script the engine addresses is there.
     const size_t stairs = log.find("Warp_1: up the stairs");
     ASSERT_NE(stairs, std::string::npos) << log;
