@@ -5,6 +5,7 @@
 #include "game/app/GameApp.h"
 #include "math3d/Camera.h"
 #include "math3d/Frame.h"
+#include "platform/sound/SoftMixer.h"
 #include "platform/system/Process.h"
 #include "script/ScriptManager.h"
 #include "views/WarpItem.h"
@@ -18,6 +19,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace e2e
@@ -91,6 +93,11 @@ Heading HeadingOf(CFrame& frame)
 Heading CameraHeading() { return HeadingOf(CWarpItem::GetWarpCamera().m_Frame); }
 
 Heading ViewHeading() { return HeadingOf(CWarpItem::GetViewFrame()); }
+
+void WriteMark(const std::string& path, const char* name)
+{
+    std::ofstream(path, std::ios::app) << name << " " << GetMixedFrameCount() << "\n";
+}
 
 std::map<std::string, uint64_t> ReadMarks(const std::string& path)
 {

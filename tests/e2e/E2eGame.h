@@ -32,6 +32,9 @@ Heading ViewHeading();
 // What the mixer wrote through SDL's disk audio driver: 16-bit stereo frames at kMixRate.
 constexpr uint32_t kMixRate = 22050;
 
+// Appends a "name frames" line to the marks file: the mixer's frame count now, for the measure of
+// the sound after the run.
+void WriteMark(const std::string& path, const char* name);
 // The marks a run wrote as "name frames" lines (the mixer's frame count at each): name -> frames.
 std::map<std::string, uint64_t> ReadMarks(const std::string& path);
 

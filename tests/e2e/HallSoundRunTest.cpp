@@ -34,18 +34,12 @@ constexpr uint32_t kFanMs = 3000;
 int g_step = 0;
 e2e::Mark g_mark;
 std::string g_marksPath;
-std::string g_marks;
 
 using e2e::Fail;
 
 CCore* Core() { return CCore::PeekCore(); }
 
-// The mixer's frame count now, under a name, in the marks file.
-void Mark(const char* name)
-{
-    g_marks += std::string(name) + " " + std::to_string(GetMixedFrameCount()) + "\n";
-    test::WriteFile(g_marksPath, g_marks);
-}
+void Mark(const char* name) { e2e::WriteMark(g_marksPath, name); }
 
 void Next()
 {
