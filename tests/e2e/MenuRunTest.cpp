@@ -245,7 +245,9 @@ void Drive(CTimedTask*)
             effects != std::lround(CSoundManagerEx::GetAmbientVolume()) ||
             effects != std::lround(CSoundManagerEx::GetSfx3dVolume()))
             Fail("the sound categories have different volumes");
-        std::fprintf(stderr, "slider at %ld, volume %ld\n", std::lround(slider->GetValue()), effects);
+        // It says which volume it sets: the main menu's knob sets the master volume over it.
+        std::fprintf(stderr, "slider \"%s\" at %ld, volume %ld\n", Item<CTxtItem>("OptVolumeTitle")->GetText().c_str(),
+                     std::lround(slider->GetValue()), effects);
         // Away from the items for the picture.
         e2e::MoveMouseTo(600, 20);
         break;
@@ -345,7 +347,7 @@ TEST(EndToEnd, TheOptionsMenuTakesKeysAndTheMouse)
     test::TempDir dir;
     g_dataFolder = e2e::PrepareRun(dir, sample, "bUseHardware=0\r\nbUse32BitsScreen=1\r\nbScreenResolution=2\r\n");
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
-                "menu page Options open\nkeys selected line 1\nmouse picked line 0\nslider at 40, volume 60\n"
+                "menu page Options open\nkeys selected line 1\nmouse picked line 0\nslider \"Sons et musique du jeu\" at 40, volume 60\n"
                 "the page shows\nmenu page Game open\nend hook ran after [0-9]+ frames");
     SetProgramPath("");
 

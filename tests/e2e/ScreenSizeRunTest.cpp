@@ -16,6 +16,7 @@
 #include "platform/input/InputEvents.h"
 #include "platform/system/Process.h"
 #include "scene/Item.h"
+#include "scene/TxtItem.h"
 #include "scene/Widget.h"
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
@@ -198,6 +199,9 @@ void Drive(CTimedTask*)
         if (!g_mark.Waited(200))
             return;
         std::fprintf(stderr, "the knob moved %d pixels with the pointer's %d\n", g_knobX - KnobMiddle(), DRAG);
+        // It says which volume it sets, over the options page's one.
+        if (auto* title = dynamic_cast<CTxtItem*>(MenuWidget("VolumeTitle")->m_pItem))
+            std::fprintf(stderr, "the knob is titled \"%s\"\n", title->GetText().c_str());
         // The pointer out of the way, over no widget.
         e2e::MoveMouseTo(SAMPLE_WIDTH - 8, 8);
         Next();
@@ -304,6 +308,7 @@ TEST_P(ScreenSizeRun, TheMainMenuIsDrawnWholeWhereItsClicksLand)
 
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
                 "the knob moved 100 pixels with the pointer's 100\n"
+                "the knob is titled \"Volume g\xE9n\xE9ral\"\n"
                 "opened: menu 1024 x 768, whole, knob on its track\n"
                 "display made anew: menu 1024 x 768, whole, knob on its track\n"
                 "\"A propos\" opens its message box\n"
