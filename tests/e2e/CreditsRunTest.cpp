@@ -41,11 +41,7 @@ using e2e::Fail;
 
 CCore* Core() { return CCore::PeekCore(); }
 
-CMenuInterface* Menu()
-{
-    CCore* core = Core();
-    return core ? dynamic_cast<CMenuInterface*>(core->GetCurrentInterface()) : nullptr;
-}
+CMenuInterface* Menu() { return e2e::MainMenuPage(); }
 
 CCreditsInterface* Credits()
 {
@@ -112,10 +108,7 @@ bool PageShown() { return CreditText() && !Core()->IsTransitionRunning() && Wait
 // The middle of a button of the main menu.
 void MoveToMenuButton(const char* name)
 {
-    CMenuInterface* menu = Menu();
-    CWidget* button = menu && menu->GetMenuGroup() ? menu->GetMenuGroup()->FindByName(name) : nullptr;
-    if (!button)
-        Fail(std::string("no button ") + name);
+    const CWidget* button = e2e::MainMenuWidget(name);
     e2e::MoveMouseTo(X(button->m_X + button->m_W / 2), Y(button->m_Y + button->m_H / 2));
 }
 
@@ -175,6 +168,8 @@ void Drive(CTimedTask*)
         break;
     }
     case 5:
+    case 11:
+        // Space let go.
         if (!Waited(200))
             return;
         InjectKeyboardKey(SC_SPACE, false);
@@ -235,12 +230,6 @@ void Drive(CTimedTask*)
         Next();
         break;
     }
-    case 11:
-        if (!Waited(200))
-            return;
-        InjectKeyboardKey(SC_SPACE, false);
-        Next();
-        break;
     case 12:
     {
         if (!Waited(500))

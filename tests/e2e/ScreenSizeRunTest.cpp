@@ -4,9 +4,9 @@
 // size. Whatever it says, the sample's main menu must be drawn whole, where its clicks land: the
 // screen at the size the sample is drawn for, every picture on it, every click on a button's
 // middle landing on that button, the texts inside the screen, and the volume's knob on its track
-// (the groove of the panel's picture runs under the knob's middle, 200 pixels long), also once the
-// display has been made anew), once it has been dragged to the middle of its travel, following the
-// pointer. A click on "A propos" opens its message box.
+// (the groove of the panel's picture runs under the knob's middle, 200 pixels long) once it has
+// been dragged to the middle of its travel, following the pointer; the same once the display has
+// been made anew. A click on "A propos" opens its message box.
 //
 // ALDANE_E2E_PICTURES=<folder> keeps the screenshots there (PPM).
 #include "core/Core.h"
@@ -21,6 +21,7 @@
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
+#include "E2eSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -41,28 +42,12 @@ constexpr int SAMPLE_WIDTH = 1024;
 constexpr int GROOVE_LENGTH = 200;
 constexpr uint32_t GROOVE_GREY = 0xaaaaaa;
 
-int g_step = 0;
-e2e::Mark g_mark;
 std::string g_name;
+e2e::StepList g_run;
 
 using e2e::Fail;
-
-CCore* Core() { return CCore::PeekCore(); }
-
-CMenuInterface* Menu()
-{
-    CCore* core = Core();
-    return core ? dynamic_cast<CMenuInterface*>(core->GetCurrentInterface()) : nullptr;
-}
-
-CWidget* MenuWidget(const char* name)
-{
-    CMenuInterface* menu = Menu();
-    CWidget* widget = menu && menu->GetMenuGroup() ? menu->GetMenuGroup()->FindByName(name) : nullptr;
-    if (!widget)
-        Fail(std::string("no widget ") + name);
-    return widget;
-}
+using e2e::MainMenuPage;
+using e2e::MainMenuWidget;
 
 bool Near(uint32_t pixel, uint32_t colour)
 {
@@ -76,7 +61,7 @@ bool Near(uint32_t pixel, uint32_t colour)
 int KnobMiddle()
 {
     RECT knob{};
-    return e2e::PictureRect(MenuWidget("VolumeBT")->m_pItem, knob) ? int(knob.left + knob.right) / 2 : -1;
+    return e2e::PictureRect(MainMenuWidget("VolumeBT")->m_pItem, knob) ? int(knob.left + knob.right) / 2 : -1;
 }
 
 // Where the knob stands against the groove drawn on the screen: among the rows the knob covers,
@@ -85,7 +70,7 @@ int KnobMiddle()
 std::string KnobOnTrack(const std::vector<uint32_t>& shot, int width, int height)
 {
     RECT knob{};
-    if (!e2e::PictureRect(MenuWidget("VolumeBT")->m_pItem, knob))
+    if (!e2e::PictureRect(MainMenuWidget("VolumeBT")->m_pItem, knob))
         return "no knob drawn";
     constexpr int TICK_GAP = 4;
     int left = 0, right = -1;
@@ -121,7 +106,7 @@ std::string KnobOnTrack(const std::vector<uint32_t>& shot, int width, int height
 std::string ItemsOffScreen()
 {
     std::string out;
-    for (CWidget* child : Menu()->GetMenuGroup()->m_Children)
+    for (CWidget* child : MainMenuPage()->GetMenuGroup()->m_Children)
     {
         CItem* item = child->m_pItem;
         RECT drawn{};
@@ -137,23 +122,17 @@ std::string ItemsOffScreen()
 // The menu as drawn: its size, whether all of it is whole, and the knob against its groove.
 void Report(const char* when)
 {
-    CCore* core = Core();
+    CCore* core = CCore::PeekCore();
     const int width = int(core->GetScreenWidth()), height = int(core->GetScreenHeight());
     CDirectDrawSurface& back = GetBackBuffer();
     if (int(back.width) != width || int(back.height) != height)
         Fail("the back buffer is not the screen's size");
     const std::vector<uint32_t> shot = e2e::ReadBackBuffer();
     e2e::WritePicture("screen-size-" + g_name + "-" + when, shot, uint32_t(width), uint32_t(height));
-    const std::string misplaced = e2e::MisplacedPictures(Menu());
+    const std::string misplaced = e2e::MisplacedPictures(MainMenuPage());
     std::fprintf(stderr, "%s: menu %d x %d, %s%s, %s\n", when, width, height,
                  misplaced == "none" ? "whole" : misplaced.c_str(), ItemsOffScreen().c_str(),
                  KnobOnTrack(shot, width, height).c_str());
-}
-
-void Next()
-{
-    g_mark.Set();
-    ++g_step;
 }
 
 // How far the knob is dragged to the left from full volume: to the middle of its travel, where
@@ -161,94 +140,66 @@ void Next()
 constexpr int DRAG = 100;
 int g_knobX = 0, g_knobY = 0;
 
+void Script()
+{
+    g_run.Until("the menu", [] { return MainMenuPage() && MainMenuPage()->IsDisplayed(); });
+    // The knob held, dragged and let go.
+    g_run.Do([] {
+        e2e::ClickPoint(MainMenuWidget("VolumeBT"), g_knobX, g_knobY);
+        e2e::MoveMouseTo(g_knobX, g_knobY);
+    });
+    g_run.Wait(200);
+    g_run.Do([] { InjectMouseButton(0, true); });
+    g_run.Wait(200);
+    g_run.Do([] { InjectMouseMotion(-DRAG, 0); });
+    g_run.Wait(200);
+    g_run.Do([] { InjectMouseButton(0, false); });
+    g_run.Wait(200);
+    g_run.Do([] {
+        std::fprintf(stderr, "the knob moved %d pixels with the pointer's %d\n", g_knobX - KnobMiddle(), DRAG);
+        // It says which volume it sets, over the options page's one.
+        if (auto* title = dynamic_cast<CTxtItem*>(MainMenuWidget("VolumeTitle")->m_pItem))
+            std::fprintf(stderr, "the knob is titled \"%s\"\n", title->GetText().c_str());
+        // The pointer out of the way, over no widget.
+        e2e::MoveMouseTo(SAMPLE_WIDTH - 8, 8);
+    });
+    g_run.Wait(300);
+    g_run.Do([] {
+        Report("opened");
+        CCore::PeekCore()->PostRecreateDisplay();
+    });
+    g_run.Wait(500);
+    g_run.Do([] { Report("display made anew"); });
+    g_run.Click("\"A propos\"", [](e2e::Point& point) {
+        e2e::ClickPoint(MainMenuWidget("About"), point.x, point.y);
+        return true;
+    });
+    g_run.Until("the message box", [] { return MainMenuPage()->IsMessageBoxShown(); });
+    g_run.Do([] {
+        std::fprintf(stderr, "\"A propos\" opens its message box\n");
+        e2e::RunOrFail("ExitGame()");
+    });
+    // The game ends while this last step waits.
+    g_run.Wait(e2e::HANG_MS);
+}
+
 void Drive(CTimedTask*)
 {
-    CCore* core = Core();
+    CCore* core = CCore::PeekCore();
     if (!core)
         return;
     // The logo movies are not what is looked at.
     if (auto* game = dynamic_cast<CGameApp*>(core); game && game->GetIntroCounter() >= 0)
         game->SetIntroCounter(-1);
-    CMenuInterface* menu = Menu();
-    if (g_step > 0 && !menu)
+    if (*g_run.StepNumber() > 1 && !MainMenuPage())
         Fail("the menu went");
-    switch (g_step)
-    {
-    case 0:
-        if (!menu || !menu->IsDisplayed())
-            return;
-        e2e::ClickPoint(MenuWidget("VolumeBT"), g_knobX, g_knobY);
-        e2e::MoveMouseTo(g_knobX, g_knobY);
-        Next();
-        break;
-    case 1:
-    case 3:
-        // The knob held, and let go once the pointer has moved.
-        if (!g_mark.Waited(200))
-            return;
-        InjectMouseButton(0, g_step == 1);
-        Next();
-        break;
-    case 2:
-        if (!g_mark.Waited(200))
-            return;
-        InjectMouseMotion(-DRAG, 0);
-        Next();
-        break;
-    case 4:
-        if (!g_mark.Waited(200))
-            return;
-        std::fprintf(stderr, "the knob moved %d pixels with the pointer's %d\n", g_knobX - KnobMiddle(), DRAG);
-        // It says which volume it sets, over the options page's one.
-        if (auto* title = dynamic_cast<CTxtItem*>(MenuWidget("VolumeTitle")->m_pItem))
-            std::fprintf(stderr, "the knob is titled \"%s\"\n", title->GetText().c_str());
-        // The pointer out of the way, over no widget.
-        e2e::MoveMouseTo(SAMPLE_WIDTH - 8, 8);
-        Next();
-        break;
-    case 5:
-        if (!g_mark.Waited(300))
-            return;
-        Report("opened");
-        core->PostRecreateDisplay();
-        Next();
-        break;
-    case 6:
-        if (!g_mark.Waited(500))
-            return;
-        Report("display made anew");
-        {
-            int x, y;
-            e2e::ClickPoint(MenuWidget("About"), x, y);
-            e2e::MoveMouseTo(x, y);
-        }
-        Next();
-        break;
-    case 7:
-    case 8:
-        if (!g_mark.Waited(200))
-            return;
-        InjectMouseButton(0, g_step == 7);
-        Next();
-        break;
-    case 9:
-        if (!menu->IsMessageBoxShown())
-        {
-            if (g_mark.Waited(e2e::HANG_MS))
-                Fail("no message box");
-            return;
-        }
-        std::fprintf(stderr, "\"A propos\" opens its message box\n");
-        e2e::RunOrFail("ExitGame()");
-        Next();
-        break;
-    default: break;
-    }
+    g_run.Drive();
 }
 
 [[noreturn]] void RunGame()
 {
-    e2e::RunGameApp({{"screen size e2e failed", &g_step, 10, &Drive, DRIVER_LIMIT_SECONDS}});
+    Script();
+    e2e::RunGameApp({{"screen size e2e failed", g_run.StepNumber(), g_run.LastStep(), &Drive, DRIVER_LIMIT_SECONDS}});
 }
 
 struct Setting
