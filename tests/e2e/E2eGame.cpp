@@ -3,6 +3,7 @@
 #include "E2eDriver.h"
 #include "core/Core.h"
 #include "game/app/GameApp.h"
+#include "game/app/Menus.h"
 #include "math3d/Camera.h"
 #include "math3d/Frame.h"
 #include "platform/sound/SoftMixer.h"
@@ -131,6 +132,21 @@ double MenuMusicLevel(const std::vector<int16_t>& pcm, uint64_t from, uint64_t t
     for (double f : {277.0, 247.0, 294.0, 175.0, 262.0})
         level = std::max(level, ToneAmplitude(pcm, from, to, f));
     return level;
+}
+
+CMenuInterface* MainMenuPage()
+{
+    CCore* core = CCore::PeekCore();
+    return core ? dynamic_cast<CMenuInterface*>(core->GetCurrentInterface()) : nullptr;
+}
+
+CWidget* MainMenuWidget(const char* name)
+{
+    CMenuInterface* menu = MainMenuPage();
+    CWidget* widget = menu && menu->GetMenuGroup() ? menu->GetMenuGroup()->FindByName(name) : nullptr;
+    if (!widget)
+        Fail(std::string("no widget ") + name);
+    return widget;
 }
 
 void PrepareGameRun(const test::TempDir& dir, const char* sample, const std::string& extraOptions)

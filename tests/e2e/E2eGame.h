@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+class CMenuInterface;
+class CWidget;
+
 namespace e2e
 {
 // Runs a script in the current core's script state; a script error fails the run.
@@ -46,6 +49,12 @@ double ToneAmplitude(const std::vector<int16_t>& pcm, uint64_t from, uint64_t to
 // The loudest of the menu music's own notes in frames [from, to): the tones of its chords
 // (sample/menus.cmake) that the house's ambiences, the clock and the fan do not play.
 double MenuMusicLevel(const std::vector<int16_t>& pcm, uint64_t from, uint64_t to);
+
+// The main menu's page when it is the current page, else null.
+CMenuInterface* MainMenuPage();
+// A widget of the main menu's group (searched through it), by name; the run fails when there is
+// none.
+CWidget* MainMenuWidget(const char* name);
 
 // The game finds its data two folders above its own: copies the sample data folder into
 // dir/Datas, writes dir/inst/bin/config.ini (development mode, log, FR, windowed, then
