@@ -6,7 +6,7 @@
 //   first N, prev N, next N, last N   28 x 27   the page buttons: normal, over, disabled, pressed
 //   sign N             29 x 29    the history's signs: plus (0) and equals (1)
 //   frame              697 x 583  the history's frame around its panel
-//   ideogram N         150 x 150  the alphabet's sign N (0 to 20), as the puzzles show it
+//   ideogram N         120 x 120  the alphabet's sign N (0 to 20), as the puzzles show it
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/IdeogramArt.h"
 #include "tools/datatool/SpriteArt.h"
@@ -153,11 +153,12 @@ spr::Picture Frame()
     return p.Picture();
 }
 
-// Ideogram number, as the puzzles draw it too: ink on the page, its insides a warm yellow.
+// Ideogram number, as the puzzles draw it too: ink on the page, its insides a warm yellow. Three
+// pictures with their meanings fill a page side.
 spr::Picture Ideogram(int number)
 {
-    CPainter p(150, 150);
-    PaintIdeogram(number, 75, 75, 150, [&](const std::function<bool(double, double)>& shape, SignTone tone) {
+    CPainter p(120, 120);
+    PaintIdeogram(number, 60, 60, 120, [&](const std::function<bool(double, double)>& shape, SignTone tone) {
         p.Fill(shape, tone == SignTone::Ink ? INK : 0xFFE0A020u);
     });
     return p.Picture();
