@@ -28,6 +28,7 @@
 #include "scene/TxtItem.h"
 #include "scene/Widget.h"
 #include "support/TestSupport.h"
+#include "support/WidgetText.h"
 #include "views/WarpItem.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
@@ -103,13 +104,6 @@ std::string HudParts(CGameInterface* hud)
 
 std::string Cell(int n) { return "CASEROBINET(" + std::to_string(n) + ")"; }
 
-// The text of a text widget of the in-game interface, or "" when it is hidden.
-std::string Shown(const CWidget* widget)
-{
-    if (!widget || !widget->m_bVisible || !widget->m_pItem || widget->m_pItem->GetKind() != KIND_TEXT)
-        return "";
-    return static_cast<const CTxtItem*>(widget->m_pItem)->GetText();
-}
 std::string String(int id)
 {
     const char* text = Core()->GetStringManager()->GetString(uint32_t(id));
@@ -132,7 +126,7 @@ bool ReadGrid(CGameInterface* hud)
         return false;
     if (g_hovered > 0)
     {
-        const std::string meaning = Meaning(Shown(hud->m_pTxtInfo));
+        const std::string meaning = Meaning(test::ShownText(hud->m_pTxtInfo));
         if (!meaning.empty())
             g_readCells[meaning] = g_hovered - 1;
     }
@@ -287,7 +281,7 @@ void Drive(CTimedTask*)
     case 30:
         if (!dynamic_cast<CZoomLivresFormulesInterface*>(core->GetCurrentInterface()))
             return;
-        std::fprintf(stderr, "shelf: %s\n", Shown(hud->m_pActiveInfoArea).substr(0, 35).c_str());
+        std::fprintf(stderr, "shelf: %s\n", test::ShownText(hud->m_pActiveInfoArea).substr(0, 35).c_str());
         g_clicks = {"BackToGame"};
         g_step = 31;
         break;
@@ -300,7 +294,7 @@ void Drive(CTimedTask*)
     case 32:
         if (!dynamic_cast<CIdeogrammesInterface*>(core->GetCurrentInterface()))
             return;
-        std::fprintf(stderr, "grid: %s\n", Shown(hud->m_pActiveInfoArea).substr(0, 44).c_str());
+        std::fprintf(stderr, "grid: %s\n", test::ShownText(hud->m_pActiveInfoArea).substr(0, 44).c_str());
         g_mark.Set();
         g_step = 33;
         break;
@@ -336,7 +330,7 @@ void Drive(CTimedTask*)
     {
         if (!dynamic_cast<CRobinetInterface*>(core->GetCurrentInterface()))
             return;
-        std::fprintf(stderr, "taps: %s\n", Shown(hud->m_pActiveInfoArea).substr(0, 42).c_str());
+        std::fprintf(stderr, "taps: %s\n", test::ShownText(hud->m_pActiveInfoArea).substr(0, 42).c_str());
         CWidget* tap = Widget(Cell(3).c_str());
         int x = 0, y = 0;
         e2e::ClickPoint(tap, x, y);
@@ -348,7 +342,7 @@ void Drive(CTimedTask*)
     case 35:
         if (!g_mark.Waited(WAIT_MS))
             return;
-        std::fprintf(stderr, "tap 3 reads: %s\n", Meaning(Shown(hud->m_pTxtInfo)).c_str());
+        std::fprintf(stderr, "tap 3 reads: %s\n", Meaning(test::ShownText(hud->m_pTxtInfo)).c_str());
         // Cell 3 carries the same ideogram as the answer's cell 15, but is not the answer: the
         // plan on the wall does not link it to the pipe.
         g_clicks = {Cell(1), Cell(3), Cell(6), Cell(8)};

@@ -20,10 +20,10 @@
 #include "platform/system/Process.h"
 #include "resources/StringManager.h"
 #include "scene/SprItem.h"
-#include "scene/TxtItem.h"
 #include "scene/Widget.h"
 #include "sound/SoundManager.h"
 #include "support/TestSupport.h"
+#include "support/WidgetText.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
 
@@ -132,13 +132,7 @@ bool NoteSounding(CEducateurHarmoniqueInterface& page)
     return false;
 }
 
-std::string TextArea()
-{
-    const CWidget* area = Hud() ? Hud()->m_pActiveInfoArea : nullptr;
-    if (!area || !area->m_bVisible || !area->m_pItem || area->m_pItem->GetKind() != KIND_TEXT)
-        return "";
-    return static_cast<const CTxtItem*>(area->m_pItem)->GetText();
-}
+std::string TextArea() { return test::ShownText(Hud() ? Hud()->m_pActiveInfoArea : nullptr); }
 
 // The note that the text area names (the educator's texts, one a note from the lowest), or -1.
 int ShownNote()

@@ -12,9 +12,8 @@
 #include "platform/input/InputEvents.h"
 #include "platform/system/Process.h"
 #include "scene/Scene.h"
-#include "scene/TxtItem.h"
-#include "scene/Widget.h"
 #include "support/TestSupport.h"
+#include "support/WidgetText.h"
 #include "views/SpwItem.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
@@ -130,10 +129,7 @@ float YawGap(float a, float b)
 std::string InfoLine()
 {
     auto* hud = dynamic_cast<CGameInterface*>(CCore::GetCore()->GetMainInterface());
-    const CWidget* line = hud ? hud->m_pTxtInfo : nullptr;
-    if (!line || !line->m_bVisible || !line->m_pItem || line->m_pItem->GetKind() != KIND_TEXT)
-        return "";
-    return static_cast<const CTxtItem*>(line->m_pItem)->GetText();
+    return test::ShownText(hud ? hud->m_pTxtInfo : nullptr);
 }
 
 void Drive(CTimedTask*)

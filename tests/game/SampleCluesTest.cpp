@@ -14,8 +14,8 @@
 #include "game/puzzles/Robinet.h"
 #include "resources/StringManager.h"
 #include "scene/SprItem.h"
-#include "scene/TxtItem.h"
 #include "sound/SoundManager.h"
+#include "support/WidgetText.h"
 
 #include <memory>
 
@@ -39,16 +39,10 @@ protected:
         const char* text = game->GetStringManager()->GetString(uint32_t(id));
         return text ? text : "";
     }
-    static std::string TextOf(const CWidget* widget)
-    {
-        if (!widget || !widget->m_bVisible || !widget->m_pItem || widget->m_pItem->GetKind() != KIND_TEXT)
-            return "";
-        return static_cast<CTxtItem*>(widget->m_pItem)->GetText();
-    }
     // The text area at the bottom, where timed messages and the puzzles' texts show.
-    std::string TextArea() { return TextOf(hud->m_pActiveInfoArea); }
+    std::string TextArea() { return test::ShownText(hud->m_pActiveInfoArea); }
     // The information line at the top right, where the pointer reads a sign.
-    std::string InfoLine() { return TextOf(hud->m_pTxtInfo); }
+    std::string InfoLine() { return test::ShownText(hud->m_pTxtInfo); }
     // What the information line says of a sign that the player knows.
     std::string Learned(int32_t meaning) { return String(3834) + " " + String(meaning); }
     void Close()
