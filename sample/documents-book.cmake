@@ -50,16 +50,18 @@ aldane_sample_output(CMN/CMN/Spr/I_bricolage_cadre.SPR
   COMMAND datatool spr-build @OUTPUT@ ${frame_png} --offset 195,55
   DEPENDS ${frame_png})
 
-# The ideograms the guardian teaches: "light" (ideogram 8) and the first of the alphabet, "food"
-# (ideogram 0).
-aldane_book_picture(light_png light.png light)
-aldane_sample_output(CMN/CMN/Spr/I_alphabet_lumiere.SPR
-  COMMAND datatool spr-build @OUTPUT@ ${light_png} --centre
-  DEPENDS ${light_png})
-aldane_book_picture(food_png food.png food)
-aldane_sample_output(CMN/CMN/Spr/I_alphabet_nourriture.SPR
-  COMMAND datatool spr-build @OUTPUT@ ${food_png} --centre
-  DEPENDS ${food_png})
+# The alphabet's signs as the book shows them once learned (the guardian, the uncle's notebook and
+# the attic's keypad teach some), drawn as the puzzles draw them: I_alphabet_<word>.SPR for the
+# signs 0 to 20.
+set(_signs nourriture vie aller eau vaincre mort air vide lumiere tenebres faim terre grandlunaire voir argent feu
+           dard carnivore epee liane spores)
+foreach(number RANGE 20)
+  list(GET _signs ${number} word)
+  aldane_book_picture(sign_png sign_${word}.png ideogram ${number})
+  aldane_sample_output(CMN/CMN/Spr/I_alphabet_${word}.SPR
+    COMMAND datatool spr-build @OUTPUT@ ${sign_png} --centre
+    DEPENDS ${sign_png})
+endforeach()
 
 # The guardian's voice for the line that teaches the ideogram (text 5106).
 aldane_sample_output(CMN/CMN/OGG/Attic_Gardien_4.ogg

@@ -1,12 +1,14 @@
 // The game as a player meets it in its first minute, end to end: the game application starts in a
 // process of its own on a copy of the sample data, its sound written by SDL's disk audio driver to
-// a file. The main menu plays its music; a click on "new game" leads into the hall, a click on
-// the door into the workshop and a click on the desk onto the desk. The sound of each stretch is
+// a file. The main menu plays its music; a click on "new game" leads into the hall, which tells
+// the newcomer the mouse's controls on the screen (the left click, turning at the edges, the right
+// click that opens the inventory and the workshop, the menu button), a click on the door into the
+// workshop and a click on the desk onto the desk. The sound of each stretch is
 // measured in the file afterwards: the menu music's own notes (the tones of its chords that no
 // ambience of the house plays) are loud on the menu and gone in the rooms once its fade-out has
 // passed. On the desk, a first visit, the desk's timed message shows on the screen.
 //
-// ALDANE_E2E_PICTURES=<folder> keeps the screenshot of the desk there (PPM).
+// ALDANE_E2E_PICTURES=<folder> keeps the screenshots of the hall and the desk there (PPM).
 #include "core/Core.h"
 #include "display/DirectDrawSurface.h"
 #include "display/Input.h"
@@ -180,24 +182,42 @@ void Drive(CTimedTask*)
         Next();
         break;
     case 4:
+    {
+        // Once the hall is on screen it tells the controls, for as long as they take to read.
+        if (ActiveText().rfind("Clic gauche", 0) != 0)
+        {
+            if (Waited(e2e::HANG_MS))
+                Fail("the hall tells no controls");
+            return;
+        }
+        if (!Waited(1000))
+            return;
+        const std::vector<uint32_t> shot = e2e::ReadBackBuffer();
+        e2e::WritePicture("play-hall", shot, uint32_t(Width()), uint32_t(Height()));
+        std::fprintf(stderr, "hall message: %s, %s\n", ActiveText().substr(0, 37).c_str(),
+                     CountMessagePixels(shot) > 100 ? "on screen" : "not on screen");
+        Next();
+        break;
+    }
+    case 5:
         // Past the menu music's fade-out (2 s) with a margin.
         if (!Waited(3000))
             return;
         Mark("hall");
         Next();
         break;
-    case 5:
+    case 6:
         if (!Waited(3000))
             return;
         Mark("hall-end");
         Next();
         break;
-    case 6:
+    case 7:
         if (!ClickDone())
             return;
         Next();
         break;
-    case 7:
+    case 8:
         if (Scene() != "Warp_2")
         {
             if (Waited(e2e::HANG_MS))
@@ -208,7 +228,7 @@ void Drive(CTimedTask*)
         Mark("workshop");
         Next();
         break;
-    case 8:
+    case 9:
         if (!Waited(3000))
             return;
         Mark("workshop-end");
@@ -221,12 +241,12 @@ void Drive(CTimedTask*)
         }
         Next();
         break;
-    case 9:
+    case 10:
         if (!ClickDone())
             return;
         Next();
         break;
-    case 10:
+    case 11:
         if (Scene() != "Desk")
         {
             if (Waited(e2e::HANG_MS))
@@ -238,7 +258,7 @@ void Drive(CTimedTask*)
         std::fprintf(stderr, "on the desk\n");
         Next();
         break;
-    case 11:
+    case 12:
     {
         if (!Waited(1000))
             return;
@@ -255,7 +275,7 @@ void Drive(CTimedTask*)
     }
 }
 
-constexpr int DONE = 12;
+constexpr int DONE = 13;
 
 [[noreturn]] void RunGame(const std::string& soundFile)
 {
@@ -279,6 +299,7 @@ TEST(EndToEnd, TheMenuMusicGivesWayInTheRoomsAndTheDeskGreetsItsFirstVisit)
     EXPECT_EXIT(RunGame(soundFile), ::testing::ExitedWithCode(0),
                 "menu heard\n"
                 "in the hall\n"
+                "hall message: Clic gauche : avancer, prendre, agir., on screen\n"
                 "in the workshop\n"
                 "on the desk\n"
                 "desk message: Quelque chose est pos. sur le bureau\\., on screen\n"

@@ -1,8 +1,11 @@
 // The game end to end on its documents and the attic door: the attic chest's close-up opens the
 // torn letter (a screenshot: the picture centred on black, the first text in the text area, the
-// down arrow enabled), the arrows page to the second text and back, "BackToGame" leaves it; in the
-// cabinet of puzzles the taps are played wrong (the failure sound, every button released) then right
-// (the cabinet hears "EndPuzzle", the in-game interface and the view come back), and the levers
+// down arrow enabled), the arrows page to the second text and back, "BackToGame" leaves it. The
+// uncle's notebook on the workshop's shelf teaches the signs that the cabinet's sign grid names in
+// its text area: the grid is solved by reading each sign under the pointer. In the cabinet of
+// puzzles the taps, which say what they ask and whose water taps now read as water, are played
+// wrong (the failure sound, every button released) then right (the cabinet hears "EndPuzzle", the
+// in-game interface and the view come back), and the levers
 // pulled G, G, D, D, G, D, D end the lever door a bar tick after its last notch; the attic door without the long strap says it is stuck; with the strap in hand it opens the keypad, whose
 // question is read from the page's digits, the answer built with "BAR" and "POINT" and submitted
 // (a screenshot while the diode blinks), and the ending cut-scene starts.
@@ -13,16 +16,19 @@
 #include "game/hud/GameInterface.h"
 #include "game/hud/GameWidgets.h"
 #include "game/puzzles/ClavierNumerique.h"
+#include "game/puzzles/Ideogrammes.h"
 #include "game/puzzles/PorteNez.h"
 #include "game/puzzles/PuzzleModules.h"
 #include "game/puzzles/Robinet.h"
 #include "game/puzzles/ZoomPages.h"
 #include "platform/input/InputEvents.h"
 #include "platform/system/Process.h"
+#include "resources/StringManager.h"
 #include "scene/SprItem.h"
 #include "scene/TxtItem.h"
 #include "scene/Widget.h"
 #include "support/TestSupport.h"
+#include "support/WidgetText.h"
 #include "views/WarpItem.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
@@ -32,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -96,6 +103,45 @@ std::string HudParts(CGameInterface* hud)
 }
 
 std::string Cell(int n) { return "CASEROBINET(" + std::to_string(n) + ")"; }
+
+std::string String(int id)
+{
+    const char* text = Core()->GetStringManager()->GetString(uint32_t(id));
+    return text ? text : "";
+}
+// The meaning that the information line gives of a learned sign ("Ce signe veut dire : Voir").
+std::string Meaning(const std::string& line)
+{
+    const std::string known = String(3834) + " ";
+    return line.rfind(known, 0) == 0 ? line.substr(known.size()) : "";
+}
+
+// The sign grid as a player reads it: the pointer rests on each cell in turn and the information
+// line says what the cell's sign means.
+int g_hovered = 0;
+std::map<std::string, int> g_readCells; // meaning -> cell
+bool ReadGrid(CGameInterface* hud)
+{
+    if (g_hovered > 0 && !g_mark.Waited(WAIT_MS))
+        return false;
+    if (g_hovered > 0)
+    {
+        const std::string meaning = Meaning(test::ShownText(hud->m_pTxtInfo));
+        if (!meaning.empty())
+            g_readCells[meaning] = g_hovered - 1;
+    }
+    if (g_hovered == 16)
+        return true;
+    int x = 0, y = 0;
+    CWidget* cell = Widget(("IDEOGRAM(" + std::to_string(g_hovered) + ")").c_str());
+    if (!cell)
+        Fail("the grid has no cell " + std::to_string(g_hovered));
+    e2e::ClickPoint(cell, x, y);
+    e2e::MoveMouseTo(x, y);
+    ++g_hovered;
+    g_mark.Set();
+    return false;
+}
 
 // The screenshot, and whether the pixel is black.
 bool Black(const std::vector<uint32_t>& pixels, int x, int y)
@@ -227,15 +273,78 @@ void Drive(CTimedTask*)
             "if a == 'EndPuzzle' then E2E_SCENE = E2E_SCENE .. i .. ':' .. a .. ':' .. v .. ';' end return E2E_OLD_SCENE(i, a, d, v) end");
         Run("E2E_SOUNDS = '' E2E_OLD_HUD = INTERFACE.ActionNotify function INTERFACE.ActionNotify(i, a, d, v) "
             "if a == 'SoundEvent' then E2E_SOUNDS = E2E_SOUNDS .. i .. ';' end return E2E_OLD_HUD(i, a, d, v) end");
+        // The workshop's shelf, where the uncle's notebook lies open.
+        Run("StartPuzzle('ZoomLivresFormules')");
+        g_step = 30;
+        break;
+    }
+    case 30:
+        if (!dynamic_cast<CZoomLivresFormulesInterface*>(core->GetCurrentInterface()))
+            return;
+        std::fprintf(stderr, "shelf: %s\n", test::ShownText(hud->m_pActiveInfoArea).substr(0, 35).c_str());
+        g_clicks = {"BackToGame"};
+        g_step = 31;
+        break;
+    case 31:
+        if (!ClickQueued() || Screen())
+            return;
+        Run("CABINET.ZoneClicNotify('DrawerGrid', 1, 1)");
+        g_step = 32;
+        break;
+    case 32:
+        if (!dynamic_cast<CIdeogrammesInterface*>(core->GetCurrentInterface()))
+            return;
+        std::fprintf(stderr, "grid: %s\n", test::ShownText(hud->m_pActiveInfoArea).substr(0, 44).c_str());
+        g_mark.Set();
+        g_step = 33;
+        break;
+    case 33:
+    {
+        if (!ReadGrid(hud))
+            return;
+        // The three signs that the grid's text names, by their meanings.
+        std::string read;
+        for (int meaning : {2090, 2088, 2082})
+        {
+            const auto cell = g_readCells.find(String(meaning));
+            if (cell == g_readCells.end())
+                Fail("no cell reads " + String(meaning));
+            read += (read.empty() ? "" : ", ") + cell->first + " " + std::to_string(cell->second);
+            g_clicks.push_back("IDEOGRAM(" + std::to_string(cell->second) + ")");
+        }
+        std::fprintf(stderr, "grid read: %s\n", read.c_str());
+        g_mark.Set();
+        g_step = 34;
+        break;
+    }
+    case 34:
+        if (!ClickQueued() || Screen())
+            return;
+        std::fprintf(stderr, "grid solved: %s\n", e2e::Evaluate("E2E_SCENE").c_str());
+        Run("E2E_SCENE = ''");
         g_partsBefore = HudParts(hud);
         Run("CABINET.ZoneClicNotify('DrawerTaps', 1, 1)");
         g_step = 21;
         break;
-    }
     case 21:
+    {
         if (!dynamic_cast<CRobinetInterface*>(core->GetCurrentInterface()))
             return;
-        // Cell 3 carries the same ideogram as the answer's cell 15, but is not the answer.
+        std::fprintf(stderr, "taps: %s\n", test::ShownText(hud->m_pActiveInfoArea).substr(0, 42).c_str());
+        CWidget* tap = Widget(Cell(3).c_str());
+        int x = 0, y = 0;
+        e2e::ClickPoint(tap, x, y);
+        e2e::MoveMouseTo(x, y);
+        g_mark.Set();
+        g_step = 35;
+        break;
+    }
+    case 35:
+        if (!g_mark.Waited(WAIT_MS))
+            return;
+        std::fprintf(stderr, "tap 3 reads: %s\n", Meaning(test::ShownText(hud->m_pTxtInfo)).c_str());
+        // Cell 3 carries the same ideogram as the answer's cell 15, but is not the answer: the
+        // plan on the wall does not link it to the pipe.
         g_clicks = {Cell(1), Cell(3), Cell(6), Cell(8)};
         g_mark.Set();
         g_step = 22;
@@ -318,6 +427,12 @@ TEST(EndToEnd, DocumentsCloseUpAndTheAtticKeypad)
                 "paged down: \\.\\.\\. ajoutez c\n"
                 "paged up: Mon cher ami,\n"
                 "letter closed\n"
+                "shelf: Le carnet de l'oncle est ouvert sur\n"
+                "grid: Trois signes ouvrent ce tiroir : voir, terre\n"
+                "grid read: Voir 14, Terre 7, Mort 8\n"
+                "grid solved: Ideogrammes:EndPuzzle:1;\n"
+                "taps: Ouvrez les quatre robinets d'eau reli.s au\n"
+                "tap 3 reads: Eau\n"
                 "taps wrong: P_Echec, buttons released\n"
                 "taps right: Robinet:EndPuzzle:1; parts as before; view turning; message Ce tiroir est\n"
                 "levers: last notch shown before the end; PorteNez:EndPuzzle:1;\n"

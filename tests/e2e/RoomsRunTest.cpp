@@ -69,7 +69,7 @@ struct CloseUp
     const char* texts;
 };
 // The chest's, once its story in pictures has been told, shows the torn letter lying in it.
-const CloseUp kCloseUps[] = {{"Warp_1", "Fireplace", "2103 2104"}, {"Warp_2", "Shelf", "2105"}, {"Warp_3", "ToCloseup", "2101 2102"}};
+const CloseUp kCloseUps[] = {{"Warp_1", "Fireplace", "2103 2104"}, {"Warp_2", "Shelf", "7440 2105"}, {"Warp_3", "ToCloseup", "2101 2102"}};
 constexpr int kCloseUpCount = int(sizeof kCloseUps / sizeof kCloseUps[0]);
 
 const char* const kFixedViews[] = {"Desk", "Bench", "Cabinet"};

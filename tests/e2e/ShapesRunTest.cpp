@@ -2,23 +2,28 @@
 // level 1 with numbered shapes; each problem is worked out from the diodes the page lights (their
 // signs beside the shapes' numbers) and answered by pressing the shape of the result; two right
 // answers, then a wrong one lowers the shutter one step (screenshots before and after), then four
-// right ones open it and the cabinet hears "EndPuzzle". The harmonic educator at level 0: each lunar
-// key is clicked and its hidden note heard, then the ideogram key that plays it; sixteen pairs
-// without error end it with "EndPuzzle", level 4 and QI 40 on top of the cabinet's 10.
+// right ones open it and the cabinet hears "EndPuzzle". The harmonic educator at level 0, played
+// from what it shows: each lunar key is clicked and, once its note has ended, the text area names
+// the note (the note heard), then the sign key of that rank is clicked, which plays the same note;
+// sixteen pairs without error end it with "EndPuzzle", level 4 and QI 40 on top of the cabinet's 10.
+// Both pages say in the text area what they ask.
 #include "core/Core.h"
 #include "display/DirectDrawSurface.h"
 #include "display/Input.h"
 #include "game/app/GameApp.h"
 #include "game/hud/GameInterface.h"
+#include "game/hud/GameWidgets.h"
 #include "game/puzzles/EducateurHarmonique.h"
 #include "game/puzzles/Polygones.h"
 #include "game/puzzles/PuzzleModules.h"
 #include "platform/input/InputEvents.h"
 #include "platform/system/Process.h"
+#include "resources/StringManager.h"
 #include "scene/SprItem.h"
 #include "scene/Widget.h"
 #include "sound/SoundManager.h"
 #include "support/TestSupport.h"
+#include "support/WidgetText.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
 
@@ -42,6 +47,8 @@ int g_answers = 0;         // shapes answered so far
 int g_progressBefore = 0;  // the shutter before the answer being judged
 int g_qiBefore = 0;
 int g_lunarKey = 0;        // the educator's lunar key being paired
+int g_heard = -1;          // the note that key was heard to play
+int g_notesMisnamed = 0;   // notes whose shown name was not the note heard
 
 using e2e::Fail;
 
@@ -116,6 +123,29 @@ int HeardNote(CEducateurHarmoniqueInterface& page)
     return heard;
 }
 
+// Whether any of the sixteen notes still sounds.
+bool NoteSounding(CEducateurHarmoniqueInterface& page)
+{
+    for (int note = 0; note < CEducateurHarmoniqueInterface::KEYS; ++note)
+        if (page.GetSoundManager()->IsSndPlaying(CEducateurHarmoniqueInterface::NoteName(note)))
+            return true;
+    return false;
+}
+
+std::string TextArea() { return test::ShownText(Hud() ? Hud()->m_pActiveInfoArea : nullptr); }
+
+// The note that the text area names (the educator's texts, one a note from the lowest), or -1.
+int ShownNote()
+{
+    for (int note = 0; note < CEducateurHarmoniqueInterface::KEYS; ++note)
+    {
+        const char* text = Core()->GetStringManager()->GetString(uint32_t(7410 + note));
+        if (text && *text && TextArea() == text)
+            return note;
+    }
+    return -1;
+}
+
 void Drive(CTimedTask*)
 {
     CCore* core = Core();
@@ -146,8 +176,8 @@ void Drive(CTimedTask*)
         if (!page)
             return;
         CWidget* numbered = Widget("WForme20");
-        std::fprintf(stderr, "shapes: level %d, numbers %s\n", page->GetLevel(),
-                     numbered && numbered->m_bVisible ? "shown" : "hidden");
+        std::fprintf(stderr, "shapes: level %d, numbers %s; %s\n", page->GetLevel(),
+                     numbered && numbered->m_bVisible ? "shown" : "hidden", TextArea().substr(0, 38).c_str());
         g_step = 3;
         break;
     }
@@ -210,16 +240,25 @@ void Drive(CTimedTask*)
         CEducateurHarmoniqueInterface* page = Educator();
         if (!page)
             return;
-        std::fprintf(stderr, "educator: level %d\n", page->GetLevel());
+        std::fprintf(stderr, "educator: level %d; %s\n", page->GetLevel(), TextArea().substr(0, 38).c_str());
         g_lunarKey = 0;
         g_step = 7;
         break;
     }
     case 7:
+    {
+        // The sign key's note of the last pair has ended (its name shown, then cleared as the
+        // pointer leaves): the next lunar key is clicked in silence.
+        CEducateurHarmoniqueInterface* page = Educator();
+        if (!page)
+            Fail("the educator closed early");
+        if (NoteSounding(*page))
+            return;
         g_clicks = {"LUNAIRE(" + std::to_string(g_lunarKey) + ")"};
         g_mark.Set();
         g_step = 8;
         break;
+    }
     case 8:
     {
         if (!ClickQueued())
@@ -227,10 +266,26 @@ void Drive(CTimedTask*)
         CEducateurHarmoniqueInterface* page = Educator();
         if (!page)
             Fail("the educator closed early");
-        const int note = HeardNote(*page);
-        if (note < 0)
+        g_heard = HeardNote(*page);
+        if (g_heard < 0)
             Fail("no note heard from lunar key " + std::to_string(g_lunarKey));
-        g_clicks = {"IDEO(" + std::to_string(note) + ")"};
+        g_step = 12;
+        break;
+    }
+    case 12:
+    {
+        // The note ends and the text area names it; the sign key of that rank is the pair.
+        CEducateurHarmoniqueInterface* page = Educator();
+        if (!page)
+            Fail("the educator closed early");
+        if (NoteSounding(*page))
+            return;
+        const int shown = ShownNote();
+        if (shown < 0)
+            return;
+        if (shown != g_heard)
+            g_notesMisnamed++;
+        g_clicks = {"IDEO(" + std::to_string(shown) + ")"};
         g_step = 9;
         break;
     }
@@ -251,8 +306,9 @@ void Drive(CTimedTask*)
     case 10:
         if (Screen())
             return;
-        std::fprintf(stderr, "educator solved: %s level %s, QI +%d\n", e2e::Evaluate("E2E_SCENE").c_str(),
-                     e2e::Evaluate("nEducateurHarmoniqueLevel").c_str(), hud->GetQI() - g_qiBefore);
+        std::fprintf(stderr, "educator solved: %s level %s, QI +%d; notes named otherwise than heard: %d\n",
+                     e2e::Evaluate("E2E_SCENE").c_str(), e2e::Evaluate("nEducateurHarmoniqueLevel").c_str(),
+                     hud->GetQI() - g_qiBefore, g_notesMisnamed);
         Run("ExitGame()");
         g_step = 11;
         break;
@@ -271,12 +327,13 @@ TEST(EndToEnd, TheShapesAndTheHarmonicEducatorDrawers)
     e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\n");
 
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
-                "shapes: level 1, numbers shown\n"
+                "shapes: level 1, numbers shown; Chaque forme vaut son nombre de c.t.s\\.\n"
                 "shutter before the wrong answer: 2\n"
                 "shutter after the wrong answer: 1\n"
                 "shapes solved after 7 answers: Polygones:EndPuzzle:1; QI \\+10\n"
-                "educator: level 0\n"
-                "educator solved: EducateurHarmonique:EndPuzzle:1; level 4, QI \\+50\n"
+                "educator: level 0; Cliquez une touche de lune : elle joue\n"
+                "educator solved: EducateurHarmonique:EndPuzzle:1; level 4, QI \\+50; notes named otherwise than "
+                "heard: 0\n"
                 "ended");
     SetProgramPath("");
 }

@@ -2,16 +2,19 @@
 // of the sample data, the hall is shown turned to the shelf behind, and the player clicks the zone
 // under the shelf, where the ball rests, until the ball knocks a can down. The can's place then
 // shows the puff, the can is gone and the others stand; the scene's script heard the hit and the
-// ball came back. The places are where the cans' and the zone's pictures are drawn.
+// ball came back. The places are where the cans' and the zone's pictures are drawn. With the
+// pointer over the ball, the information line says that a click throws it.
 //
 // ALDANE_E2E_SHOTS=<folder> writes the screenshot with the puff there as a PNG picture.
 #include "core/Core.h"
+#include "game/hud/GameInterface.h"
 #include "display/Input.h"
 #include "platform/input/InputEvents.h"
 #include "platform/system/Process.h"
 #include "scene/Scene.h"
 #include "sound/SoundManager.h"
 #include "support/TestSupport.h"
+#include "support/WidgetText.h"
 #include "views/SpwItem.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
@@ -133,6 +136,13 @@ float YawGap(float a, float b)
     return d;
 }
 
+// The in-game interface's information line, or "" when it is hidden.
+std::string InfoLine()
+{
+    auto* hud = dynamic_cast<CGameInterface*>(CCore::GetCore()->GetMainInterface());
+    return test::ShownText(hud ? hud->m_pTxtInfo : nullptr);
+}
+
 void Drive(CTimedTask*)
 {
     CCore* core = Core();
@@ -168,6 +178,8 @@ void Drive(CTimedTask*)
         // A throw: press and release on the zone.
         if (!Waited(500))
             return;
+        if (g_throws == 0)
+            std::fprintf(stderr, "over the ball: %s\n", InfoLine().c_str());
         if (++g_throws > kMaxThrows)
             Fail("no can down after " + std::to_string(kMaxThrows) + " throws");
         InjectMouseButton(0, true);
@@ -269,6 +281,7 @@ TEST(EndToEnd, TheHallsBallKnocksACanDownWithAPuff)
     e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\n");
 
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
+                "over the ball: Cliquez pour lancer la balle sur les bo.tes de l'.tag.re\\.\n"
                 "can down after one throw; puff on its place, cans either side standing\n"
                 "shooter sounds: throw hit\n"
                 "the view turned right; the puff stays on its can's place\nended");

@@ -26,7 +26,8 @@ protected:
         std::filesystem::copy(sample, dir / "Datas", std::filesystem::copy_options::recursive);
         PrepareData();
         test::MakeDirs(dir / "inst/bin");
-        test::WriteFile(dir / "inst/bin/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n" + ExtraOptions());
+        test::WriteFile(dir / "inst/bin/config.ini",
+                        "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=" + Language() + "\r\nbFullScreen=0\r\n" + ExtraOptions());
         SetProgramPath(dir / "inst/bin/game");
         ASSERT_TRUE(CGameApp::Startup());
         game = dynamic_cast<CGameApp*>(CCore::PeekCore());
@@ -36,6 +37,8 @@ protected:
     virtual void PrepareData() {}
     // Options added to the program's config.ini.
     virtual std::string ExtraOptions() const { return ""; }
+    // The language the game plays in (its "LOC" option).
+    virtual std::string Language() const { return "FR"; }
     void TearDown() override
     {
         CCore::SetCore(nullptr);

@@ -100,6 +100,10 @@ protected:
         hud = dynamic_cast<CGameInterface*>(game->GetMainInterface());
         ASSERT_NE(hud, nullptr);
         Step(40); // past the level's arrival
+        // The hall's first arrival tells the controls in the text area, which a closing page
+        // empties: the pages start from a quiet in-game page.
+        Lua("SendCommandInterface('ClearText', '')");
+        Step();
         // The scene's script and the in-game interface's script record what reaches them.
         Lua("SCENE_LOG = '' OLD_SCENE_NOTIFY = WARP_1.ActionNotify "
             "function WARP_1.ActionNotify(i, a, d, v) SCENE_LOG = SCENE_LOG .. i .. ':' .. a .. ':' .. v .. ';' "

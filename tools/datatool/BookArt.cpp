@@ -6,9 +6,9 @@
 //   first N, prev N, next N, last N   28 x 27   the page buttons: normal, over, disabled, pressed
 //   sign N             29 x 29    the history's signs: plus (0) and equals (1)
 //   frame              697 x 583  the history's frame around its panel
-//   light              150 x 150  the ideogram "light": a sun of eight rays
-//   food               150 x 150  the ideogram "food": a bowl and grains
+//   ideogram N         120 x 120  the alphabet's sign N (0 to 20), as the puzzles show it
 #include "tools/datatool/Datatool.h"
+#include "tools/datatool/IdeogramArt.h"
 #include "tools/datatool/SpriteArt.h"
 
 #include "platform/jpeg/Jpeg.h"
@@ -23,7 +23,6 @@ namespace datatool
 namespace
 {
 const std::string COMMAND = "book-art";
-constexpr double PI = 3.14159265358979;
 const uint32_t INK = 0xFF201810u;
 
 class CPainter
@@ -154,29 +153,14 @@ spr::Picture Frame()
     return p.Picture();
 }
 
-spr::Picture Light()
+// Ideogram number, as the puzzles draw it too: ink on the page, its insides a warm yellow. Three
+// pictures with their meanings fill a page side.
+spr::Picture Ideogram(int number)
 {
-    CPainter p(150, 150);
-    p.Disc(75, 75, 26, INK);
-    p.Disc(75, 75, 18, 0xFFE0A020u);
-    for (int ray = 0; ray < 8; ++ray)
-    {
-        const double a = ray * PI / 4;
-        p.Line(75 + 34 * std::cos(a), 75 + 34 * std::sin(a), 75 + 66 * std::cos(a), 75 + 66 * std::sin(a), 7, INK);
-    }
-    return p.Picture();
-}
-
-// The ideogram "food": a bowl with three grains above it.
-spr::Picture Food()
-{
-    CPainter p(150, 150);
-    p.Fill([](double x, double y) { return y >= 75 && std::hypot((x - 75) / 56, (y - 75) / 44) <= 1.0; }, INK);
-    p.Fill([](double x, double y) { return y >= 75 && std::hypot((x - 75) / 47, (y - 75) / 35) <= 1.0; },
-           0xFFE0A020u);
-    p.Rect(24, 70, 126, 78, INK);
-    for (int grain = 0; grain < 3; ++grain)
-        p.Disc(50 + 25 * grain, 48 - 8 * (grain % 2), 8, INK);
+    CPainter p(120, 120);
+    PaintIdeogram(number, 60, 60, 120, [&](const std::function<bool(double, double)>& shape, SignTone tone) {
+        p.Fill(shape, tone == SignTone::Ink ? INK : 0xFFE0A020u);
+    });
     return p.Picture();
 }
 
@@ -192,10 +176,8 @@ spr::Picture DrawBookArt(const std::string& name, int frame)
         return Sign(frame);
     if (name == "frame")
         return Frame();
-    if (name == "light")
-        return Light();
-    if (name == "food")
-        return Food();
+    if (name == "ideogram" && frame >= 0 && frame <= 20)
+        return Ideogram(frame);
     return {};
 }
 
@@ -236,7 +218,7 @@ int BookArt(const std::vector<std::string>& args)
 
 const Register kBookArt("book-art",
                         "NAME [FRAME] OUT.png|OUT.jpg (book, workbench, first 0..3, prev 0..3, next 0..3, last 0..3, "
-                        "sign 0..1, frame, light, food)",
+                        "sign 0..1, frame, ideogram 0..20)",
                         BookArt);
 } // namespace
 } // namespace datatool

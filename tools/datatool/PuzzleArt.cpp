@@ -2,7 +2,8 @@
 // bitmap font for the 1024 x 768 screen the puzzle pages are laid out for. FILE is the data file's
 // base name (any letter case); a ".jpg" name writes a 1024 x 768 JPEG background on which the
 // page's layout shows (cells, buttons, labels), a ".SPR" name a sprite sheet:
-//   E_Puzzle_robinet_w25.jpg, E_Puzzle_robinet_w26.jpg   the taps boards
+//   E_Puzzle_robinet_w25.jpg, E_Puzzle_robinet_w26.jpg   the taps boards, with the plan of the
+//                                                         taps that feed the pipe
 //   E_Boutons_w25.SPR, E_Boutons_w26.SPR                  their 16 buttons, frame 2n released and
 //                                                         2n+1 pressed, placed on cell n
 //   PT_ideogrammes.jpg, PT_Boutons_w03.SPR                the ideogram grid and its 16 buttons
@@ -41,7 +42,9 @@
 //   SP_FD_02.SPR                                          the left (1) and right (2) needle
 //   SP_Lave.SPR, SP_Lumen.SPR                             its lava and lumen displays
 //   SP_LL.SPR                                             its beam: frame 0 dim, 1 lit
-//   vue_temple01.jpg                                      the temple seen through the telescope
+//   vue_temple01.jpg                                      the temple seen through the telescope,
+//                                                         its steles giving the control box's
+//                                                         needles
 //   E_B1E1025040.SPR                                      the figure before it, 8 frames of a wave
 //   E_Porteouverte_w40.SPR                                its door open
 //   SL_balance.jpg, SL_annuler.SPR, SL_bouton.SPR,        the scale: cells, counter, pans; its
@@ -61,6 +64,7 @@
 // Sprites that the pages place by their sheets carry their places on the 1024 x 768 screen as
 // frame offsets; those that a widget sets in its middle are drawn around their point.
 #include "tools/datatool/Datatool.h"
+#include "tools/datatool/IdeogramArt.h"
 #include "tools/datatool/Images.h"
 
 #include "platform/jpeg/Jpeg.h"
@@ -169,18 +173,15 @@ Colour Mix(Colour a, Colour b, int percentOfB)
     return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b)};
 }
 
-// ---- Ideograms: each number 0 to 21 a pictogram of strokes in a square, so that the buttons differ.
+// ---- Ideograms: the alphabet's signs as the ideogram book draws them, in the ink and the inside
+// colour of what carries them.
 
-void Ideogram(Canvas& c, int number, double cx, double cy, double size, Colour ink)
+void Ideogram(Canvas& c, int number, double cx, double cy, double size, Colour ink, Colour inside)
 {
-    const double h = size / 2, t = std::max(2.0, size / 10);
-    // Five strokes chosen by the number's bits, and a dot for the numbers from 16 on.
-    const double strokes[5][4] = {{-h, -h, h, -h}, {-h, -h, -h, h}, {-h, h, h, -h}, {h, -h, h, h}, {-h, h, h, h}};
-    for (int bit = 0; bit < 5; ++bit)
-        if ((number + 1) >> bit & 1)
-            c.Line(cx + strokes[bit][0] * 0.8, cy + strokes[bit][1] * 0.8, cx + strokes[bit][2] * 0.8,
-                   cy + strokes[bit][3] * 0.8, t, ink);
-    c.Disc(cx, cy, t * 1.2, ink);
+    PaintIdeogram(number, cx, cy, size,
+                  [&](const std::function<bool(double, double)>& shape, SignTone tone) {
+                      c.Shape(shape, tone == SignTone::Ink ? ink : inside);
+                  });
 }
 
 // ---- Grids of buttons (taps and ideogram grid)
@@ -214,7 +215,7 @@ std::vector<spr::SheetFrameSource> GridButtons(const Grid& grid, const int* ideo
             if (!pressed)
                 c.Rect(2, 2, grid.width - 2, 5, Mix(face, PAPER, 60));
             Ideogram(c, ideograms[cell], grid.width / 2.0 + inset / 2.0, grid.height / 2.0 + inset / 2.0,
-                     grid.height * 0.55, pressed ? PAPER : INK);
+                     grid.height * 0.7, pressed ? PAPER : INK, top);
             frames.push_back({ToSprite(c), int16_t(grid.X(cell)), int16_t(grid.Y(cell))});
         }
     return frames;
@@ -239,12 +240,40 @@ Canvas GridBackground(const Grid& grid, const std::string& title, Colour wall)
     return c;
 }
 
+// The cells of each board's taps that feed the pipe.
+const int TAPS_25_FEEDING[4] = {1, 6, 8, 15};
+const int TAPS_26_FEEDING[4] = {0, 6, 11, 13};
+
 Canvas TapsBackground(int board)
 {
     Canvas c = GridBackground(TAPS, "ROBINETS " + std::to_string(board), {60, 80, 90});
-    // The pipe the taps feed.
-    c.Rect(120, 620, 900, 650, STEEL);
-    c.Rect(120, 200, 150, 650, STEEL);
+    // The pipe the taps feed, above the text area.
+    const int pipeTop = 540;
+    c.Rect(120, pipeTop, 900, pipeTop + 30, STEEL);
+    c.Rect(120, 200, 150, pipeTop + 30, STEEL);
+    // The plumber's plan pinned on the wall: the board's sixteen taps, those that feed the pipe in
+    // blue, linked by a blue line that runs down into the pipe.
+    const Colour water = {50, 120, 220};
+    const int planX = 190, planY = 170, step = 38, square = 28;
+    c.Rect(planX - 14, planY - 14, planX + 4 * step + 4, planY + 4 * step + 4, PAPER);
+    c.Frame(planX - 14, planY - 14, planX + 4 * step + 4, planY + 4 * step + 4, 2, INK);
+    const int* feeding = board == 25 ? TAPS_25_FEEDING : TAPS_26_FEEDING;
+    const int busX = planX - 7;
+    c.Rect(busX - 2, planY, busX + 2, pipeTop, water);
+    for (int cell = 0; cell < 16; ++cell)
+    {
+        const int x = planX + step * (cell % 4), y = planY + step * (cell / 4);
+        const bool feeds = std::find(feeding, feeding + 4, cell) != feeding + 4;
+        if (feeds)
+        {
+            // Along the gap under its row, then up into it.
+            const int run = y + square + 5;
+            c.Rect(busX - 2, run - 2, x + square / 2 + 2, run + 2, water);
+            c.Rect(x + square / 2 - 2, y + square, x + square / 2 + 2, run + 2, water);
+            c.Rect(x, y, x + square, y + square, water);
+        }
+        c.Frame(x, y, x + square, y + square, 2, INK);
+    }
     return c;
 }
 
@@ -635,7 +664,7 @@ std::vector<spr::SheetFrameSource> EducatorKeys(bool lunar)
                     ink);
             }
             else
-                Ideogram(c, EH_KEY_IDEOGRAMS[k], EH_KEY_W / 2.0, EH_KEY_H / 2.0, EH_KEY_H * 0.55, ink);
+                Ideogram(c, EH_KEY_IDEOGRAMS[k], EH_KEY_W / 2.0, EH_KEY_H / 2.0, EH_KEY_H * 0.7, ink, faces[state]);
             frames.push_back({ToSprite(c), int16_t(lunar ? LunarKeyX(k) : IdeogramKeyX(k)), int16_t(EducatorKeyY(k))});
         }
     return frames;
@@ -777,7 +806,7 @@ Canvas ControlBoxBackground()
         const Place& p = PLATES[plate];
         c.Rect(p.x, p.y, p.x + p.w, p.y + p.h, BRASS);
         c.Frame(p.x, p.y, p.x + p.w, p.y + p.h, 3, INK);
-        Ideogram(c, PLATE_IDEOGRAMS[plate], p.x + p.w / 2.0, p.y + p.h / 2.0, 56, INK);
+        Ideogram(c, PLATE_IDEOGRAMS[plate], p.x + p.w / 2.0, p.y + p.h / 2.0, 56, INK, BRASS);
     }
     // The beam's path between the plates.
     c.Rect(BEAM.x, BEAM.y + BEAM.h / 2 - 2, BEAM.x + BEAM.w, BEAM.y + BEAM.h / 2 + 2, Mix(panel, INK, 40));
@@ -807,6 +836,12 @@ Canvas ControlBoxBackground()
 
 const int VIEW_X = 512, VIEW_Y = 384, VIEW_R = 360;
 const Place TEMPLE_DOOR = {478, 410, 68, 110}, FIGURE = {600, 440, 40, 80};
+struct TempleStele
+{
+    Place at;
+    int ideogram, value;
+};
+const TempleStele TEMPLE_STELES[2] = {{{236, 370, 84, 140}, 8, 7}, {{704, 370, 84, 140}, 15, 4}};
 constexpr int FIGURE_FRAMES = 8;
 
 Canvas TempleView()
@@ -829,6 +864,16 @@ Canvas TempleView()
     c.Rect(TEMPLE_DOOR.x, TEMPLE_DOOR.y, TEMPLE_DOOR.x + TEMPLE_DOOR.w, TEMPLE_DOOR.y + TEMPLE_DOOR.h, {110, 75, 45});
     c.Frame(TEMPLE_DOOR.x, TEMPLE_DOOR.y, TEMPLE_DOOR.x + TEMPLE_DOOR.w, TEMPLE_DOOR.y + TEMPLE_DOOR.h, 3, INK);
     c.Label("TEMPLE", VIEW_X, 180, 3, PAPER);
+    // Two steles before it: the signs of the control box's plates, light on the left and fire on
+    // the right, each over the number its needle wants.
+    for (const TempleStele& stele : TEMPLE_STELES)
+    {
+        const Place& p = stele.at;
+        c.Rect(p.x, p.y, p.x + p.w, p.y + p.h, Mix(stone, PAPER, 30));
+        c.Frame(p.x, p.y, p.x + p.w, p.y + p.h, 3, INK);
+        Ideogram(c, stele.ideogram, p.x + p.w / 2.0, p.y + 38, 52, INK, BRASS);
+        SmallDigit(c, stele.value, p.x + p.w / 2.0, p.y + 100, 56, INK);
+    }
     return c;
 }
 
