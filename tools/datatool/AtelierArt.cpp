@@ -1,6 +1,6 @@
 // datatool atelier-art: the pictures of the workshop screen and of the objects the sample's
 // workshop room holds, drawn from flat shapes and the 8 x 16 bitmap font; the words on the
-// background, the shutter and the marks are those of the listing given with --strings (those
+// background and the marks are those of the listing given with --strings (those
 // pictures are made once per language), the objects carry none.
 //   atelier-art FILE OUT [--strings LISTING]      FILE is the data file's base name (any letter case)
 //   atelier-art FILE OUT X,Y                      an object's sheet as one frame drawn at (X, Y) of a fixed view
@@ -268,8 +268,6 @@ std::vector<spr::SheetFrameSource> Shutter()
         // The bar at the shutter's foot goes up with it; rolled up whole, nothing of it stays.
         if (bottom > 0)
             c.Rect(0, std::max(0, bottom - 6), W, std::max(6, bottom), DARK_WOOD);
-        if (f == 0)
-            c.Words(WORD_ASSEMBLY, W / 2, H / 2 - 18, 36, PAPER, W - 40);
         frames.push_back(Centred(c));
     }
     return frames;
