@@ -2,14 +2,12 @@
 # avatar, key, objectives frame, shutter, question mark, marks and carrying cursor, and the
 # pictures of the objects that the workshop's bench holds and that their combinations make, all
 # drawn by "datatool atelier-art"; the signs between the combining slots are the history's
-# "Spr\I_Formule.SPR" (documents-book.cmake). The page's eight sounds are tones.
-aldane_sample_output(CMN/CMN/Jpg/I_Atelier.jpg COMMAND datatool atelier-art I_Atelier.jpg @OUTPUT@)
+# "Spr\I_Formule.SPR" (documents-book.cmake). The page's eight sounds are tones. The background
+# and the marks carry words and are made per language (pictures-with-words.txt).
 foreach(name I_atelier_onglets.spr I_atelier_bouton1.SPR I_atelier_bouton2.SPR I_atelier_bouton3.SPR
              I_atelier_bouton4.SPR I_atelier_bouton5.SPR I_atelier_auto.spr I_atelier_const_haut.SPR
              I_atelier_const_bas.SPR I_Atelier_objectif.SPR I_atelier_avatar.SPR I_atelier_clef.SPR
-             I_atelier_objectifs_cadre.SPR I_atelier_volet.SPR I_Interrogation.spr I_atelier_crane.SPR
-             I_atelier_conque.SPR I_atelier_flute.SPR I_atelier_ivresse.SPR I_atelier_legerete.SPR
-             I_atelier_vitesse.SPR I_atelier_vision_violette.SPR I_atelier_vision_verte.SPR c_atelier.spr)
+             I_atelier_objectifs_cadre.SPR I_atelier_volet.SPR I_Interrogation.spr c_atelier.spr)
   aldane_sample_output(CMN/CMN/Spr/${name} COMMAND datatool atelier-art ${name} @OUTPUT@)
 endforeach()
 

@@ -1,3 +1,4 @@
-# The encyclopaedia read on the desk (Scp\Base.scp): the prism card's picture, printed with the
-# card.
-aldane_sample_output(CMN/CMN/Jpg/B_Prisme.jpg COMMAND datatool view-draw @OUTPUT@ 320 240 --label PRISME)
+# The encyclopaedia read on the desk (Scp\Base.scp, Scp\Menu\Encyclo*.scp): its page's open book
+# and the prism card's picture, shown on the page and printed with the card; neither carries words.
+aldane_sample_output(CMN/CMN/Pics/Encyclo.jpg COMMAND datatool doc-art encyclopaedia-back @OUTPUT@)
+aldane_sample_output(CMN/CMN/Jpg/B_Prisme.jpg COMMAND datatool doc-art prism @OUTPUT@)

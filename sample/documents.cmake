@@ -2,9 +2,9 @@
 # board, drawn by "datatool doc-art" at their place on the 1024 x 768 screen; their module and
 # page scripts are in data/CMN/CMN/Scp/Interface. Each picture lies in the folder its page names
 # (the board's background in "jpg", the journal's in "Jpg"): a development-mode run reads loose
-# files, where a folder name written exactly is taken before one of another letter case.
-aldane_sample_output(CMN/CMN/Jpg/I_JournalFond.jpg COMMAND datatool doc-art journal-back @OUTPUT@)
-aldane_sample_output(CMN/CMN/Jpg/J_Note.jpg COMMAND datatool doc-art note @OUTPUT@)
+# files, where a folder name written exactly is taken before one of another letter case. The
+# journal's and the board's backgrounds and the note carry words and are made per language
+# (pictures-with-words.txt).
 aldane_sample_output(CMN/CMN/Spr/I_journal_cadre.SPR COMMAND datatool doc-art journal-frame @OUTPUT@)
 foreach(entry "debut|start" "precedent|prev" "suivant|next" "fin|end")
   string(REPLACE "|" ";" parts "${entry}")
@@ -13,7 +13,6 @@ foreach(entry "debut|start" "precedent|prev" "suivant|next" "fin|end")
   aldane_sample_output(CMN/CMN/Spr/I_journal_${file}.SPR COMMAND datatool doc-art journal-button ${kind} @OUTPUT@)
 endforeach()
 
-aldane_sample_output(CMN/CMN/jpg/I_EnqueteFond.jpg COMMAND datatool doc-art board-back @OUTPUT@)
 foreach(n RANGE 1 16)
   string(LENGTH "${n}" digits)
   if(digits EQUAL 1)

@@ -27,19 +27,12 @@ endforeach()
 # Behind them, the menu's backdrop without its title.
 aldane_sample_output(CMN/CMN/Pics/Bonus_Fond.jpg COMMAND datatool menu-art backdrop @OUTPUT@)
 
-# Thumbnails: 256 x 192, the size of their places, each language with its own word.
-foreach(entry "FR|Hall|ENTREE" "FR|Logo|LOGO" "FR|Music|MUSIQUE" "FR|Comics|BD"
-              "UK|Hall|HALL" "UK|Logo|LOGO" "UK|Music|MUSIC" "UK|Comics|COMICS")
-  string(REPLACE "|" ";" parts "${entry}")
-  list(GET parts 0 language)
-  list(GET parts 1 name)
-  list(GET parts 2 label)
-  aldane_sample_output(LOC/${language}/CMN/Pics/Bonus_${name}_Mini.jpg
-    COMMAND datatool view-draw @OUTPUT@ 256 192 --label ${label})
-endforeach()
-# The hall's front face, as large as the gallery's full-screen place is high (560 of 768).
+# The thumbnails (256 x 192, the size of their places) carry each language's word: they are made
+# per language (pictures-with-words.txt).
+# The hall's picture: its front face as the player sees it, as large as the gallery's full-screen
+# place is high (560 of 768).
 aldane_sample_output(CMN/CMN/Pics/Bonus_Hall.jpg
-  COMMAND datatool face-draw @OUTPUT@ 0 --size 560 --label WARP_1)
+  COMMAND datatool face-draw @OUTPUT@ 0 --size 560 --room hall --unmarked)
 foreach(language FR UK)
   aldane_sample_output(LOC/${language}/CMN/txt/qov.srt
     COMMAND datatool srt-build movies/Logo.${language}.subtitles @OUTPUT@

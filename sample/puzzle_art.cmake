@@ -1,43 +1,34 @@
 # The puzzle screens' pictures: backgrounds laid out for 1024 x 768 and the sheets of their buttons,
 # levers, bar and base-20 digits, drawn by "datatool puzzle-art" under the names the pages load.
-foreach(name E_Puzzle_robinet_w25.jpg E_Puzzle_robinet_w26.jpg PT_ideogrammes.jpg E_Puzzle_nez_w33.jpg
-             SC_puzzle_fond.jpg SL_puzzle_fond.jpg)
-  aldane_sample_output(CMN/CMN/jpg/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
-endforeach()
-foreach(name E_Boutons_w25.SPR E_Boutons_w26.SPR PT_Boutons_w03.SPR E_manetteg01w33.SPR E_manetted01w33.SPR
+# The backgrounds, the levers, the control box's displays and the weighing button carry words and
+# are made per language (pictures-with-words.txt).
+foreach(name E_Boutons_w25.SPR E_Boutons_w26.SPR PT_Boutons_w03.SPR
              E_Barre_puzzlew33.SPR SC_points_barre.SPR SL_points_barre.SPR SC_focus.SPR SC_annuler.SPR
              SC_valider.SPR SC_bouton01.SPR SC_bouton05.SPR SC_diode.SPR)
   aldane_sample_output(CMN/CMN/Spr/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
 endforeach()
 # The shapes panel.
-aldane_sample_output(CMN/CMN/jpg/PT_formes.jpg COMMAND datatool puzzle-art PT_formes.jpg @OUTPUT@)
 foreach(name PT_Formes_w04.SPR PT_Formes2_w04.SPR PT_Diodes_rondes_w04.SPR PT_Diodes_bleues_w04.SPR
              PT_Volet_terre_w04.SPR)
   aldane_sample_output(CMN/CMN/Spr/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
 endforeach()
 # The harmonic educator.
-aldane_sample_output(CMN/CMN/jpg/SV_educateur_fond.jpg COMMAND datatool puzzle-art SV_educateur_fond.jpg @OUTPUT@)
 foreach(name SV_bouton_valider.SPR SV_boutons_lunaires.SPR SV_boutons_ideogrammes.SPR SV_barre_etat.SPR
              SV_diode_blanche.SPR SV_diode_bleue.SPR SV_diode_rouge.SPR SV_diode_verte.SPR)
   aldane_sample_output(CMN/CMN/Spr/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
 endforeach()
 # The control box and the telescope's view.
-foreach(name SP_miroir.jpg vue_temple01.jpg)
-  aldane_sample_output(CMN/CMN/jpg/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
-endforeach()
-foreach(name SP_Ai_G.SPR SP_Ai_D.SPR SP_FG_01.SPR SP_FD_01.SPR SP_FG_02.SPR SP_FD_02.SPR SP_Lave.SPR SP_Lumen.SPR
+foreach(name SP_Ai_G.SPR SP_Ai_D.SPR SP_FG_01.SPR SP_FD_01.SPR SP_FG_02.SPR SP_FD_02.SPR
              SP_LL.SPR E_B1E1025040.SPR E_Porteouverte_w40.SPR)
   aldane_sample_output(CMN/CMN/Spr/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
 endforeach()
 # The scale.
-aldane_sample_output(CMN/CMN/jpg/SL_balance.jpg COMMAND datatool puzzle-art SL_balance.jpg @OUTPUT@)
-foreach(name SL_annuler.SPR SL_bouton.SPR SL_ecran.SPR L_Isotopeleger_N.spr L_Isotopeleger_V.spr L_Isotopeleger_X.spr
+foreach(name SL_annuler.SPR SL_ecran.SPR L_Isotopeleger_N.spr L_Isotopeleger_V.spr L_Isotopeleger_X.spr
              SL_isotope_04_G_.SPR SL_isotope_03_G_.SPR SL_isotope_02_G_.SPR SL_isotope_01_G_.SPR
              SL_isotope_04_D_.SPR SL_isotope_03_D_.SPR SL_isotope_02_D_.SPR SL_isotope_01_D_.SPR)
   aldane_sample_output(CMN/CMN/Spr/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
 endforeach()
 # The vending machine and its goods.
-aldane_sample_output(CMN/CMN/jpg/I_Distributeur.jpg COMMAND datatool puzzle-art I_Distributeur.jpg @OUTPUT@)
 foreach(name I_distributeur_Onglets.SPR O_Corde.SPR O_Lampe.SPR O_Loupe.SPR)
   aldane_sample_output(CMN/CMN/Spr/${name} COMMAND datatool puzzle-art ${name} @OUTPUT@)
 endforeach()

@@ -11,6 +11,7 @@
 #include "scene/PictureDraw.h"
 #include "views/JpegStream.h"
 
+#include <algorithm>
 #include <new>
 
 CJpegItem::~CJpegItem() { CJpegItem::Release(); }
@@ -167,13 +168,26 @@ void CJpegItem::Draw()
     if (!m_bVisible || !m_bLoaded)
         return;
     CDirectDrawSurface& target = GetPictureTarget(*this);
+    const PictureScale scale = GetPictureScale();
+    const float sw = scale.screenWidth, sh = scale.screenHeight;
+    if (m_bFitToBox && m_nPixelWidth && m_nPixelHeight)
+    {
+        const float boxWidth = sw * m_Width, boxHeight = sh * m_Height;
+        const float fit = std::min(boxWidth / float(m_nPixelWidth), boxHeight / float(m_nPixelHeight));
+        const float width = float(m_nPixelWidth) * fit, height = float(m_nPixelHeight) * fit;
+        CScreenRect rect;
+        rect.left = int32_t(sw * m_X + (boxWidth - width) * 0.5f);
+        rect.top = int32_t(sh * m_Y + (boxHeight - height) * 0.5f);
+        rect.right = rect.left + int32_t(width) - 1;
+        rect.bottom = rect.top + int32_t(height) - 1;
+        DrawPictureInRect(target, m_Picture, rect);
+        return;
+    }
     if (m_bWholeScreen)
     {
         Blit(target, m_Picture, DDBLT_WAIT);
         return;
     }
-    const PictureScale scale = GetPictureScale();
-    const float sw = scale.screenWidth, sh = scale.screenHeight;
     const uint32_t widthOnScreen = uint32_t(sw) * m_nPixelWidth / scale.pageWidth;
     const uint32_t heightOnScreen = uint32_t(sh) * m_nPixelHeight / scale.pageHeight;
     CScreenRect rect;
@@ -188,6 +202,8 @@ void CJpegItem::PreRefresh()
 {
     m_fSavedX = GetX();
     m_fSavedY = GetY();
+    m_fSavedWidth = m_Width;
+    m_fSavedHeight = m_Height;
     Release();
 }
 
@@ -195,5 +211,6 @@ void CJpegItem::Refresh()
 {
     CCore* core = CCore::GetCore();
     const std::string name = m_Name, file = m_File;
-    Create(name.c_str(), file.c_str(), core ? core->GetWindow() : nullptr, m_fSavedX, m_fSavedY);
+    if (Create(name.c_str(), file.c_str(), core ? core->GetWindow() : nullptr, m_fSavedX, m_fSavedY) && m_bFitToBox)
+        SetSize(m_fSavedWidth, m_fSavedHeight);
 }

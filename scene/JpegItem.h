@@ -40,12 +40,17 @@ public:
     // ("introuvable", "tronque" ...); empty after one that succeeded.
     const char* GetLoadFailure() const { return m_pLoadFailure; }
 
+    // Draws the picture over the item's box (its SetSize) instead of at its own size: as large as
+    // the box lets it, its proportions kept, centred in it. Kept across a display refresh.
+    void SetFitToBox(bool fit) { m_bFitToBox = fit; }
+
     CDirectDrawSurface m_Picture;
     bool m_bWholeScreen = false;
+    bool m_bFitToBox = false;
     bool m_bLoaded = false;
     bool m_bFocusSent = false;
     std::string m_File;
-    float m_fSavedX = 0.0f, m_fSavedY = 0.0f;
+    float m_fSavedX = 0.0f, m_fSavedY = 0.0f, m_fSavedWidth = 0.0f, m_fSavedHeight = 0.0f;
     uint32_t m_nPixelWidth = 0, m_nPixelHeight = 0;
 
 private:

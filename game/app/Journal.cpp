@@ -512,6 +512,10 @@ void CJournalInterface::ShowPicture(const std::string& file)
     if (!picture)
         return;
     picture->Create("JpgPicture", file.c_str(), Core()->GetWindow(), 0.0f, 0.0f);
+    // Over the whole screen, as large as it fits: at its own size it would only be a second copy
+    // of its thumbnail.
+    picture->SetSize(1.0f, 1.0f);
+    picture->SetFitToBox(true);
     m_pPicture->AttachItem(picture);
     m_pPicture->m_bPlaceItem = true;
     m_pPicture->SetVisible(true);

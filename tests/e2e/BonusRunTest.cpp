@@ -209,13 +209,14 @@ void Drive(CTimedTask*)
             return;
         CWidget* full = gallery->GetFullScreen();
         const std::vector<uint32_t> shot = Shot("picture");
-        // The hall's front face is red (face-draw), as high as the full-screen place.
+        // The hall as the player sees it (its wallpaper, panelling and floor are warm colours, the
+        // gallery's backdrop is a dark violet), as high as the full-screen place.
         int red = 0;
         for (int y = int(full->m_Y * Height()); y < int((full->m_Y + full->m_H) * Height()); ++y)
             for (int x = int(full->m_X * Width()); x < int((full->m_X + full->m_W) * Width()); ++x)
             {
                 const uint32_t p = shot[size_t(y) * Width() + size_t(x)];
-                red += int(p >> 16 & 255) > 150 && int(p >> 8 & 255) < 100 ? 1 : 0;
+                red += int(p >> 16 & 255) > 90 && int(p >> 16 & 255) > int(p & 255) + 20 ? 1 : 0;
             }
         const int placeHeight = int(full->m_H * Height());
         std::fprintf(stderr, "picture: %s, %s\n", full->m_bVisible && full->m_pItem ? "full screen" : "not shown",

@@ -2,9 +2,9 @@
 // the sample data, whose global script fills the database at start. On the desk the book opens the
 // encyclopaedia's page; its link list shows the chapter's sub-chapters, a click on the optical
 // instruments lists their cards, and a click on the prism shows its title and body beside the
-// list. The action links then print the card, switch grey printing on and print the screen, and
-// the link back leads to the sub-chapters, then to the desk. There the chapter and the whole
-// database are printed, and with no print server to ask, "PrintCard" answers -1.
+// list, and under them its picture, as the printed card has it. The action links then print the
+// card, switch grey printing on and print the screen, and the link back leads to the
+// sub-chapters, then to the desk. There the chapter and the whole database are printed, and with no print server to ask, "PrintCard" answers -1.
 //
 // The run prints through the private CUPS daemon (ctest fixture aldane_cups), whose queue is the
 // default: its capture folder receives the card's page, the grey screenshot, the chapter and the
@@ -16,6 +16,7 @@
 #include "display/Input.h"
 #include "platform/input/InputEvents.h"
 #include "platform/system/Process.h"
+#include "scene/JpegItem.h"
 #include "scene/TxtItem.h"
 #include "support/PrivateCups.h"
 #include "support/TestSupport.h"
@@ -89,6 +90,27 @@ bool MoveOntoLink(const CLinkTextItem* links, int32_t card)
             return true;
         }
     return false;
+}
+
+// The card's picture item and whether the screen shows it in its place: the prism's spectrum
+// (red and violet rays) inside the recess at (541, 300), 320 x 240 pixels of the 1024 x 768 page.
+std::string CardPicture(CCore* core)
+{
+    CItem* item = core->FindItem("EncPicture");
+    if (!item || item->GetKind() != KIND_JPEG || !item->IsVisible())
+        return "<none>";
+    const std::vector<uint32_t> pixels = e2e::ReadBackBuffer();
+    const uint32_t width = GetBackBuffer().width, height = GetBackBuffer().height;
+    int red = 0, violet = 0;
+    for (uint32_t y = 300 * height / 768; y < 540 * height / 768; ++y)
+        for (uint32_t x = 541 * width / 1024; x < 861 * width / 1024; ++x)
+        {
+            const uint32_t p = pixels[size_t(y) * width + x];
+            const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+            red += r > 200 && g < 80 && b < 80;
+            violet += r > 120 && b > 170 && g < 100;
+        }
+    return static_cast<CJpegItem*>(item)->m_File + (red > 50 && violet > 50 ? ", in its place" : ", not seen");
 }
 
 std::string CardText(CCore* core)
@@ -185,6 +207,7 @@ void Drive(CTimedTask*)
         if (!g_mark.Waited(WAIT_MS) || CardText(core).empty() || CardText(core) == " ")
             return;
         std::fprintf(stderr, "the card: %s\n", CardText(core).c_str());
+        std::fprintf(stderr, "the card's picture: %s\n", CardPicture(core).c_str());
         Shoot("encyclo-card");
         g_step = 10;
         break;
@@ -294,6 +317,7 @@ TEST(EndToEnd, TheDesksEncyclopaediaListsSubChaptersThenCardsAndShowsACard)
                 "the card: Le prisme\\|\\|Un prisme de verre d\xE9"
                 "compose la lumi\xE8"
                 "re blanche en couleurs : rouge, orange, jaune, vert, bleu et violet. Voir aussi la loupe.\n"
+                "the card's picture: Jpg\\\\B_Prisme.jpg, in its place\n"
                 "back to the sub-chapters: 10 20\n"
                 "back to the desk: Desk\n"
                 "chapter 0\n"

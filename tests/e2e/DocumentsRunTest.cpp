@@ -4,7 +4,9 @@
 // journal of one page); a click on the picture shows the note full screen and another hides it;
 // the back-to-game button closes the journal and the in-game parts come back as they were. In
 // the hall, the notice board opens the investigation board, which shows the clues of the key and
-// of the note under their covers, with the key's hint text under the mouse.
+// of the note under their covers, with the key's hint text under the mouse. In the English game
+// the same run shows the English words drawn in the pictures: the board's title on the screen is
+// the one datatool draws from the English string listing, not the French one.
 //
 // With ALDANE_E2E_SHOTS set, the screens are written there as PNG pictures.
 #include "core/Core.h"
@@ -25,6 +27,7 @@
 #include "E2eDriver.h"
 #include "E2eSteps.h"
 #include "E2eGame.h"
+#include "tools/MeshViewPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,8 @@ constexpr uint32_t WAIT_MS = 300;
 
 int g_step = 0;
 e2e::Mark g_mark;
+// Where the run writes the screen that shows the investigation board (a PPM picture).
+std::string g_boardScreen;
 
 using e2e::Fail;
 
@@ -245,6 +250,14 @@ void Drive(CTimedTask*)
             return;
         std::fprintf(stderr, "over the key's cover: %s\n", Message(hud).c_str());
         Shoot("enquete-board");
+        {
+            const std::vector<uint32_t> pixels = e2e::ReadBackBuffer();
+            const uint32_t width = GetBackBuffer().width, height = GetBackBuffer().height;
+            std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+            for (uint32_t p : pixels)
+                ppm += {char(p >> 16), char(p >> 8), char(p)};
+            test::WriteFile(g_boardScreen, ppm);
+        }
         Run("ExitGame()");
         g_step = 16;
         break;
@@ -260,12 +273,19 @@ void Drive(CTimedTask*)
 }
 } // namespace
 
-TEST(EndToEnd, TheNoteOpensTheJournalAndTheNoticeBoardShowsTheClues)
+namespace
+{
+// Runs the story of the documents in the language; the key's hint is its text in that language.
+// The screen of the board is written to the folder's "board.ppm".
+void RunInLanguage(const test::TempDir& dir, const char* language, const std::string& keyHint)
 {
     const char* sample = std::getenv("ALDANE_DATA_DIR");
     ASSERT_NE(sample, nullptr);
-    test::TempDir dir;
     e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\n");
+    std::string config = test::ReadFile(dir / "inst/bin/config.ini");
+    config.replace(config.find("LOC=FR"), 6, std::string("LOC=") + language);
+    test::WriteFile(dir / "inst/bin/config.ini", config);
+    g_boardScreen = dir / "board.ppm";
 
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
                 "journal open: 3 entries, page 1 of 1, buttons 0000, columns 3 and 0\n"
@@ -274,12 +294,64 @@ TEST(EndToEnd, TheNoteOpensTheJournalAndTheNoticeBoardShowsTheClues)
                 "the picture hidden\n"
                 "back to the game: back to game no, held object yes \\(Note\\), part of the display yes\n"
                 "the board: key 1, note 1, clue 3 0; fade running no\n"
-                "over the key's cover: La cl\xE9 trouv\xE9"
-                "e sur le bureau de l'atelier\n"
-                "ended");
+                "over the key's cover: " +
+                    keyHint +
+                    "\n"
+                    "ended");
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");
     for (const char* line : {"Desk: Note taken from the desk", "Journal: open", "Journal: closed",
                              "Warp_1: the notice board", "Enquete: open, key 1, note 1"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     SetProgramPath("");
+}
+
+// How far the screen's pixels of a box lie from a picture's, on average over the channels.
+double Distance(const meshview::Picture& screen, const meshview::Picture& picture, int x0, int y0, int x1, int y1)
+{
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+        {
+            const uint32_t a = screen.At(x, y), b = picture.At(x, y);
+            for (int shift : {0, 8, 16})
+                sum += std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF));
+        }
+    return sum / (3.0 * (x1 - x0) * (y1 - y0));
+}
+} // namespace
+
+TEST(EndToEnd, TheNoteOpensTheJournalAndTheNoticeBoardShowsTheClues)
+{
+    test::TempDir dir;
+    RunInLanguage(dir, "FR",
+                  "La cl\xE9 trouv\xE9"
+                  "e sur le bureau de l'atelier");
+}
+
+TEST(EndToEnd, TheEnglishGameShowsTheEnglishWordsOfThePictures)
+{
+    test::TempDir dir;
+    RunInLanguage(dir, "UK", "The key found on the workshop's desk");
+    meshview::Picture screen;
+    ASSERT_TRUE(meshview::ReadPpm(dir / "board.ppm", screen));
+    ASSERT_EQ(screen.width, 1024);
+    // The board's background as datatool draws it from each language's listing.
+    const char* source = std::getenv("ALDANE_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    double distance[2] = {};
+    const char* languages[2] = {"UK", "FR"};
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string drawn = dir / (std::string(languages[i]) + ".ppm");
+        const test::ToolRun run = test::Datatool(dir, "doc-art board-back " + drawn + " --strings " +
+                                                          std::string(source) + "/sample/strings/" + languages[i] +
+                                                          ".txt");
+        ASSERT_EQ(run.code, 0) << run.err;
+        meshview::Picture picture;
+        ASSERT_TRUE(meshview::ReadPpm(drawn, picture));
+        // The title's box, right of the clues, above the large clue's frame.
+        distance[i] = Distance(screen, picture, 640, 40, 1020, 125);
+    }
+    EXPECT_LT(distance[0], 6.0) << "the English title on the screen";
+    EXPECT_GT(distance[1], distance[0] * 3) << "not the French one";
 }

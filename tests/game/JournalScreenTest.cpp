@@ -4,6 +4,7 @@
 // thumbnails, the page buttons and the page commands, the picture shown full screen and hidden,
 // names read back from the thumbnails, and the in-game parts given back when it closes.
 #include "GameFixture.h"
+#include "display/DirectDrawSurface.h"
 #include "display/Input.h"
 #include "game/app/Journal.h"
 #include "game/app/Screens.h"
@@ -188,6 +189,18 @@ protected:
         page->OnEvent(widget, code, 1);
     }
 
+    // Whether the back buffer's pixel at (x, y) of the 1024 x 768 screen is the note's paper.
+    static bool Paper(int x, int y)
+    {
+        CDirectDrawSurface& back = GetBackBuffer();
+        if (!back.surface || back.format.bitsPerPixel != 32)
+            return false;
+        CSurfaceLock lock(back, SURFACE_LOCK_READ);
+        const uint32_t p = *reinterpret_cast<const uint32_t*>(
+            back.PixelAddress(int32_t(x * back.width / 1024), int32_t(y * back.height / 768)));
+        return (p >> 16 & 0xFF) > 220 && (p >> 8 & 0xFF) > 210 && (p & 0xFF) > 180;
+    }
+
     CGameInterface* hud = nullptr;
     CInterface* previous = nullptr;
 };
@@ -357,6 +370,15 @@ TEST_F(JournalScreen, APictureOpensFullScreenAndAClickHidesIt)
         auto* picture = dynamic_cast<CJpegItem*>(page->m_pPicture->m_pItem);
         ASSERT_NE(picture, nullptr);
         EXPECT_EQ(picture->m_File, c.file);
+        if (c.file == std::string("Jpg\\J_Note.jpg"))
+        {
+            // Over the whole screen: the note's paper from its top to its bottom and from its left
+            // to its right, over the journal's columns.
+            Step();
+            for (const auto& [x, y] :
+                 {std::pair{512, 60}, std::pair{512, 700}, std::pair{60, 384}, std::pair{964, 384}})
+                EXPECT_TRUE(Paper(x, y)) << x << ", " << y;
+        }
         Press(page, page->m_pPicture);
         EXPECT_FALSE(page->m_pPicture->m_bVisible);
         EXPECT_FALSE(page->m_pPicture->m_bEnabled);

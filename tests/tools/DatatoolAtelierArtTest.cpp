@@ -3,6 +3,7 @@
 // drawn at the layout's size and centred on their points, and the objects' sheets,
 // centred for the inventory or placed on a fixed view.
 #include "support/TestSupport.h"
+#include "MeshViewPictures.h"
 
 #include "platform/spr/Spr.h"
 
@@ -133,7 +134,8 @@ TEST_F(DatatoolAtelierArtTest, SheetsHaveThePageFramesCentredAtTheLayoutSize)
 }
 
 // A tab's selected and unselected frames differ; the shutter opens from covering the area to
-// almost nothing; a button's disabled face is not its normal one.
+// nothing left of it (open, it must not cover the top of what the combining area shows); a
+// button's disabled face is not its normal one.
 TEST_F(DatatoolAtelierArtTest, FramesShowTheStatesThePageSelects)
 {
     Make("I_atelier_onglets.spr");
@@ -149,11 +151,53 @@ TEST_F(DatatoolAtelierArtTest, FramesShowTheStatesThePageSelects)
     for (size_t f = 1; f < shutter.size(); ++f)
         EXPECT_LT(Opaque(shutter[f]), Opaque(shutter[f - 1])) << f;
     EXPECT_GT(Opaque(shutter.front()), 660u * 125);
+    EXPECT_EQ(Opaque(shutter.back()), 0u) << "the shutter rolled up whole";
 
     Make("I_atelier_bouton4.SPR");
     const auto button = Pixels("I_atelier_bouton4.SPR", 110, 40);
     ASSERT_EQ(button.size(), 4u);
     EXPECT_NE(button[0], button[2]);
+}
+
+// The display's parts that show over the workshop (the water can's gauge and the money at the
+// right, the QI counter at the bottom left) each have a recess of their own on the background,
+// flat and dark, not the wood of the page; and an object's letter stands on a dark badge of its
+// own, so that it reads on the cream pages of the history as on the workshop's wood.
+TEST_F(DatatoolAtelierArtTest, TheDisplaysPartsAndTheObjectsLettersHaveGroundsOfTheirOwn)
+{
+    const test::ToolRun run = test::Datatool(dir, "atelier-art I_Atelier.jpg " + dir / "I_Atelier.ppm");
+    ASSERT_EQ(run.code, 0) << run.err;
+    meshview::Picture background;
+    ASSERT_TRUE(meshview::ReadPpm(dir / "I_Atelier.ppm", background));
+    ASSERT_EQ(background.width, 1024);
+    const struct
+    {
+        const char* part;
+        int x, y, w, h;
+    } parts[] = {{"water can", 919, 296, 105, 139}, {"money", 919, 442, 105, 139}, {"QI", 11, 601, 102, 128}};
+    for (const auto& p : parts)
+    {
+        const uint32_t ground = background.At(p.x, p.y);
+        int other = 0;
+        for (int y = p.y; y < p.y + p.h; ++y)
+            for (int x = p.x; x < std::min(1024, p.x + p.w); ++x)
+                other += background.At(x, y) != ground;
+        EXPECT_EQ(other, 0) << p.part << ": a flat recess";
+        EXPECT_LT((ground >> 16 & 0xFF) + (ground >> 8 & 0xFF) + (ground & 0xFF), 150u) << p.part << ": dark";
+    }
+
+    Make("O_SangleLongue.SPR");
+    const auto strap = Pixels("O_SangleLongue.SPR", 90, 90);
+    ASSERT_EQ(strap.size(), 3u);
+    int dark = 0, badge = 0;
+    for (int y = 1; y < 20; ++y)
+        for (int x = 71; x < 89; ++x)
+        {
+            const uint32_t p = strap[0][size_t(y) * 90 + x];
+            ++badge;
+            dark += p && (p >> 16 & 0xFF) < 60 && (p >> 8 & 0xFF) < 60 && (p & 0xFF) < 60;
+        }
+    EXPECT_GT(dark * 2, badge) << "the letter's dark badge";
 }
 
 // An object for a fixed view is one frame drawn at the given place, the inventory's picture.

@@ -1,8 +1,10 @@
 // datatool atelier-art: the pictures of the workshop screen and of the objects the sample's
-// workshop room holds, drawn from flat shapes and the 8 x 16 bitmap font.
-//   atelier-art FILE OUT          FILE is the data file's base name (any letter case)
-//   atelier-art FILE OUT X,Y      an object's sheet as one frame drawn at (X, Y) of a fixed view
-// The background "I_Atelier.jpg" is a 1024 x 768 JPEG on which the page's layout shows (tabs,
+// workshop room holds, drawn from flat shapes and the 8 x 16 bitmap font; the words on the
+// background and the marks are those of the listing given with --strings (those
+// pictures are made once per language), the objects carry none.
+//   atelier-art FILE OUT [--strings LISTING]      FILE is the data file's base name (any letter case)
+//   atelier-art FILE OUT X,Y                      an object's sheet as one frame drawn at (X, Y) of a fixed view
+// The background "I_Atelier.jpg" is a 1024 x 768 JPEG (PPM when OUT ends in ".ppm") on which the page's layout shows (tabs,
 // cells, the combining slots, the arrival pile, the avatar, marks, key and buttons); the page's
 // sprites are drawn at the size the layout gives them on the 1024 x 768 screen the sample plays
 // on, every frame centred on its point:
@@ -23,6 +25,7 @@
 //                                   arrival pile), hovered
 // An object's sheet for a fixed view (the X,Y form) is drawn for the bench's 640 x 480 picture:
 // 640 / 1024 of the size it has in the workshop.
+#include "tools/datatool/ArtWords.h"
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/Images.h"
 
@@ -110,6 +113,11 @@ struct Canvas
             c);
     }
     void Label(const std::string& text, int cx, int top, int scale, Colour c) { Text(image, text.c_str(), cx, top, scale, c); }
+    // A word of the language's listing, its cell `height` pixels high, no wider than maxWidth.
+    void Words(PictureWordId id, int cx, int top, int height, Colour c, int maxWidth = 0)
+    {
+        DrawWords(image, PictureWord(id), cx, top, height, c, maxWidth);
+    }
 };
 
 // The canvas at a scale (nearest pixel), KEY pixels transparent.
@@ -257,9 +265,9 @@ std::vector<spr::SheetFrameSource> Shutter()
             c.Rect(0, y, W, std::min(bottom, y + 11), {110, 100, 90});
             c.Rect(0, std::min(bottom, y + 11), W, std::min(bottom, y + 12), INK);
         }
-        c.Rect(0, std::max(0, bottom - 6), W, std::max(6, bottom), DARK_WOOD);
-        if (f == 0)
-            c.Label("ASSEMBLAGE", W / 2, H / 2 - 16, 2, PAPER);
+        // The bar at the shutter's foot goes up with it; rolled up whole, nothing of it stays.
+        if (bottom > 0)
+            c.Rect(0, std::max(0, bottom - 6), W, std::max(6, bottom), DARK_WOOD);
         frames.push_back(Centred(c));
     }
     return frames;
@@ -274,13 +282,13 @@ std::vector<spr::SheetFrameSource> Question()
     return {Centred(c)};
 }
 
-// A mark: a small badge of its colour with its initial.
-std::vector<spr::SheetFrameSource> Mark(const char* initials, Colour colour)
+// A mark: a small badge of its colour with its initials.
+std::vector<spr::SheetFrameSource> Mark(PictureWordId initials, Colour colour)
 {
     Canvas c(40, 26, KEY);
     c.Rect(0, 0, 40, 26, INK);
     c.Rect(2, 2, 38, 24, colour);
-    c.Label(initials, 20, 5, 1, PAPER);
+    c.Words(initials, 20, 4, 18, PAPER, 34);
     return {Centred(c)};
 }
 
@@ -325,7 +333,10 @@ Canvas Background()
     // buttons that page the pending combinations on its right.
     c.Rect(140, 436, 906, 572, DARK_WOOD);
     c.Frame(140, 436, 906, 572, 3, BRASS);
-    c.Label("ASSEMBLAGE", 570, 440, 1, PAPER);
+    // Its name on a plate above its frame, clear of the shutter and of the slots.
+    c.Rect(490, 419, 650, 437, DARK_WOOD);
+    c.Frame(490, 419, 650, 437, 2, BRASS);
+    c.Words(WORD_ASSEMBLY, 570, 420, 16, PAPER, 150);
     for (int i = 0; i < 5; ++i)
         c.Well(240 + 128 * i, 460, 93, 95, {170, 150, 120});
     for (int i = 0; i < 4; ++i)
@@ -336,15 +347,23 @@ Canvas Background()
     // The arrival pile and the button that stores it.
     c.Rect(890, 40, 1018, 284, DARK_WOOD);
     c.Frame(890, 40, 1018, 284, 3, BRASS);
-    c.Label("ARRIVEES", 954, 46, 1, PAPER);
+    c.Words(WORD_ARRIVALS, 954, 44, 18, PAPER, 120);
     for (int n = 3; n >= 0; --n)
         c.Well(902, 72 + 15 * n, 105, 105, Mix({150, 120, 85}, INK, 10 * n));
     c.Well(899, 232, 106, 38, Mix(DARK_WOOD, INK, 30));
-    // Under the left column, clear of the display's gauges and counters on the right.
-    c.Label("ATELIER", 70, 561, 2, PAPER);
-    // The band below, where the in-game text area shows the object's text.
+    // Under the left column.
+    c.Words(WORD_WORKSHOP, 70, 562, 26, PAPER, 130);
+    // The rack on the right where the display's gauges and counters show (the water can's
+    // gauge, the money): two recesses of their panels' size against the screen's edge.
+    c.Rect(910, 288, SCREEN_WIDTH, 590, DARK_WOOD);
+    c.Frame(910, 288, SCREEN_WIDTH + 3, 590, 3, BRASS);
+    for (int y : {296, 442})
+        c.Well(919, y, SCREEN_WIDTH - 919, 139, Mix(DARK_WOOD, INK, 50));
+    // The band below, where the in-game text area shows the object's text, and the recess of the
+    // QI counter at its left.
     c.Rect(0, 590, SCREEN_WIDTH, SCREEN_HEIGHT, Mix(WOOD, INK, 35));
     c.Rect(0, 588, SCREEN_WIDTH, 591, BRASS);
+    c.Well(11, 601, 102, 128, Mix(DARK_WOOD, INK, 50));
     return c;
 }
 
@@ -379,12 +398,23 @@ void Fruit(Canvas& c, Colour skin)
     c.Line(45, 24, 52, 12, 4, {60, 110, 40});
 }
 
-void Can(Canvas& c, Colour body, const char* sign)
+void Can(Canvas& c, Colour body)
 {
     c.Rect(24, 20, 66, 80, INK);
     c.Rect(27, 23, 63, 77, body);
     c.Rect(36, 12, 54, 22, STEEL);
-    c.Label(sign, 45, 40, 1, INK);
+}
+
+// The acid's warning: a drop falling on a bar that it eats, in a white diamond.
+void AcidSign(Canvas& c)
+{
+    c.Shape([](double x, double y) { return std::fabs(x - 45) + std::fabs(y - 48) <= 16; }, INK);
+    c.Shape([](double x, double y) { return std::fabs(x - 45) + std::fabs(y - 48) <= 13; }, PAPER);
+    c.Disc(45, 45, 3.5, INK);
+    c.Shape([](double x, double y) { return y >= 37 && y <= 45 && std::fabs(x - 45) <= (y - 37) * 0.45; }, INK);
+    c.Rect(37, 52, 53, 55, INK);
+    c.Rect(41, 55, 44, 57, INK);
+    c.Rect(47, 55, 49, 58, INK);
 }
 
 void Cotton(Canvas& c, Colour puff)
@@ -403,8 +433,17 @@ const std::vector<ObjectArt>& Objects()
         {"FruitDeGladiata", "G", [](Canvas& c) { Fruit(c, {200, 50, 40}); }},
         {"FruitDeVoracia", "V", [](Canvas& c) { Fruit(c, {120, 50, 150}); }},
         {"MelangeGladiataVoracia", "", [](Canvas& c) { Pan(c, {170, 50, 110}); }},
-        {"BidonDAcide", "", [](Canvas& c) { Can(c, {90, 190, 70}, "ACIDE"); }},
-        {"BidonVide", "", [](Canvas& c) { Can(c, {170, 170, 170}, "VIDE"); }},
+        {"BidonDAcide", "",
+         [](Canvas& c) {
+             Can(c, {90, 190, 70});
+             AcidSign(c);
+         }},
+        {"BidonVide", "",
+         [](Canvas& c) {
+             // Open, without its cap: a dark mouth at the top, nothing inside.
+             Can(c, {170, 170, 170});
+             c.Rect(38, 14, 52, 20, INK);
+         }},
         {"CotonLunaire", "", [](Canvas& c) { Cotton(c, {240, 240, 250}); }},
         {"Fulmicoton", "", [](Canvas& c) { Cotton(c, {240, 150, 60}); }},
         {"TonneletDePoudre", "",
@@ -413,7 +452,12 @@ const std::vector<ObjectArt>& Objects()
              c.Ellipse(45, 48, 25, 29, {140, 90, 45});
              c.Rect(18, 30, 72, 34, STEEL);
              c.Rect(18, 62, 72, 66, STEEL);
-             c.Label("POUDRE", 45, 40, 1, PAPER);
+             // Its fuse, and the black grains that run out of its bung.
+             c.Line(45, 16, 58, 6, 3, {200, 190, 160});
+             c.Disc(59, 5, 3, {250, 170, 40});
+             c.Disc(45, 48, 5, INK);
+             for (int grain = 0; grain < 7; ++grain)
+                 c.Disc(38 + grain * 3, 80 + (grain % 3), 2, {30, 30, 30});
          }},
         {"BarreDeFer", "", [](Canvas& c) {
              c.Line(14, 76, 76, 14, 10, STEEL);
@@ -444,8 +488,12 @@ Canvas ObjectPicture(const ObjectArt& object, int frame)
 {
     Canvas c(90, 90, KEY);
     object.draw(c);
+    // The letter on a dark badge of its own, so that it reads on any page.
     if (*object.label)
-        c.Label(object.label, 80, 2, 1, PAPER);
+    {
+        c.Rect(71, 1, 89, 20, INK);
+        c.Label(object.label, 80, 3, 1, PAPER);
+    }
     if (frame == 1)
         for (size_t i = 0; i < c.image.pixels.size(); i += 3)
         {
@@ -496,14 +544,14 @@ const std::vector<Entry>& Entries()
         {"I_atelier_objectifs_cadre.SPR", ObjectivesFrame},
         {"I_atelier_volet.SPR", Shutter},
         {"I_Interrogation.spr", Question},
-        {"I_atelier_crane.SPR", [] { return Mark("CR", {150, 150, 140}); }},
-        {"I_atelier_conque.SPR", [] { return Mark("CO", {220, 150, 160}); }},
-        {"I_atelier_flute.SPR", [] { return Mark("FL", {160, 120, 60}); }},
-        {"I_atelier_ivresse.SPR", [] { return Mark("IV", {150, 40, 70}); }},
-        {"I_atelier_legerete.SPR", [] { return Mark("LE", {120, 180, 220}); }},
-        {"I_atelier_vitesse.SPR", [] { return Mark("VI", {220, 180, 40}); }},
-        {"I_atelier_vision_violette.SPR", [] { return Mark("VV", {130, 60, 170}); }},
-        {"I_atelier_vision_verte.SPR", [] { return Mark("VE", {60, 160, 70}); }},
+        {"I_atelier_crane.SPR", [] { return Mark(WORD_MARK_SKULL, {150, 150, 140}); }},
+        {"I_atelier_conque.SPR", [] { return Mark(WORD_MARK_CONCH, {220, 150, 160}); }},
+        {"I_atelier_flute.SPR", [] { return Mark(WORD_MARK_FLUTE, {160, 120, 60}); }},
+        {"I_atelier_ivresse.SPR", [] { return Mark(WORD_MARK_DRUNK, {150, 40, 70}); }},
+        {"I_atelier_legerete.SPR", [] { return Mark(WORD_MARK_LIGHT, {120, 180, 220}); }},
+        {"I_atelier_vitesse.SPR", [] { return Mark(WORD_MARK_SPEED, {220, 180, 40}); }},
+        {"I_atelier_vision_violette.SPR", [] { return Mark(WORD_MARK_VIOLET, {130, 60, 170}); }},
+        {"I_atelier_vision_verte.SPR", [] { return Mark(WORD_MARK_GREEN, {60, 160, 70}); }},
         {"c_atelier.spr", CarryCursor},
     };
     return entries;
@@ -516,8 +564,12 @@ bool ParsePlace(const std::string& text, int& x, int& y)
            y < 32768;
 }
 
-int AtelierArt(const std::vector<std::string>& args)
+int AtelierArt(const std::vector<std::string>& given)
 {
+    std::vector<std::string> args = given;
+    std::string error;
+    if (!TakePictureWords(args, error))
+        return Fail(COMMAND, error);
     if (args.size() != 2 && args.size() != 3)
         return Usage(COMMAND);
     const std::string& file = args[0];
@@ -535,8 +587,7 @@ int AtelierArt(const std::vector<std::string>& args)
     }
     else if (strcasecmp(file.c_str(), "I_Atelier.jpg") == 0)
     {
-        const Canvas c = Background();
-        if (!JpegEncode(c.image.pixels.data(), c.Width(), c.Height(), c.Width() * 3, JPEG_COLOR_RGB, 90, bytes))
+        if (!EncodeStill(args[1], Background().image, 90, bytes))
             return Fail(COMMAND, "cannot encode " + file);
     }
     else if (const ObjectArt* object = FindObject(file))
@@ -565,8 +616,9 @@ int AtelierArt(const std::vector<std::string>& args)
 }
 
 const Register kAtelierArt("atelier-art",
-                           "FILE OUT [X,Y]   a workshop picture (.jpg background, .SPR sheet) by its data name; "
-                           "with X,Y an object's picture placed on a fixed view",
+                           "FILE OUT [X,Y] [--strings LISTING]   a workshop picture (.jpg background, .SPR sheet) by its "
+                           "data name, with the words of the language's string listing; with X,Y an object's picture "
+                           "placed on a fixed view",
                            AtelierArt);
 } // namespace
 } // namespace datatool

@@ -7,19 +7,25 @@
 //   journal-frame          the frame around both columns (sheet)
 //   journal-button KIND    a page button, KIND start, prev, next or end: normal, under the
 //                          mouse, disabled, pressed (sheet)
-//   note                   the note found on the desk, 240 x 180 (JPEG)
+//   note                   the note found on the desk, 280 x 210 (JPEG)
 //   board-back             the investigation board's cork, 1024 x 768 (JPEG)
+//   encyclopaedia-back     the encyclopaedia's open book, 1024 x 768 (JPEG)
+//   prism                  the prism card's picture, 320 x 240 (JPEG)
 //   cover N                the cover of clue N (1 to 16): at rest, under the mouse (sheet)
 //   marks                  the sixteen question marks, one per frame at its cell (sheet)
 //   clues-small            the sixteen clue thumbnails, frame N - 1 centred in cover N (sheet)
 //   clues-large            the sixteen clues large, beside the board (sheet)
 //   clue-frame             the frame of the large clue (sheet)
-// Clue 1 is the key, clue 2 the note; the others are numbered cards.
+// Clue 1 is the key, clue 2 the note; the others are numbered cards. The journal's title, the
+// note's lines and the board's title are the words of the listing given with --strings (the
+// pictures are made once per language); the encyclopaedia's pictures carry no words.
 #include "platform/jpeg/Jpeg.h"
 #include "platform/spr/SprWriter.h"
+#include "tools/datatool/ArtWords.h"
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/Images.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -81,7 +87,7 @@ Image JournalBack()
     Image c = Canvas(1024, 768, {28, 22, 16});
     Fill(c, FRAME_X, FRAME_Y, FRAME_X + FRAME_W - 4, FRAME_Y + FRAME_H, {64, 50, 38});
     Fill(c, 506, FRAME_Y + 20, 512, 650, {92, 74, 56});
-    Text(c, "JOURNAL", 512, 10, 2, {226, 214, 186});
+    DrawWords(c, PictureWord(WORD_JOURNAL), 512, 4, 32, {226, 214, 186}, 400);
     return c;
 }
 
@@ -116,13 +122,17 @@ Image JournalButton(const std::string& kind, int face)
     return c;
 }
 
+// As wide as the journal's picture place (284 pixels), so that the journal shows it whole.
+constexpr int NOTE_W = 280, NOTE_H = 210;
+
 Image Note()
 {
-    Image c = Canvas(240, 180, {40, 36, 30});
-    Fill(c, 6, 6, 234, 174, {246, 240, 214});
-    Text(c, "RDV 21h", 120, 22, 2, {40, 40, 110});
-    Text(c, "sous l'horloge", 120, 70, 1, {40, 40, 110});
-    Text(c, "- A.", 150, 120, 2, {40, 40, 110});
+    const Colour ink{40, 40, 110};
+    Image c = Canvas(NOTE_W, NOTE_H, {40, 36, 30});
+    Fill(c, 6, 6, NOTE_W - 6, NOTE_H - 6, {246, 240, 214});
+    DrawWords(c, PictureWord(WORD_NOTE_TIME), NOTE_W / 2, 26, 40, ink, NOTE_W - 30);
+    DrawWords(c, PictureWord(WORD_NOTE_PLACE), NOTE_W / 2, 84, 26, ink, NOTE_W - 30);
+    DrawWords(c, PictureWord(WORD_NOTE_SIGNED), NOTE_W * 5 / 8, 136, 32, ink, NOTE_W / 2);
     return c;
 }
 
@@ -142,7 +152,63 @@ Image BoardBack()
     for (int y = 0; y < 768; y += 8)
         for (int x = (y / 8) % 2 * 4; x < 1024; x += 8)
             Fill(c, x, y, x + 3, y + 3, {136, 98, 60});
-    Text(c, "ENQUETE", 840, 64, 3, {250, 236, 200});
+    DrawWords(c, PictureWord(WORD_BOARD), 840, 60, 52, {250, 236, 200}, 340);
+    return c;
+}
+
+// ---- The encyclopaedia.
+
+// Its open book: the links on the left page, the card on the right one, the card's picture in a
+// recess under the card's text (where the page's script puts it), the action links below.
+constexpr int BOOK_PICTURE_X = 541, BOOK_PICTURE_Y = 300, BOOK_PICTURE_W = 320, BOOK_PICTURE_H = 240;
+
+Image EncyclopaediaBack()
+{
+    const Colour cover{34, 48, 58}, page{16, 24, 30}, brass{176, 140, 70};
+    Image c = Canvas(1024, 768, cover);
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x)
+        {
+            const double grain = draw::Noise(x / 6.0, y / 40.0);
+            uint8_t* p = &c.pixels[(size_t(y) * 1024 + x) * 3];
+            const Colour shade = draw::Scale(cover, 0.85 + 0.3 * grain);
+            p[0] = shade.r, p[1] = shade.g, p[2] = shade.b;
+        }
+    // The two pages, the spine between them, the frame around the action links.
+    for (const std::array<int, 4>& box :
+         {std::array<int, 4>{36, 108, 404, 612}, std::array<int, 4>{418, 108, 988, 612}})
+    {
+        Fill(c, box[0], box[1], box[2], box[3], page);
+        draw::Frame(c, box[0], box[1], box[2], box[3], 3, brass);
+    }
+    Fill(c, 406, 108, 416, 612, draw::Scale(cover, 0.6));
+    draw::Frame(c, 36, 636, 988, 700, 2, draw::Scale(brass, 0.7));
+    // The picture's recess.
+    const int x0 = BOOK_PICTURE_X - 8, y0 = BOOK_PICTURE_Y - 8;
+    Fill(c, x0, y0, x0 + BOOK_PICTURE_W + 16, y0 + BOOK_PICTURE_H + 16, {8, 12, 16});
+    draw::Frame(c, x0, y0, x0 + BOOK_PICTURE_W + 16, y0 + BOOK_PICTURE_H + 16, 2, brass);
+    return c;
+}
+
+// The prism card's picture: a beam of white light enters a glass prism and leaves it spread into
+// the six colours the card names.
+Image Prism()
+{
+    Image c = Canvas(BOOK_PICTURE_W, BOOK_PICTURE_H, {16, 24, 70});
+    const std::pair<double, double> top{160, 40}, left{90, 190}, right{230, 190};
+    draw::Line(c, 0, 150, 128, 118, 5, {250, 250, 240});
+    static const Colour spectrum[] = {{230, 40, 40}, {245, 140, 30}, {245, 230, 50},
+                                      {60, 190, 70}, {50, 110, 230}, {150, 70, 200}};
+    for (int i = 0; i < 6; ++i)
+    {
+        const double y = 100 + i * 16;
+        draw::Polygon(c, {{192, 124 + i * 3.0}, {192, 128 + i * 3.0}, {320, y + 16}, {320, y}}, spectrum[i]);
+    }
+    draw::Polygon(c, {top, left, right}, {170, 210, 235}, 0.55);
+    draw::Line(c, 124, 119, 196, 127, 3, {250, 250, 240}, 0.7);
+    draw::Line(c, top.first, top.second, left.first, left.second, 3, {235, 245, 255});
+    draw::Line(c, left.first, left.second, right.first, right.second, 3, {235, 245, 255});
+    draw::Line(c, right.first, right.second, top.first, top.second, 3, {235, 245, 255});
     return c;
 }
 
@@ -202,16 +268,18 @@ bool WriteSheet(const std::string& out, const std::vector<spr::SheetFrameSource>
     return !bytes.empty() && WriteWholeFile(out, bytes.data(), bytes.size());
 }
 
-bool WriteJpeg(const std::string& out, const Image& image)
+bool WritePicture(const std::string& out, const Image& image)
 {
-    std::vector<unsigned char> bytes;
-    return JpegEncode(image.pixels.data(), int(image.width), int(image.height), int(image.width) * 3, JPEG_COLOR_RGB,
-                      92, bytes) &&
-           WriteWholeFile(out, bytes.data(), bytes.size());
+    std::vector<uint8_t> bytes;
+    return EncodeStill(out, image, 92, bytes) && WriteWholeFile(out, bytes.data(), bytes.size());
 }
 
-int DocArt(const std::vector<std::string>& args)
+int DocArt(const std::vector<std::string>& given)
 {
+    std::vector<std::string> args = given;
+    std::string error;
+    if (!TakePictureWords(args, error))
+        return Fail(COMMAND, error);
     if (args.size() != 2 && args.size() != 3)
         return Usage(COMMAND);
     const std::string& name = args[0];
@@ -220,11 +288,15 @@ int DocArt(const std::vector<std::string>& args)
     bool written = false;
     std::vector<spr::SheetFrameSource> frames;
     if (name == "journal-back" && parameter.empty())
-        written = WriteJpeg(out, JournalBack());
+        written = WritePicture(out, JournalBack());
     else if (name == "note" && parameter.empty())
-        written = WriteJpeg(out, Note());
+        written = WritePicture(out, Note());
     else if (name == "board-back" && parameter.empty())
-        written = WriteJpeg(out, BoardBack());
+        written = WritePicture(out, BoardBack());
+    else if (name == "encyclopaedia-back" && parameter.empty())
+        written = WritePicture(out, EncyclopaediaBack());
+    else if (name == "prism" && parameter.empty())
+        written = WritePicture(out, Prism());
     else
     {
         if (name == "journal-frame" && parameter.empty())
@@ -281,8 +353,10 @@ int DocArt(const std::vector<std::string>& args)
 }
 
 const Register kDocArt("doc-art",
-                       "NAME [N|KIND] OUT (journal-back, note, board-back: JPEG; journal-frame, journal-button "
-                       "start|prev|next|end, cover 1..16, marks, clues-small, clues-large, clue-frame: sheets)",
+                       "NAME [N|KIND] OUT [--strings LISTING] (journal-back, note, board-back, encyclopaedia-back, "
+                       "prism: JPEG, or PPM when OUT ends in .ppm; journal-frame, journal-button "
+                       "start|prev|next|end, cover 1..16, marks, "
+                       "clues-small, clues-large, clue-frame: sheets; words from the language's string listing)",
                        DocArt);
 } // namespace
 } // namespace datatool

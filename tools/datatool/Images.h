@@ -58,4 +58,8 @@ void Frame(Image& image, int x0, int y0, int x1, int y1, int thickness, Colour c
 std::vector<uint8_t> EncodePpm(const Image& image);  // P6, maxval 255 (alpha dropped)
 std::vector<uint8_t> EncodePam(const Image& image);  // P7 RGB_ALPHA
 bool EncodePng(const Image& image, std::vector<uint8_t>& bytes);
+// The bytes of a still picture of the sample for the file `out`: PPM when its name ends in ".ppm"
+// (the pixels as drawn, for the tests' comparisons), otherwise JPEG of the quality. False when the
+// JPEG cannot be encoded. (StillPictures.cpp)
+bool EncodeStill(const std::string& out, const Image& image, int quality, std::vector<uint8_t>& bytes);
 } // namespace datatool

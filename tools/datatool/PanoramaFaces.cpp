@@ -1,20 +1,23 @@
 // Panorama faces and still pictures of the sample.
 //
-//   face-draw OUT FACE [--size N] [--room NAME | --label TEXT]
+//   face-draw OUT FACE [--size N] [--room NAME [--unmarked] | --label TEXT]
 //       OUT is PNG when it ends in ".png", JPEG when it ends in ".jpg", else PPM. With --room, the
-//       face of one of the sample's rooms (hall, workshop, attic: tools/datatool/RoomArt.cpp);
+//       face of one of the sample's rooms (hall, workshop, attic: tools/datatool/RoomArt.cpp), its
+//       number on its patch unless --unmarked (a picture of the room, as the bonus gallery shows);
 //       otherwise a plain face drawn so that a face in the wrong place or turned the wrong way
 //       shows at a glance: each cube face its own colour, a grid, its number large in the middle,
 //       the word "TOP" along its top edge, the label, and on the four side faces a horizon line.
 //
-//   view-draw OUT WIDTH HEIGHT [--view NAME | [--label TEXT] [--exit X0,Y0,X1,Y1]]
+//   view-draw OUT WIDTH HEIGHT [--view NAME | [--label TEXT | --word ID --strings LISTING] [--exit X0,Y0,X1,Y1]]
 //       OUT as for face-draw. With --view, one of the sample's fixed views (desk, bench, cabinet,
 //       and the house at dusk: tools/datatool/ViewArt.cpp); otherwise a plain picture: one colour,
-//       a grid, the label, and a lighter band where a zone leads out of the view.
+//       a grid, the label or the word of the language's listing (ArtWords.h), and a lighter band
+//       where a zone leads out of the view.
 //
 //   place-zones NAME
 //       The zones of the clickable things of a room or a fixed view, as the level description's
 //       lines ("item NAME type=CZoneItem corners=..."): what sample/levels/Level1.txt repeats.
+#include "tools/datatool/ArtWords.h"
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/Images.h"
 #include "tools/datatool/Places.h"
@@ -98,9 +101,12 @@ int FaceDraw(const std::vector<std::string>& args)
     std::vector<std::string> positional;
     int size = 768;
     std::string label, room;
+    bool marked = true;
     for (size_t i = 0; i < args.size(); ++i)
     {
-        if (args[i] == "--room" && i + 1 < args.size())
+        if (args[i] == "--unmarked")
+            marked = false;
+        else if (args[i] == "--room" && i + 1 < args.size())
         {
             room = args[++i];
             if (!IsRoom(room))
@@ -124,12 +130,13 @@ int FaceDraw(const std::vector<std::string>& args)
     const long face = std::strtol(positional[1].c_str(), &end, 10);
     if (positional[1].empty() || *end || face < 0 || face > 5)
         return Usage("face-draw");
-    const Image image = room.empty() ? DrawFace(int(face), size, label) : DrawRoomFace(room, int(face), size);
+    const Image image = room.empty() ? DrawFace(int(face), size, label) : DrawRoomFace(room, int(face), size, marked);
     return WritePicture("face-draw", positional[0], image);
 }
 
-// A fixed view's picture: a teal wall with its grid, the label in the middle and the exit band.
-Image DrawView(int width, int height, const std::string& label, const int (&exit)[4])
+// A fixed view's picture: a teal wall with its grid, the label (or the word of the listing) in the
+// middle and the exit band.
+Image DrawView(int width, int height, const std::string& label, const std::string& word, const int (&exit)[4])
 {
     Image image;
     image.width = uint32_t(width);
@@ -147,13 +154,17 @@ Image DrawView(int width, int height, const std::string& label, const int (&exit
     Fill(image, exit[0], exit[1], exit[2], exit[3], {220, 220, 160});
     const int scale = std::max(1, width / 160);
     Text(image, label.c_str(), width / 2, height / 2 - 8 * scale, scale, white);
+    DrawWords(image, word, width / 2, height / 2 - 12 * scale, 24 * scale, white, width - 16);
     return image;
 }
 
-int ViewDraw(const std::vector<std::string>& args)
+int ViewDraw(const std::vector<std::string>& given)
 {
-    std::vector<std::string> positional;
-    std::string label, view;
+    std::vector<std::string> args = given, positional;
+    std::string error;
+    if (!TakePictureWords(args, error))
+        return Fail("view-draw", error);
+    std::string label, view, word;
     int exit[4] = {0, 0, 0, 0};
     for (size_t i = 0; i < args.size(); ++i)
     {
@@ -165,6 +176,15 @@ int ViewDraw(const std::vector<std::string>& args)
         }
         else if (args[i] == "--label" && i + 1 < args.size())
             label = args[++i];
+        else if (args[i] == "--word" && i + 1 < args.size())
+        {
+            const std::string& value = args[++i];
+            char* end = nullptr;
+            const long id = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end || id < WORD_FIRST || id > WORD_LAST)
+                return BadOption("view-draw", "--word", value);
+            word = PictureWord(PictureWordId(id));
+        }
         else if (args[i] == "--exit" && i + 1 < args.size())
         {
             const std::string& value = args[++i];
@@ -179,7 +199,8 @@ int ViewDraw(const std::vector<std::string>& args)
     const int width = std::atoi(positional[1].c_str()), height = std::atoi(positional[2].c_str());
     if (width < 16 || height < 16 || width > 4096 || height > 4096)
         return Usage("view-draw");
-    const Image image = view.empty() ? DrawView(width, height, label, exit) : DrawFixedView(view, width, height);
+    const Image image = view.empty() ? DrawView(width, height, label, word, exit)
+                                     : DrawFixedView(view, width, height);
     return WritePicture("view-draw", positional[0], image);
 }
 
@@ -206,13 +227,16 @@ int PlaceZonesCommand(const std::vector<std::string>& args)
     return 0;
 }
 
-Register viewDraw("view-draw",
-                  "OUT WIDTH HEIGHT [--view NAME | [--label TEXT] [--exit X0,Y0,X1,Y1]]   a sample fixed view's picture "
-                  "(PNG when OUT ends in .png, JPEG in .jpg, else PPM)",
-                  ViewDraw);
+Register
+    viewDraw("view-draw",
+             "OUT WIDTH HEIGHT [--view NAME | [--label TEXT | --word ID --strings LISTING] [--exit X0,Y0,X1,Y1]]   "
+             "a sample fixed view's picture, with a label or a word of the language's string listing (PNG when "
+             "OUT ends in .png, JPEG in .jpg, else PPM)",
+             ViewDraw);
 
 Register faceDraw("face-draw",
-                  "OUT FACE [--size N] [--room NAME | --label TEXT]   a sample panorama face (PNG when OUT ends in .png, JPEG in .jpg, else PPM)",
+                  "OUT FACE [--size N] [--room NAME [--unmarked] | --label TEXT]   a sample panorama face, a room's "
+                  "without its number with --unmarked (PNG when OUT ends in .png, JPEG in .jpg, else PPM)",
                   FaceDraw);
 
 Register placeZones("place-zones", "NAME   the zones of a sample room's or fixed view's clickable things", PlaceZonesCommand);

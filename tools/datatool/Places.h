@@ -31,8 +31,8 @@ struct PlaceZone
 bool IsRoom(const std::string& name);
 // Face k of the room (0 front, 1 back, 2 up, 3 down, 4 left, 5 right) as a size x size picture.
 // Each face carries its number on a patch of its own colour near its top-left corner, so that a
-// face in the wrong place or turned shows.
-Image DrawRoomFace(const std::string& room, int face, int size);
+// face in the wrong place or turned shows; an unmarked face is the room's picture alone.
+Image DrawRoomFace(const std::string& room, int face, int size, bool marked = true);
 // The direction from the viewpoint through the centre of a face's pixel.
 Point3 FaceDirection(int face, double px, double py, int size);
 // The clickable thing that the ray in the direction meets first; "" for none.

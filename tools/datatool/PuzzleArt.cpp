@@ -63,6 +63,7 @@
 //                                                         machine and of the workshop centre them)
 // Sprites that the pages place by their sheets carry their places on the 1024 x 768 screen as
 // frame offsets; those that a widget sets in its middle are drawn around their point.
+#include "tools/datatool/ArtWords.h"
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/IdeogramArt.h"
 #include "tools/datatool/Images.h"
@@ -137,6 +138,15 @@ struct Canvas
     void Label(const std::string& text, int cx, int top, int scale, Colour c)
     {
         Text(image, text.c_str(), cx, top, scale, c);
+    }
+    // Words of the language's listing, as high as the font's cell of the scale, no wider than maxWidth.
+    void Words(const std::string& text, int cx, int top, int scale, Colour c, int maxWidth = 0)
+    {
+        DrawWords(image, text, cx, top, 16 * scale, c, maxWidth);
+    }
+    void Words(PictureWordId id, int cx, int top, int scale, Colour c, int maxWidth = 0)
+    {
+        Words(PictureWord(id), cx, top, scale, c, maxWidth);
     }
 };
 
@@ -221,13 +231,20 @@ std::vector<spr::SheetFrameSource> GridButtons(const Grid& grid, const int* ideo
     return frames;
 }
 
+// A title of the listing followed by a board's number or a variant's code; none without a listing.
+std::string TitleWithNumber(PictureWordId id, const std::string& number)
+{
+    const std::string title = PictureWord(id);
+    return title.empty() ? title : title + " " + number;
+}
+
 // A backdrop with a title and the grid's cells outlined, each cell numbered below.
 Canvas GridBackground(const Grid& grid, const std::string& title, Colour wall)
 {
     Canvas c(SCREEN_WIDTH, SCREEN_HEIGHT, wall);
     for (int y = 0; y < SCREEN_HEIGHT; y += 64)
         c.Rect(0, y, SCREEN_WIDTH, y + 2, Mix(wall, INK, 20));
-    c.Label(title, SCREEN_WIDTH / 2, 40, 4, PAPER);
+    c.Words(title, SCREEN_WIDTH / 2, 40, 4, PAPER, SCREEN_WIDTH - 80);
     const int x0 = grid.X(0) - 20, y0 = grid.Y(0) - 20;
     const int x1 = grid.X(15) + grid.width + 20, y1 = grid.Y(15) + grid.height + 20;
     c.Rect(x0, y0, x1, y1, Mix(wall, INK, 50));
@@ -246,7 +263,7 @@ const int TAPS_26_FEEDING[4] = {0, 6, 11, 13};
 
 Canvas TapsBackground(int board)
 {
-    Canvas c = GridBackground(TAPS, "ROBINETS " + std::to_string(board), {60, 80, 90});
+    Canvas c = GridBackground(TAPS, TitleWithNumber(WORD_TAPS, std::to_string(board)), {60, 80, 90});
     // The pipe the taps feed, above the text area.
     const int pipeTop = 540;
     c.Rect(120, pipeTop, 900, pipeTop + 30, STEEL);
@@ -292,7 +309,7 @@ std::vector<spr::SheetFrameSource> Lever(int lever)
     {
         Canvas c(LEVER_W, LEVER_H, KEY);
         c.Rect(16, LEVER_H - 40, LEVER_W - 16, LEVER_H - 4, Mix(STEEL, INK, 40));
-        c.Label(lever == 0 ? "G" : "D", LEVER_W / 2, LEVER_H - 32, 1, PAPER);
+        c.Words(lever == 0 ? WORD_LEFT : WORD_RIGHT, LEVER_W / 2, LEVER_H - 32, 1, PAPER);
         const double pivotX = LEVER_W / 2.0, pivotY = LEVER_H - 44.0, length = 100.0;
         const double a = angle * PI / 180.0;
         const double tipX = pivotX, tipY = pivotY - length * std::cos(a);
@@ -324,7 +341,7 @@ std::vector<spr::SheetFrameSource> Bar()
 Canvas LeverDoorBackground()
 {
     Canvas c(SCREEN_WIDTH, SCREEN_HEIGHT, {70, 55, 45});
-    c.Label("PORTE", SCREEN_WIDTH / 2, 40, 4, PAPER);
+    c.Words(WORD_DOOR, SCREEN_WIDTH / 2, 40, 4, PAPER);
     // The door, the bar's track with its eight notches numbered, and the levers' slots.
     c.Rect(300, 120, 724, 700, {110, 80, 55});
     c.Frame(300, 120, 724, 700, 6, INK);
@@ -339,7 +356,7 @@ Canvas LeverDoorBackground()
     for (int lever = 0; lever < 2; ++lever)
     {
         c.Rect(LEVER_X[lever] - 4, LEVER_Y - 4, LEVER_X[lever] + LEVER_W + 4, LEVER_Y + LEVER_H + 4, INK);
-        c.Label(lever == 0 ? "G" : "D", LEVER_X[lever] + LEVER_W / 2, LEVER_Y + LEVER_H + 10, 2, PAPER);
+        c.Words(lever == 0 ? WORD_LEFT : WORD_RIGHT, LEVER_X[lever] + LEVER_W / 2, LEVER_Y + LEVER_H + 10, 2, PAPER);
     }
     return c;
 }
@@ -442,7 +459,7 @@ Canvas KeypadBackground(bool sixVariant)
     Canvas c(SCREEN_WIDTH, SCREEN_HEIGHT, {30, 30, 30});
     c.Rect(360, 140, 720, 520, panel);
     c.Frame(360, 140, 720, 520, 6, BRASS);
-    c.Label(sixVariant ? "CLAVIER SC" : "CLAVIER SL", 540, 100, 3, PAPER);
+    c.Words(TitleWithNumber(WORD_KEYPAD, sixVariant ? "SC" : "SL"), 540, 84, 3, PAPER, 440);
     for (int row : {QUESTION_Y, ANSWER_Y})
         for (int x : DIGIT_X)
         {
@@ -599,7 +616,7 @@ std::vector<spr::SheetFrameSource> Shutter()
 Canvas ShapesBackground()
 {
     Canvas c(SCREEN_WIDTH, SCREEN_HEIGHT, {50, 60, 45});
-    c.Label("POLYGONES", SCREEN_WIDTH / 2, 40, 4, PAPER);
+    c.Words(WORD_SHAPES, SCREEN_WIDTH / 2, 40, 4, PAPER);
     c.Rect(290, 100, 680, 310, Mix({50, 60, 45}, INK, 50));
     c.Frame(290, 100, 680, 310, 4, BRASS);
     for (int slot = 0; slot < 10; ++slot)
@@ -705,14 +722,14 @@ Canvas EducatorBackground()
 {
     const Colour wall = {40, 45, 70};
     Canvas c(SCREEN_WIDTH, SCREEN_HEIGHT, wall);
-    c.Label("EDUCATEUR HARMONIQUE", SCREEN_WIDTH / 2, 40, 3, PAPER);
+    c.Words(WORD_EDUCATOR, SCREEN_WIDTH / 2, 40, 3, PAPER, SCREEN_WIDTH - 80);
     for (bool lunar : {true, false})
     {
         const int x0 = (lunar ? LunarKeyX(0) : IdeogramKeyX(0)) - 12, y0 = EducatorKeyY(0) - 12;
         const int x1 = (lunar ? LunarKeyX(15) : IdeogramKeyX(15)) + EH_KEY_W + 12, y1 = EducatorKeyY(15) + EH_KEY_H + 12;
         c.Rect(x0, y0, x1, y1, Mix(wall, INK, 50));
         c.Frame(x0, y0, x1, y1, 3, BRASS);
-        c.Label(lunar ? "LUNE" : "IDEO", (x0 + x1) / 2, y1 + 6, 1, PAPER);
+        c.Words(lunar ? WORD_MOON_KEYS : WORD_SIGN_KEYS, (x0 + x1) / 2, y1 + 6, 1, PAPER, x1 - x0);
     }
     c.Disc(EH_WHITE.x + EH_WHITE.w / 2.0, EH_WHITE.y + EH_WHITE.h / 2.0, EH_WHITE.w / 2.0 + 3, INK);
     for (const Place& p : {EH_RED, EH_GREEN})
@@ -769,12 +786,12 @@ std::vector<spr::SheetFrameSource> Arrow(int arrow)
     });
 }
 
-std::vector<spr::SheetFrameSource> Display(const Place& at, Colour light, const char* label)
+std::vector<spr::SheetFrameSource> Display(const Place& at, Colour light, PictureWordId label)
 {
     Canvas c(at.w, at.h, KEY);
     c.Rect(0, 0, at.w, at.h, INK);
     c.Rect(4, 4, at.w - 4, at.h - 4, light);
-    c.Label(label, at.w / 2, at.h / 2 - 8, 2, INK);
+    c.Words(label, at.w / 2, at.h / 2 - 16, 2, INK, at.w - 12);
     return {{ToSprite(c), int16_t(at.x), int16_t(at.y)}};
 }
 
@@ -800,7 +817,7 @@ Canvas ControlBoxBackground()
     Canvas c(SCREEN_WIDTH, SCREEN_HEIGHT, {35, 35, 40});
     c.Rect(150, 120, 874, 660, panel);
     c.Frame(150, 120, 874, 660, 6, BRASS);
-    c.Label("BOITIER DE COMMANDE", SCREEN_WIDTH / 2, 70, 3, PAPER);
+    c.Words(WORD_CONTROL_BOX, SCREEN_WIDTH / 2, 70, 3, PAPER, 700);
     for (int plate = 0; plate < 2; ++plate)
     {
         const Place& p = PLATES[plate];
@@ -823,7 +840,7 @@ Canvas ControlBoxBackground()
                     int(DIAL_Y - (DIAL_R + 18) * std::cos(a)) - 8, 1, PAPER);
         }
         // Its side, under its arrows.
-        c.Label(dial == 0 ? "G" : "D", DIAL_X[dial], ARROWS[0].y + ARROWS[0].h + 14, 2, PAPER);
+        c.Words(dial == 0 ? WORD_LEFT : WORD_RIGHT, DIAL_X[dial], ARROWS[0].y + ARROWS[0].h + 14, 2, PAPER);
     }
     for (const Place& p : ARROWS)
         c.Rect(p.x - 3, p.y - 3, p.x + p.w + 3, p.y + p.h + 3, INK);
@@ -863,7 +880,7 @@ Canvas TempleView()
     c.Shape([](double x, double y) { return y >= 230 && y <= 300 && std::fabs(x - 512) <= (y - 230) * 2.1; }, stone);
     c.Rect(TEMPLE_DOOR.x, TEMPLE_DOOR.y, TEMPLE_DOOR.x + TEMPLE_DOOR.w, TEMPLE_DOOR.y + TEMPLE_DOOR.h, {110, 75, 45});
     c.Frame(TEMPLE_DOOR.x, TEMPLE_DOOR.y, TEMPLE_DOOR.x + TEMPLE_DOOR.w, TEMPLE_DOOR.y + TEMPLE_DOOR.h, 3, INK);
-    c.Label("TEMPLE", VIEW_X, 180, 3, PAPER);
+    c.Words(WORD_TEMPLE, VIEW_X, 180, 3, PAPER);
     // Two steles before it: the signs of the control box's plates, light on the left and fire on
     // the right, each over the number its needle wants.
     for (const TempleStele& stele : TEMPLE_STELES)
@@ -989,7 +1006,7 @@ Canvas ScaleBackground()
         c.Rect(x - 2, 102, x + DIGIT_W + 2, 104 + DIGIT_H + 2, PAPER);
         c.Frame(x - 2, 102, x + DIGIT_W + 2, 104 + DIGIT_H + 2, 2, INK);
     }
-    c.Label("BALANCE", 700, 120, 3, PAPER);
+    c.Words(WORD_SCALE, 700, 120, 3, PAPER);
     // The column and the beam, the pans hung under it; the screen and the buttons.
     // The stand ends above the display's text area along the bottom of the screen.
     c.Rect(SCREEN_WIDTH / 2 - 12, 360, SCREEN_WIDTH / 2 + 12, 562, BRASS);
@@ -1098,7 +1115,7 @@ Canvas VendingBackground()
     c.Rect(481, 515, 544, 578, INK);
     c.Rect(505, 525, 520, 568, BRASS);
     // Above the price, clear of the display's text area along the bottom of the screen.
-    c.Label("DISTRIBUTEUR", 515, 411, 2, PAPER);
+    c.Words(WORD_VENDING, 515, 411, 2, PAPER, 500);
     return c;
 }
 
@@ -1123,7 +1140,7 @@ const std::vector<Entry>& Entries()
         {"E_Puzzle_robinet_w26.jpg", nullptr, [] { return TapsBackground(26); }},
         {"E_Boutons_w25.SPR", [] { return GridButtons(TAPS, TAPS_25, {180, 190, 200}); }, nullptr},
         {"E_Boutons_w26.SPR", [] { return GridButtons(TAPS, TAPS_26, {200, 185, 160}); }, nullptr},
-        {"PT_ideogrammes.jpg", nullptr, [] { return GridBackground(IDEOGRAMS, "IDEOGRAMMES", {80, 60, 90}); }},
+        {"PT_ideogrammes.jpg", nullptr, [] { return GridBackground(IDEOGRAMS, PictureWord(WORD_GRID), {80, 60, 90}); }},
         {"PT_Boutons_w03.SPR", [] { return GridButtons(IDEOGRAMS, GRID_IDEOGRAMS, {220, 200, 150}); }, nullptr},
         {"E_Puzzle_nez_w33.jpg", nullptr, LeverDoorBackground},
         {"E_manetteg01w33.SPR", [] { return Lever(0); }, nullptr},
@@ -1177,8 +1194,8 @@ const std::vector<Entry>& Entries()
         {"SP_FD_01.SPR", [] { return Arrow(1); }, nullptr},
         {"SP_FG_02.SPR", [] { return Arrow(2); }, nullptr},
         {"SP_FD_02.SPR", [] { return Arrow(3); }, nullptr},
-        {"SP_Lave.SPR", [] { return Display(LAVA_DISPLAY, {230, 90, 30}, "LAVE"); }, nullptr},
-        {"SP_Lumen.SPR", [] { return Display(LUMEN_DISPLAY, {250, 240, 150}, "LUMEN"); }, nullptr},
+        {"SP_Lave.SPR", [] { return Display(LAVA_DISPLAY, {230, 90, 30}, WORD_LAVA); }, nullptr},
+        {"SP_Lumen.SPR", [] { return Display(LUMEN_DISPLAY, {250, 240, 150}, WORD_LUMEN); }, nullptr},
         {"SP_LL.SPR", Beam, nullptr},
         {"vue_temple01.jpg", nullptr, TempleView},
         {"E_B1E1025040.SPR", Figure, nullptr},
@@ -1193,7 +1210,7 @@ const std::vector<Entry>& Entries()
         {"SL_bouton.SPR",
          [] {
              return Centred(
-                 Button(SCALE_BUTTON, BRASS, [](Canvas& c, int shift) { c.Label("PESER", 48 + shift, 18 + shift, 1, INK); }));
+                 Button(SCALE_BUTTON, BRASS, [](Canvas& c, int shift) { c.Words(WORD_WEIGH, 48 + shift, 16 + shift, 1, INK, 88); }));
          },
          nullptr},
         {"SL_ecran.SPR", [] { return Centred(ScaleScreen()); }, nullptr},
@@ -1217,8 +1234,12 @@ const std::vector<Entry>& Entries()
     return entries;
 }
 
-int PuzzleArt(const std::vector<std::string>& args)
+int PuzzleArt(const std::vector<std::string>& given)
 {
+    std::vector<std::string> args = given;
+    std::string error;
+    if (!TakePictureWords(args, error))
+        return Fail(COMMAND, error);
     if (args.size() != 2)
         return Usage(COMMAND);
     for (const Entry& entry : Entries())
@@ -1246,7 +1267,9 @@ int PuzzleArt(const std::vector<std::string>& args)
     return Fail(COMMAND, "no picture named '" + args[0] + "'");
 }
 
-const Register kPuzzleArt("puzzle-art", "FILE OUT   a puzzle screen's background (.jpg) or sprite file (.SPR) by its data name",
+const Register kPuzzleArt("puzzle-art",
+                          "FILE OUT [--strings LISTING]   a puzzle screen's background (.jpg) or sprite file (.SPR) by "
+                          "its data name, with the words of the language's string listing",
                           PuzzleArt);
 } // namespace
 } // namespace datatool

@@ -1201,7 +1201,7 @@ Point3 FaceDirection(int face, double px, double py, int size)
     }
 }
 
-Image DrawRoomFace(const std::string& name, int face, int size)
+Image DrawRoomFace(const std::string& name, int face, int size, bool marked)
 {
     Image image;
     image.width = image.height = uint32_t(size);
@@ -1223,7 +1223,8 @@ Image DrawRoomFace(const std::string& name, int face, int size)
             uint8_t* p = &image.pixels[(size_t(y) * size + x) * 3];
             p[0] = uint8_t((r + 2) / 4), p[1] = uint8_t((g + 2) / 4), p[2] = uint8_t((b + 2) / 4);
         }
-    FaceMark(image, face, size);
+    if (marked)
+        FaceMark(image, face, size);
     return image;
 }
 
