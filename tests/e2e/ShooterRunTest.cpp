@@ -187,6 +187,8 @@ void Drive(CTimedTask*)
         g_step = 3;
         break;
     case 3:
+        // The throw's whoosh is short: heard from the frame that took the press on.
+        Listen("Throw", "throw");
         if (!Waited(60))
             return;
         InjectMouseButton(0, false);
