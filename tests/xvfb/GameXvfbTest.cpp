@@ -186,9 +186,8 @@ TEST(GameUnderX, GoesFromTheMenuIntoTheLevelAndQuitsFromTheMenu)
                  (dir / (std::string(shot) + ".ppm")) + "'; touch '" + (dir / (std::string(shot) + ".done")) + "'\n";
     test::WriteFile(script, "cd '" + (dir / "inst/bin") + "'\n"
                             "timeout 200 ./game >'" + (dir / "out") + "' 2>&1 &\n"
-                            "pid=$!\n"
-                            "until_log() { n=0; until grep -q \"$1\" report.log 2>/dev/null || "
-                            "[ $n -ge 300 ]; do sleep 0.2; n=$((n+1)); done; }\n" +
+                            "pid=$!\n" +
+                            xvfb::UntilLogFunction() +
                             shots +
                             "wait $pid\n"
                             "echo $? >'" + (dir / "rc") + "'\n");

@@ -39,6 +39,45 @@ inline std::string Command(const std::string& script)
            " xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script + "'";
 }
 
+// Whether every command of the blank-separated list is installed.
+inline bool HaveCommands(const std::string& names)
+{
+    return std::system(("for c in " + names + "; do command -v $c >/dev/null 2>&1 || exit 1; done").c_str()) == 0;
+}
+
+// A shell function for the scripts run from the game's folder: until_log TEXT [TENTHS] waits
+// until the game's log holds the text, at most TENTHS tenths of a second (a minute by default),
+// and answers whether it came.
+inline std::string UntilLogFunction()
+{
+    return "until_log() { n=0; until grep -q \"$1\" report.log 2>/dev/null || [ $n -ge ${2:-600} ]; do "
+           "sleep 0.1; n=$((n+1)); done; grep -q \"$1\" report.log 2>/dev/null; }\n";
+}
+
+// The start of a script that runs the game of PrepareGame in the background from its folder, its
+// standard output and error into dir/out; $pid is the game's. With until_log, and ended [TENTHS]:
+// waits at most TENTHS tenths of a second (a minute by default) for the game to end, and answers
+// whether it did.
+inline std::string StartGame(const test::TempDir& dir)
+{
+    return "cd '" + (dir / "inst/bin") + "'\n" + UntilLogFunction() +
+           "ended() { n=0; while kill -0 $pid 2>/dev/null && [ $n -lt ${1:-600} ]; do sleep 0.1; n=$((n+1)); done; "
+           "! kill -0 $pid 2>/dev/null; }\n"
+           "./game >'" + (dir / "out") + "' 2>&1 &\n"
+           "pid=$!\n";
+}
+
+// Lua (4.0) added to the main menu's page script: "Player: menu shown" is logged once the menu is
+// on screen.
+inline std::string MenuShownScript()
+{
+    return "\nlocal update = MENUSINTERFACE2.Update\n"
+           "function MENUSINTERFACE2.Update(ms)\n"
+           "  if bTempMenuDisplayed == 1 and not MENU_SHOWN then\n"
+           "    MENU_SHOWN = 1\n    Log(\"Player: menu shown\\n\")\n  end\n"
+           "  return %update(ms)\nend\n";
+}
+
 // A binary PPM screenshot as 0xRRGGBB pixels; empty when it cannot be read.
 struct Shot
 {
