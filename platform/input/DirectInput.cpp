@@ -413,13 +413,11 @@ void InjectMouseMotion(int dx, int dy)
 void InjectMousePlacement(int x, int y, int dx, int dy)
 {
     std::lock_guard<std::recursive_mutex> guard(LockObject());
-    MouseState& mouse = MouseObject();
-    if (!mouse.acquired)
+    if (!MouseObject().acquired)
         return;
-    mouse.dx += dx;
-    mouse.dy += dy;
-    mouse.placed = true;
-    mouse.placement = {x, y, 0, 0};
+    InjectMouseMotion(dx, dy);
+    MouseObject().placed = true;
+    MouseObject().placement = {x, y, 0, 0};
 }
 
 bool TakeMousePlacement(MOUSEPLACEMENT& placement)

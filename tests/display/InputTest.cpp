@@ -18,6 +18,16 @@ void Listen(CInputListener*& slot, char tag)
     });
     SetInputListener(slot, &listener);
 }
+
+// The mouse at (100, 100); moves counts the calls of the mouse move listener from now on.
+void StartMouse(int& moves)
+{
+    MouseX = 100;
+    MouseY = 100;
+    moves = 0;
+    CInputListenerLambda move([&moves](CInputEvent*) { ++moves; });
+    SetInputListener(MouseMoveListener, &move);
+}
 } // namespace
 
 TEST_F(DisplayTest, KeysPressedAndReleasedBetweenTwoPassesArriveInOrder)
@@ -72,11 +82,8 @@ TEST_F(DisplayTest, TheKeyboardBufferHolds256EventsAndReportsNoLoss)
 TEST_F(DisplayTest, MouseMotionSensitivityAndClamp)
 {
     Open(0);
-    MouseX = 100;
-    MouseY = 100;
-    int moves = 0;
-    CInputListenerLambda move([&moves](CInputEvent*) { ++moves; });
-    SetInputListener(MouseMoveListener, &move);
+    int moves;
+    StartMouse(moves);
     InjectMouseMotion(3, -2);
     DXDispatch();
     EXPECT_EQ(MouseX, 103);
@@ -115,11 +122,8 @@ TEST_F(DisplayTest, MouseMotionSensitivityAndClamp)
 TEST_F(DisplayTest, AnAbsolutePointerPlacesTheMouseAndRelativeMotionGoesOnFromThere)
 {
     Open(0);
-    MouseX = 100;
-    MouseY = 100;
-    int moves = 0;
-    CInputListenerLambda move([&moves](CInputEvent*) { ++moves; });
-    SetInputListener(MouseMoveListener, &move);
+    int moves;
+    StartMouse(moves);
     // The cursor goes where the pointer was put; the pass's movement is the pointer's.
     InjectMousePlacement(300, 200, 40, -5);
     DXDispatch();

@@ -10,19 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 
 TEST(GameUnderXPointer, AbsoluteMovesPlaceTheCursorAndRelativeMotionGoesOnFromThere)
 {
     if (!xvfb::HaveCommands("xvfb-run xdotool xte import"))
         GTEST_SKIP() << "xvfb-run, xdotool, xte or import is missing";
-    const char* sample = std::getenv("ALDANE_DATA_DIR");
-    const char* bin = std::getenv("ALDANE_BIN_DIR");
-    ASSERT_TRUE(sample && bin);
     test::TempDir dir;
-    xvfb::PrepareGame(dir, sample, bin, "DEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n");
+    ASSERT_TRUE(xvfb::PrepareSampleGame(dir, "DEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n"));
     const std::string menu = dir / "Datas/CMN/CMN/Scp/Interface/MenusInterface2.scp";
     test::WriteFile(menu, test::ReadFile(menu) + xvfb::MenuShownScript());
 
@@ -31,8 +26,7 @@ TEST(GameUnderXPointer, AbsoluteMovesPlaceTheCursorAndRelativeMotionGoesOnFromTh
     // step waits for the game's answer. A place the game did not take (its mouse not yet taken
     // when the pointer came) is given again, one pixel lower or back. The game is then asked to
     // end.
-    const std::string script = dir / "run.sh";
-    test::WriteFile(script, xvfb::StartGame(dir) +
+    const bool ended = xvfb::RunScript(dir, xvfb::StartGame(dir) +
                                 "until_log 'Player: menu shown'\n"
                                 "window=$(xdotool search --pid $pid | head -n 1)\n"
                                 "xdotool windowfocus $window\n"
@@ -50,12 +44,9 @@ TEST(GameUnderXPointer, AbsoluteMovesPlaceTheCursorAndRelativeMotionGoesOnFromTh
                                 "until_log 'Load: open'\n"
                                 "sleep 1; import -window root -depth 8 '" + (dir / "load.ppm") + "'\n"
                                 "kill -TERM $pid\n"
-                                "ended 300 || kill -KILL $pid\n"
-                                "wait $pid\n"
-                                "echo $? >'" + (dir / "rc") + "'\n");
-    const std::string command = xvfb::Command(script) + " >'" + (dir / "xvfb.out") + "' 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << test::ReadFile(dir / "xvfb.out");
+                                "ended 300 || kill -KILL $pid\n" +
+                                xvfb::WaitForGame(dir));
+    ASSERT_TRUE(ended) << test::ReadFile(dir / "xvfb.out");
     xvfb::KeepPictures(dir, {"load.ppm"}, "pointer_");
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");
     EXPECT_EQ(test::ReadFile(dir / "rc"), "0\n") << test::ReadFile(dir / "out");
