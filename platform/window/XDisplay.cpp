@@ -28,7 +28,9 @@ struct WatchedWindow
 };
 WatchedWindow g_watched[WATCHED_WINDOWS];
 
-// The major opcode of the X input extension's events; -1 while unknown.
+// The major opcode of the X input extension's events; -1 while unknown, 0 without the extension
+// (SDL's relative mode then warps the pointer back to the window's middle, and the pointer's moves
+// tell nothing).
 std::atomic<int> g_inputOpcode{-1};
 
 // The pointer as the system's events tell it, followed on the thread that pumps them (SDL's
@@ -55,7 +57,7 @@ struct PointerTrack
 // g_placementEvent carries its number.
 struct Placement
 {
-    Sint32 number;
+    Uint32 number;
     SDL_Window* window;
     double x, y, dx, dy;
     // The motion SDL made of the move, taken back.
@@ -63,7 +65,7 @@ struct Placement
 };
 std::deque<Placement> g_placements;
 Uint32 g_placementEvent = 0;
-Sint32 g_placementNumber = 0;
+Uint32 g_placementNumber = 0;
 
 bool IsWatched(unsigned long id)
 {
@@ -111,7 +113,7 @@ int OnXConnectionLost(Display*) { EndProcessAtOnce(DISPLAY_LOST_EXIT_CODE, CONNE
 void RawMotion(const XIRawEvent& raw, int sdlX, int sdlY)
 {
     PointerTrack& p = g_pointer;
-    // The same motion may come twice (for the device and for the pointer it drives).
+    // The same motion may come more than once.
     if (!p.rawPending || p.rawTime != raw.time || p.rawSource != raw.sourceid)
     {
         p.rawPending = true;
@@ -178,7 +180,7 @@ void PointerMoved(Window over, Time time, int source, double rootX, double rootY
     g_placements.push_back(placement);
     SDL_Event event{};
     event.type = g_placementEvent;
-    event.user.code = placement.number;
+    event.user.code = static_cast<Sint32>(placement.number);
     SDL_PushEvent(&event);
 }
 
@@ -217,7 +219,7 @@ int FilterSystemEvent(void*, SDL_Event* event)
     const XEvent& x = message->msg.x11.event;
     if (x.type == DestroyNotify && IsWatched(x.xdestroywindow.window))
         EndProcessAtOnce(DISPLAY_LOST_EXIT_CODE, WINDOW_LOST);
-    else if (x.type == MotionNotify)
+    else if (x.type == MotionNotify && g_inputOpcode.load() > 0)
         PointerMoved(x.xmotion.window, x.xmotion.time, -1, x.xmotion.x_root, x.xmotion.y_root, x.xmotion.x,
                      x.xmotion.y);
     else if (x.type == GenericEvent && x.xcookie.extension == g_inputOpcode.load())
@@ -235,6 +237,7 @@ void WatchXDisplay()
     // handlers, set around a few requests, give these back.
     XSetErrorHandler(&OnXError);
     XSetIOErrorHandler(&OnXConnectionLost);
+    g_inputOpcode = -1;
     g_pointer = PointerTrack();
     g_placements.clear();
     if (g_placementEvent == 0)
@@ -279,10 +282,12 @@ void HandleQueuedXEvent(const SDL_Event& event)
 {
     if (g_placementEvent == 0 || event.type != g_placementEvent)
         return;
-    // Places whose events were dropped unread go with them.
-    while (!g_placements.empty() && g_placements.front().number < event.user.code)
+    // Places whose events were dropped unread (the numbers before this one's, wrapping) go with
+    // them.
+    const Uint32 number = static_cast<Uint32>(event.user.code);
+    while (!g_placements.empty() && static_cast<Sint32>(number - g_placements.front().number) > 0)
         g_placements.pop_front();
-    if (g_placements.empty() || g_placements.front().number != event.user.code)
+    if (g_placements.empty() || g_placements.front().number != number)
         return;
     const Placement placement = g_placements.front();
     g_placements.pop_front();
