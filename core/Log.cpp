@@ -2,6 +2,7 @@
 
 #include "core/Core.h"
 #include "platform/system/Debug.h"
+#include "platform/system/Process.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,9 @@ bool LogEnabled()
     CCore* core = CCore::PeekCore();
     return core ? core->IsLog() : g_logWithoutCore;
 }
+
+// A program that ends at once (its display lost) says why in its log too.
+void LogLastWords(const char* message) { LogPrintf("%s\n", message); }
 
 void DeliverTrace(const char* text)
 {
@@ -51,6 +55,7 @@ bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput)
     if (!LogEnabled())
         return true;
     g_debuggerOutput = debuggerOutput;
+    SetLastWordsHook(&LogLastWords);
     if (!path)
     {
         g_fileOutput = false;

@@ -6,7 +6,8 @@
 #include <string>
 
 // Creates (truncates) the log file and writes its banner; does nothing while the core's log
-// switch is off. Answers false when the file cannot be created.
+// switch is off. Answers false when the file cannot be created. From then on the message of an
+// end at once (EndProcessAtOnce: the display lost) is logged too.
 bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput);
 // printf-style; writes nothing unless the core's log switch is on. Each message goes to the
 // debugger output and is appended, with a line end, to the log file.

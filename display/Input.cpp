@@ -101,12 +101,24 @@ void ReadMouse(IDirectInputDevice2A* mouse)
     MouseDeltaX = state.lX;
     MouseDeltaY = state.lY;
     MouseDeltaZ = state.lZ;
-    if (state.lX || state.lY || state.lZ)
+    // An absolute pointer (a tablet, a remote desktop's pointer) places the mouse where it is;
+    // relative motion goes on from there.
+    MOUSEPLACEMENT placement{};
+    const bool placed = TakeMousePlacement(placement);
+    if (state.lX || state.lY || state.lZ || placed)
         Notify(MouseMoveListener);
     if (MouseReplaying)
         return;
-    MouseX += static_cast<int32_t>(MouseSensitivityX * static_cast<float>(state.lX));
-    MouseY += static_cast<int32_t>(MouseSensitivityY * static_cast<float>(state.lY));
+    if (placed)
+    {
+        MouseX = placement.x + static_cast<int32_t>(MouseSensitivityX * static_cast<float>(placement.afterX));
+        MouseY = placement.y + static_cast<int32_t>(MouseSensitivityY * static_cast<float>(placement.afterY));
+    }
+    else
+    {
+        MouseX += static_cast<int32_t>(MouseSensitivityX * static_cast<float>(state.lX));
+        MouseY += static_cast<int32_t>(MouseSensitivityY * static_cast<float>(state.lY));
+    }
     if (MouseX < MouseClampRect.left)
         MouseX = MouseClampRect.left;
     else if (MouseX > MouseClampRect.right)

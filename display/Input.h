@@ -18,7 +18,8 @@ using CInputListenerLambda = CLambdaCallback<CInputEvent*>;
 extern uint8_t KeyState[256];       // 1 while the key of that scan code is down
 extern uint32_t LastScanCode;       // code of the last key event processed
 extern int32_t MouseDeltaX, MouseDeltaY, MouseDeltaZ; // movement of this pass
-extern int32_t MouseX, MouseY;      // position in pixels, within MouseClampRect
+extern int32_t MouseX, MouseY;      // position in pixels, within MouseClampRect: moved by the
+                                    // relative motion, put where an absolute pointer places it
 extern int32_t MouseWheel;          // sum of MouseDeltaZ since start
 extern uint32_t MouseButtons;       // bit n while button n (0 to 3) is down
 extern uint32_t MousePreviousButtons;

@@ -61,6 +61,12 @@ struct MouseState
     uint8_t pressed[4] = {};
     int lostReads = 0;
     uint32_t cooperativeLevel = 0;
+    // The last place an absolute pointer gave since the previous read (with the relative motion
+    // after it), and the one the last read handed over.
+    bool placed = false;
+    MOUSEPLACEMENT placement{};
+    bool readPlaced = false;
+    MOUSEPLACEMENT readPlacement{};
 };
 
 std::recursive_mutex& LockObject()
@@ -173,6 +179,7 @@ public:
             MouseObject().acquired = true;
             MouseObject().dx = MouseObject().dy = MouseObject().dz = 0;
             std::memset(MouseObject().pressed, 0, sizeof(MouseObject().pressed));
+            MouseObject().placed = MouseObject().readPlaced = false;
             SetRelativeMouse(m_Level & DISCL_EXCLUSIVE);
         }
         return S_OK;
@@ -262,6 +269,9 @@ public:
             s.rgbButtons[i] = MouseObject().buttons[i] || MouseObject().pressed[i] ? 0x80 : 0;
         MouseObject().dx = MouseObject().dy = MouseObject().dz = 0;
         std::memset(MouseObject().pressed, 0, sizeof(MouseObject().pressed));
+        MouseObject().readPlaced = MouseObject().placed;
+        MouseObject().readPlacement = MouseObject().placement;
+        MouseObject().placed = false;
         std::memcpy(state, &s, sizeof(s));
         return S_OK;
     }
@@ -388,10 +398,37 @@ void InjectKeyEvent(uint8_t scanCode, bool down)
 void InjectMouseMotion(int dx, int dy)
 {
     std::lock_guard<std::recursive_mutex> guard(LockObject());
+    MouseState& mouse = MouseObject();
+    if (!mouse.acquired)
+        return;
+    mouse.dx += dx;
+    mouse.dy += dy;
+    if (mouse.placed)
+    {
+        mouse.placement.afterX += dx;
+        mouse.placement.afterY += dy;
+    }
+}
+
+void InjectMousePlacement(int x, int y, int dx, int dy)
+{
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
     if (!MouseObject().acquired)
         return;
-    MouseObject().dx += dx;
-    MouseObject().dy += dy;
+    InjectMouseMotion(dx, dy);
+    MouseObject().placed = true;
+    MouseObject().placement = {x, y, 0, 0};
+}
+
+bool TakeMousePlacement(MOUSEPLACEMENT& placement)
+{
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    MouseState& mouse = MouseObject();
+    if (!mouse.readPlaced)
+        return false;
+    mouse.readPlaced = false;
+    placement = mouse.readPlacement;
+    return true;
 }
 
 void InjectMouseButton(int button, bool down)

@@ -130,3 +130,16 @@ protected:
 using IDirectInputA = IDirectInput7;
 
 HRESULT DirectInputCreateA(HINSTANCE instance, DWORD version, IDirectInputA** out, void* outer);
+
+// Beyond DirectInput, whose mouse only moves: an absolute pointer (a tablet, a virtual machine's
+// or a remote desktop's pointer) places it. A mouse state read hands over, with its motion, the
+// last place given since the previous read, in client pixels of the window the pointer is over,
+// and the relative motion that came after it (already counted in the read's motion, as is the
+// pointer's own move). TakeMousePlacement answers it once, after the read: false when the read
+// had none.
+struct MOUSEPLACEMENT
+{
+    int32_t x, y;
+    int32_t afterX, afterY;
+};
+bool TakeMousePlacement(MOUSEPLACEMENT& placement);

@@ -7,6 +7,10 @@
 void InjectKeyEvent(uint8_t scanCode, bool down);
 // Relative motion in mickeys.
 void InjectMouseMotion(int dx, int dy);
+// An absolute pointer (a tablet, a virtual machine's or a remote desktop's pointer) placed the
+// mouse at (x, y), in client pixels of the window it is over, moving it by (dx, dy) pixels: the
+// move counts as motion, and the place goes with the next state read (TakeMousePlacement).
+void InjectMousePlacement(int x, int y, int dx, int dy);
 // Button 0 left, 1 right, 2 middle, 3 the fourth button.
 void InjectMouseButton(int button, bool down);
 // Wheel motion in DirectInput units (120 per notch; positive away from the user).

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <csignal>
+#include <cstring>
 #include <mutex>
 #include <unistd.h>
 
@@ -15,7 +16,23 @@ std::string g_commandLine;
 std::string g_programPath;
 std::atomic<void (*)()> g_exitCleanup{nullptr};
 std::atomic<void (*)()> g_stopInterrupt{nullptr};
+std::atomic<void (*)(const char*)> g_lastWords{nullptr};
+std::atomic<bool> g_endingAtOnce{false};
 volatile std::sig_atomic_t g_stopRequested = 0;
+
+// Straight to the descriptor: nothing buffered, no lock of the standard streams taken.
+void WriteToStandardError(const char* text)
+{
+    size_t left = std::strlen(text);
+    while (left > 0)
+    {
+        const ssize_t n = write(STDERR_FILENO, text, left);
+        if (n <= 0)
+            return;
+        text += n;
+        left -= size_t(n);
+    }
+}
 
 void OnStopSignal(int signal)
 {
@@ -90,6 +107,30 @@ void ExitProcess(int code)
     std::fflush(nullptr);
     std::exit(code);
 }
+
+void EndProcessAtOnce(int code, const char* message)
+{
+    thread_local bool ending = false;
+    if (ending)
+        _exit(code);
+    bool first = false;
+    if (!g_endingAtOnce.compare_exchange_strong(first, true))
+    {
+        // Another thread is ending the process; should it not get there, this one does.
+        for (int wait = 0; wait < 300; ++wait)
+            usleep(10000);
+        _exit(code);
+    }
+    ending = true;
+    const char* text = message ? message : "";
+    WriteToStandardError(text);
+    WriteToStandardError("\n");
+    if (void (*hook)(const char*) = g_lastWords.load())
+        hook(text);
+    _exit(code);
+}
+
+void SetLastWordsHook(void (*hook)(const char* message)) { g_lastWords = hook; }
 
 void InstallStopSignals()
 {

@@ -3,6 +3,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/SurfaceDC.h"
 #include "platform/window/WindowLink.h"
+#include "platform/window/XDisplay.h"
 
 #include "platform/input/InputEvents.h"
 #include "platform/input/Keyboard.h"
@@ -13,6 +14,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,6 +140,21 @@ WindowRecord* FromSdl(Uint32 id)
 
 bool g_exiting = false;
 
+// The part of an area of outW x outH pixels that content of contentW x contentH fills, scaled with
+// its aspect kept and centred.
+SDL_Rect AspectArea(int outW, int outH, int contentW, int contentH)
+{
+    SDL_Rect area{0, 0, outW, outH};
+    const int64_t sw = outW, sh = outH;
+    if (sw * contentH <= sh * contentW)
+        area.h = static_cast<int>(sw * contentH / contentW);
+    else
+        area.w = static_cast<int>(sh * contentW / contentH);
+    area.x = (outW - area.w) / 2;
+    area.y = (outH - area.h) / 2;
+    return area;
+}
+
 // At process end the windows' system objects go first, then the video subsystem, so that the
 // libraries it loaded release what they hold; window records that remain keep no system object.
 void ShutdownVideoAtExit()
@@ -146,6 +163,7 @@ void ShutdownVideoAtExit()
     g_exiting = true;
     for (auto& w : WindowList())
     {
+        ForgetXWindow(w->sdl);
         if (w->sdl)
             SDL_DestroyWindow(w->sdl);
         w->sdl = nullptr;
@@ -195,6 +213,9 @@ bool EnsureVideo()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
+    // On an X display a lost display or window ends the program at once, and absolute pointers
+    // place the mouse.
+    WatchXDisplay();
     SayWhenThereIsNoWindow();
     // On a real display the question boxes are real ones.
     if (!IsWindowlessDriver(SDL_GetCurrentVideoDriver()))
@@ -470,6 +491,7 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
     record->sdl = SDL_CreateWindow(record->title.c_str(), sx, sy, width, height, SDL_WINDOW_HIDDEN);
     if (!record->sdl)
         return nullptr;
+    WatchXWindow(record->sdl);
     WindowRecord* w = record.get();
     ApplyStyle(w);
     ReadPosition(w);
@@ -501,6 +523,7 @@ BOOL DestroyWindow(HWND window)
     w = Find(window);
     if (!w)
         return 1;
+    ForgetXWindow(w->sdl);
     if (w->sdl)
         SDL_DestroyWindow(w->sdl);
     if (g_focus == window)
@@ -902,6 +925,7 @@ void PumpSystemEvents()
             break;
         }
         default:
+            HandleQueuedXEvent(e);
             break;
         }
     }
@@ -1373,22 +1397,7 @@ bool PresentNow(HWND window, const void* pixels, int width, int height, int pitc
     int logicalW = std::max(1, w->width), logicalH = std::max(1, w->height);
     SDL_Rect area{0, 0, outW, outH};
     if (w->fullScreen || !dest)
-    {
-        int contentW = dest ? logicalW : width, contentH = dest ? logicalH : height;
-        int64_t sw = outW, sh = outH;
-        if (sw * contentH <= sh * contentW)
-        {
-            area.w = outW;
-            area.h = static_cast<int>(sw * contentH / contentW);
-        }
-        else
-        {
-            area.h = outH;
-            area.w = static_cast<int>(sh * contentW / contentH);
-        }
-        area.x = (outW - area.w) / 2;
-        area.y = (outH - area.h) / 2;
-    }
+        area = AspectArea(outW, outH, dest ? logicalW : width, dest ? logicalH : height);
     SDL_Rect target = area;
     if (dest)
     {
@@ -1649,6 +1658,37 @@ void ResetWindowsForTest()
         {
         }
     }
+}
+
+void PlacePointer(SDL_Window* window, double x, double y, double dx, double dy)
+{
+    // The window's pixels are its client area, or in full screen hold it scaled with its aspect
+    // kept.
+    double scaleX = 1.0, scaleY = 1.0, left = 0.0, top = 0.0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(LockObject());
+        WindowRecord* w = nullptr;
+        for (auto& record : WindowList())
+            if (record->sdl == window)
+                w = record.get();
+        if (!w)
+            return;
+        if (w->fullScreen)
+        {
+            int outW = 0, outH = 0;
+            SDL_GetWindowSize(window, &outW, &outH);
+            const int logicalW = std::max(1, w->width), logicalH = std::max(1, w->height);
+            const SDL_Rect area = AspectArea(outW, outH, logicalW, logicalH);
+            if (area.w <= 0 || area.h <= 0)
+                return;
+            scaleX = double(logicalW) / area.w;
+            scaleY = double(logicalH) / area.h;
+            left = area.x;
+            top = area.y;
+        }
+    }
+    InjectMousePlacement(static_cast<int>(std::floor((x - left) * scaleX)), static_cast<int>(std::floor((y - top) * scaleY)),
+                         static_cast<int>(std::lround(dx * scaleX)), static_cast<int>(std::lround(dy * scaleY)));
 }
 
 namespace

@@ -10,6 +10,11 @@
 // Decorations belong to the system's window manager: a window's outer size is its client
 // size. Full screen is a desktop-sized window without border; what is presented into it is
 // scaled with its aspect kept.
+//
+// On an X display, a program whose display goes away, or one of whose windows another program
+// destroys, ends at once: it says so on standard error and in its log and exits with code 1,
+// without its teardown (which would use what is gone). An absolute pointer (a tablet, a remote
+// desktop's pointer, a warp by another program) places the mouse where it puts the pointer.
 #pragma once
 #include "platform/gdi/GdiTypes.h"
 #include "platform/system/Types.h"

@@ -18,6 +18,16 @@ void Listen(CInputListener*& slot, char tag)
     });
     SetInputListener(slot, &listener);
 }
+
+// The mouse at (100, 100); moves counts the calls of the mouse move listener from now on.
+void StartMouse(int& moves)
+{
+    MouseX = 100;
+    MouseY = 100;
+    moves = 0;
+    CInputListenerLambda move([&moves](CInputEvent*) { ++moves; });
+    SetInputListener(MouseMoveListener, &move);
+}
 } // namespace
 
 TEST_F(DisplayTest, KeysPressedAndReleasedBetweenTwoPassesArriveInOrder)
@@ -72,11 +82,8 @@ TEST_F(DisplayTest, TheKeyboardBufferHolds256EventsAndReportsNoLoss)
 TEST_F(DisplayTest, MouseMotionSensitivityAndClamp)
 {
     Open(0);
-    MouseX = 100;
-    MouseY = 100;
-    int moves = 0;
-    CInputListenerLambda move([&moves](CInputEvent*) { ++moves; });
-    SetInputListener(MouseMoveListener, &move);
+    int moves;
+    StartMouse(moves);
     InjectMouseMotion(3, -2);
     DXDispatch();
     EXPECT_EQ(MouseX, 103);
@@ -110,6 +117,53 @@ TEST_F(DisplayTest, MouseMotionSensitivityAndClamp)
     DXDispatch();
     EXPECT_EQ(MouseDeltaZ, -240);
     EXPECT_EQ(MouseWheel, -120);
+}
+
+TEST_F(DisplayTest, AnAbsolutePointerPlacesTheMouseAndRelativeMotionGoesOnFromThere)
+{
+    Open(0);
+    int moves;
+    StartMouse(moves);
+    // The cursor goes where the pointer was put; the pass's movement is the pointer's.
+    InjectMousePlacement(300, 200, 40, -5);
+    DXDispatch();
+    EXPECT_EQ(MouseX, 300);
+    EXPECT_EQ(MouseY, 200);
+    EXPECT_EQ(MouseDeltaX, 40);
+    EXPECT_EQ(MouseDeltaY, -5);
+    EXPECT_EQ(moves, 1);
+    InjectMouseMotion(5, 5);
+    DXDispatch();
+    EXPECT_EQ(MouseX, 305);
+    EXPECT_EQ(MouseY, 205);
+
+    // Relative motion after a place in the same pass goes on from it; the position is clamped.
+    InjectMousePlacement(700, 10, 0, 0);
+    InjectMouseMotion(3, -20);
+    DXDispatch();
+    EXPECT_EQ(MouseX, 639);
+    EXPECT_EQ(MouseY, 0);
+
+    // After the game centred its cursor, a place that did not move the pointer still puts the
+    // cursor there, and tells the listener.
+    MouseX = 320;
+    MouseY = 240;
+    InjectMousePlacement(639, 0, 0, 0);
+    DXDispatch();
+    EXPECT_EQ(MouseX, 639);
+    EXPECT_EQ(MouseY, 0);
+    EXPECT_EQ(moves, 4);
+
+    // While a replay drives the mouse, a place is left aside for good.
+    MouseReplaying = true;
+    MouseX = 10;
+    InjectMousePlacement(50, 50, 1, 1);
+    DXDispatch();
+    EXPECT_EQ(MouseX, 10);
+    EXPECT_EQ(MouseDeltaX, 1);
+    MouseReplaying = false;
+    DXDispatch();
+    EXPECT_EQ(MouseX, 10);
 }
 
 TEST_F(DisplayTest, MouseButtonsCallTheirListenersInButtonOrder)

@@ -62,11 +62,10 @@ TEST(DebuggerXvfb, TheHallStopsAtABreakpointAndTheGameGoesOnWithTheValueSet)
     // logs a global; the in-game page says when the hall is on screen (the intro has played).
     const std::string menu = dir / "Datas/CMN/CMN/Scp/Interface/MenusInterface2.scp";
     test::WriteFile(menu, test::ReadFile(menu) +
-                              "\nlocal update = MENUSINTERFACE2.Update\n"
-                              "function MENUSINTERFACE2.Update(ms)\n"
-                              "  if bTempMenuDisplayed == 1 and not DEBUGGER_STARTED then\n"
-                              "    DEBUGGER_STARTED = 1\n    MENUSINTERFACE2.NewGame()\n  end\n"
-                              "  return %update(ms)\nend\n");
+                              xvfb::BeforeScriptFunction("MENUSINTERFACE2.Update", "ms",
+                                                         "  if bTempMenuDisplayed == 1 and not DEBUGGER_STARTED then\n"
+                                                         "    DEBUGGER_STARTED = 1\n    MENUSINTERFACE2.NewGame()\n"
+                                                         "  end\n"));
     const std::string hall = dir / "Datas/CMN/CMN/Scp/Level1/Warp_1.scp";
     const std::string hallText = test::ReadFile(hall) + (test::ReadFile(hall).back() == '\n' ? "" : "\n");
     const int logLine = LineCount(hallText) + HALL_ADDED_LINE_LOG;

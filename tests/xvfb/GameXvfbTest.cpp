@@ -25,7 +25,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace
@@ -117,11 +116,8 @@ TEST(GameUnderX, GoesFromTheMenuIntoTheLevelAndQuitsFromTheMenu)
 {
     if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v import >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xvfb-run or import is missing";
-    const char* sample = std::getenv("ALDANE_DATA_DIR");
-    const char* bin = std::getenv("ALDANE_BIN_DIR");
-    ASSERT_TRUE(sample && bin);
     test::TempDir dir;
-    xvfb::PrepareGame(dir, sample, bin, "DEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n");
+    ASSERT_TRUE(xvfb::PrepareSampleGame(dir, "DEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n"));
     auto writeRecording = [&](const std::string& name, const std::vector<InputRecord>& records) {
         const std::vector<uint8_t> bytes = EncodeInputRecording(records);
         test::WriteFile(dir / ("Datas/CMN/CMN/Scp/" + name + ".rec"), std::string(bytes.begin(), bytes.end()));
@@ -179,22 +175,15 @@ TEST(GameUnderX, GoesFromTheMenuIntoTheLevelAndQuitsFromTheMenu)
 
     // Each screenshot when the player asks for it, which it then waits for. Each wait of the shell
     // gives up after a minute, the game after two hundred seconds.
-    const std::string script = dir / "run.sh";
     std::string shots;
     for (const char* shot : {"menu", "hall", "ingame"})
         shots += std::string("until_log 'Player: shot ") + shot + "'; import -window root -depth 8 '" +
                  (dir / (std::string(shot) + ".ppm")) + "'; touch '" + (dir / (std::string(shot) + ".done")) + "'\n";
-    test::WriteFile(script, "cd '" + (dir / "inst/bin") + "'\n"
-                            "timeout 200 ./game >'" + (dir / "out") + "' 2>&1 &\n"
-                            "pid=$!\n"
-                            "until_log() { n=0; until grep -q \"$1\" report.log 2>/dev/null || "
-                            "[ $n -ge 300 ]; do sleep 0.2; n=$((n+1)); done; }\n" +
-                            shots +
-                            "wait $pid\n"
-                            "echo $? >'" + (dir / "rc") + "'\n");
-    const std::string command = xvfb::Command(script) + " >'" + (dir / "xvfb.out") + "' 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << test::ReadFile(dir / "xvfb.out");
+    const bool ended = xvfb::RunScript(dir, "cd '" + (dir / "inst/bin") + "'\n"
+                                            "timeout 200 ./game >'" + (dir / "out") + "' 2>&1 &\n"
+                                            "pid=$!\n" +
+                                            xvfb::ShellWaits() + shots + xvfb::WaitForGame(dir));
+    ASSERT_TRUE(ended) << test::ReadFile(dir / "xvfb.out");
     ASSERT_TRUE(std::filesystem::exists(dir / "rc")) << test::ReadFile(dir / "xvfb.out");
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");
     EXPECT_EQ(std::atoi(test::ReadFile(dir / "rc").c_str()), 0) << test::ReadFile(dir / "out") << log;

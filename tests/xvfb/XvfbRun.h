@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace xvfb
@@ -25,6 +26,18 @@ inline void PrepareGame(const test::TempDir& dir, const char* sample, const char
     test::WriteFile(dir / "inst/bin/config.ini", "[OPTION]\r\nbScreenResolution=2\r\n" + options);
 }
 
+// PrepareGame with the sample and the programs of the build (the tests' environment names them);
+// false when it does not.
+inline bool PrepareSampleGame(const test::TempDir& dir, const std::string& options)
+{
+    const char* sample = std::getenv("ALDANE_DATA_DIR");
+    const char* bin = std::getenv("ALDANE_BIN_DIR");
+    if (!sample || !bin)
+        return false;
+    PrepareGame(dir, sample, bin, options);
+    return true;
+}
+
 // The command that runs the shell script under xvfb-run on a 1280 x 1024 screen (room for the
 // game's 1024 x 768 window), with the real X display (not the tests' offscreen driver) and no
 // sound. Under the sanitizer builds, the leaks that the system's session-bus library keeps to the
@@ -37,6 +50,64 @@ inline std::string Command(const std::string& script)
                                             : "";
     return "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy" + suppressions +
            " xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script + "'";
+}
+
+// Whether every command of the blank-separated list is installed.
+inline bool HaveCommands(const std::string& names)
+{
+    return std::system(("for c in " + names + "; do command -v $c >/dev/null 2>&1 || exit 1; done").c_str()) == 0;
+}
+
+// Shell functions for the scripts: until_in FILE TEXT [TENTHS] waits until the file holds the
+// text, at most TENTHS tenths of a second (a minute by default), and answers whether it came;
+// until_log TEXT [TENTHS] waits so for the game's log (report.log in the current folder); ended
+// [TENTHS] waits as long at most for the process $pid to end, and answers whether it did.
+inline std::string ShellWaits()
+{
+    return "until_in() { n=0; until grep -q \"$2\" \"$1\" 2>/dev/null || [ $n -ge ${3:-600} ]; do "
+           "sleep 0.1; n=$((n+1)); done; grep -q \"$2\" \"$1\" 2>/dev/null; }\n"
+           "until_log() { until_in report.log \"$@\"; }\n"
+           "ended() { n=0; while kill -0 $pid 2>/dev/null && [ $n -lt ${1:-600} ]; do sleep 0.1; n=$((n+1)); done; "
+           "! kill -0 $pid 2>/dev/null; }\n";
+}
+
+// The start of a script that runs the game of PrepareGame in the background from its folder, its
+// standard output and error into dir/out; $pid is the game's. With the shell waits.
+inline std::string StartGame(const test::TempDir& dir)
+{
+    return "cd '" + (dir / "inst/bin") + "'\n" + ShellWaits() + "./game >'" + (dir / "out") + "' 2>&1 &\n"
+           "pid=$!\n";
+}
+
+// Lua (4.0) to add to a script: its function (a table's field, with the parameters given) runs the
+// code first, then what it did before.
+inline std::string BeforeScriptFunction(const std::string& function, const std::string& parameters,
+                                        const std::string& code)
+{
+    return "\nlocal before = " + function + "\nfunction " + function + "(" + parameters + ")\n" + code +
+           "  return %before(" + parameters + ")\nend\n";
+}
+
+// Lua (4.0) added to the main menu's page script: "Player: menu shown" is logged once the menu is
+// on screen.
+inline std::string MenuShownScript()
+{
+    return BeforeScriptFunction("MENUSINTERFACE2.Update", "ms",
+                                "  if bTempMenuDisplayed == 1 and not MENU_SHOWN then\n"
+                                "    MENU_SHOWN = 1\n    Log(\"Player: menu shown\\n\")\n  end\n");
+}
+
+// The end of a script of StartGame: waits for the game and writes its exit status into dir/rc.
+inline std::string WaitForGame(const test::TempDir& dir) { return "wait $pid\necho $? >'" + (dir / "rc") + "'\n"; }
+
+// Writes the script as dir/run.sh and runs it under xvfb-run, the output of xvfb-run and the
+// script into dir/xvfb.out; false when xvfb-run did not end by itself.
+inline bool RunScript(const test::TempDir& dir, const std::string& script)
+{
+    test::WriteFile(dir / "run.sh", script);
+    const std::string command = Command(dir / "run.sh") + " >'" + (dir / "xvfb.out") + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status);
 }
 
 // A binary PPM screenshot as 0xRRGGBB pixels; empty when it cannot be read.

@@ -86,3 +86,46 @@ TEST_F(MouseTest, APressNotReadBeforeTheMouseIsLostIsForgotten)
     ASSERT_EQ(m_Mouse->Acquire(), S_OK);
     EXPECT_EQ(Read(), "....");
 }
+
+TEST_F(MouseTest, AnAbsolutePointersPlaceGoesWithTheNextReadOnce)
+{
+    DIMOUSESTATE state{};
+    MOUSEPLACEMENT placement{};
+    // Relative motion alone: no place.
+    InjectMouseMotion(5, 0);
+    ASSERT_EQ(m_Mouse->GetDeviceState(sizeof(state), &state), S_OK);
+    EXPECT_EQ(state.lX, 5);
+    EXPECT_FALSE(TakeMousePlacement(placement));
+
+    // Motion, two places, motion: the last place wins; the read's motion counts every move (the
+    // pointer's own as well), and the motion after the place is told apart.
+    InjectMouseMotion(3, 4);
+    InjectMousePlacement(100, 50, 20, 10);
+    InjectMousePlacement(120, 60, 20, 10);
+    InjectMouseMotion(-1, 2);
+    EXPECT_FALSE(TakeMousePlacement(placement)); // not before the read
+    ASSERT_EQ(m_Mouse->GetDeviceState(sizeof(state), &state), S_OK);
+    EXPECT_EQ(state.lX, 3 + 20 + 20 - 1);
+    EXPECT_EQ(state.lY, 4 + 10 + 10 + 2);
+    ASSERT_TRUE(TakeMousePlacement(placement));
+    EXPECT_EQ(placement.x, 120);
+    EXPECT_EQ(placement.y, 60);
+    EXPECT_EQ(placement.afterX, -1);
+    EXPECT_EQ(placement.afterY, 2);
+    EXPECT_FALSE(TakeMousePlacement(placement));
+    ASSERT_EQ(m_Mouse->GetDeviceState(sizeof(state), &state), S_OK);
+    EXPECT_FALSE(TakeMousePlacement(placement));
+
+    // A place given while the mouse is not acquired is not kept, nor one not read before it is
+    // acquired again.
+    ASSERT_EQ(m_Mouse->Unacquire(), S_OK);
+    InjectMousePlacement(1, 1, 0, 0);
+    ASSERT_EQ(m_Mouse->Acquire(), S_OK);
+    ASSERT_EQ(m_Mouse->GetDeviceState(sizeof(state), &state), S_OK);
+    EXPECT_FALSE(TakeMousePlacement(placement));
+    InjectMousePlacement(2, 2, 0, 0);
+    ASSERT_EQ(m_Mouse->Unacquire(), S_OK);
+    ASSERT_EQ(m_Mouse->Acquire(), S_OK);
+    ASSERT_EQ(m_Mouse->GetDeviceState(sizeof(state), &state), S_OK);
+    EXPECT_FALSE(TakeMousePlacement(placement));
+}

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 TEST(Random, IsTheOriginalGenerator)
 {
     CrtSrand(1);
@@ -96,4 +99,27 @@ TEST(Process, CommandLineQuotesArgumentsWithBlanks)
     SetProgramPath("/x/y/game");
     EXPECT_EQ(GetProgramFolder(), "/x/y/");
     SetProgramPath("");
+}
+
+namespace
+{
+// An end at once, with a teardown, an exit handler and last words that would each say so.
+void EndAtOnceChild(bool againInTheHook)
+{
+    SetExitCleanup([] { std::fputs(" cleanup", stderr); });
+    std::atexit([] { std::fputs(" atexit", stderr); });
+    if (againInTheHook)
+        SetLastWordsHook([](const char*) { EndProcessAtOnce(9, "again"); });
+    else
+        SetLastWordsHook([](const char* message) { std::fprintf(stderr, "hook(%s)", message); });
+    EndProcessAtOnce(7, "display gone");
+}
+} // namespace
+
+TEST(Process, AnEndAtOnceSaysWhyToStandardErrorAndTheHookAndRunsNoTeardown)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(EndAtOnceChild(false), ::testing::ExitedWithCode(7), "^display gone\nhook\\(display gone\\)$");
+    // Ending again from within the hook ends at once.
+    EXPECT_EXIT(EndAtOnceChild(true), ::testing::ExitedWithCode(9), "^display gone\n$");
 }
