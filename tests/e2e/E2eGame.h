@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class CQuaternion;
+
 namespace e2e
 {
 // Runs a script in the current core's script state; a script error fails the run.
@@ -25,6 +27,8 @@ struct Heading
     float yaw, pitch, roll;
 };
 Heading CameraHeading();
+// The heading of an orientation relative to the root frame.
+Heading OrientationHeading(const CQuaternion& orientation);
 // The heading of the view frame that the mouse steers; the camera closes half of its gap to it at
 // each update, so the two agree once a turn has come to rest.
 Heading ViewHeading();
