@@ -203,11 +203,41 @@ private:
     HFONT m_hFont = nullptr;
     SDL_Window* m_pWindow = nullptr;
 };
+// While a box waits, the pointer is the system's again: the game's window lets it go (its
+// relative mode grabs it, and it hides the system's cursor to draw its own); all comes back after.
+class CFreePointer
+{
+public:
+    CFreePointer()
+        : m_bRelative(SDL_GetRelativeMouseMode() == SDL_TRUE), m_pGrabbed(SDL_GetGrabbedWindow()),
+          m_nCursor(SDL_ShowCursor(SDL_QUERY))
+    {
+        SDL_SetRelativeMouseMode(SDL_FALSE);
+        if (m_pGrabbed)
+            SDL_SetWindowGrab(m_pGrabbed, SDL_FALSE);
+        SDL_ShowCursor(SDL_ENABLE);
+    }
+    ~CFreePointer()
+    {
+        SDL_ShowCursor(m_nCursor);
+        if (m_pGrabbed)
+            SDL_SetWindowGrab(m_pGrabbed, SDL_TRUE);
+        SDL_SetRelativeMouseMode(m_bRelative ? SDL_TRUE : SDL_FALSE);
+    }
+    CFreePointer(const CFreePointer&) = delete;
+    CFreePointer& operator=(const CFreePointer&) = delete;
+
+private:
+    bool m_bRelative;
+    SDL_Window* m_pGrabbed;
+    int m_nCursor;
+};
 } // namespace
 
 int ShowSystemMessageBox(const char* text, const char* caption, unsigned type)
 {
     const std::vector<Button> buttons = ButtonsOf(type);
+    CFreePointer pointer;
     if (int pressed = ShowSdlBox(text, caption, type, buttons))
         return pressed;
     return COwnBox(text, caption, buttons).Run();

@@ -3,7 +3,8 @@
 // lie among the profile's saves and a new game opens the hall. The player turns the view and
 // opens the game's menu. The save page lists the damaged files as damaged, without a picture; on
 // a full disc (the file layer's writes failing, as a full disc makes them) the new save fails and
-// the message box says so; then the save is made, and saving over it asks first ("no" keeps it,
+// the message box says so; then, with another copy of the game saving into the profile meanwhile,
+// the save is made and picked as the player's own, and saving over it asks first ("no" keeps it,
 // "yes" replaces it). A quick save on a full disc is told too; one that works closes the menu and
 // says that the game was saved. The player turns away and loads the save: the game faces the way
 // it faced when it was saved. The save is then damaged on disc: its load is told, its line reads
@@ -200,26 +201,29 @@ void Script()
     g_run.Do([] {
         SetReplaceFileFailureAfter(-1);
         std::fprintf(stderr, "nothing written: %s\n", Inode("Save.003") == 0 ? "yes" : "no");
+        // Another copy of the game saves into the profile meanwhile.
+        test::WriteFile(g_profile + "/Save.003", "another game's save");
     });
 
-    // Saved; saving over it asks first.
+    // Saved, past the other game's save, and picked as the page's last save; saving over it asks
+    // first.
     g_run.Click("save", StepList::Link("SaveLinks", 1));
     g_run.Until("the save", [] {
-        return Inode("Save.003") != 0 && List("SaveList")->GetCount() == 4 &&
+        return Inode("Save.004") != 0 && List("SaveList")->GetCount() == 5 &&
                Core()->GetSaveManager()->IsThumbnailLoaded();
     });
     g_run.Do([] {
-        g_saveInode = Inode("Save.003");
+        g_saveInode = Inode("Save.004");
         std::fprintf(stderr, "saved: line %d picked\n", List("SaveList")->GetLstPos());
     });
     g_run.Click("save over it", StepList::Link("SaveLinks", 1));
     Answer("a save over another", OVERWRITE, "MsgBox_Button2");
     Closed("Save");
-    g_run.Do([] { std::fprintf(stderr, "kept: %s\n", Inode("Save.003") == g_saveInode ? "yes" : "no"); });
+    g_run.Do([] { std::fprintf(stderr, "kept: %s\n", Inode("Save.004") == g_saveInode ? "yes" : "no"); });
     g_run.Click("save over it", StepList::Link("SaveLinks", 1));
     Answer("a save over another", OVERWRITE, "MsgBox_Button1");
     Closed("Save");
-    g_run.Until("the save replaced", [] { return Inode("Save.003") != g_saveInode; });
+    g_run.Until("the save replaced", [] { return Inode("Save.004") != g_saveInode; });
     // The view that went into the save.
     g_run.Do([] {
         CQuaternion saved;
@@ -252,7 +256,7 @@ void Script()
         std::fprintf(stderr, "turned away: %s\n", std::fabs(e2e::ViewHeading().yaw - g_savedYaw) > 10.0f ? "yes" : "no");
     });
     OpenMenuPage("Load", 3);
-    g_run.Click("the save's line", StepList::ListLine("LoadList", 2));
+    g_run.Click("the save's line", StepList::ListLine("LoadList", 3));
     g_run.Click("load", StepList::Link("LoadLinks", 1));
     // The mouse rests in the middle, where it turns nothing.
     g_run.Do([] { e2e::MoveMouseTo(e2e::ScreenWidth() / 2, e2e::ScreenHeight() / 2); });
@@ -266,19 +270,19 @@ void Script()
                                                            std::to_string(g_savedYaw)).c_str());
         e2e::RunOrFail("GameState.doorOpen = 7");
         // The save damaged on disc: cut in its last part.
-        const std::string path = g_profile + "/Save.003";
+        const std::string path = g_profile + "/Save.004";
         std::filesystem::resize_file(path, std::filesystem::file_size(path) - 5);
     });
 
     // Its load is told, its line reads damaged, and the game goes on as it was.
     OpenMenuPage("Load", 3);
-    g_run.Click("the save's line", StepList::ListLine("LoadList", 2));
+    g_run.Click("the save's line", StepList::ListLine("LoadList", 3));
     g_run.Click("load", StepList::Link("LoadLinks", 1));
     Answer("a damaged save", LOAD_DAMAGED, "MsgBox_Button1");
     Closed("Load");
     g_run.Do([] {
         std::fprintf(stderr, "damaged save: line %s, door %s\n",
-                     Line("LoadList", 2) == Text(DAMAGED_LINE) ? "damaged" : Line("LoadList", 2).c_str(),
+                     Line("LoadList", 3) == Text(DAMAGED_LINE) ? "damaged" : Line("LoadList", 3).c_str(),
                      e2e::Evaluate("GameState.doorOpen").c_str());
     });
 
@@ -338,7 +342,7 @@ TEST(EndToEnd, SavesThatFailAndDamagedSavesAreToldAndLeavingAGameAsksFirst)
                 "save page: damaged, damaged, Nouvelle sauvegarde; picture none\n"
                 "a save on a full disc: the message box tells the player, answered yes\n"
                 "nothing written: yes\n"
-                "saved: line 2 picked\n"
+                "saved: line 3 picked\n"
                 "a save over another: the message box tells the player, answered no\n"
                 "kept: yes\n"
                 "a save over another: the message box tells the player, answered yes\n"

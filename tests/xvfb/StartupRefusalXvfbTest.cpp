@@ -3,7 +3,7 @@
 // `game` starts under xvfb-run with a config.ini that names no data folder, and again with a file
 // where the users folder would be made (the game's window is open by then). Each time the box "Aldane"
 // comes, is still there a second later with the program waiting, and the program ends with 1 once
-// Return closes it. The test reads the exit codes, the standard error and screenshots of the box.
+// the player closes it (Return, then a click on its button). The test reads the exit codes, the standard error and screenshots of the box.
 #include "support/TestSupport.h"
 #include "XvfbRun.h"
 
@@ -27,6 +27,9 @@ TEST(GameUnderX, AStartUpRefusalShowsItsReasonInABoxThatWaitsForThePlayer)
     {
         const test::TempDir& root;
         std::string stderrLine;
+        // How the player closes the box: Return, or a click on its button (with the game's window
+        // open, which holds the pointer while it runs).
+        const char* close;
     };
     // Nothing names the data folder; then the data are there and a file stands where the users
     // folder would be.
@@ -37,9 +40,14 @@ TEST(GameUnderX, AStartUpRefusalShowsItsReasonInABoxThatWaitsForThePlayer)
     xvfb::PrepareGame(users, sample, bin, "DEVMODE=1\r\nLOC=FR\r\nbFullScreen=0\r\n");
     test::WriteFile(users / "Users", "");
     const Case cases[] = {
-        {config, "game: cannot start: the configuration file " + (config / "inst/bin/config.ini") +
-                     " names no data folder ([INSTALL] PATH)"},
-        {users, "game: cannot start: the users folder " + (users / "Users") + " cannot be written"},
+        {config,
+         "game: cannot start: the configuration file " + (config / "inst/bin/config.ini") +
+             " names no data folder ([INSTALL] PATH)",
+         "xdotool windowfocus $w && sleep 0.3 && xdotool key Return"},
+        {users, "game: cannot start: the users folder " + (users / "Users") + " cannot be written",
+         // The button lies 20 pixels inside the box's bottom right corner, 96 x 30.
+         "eval $(xdotool getwindowgeometry --shell $w) && xdotool mousemove $((X+WIDTH-68)) $((Y+HEIGHT-35)) "
+         "&& sleep 0.3 && xdotool click 1"},
     };
 
     // For each: the program started, the box waited for (a minute at most), a screenshot, the
@@ -56,7 +64,7 @@ TEST(GameUnderX, AStartUpRefusalShowsItsReasonInABoxThatWaitsForThePlayer)
                   "sleep 1\n"
                   "import -window root -depth 8 '" + root + "/box.ppm'\n"
                   "kill -0 $pid 2>/dev/null && echo waiting >'" + root + "/waited'\n"
-                  "[ -n \"$w\" ] && xdotool windowfocus $w && sleep 0.3 && xdotool key Return\n"
+                  "[ -n \"$w\" ] && " + c.close + "\n"
                   "wait $pid\n"
                   "echo $? >'" + root + "/rc'\n";
     }
