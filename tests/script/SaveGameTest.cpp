@@ -385,6 +385,15 @@ TEST_F(GameSaveTest, ListsEverySavePresentAndShowsDamagedOnes)
     ASSERT_EQ(saves->GetListSize(), 6u);
     EXPECT_STREQ(saves->GetListText(3), "Partie 3");
     EXPECT_STREQ(saves->GetListText(5), "Nouvelle");
+    // Also with a gap where the slot's own number would go (numbers 1 and 6 left).
+    for (const char* name : {"/Save.002", "/Save.004", "/Save.005"})
+        ASSERT_EQ(std::remove((Profile() + name).c_str()), 0);
+    saves->ListSaves("Ada");
+    ASSERT_EQ(saves->GetListSize(), 3u);
+    ASSERT_TRUE(saves->Save(3, "Apres", 0));
+    EXPECT_TRUE(test::Exists(Profile() + "/Save.007"));
+    saves->ListSaves("Ada");
+    EXPECT_STREQ(saves->GetListText(3), "Apres");
 }
 
 // A save that cannot be read whole is never taken for a good one: whatever broke (its header, its
