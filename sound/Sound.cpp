@@ -163,27 +163,45 @@ bool CSound::OpenStream(Sound3DParams* block, uint32_t flags)
     }
 }
 
+bool CSound::LastsOneLoopPass() const
+{
+    const WAVEFORMATEX* format = LoadedFormat();
+    return format && format->nAvgBytesPerSec &&
+           uint64_t{m_Sound.desc.dwBufferBytes} * 1000 >= uint64_t{format->nAvgBytesPerSec} * LOOP_PASS_MINIMUM_MS;
+}
+
 bool CSound::PlayWith(Sound3DParams* block, int32_t loops, bool loopInBuffer)
 {
     if (m_bPlaying)
         Stop();
     m_nLoopsLeft = loops > 0 ? loops - 1 : loops;
-    uint32_t loopFlag = m_nLoopsLeft == -1 && loopInBuffer ? PLAY_LOOP : 0;
+    // -1 with loopInBuffer loops in the library without a word of its passes.
+    const bool silentLoop = m_nLoopsLeft == -1 && loopInBuffer;
+    m_bCountsPasses = false;
+    m_nPassPosition = 0;
     if (!m_pLibrary)
         return false;
     if (!m_pLibrary->SetPlayParameters(m_nPan, static_cast<int32_t>(m_fVolume), m_nFrequency, 0))
         return false;
     if (m_bStreamed)
     {
-        if (!OpenStream(block, PLAY_DEFAULTS | loopFlag))
+        // A stream played until stopped reads on from the start of its data.
+        const bool loop = m_nLoopsLeft < 0;
+        if (!OpenStream(block, PLAY_DEFAULTS | (loop ? PLAY_LOOP : 0)))
             return false;
+        // A stream short enough to be loaded whole plays on a buffer of its own.
+        if (m_pStream && m_pStream->shortSound)
+            m_nInstance = m_pLibrary->GetLastInstance();
+        m_bCountsPasses = loop && !silentLoop;
     }
     else
     {
         if (!m_bLoaded)
             Load();
-        int32_t played = block ? m_pLibrary->PlayLoadedSound3D(&m_Sound, block, PLAY_DEFAULTS | loopFlag, &m_nInstance)
-                               : m_pLibrary->PlayLoadedSound(&m_Sound, PLAY_DEFAULTS | loopFlag, &m_nInstance);
+        const bool loop = silentLoop || (m_nLoopsLeft != 0 && LastsOneLoopPass());
+        const uint32_t flags = PLAY_DEFAULTS | (loop ? PLAY_LOOP : 0);
+        int32_t played = block ? m_pLibrary->PlayLoadedSound3D(&m_Sound, block, flags, &m_nInstance)
+                               : m_pLibrary->PlayLoadedSound(&m_Sound, flags, &m_nInstance);
         if (!played)
             return false;
         if (m_nCategory == SOUND_VOICE)
@@ -191,10 +209,51 @@ bool CSound::PlayWith(Sound3DParams* block, int32_t loops, bool loopInBuffer)
             m_nRunIndex = 0;
             m_nFramesBeforeRun = 0;
         }
+        m_bCountsPasses = loop && !silentLoop;
     }
     m_bPlaying = 1;
     SetVolume(m_fVolume);
     return true;
+}
+
+bool CSound::TakeLoopPass()
+{
+    if (!m_bCountsPasses || !m_bPlaying || m_bPaused || !m_pLibrary)
+        return false;
+    uint32_t position = 0;
+    if (m_bStreamed && m_pStream && !m_pStream->shortSound)
+    {
+        // The bytes read in the pass go back to a part's worth when the stream reads on from its
+        // start: the ring plays that a second later at most.
+        int32_t consumed = 0;
+        if (!m_pLibrary->GetStreamPosition(m_pStream, &consumed))
+            return false;
+        position = static_cast<uint32_t>(consumed);
+    }
+    else
+    {
+        DWORD played = 0;
+        if (!m_pLibrary->GetInstancePosition(m_nInstance, &played))
+            return false;
+        position = played;
+    }
+    const bool wrapped = position < m_nPassPosition;
+    m_nPassPosition = position;
+    if (wrapped && m_nCategory == SOUND_VOICE)
+    {
+        m_nRunIndex = 0;
+        m_nFramesBeforeRun = 0;
+    }
+    return wrapped;
+}
+
+bool CSound::PlayLastPass()
+{
+    if (!m_bCountsPasses || !m_pLibrary)
+        return false;
+    m_bCountsPasses = false;
+    // Only loaded sounds loop a counted number of times in the library.
+    return !m_bStreamed && m_pLibrary->EndInstanceLoop(m_nInstance) != 0;
 }
 
 bool CSound::Play(int32_t loops, bool loopInBuffer)
@@ -228,6 +287,7 @@ bool CSound::Stop()
     }
     m_bPlaying = 0;
     m_bPaused = 0;
+    m_bCountsPasses = false;
     return true;
 }
 
@@ -353,6 +413,8 @@ bool CSound::SetPlayPosition(int32_t ms)
     // On a whole sample frame: a position inside a frame would swap the channels or the bytes.
     if (frame > 0)
         bytes -= bytes % frame;
+    // A jump back is no pass of a loop.
+    m_nPassPosition = static_cast<uint32_t>(bytes);
     return m_pLibrary->SetInstancesPosition(&m_Sound, static_cast<uint32_t>(bytes)) != 0;
 }
 

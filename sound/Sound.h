@@ -38,6 +38,10 @@ struct VoiceRun
     uint8_t loud;
 };
 
+// The shortest pass of a loaded sound played n times that the library loops: the manager's
+// update, once a frame, sees every pass of a longer one.
+constexpr uint32_t LOOP_PASS_MINIMUM_MS = 250;
+
 class CSound
 {
 public:
@@ -58,13 +62,25 @@ public:
     bool Load();
 
     // Loops: 0 and 1 play once, n > 1 n times, a negative count until stopped; -1 with
-    // loopInBuffer has the library loop the buffer itself. A playing sound starts again.
+    // loopInBuffer has the library loop the buffer itself, without a word of its passes. A
+    // playing sound starts again.
+    //
+    // A sound to be played again loops in the library as well, so that its passes join without
+    // a gap: a stream played until stopped, and a loaded sound played until stopped or n times
+    // whose pass lasts long enough for the manager's update to see every one of them
+    // (LOOP_PASS_MINIMUM_MS). The update counts the passes (TakeLoopPass) and lets the last one
+    // play to its end (PlayLastPass). Other sounds end, and the update plays them again.
     bool Play(int32_t loops, bool loopInBuffer);
     bool Play3D(Sound3DParams* block, int32_t loops, bool loopInBuffer);
     bool Stop();
     bool Pause();
     bool Resume();
     bool IsPlaying() const { return m_bPlaying != 0; }
+    // True when the sound loops in the library and has gone back to its start since the last
+    // call (read from its play position, or from the bytes its stream has read).
+    bool TakeLoopPass();
+    // The pass under way is the last: the library plays it to its end without looping.
+    bool PlayLastPass();
     // Stops the sound and gives back everything the library holds for it; the name, kind,
     // category, pitch, frequency and voice runs stay.
     void Release();
@@ -123,6 +139,8 @@ private:
     bool OpenStream(Sound3DParams* block, uint32_t flags);
     // The PCM format of the loaded sound, null without one.
     const WAVEFORMATEX* LoadedFormat() const;
+    // Whether a loaded sound's pass lasts at least LOOP_PASS_MINIMUM_MS.
+    bool LastsOneLoopPass() const;
 
     std::vector<VoiceRun> m_VoiceRuns;
     std::string m_FileName;
@@ -141,6 +159,10 @@ private:
     size_t m_nRunIndex = 0;
     int64_t m_nFramesBeforeRun = 0;
     SoundStream* m_pStream = nullptr;
+    // The library loops the sound and the manager's update counts its passes; the position of
+    // the last look at them.
+    bool m_bCountsPasses = false;
+    uint32_t m_nPassPosition = 0;
     ApcStreamContext m_ApcContext;
     WavReaderContext m_WavContext;
     OggReaderContext m_OggContext;

@@ -511,12 +511,24 @@ void CSoundManagerEx::UpdateSounds()
             continue;
         bool playing = sound->IsStreamed() ? library.IsStreamPlaying(sound->GetStream()) != 0
                                            : library.IsSoundPlaying(sound->GetLoadedSound()) != 0;
+        int32_t category = sound->GetCategory();
         if (playing)
         {
             sound->UpdateVoice();
+            // A sound that loops in the library has gone round once more: the same as a restart.
+            if (sound->TakeLoopPass())
+            {
+                int32_t loops = sound->GetLoopsLeft();
+                if (loops > 0)
+                {
+                    sound->SetLoopsLeft(loops - 1);
+                    if (loops == 1)
+                        sound->PlayLastPass();
+                }
+                Notify(name, true, false, category);
+            }
             continue;
         }
-        int32_t category = sound->GetCategory();
         int32_t loops = sound->GetLoopsLeft();
         if (loops > 0)
         {

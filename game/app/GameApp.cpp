@@ -188,7 +188,10 @@ bool CGameApp::Startup()
     game->SendCommand("SetProfile", "Profile1");
     if (loadAndSet.empty())
         game->CreateScreen("Menus");
-    page->SetViewportSize(game->GetScreenWidth(), game->GetScreenHeight());
+    // The pages' pictures are scaled from the in-game page's design size to the screen. Not the
+    // screen's size now: applying the profile above re-creates the display at the next frame,
+    // perhaps at another size, and the pictures would keep the ratio of the size left behind.
+    page->SetViewportSize(PAGE_WIDTH, PAGE_HEIGHT);
     // A sprite warp under the mouse shows its own cursor also while a page drags an item; the
     // pages paint the cursor themselves.
     game->SetGameSpwFlag(true);

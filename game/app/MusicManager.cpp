@@ -35,7 +35,13 @@ int32_t CMusicManager::GetLoopCount() const
     return -1;
 }
 
-bool CMusicManager::IsPlaying(int32_t channel) { return m_pSounds && m_pSounds->IsSndPlaying(m_Names[channel].c_str()); }
+// A stream not made yet (no piece played on its channel) or gone with its end plays nothing: it
+// is not asked for, which would log it as missing.
+bool CMusicManager::IsPlaying(int32_t channel)
+{
+    const char* name = m_Names[channel].c_str();
+    return m_pSounds && m_pSounds->IsSndExist(name) && m_pSounds->IsSndPlaying(name);
+}
 
 void CMusicManager::Recreate(int32_t channel, const std::string& file)
 {

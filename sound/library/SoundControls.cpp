@@ -275,6 +275,21 @@ int32_t CSoundManager::GetInstancePosition(int32_t instance, DWORD* position)
         instance, [&](SoundBuffer* b) { return GetBufferPosition(b, position); }, position != nullptr);
 }
 
+int32_t CSoundManager::EndInstanceLoop(int32_t instance)
+{
+    // DirectSound takes a new play of a playing buffer as a change of its loop flag alone: the
+    // cursor stays where it is. A paused buffer keeps the change for its resume.
+    return ForAvailableInstance(instance, [&](SoundBuffer* b) {
+        b->flags &= ~SOUND_PLAY_LOOP;
+        if (!b->buffer)
+            return Fail(SOUND_ERROR_ARGUMENT, 1);
+        if (b->flags & SOUND_BUFFER_PAUSED)
+            return 1;
+        HRESULT hr = b->buffer->Play(0, 0, 0);
+        return FAILED(hr) ? Fail(SOUND_ERROR_PLAY, static_cast<uint32_t>(hr)) : 1;
+    });
+}
+
 int32_t CSoundManager::IsInstancePlaying(int32_t instance)
 {
     ClearError();

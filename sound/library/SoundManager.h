@@ -475,6 +475,8 @@ public:
     int32_t SetInstanceFrequency(int32_t instance, int32_t frequency);
     int32_t SetInstancePosition(int32_t instance, uint32_t position);
     int32_t GetInstancePosition(int32_t instance, DWORD* position);
+    // A looping instance plays on from where it is to its end, and stops there.
+    int32_t EndInstanceLoop(int32_t instance);
     int32_t IsInstancePlaying(int32_t instance);
     int32_t GetInstanceFormat(int32_t instance, SoundBufferFormat* format);
 

@@ -373,5 +373,7 @@ TEST(EndToEnd, TheBonusGalleryOpensWhatThePlayUnlocked)
                     "Bd Scp\\Comics\\Coffre.scp Pics\\Bonus_Comics_Mini.jpg 4\n");
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");
     EXPECT_NE(log.find("Comics"), std::string::npos) << log;
+    // Every sound's end and every notice of the comics reaches a script that is there.
+    EXPECT_EQ(log.find("introuvable"), std::string::npos) << log;
     SetProgramPath("");
 }

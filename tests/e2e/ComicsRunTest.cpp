@@ -253,5 +253,7 @@ TEST(EndToEnd, ComicsTellsTheChestsStoryPanelByPanel)
         EXPECT_NE(found, std::string::npos) << line << "\n" << log;
         at = found == std::string::npos ? at : found;
     }
+    // Every sound's end and every notice of the story reaches a script that is there.
+    EXPECT_EQ(log.find("introuvable"), std::string::npos) << log;
     SetProgramPath("");
 }

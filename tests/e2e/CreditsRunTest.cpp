@@ -1,10 +1,12 @@
 // The credits end to end, played with the mouse and the keyboard: the game application starts in
 // a process of its own on a copy of the sample data and opens its main menu; a click on "Crédits"
-// opens the credits over it. The score page shows first (its picture and the player's QI), then a
-// page with its text on the right half; Space during the first page does nothing, during the
-// second it closes the credits once released and the menu comes back. The credits' script saved
-// the score file in the folder of "Profile1". Screenshots of the back buffer show the pictures,
-// the texts and their shadows.
+// opens the credits over it. Before any game there is no score to show: they start with their own
+// first page, and Space there closes them. Then a new game starts (its cut-scene skipped) and the
+// credits open over the hall, as the story's end opens them: the score page shows first (its
+// picture and the player's QI), then a page with its text on the right half; Space during the
+// first page does nothing, during the second it closes the credits once released and the menu
+// comes back over the game. The credits' script saved the score file in the folder of "Profile1".
+// Screenshots of the back buffer show the pictures, the texts and their shadows.
 //
 // ALDANE_E2E_SHOTS=<folder> keeps the screenshots there (PNG).
 #include "core/Core.h"
@@ -29,7 +31,7 @@
 
 namespace
 {
-constexpr double DRIVER_LIMIT_SECONDS = 90.0;
+constexpr double DRIVER_LIMIT_SECONDS = 180.0;
 constexpr uint8_t SC_SPACE = 0x39;
 
 int g_step = 0;
@@ -39,11 +41,7 @@ using e2e::Fail;
 
 CCore* Core() { return CCore::PeekCore(); }
 
-CMenuInterface* Menu()
-{
-    CCore* core = Core();
-    return core ? dynamic_cast<CMenuInterface*>(core->GetCurrentInterface()) : nullptr;
-}
+CMenuInterface* Menu() { return e2e::MainMenuPage(); }
 
 CCreditsInterface* Credits()
 {
@@ -97,6 +95,32 @@ Shot TakeShot(const char* name)
 // The pictures' wall (view-draw), the texts' white and their shadow's grey.
 constexpr uint32_t WALL = 0x308080, WHITE = 0xFFFFFF, SHADOW = 0x404040;
 
+// The credits' text, or null.
+CTxtItem* CreditText()
+{
+    CCreditsInterface* credits = Credits();
+    return credits ? credits->GetCreditText() : nullptr;
+}
+
+// A page of the credits is on screen once its cross-fade is over, and some more.
+bool PageShown() { return CreditText() && !Core()->IsTransitionRunning() && Waited(1200); }
+
+// The middle of a button of the main menu.
+void MoveToMenuButton(const char* name)
+{
+    const CWidget* button = e2e::MainMenuWidget(name);
+    e2e::MoveMouseTo(X(button->m_X + button->m_W / 2), Y(button->m_Y + button->m_H / 2));
+}
+
+// The hall on screen, the player's: a new game has started.
+bool InHall()
+{
+    CCore* core = Core();
+    const char* scene = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
+    return scene && std::string(scene) == "Warp_1" && core->GetCurrentInterface() == core->GetMainInterface() &&
+           !core->IsVideoPlaying() && !core->IsTransitionRunning() && !core->GetOpenPage();
+}
+
 void Drive(CTimedTask*)
 {
     CCore* core = Core();
@@ -105,18 +129,14 @@ void Drive(CTimedTask*)
     CMenuInterface* menu = Menu();
     switch (g_step)
     {
+    // Before any game: the credits from the main menu have no score to show.
     case 0:
-    {
         if (!menu || !menu->IsDisplayed())
             return;
-        CWidget* button = menu->GetMenuGroup() ? menu->GetMenuGroup()->FindByName("Credits") : nullptr;
-        if (!button)
-            Fail("no credits button");
-        e2e::MoveMouseTo(X(button->m_X + button->m_W / 2), Y(button->m_Y + button->m_H / 2));
+        MoveToMenuButton("Credits");
         std::fprintf(stderr, "menu displayed\n");
         Next();
         break;
-    }
     case 1:
         if (!Waited(300))
             return;
@@ -131,21 +151,75 @@ void Drive(CTimedTask*)
         Next();
         break;
     case 3:
-        if (!Credits() || !Credits()->GetCreditText())
+        if (!CreditText())
             return;
         Next();
         break;
     case 4:
     {
-        // The score page, once its cross-fade is over.
-        CCreditsInterface* credits = Credits();
-        if (!Waited(1200))
-            return;
-        if (!credits)
+        if (!Credits())
             Fail("the credits closed by themselves");
+        if (!PageShown())
+            return;
+        TakeShot("first");
+        std::fprintf(stderr, "before any game, first page: %s\n", CreditText()->GetText().c_str());
+        InjectKeyboardKey(SC_SPACE, true);
+        Next();
+        break;
+    }
+    case 5:
+    case 11:
+        // Space let go.
+        if (!Waited(200))
+            return;
+        InjectKeyboardKey(SC_SPACE, false);
+        Next();
+        break;
+    case 6:
+        if (Credits() || !menu || !menu->IsDisplayed())
+        {
+            if (Waited(e2e::HANG_MS))
+                Fail("the credits stay open");
+            return;
+        }
+        std::fprintf(stderr, "Space closed them; back on the menu\n");
+        MoveToMenuButton("NewGame");
+        Next();
+        break;
+    // A game on: the credits show its score first.
+    case 7:
+    case 8:
+        if (!Waited(300))
+            return;
+        InjectMouseButton(0, g_step == 7);
+        Next();
+        break;
+    case 9:
+        // The intro's cut-scene is skipped as a player skips it.
+        if (core->IsVideoPlaying() && Waited(500))
+        {
+            InjectKeyboardKey(SC_SPACE, true);
+            InjectKeyboardKey(SC_SPACE, false);
+            g_mark.Set();
+        }
+        if (!InHall())
+        {
+            if (Waited(e2e::HANG_MS))
+                Fail("no hall");
+            return;
+        }
+        e2e::RunOrFail("StartPuzzle('Credits')");
+        Next();
+        break;
+    case 10:
+    {
+        // The score page, once its cross-fade is over.
+        if (!PageShown())
+            return;
         const Shot shot = TakeShot("score");
-        const std::string text = credits->GetCreditText()->GetText();
-        std::fprintf(stderr, "score page: %s, picture %s, text %s\n", text.rfind("Votre QI : ", 0) == 0 ? "QI" : text.c_str(),
+        const std::string text = CreditText()->GetText();
+        std::fprintf(stderr, "in a game, score page: %s, picture %s, text %s\n",
+                     text.rfind("Votre QI : ", 0) == 0 ? "QI" : text.c_str(),
                      shot.CountNear(0, Y(0.79), Width(), Height(), WALL) > 5000 ? "shown" : "missing",
                      shot.CountNear(X(0.1), Y(0.039), X(0.9), Y(0.339), WHITE) > 50 &&
                              shot.CountNear(X(0.1), Y(0.039), X(0.9), Y(0.339), SHADOW) > 20
@@ -156,13 +230,7 @@ void Drive(CTimedTask*)
         Next();
         break;
     }
-    case 5:
-        if (!Waited(200))
-            return;
-        InjectKeyboardKey(SC_SPACE, false);
-        Next();
-        break;
-    case 6:
+    case 12:
     {
         if (!Waited(500))
             return;
@@ -175,24 +243,23 @@ void Drive(CTimedTask*)
         Next();
         break;
     }
-    case 7:
+    case 13:
     {
-        if (!Waited(1200))
-            return;
-        CCreditsInterface* credits = Credits();
-        if (!credits || !credits->GetCreditText())
+        if (!Credits())
             Fail("the second page");
+        if (!PageShown())
+            return;
         const Shot shot = TakeShot("right");
         // The text and its shadow on the right half, none on the left.
         const int right = shot.CountNear(X(0.53), Y(0.04), X(0.97), Y(0.96), SHADOW),
                   left = shot.CountNear(X(0.03), Y(0.04), X(0.47), Y(0.96), SHADOW);
-        std::fprintf(stderr, "second page: %s, text on the %s\n", credits->GetCreditText()->GetText().c_str(),
+        std::fprintf(stderr, "second page: %s, text on the %s\n", CreditText()->GetText().c_str(),
                      right > 50 && left == 0 ? "right" : "wrong side");
         InjectKeyboardKey(SC_SPACE, true);
         Next();
         break;
     }
-    case 8:
+    case 14:
         if (!Waited(500))
             return;
         if (!Credits())
@@ -200,7 +267,7 @@ void Drive(CTimedTask*)
         InjectKeyboardKey(SC_SPACE, false);
         Next();
         break;
-    case 9:
+    case 15:
     {
         if (Credits())
         {
@@ -210,7 +277,7 @@ void Drive(CTimedTask*)
         }
         if (!menu)
             return;
-        std::fprintf(stderr, "Space closed the credits; back on the menu\n");
+        std::fprintf(stderr, "Space closed the credits; the menu over the game\n");
         e2e::RunOrFail("ExitGame()");
         Next();
         break;
@@ -219,7 +286,7 @@ void Drive(CTimedTask*)
     }
 }
 
-[[noreturn]] void RunGame() { e2e::RunGameApp({{"credits e2e failed", &g_step, 10, &Drive, DRIVER_LIMIT_SECONDS}}); }
+[[noreturn]] void RunGame() { e2e::RunGameApp({{"credits e2e failed", &g_step, 16, &Drive, DRIVER_LIMIT_SECONDS}}); }
 } // namespace
 
 TEST(EndToEnd, TheCreditsShowTheScoreThenTheirPagesAndSpaceClosesThem)
@@ -231,10 +298,12 @@ TEST(EndToEnd, TheCreditsShowTheScoreThenTheirPagesAndSpaceClosesThem)
 
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
                 "menu displayed\n"
-                "score page: QI, picture shown, text shown with its shadow\n"
+                "before any game, first page: Aldane - exemple. Un jeu d'aventure pour montrer le moteur\n"
+                "Space closed them; back on the menu\n"
+                "in a game, score page: QI, picture shown, text shown with its shadow\n"
                 "Space on the first page ignored\n"
                 "second page: Aldane - exemple. Un jeu d'aventure pour montrer le moteur, text on the right\n"
-                "Space closed the credits; back on the menu\n"
+                "Space closed the credits; the menu over the game\n"
                 "ended");
     EXPECT_EQ(test::ReadFile(dir / "Users/Profile1/score.dat"),
               std::string("T\0a\0v\0r\0e\0l\0 \0S\0t\0u\0d\0i\0o\0", 26));

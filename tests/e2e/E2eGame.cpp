@@ -3,8 +3,10 @@
 #include "E2eDriver.h"
 #include "core/Core.h"
 #include "game/app/GameApp.h"
+#include "game/app/Menus.h"
 #include "math3d/Camera.h"
 #include "math3d/Frame.h"
+#include "platform/sound/SoftMixer.h"
 #include "platform/system/Process.h"
 #include "script/ScriptManager.h"
 #include "views/WarpItem.h"
@@ -18,6 +20,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace e2e
@@ -97,6 +100,11 @@ Heading CameraHeading() { return HeadingOf(CWarpItem::GetWarpCamera().m_Frame); 
 
 Heading ViewHeading() { return HeadingOf(CWarpItem::GetViewFrame()); }
 
+void WriteMark(const std::string& path, const char* name)
+{
+    std::ofstream(path, std::ios::app) << name << " " << GetMixedFrameCount() << "\n";
+}
+
 std::map<std::string, uint64_t> ReadMarks(const std::string& path)
 {
     std::map<std::string, uint64_t> marks;
@@ -129,6 +137,21 @@ double MenuMusicLevel(const std::vector<int16_t>& pcm, uint64_t from, uint64_t t
     for (double f : {277.0, 247.0, 294.0, 175.0, 262.0})
         level = std::max(level, ToneAmplitude(pcm, from, to, f));
     return level;
+}
+
+CMenuInterface* MainMenuPage()
+{
+    CCore* core = CCore::PeekCore();
+    return core ? dynamic_cast<CMenuInterface*>(core->GetCurrentInterface()) : nullptr;
+}
+
+CWidget* MainMenuWidget(const char* name)
+{
+    CMenuInterface* menu = MainMenuPage();
+    CWidget* widget = menu && menu->GetMenuGroup() ? menu->GetMenuGroup()->FindByName(name) : nullptr;
+    if (!widget)
+        Fail(std::string("no widget ") + name);
+    return widget;
 }
 
 void PrepareGameRun(const test::TempDir& dir, const char* sample, const std::string& extraOptions)

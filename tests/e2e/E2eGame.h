@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+class CMenuInterface;
 class CQuaternion;
+class CWidget;
 
 namespace e2e
 {
@@ -36,6 +38,9 @@ Heading ViewHeading();
 // What the mixer wrote through SDL's disk audio driver: 16-bit stereo frames at kMixRate.
 constexpr uint32_t kMixRate = 22050;
 
+// Appends a "name frames" line to the marks file: the mixer's frame count now, for the measure of
+// the sound after the run.
+void WriteMark(const std::string& path, const char* name);
 // The marks a run wrote as "name frames" lines (the mixer's frame count at each): name -> frames.
 std::map<std::string, uint64_t> ReadMarks(const std::string& path);
 
@@ -47,6 +52,12 @@ double ToneAmplitude(const std::vector<int16_t>& pcm, uint64_t from, uint64_t to
 // The loudest of the menu music's own notes in frames [from, to): the tones of its chords
 // (sample/menus.cmake) that the house's ambiences, the clock and the fan do not play.
 double MenuMusicLevel(const std::vector<int16_t>& pcm, uint64_t from, uint64_t to);
+
+// The main menu's page when it is the current page, else null.
+CMenuInterface* MainMenuPage();
+// A widget of the main menu's group (searched through it), by name; the run fails when there is
+// none.
+CWidget* MainMenuWidget(const char* name);
 
 // The game finds its data two folders above its own: copies the sample data folder into
 // dir/Datas, writes dir/inst/bin/config.ini (development mode, log, FR, windowed, then

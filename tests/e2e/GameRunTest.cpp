@@ -62,7 +62,7 @@ std::string Ambiences()
     CDecor* decor = g_core->GetCurDecorPtr();
     CSoundManagerEx* sounds = decor ? decor->GetSoundManager() : nullptr;
     std::string text;
-    for (const char* name : {"hall", "workshop", "attic"})
+    for (const char* name : {"house", "hall", "workshop", "attic"})
     {
         std::string file = std::string("snd\\amb\\") + name + ".apc";
         if (sounds && sounds->IsSndExist(file.c_str()) && sounds->IsSndPlaying(file.c_str()))
@@ -110,9 +110,9 @@ void Drive(CTimedTask*)
         break;
     case 3:
     {
-        // The hall's and the decor's ambiences play; the hall's script made its door sound.
+        // The decor's and the hall's ambiences play; the hall's script made its door sound.
         std::string playing = Ambiences();
-        if (playing != "hall+attic")
+        if (playing != "house+hall")
             Fail(("ambiences " + playing).c_str());
         std::fprintf(stderr, "ambience %s\n", playing.c_str());
         CSoundManagerEx* own = g_core->GetSoundManager();
@@ -140,7 +140,7 @@ void Drive(CTimedTask*)
     {
         // Next scene: the hall's ambience went with its scene, the workshop's took its place.
         const char* scene = g_core->GetCurSceneName();
-        if (!scene || std::string(scene) != "Warp_2" || Ambiences() != "workshop+attic")
+        if (!scene || std::string(scene) != "Warp_2" || Ambiences() != "house+workshop")
             return;
         std::fprintf(stderr, "ambience %s\n", Ambiences().c_str());
         if (!Run("ExitGame()"))
@@ -179,8 +179,8 @@ TEST(EndToEnd, PlaysTheSampleLevelReplaysInputAndQuits)
     test::WriteFile(dir / "Datas/CMN/CMN/Scp/e2e.rec", std::string(bytes.begin(), bytes.end()));
 
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
-                "scene Warp_1 of Level1\nreplayed to 639 479\nambience hall\\+attic\ndoor played and stopped\n"
-                "core commands answered\nambience workshop\\+attic\nend hook ran after [0-9]+ frames");
+                "scene Warp_1 of Level1\nreplayed to 639 479\nambience house\\+hall\ndoor played and stopped\n"
+                "core commands answered\nambience house\\+workshop\nend hook ran after [0-9]+ frames");
     SetProgramPath("");
     // The run left its log beside the program, with what the scene scripts logged in their order.
     std::string log = test::ReadFile(dir / "bin/report.log");

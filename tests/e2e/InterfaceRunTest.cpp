@@ -68,11 +68,7 @@ CCore* Core() { return CCore::PeekCore(); }
 int Width() { return int(Core()->GetScreenWidth()); }
 int Height() { return int(Core()->GetScreenHeight()); }
 
-CMenuInterface* Menu()
-{
-    CCore* core = Core();
-    return core ? dynamic_cast<CMenuInterface*>(core->GetCurrentInterface()) : nullptr;
-}
+CMenuInterface* Menu() { return e2e::MainMenuPage(); }
 
 CGameInterface* GamePage()
 {
@@ -81,14 +77,7 @@ CGameInterface* GamePage()
 }
 
 // A widget of the menu's group, by name.
-CWidget* MenuWidget(const char* name)
-{
-    CMenuInterface* menu = Menu();
-    CWidget* widget = menu && menu->GetMenuGroup() ? menu->GetMenuGroup()->FindByName(name) : nullptr;
-    if (!widget)
-        Fail(std::string("no widget ") + name);
-    return widget;
-}
+CWidget* MenuWidget(const char* name) { return e2e::MainMenuWidget(name); }
 
 // A widget's rectangle in pixels.
 struct Box

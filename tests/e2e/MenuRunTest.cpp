@@ -3,7 +3,7 @@
 // the hall's script shows the menu's "Options" page in place of the scene. Keys typed through the
 // window's key path (Down, End, Enter) move the selection of the focused list box (subtitles shown
 // or hidden); the mouse picks a line of the list, drags the volume slider's thumb down (the top is
-// the loudest) and clicks the link back, which leads to the in-game menu's page. The page
+// the loudest; the thumb stays under the pointer) and clicks the link back, which leads to the in-game menu's page. The page
 // script's notifications are checked in the log, and the back buffer once the page is drawn. The
 // clock is driven by hand: every scheduler pass is 40 ms of engine time.
 //
@@ -41,7 +41,8 @@ namespace
 {
 constexpr double kTimeLimitSeconds = 60.0;
 constexpr double kFrameSeconds = 0.04;
-constexpr int kWidth = 640, kHeight = 480;
+// The screen the sample is drawn for.
+constexpr int kWidth = 1024, kHeight = 768;
 constexpr uint8_t SC_ENTER = 0x1C, SC_END = 0xCF, SC_DOWN = 0xD0;
 
 std::string g_dataFolder;
@@ -244,7 +245,9 @@ void Drive(CTimedTask*)
             effects != std::lround(CSoundManagerEx::GetAmbientVolume()) ||
             effects != std::lround(CSoundManagerEx::GetSfx3dVolume()))
             Fail("the sound categories have different volumes");
-        std::fprintf(stderr, "slider at %ld, volume %ld\n", std::lround(slider->GetValue()), effects);
+        // It says which volume it sets: the main menu's knob sets the master volume over it.
+        std::fprintf(stderr, "slider \"%s\" at %ld, volume %ld\n", Item<CTxtItem>("OptVolumeTitle")->GetText().c_str(),
+                     std::lround(slider->GetValue()), effects);
         // Away from the items for the picture.
         e2e::MoveMouseTo(600, 20);
         break;
@@ -259,11 +262,15 @@ void Drive(CTimedTask*)
         const int knobY = int((thumb.GetY() + thumb.GetHeight() / 2) * kHeight);
         if (!ShowsColour(600, 300, kWall))
             Fail("the page's background does not show");
-        if (!ShowsColour(int((list->m_fTextRight - 0.01f) * kWidth), int((list->m_fTextBottom - 0.02f) * kHeight),
-                         kPanel))
+        RECT panel{};
+        if (!e2e::PictureRect(list->GetBackground(), panel) ||
+            !ShowsColour(int(panel.right) - 16, int(panel.bottom) - 16, kPanel))
             Fail("the list's panel does not show");
-        if (!ShowsColour(knobX, knobY, kKnob) || knobY <= g_knobY)
+        if (!ShowsColour(knobX, knobY, kKnob))
             Fail("the knob does not show where it was dragged");
+        // The thumb stays under the pointer.
+        if (std::abs(knobY - g_knobY - 40) > 1)
+            Fail("the knob moved " + std::to_string(knobY - g_knobY) + " pixels with the pointer's 40");
         std::fprintf(stderr, "the page shows\n");
         auto* link = Item<CLinkTextItem>("OptBack");
         if (link->m_Links.empty())
@@ -338,9 +345,9 @@ TEST(EndToEnd, TheOptionsMenuTakesKeysAndTheMouse)
     const char* sample = std::getenv("ALDANE_DATA_DIR");
     ASSERT_NE(sample, nullptr);
     test::TempDir dir;
-    g_dataFolder = e2e::PrepareRun(dir, sample, "bUseHardware=0\r\nbUse32BitsScreen=1\r\n");
+    g_dataFolder = e2e::PrepareRun(dir, sample, "bUseHardware=0\r\nbUse32BitsScreen=1\r\nbScreenResolution=2\r\n");
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
-                "menu page Options open\nkeys selected line 1\nmouse picked line 0\nslider at 40, volume 60\n"
+                "menu page Options open\nkeys selected line 1\nmouse picked line 0\nslider \"Sons et musique du jeu\" at 40, volume 60\n"
                 "the page shows\nmenu page Game open\nend hook ran after [0-9]+ frames");
     SetProgramPath("");
 

@@ -44,7 +44,6 @@ int g_step = 0;
 e2e::Mark g_mark;
 // Where the run writes the mixer's frame counts at the start and end of each measured stretch.
 std::string g_marksPath;
-std::string g_marks;
 
 using e2e::Fail;
 
@@ -92,12 +91,7 @@ bool ClickDone()
     return !pressed;
 }
 
-// Notes the mixer's frame count under a name, for the measure after the run.
-void Mark(const char* name)
-{
-    g_marks += std::string(name) + " " + std::to_string(GetMixedFrameCount()) + "\n";
-    test::WriteFile(g_marksPath, g_marks);
-}
+void Mark(const char* name) { e2e::WriteMark(g_marksPath, name); }
 
 // How many pixels of the lowest quarter of the screen, where the message area lies, are near
 // white, the colour of the timed message's letters (the desk's picture has none there).

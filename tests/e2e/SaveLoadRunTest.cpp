@@ -444,13 +444,13 @@ void Drive(CTimedTask*)
         std::fprintf(stderr, "subtitles hidden: shown %d, profile %s\n", GamePage()->m_bSubTitles ? 1 : 0,
                      Global("SendCommand('GetProfileVar', 'bSubtitle')").c_str());
         // The volume slider's track: its light groove down the middle of the column the thumb is
-        // drawn in (the thumb's picture is 48 pixels wide).
+        // drawn in (the thumb's picture is 48 pixels wide), along the 100 pixels of its travel.
         auto* thumb = &Item<CVerticalSliderItem>("OptVolume")->GetThumb();
         const int column = int(thumb->GetX() * Width() + 0.5f) + 24;
         int groove = 0;
         for (int y = int(Item<CVerticalSliderItem>("OptVolume")->GetY() * Height()); y < Height(); ++y)
             groove += (shot[size_t(y) * size_t(Width()) + size_t(column)] & 0xFFFFFF) == 0xA0A8B8 ? 1 : 0;
-        std::fprintf(stderr, "volume slider: %s\n", groove > 200 ? "thumb on its track" : "no track");
+        std::fprintf(stderr, "volume slider: %s\n", groove > 60 ? "thumb on its track" : "no track");
         Next();
         break;
     }

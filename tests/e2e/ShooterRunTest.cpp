@@ -10,6 +10,7 @@
 #include "platform/input/InputEvents.h"
 #include "platform/system/Process.h"
 #include "scene/Scene.h"
+#include "sound/SoundManager.h"
 #include "support/TestSupport.h"
 #include "views/SpwItem.h"
 #include "E2eDriver.h"
@@ -51,6 +52,16 @@ int g_bandTop = 0, g_bandBottom = 0;
 using e2e::Fail;
 
 CCore* Core() { return CCore::PeekCore(); }
+
+// The shooter's sounds heard so far ("throw", "hit"), played by the hall's script on the core's
+// sound manager.
+std::string g_sounds;
+void Listen(const char* sound, const char* word)
+{
+    CSoundManagerEx* sounds = Core()->GetSoundManager();
+    if (sounds && sounds->IsSndExist(sound) && sounds->IsSndPlaying(sound) && g_sounds.find(word) == std::string::npos)
+        g_sounds += g_sounds.empty() ? word : std::string(" ") + word;
+}
 
 bool IsOrange(uint32_t c)
 {
@@ -172,6 +183,8 @@ void Drive(CTimedTask*)
         break;
     case 4:
         // The ball flies; a hit knocks a can down, a miss brings the ball back for another throw.
+        Listen("Throw", "throw");
+        Listen("CanHit", "hit");
         if (e2e::Evaluate("SHOOTER.count") != "0")
         {
             g_mark.Set();
@@ -197,6 +210,7 @@ void Drive(CTimedTask*)
                      g_throws == 1 ? "one" : "several", PuffOnItsCan(shelf) ? "on its place" : "missing",
                      std::abs(shelf.red.x - g_red.x) < near && std::abs(shelf.blue.x - g_blue.x) < near ? "standing"
                                                                                                    : "missing");
+        std::fprintf(stderr, "shooter sounds: %s\n", g_sounds.c_str());
         g_shelfX = shelf.red.x;
         g_mark.Set();
         g_step = 6;
@@ -256,6 +270,7 @@ TEST(EndToEnd, TheHallsBallKnocksACanDownWithAPuff)
 
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
                 "can down after one throw; puff on its place, cans either side standing\n"
+                "shooter sounds: throw hit\n"
                 "the view turned right; the puff stays on its can's place\nended");
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");
     for (const char* line : {"Warp_1: throw", "Warp_1: the ball hits", "Warp_1: can CanB down (1)"})

@@ -78,7 +78,6 @@ e2e::StepList g_run;
 int g_shots = 0;
 std::string g_users;
 std::string g_marksPath;
-std::string g_marks;
 
 CCore* Core() { return CCore::PeekCore(); }
 
@@ -133,12 +132,7 @@ std::vector<uint32_t> Shoot(const char* name)
     return pixels;
 }
 
-// Notes the mixer's frame count under a name, for the measure after the run.
-void Mark(const char* name)
-{
-    g_marks += std::string(name) + " " + std::to_string(GetMixedFrameCount()) + "\n";
-    test::WriteFile(g_marksPath, g_marks);
-}
+void Mark(const char* name) { e2e::WriteMark(g_marksPath, name); }
 
 e2e::StepList::Where MenuButton(const char* name)
 {
@@ -673,6 +667,8 @@ TEST(EndToEnd, TheStoryPlaysFromTheMenuToTheAtticBackThroughASaveAndAgainAsANewG
 
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");
     EXPECT_EQ(log.find("LUA ERROR"), std::string::npos) << log;
+    // The menu's music asks only after the streams it has made.
+    EXPECT_EQ(log.find("Son introuvable"), std::string::npos) << log;
     // From the click on the stairs, every script the engine addresses is there.
     const size_t stairs = log.find("Warp_1: up the stairs");
     ASSERT_NE(stairs, std::string::npos) << log;

@@ -42,6 +42,8 @@ protected:
         MouseButtons = 0;
         std::memset(KeyState, 0, sizeof(KeyState));
         Step(10);
+        // A game is on (the sample's page script shows the score page only then).
+        ASSERT_EQ(game->GetScriptManager()->ExecuteString("bInGame = 1"), 0);
         main = game->GetCurrentInterface();
         ASSERT_NE(main, nullptr);
     }

@@ -4,6 +4,7 @@
 #include "GameFixture.h"
 #include "display/DirectDrawSurface.h"
 #include "display/Input.h"
+#include "math3d/Camera.h"
 #include "game/SaveFile.h"
 #include "game/app/Journal.h"
 #include "game/app/MsgBoxScreen.h"
@@ -68,8 +69,13 @@ TEST_F(GameStartup, SetsTheViewportVoiceDetectionSaveManagerAndCursorSwitches)
 {
     CInterface* page = game->GetMainInterface();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->m_nViewportWidth, game->GetScreenWidth());
-    EXPECT_EQ(page->m_nViewportHeight, game->GetScreenHeight());
+    // The page's design size, whatever size the display has when the start-up ends (applying
+    // the profile re-creates it at the next frame).
+    EXPECT_EQ(page->m_nViewportWidth, 1024);
+    EXPECT_EQ(page->m_nViewportHeight, 768);
+    const CScreenRect& viewport = game->GetPageCamera().m_Viewport;
+    EXPECT_EQ(viewport.right - viewport.left + 1, 1024);
+    EXPECT_EQ(viewport.bottom - viewport.top + 1, 768);
     int8_t threshold8 = 0;
     int16_t threshold16 = 0;
     int32_t quietRun = 0;

@@ -664,7 +664,12 @@ TEST_F(MenuPage, OutsideTheGameTheAmbienceIsMutedUntilRelease)
     EXPECT_EQ(CSoundManagerEx::GetAmbientVolume(), 100.0f);
 }
 
-using SampleMenu = gametest::StartedGame;
+// The sample's menu is laid out for the screen it is drawn for, 1024 x 768.
+class SampleMenu : public gametest::StartedGame
+{
+protected:
+    std::string ExtraOptions() const override { return "bScreenResolution=2\r\n"; }
+};
 
 TEST_F(SampleMenu, TheModuleShowsItsPageOverThePreviousOneAndGivesItBack)
 {
@@ -778,16 +783,22 @@ TEST_F(SampleMenu, TheNewGameHintLeavesTheFanClear)
     ASSERT_TRUE(page->IsDisplayed());
     const float W = float(game->GetScreenWidth()), H = float(game->GetScreenHeight());
 
-    // The hint's rectangle in pixels with the mouse resting at the corners and the middle of the
-    // button (40, 180, 220 x 42 pixels).
+    // The hint's rectangle in pixels with the mouse resting near the corners and at the middle of
+    // the button's picture.
     struct Rect
     {
         int mouseX, mouseY;
         float left, top, right, bottom;
     };
     std::vector<Rect> hints;
+    auto* button = dynamic_cast<CButtonItem2*>(page->FindMenuChild("NewGame")->m_pItem);
+    ASSERT_NE(button, nullptr);
+    SprZone face{};
+    ASSERT_TRUE(button->m_pSprite->GetZone(face));
+    const int left = face.x + 4, top = face.y + 4, right = face.x + face.width - 4, bottom = face.y + face.height - 4;
     int32_t now = 2000;
-    for (const auto& [x, y] : {std::pair{44, 184}, {150, 200}, {256, 184}, {256, 218}, {44, 218}})
+    for (const auto& [x, y] : {std::pair{left, top}, {(left + right) / 2, (top + bottom) / 2}, {right, top},
+                               {right, bottom}, {left, bottom}})
     {
         MouseX = x;
         MouseY = y;

@@ -120,3 +120,16 @@ TEST_F(MusicManagerTest, APiecePlaysAgainOnceAfterTheLoopDelay)
     EXPECT_TRUE(Playing(0));
     EXPECT_EQ(music->GetState(), CMusicManager::STATE_IDLE);
 }
+
+TEST_F(MusicManagerTest, StreamsNotMadeYetOrGoneWithTheirEndAreNotLoggedAsMissing)
+{
+    EXPECT_FALSE(music->IsMusicPlaying());
+    music->Playmusic("Snd\\a.wav", 80);
+    music->ChangeMusicVolume(50);
+    music->PlayOverride("Snd\\o.wav", 90);
+    sounds->StopSound(music->GetStreamName(CMusicManager::CHANNEL_OVERRIDE));
+    music->Update();
+    music->Update();
+    EXPECT_TRUE(music->IsMusicPlaying());
+    EXPECT_FALSE(Logged("introuvable")) << capture.Text();
+}

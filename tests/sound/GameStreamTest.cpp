@@ -4,6 +4,8 @@
 #include "SoundGameFixture.h"
 #include "StreamTestSupport.h"
 
+#include "sound/SoundManager.h"
+
 #include <algorithm>
 
 using soundtest::HandDrivenTime;
@@ -106,5 +108,91 @@ TEST_F(GameStreamTest, AnOggStreamLoopsFromTheStartOfItsFile)
         EXPECT_TRUE(std::equal(out.begin(), out.begin() + 2 * frames, out.begin() + 2 * pass * frames)) << pass;
     EXPECT_GT(Rms(out), 100.0);
     EXPECT_TRUE(sound.Stop());
+}
+
+// A sound or stream played in a loop through the manager, its update once a frame: the mixed
+// output runs on from each pass into the next without a stretch of silence, and the passes are
+// counted as the update sees them.
+TEST_F(GameStreamTest, LoopedSoundsAndStreamsJoinTheirPassesWithoutASilence)
+{
+    HandDrivenTime time;
+    // 1.4 s of stereo that never rests on zero (longer than a stream's ring).
+    constexpr size_t kFrames = 30000;
+    std::vector<int16_t> pcm(2 * kFrames);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<int16_t>(6000 + 4000 * std::sin(0.05 * static_cast<double>(i / 2)));
+    WriteData("Snd\loop.wav", Wav(pcm, 2));
+    struct Case
+    {
+        const char* what;
+        bool stream;
+        int32_t loops;
+        bool loopInBuffer;
+    } cases[] = {
+        {"a stream played until stopped", true, -1, false},
+        {"a sound played until stopped", false, -1, false},
+        {"a scene's ambience, 255 passes", false, 255, true},
+    };
+    for (const Case& c : cases)
+    {
+        CSoundManagerEx manager;
+        ASSERT_TRUE(c.stream ? manager.CreateStream("s", "Snd\loop.wav", SOUND_AMBIENT, false)
+                             : manager.CreateSound("s", "Snd\loop.wav", SOUND_AMBIENT, false, true))
+            << c.what;
+        ASSERT_TRUE(manager.PlaySound("s", c.loops, c.loopInBuffer)) << c.what;
+        // Four passes and a half, a frame every 33 ms.
+        std::vector<int16_t> out;
+        int32_t ms = 0;
+        manager.Update(ms);
+        while (out.size() < 2 * (kFrames * 9 / 2))
+        {
+            std::vector<int16_t> more = time.Play(33);
+            out.insert(out.end(), more.begin(), more.end());
+            manager.Update(ms += 33);
+        }
+        size_t silent = 0, longest = 0;
+        for (size_t i = 0; i + 1 < out.size(); i += 2)
+        {
+            silent = out[i] == 0 && out[i + 1] == 0 ? silent + 1 : 0;
+            longest = std::max(longest, silent);
+        }
+        EXPECT_EQ(longest, 0u) << c.what << ": a gap of " << longest << " silent frames";
+        EXPECT_TRUE(manager.IsSndPlaying("s")) << c.what;
+        if (c.loops > 0)
+            EXPECT_EQ(manager.GetNameSnd("s")->GetLoopsLeft(), c.loops - 1 - 4) << c.what;
+        EXPECT_TRUE(manager.StopSound("s"));
+    }
+    EXPECT_EQ(capture.Text(), "");
+}
+
+// A sound played three times loops in the library twice, then plays its last pass to its end.
+TEST_F(GameStreamTest, ASoundPlayedThreeTimesPlaysThreeWholePassesInARow)
+{
+    HandDrivenTime time;
+    constexpr size_t kFrames = 8000; // 363 ms
+    std::vector<int16_t> pcm(2 * kFrames, 5000);
+    WriteData("Snd\three.wav", Wav(pcm, 2));
+    CSoundManagerEx manager;
+    ASSERT_TRUE(manager.CreateSound("s", "Snd\three.wav", SOUND_SFX, false, true));
+    ASSERT_TRUE(manager.PlaySound("s", 3, false));
+    std::vector<int16_t> out;
+    int32_t ms = 0;
+    manager.Update(ms);
+    while (manager.IsSndPlaying("s") && ms < 5000)
+    {
+        std::vector<int16_t> more = time.Play(20);
+        out.insert(out.end(), more.begin(), more.end());
+        manager.Update(ms += 20);
+    }
+    EXPECT_FALSE(manager.IsSndPlaying("s"));
+    size_t first = 0;
+    while (first + 1 < out.size() && out[first] == 0)
+        first += 2;
+    size_t heard = 0;
+    while (first + 2 * heard < out.size() && out[first + 2 * heard] != 0)
+        ++heard;
+    EXPECT_EQ(heard, 3 * kFrames);
+    EXPECT_TRUE(std::all_of(out.begin() + static_cast<std::ptrdiff_t>(first + 2 * heard), out.end(),
+                            [](int16_t v) { return v == 0; }));
 }
 } // namespace

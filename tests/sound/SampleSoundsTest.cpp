@@ -31,11 +31,14 @@ TEST_F(SampleSoundsTest, PlayFromTheArchives)
         int32_t category;
         double seconds;
     } cases[] = {
-        {"Snd\\Amb\\Hall.apc", SOUND_AMBIENT, 4.0},  {"Snd\\Amb\\Workshop.apc", SOUND_AMBIENT, 4.0},
+        {"Snd\\Amb\\House.apc", SOUND_AMBIENT, 4.0}, {"Snd\\Amb\\Hall.apc", SOUND_AMBIENT, 4.0},
+        {"Snd\\Amb\\Workshop.apc", SOUND_AMBIENT, 4.0},
         {"Snd\\Amb\\Attic.apc", SOUND_AMBIENT, 4.0}, {"Snd\\Clock.wav", SOUND_SFX, 0.5},
         {"Snd\\FanStart.wav", SOUND_SFX3D, 0.5},     {"Snd\\FanLoop.wav", SOUND_SFX3D, 1.0},
         {"Snd\\FanStop.wav", SOUND_SFX3D, 0.5},      {"Snd\\Voice1.wav", SOUND_VOICE, 1.16},
         {"Snd\\Voice2.apc", SOUND_VOICE, 1.2},       {"Snd\\Click.wav", SOUND_SFX, 0.03},
+        {"Snd\\Throw.wav", SOUND_SFX, 0.14},        {"Snd\\CanHit.wav", SOUND_SFX, 0.14},
+        {"Snd\\BallMiss.wav", SOUND_SFX, 0.18},     {"Snd\\CansDown.wav", SOUND_SFX, 0.68},
     };
     CSoundManagerEx manager;
     for (auto& c : cases)

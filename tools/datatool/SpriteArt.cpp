@@ -9,8 +9,8 @@
 //                  down-right, down, down-left, left
 //   fan N          frame N (0 to 7) of a turning three-bladed fan, 64 x 64
 //   knob           the menu pages' volume slider thumb, 48 x 24 (drawn for 1024 x 768)
-//   slidertrack    the track the thumb runs along, 48 x 408: the thumb's width, and its travel
-//                  with its height
+//   slidertrack    the track the thumb runs along, 48 x 124: the thumb's width, and its travel
+//                  (100 pixels, one a step of the volume) with its height
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/Images.h"
 #include "tools/datatool/SpriteArt.h"
@@ -349,13 +349,13 @@ spr::Picture DrawSpriteArt(const std::string& name, int frame)
     if (name == "slidertrack")
     {
         // A groove down the middle with a notch every tenth of the travel; the thumb's middle
-        // runs from 12 to 396.
-        CCanvas c(48, 408);
-        c.Paint([](double x, double y) { return x >= 20 && x < 28 && y >= 8 && y < 400; }, 0x283040);
-        c.Paint([](double x, double y) { return x >= 22 && x < 26 && y >= 10 && y < 398; }, 0xA0A8B8);
+        // runs from 12 to 112.
+        CCanvas c(48, 124);
+        c.Paint([](double x, double y) { return x >= 20 && x < 28 && y >= 8 && y < 116; }, 0x283040);
+        c.Paint([](double x, double y) { return x >= 22 && x < 26 && y >= 10 && y < 114; }, 0xA0A8B8);
         for (int k = 0; k <= 10; ++k)
         {
-            const double notch = 12 + k * 38.4;
+            const double notch = 12 + k * 10.0;
             c.Paint([=](double x, double y) { return x >= 12 && x < 36 && y >= notch - 1 && y < notch + 1; },
                     0x283040);
         }
