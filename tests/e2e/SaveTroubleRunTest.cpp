@@ -75,8 +75,7 @@ CGameInterface* Hud()
 
 bool MainMenu()
 {
-    CCore* core = Core();
-    auto* menu = core ? dynamic_cast<CMenuInterface*>(core->GetCurrentInterface()) : nullptr;
+    CMenuInterface* menu = e2e::MainMenuPage();
     return menu && menu->IsDisplayed();
 }
 

@@ -9,8 +9,8 @@
 // game on its save page (the thumbnail shows in the slot); back in the game the player leaves the
 // desk, goes back to the hall and up its stairs to the attic, which shows a level view; the
 // guardian proposes subjects, a click picks one, the view staying still, and after his answer the
-// other subjects are proposed again. With the list open, the in-game menu leads to the main menu,
-// whose "load" button opens the load page: loading the save brings the desk back as it was (the
+// other subjects are proposed again. With the list open, the in-game menu leads to the main menu
+// (once the player says yes to leaving the game), whose "load" button opens the load page: loading the save brings the desk back as it was (the
 // key and the note held, no longer drawn on it, the mushroom still there) with no subject list
 // left from the attic. The workshop's "Menu" button opens the main menu over the workshop; its
 // "back" button returns to the workshop, and its "new game" starts a game as fresh as the first
@@ -540,6 +540,8 @@ void Script()
     g_run.Until("the in-game menu", [] { return MenuPage() == "Game"; });
     g_run.Wait(300);
     g_run.Click("the main menu link", MenuLink("Game", "GameLinks", 7));
+    // Leaving the game asks first: yes.
+    g_run.Click("yes to leaving the game", e2e::StepList::MessageBoxButton("MsgBox_Button1"));
     g_run.Until("the main menu", [] { return MainMenu() && !Core()->IsCurLevel(); });
     g_run.Wait(300);
     g_run.Click("the load button", MenuButton("Load"));
@@ -609,6 +611,8 @@ void Script()
     // Quit from the main menu.
     g_run.Click("the game's menu button", GameButton());
     g_run.Click("the main menu link", MenuLink("Game", "GameLinks", 7));
+    // Leaving the game asks first: yes.
+    g_run.Click("yes to leaving the game", e2e::StepList::MessageBoxButton("MsgBox_Button1"));
     g_run.Until("the main menu", [] { return MainMenu() && !Core()->IsCurLevel(); });
     g_run.Wait(300);
     g_run.Do([] { std::fprintf(stderr, "quit\n"); });
