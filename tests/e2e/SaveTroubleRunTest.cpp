@@ -38,6 +38,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 
 namespace
 {
@@ -158,6 +159,17 @@ void Turn(bool right)
     g_run.Wait(1500);
 }
 
+// On a full disc (every file write failing) the click's action fails: the message box says so on
+// the page, and the player closes it.
+void OnFullDisc(const char* what, StepList::Where where, int text, const char* page)
+{
+    g_run.Do([] { SetReplaceFileFailureAfter(0); });
+    g_run.Click(what, std::move(where));
+    Answer(what, text, "MsgBox_Button1");
+    Closed(page);
+    g_run.Do([] { SetReplaceFileFailureAfter(-1); });
+}
+
 void OpenMenuPage(const char* page, int link)
 {
     g_run.Click("the menu button", MenuButton());
@@ -193,12 +205,8 @@ void Script()
 
     // On a full disc the new save fails and the player is told.
     g_run.Click("the new save's line", StepList::ListLine("SaveList", 2));
-    g_run.Do([] { SetReplaceFileFailureAfter(0); });
-    g_run.Click("save", StepList::Link("SaveLinks", 1));
-    Answer("a save on a full disc", SAVE_FAILED, "MsgBox_Button1");
-    Closed("Save");
+    OnFullDisc("a save on a full disc", StepList::Link("SaveLinks", 1), SAVE_FAILED, "Save");
     g_run.Do([] {
-        SetReplaceFileFailureAfter(-1);
         std::fprintf(stderr, "nothing written: %s\n", Inode("Save.003") == 0 ? "yes" : "no");
         // Another copy of the game saves into the profile meanwhile.
         test::WriteFile(g_profile + "/Save.003", "another game's save");
@@ -236,11 +244,7 @@ void Script()
     // A quick save on a full disc is told; one that works says so in the game.
     g_run.Click("back", StepList::Link("SaveLinks", 2));
     g_run.Until("the game's menu", [] { return OnPage("Game"); });
-    g_run.Do([] { SetReplaceFileFailureAfter(0); });
-    g_run.Click("quick save", StepList::Link("GameLinks", 4));
-    Answer("a quick save on a full disc", SAVE_FAILED, "MsgBox_Button1");
-    Closed("Game");
-    g_run.Do([] { SetReplaceFileFailureAfter(-1); });
+    OnFullDisc("a quick save on a full disc", StepList::Link("GameLinks", 4), SAVE_FAILED, "Game");
     g_run.Click("quick save", StepList::Link("GameLinks", 4));
     g_run.Until("the game again", [] { return !Core()->IsDialogMode() && Inode("Save.tmp") != 0; });
     g_run.Until("the word that it was saved", [] { return Message() == Text(QUICK_SAVED); });
@@ -290,11 +294,7 @@ void Script()
     g_run.Until("the game's menu", [] { return OnPage("Game"); });
     g_run.Click("options", StepList::Link("GameLinks", 6));
     g_run.Until("the options", [] { return OnPage("Options"); });
-    g_run.Do([] { SetReplaceFileFailureAfter(0); });
-    g_run.Click("subtitles hidden", StepList::ListLine("OptSubtitles", 1));
-    Answer("a setting on a full disc", OPTION_NOT_KEPT, "MsgBox_Button1");
-    Closed("Options");
-    g_run.Do([] { SetReplaceFileFailureAfter(-1); });
+    OnFullDisc("a setting on a full disc", StepList::ListLine("OptSubtitles", 1), OPTION_NOT_KEPT, "Options");
     g_run.Click("back", StepList::Link("OptBack", 1));
     g_run.Until("the game's menu", [] { return OnPage("Game"); });
 
