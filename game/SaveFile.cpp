@@ -5,6 +5,7 @@
 #include "game/inventory/CombiHistory.h"
 #include "game/inventory/IdeogramBook.h"
 
+#include "core/Log.h"
 #include "platform/files/Files.h"
 #include "platform/files/Reader.h"
 #include "platform/system/Clock.h"
@@ -117,12 +118,14 @@ bool CGameSaveManager::Save(int32_t slot, const char* name, int32_t user)
         // The quick save; a slot of -1 with a name is saved there too.
         path = GetQuickSavePath();
         slot = -1;
-        CreateDirectories(GetUsersFolder());
     }
-    if (path.empty() || (slot != -1 && !MakeProfileFolder()))
+    if (path.empty() || !(slot == -1 ? MakeQuickSaveFolder() : MakeProfileFolder()))
         return false;
     save::COutput out;
-    return BuildBytes(name, user, slot >= 0, out) && WriteSaveFile(path, out);
+    if (!BuildBytes(name, user, slot >= 0, out) || !WriteSaveFile(path, out))
+        return false;
+    m_Damaged.erase(path);
+    return true;
 }
 
 bool CGameSaveManager::WritePart(SavePart part, save::COutput& out)
@@ -279,6 +282,20 @@ bool CGameSaveManager::LoadBytes(const unsigned char* data, size_t size, bool th
     return true;
 }
 
+bool CGameSaveManager::HeaderReads(const std::vector<unsigned char>& bytes, bool thumbnail, std::string* name,
+                                   int32_t* user)
+{
+    CReader in(bytes.data(), bytes.size());
+    int32_t count = 0;
+    if (!ReadHeader(in, count, name, user) || count < 0)
+        return false;
+    if (!thumbnail)
+        return true;
+    const int32_t width = in.I32();
+    const int32_t height = in.I32();
+    return in.Ok() && width >= 0 && height >= 0 && in.Skip(uint64_t(width) * uint64_t(height) * 4);
+}
+
 bool CGameSaveManager::Load(int32_t slot, int32_t index)
 {
     std::string path;
@@ -295,7 +312,26 @@ bool CGameSaveManager::Load(int32_t slot, int32_t index)
     std::vector<unsigned char> bytes;
     if (path.empty() || !ReadSaveFile(path, bytes))
         return false;
-    return LoadBytes(bytes.data(), bytes.size(), slot >= 0);
+    const bool thumbnail = slot >= 0;
+    // A header that does not read changes nothing of the game.
+    if (!HeaderReads(bytes, thumbnail, nullptr, nullptr))
+    {
+        m_Damaged.insert(path);
+        LogPrintf("Erreur( CGameSaveManager \\ Load ) : sauvegarde %s illisible.\n", path.c_str());
+        return false;
+    }
+    // The records change the game one after the other: the game as it is now is kept, and given
+    // back when the file stops part-way, so that a damaged save leaves no half-loaded game behind.
+    save::COutput before;
+    const bool kept = BuildBytes(nullptr, 0, false, before);
+    if (LoadBytes(bytes.data(), bytes.size(), thumbnail))
+        return true;
+    m_Damaged.insert(path);
+    LogPrintf("Erreur( CGameSaveManager \\ Load ) : sauvegarde %s endommagée, la partie reprend comme avant.\n",
+              path.c_str());
+    if (!kept || !LoadBytes(before.Data().data(), before.Size(), false))
+        LogPrintf("Erreur( CGameSaveManager \\ Load ) : la partie d'avant n'a pas pu être reprise.\n");
+    return false;
 }
 
 // --- Listing
@@ -312,20 +348,21 @@ void CGameSaveManager::ListSaves(const char* profile)
     std::string first = folder + "/Save.000";
     m_bSavesExist = FileExists(first);
     AddListEntry(std::string(), first);
-    // Every numbered save present, by number: a gap hides nothing. Unreadable files are left out.
+    // Every numbered save present, by number: a gap hides nothing. A damaged one is listed
+    // without a name (IsEmpty tells it), so that the player sees it is there.
     for (int32_t number : ListSaveNumbers(folder))
     {
         char name[32];
         std::snprintf(name, sizeof(name), "/Save.%03d", number);
         std::string path = folder + name;
         std::vector<unsigned char> bytes;
-        if (!ReadSaveFile(path, bytes))
-            continue;
-        CReader in(bytes.data(), bytes.size());
-        int32_t count = 0, user = -1;
+        int32_t user = -1;
         std::string text;
-        if (!ReadHeader(in, count, &text, &user))
-            continue;
+        if (!ReadSaveFile(path, bytes) || !HeaderReads(bytes, true, &text, &user) || IsDamaged(path))
+        {
+            text.clear();
+            user = -1;
+        }
         AddListEntry(text, path);
         m_UserValues.push_back(user);
     }
@@ -340,12 +377,19 @@ bool CGameSaveManager::LoadThumbnail(int32_t slot)
         m_bThumbnailLoaded = false;
         return false;
     }
+    // The picture of the save picked before never stands for one that cannot be read.
     std::vector<unsigned char> bytes;
     if (!ReadSaveFile(GetListPath(size_t(slot)), bytes))
+    {
+        m_bThumbnailLoaded = false;
         return false;
+    }
     CReader in(bytes.data(), bytes.size());
     int32_t count = 0;
-    return ReadHeader(in, count, nullptr, nullptr) && ReadThumbnail(in);
+    if (ReadHeader(in, count, nullptr, nullptr) && ReadThumbnail(in))
+        return true;
+    m_bThumbnailLoaded = false;
+    return false;
 }
 
 bool CGameSaveManager::IsEmpty(int32_t slot)
@@ -354,12 +398,9 @@ bool CGameSaveManager::IsEmpty(int32_t slot)
         return true;
     if (slot == 0 && !m_bSavesExist)
         return true;
+    const std::string& path = GetListPath(size_t(slot));
     std::vector<unsigned char> bytes;
-    if (!ReadSaveFile(GetListPath(size_t(slot)), bytes))
-        return true;
-    CReader in(bytes.data(), bytes.size());
-    int32_t count = 0;
-    return !ReadHeader(in, count, nullptr, nullptr);
+    return IsDamaged(path) || !ReadSaveFile(path, bytes) || !HeaderReads(bytes, true, nullptr, nullptr);
 }
 
 bool CGameSaveManager::GetUserValue(int32_t index, int32_t& value)

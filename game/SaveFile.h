@@ -8,12 +8,18 @@
 // 7 and 8 belong to the subsystems that keep that state: each registers as the owner of its part
 // and writes and reads its own bytes; a part without an owner has nothing to save.
 //
-// Files: numbered saves "Save.%03d" and temporary saves "Save%03d_%02d.tmp" in the profile's
-// folder under the users folder; the quick save "Save.tmp" in the users folder itself.
+// Files: numbered saves "Save.%03d", temporary saves "Save%03d_%02d.tmp" and the quick save
+// "Save.tmp" in the profile's folder under the users folder.
+//
+// A save that cannot be read is never taken for a good one: the listing shows every numbered file
+// present, those whose header or thumbnail do not read as damaged (an empty text, IsEmpty true,
+// no thumbnail), and a load that fails part-way puts the game back as it was before the load and
+// marks that file damaged for the listings that follow.
 #pragma once
 #include "scene/SaveManager.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,12 +84,16 @@ public:
     // temporary save (-n, user), no name the quick save. The slot's previous file is replaced only
     // once the new one is written whole.
     bool Save(int32_t slot, const char* name, int32_t user) override;
-    // n >= 0 listed entry n, n below -1 the temporary save (-n, index), -1 the quick save.
+    // n >= 0 listed entry n, n below -1 the temporary save (-n, index), -1 the quick save. A file
+    // that does not load whole leaves the game as it was and answers false.
     bool Load(int32_t slot, int32_t index) override;
+    // No thumbnail is shown when the entry's cannot be read.
     bool LoadThumbnail(int32_t slot) override;
+    // True also for a damaged save: its header or thumbnail do not read, or a load of it failed.
     bool IsEmpty(int32_t slot) override;
     bool GetUserValue(int32_t index, int32_t& value) override;
-    // Entry 0 is "Save.000"; then every readable numbered save present, by number.
+    // Entry 0 is "Save.000"; then every numbered save present, by number, a damaged one with an
+    // empty text and the user value -1.
     void ListSaves(const char* profile) override;
     int32_t WriteGameData(save::COutput& out) override;
     int32_t ReadGameData(CReader& in) override;
@@ -113,10 +123,15 @@ public:
 private:
     // Reads the header through the user marker; the user value is -1 without one.
     static bool ReadHeader(CReader& in, int32_t& count, std::string* name, int32_t* user);
+    // Whether a file's header (and, with a thumbnail, the thumbnail's size and pixels) read,
+    // without showing anything.
+    static bool HeaderReads(const std::vector<unsigned char>& bytes, bool thumbnail, std::string* name, int32_t* user);
+    bool IsDamaged(const std::string& path) const { return m_Damaged.count(path) != 0; }
     bool WritePart(SavePart part, save::COutput& out);
     bool ReadPart(SavePart part, CReader& in);
 
     std::vector<int32_t> m_UserValues; // entry k belongs to listing entry k + 1
+    std::set<std::string> m_Damaged;   // files whose load failed since they were last written
     ISaveChunkOwner* m_Owners[size_t(SavePart::Count)] = {};
     SJournalState m_OwnJournal;
     SJournalState* m_pJournal = &m_OwnJournal;

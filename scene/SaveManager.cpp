@@ -110,7 +110,19 @@ std::string CSaveManager::GetProfileFolder()
     return GetUsersFolder() + "/" + m_Profile;
 }
 
-std::string CSaveManager::GetQuickSavePath() { return GetUsersFolder() + "/Save.tmp"; }
+std::string CSaveManager::GetQuickSavePath()
+{
+    // Each player's own, beside the profile's other saves: one quick save shared by every profile
+    // (and every copy of the game) would overwrite another player's game.
+    const std::string folder = GetProfileFolder();
+    return (folder.empty() ? GetUsersFolder() : folder) + "/Save.tmp";
+}
+
+bool CSaveManager::MakeQuickSaveFolder()
+{
+    const std::string folder = GetProfileFolder();
+    return folder.empty() ? CreateDirectories(GetUsersFolder()) : CreateDirectories(folder);
+}
 
 bool CSaveManager::MakeProfileFolder()
 {
@@ -139,10 +151,13 @@ std::string CSaveManager::NewSlotPath(int32_t slot)
     std::string folder = GetProfileFolder();
     if (folder.empty())
         return std::string();
+    // Past every number present, so that the new save is the last line of the next listing (the
+    // listing shows the files by number and passes over gaps): its page picks it there, also when
+    // another copy of the game has saved into this profile meanwhile.
     int64_t number = slot;
-    std::vector<int32_t> listed = ListSaveNumbers(folder);
-    if (!listed.empty() && std::binary_search(listed.begin(), listed.end(), int32_t(number)))
-        number = int64_t(listed.back()) + 1;
+    std::vector<int32_t> present = ListSaveNumbers(folder);
+    if (!present.empty())
+        number = std::max<int64_t>(number, int64_t(present.back()) + 1);
     // A file the listing would never show is not written.
     if (number > MAX_SAVE_NUMBER)
         return std::string();
@@ -228,9 +243,7 @@ bool CSaveManager::Save(int32_t slot, const char* name, int32_t)
     if (slot >= 0 && !name)
         slot = -1;
     const std::string path = SlotPath(slot, true);
-    if (slot == -1)
-        CreateDirectories(GetUsersFolder());
-    if (path.empty() || (slot != -1 && !MakeProfileFolder()))
+    if (path.empty() || !(slot == -1 ? MakeQuickSaveFolder() : MakeProfileFolder()))
         return false;
 
     save::COutput out;

@@ -48,7 +48,8 @@ public:
     virtual ~CSaveManager();
 
     // Saves into a slot: n >= 0 a numbered save of the profile, n below -1 the profile's temporary
-    // save "Save%03d.tmp" of -n, no name the quick save (without thumbnail). False when the save
+    // save "Save%03d.tmp" of -n, no name the quick save "Save.tmp" of the profile (without
+    // thumbnail). False when the save
     // could not be written whole; the slot's previous file then stays.
     virtual bool Save(int32_t slot, const char* name, int32_t user);
     // Loads a listed slot, a temporary save (n below -1) or the quick save (-1).
@@ -74,13 +75,14 @@ public:
     size_t GetVariableCount() const { return m_Variables.size(); }
     void SetInventory(ISaveInventory* inventory) { m_pInventory = inventory; }
 
-    // Folders: the users folder holds one folder per profile and the quick save.
+    // Folders: the users folder holds one folder per profile, which holds the profile's saves.
     void SetUsersFolder(const std::string& folder) { m_UsersFolder = folder; }
     const std::string& GetUsersFolder();
     // Whether a profile name stays inside the users folder (no separators, no "..", not empty).
     static bool IsSafeProfileName(const std::string& profile);
     // The folder of the last listed profile; empty when no valid profile was listed.
     std::string GetProfileFolder();
+    // "Save.tmp" in the folder of the last listed profile; in the users folder before any.
     std::string GetQuickSavePath();
     const std::string& GetProfile() const { return m_Profile; }
 
@@ -133,11 +135,13 @@ protected:
     // not written under a name its reader refuses.
     static bool IsReadableName(const char* name);
     // The file of a numbered save that is not listed yet: "Save.%03d" of n, or of the first
-    // number past the listed ones when n names a listed file already; empty past the numbers the
-    // listing reads (nine digits).
+    // number past the files present when that is higher; empty past the numbers the listing
+    // reads (nine digits).
     std::string NewSlotPath(int32_t slot);
     // The profile folder, created when missing.
     bool MakeProfileFolder();
+    // The folder of the quick save, created when missing.
+    bool MakeQuickSaveFolder();
     // Listing helpers for the game's own listing.
     void ClearListing();
     void AddListEntry(const std::string& text, const std::string& path);

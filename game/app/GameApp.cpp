@@ -31,6 +31,7 @@
 #include "scene/ItemInput.h"
 #include "scene/SaveManager.h"
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -93,11 +94,18 @@ bool CanWriteIn(const std::string& folder)
     return written;
 }
 
-// Standard error and a message box, one line each.
+// Standard error and a message box, one line each. The box is a real one on a display (the
+// player who started the game from a desktop sees no standard error) and waits for the player;
+// headless, it is only logged. A stop signal while it waits ends the program at once: nothing is
+// left to save.
 void ReportStartupFailure(const std::string& why)
 {
     const std::string line = "game: cannot start: " + why;
     std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    StartWindowSystem();
     MessageBoxA(nullptr, line.c_str(), "Aldane", MB_OK | MB_ICONERROR);
 }
 

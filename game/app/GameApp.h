@@ -59,6 +59,8 @@ public:
     // False (logged) when the options file could not be written.
     bool WriteProfileKey(const std::string& name, const char* key, const char* value);
     int32_t GetProfileCount();
+    // The folders in "Users": the profiles the users folder holds.
+    int32_t CountProfileFolders();
     // The entries of "Users", folders and files alike (sorted byte-wise, without "." and ".."),
     // each named without its extension: FindFirstProfile starts a search and answers its first
     // entry, FindNextProfile the next one; false when "Users" cannot be listed or the search has

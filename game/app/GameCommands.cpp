@@ -358,8 +358,8 @@ const char* CGameApp::SendCommand(const char* name, const char* arguments)
             return nullptr;
         const size_t end = argument.find_first_of(" \t\r\n", start);
         const std::string value = argument.substr(start, end == std::string::npos ? end : end - start);
-        WriteProfileKey(m_ProfileName, argument.substr(0, blank).c_str(), value.c_str());
-        return nullptr;
+        // A setting that could not be kept (a full disc) answers "0", so that the player hears of it.
+        return WriteProfileKey(m_ProfileName, argument.substr(0, blank).c_str(), value.c_str()) ? nullptr : NO;
     }
     if (RunShooterCommand(m_Shooter, name, argument.c_str()))
         return nullptr;

@@ -11,6 +11,7 @@
 #include "script/ScriptFunction.h"
 #include "sound/SoundStartup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -89,10 +90,12 @@ bool CGameApp::CreateProfile(const std::string& name)
 {
     if (!IsValidProfileName(name))
         return false;
-    const int32_t count = GetProfileCount();
     const std::string folder = GetProfileFolder(name);
     std::error_code error;
     std::filesystem::create_directory(GetUsersFolder(), error);
+    // The profiles made so far are counted by the program's options; a users folder that holds
+    // fewer (a new one beside a program that had another) numbers its first profile from 1.
+    const int32_t count = std::min(GetProfileCount(), CountProfileFolders());
     // An existing profile folder is no new profile.
     if (!std::filesystem::create_directory(folder, error))
         return false;
@@ -101,6 +104,10 @@ bool CGameApp::CreateProfile(const std::string& name)
     GetOption("bUse32BitsScreen", use32);
     GetOption("bUseHardware", hardware);
     GetOption("bScreenResolution", resolution);
+    // A switch the program's options leave out is off, as the display reads it.
+    for (std::string* flag : {&use32, &hardware})
+        if (*flag != "1")
+            *flag = "0";
     const char* text = GetStringManager()->GetString(TEXT_PROFILE_NAME + static_cast<uint32_t>(count));
     const struct
     {
@@ -116,6 +123,16 @@ bool CGameApp::CreateProfile(const std::string& name)
             return false;
     SetOption("nProfiles", std::to_string(count + 1).c_str());
     return true;
+}
+
+int32_t CGameApp::CountProfileFolders()
+{
+    int32_t count = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(GetUsersFolder(), error), end; !error && entry != end;
+         entry.increment(error))
+        count += entry->is_directory(error) ? 1 : 0;
+    return count;
 }
 
 void CGameApp::ApplyProfile(const std::string& name)

@@ -22,6 +22,8 @@ constexpr int MAX_LINK_HOPS = 40;
 constexpr int MAX_NAME_TRIES = 100;
 
 std::atomic<unsigned> g_nameCounter{0};
+// The size past which every file fails as on a full disc; negative: never.
+std::atomic<int64_t> g_failAfter{-1};
 
 std::string FolderOf(const std::string& path)
 {
@@ -153,6 +155,7 @@ bool CAtomicFile::Open(const std::string& path)
 {
     Abandon();
     m_Error.clear();
+    m_nWritten = 0;
     int error = 0;
     if (!FollowLinks(path, m_Target, error))
         return Fail("cannot follow the link '" + path + "'", error);
@@ -200,12 +203,18 @@ bool CAtomicFile::Flush()
     return true;
 }
 
+void SetReplaceFileFailureAfter(int64_t bytes) { g_failAfter.store(bytes); }
+
 bool CAtomicFile::Write(const void* data, size_t size)
 {
     if (m_nFile < 0)
         return Fail("cannot write", EBADF);
     if (!m_Error.empty())
         return false;
+    const int64_t failAfter = g_failAfter.load();
+    if (failAfter >= 0 && m_nWritten + size > uint64_t(failAfter))
+        return Fail("cannot write '" + m_Temporary + "'", ENOSPC);
+    m_nWritten += size;
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     if (m_Buffer.size() + size <= BUFFER_SIZE)
     {

@@ -12,6 +12,7 @@
 //   are removed when the folder is first written in a run.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ private:
     std::string m_Target;    // the file that is replaced (a link's destination)
     std::string m_Temporary; // the file written
     std::vector<unsigned char> m_Buffer;
+    uint64_t m_nWritten = 0; // bytes handed to Write since Open
     std::string m_Error;
 };
 
@@ -55,3 +57,6 @@ private:
 // goes to error when given.
 bool ReplaceFile(const std::string& path, const void* data, size_t size, std::string* error = nullptr);
 
+// For tests: every file written from now on fails once this many bytes of it have been written,
+// as on a full disc (ENOSPC); the old file stays. A negative count turns the failure off.
+void SetReplaceFileFailureAfter(int64_t bytes);

@@ -308,6 +308,9 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
         lastKey = i;
         if (SameTextNoCase(k, key))
         {
+            // The value it already has: the file stays as it is, its line ends too.
+            if (value && v == value)
+                return true;
             if (value)
                 lines[i] = k + "=" + value;
             else

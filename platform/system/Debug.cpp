@@ -69,6 +69,18 @@ int MessageBoxA(void*, const char* text, const char* caption, unsigned type)
     }
     if (handler)
         return handler(t, c, type);
+    int (*presenter)(const char*, const char*, unsigned);
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        presenter = g_boxPresenter;
+    }
+    // An error box tells why the program stops: the player reads it before it goes on.
+    if ((type & 0xF0) == MB_ICONERROR && (type & 0xF) == MB_OK)
+    {
+        if (presenter)
+            presenter(t.c_str(), c.c_str(), type);
+        return IDOK;
+    }
     switch (type & 0xF)
     {
     case MB_ABORTRETRYIGNORE:
@@ -78,11 +90,6 @@ int MessageBoxA(void*, const char* text, const char* caption, unsigned type)
         return IDYES;
     case MB_RETRYCANCEL: {
         // Retry asks again: a box that nobody can answer gives up, or its caller would loop.
-        int (*presenter)(const char*, const char*, unsigned);
-        {
-            std::lock_guard<std::mutex> guard(g_lock);
-            presenter = g_boxPresenter;
-        }
         int answer = presenter ? presenter(t.c_str(), c.c_str(), type) : 0;
         return answer == IDRETRY ? IDRETRY : IDCANCEL;
     }

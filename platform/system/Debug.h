@@ -1,6 +1,7 @@
-// Debugger output and message boxes. Neither blocks: the debugger output goes to standard
-// error when that is asked for (SetDebugOutputToStderr, or ALDANE_DEBUG_OUTPUT=1 in the
-// environment), and a message box is written to the debugger output and answers at once.
+// Debugger output and message boxes. The debugger output goes to standard error when that is
+// asked for (SetDebugOutputToStderr, or ALDANE_DEBUG_OUTPUT=1 in the environment). A message box
+// is written to the debugger output; only on a real display (the window layer's presenter) does a
+// question or an error box wait for the player, so a test never blocks.
 #pragma once
 #include <functional>
 #include <string>
@@ -30,8 +31,9 @@ constexpr int IDNO = 7;
 
 // Logs "MessageBox [caption] text" to the debugger output and answers the handler's answer.
 // Without a handler: a Retry and Cancel box is shown by the presenter when there is one (a real
-// box on a display) and answers Cancel when it cannot be shown; the other kinds answer their
-// first button (IDOK, IDABORT, IDYES).
+// box on a display) and answers Cancel when it cannot be shown; an error box with one OK button
+// (MB_OK | MB_ICONERROR: why the program stops) is shown by the presenter too and answers OK once
+// the player closes it; the other kinds answer their first button (IDOK, IDABORT, IDYES) at once.
 int MessageBoxA(void* window, const char* text, const char* caption, unsigned type);
 void SetMessageBoxHandler(std::function<int(const std::string& text, const std::string& caption, unsigned type)> h);
 // The system's own box, set by the window layer while it has a real display: answers the

@@ -234,6 +234,16 @@ bool EnsureVideo()
     return true;
 }
 
+} // namespace
+
+bool StartWindowSystem()
+{
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    return EnsureVideo();
+}
+
+namespace
+{
 void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     MSG m{};

@@ -252,6 +252,11 @@ void SetApplicationActive(bool active);
 bool AddActivationObserver(void (*observer)(bool active));
 void RemoveActivationObserver(void (*observer)(bool active));
 
+// Starts the window system as the first window does, so that message boxes can be shown before
+// any window exists (a refusal at start-up): on a real display the error and question boxes of
+// MessageBoxA are then real ones. False without a window system.
+bool StartWindowSystem();
+
 // A key from the system or a test: goes to the input devices, and becomes WM_KEYDOWN/WM_KEYUP
 // (WM_SYSKEYDOWN/WM_SYSKEYUP while Alt is held) for the focus window.
 void InjectKeyboardKey(uint8_t scanCode, bool down);

@@ -69,10 +69,16 @@ namespace
 {
 Heading HeadingOf(CFrame& frame)
 {
-    constexpr float kDegrees = 180.0f / 3.14159265358979f;
-    // The root's y axis points down.
     CQuaternion q;
     frame.GetOrientation(q, RootFrame);
+    return OrientationHeading(q);
+}
+} // namespace
+
+Heading OrientationHeading(const CQuaternion& q)
+{
+    constexpr float kDegrees = 180.0f / 3.14159265358979f;
+    // The root's y axis points down.
     C3DVector forward, down;
     RotateVector(forward, q, C3DVector(0, 0, 1));
     RotateVector(down, q, C3DVector(0, 1, 0));
@@ -89,7 +95,6 @@ Heading HeadingOf(CFrame& frame)
                  : 0.0f;
     return h;
 }
-} // namespace
 
 Heading CameraHeading() { return HeadingOf(CWarpItem::GetWarpCamera().m_Frame); }
 

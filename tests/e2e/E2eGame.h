@@ -12,6 +12,7 @@
 #include <vector>
 
 class CMenuInterface;
+class CQuaternion;
 class CWidget;
 
 namespace e2e
@@ -28,6 +29,8 @@ struct Heading
     float yaw, pitch, roll;
 };
 Heading CameraHeading();
+// The heading of an orientation relative to the root frame.
+Heading OrientationHeading(const CQuaternion& orientation);
 // The heading of the view frame that the mouse steers; the camera closes half of its gap to it at
 // each update, so the two agree once a turn has come to rest.
 Heading ViewHeading();

@@ -2,7 +2,13 @@
 
 #include "core/Core.h"
 #include "platform/input/InputEvents.h"
+#include "scene/Interface.h"
+#include "scene/LstBoxItem.h"
+#include "scene/MsgBox.h"
+#include "scene/Page.h"
 #include "scene/Scene.h"
+#include "scene/Screen.h"
+#include "scene/TxtItem.h"
 #include "scene/Widget.h"
 #include "views/SpwItem.h"
 #include "views/WarpItem.h"
@@ -13,6 +19,86 @@
 
 namespace e2e
 {
+namespace
+{
+template <typename T>
+T* NamedItem(const char* name)
+{
+    CCore* core = CCore::PeekCore();
+    return core ? dynamic_cast<T*>(core->FindItem(name)) : nullptr;
+}
+
+// The message box's widget group while the current page shows it.
+CWidgetGroup* ShownMessageBox()
+{
+    CCore* core = CCore::PeekCore();
+    CInterface* page = core ? core->GetCurrentInterface() : nullptr;
+    CWidgetGroup* box = CMsgBox::GetBox();
+    return page && page->IsMessageBoxShown() && box && box->m_bVisible ? box : nullptr;
+}
+} // namespace
+
+std::string MenuPageName()
+{
+    CCore* core = CCore::PeekCore();
+    CScreen* menu = core ? core->GetDialog() : nullptr;
+    CPage* page = menu ? menu->GetCurrentPage() : nullptr;
+    if (!core || !core->IsDialogMode() || !page || !page->IsOpen() || core->GetOpenPage())
+        return "";
+    return page->GetName();
+}
+
+std::string MessageBoxText()
+{
+    CWidgetGroup* box = ShownMessageBox();
+    CWidget* text = box ? FindWidget(box, "MsgBox_Txt") : nullptr;
+    auto* item = text ? dynamic_cast<CTxtItem*>(text->m_pItem) : nullptr;
+    return item ? item->GetText() : "";
+}
+
+StepList::Where StepList::Link(const char* item, int card)
+{
+    return [item, card](Point& point) {
+        auto* link = NamedItem<CLinkTextItem>(item);
+        if (!link)
+            return false;
+        for (const LinkRecord& record : link->m_Links)
+            if (record.cardIndex == card)
+            {
+                point = {int(link->GetX() * float(ScreenWidth()) + 0.5f) + (record.left + record.right) / 2,
+                         int(link->GetY() * float(ScreenHeight()) + 0.5f) + (record.top + record.bottom) / 2};
+                return true;
+            }
+        return false;
+    };
+}
+
+StepList::Where StepList::ListLine(const char* item, int line)
+{
+    return [item, line](Point& point) {
+        auto* list = NamedItem<CLstBoxItem>(item);
+        if (!list || line >= list->GetCount())
+            return false;
+        const float lineHeight = list->m_fLineHeight * float(ScreenHeight());
+        point = {int((list->m_fTextLeft + 0.05f) * float(ScreenWidth())),
+                 int(list->m_fTextTop * float(ScreenHeight()) +
+                     (float(line - list->GetFirstVisible()) + 0.5f) * lineHeight)};
+        return true;
+    };
+}
+
+StepList::Where StepList::MessageBoxButton(const char* name)
+{
+    return [name](Point& point) {
+        CWidgetGroup* box = ShownMessageBox();
+        CWidget* button = box ? FindWidget(box, name) : nullptr;
+        if (!button)
+            return false;
+        ClickPoint(button, point.x, point.y);
+        return true;
+    };
+}
+
 int ScreenWidth()
 {
     CCore* core = CCore::PeekCore();

@@ -47,6 +47,13 @@ bool ScenePoint(const char* item, Point& point);
 // nothing running over it (no page, transition, movie or dialogue).
 bool InPlayerScene(const char* scene);
 
+// The page of the menu object on screen (the in-game menu and its save, load and options pages),
+// "" when none shows.
+std::string MenuPageName();
+
+// The engine's message box over the current page: its text while it is shown, "" otherwise.
+std::string MessageBoxText();
+
 // A run as a list of steps. Each step is called at every pass of the driver until it answers
 // true; the run is done when no step is left. The step number (from 1) is what a failure reports.
 class StepList
@@ -70,6 +77,12 @@ public:
     void MoveTo(const char* what, Where where);
     // Where the zone or sprite warp of that name of the current scene answers the mouse.
     static Where SceneItem(const char* name);
+    // Where the link of that card of a link text item is drawn.
+    static Where Link(const char* item, int card);
+    // Where the line of a list box is drawn (from 0, the first line of the list).
+    static Where ListLine(const char* item, int line);
+    // Where a button of the engine's message box is drawn ("MsgBox_Button1" ...), while it shows.
+    static Where MessageBoxButton(const char* name);
     // Turns the view, the mouse at the screen's edge on that side, until the zone is in the still
     // part of the view; then the mouse rests in the middle and the view with it, settleMs.
     void TurnTo(const char* zone, bool right, uint32_t settleMs);

@@ -30,6 +30,7 @@
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
+#include "E2eSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -76,16 +77,7 @@ std::string Scene()
     return scene ? scene : "";
 }
 
-// The menu object's page on screen, "" when none shows.
-std::string MenuPage()
-{
-    CCore* core = Core();
-    CScreen* menu = core ? core->GetDialog() : nullptr;
-    CPage* page = menu ? menu->GetCurrentPage() : nullptr;
-    if (!core->IsDialogMode() || !page || !page->IsOpen() || core->GetOpenPage())
-        return "";
-    return page->GetName();
-}
+std::string MenuPage() { return e2e::MenuPageName(); }
 
 template <typename T>
 T* Item(const char* name)
@@ -133,28 +125,37 @@ bool ClickAt(int x, int y)
 // Whether a click may start or go on: once started, a click ends whatever its press changed.
 bool Ready(bool condition) { return g_clickPhase != 0 || condition; }
 
-// The centre of a link of a link text, by its card, in pixels.
-bool ClickLink(const char* item, int card)
+// A click where the place is found (taken when the click starts); the run fails without one.
+bool ClickWhere(const e2e::StepList::Where& where, const std::string& what)
 {
     if (g_clickPhase != 0)
         return ClickAt(0, 0);
-    auto* link = Item<CLinkTextItem>(item);
-    for (const LinkRecord& record : link->m_Links)
-        if (record.cardIndex == card)
-            return ClickAt(int(link->GetX() * Width() + 0.5f) + (record.left + record.right) / 2,
-                           int(link->GetY() * Height() + 0.5f) + (record.top + record.bottom) / 2);
-    Fail(std::string("no link ") + std::to_string(card) + " in " + item);
+    e2e::Point point;
+    if (!where(point))
+        Fail("no " + what);
+    return ClickAt(point.x, point.y);
+}
+
+// The centre of a link of a link text, by its card, in pixels.
+bool ClickLink(const char* item, int card)
+{
+    return ClickWhere(e2e::StepList::Link(item, card), "link " + std::to_string(card) + " in " + item);
 }
 
 // A line of a list box, in the middle of its height.
 bool ClickLine(const char* item, int line)
 {
-    if (g_clickPhase != 0)
-        return ClickAt(0, 0);
-    auto* list = Item<CLstBoxItem>(item);
-    const float lineHeight = list->m_fLineHeight * Height();
-    return ClickAt(int((list->m_fTextLeft + 0.05f) * Width()),
-                   int(list->m_fTextTop * Height() + (float(line - list->GetFirstVisible()) + 0.5f) * lineHeight));
+    return ClickWhere(e2e::StepList::ListLine(item, line), "line " + std::to_string(line) + " in " + item);
+}
+
+// "Yes" to the message box's question while one stands over the page; true once none does.
+bool AnswerYes()
+{
+    e2e::Point point;
+    if (g_clickPhase == 0 && !e2e::StepList::MessageBoxButton("MsgBox_Button1")(point))
+        return true;
+    ClickWhere(e2e::StepList::MessageBoxButton("MsgBox_Button1"), "message box");
+    return false;
 }
 
 // A double click on a line of a list box, as quick as a player's: the mouse goes there, then two
@@ -348,7 +349,8 @@ void Drive(CTimedTask*)
         Next();
         break;
     case 12:
-        if (!MainMenu() || core->IsCurLevel())
+        // Leaving the game asks first.
+        if (!AnswerYes() || !MainMenu() || core->IsCurLevel())
             return;
         std::fprintf(stderr, "main menu again, the level gone\n");
         Next();
@@ -397,7 +399,7 @@ void Drive(CTimedTask*)
         Next();
         break;
     case 19:
-        if (core->IsDialogMode() || !test::Exists(g_users + "/Save.tmp"))
+        if (core->IsDialogMode() || !test::Exists(g_users + "/Profile1/Save.tmp"))
             return;
         std::fprintf(stderr, "quick save written\n");
         e2e::RunOrFail("GameState.doorOpen = 1 SetStateLevel('Level1', 'Level1', 'Warp_2', '')");
@@ -463,7 +465,7 @@ void Drive(CTimedTask*)
         Next();
         break;
     case 29:
-        if (!MainMenu() || core->IsCurLevel() || core->IsDialogMode())
+        if (!AnswerYes() || !MainMenu() || core->IsCurLevel() || core->IsDialogMode())
             return;
         std::fprintf(stderr, "main menu from the options\n");
         e2e::RunOrFail("ExitGame()");

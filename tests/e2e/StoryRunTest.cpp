@@ -1,23 +1,23 @@
 // The sample's story through a save, a load and a second new game, in one game played with the
 // mouse: the game application starts in a process of its own on a copy of the sample data, its
 // sound written by SDL's disk audio driver to a file. The main menu plays its music; "new game"
-// plays the intro's pictures with a subtitle, then the hall, where a click on the fan makes it
-// turn (two pictures of it differ); a can of the shooter is knocked down. The door leads to the
-// workshop and the workshop to the desk, which shows its timed message on this first visit; the
-// key and the note are taken into the inventory (the note opens the journal, which its
-// back-to-game button closes; the held-object frame shows the last). The in-game menu saves the
-// game on its save page (the thumbnail shows in the slot); back in the game the player leaves the
-// desk, goes back to the hall and up its stairs to the attic, which shows a level view; the
-// guardian proposes subjects, a click picks one, the view staying still, and after his answer the
-// other subjects are proposed again. With the list open, the in-game menu leads to the main menu,
-// whose "load" button opens the load page: loading the save brings the desk back as it was (the
-// key and the note held, no longer drawn on it, the mushroom still there) with no subject list
-// left from the attic. The workshop's "Menu" button opens the main menu over the workshop; its
-// "back" button returns to the workshop, and its "new game" starts a game as fresh as the first
-// one (the story's state, the visits, the inventory and the hand, the journal, the cans, the view
-// and the objects of the scenes as the first new game had them). The menu music is measured in
-// the sound file: loud on the menu, gone in the workshop and on the loaded desk. The main menu's
-// "quit" ends the game.
+// plays the intro's pictures with a subtitle, then the hall, where a click on the fan makes it turn
+// (two pictures of it differ); a can of the shooter is knocked down. The door leads to the workshop
+// and the workshop to the desk, which shows its timed message on this first visit; the key and the
+// note are taken into the inventory (the note opens the journal, which its back-to-game button
+// closes; the held-object frame shows the last). The in-game menu saves the game on its save page
+// (the thumbnail shows in the slot); back in the game the player leaves the desk, goes back to the
+// hall and up its stairs to the attic, which shows a level view; the guardian proposes subjects, a
+// click picks one, the view staying still, and after his answer the other subjects are proposed
+// again. With the list open, the in-game menu leads to the main menu (once the player says yes to
+// leaving the game), whose "load" button opens the load page: loading the save brings the desk back
+// as it was (the key and the note held, no longer drawn on it, the mushroom still there) with no
+// subject list left from the attic. The workshop's "Menu" button opens the main menu over the
+// workshop; its "back" button returns to the workshop, and its "new game" (once the player says yes
+// to leaving the game) starts a game as fresh as the first one (the story's state, the visits, the
+// inventory and the hand, the journal, the cans, the view and the objects of the scenes as the
+// first new game had them). The menu music is measured in the sound file: loud on the menu, gone in
+// the workshop and on the loaded desk. The main menu's "quit" ends the game.
 //
 // Every click is made where the thing is drawn (E2eSteps.h). ALDANE_E2E_SHOTS=<folder> keeps a PNG
 // screenshot of each checked step there.
@@ -540,6 +540,8 @@ void Script()
     g_run.Until("the in-game menu", [] { return MenuPage() == "Game"; });
     g_run.Wait(300);
     g_run.Click("the main menu link", MenuLink("Game", "GameLinks", 7));
+    // Leaving the game asks first: yes.
+    g_run.Click("yes to leaving the game", e2e::StepList::MessageBoxButton("MsgBox_Button1"));
     g_run.Until("the main menu", [] { return MainMenu() && !Core()->IsCurLevel(); });
     g_run.Wait(300);
     g_run.Click("the load button", MenuButton("Load"));
@@ -592,6 +594,8 @@ void Script()
     g_run.Until("the main menu over the workshop", [] { return MainMenu() != nullptr; });
     g_run.Wait(300);
     g_run.Click("the new game button", MenuButton("NewGame"));
+    // The game behind the menu is left: the player says yes.
+    g_run.Click("yes to a new game", e2e::StepList::MessageBoxButton("MsgBox_Button1"));
     g_run.Until("the intro", [] { return Core()->IsVideoPlaying(); });
     g_run.Do([] {
         std::fprintf(stderr, "the second intro: %s\n",
@@ -609,6 +613,8 @@ void Script()
     // Quit from the main menu.
     g_run.Click("the game's menu button", GameButton());
     g_run.Click("the main menu link", MenuLink("Game", "GameLinks", 7));
+    // Leaving the game asks first: yes.
+    g_run.Click("yes to leaving the game", e2e::StepList::MessageBoxButton("MsgBox_Button1"));
     g_run.Until("the main menu", [] { return MainMenu() && !Core()->IsCurLevel(); });
     g_run.Wait(300);
     g_run.Do([] { std::fprintf(stderr, "quit\n"); });

@@ -1,6 +1,7 @@
 // Player profiles on a started game: folders under "Users" beside the data folder, their
 // options, names that cannot leave "Users", and the text commands that read and write keys.
 #include "GameFixture.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/Ini.h"
 #include "platform/system/Process.h"
 #include "scene/Interface.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -93,6 +95,39 @@ TEST_F(GameProfiles, ProfileVariablesThroughTheTextCommands)
     const std::string key(100, 'k'), value(200, 'v');
     game->SendCommand("SetProfileVar", (key + " " + value).c_str());
     EXPECT_EQ(std::string(game->SendCommand("GetProfileVar", key.c_str())), value);
+    // A setting that cannot be kept (a full disc) answers "0": the page tells the player.
+    SetReplaceFileFailureAfter(0);
+    EXPECT_STREQ(game->SendCommand("SetProfileVar", "nAvatar 4"), "0");
+    SetReplaceFileFailureAfter(-1);
+    EXPECT_EQ(Key("Profile1", "nAvatar"), "3");
+}
+
+namespace
+{
+// The program's options count a profile made before, in another users folder.
+class FreshUsersFolder : public gametest::StartedGame
+{
+protected:
+    std::string ExtraOptions() const override { return "nProfiles=1\r\n"; }
+};
+} // namespace
+
+TEST_F(FreshUsersFolder, TheFirstProfileIsTheFirstPlayerAndKeepsTheDisplayAsItIs)
+{
+    EXPECT_EQ(Key("Profile1", "sName"), "Joueur 1");
+    EXPECT_EQ(Option("nProfiles"), "1");
+    // The program's options leave the hardware switch out: the profile has it off, not empty.
+    EXPECT_EQ(Key("Profile1", "bUseHardware"), "0");
+    // Applying the profile again sets every option to the value it has: the program's own file
+    // is left as it is (not rewritten, its line ends kept).
+    const std::string config = dir / "inst/bin/config.ini";
+    const std::string text = test::ReadFile(config);
+    struct stat before, after;
+    ASSERT_EQ(stat(config.c_str(), &before), 0);
+    game->SendCommand("SetProfile", "Profile1");
+    ASSERT_EQ(stat(config.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(test::ReadFile(config), text);
 }
 
 TEST_F(GameProfiles, ApplyingAProfileSetsTheEngineOptionsAndVolume)

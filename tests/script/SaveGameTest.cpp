@@ -189,13 +189,13 @@ TEST_F(EngineSaveTest, RefusesRecordTypesItDoesNotKnow)
 }
 
 // Each slot of the engine's container has its file: below -1 a temporary save of the profile, -1
-// (or a save without a name) the quick save, a listed slot its listed file, and a slot past the
-// list a new numbered file when saving but none when loading.
+// (or a save without a name) the profile's quick save, a listed slot its listed file, and a slot
+// past the list a new numbered file when saving but none when loading.
 TEST_F(EngineSaveTest, EachSlotSavesToAndLoadsFromItsOwnFile)
 {
     RegisterVariables();
     saves->ListSaves("Ada"); // lists only the empty slot 0 ("Save.000")
-    const std::string quick = dir / "Users/Save.tmp";
+    const std::string quick = Profile() + "/Save.tmp";
     struct Case
     {
         int32_t slot;
@@ -241,7 +241,7 @@ TEST_F(EngineSaveTest, UnnamedSavesListingThumbnailsAndEmptySlots)
     RegisterVariables();
     saves->CreateThumbnail(20, 8, 6);
     saves->ListSaves("Ada");
-    const std::string quick = dir / "Users/Save.tmp";
+    const std::string quick = Profile() + "/Save.tmp";
     ASSERT_TRUE(saves->Save(-3, "temporaire", 0));
     const size_t named = test::ReadFile(Profile() + "/Save003.tmp").size();
     ASSERT_TRUE(saves->Save(3, nullptr, 0));
@@ -310,9 +310,18 @@ TEST_F(GameSaveTest, SaveChangeSceneVariablesAndLoadBringsThemBack)
 TEST_F(GameSaveTest, QuickLoadReadsWhatQuickSaveWrote)
 {
     RegisterVariables();
+    // Before any profile is listed, the quick save lies in the users folder.
     ASSERT_EQ(CScriptFunction::QuickSaveSav(), 0);
-    // The quick save lies in the users folder, named "temporaire", without a thumbnail.
-    std::vector<unsigned char> bytes = Bytes(test::ReadFile(dir / "Users/Save.tmp"));
+    EXPECT_TRUE(test::Exists(dir / "Users/Save.tmp"));
+    // Each profile has its own, named "temporaire", without a thumbnail: a quick save of one
+    // player is not another's.
+    saves->ListSaves("Ada");
+    ASSERT_EQ(CScriptFunction::QuickSaveSav(), 0);
+    Run("Room = 9");
+    saves->ListSaves("Bob");
+    ASSERT_EQ(CScriptFunction::QuickSaveSav(), 0);
+    saves->ListSaves("Ada");
+    std::vector<unsigned char> bytes = Bytes(test::ReadFile(Profile() + "/Save.tmp"));
     std::string listing, error;
     ASSERT_TRUE(save::ListSaveFile(bytes.data(), bytes.size(), false, listing, error)) << error;
     EXPECT_NE(listing.find("name \"temporaire\"\n"), std::string::npos);
@@ -338,13 +347,12 @@ TEST_F(GameSaveTest, AnInterruptedSaveLeavesThePreviousOneLoadable)
     SetReplaceFileFailureAfter(-1);
     EXPECT_EQ(test::ReadFile(Profile() + "/Save.001"), before);
     EXPECT_EQ(FolderNames(Profile()), std::vector<std::string>{"Save.001"}); // no temporary file left
-    EXPECT_FALSE(test::Exists(dir / "Users/Save.tmp"));
     Scramble();
     ASSERT_TRUE(saves->Load(1, 0));
     ExpectRestored();
 }
 
-TEST_F(GameSaveTest, ListsEverySavePresentAndSkipsUnreadableOnes)
+TEST_F(GameSaveTest, ListsEverySavePresentAndShowsDamagedOnes)
 {
     saves->ListSaves("Ada");
     for (int slot : {1, 2, 3})
@@ -353,10 +361,11 @@ TEST_F(GameSaveTest, ListsEverySavePresentAndSkipsUnreadableOnes)
     ASSERT_EQ(std::rename((Profile() + "/Save.003").c_str(), (Profile() + "/Save.004").c_str()), 0);
     test::WriteFile(Profile() + "/Save.005", "SAV");
     saves->ListSaves("Ada");
-    ASSERT_EQ(saves->GetListSize(), 4u);
+    ASSERT_EQ(saves->GetListSize(), 5u);
     EXPECT_STREQ(saves->GetListText(0), "");
     EXPECT_STREQ(saves->GetListText(3), "Partie 3");
-    EXPECT_EQ(saves->GetListText(4), nullptr);
+    EXPECT_STREQ(saves->GetListText(4), "") << "the damaged save is listed without a name";
+    EXPECT_EQ(saves->GetListText(5), nullptr);
     EXPECT_EQ(saves->GetListText(-1), nullptr);
     int32_t value = 0;
     EXPECT_TRUE(saves->GetUserValue(3, value));
@@ -364,15 +373,89 @@ TEST_F(GameSaveTest, ListsEverySavePresentAndSkipsUnreadableOnes)
     EXPECT_FALSE(saves->GetUserValue(0, value));
     EXPECT_EQ(CScriptFunction::GetUserdataSav(0), -1);
     EXPECT_NE(LogText().find("GetUserdataSav ) : erreur de récupération data !"), std::string::npos);
+    EXPECT_TRUE(saves->GetUserValue(4, value));
+    EXPECT_EQ(value, -1);
     EXPECT_TRUE(saves->IsEmpty(0)); // no Save.000
     EXPECT_FALSE(saves->IsEmpty(3));
     EXPECT_TRUE(saves->IsEmpty(4));
-    // A new save in a slot past the listing does not overwrite a listed file.
-    ASSERT_TRUE(saves->Save(4, "Nouvelle", 0));
+    // A new save goes past every file present, whatever its slot: it is the listing's last line.
+    ASSERT_TRUE(saves->Save(5, "Nouvelle", 0));
+    EXPECT_TRUE(test::Exists(Profile() + "/Save.006"));
     saves->ListSaves("Ada");
-    ASSERT_EQ(saves->GetListSize(), 5u);
+    ASSERT_EQ(saves->GetListSize(), 6u);
     EXPECT_STREQ(saves->GetListText(3), "Partie 3");
-    EXPECT_STREQ(saves->GetListText(4), "Nouvelle");
+    EXPECT_STREQ(saves->GetListText(5), "Nouvelle");
+    // Also with a gap where the slot's own number would go (numbers 1 and 6 left).
+    for (const char* name : {"/Save.002", "/Save.004", "/Save.005"})
+        ASSERT_EQ(std::remove((Profile() + name).c_str()), 0);
+    saves->ListSaves("Ada");
+    ASSERT_EQ(saves->GetListSize(), 3u);
+    ASSERT_TRUE(saves->Save(3, "Apres", 0));
+    EXPECT_TRUE(test::Exists(Profile() + "/Save.007"));
+    saves->ListSaves("Ada");
+    EXPECT_STREQ(saves->GetListText(3), "Apres");
+}
+
+// A save that cannot be read whole is never taken for a good one: whatever broke (its header, its
+// thumbnail, its records), the listing shows it without a name and as empty, its thumbnail is
+// none (not the picture of the save picked before), and a load of it answers the failure with
+// the game as it was before the load.
+TEST_F(GameSaveTest, DamagedSavesAreListedAsDamagedAndLeaveTheGameAsItWas)
+{
+    RegisterVariables();
+    ASSERT_TRUE(saves->CreateThumbnail(20, 8, 6));
+    saves->ListSaves("Ada");
+    ASSERT_TRUE(saves->Save(1, "Bonne", 0));
+    const std::string good = test::ReadFile(Profile() + "/Save.001");
+    const size_t records = 4 + 4 + 4 + 5 + 4 + 19 + 3 + 4 + 8 + 8 * 6 * 4; // where the chunks start
+    ASSERT_GT(good.size(), records + 40);
+    std::string longName = good;
+    longName.replace(8, 4, std::string("\xff\xff\xff\x7f", 4));
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"junk", "this is no saved game at all"},
+        {"a name length of 0x7fffffff", longName},
+        {"cut in its thumbnail", good.substr(0, records - 20)},
+        {"cut in its last chunk", good.substr(0, good.size() - 5)},
+    };
+    int number = 2;
+    for (const Case& c : cases)
+        test::WriteFile(Profile() + "/Save.00" + std::to_string(number++), c.bytes);
+    saves->ListSaves("Ada");
+    ASSERT_EQ(saves->GetListSize(), 7u);
+
+    for (int slot = 2; slot < 7; ++slot)
+    {
+        const Case& c = cases[slot - 2];
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(saves->LoadThumbnail(1));
+        saves->LoadThumbnail(slot);
+        // Cut in its records, a save still shows its picture: its damage is found by its load.
+        EXPECT_EQ(saves->IsThumbnailLoaded(), slot == 6);
+        Scramble();
+        EXPECT_EQ(CScriptFunction::RestaureGameSav(slot), -1);
+        EXPECT_EQ(Global("Room"), "1");
+        EXPECT_EQ(Global("Name"), "x");
+        EXPECT_EQ(inventory.items, std::vector<std::string>{"Stone"});
+    }
+    // From then on every one of them lists as damaged; a good save over one mends it.
+    saves->ListSaves("Ada");
+    for (int slot = 2; slot < 7; ++slot)
+    {
+        EXPECT_STREQ(saves->GetListText(slot), "") << slot;
+        EXPECT_EQ(CScriptFunction::IsEmptySav(slot), 1) << slot;
+    }
+    EXPECT_EQ(CScriptFunction::IsEmptySav(1), 0);
+    ASSERT_EQ(CScriptFunction::SaveGameSav(6, "Refaite"), 0);
+    saves->ListSaves("Ada");
+    EXPECT_STREQ(saves->GetListText(6), "Refaite");
+    EXPECT_EQ(CScriptFunction::IsEmptySav(6), 0);
+    ASSERT_EQ(CScriptFunction::RestaureGameSav(1), 0);
+    ExpectRestored();
 }
 
 // What the listing and the loader would refuse is not written: a name of more than 255 bytes, a

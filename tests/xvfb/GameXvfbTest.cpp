@@ -2,7 +2,7 @@
 // the sample; after the logo movies and the menu's opening, a player written in the game's own
 // scripts picks up an avatar and puts it down in the large frame for the profile, starts a new
 // game, clicks the hall's door into the workshop, where the main menu opens over the game, and
-// quits from it. The test reads the program's exit code, its log and screenshots of the X screen:
+// quits from it (saying yes when the message box asks before the game is left). The test reads the program's exit code, its log and screenshots of the X screen:
 // the menu, the hall, the menu over the game. The menu's script also counts the frames of its
 // first two seconds, which tell whether the game waits for the display's refresh.
 //
@@ -40,6 +40,8 @@ struct Target
 };
 const Target TARGETS[] = {
     {"Avatar2", 578, 688}, {"AvatarZoom", 144, 666}, {"NewGame", 214, 298}, {"ToWarp2", 512, 384}, {"Quit", 214, 526},
+    // The first button of the message box, which asks before a game behind the menu is left.
+    {"Yes", 311, 506},
 };
 
 // The mouse to a target: moves are relative, so it is first pushed into the top-left corner.
@@ -66,7 +68,8 @@ std::string PlayerScript(const std::string& doneFolder)
            "PLAYER.actions = {{\"menu\"}, {\"move\", \"Avatar2\"}, {\"click\", \"Clic Avatar2\"}, {\"shot\", \"menu\"},\n"
            "  {\"move\", \"AvatarZoom\"}, {\"click\", \"Drop AvatarZoom\"}, {\"move\", \"NewGame\"}, {\"click\", \"Clic NewGame\"},\n"
            "  {\"hall\"}, {\"shot\", \"hall\"}, {\"move\", \"ToWarp2\"}, {\"click\", \"Door ToWarp2\"},\n"
-           "  {\"menu\"}, {\"shot\", \"ingame\"}, {\"move\", \"Quit\"}, {\"click\", \"Clic Quit\"}}\n"
+           "  {\"menu\"}, {\"shot\", \"ingame\"}, {\"move\", \"Quit\"}, {\"click\", \"Clic Quit\"},\n"
+           "  {\"place\", \"Yes\"}, {\"click\", \"Clic MsgBox_Button1\"}}\n"
            // Frames without an answer before a sequence is played again.
            "PLAYER.AGAIN = 40\n"
            "function PLAYER.Next()\n"
@@ -104,6 +107,9 @@ std::string PlayerScript(const std::string& doneFolder)
            "      readfrom()\n      PLAYER.Next()\n    end\n"
            "  elseif kind == \"move\" then\n"
            "    PLAYER.Play(\"To\" .. what, PLAYER.entered == what)\n"
+           // A move onto what tells no script of the mouse's coming: done once played.
+           "  elseif kind == \"place\" then\n"
+           "    PLAYER.Play(\"To\" .. what, 1)\n"
            "  elseif kind == \"click\" then\n"
            "    PLAYER.Play(\"Press\", PLAYER.answer == what)\n"
            "  end\n"
@@ -198,6 +204,7 @@ TEST(GameUnderX, GoesFromTheMenuIntoTheLevelAndQuitsFromTheMenu)
         "Warp_1: through the door",
         "Warp_2: Initialize",
         "MenusInterface2: Clic Quit",
+        "MenusInterface2: Clic MsgBox_Button1",
     };
     size_t from = 0;
     for (const char* line : lines)

@@ -1,3 +1,4 @@
+#include "platform/files/AtomicFile.h"
 #include "platform/files/HostFile.h"
 #include "platform/files/Ini.h"
 #include "support/TestSupport.h"
@@ -73,6 +74,30 @@ TEST(Ini, WritingKeepsOtherLinesAndUsesCrlf)
     ASSERT_TRUE(WritePrivateProfileStringA("OPTION", nullptr, nullptr, file.c_str()));
     EXPECT_EQ(Get("OPTION", "Other", file), "dflt");
     EXPECT_EQ(Get("FRESH", "K", file), "w");
+}
+
+// A value written again as it stands leaves the file alone (the program sets its options at every
+// start); a changed one rewrites it. On a full disc the write fails and the file stays.
+TEST(Ini, WritingTheValueItHasLeavesTheFileAlone)
+{
+    test::TempDir dir;
+    const std::string file = dir / "config.ini";
+    const std::string text = "[OPTION]\nLOG=1\nbUse32BitsScreen = \"1\"\n";
+    test::WriteFile(file, text);
+    struct stat before, after;
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    ASSERT_TRUE(WritePrivateProfileStringA("option", "LOG", "1", file.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA("OPTION", "bUse32BitsScreen", "1", file.c_str()));
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced";
+    EXPECT_EQ(test::ReadFile(file), text);
+
+    SetReplaceFileFailureAfter(4);
+    EXPECT_FALSE(WritePrivateProfileStringA("OPTION", "LOG", "0", file.c_str()));
+    SetReplaceFileFailureAfter(-1);
+    EXPECT_EQ(test::ReadFile(file), text);
+    ASSERT_TRUE(WritePrivateProfileStringA("OPTION", "LOG", "0", file.c_str()));
+    EXPECT_EQ(test::ReadFile(file), "[OPTION]\r\nLOG=0\r\nbUse32BitsScreen = \"1\"\r\n");
 }
 
 TEST(Ini, WriteToUnwritableFolderFails)

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 TEST(Random, IsTheOriginalGenerator)
 {
@@ -74,7 +76,7 @@ TEST(CodePage, ConvertsToUtf8AndBack)
     SetACP(1252);
 }
 
-TEST(Debug, MessageBoxNeverBlocksAndIsLogged)
+TEST(Debug, MessageBoxNeverBlocksAndIsLoggedAndErrorsAreShown)
 {
     test::DebugCapture capture;
     // A Retry and Cancel box that cannot be shown gives up: Retry would ask again for ever.
@@ -85,7 +87,19 @@ TEST(Debug, MessageBoxNeverBlocksAndIsLogged)
     EXPECT_EQ(MessageBoxA(nullptr, "x", "y", MB_RETRYCANCEL), IDRETRY);
     SetMessageBoxPresenter([](const char*, const char*, unsigned) { return 0; });
     EXPECT_EQ(MessageBoxA(nullptr, "x", "y", MB_RETRYCANCEL), IDCANCEL);
+    // Why the program stops is shown on a real display; a warning or a note is only logged.
+    static std::vector<std::string> shown;
+    shown.clear();
+    SetMessageBoxPresenter([](const char* text, const char*, unsigned) {
+        shown.push_back(text);
+        return IDOK;
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, "cannot start", "Aldane", MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_EQ(MessageBoxA(nullptr, "warning", "Aldane", MB_OK | MB_ICONWARNING), IDOK);
+    EXPECT_EQ(MessageBoxA(nullptr, "note", "Aldane", MB_OK), IDOK);
+    EXPECT_EQ(shown, std::vector<std::string>{"cannot start"});
     SetMessageBoxPresenter(nullptr);
+    EXPECT_EQ(MessageBoxA(nullptr, "cannot start", "Aldane", MB_OK | MB_ICONERROR), IDOK);
     SetMessageBoxHandler([](const std::string&, const std::string&, unsigned) { return IDCANCEL; });
     EXPECT_EQ(MessageBoxA(nullptr, "x", "y", MB_RETRYCANCEL), IDCANCEL);
     SetMessageBoxHandler(nullptr);
