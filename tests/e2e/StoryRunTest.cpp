@@ -50,6 +50,7 @@
 #include "scene/Widget.h"
 #include "support/TestSupport.h"
 #include "views/WarpItem.h"
+#include "E2eChoices.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
 #include "E2eSteps.h"
@@ -77,6 +78,7 @@ using e2e::Point;
 e2e::StepList g_run;
 int g_shots = 0;
 std::string g_users;
+std::string g_log;
 std::string g_marksPath;
 std::string g_marks;
 
@@ -202,26 +204,6 @@ e2e::StepList::Where MenuLink(const char* page, const char* item, int32_t card)
     };
 }
 
-// The subject list's links in order, "" while it is not shown.
-std::string Subjects()
-{
-    CGameInterface* page = Hud();
-    if (!page->m_bMultipleChoiceShown || !page->m_pDialogue3 || !page->m_pDialogue3->m_bVisible)
-        return "";
-    auto* list = dynamic_cast<CLinkTextItem*>(page->m_pDialogue3->m_pItem);
-    std::string text;
-    for (const LinkRecord& link : list ? list->m_Links : std::vector<LinkRecord>())
-        text += (text.empty() ? "" : ", ") + link.text;
-    return text;
-}
-
-e2e::StepList::Where Subject(int32_t id)
-{
-    return [id](Point& point) {
-        return !Subjects().empty() && LinkPoint(dynamic_cast<CLinkTextItem*>(Hud()->m_pDialogue3->m_pItem), id, point);
-    };
-}
-
 void TurnTo(const char* zone, bool right) { g_run.TurnTo(zone, right, SETTLE_MS); }
 
 void GoThrough(const char* zone, const char* scene) { g_run.GoThrough(zone, scene, SETTLE_MS); }
@@ -270,6 +252,15 @@ std::string DeskState()
     return std::string("key held ") + YesNo(HasObject("Key", true)) + ", drawn " + YesNo(Drawn("DeskKey")) +
            "; note held " + YesNo(HasObject("Note", true)) + ", drawn " + YesNo(Drawn("DeskNote")) +
            "; mushroom drawn " + YesNo(Drawn("DeskMushroom"));
+}
+
+// The information line, "<hidden>" when it is not shown.
+std::string InfoLine()
+{
+    CWidget* line = Hud()->m_pTxtInfo;
+    if (!line || !line->m_bVisible || !line->m_pItem || line->m_pItem->GetKind() != KIND_TEXT)
+        return "<hidden>";
+    return static_cast<CTxtItem*>(line->m_pItem)->GetText();
 }
 
 // The message area's text, "<hidden>" when it is not shown.
@@ -447,6 +438,7 @@ void Script()
     });
     g_run.Click("the key", SceneItem("DeskKey"));
     g_run.Until("the key taken", [] { return HasObject("Key", true); });
+    g_run.Do([] { std::fprintf(stderr, "taken: %s\n", InfoLine().c_str()); });
     g_run.Click("the note", SceneItem("DeskNote"));
     // The note opens the journal over the desk; its back-to-game button closes it.
     g_run.Until("the journal", [] { return HasObject("Note", true) && Core()->GetCurrentInterface() != Hud(); });
@@ -510,15 +502,30 @@ void Script()
     });
 
     // The guardian's greeting ends, then the subjects are proposed as links; one is picked.
-    g_run.Until("the subjects", [] { return !Subjects().empty(); });
+    g_run.Until("the subjects", [] { return !e2e::ChoiceTexts().empty(); });
     g_run.Wait(300);
-    g_run.MoveTo("the first subject", Subject(5110));
+    g_run.MoveTo("the first subject", e2e::Choice(5110));
     g_run.Wait(300);
     g_run.Do([] {
         Shoot("subjects");
-        std::fprintf(stderr, "subjects shown: %s\n", Subjects().c_str());
+        std::fprintf(stderr, "subjects shown: %s\n", e2e::ChoiceTexts().c_str());
     });
-    g_run.Click("the first subject", Subject(5110));
+    // A click just beside the last subject, the note in hand: no drop, the list stays.
+    g_run.Click("beside the last subject", [](Point& point) {
+        const std::vector<e2e::ShownChoice> choices = e2e::ShownChoices();
+        if (choices.empty())
+            return false;
+        point = {choices.back().right + e2e::ScreenWidth() / 20, (choices.back().top + choices.back().bottom) / 2};
+        return true;
+    });
+    g_run.Wait(300);
+    g_run.Do([] {
+        const std::string log = test::ReadFile(g_log);
+        std::fprintf(stderr, "a click beside the subjects, the note in hand: %s, %s\n",
+                     log.find("dropped on Dialogue") == std::string::npos ? "nothing dropped" : "dropped on the dialogue",
+                     e2e::ChoiceTexts().empty() ? "the subjects gone" : "the subjects still proposed");
+    });
+    g_run.Click("the first subject", e2e::Choice(5110));
     g_run.Until("the subject to be picked", [] { return e2e::Evaluate("GameState.askedAbout") == "5110"; });
     g_run.Do([] {
         CWarpItem::GetViewFrame().GetOrientation(g_viewAtLink, RootFrame);
@@ -527,7 +534,7 @@ void Script()
     });
     // The subject's line spoken, the mouse where it was and the view still; the others proposed.
     g_run.Until("the subject's line", [] { return Hud()->IsDialogPlaying(); });
-    g_run.Until("the subjects again", [] { return !Hud()->IsDialogPlaying() && !Subjects().empty(); });
+    g_run.Until("the subjects again", [] { return !Hud()->IsDialogPlaying() && !e2e::ChoiceTexts().empty(); });
     g_run.Wait(300);
     g_run.Do([] {
         CQuaternion view;
@@ -538,7 +545,7 @@ void Script()
         std::fprintf(stderr, "subject %s picked: mouse %s, view %s; then %s\n",
                      e2e::Evaluate("GameState.askedAbout").c_str(),
                      MouseX == g_linkMouseX && MouseY == g_linkMouseY ? "kept" : "moved", still ? "still" : "turning",
-                     Subjects().c_str());
+                     e2e::ChoiceTexts().c_str());
     });
 
     // The list left open, the main menu, and the save loaded.
@@ -564,7 +571,7 @@ void Script()
     g_run.Do([] {
         Shoot("loaded-desk");
         std::fprintf(stderr, "loaded on the desk: %s; subjects %s, dialogue %s\n", DeskState().c_str(),
-                     Subjects().empty() ? "gone" : Subjects().c_str(), Hud()->IsDialogPlaying() ? "playing" : "over");
+                     e2e::ChoiceTexts().empty() ? "gone" : e2e::ChoiceTexts().c_str(), Hud()->IsDialogPlaying() ? "playing" : "over");
     });
     // Past the menu music's fade-out (2 s) with a margin.
     g_run.Wait(2500);
@@ -644,6 +651,7 @@ TEST(EndToEnd, TheStoryPlaysFromTheMenuToTheAtticBackThroughASaveAndAgainAsANewG
     test::TempDir dir;
     e2e::PrepareGameRun(dir, sample);
     g_users = dir / "Users";
+    g_log = dir / "inst/bin/report.log";
     g_marksPath = dir / "marks";
     const std::string soundFile = dir / "sound.raw";
 
@@ -653,13 +661,15 @@ TEST(EndToEnd, TheStoryPlaysFromTheMenuToTheAtticBackThroughASaveAndAgainAsANewG
                 "the fan turns: two pictures that differ\n"
                 "in the workshop\n"
                 "desk message: Quelque chose est pos. sur le bureau\\., on screen\n"
+                "taken: Vous prenez : une cl. de laiton\n"
                 "taken, in hand: Note; key held yes, drawn no; note held yes, drawn no; mushroom drawn yes\n"
                 "saved: Le bureau, thumbnail shown\n"
                 "attic: level, ahead\n"
                 "subjects shown: Demander pour la porte, Demander pour le champignon, Demander ce que veut dire le "
                 "signe, Au revoir\n"
-                "subject 5110 picked: mouse kept, view still; then Demander pour le champignon, Demander ce que veut "
-                "dire le signe, Au revoir\n"
+                "a click beside the subjects, the note in hand: nothing dropped, the subjects still proposed\n"
+                "subject 5110 picked: mouse kept, view still; then Demander pour la porte, Demander pour le "
+                "champignon, Demander ce que veut dire le signe, Au revoir\n"
                 "load page: 1 line\\(s\\), Le bureau, thumbnail shown\n"
                 "loaded on the desk: key held yes, drawn no; note held yes, drawn no; mushroom drawn yes; subjects "
                 "gone, dialogue over\n"
