@@ -147,8 +147,8 @@ std::string SubtitleWatch::Unreadable() const
         if (up >= test::ReadingSeconds(line.text) && !line.cut)
             continue;
         std::snprintf(seconds, sizeof seconds, "%.2f s for %.2f s", up, test::ReadingSeconds(line.text));
-        text += std::string(line.movie ? "movie: " : "voice: ") + line.text + ": " + seconds + (line.cut ? ", cut" : "") +
-                "\n";
+        text += std::string(line.movie ? "movie: " : "voice: ") + line.text + ": " + seconds +
+                (line.cut ? ", cut" : "") + "\n";
     }
     return text;
 }

@@ -42,6 +42,6 @@ private:
 
     std::vector<Line> m_Lines;
     CSoundManagerEx* m_pVoiceSounds = nullptr; // the manager of the voice line now up
-    int m_nMovieLine = -1, m_nVoiceLine = -1; // indexes of the lines now up
+    int m_nMovieLine = -1, m_nVoiceLine = -1;  // indexes of the lines now up
 };
 } // namespace e2e

@@ -256,7 +256,10 @@ void ReadKeyLine(const char* key, const char* what)
         return true;
     });
     g_run.Wait(300);
-    g_run.Do([what] { g_keyLines += std::string(g_keyLines.empty() ? "" : ", ") + what + " \"" + InfoLine() + "\""; });
+    g_run.Do([key, what] {
+        Shoot(key);
+        g_keyLines += std::string(g_keyLines.empty() ? "" : ", ") + what + " \"" + InfoLine() + "\"";
+    });
 }
 
 void Script()
@@ -476,8 +479,9 @@ void Script()
                      Core()->IsCurLevel() ? "a level still loaded" : "no game behind it");
         const std::string unreadable = g_subtitles.Unreadable();
         std::fprintf(stderr, "subtitles: %s\n",
-                     unreadable.empty() ? "every line up long enough to be read"
-                                        : ("too short or cut:\n" + unreadable + "all:\n" + g_subtitles.Lines()).c_str());
+                     unreadable.empty()
+                         ? "every line up long enough to be read"
+                         : ("too short or cut:\n" + unreadable + "all:\n" + g_subtitles.Lines()).c_str());
     });
     // The game ends with the quit button's release, in the click's last step.
     g_run.Click("the quit button", MenuButton("Quit"));

@@ -522,7 +522,8 @@ void Script()
     g_run.Do([] {
         const std::string log = test::ReadFile(g_log);
         std::fprintf(stderr, "a click beside the subjects, the note in hand: %s, %s\n",
-                     log.find("dropped on Dialogue") == std::string::npos ? "nothing dropped" : "dropped on the dialogue",
+                     log.find("dropped on Dialogue") == std::string::npos ? "nothing dropped"
+                                                                          : "dropped on the dialogue",
                      e2e::ChoiceTexts().empty() ? "the subjects gone" : "the subjects still proposed");
     });
     g_run.Click("the first subject", e2e::Choice(5110));
@@ -571,7 +572,8 @@ void Script()
     g_run.Do([] {
         Shoot("loaded-desk");
         std::fprintf(stderr, "loaded on the desk: %s; subjects %s, dialogue %s\n", DeskState().c_str(),
-                     e2e::ChoiceTexts().empty() ? "gone" : e2e::ChoiceTexts().c_str(), Hud()->IsDialogPlaying() ? "playing" : "over");
+                     e2e::ChoiceTexts().empty() ? "gone" : e2e::ChoiceTexts().c_str(),
+                     Hud()->IsDialogPlaying() ? "playing" : "over");
     });
     // Past the menu music's fade-out (2 s) with a margin.
     g_run.Wait(2500);

@@ -228,6 +228,8 @@ void Drive(CTimedTask*)
         std::fprintf(stderr, "weighed %d times: found %s, the insect says %d\n", scale->GetWeighings(),
                      scale->GetIsotope(g_light).m_state == CBalanceInterface::STATE_FOUND ? "the light one" : "another",
                      scale->GetDialogueLine());
+        e2e::WritePicture("scale-two-weighings", e2e::ReadBackBuffer(), GetBackBuffer().width,
+                          GetBackBuffer().height);
         g_mark.Set();
         g_step = 8;
         break;

@@ -151,8 +151,8 @@ TEST(SampleSubtitles, EveryVoiceLastsAsLongAsItsLineTakesToReadInEachLanguage)
                 continue;
             ++spoken;
             EXPECT_GE(voices[file], ReadingSeconds(entry.m_Text) - SLACK)
-                << kLanguages[language] << " line " << id << " \"" << entry.m_Text << "\": its voice " << file << " lasts "
-                << Seconds(voices[file]);
+                << kLanguages[language] << " line " << id << " \"" << entry.m_Text << "\": its voice " << file
+                << " lasts " << Seconds(voices[file]);
         }
         // The guardian's, the insect's, the player's and the workshop's lines at least.
         EXPECT_GT(spoken, 20u) << kLanguages[language];
