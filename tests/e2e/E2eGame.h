@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class CWidget;
+
 namespace e2e
 {
 // Runs a script in the current core's script state; a script error fails the run.
@@ -18,6 +20,9 @@ void RunOrFail(const char* script);
 
 // The value of a script expression as text ("nil" when it is neither a number nor a string).
 std::string Evaluate(const char* expression);
+
+// The text that a part of a page shows (its text item's), or hidden while it is not shown.
+std::string PartText(const CWidget* part, const std::string& hidden = "");
 
 // The camera's heading: yaw to the right, pitch upwards and roll, in degrees.
 struct Heading

@@ -1,5 +1,6 @@
 #include "E2eSubtitles.h"
 
+#include "E2eGame.h"
 #include "core/Core.h"
 #include "game/hud/GameInterface.h"
 #include "game/hud/GameWidgets.h"
@@ -24,15 +25,6 @@ CGameInterface* Hud()
 {
     CCore* core = CCore::PeekCore();
     return core ? dynamic_cast<CGameInterface*>(core->GetMainInterface()) : nullptr;
-}
-
-// The message area's text while it shows, "" else.
-std::string MessageText(CGameInterface& hud)
-{
-    CWidget* area = hud.m_pActiveInfoArea;
-    if (!area || !area->m_bVisible || !area->m_pItem || area->m_pItem->GetKind() != KIND_TEXT)
-        return "";
-    return static_cast<CTxtItem*>(area->m_pItem)->GetText();
 }
 
 // How long a loaded voice lasts: its runs of syllables and pauses cover all its frames.
@@ -90,7 +82,7 @@ void SubtitleWatch::WatchMovie()
 void SubtitleWatch::WatchVoice()
 {
     CGameInterface* hud = Hud();
-    const std::string text = hud && hud->IsDialogPlaying() ? MessageText(*hud) : "";
+    const std::string text = hud && hud->IsDialogPlaying() ? PartText(hud->m_pActiveInfoArea) : "";
     CSoundManagerEx* sounds = hud ? hud->VoiceSounds() : nullptr;
     // The line up until now went: when its voice still plays, it was taken down too soon.
     if (m_nVoiceLine >= 0 && m_Lines[size_t(m_nVoiceLine)].text != text)

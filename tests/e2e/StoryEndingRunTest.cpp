@@ -132,14 +132,8 @@ e2e::StepList::Where BackToGame()
     };
 }
 
-// The text on the game's message area, "" when it is hidden.
-std::string Subtitle()
-{
-    CWidget* area = Hud()->m_pActiveInfoArea;
-    if (!area || !area->m_bVisible || !area->m_pItem || area->m_pItem->GetKind() != KIND_TEXT)
-        return "";
-    return static_cast<CTxtItem*>(area->m_pItem)->GetText();
-}
+// The text on the game's message area (the subtitles, the workshop's texts), "" when it is hidden.
+std::string Subtitle() { return e2e::PartText(Hud()->m_pActiveInfoArea); }
 
 void TurnTo(const char* zone, bool right) { g_run.TurnTo(zone, right, SETTLE_MS); }
 
@@ -225,23 +219,8 @@ void LightEachChoice()
     });
 }
 
-// The workshop's text about the carried object, "" when none shows.
-std::string WorkshopText()
-{
-    CWidget* area = Hud()->m_pActiveInfoArea;
-    if (!area || !area->m_bVisible || !area->m_pItem || area->m_pItem->GetKind() != KIND_TEXT)
-        return "";
-    return static_cast<CTxtItem*>(area->m_pItem)->GetText();
-}
-
 // The information line, "" when it is hidden.
-std::string InfoLine()
-{
-    CWidget* line = Hud()->m_pTxtInfo;
-    if (!line || !line->m_bVisible || !line->m_pItem || line->m_pItem->GetKind() != KIND_TEXT)
-        return "";
-    return static_cast<CTxtItem*>(line->m_pItem)->GetText();
-}
+std::string InfoLine() { return e2e::PartText(Hud()->m_pTxtInfo); }
 
 // The keypad's line when the pointer rests on the key.
 std::string g_keyLines;
@@ -412,9 +391,9 @@ void Script()
     g_run.Until("the long strap stored", [] { return WorkshopIdle() && GetInventory().m_Arrivals.empty(); });
     g_run.Click("the long strap's cell", PageWidget("objinv(SangleLongue "));
     g_run.Until("the long strap carried", [] { return GetInventory().m_Carried.m_Name == "SangleLongue"; });
-    g_run.Until("the carried strap's text", [] { return !WorkshopText().empty(); });
+    g_run.Until("the carried strap's text", [] { return !Subtitle().empty(); });
     g_run.Do([] {
-        std::fprintf(stderr, "the workshop: %s\n", WorkshopText().substr(0, WorkshopText().find('\r')).c_str());
+        std::fprintf(stderr, "the workshop: %s\n", Subtitle().substr(0, Subtitle().find('\r')).c_str());
         Shoot("workshop-strap");
         e2e::MoveMouseTo(e2e::ScreenWidth() / 2, e2e::ScreenHeight() / 3);
     });

@@ -255,22 +255,10 @@ std::string DeskState()
 }
 
 // The information line, "<hidden>" when it is not shown.
-std::string InfoLine()
-{
-    CWidget* line = Hud()->m_pTxtInfo;
-    if (!line || !line->m_bVisible || !line->m_pItem || line->m_pItem->GetKind() != KIND_TEXT)
-        return "<hidden>";
-    return static_cast<CTxtItem*>(line->m_pItem)->GetText();
-}
+std::string InfoLine() { return e2e::PartText(Hud()->m_pTxtInfo, "<hidden>"); }
 
 // The message area's text, "<hidden>" when it is not shown.
-std::string ActiveText()
-{
-    CWidget* area = Hud()->m_pActiveInfoArea;
-    if (!area || !area->m_bVisible || !area->m_pItem || area->m_pItem->GetKind() != KIND_TEXT)
-        return "<hidden>";
-    return static_cast<CTxtItem*>(area->m_pItem)->GetText();
-}
+std::string ActiveText() { return e2e::PartText(Hud()->m_pActiveInfoArea, "<hidden>"); }
 
 // Near-white pixels of the lowest quarter of the screen, where the message area lies.
 int CountMessagePixels(const std::vector<uint32_t>& pixels)
