@@ -49,4 +49,6 @@ aldane_sample_output(CMN/CMN/WAV/Clic_Menu.wav COMMAND datatool tone @OUTPUT@ 22
 # The player's line when the powder keg is broken open (text 2977, rule "Combi070"), named by the
 # sound name of its string-table line.
 aldane_sample_output(CMN/CMN/OGG/AT_Player_2977.ogg
-  COMMAND datatool tone @OUTPUT@ 22050 1 294+440:200 silence:80 330+495:260 silence:100 262+392:400)
+  COMMAND datatool tone @OUTPUT@ 22050 1 294+440:200 silence:80 330+495:260 silence:100 262+392:400 silence:120
+          294+440:200 silence:180 330+495:260 silence:120 262+392:400 silence:180 294+440:200 silence:120
+          330+495:260 silence:180 262+392:400)

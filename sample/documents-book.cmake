@@ -66,4 +66,6 @@ endforeach()
 # The guardian's voice for the line that teaches the ideogram (text 5106).
 aldane_sample_output(CMN/CMN/OGG/Attic_Gardien_4.ogg
   COMMAND datatool tone @OUTPUT@ 22050 1 247+370:300 silence:100 220+330:300 silence:150 262+392:350 silence:100
-          196+294:450)
+          196+294:450 silence:120 247+370:300 silence:180 220+330:300 silence:120 262+392:350 silence:180
+          196+294:450 silence:120 247+370:300 silence:180 220+330:300 silence:120 262+392:350 silence:180
+          196+294:450 silence:120 247+370:300 silence:180 220+330:300)

@@ -69,22 +69,31 @@ aldane_hud_sheet(Spr/O_Note.SPR note)
 aldane_hud_sheet(Spr/O_Champignon.SPR mushroom)
 
 # Sounds of the page and the dialogue's voices (named by the sound names of the string table's
-# lines 5101 to 5104), about two seconds of syllables each.
+# lines 5101 to 5104). Every voice whose line shows a subtitle lasts as long as the line takes to
+# read, in either language: 1.5 s at least, and a second for every 15 characters; the stand-in
+# voice serves many lines and lasts as long as the longest of them.
 aldane_sample_output(CMN/CMN/wav/I_Clic_Retour.wav COMMAND datatool tone @OUTPUT@ 22050 1 1200:30 800:30)
 aldane_sample_output(CMN/CMN/wav/Blabla.wav
-  COMMAND datatool tone @OUTPUT@ 22050 1 180+270:150 silence:50 200+300:150 silence:50 160+240:200)
+  COMMAND datatool tone @OUTPUT@ 22050 1 180+270:150 silence:50 200+300:150 silence:50 160+240:200 silence:120
+          180+270:150 silence:180 200+300:150 silence:120 160+240:200 silence:180 180+270:150 silence:120
+          200+300:150 silence:180 160+240:200 silence:120 180+270:150 silence:180 200+300:150 silence:120
+          160+240:200 silence:180 180+270:150)
 aldane_sample_output(CMN/CMN/OGG/Attic_Gardien_1.ogg
   COMMAND datatool tone @OUTPUT@ 22050 1 220+330:250 silence:80 247+370:300 silence:120 196+294:400 silence:200
           220+330:300 silence:100 247+370:350 silence:100 196+294:450)
 aldane_sample_output(CMN/CMN/OGG/NVAttic_Player_1.ogg
   COMMAND datatool tone @OUTPUT@ 22050 1 330+495:200 silence:80 294+440:260 silence:100 349+523:300 silence:200
-          330+495:250 silence:80 294+440:300 silence:100 262+392:400)
+          330+495:250 silence:80 294+440:300 silence:100 262+392:400 silence:120 330+495:200 silence:180
+          294+440:260)
 aldane_sample_output(CMN/CMN/OGG/Attic_Gardien_2.ogg
   COMMAND datatool tone @OUTPUT@ 22050 1 262+392:300 silence:100 233+350:350 silence:200 262+392:300 silence:100
-          220+330:350 silence:100 196+294:500)
+          220+330:350 silence:100 196+294:500 silence:120 262+392:300 silence:180 233+350:350 silence:120
+          262+392:300)
 aldane_sample_output(CMN/CMN/OGG/Attic_Gardien_3.ogg
   COMMAND datatool tone @OUTPUT@ 22050 1 196+294:300 silence:100 175+262:350 silence:200 196+294:300 silence:100
-          220+330:350 silence:100 175+262:500)
+          220+330:350 silence:100 175+262:500 silence:120 196+294:300 silence:180 175+262:350 silence:120
+          196+294:300 silence:180 220+330:350)
 # The guardian's greeting when the player comes back (text 5107).
 aldane_sample_output(CMN/CMN/OGG/Attic_Gardien_5.ogg
-  COMMAND datatool tone @OUTPUT@ 22050 1 220+330:300 silence:100 262+392:300 silence:150 220+330:400)
+  COMMAND datatool tone @OUTPUT@ 22050 1 220+330:300 silence:100 262+392:300 silence:150 220+330:400 silence:120
+          220+330:300 silence:180 262+392:300 silence:120 220+330:400 silence:180 220+330:300)

@@ -2,7 +2,8 @@
 # script starts and the stairs that the hall's staged zone plays, each with its sound (datatool
 # tone), laid loose (movies are opened by path). The logo is where the main menu looks for its
 # first logo movie (CMN/CMN/vid/qov.qmv); the cut-scene is CMN/CMN/Video/Intro.qmv, the house at
-# dusk. The logo's and the cut-scene's subtitles lie beside them in each language's folder
+# dusk. Each lasts as long as its subtitles take to read (1.5 s a line at least, a second for every
+# 15 characters). The logo's and the cut-scene's subtitles lie beside them in each language's folder
 # (LOC/FR, LOC/UK), where the file manager finds the game's language first; those without words
 # (the second logo's name, the stairs' dots) lie in the common folder.
 set(movie_work ${CMAKE_CURRENT_BINARY_DIR}/movies)
@@ -13,10 +14,10 @@ add_custom_command(OUTPUT ${HOUSE}
   DEPENDS datatool
   VERBATIM)
 set(movie_sounds
-  "Logo|vid/qov|440+554+659:900 330+415+494:1100"
-  "Logo2|vid/tavrel|660+880:700 0:600"
-  "Intro|Video/Intro|110:700 98:700 0:600"
-  "Stairs|Video/Stairs|90:120 0:200 100:120 0:200 110:120 0:200 120:120 0:300")
+  "Logo|vid/qov|440+554+659:900 330+415+494:1450"
+  "Logo2|vid/tavrel|660+880:700 0:1300"
+  "Intro|Video/Intro|110:3400 98:3400 0:200"
+  "Stairs|Video/Stairs|90:120 0:200 100:120 0:200 110:120 0:200 120:120 0:750")
 foreach(entry ${movie_sounds})
   string(REPLACE "|" ";" parts "${entry}")
   list(GET parts 0 name)

@@ -347,7 +347,9 @@ void CGameInterface::OpenWorkshop()
     if (core && core->GetSaveManager())
         core->GetSaveManager()->CaptureThumbnail();
     ClearInfo();
-    CInterface::Drag(nullptr);
+    // The hand lets go, and its frame with it: the workshop hands back what the player carries
+    // out of it, and an object it used up (or left in a cell) is no longer in the hand.
+    Drag(nullptr);
     if (m_pTaken)
         m_pTaken->SetObject(nullptr, ANCHOR_DEFAULT, true, true, CHeldObjectWidget::TAKEN_TIME, false, false);
     Show(m_pActiveInfoArea, false);

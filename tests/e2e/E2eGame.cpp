@@ -8,6 +8,8 @@
 #include "math3d/Frame.h"
 #include "platform/sound/SoftMixer.h"
 #include "platform/system/Process.h"
+#include "scene/TxtItem.h"
+#include "scene/Widget.h"
 #include "script/ScriptManager.h"
 #include "views/WarpItem.h"
 
@@ -53,6 +55,13 @@ void RunOrFail(const char* script)
     CCore* core = CCore::PeekCore();
     if (!core || core->GetScriptManager()->ExecuteString(script) != 0)
         Fail(std::string("script ") + script);
+}
+
+std::string PartText(const CWidget* part, const std::string& hidden)
+{
+    if (!part || !part->m_bVisible || !part->m_pItem || part->m_pItem->GetKind() != KIND_TEXT)
+        return hidden;
+    return static_cast<CTxtItem*>(part->m_pItem)->GetText();
 }
 
 std::string Evaluate(const char* expression)

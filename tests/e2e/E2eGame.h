@@ -23,6 +23,9 @@ void RunOrFail(const char* script);
 // The value of a script expression as text ("nil" when it is neither a number nor a string).
 std::string Evaluate(const char* expression);
 
+// The text that a part of a page shows (its text item's), or hidden while it is not shown.
+std::string PartText(const CWidget* part, const std::string& hidden = "");
+
 // The camera's heading: yaw to the right, pitch upwards and roll, in degrees.
 struct Heading
 {

@@ -33,15 +33,19 @@
 #include "scene/TxtItem.h"
 #include "scene/Widget.h"
 #include "support/TestSupport.h"
+#include "E2eChoices.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
 #include "E2eSteps.h"
+#include "E2eSubtitles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,45 +132,8 @@ e2e::StepList::Where BackToGame()
     };
 }
 
-// The subject list's links in order, "" while it is not shown.
-std::string Subjects()
-{
-    CGameInterface* page = Hud();
-    if (!page->m_bMultipleChoiceShown || !page->m_pDialogue3 || !page->m_pDialogue3->m_bVisible)
-        return "";
-    auto* list = dynamic_cast<CLinkTextItem*>(page->m_pDialogue3->m_pItem);
-    std::string text;
-    for (const LinkRecord& link : list ? list->m_Links : std::vector<LinkRecord>())
-        text += (text.empty() ? "" : ", ") + link.text;
-    return text;
-}
-
-// The link of the subject list that carries the text id.
-e2e::StepList::Where Subject(int32_t id)
-{
-    return [id](Point& point) {
-        if (Subjects().empty())
-            return false;
-        auto* list = dynamic_cast<CLinkTextItem*>(Hud()->m_pDialogue3->m_pItem);
-        for (const LinkRecord& link : list->m_Links)
-            if (link.cardIndex == id)
-            {
-                point = {int(list->GetX() * float(e2e::ScreenWidth()) + 0.5f) + (link.left + link.right) / 2,
-                         int(list->GetY() * float(e2e::ScreenHeight()) + 0.5f) + (link.top + link.bottom) / 2};
-                return true;
-            }
-        return false;
-    };
-}
-
-// The text on the game's message area, "" when it is hidden.
-std::string Subtitle()
-{
-    CWidget* area = Hud()->m_pActiveInfoArea;
-    if (!area || !area->m_bVisible || !area->m_pItem || area->m_pItem->GetKind() != KIND_TEXT)
-        return "";
-    return static_cast<CTxtItem*>(area->m_pItem)->GetText();
-}
+// The text on the game's message area (the subtitles, the workshop's texts), "" when it is hidden.
+std::string Subtitle() { return e2e::PartText(Hud()->m_pActiveInfoArea); }
 
 void TurnTo(const char* zone, bool right) { g_run.TurnTo(zone, right, SETTLE_MS); }
 
@@ -201,6 +168,78 @@ std::deque<std::string> KeypadAnswer(int twenties, int units)
 std::deque<std::string> g_keys;
 int g_keyPhase = 0;
 e2e::Mark g_keyMark;
+
+// The lines the player was given to read, under the movies and over the voices.
+e2e::SubtitleWatch g_subtitles;
+
+// Where each subject was drawn when the list first showed, and the subjects found elsewhere at a
+// later showing or not lit under the pointer.
+std::map<int32_t, e2e::ShownChoice> g_choicePlaces;
+std::string g_choicesMoved, g_choicesUnlit;
+
+void NoteChoicePlaces()
+{
+    for (const e2e::ShownChoice& choice : e2e::ShownChoices())
+    {
+        auto first = g_choicePlaces.emplace(choice.id, choice).first->second;
+        if (first.left != choice.left || first.top != choice.top || first.right != choice.right ||
+            first.bottom != choice.bottom)
+            g_choicesMoved += (g_choicesMoved.empty() ? "" : ", ") + choice.text;
+    }
+}
+
+// The pointer put on each subject in turn, as a player reads the list with it: each lights.
+void LightEachChoice()
+{
+    auto next = std::make_shared<size_t>(0);
+    auto moved = std::make_shared<bool>(false);
+    auto mark = std::make_shared<e2e::Mark>();
+    g_run.Add([next, moved, mark] {
+        const std::vector<e2e::ShownChoice> choices = e2e::ShownChoices();
+        if (*next >= choices.size())
+        {
+            *next = 0;
+            return true;
+        }
+        const e2e::ShownChoice& choice = choices[*next];
+        if (!*moved)
+        {
+            e2e::MoveMouseTo((choice.left + choice.right) / 2, (choice.top + choice.bottom) / 2);
+            mark->Set();
+            *moved = true;
+            return false;
+        }
+        if (!mark->Waited(150))
+            return false;
+        if (!choice.lit)
+            g_choicesUnlit += (g_choicesUnlit.empty() ? "" : ", ") + choice.text;
+        *moved = false;
+        ++*next;
+        return false;
+    });
+}
+
+// The information line, "" when it is hidden.
+std::string InfoLine() { return e2e::PartText(Hud()->m_pTxtInfo); }
+
+// The keypad's line when the pointer rests on the key.
+std::string g_keyLines;
+void ReadKeyLine(const char* key, const char* what)
+{
+    g_run.MoveTo(key, [key](Point& point) {
+        CClavierNumeriqueInterface* keypad = Current<CClavierNumeriqueInterface>();
+        CWidget* widget = keypad ? e2e::FindWidgetByPrefix(keypad->GetRoot(), key) : nullptr;
+        if (!widget)
+            return false;
+        point = e2e::WidgetPoint(widget);
+        return true;
+    });
+    g_run.Wait(300);
+    g_run.Do([key, what] {
+        Shoot(key);
+        g_keyLines += std::string(g_keyLines.empty() ? "" : ", ") + what + " \"" + InfoLine() + "\"";
+    });
+}
 
 void Script()
 {
@@ -252,18 +291,26 @@ void Script()
         std::fprintf(stderr, "attic: the guardian's first line %s\n",
                      subtitle.empty() ? "without its subtitle" : ("with its subtitle: " + subtitle).c_str());
     });
-    // Every question in turn; the list comes back without the subjects asked.
+    // Every question in turn; the list comes back as it was, each subject where it was drawn and
+    // lit under the pointer.
     for (int32_t id : {5110, 5111, 5112})
     {
-        g_run.Until("the subjects", [] { return !Subjects().empty(); });
+        g_run.Until("the subjects", [] { return !e2e::ChoiceTexts().empty(); });
         g_run.Wait(300);
         g_run.Do([] {
             Shoot("subjects");
-            std::fprintf(stderr, "subjects: %s\n", Subjects().c_str());
+            std::fprintf(stderr, "subjects: %s\n", e2e::ChoiceTexts().c_str());
+            NoteChoicePlaces();
         });
-        g_run.Click("a subject", Subject(id));
+        LightEachChoice();
+        g_run.Click("a subject", e2e::Choice(id));
         g_run.Until("the answer", [] { return Hud()->IsDialogPlaying(); });
     }
+    g_run.Do([] {
+        std::fprintf(stderr, "the subjects: %s; %s\n",
+                     g_choicesMoved.empty() ? "each where it was drawn" : ("moved: " + g_choicesMoved).c_str(),
+                     g_choicesUnlit.empty() ? "each lit under the pointer" : ("not lit: " + g_choicesUnlit).c_str());
+    });
     // The last answer opens the guardian's book; its back-to-game button closes it.
     g_run.Until("the book of signs", [] { return Core()->GetOpenPage() != nullptr; });
     g_run.Wait(SETTLE_MS);
@@ -310,7 +357,8 @@ void Script()
     g_run.Until("the middle strap taken", [] { return HasObject("SangleMoyenne", true); });
     g_run.Wait(SETTLE_MS);
 
-    // The workshop: one strap on the other makes the long strap, carried out.
+    // The workshop: one strap on the other makes the long strap. The middle strap, in hand when
+    // the workshop opened, is used up: back on the bench, the hand holds nothing.
     g_run.Do([] { e2e::MoveMouseTo(e2e::ScreenWidth() / 2, e2e::ScreenHeight() / 3); });
     RightClick();
     g_run.Until("the workshop", [] { return WorkshopIdle(); });
@@ -321,11 +369,31 @@ void Script()
     g_run.Click("the middle strap's cell", PageWidget("objinv(SangleMoyenne "));
     g_run.Until("the long strap", [] { return WorkshopIdle() && !GetInventory().m_Arrivals.empty(); });
     g_run.Wait(SETTLE_MS);
+    g_run.Do([] { e2e::MoveMouseTo(e2e::ScreenWidth() / 2, e2e::ScreenHeight() / 3); });
+    RightClick();
+    g_run.Until("the bench after the straps", [] { return InScene("Bench"); });
+    g_run.Wait(SETTLE_MS);
+    g_run.Do([] {
+        Shoot("bench-hand");
+        CGameInterface* hud = Hud();
+        CItem* held = hud->m_pInHand && hud->m_pInHand->m_bVisible ? hud->m_pInHand->GetObject() : nullptr;
+        std::fprintf(stderr, "on the bench: the hand holds %s, its frame shows %s\n",
+                     hud->GetDraggedItem() ? hud->GetDraggedItem()->GetName().c_str() : "nothing",
+                     held ? held->GetName().c_str() : "nothing");
+    });
+
+    // The long strap out of the pile and carried out; the workshop names what is carried.
+    g_run.Do([] { e2e::MoveMouseTo(e2e::ScreenWidth() / 2, e2e::ScreenHeight() / 3); });
+    RightClick();
+    g_run.Until("the workshop again", [] { return WorkshopIdle(); });
+    g_run.Wait(SETTLE_MS);
     g_run.Click("the store-all button", PageWidget("StoreAll"));
     g_run.Until("the long strap stored", [] { return WorkshopIdle() && GetInventory().m_Arrivals.empty(); });
     g_run.Click("the long strap's cell", PageWidget("objinv(SangleLongue "));
     g_run.Until("the long strap carried", [] { return GetInventory().m_Carried.m_Name == "SangleLongue"; });
+    g_run.Until("the carried strap's text", [] { return !Subtitle().empty(); });
     g_run.Do([] {
+        std::fprintf(stderr, "the workshop: %s\n", Subtitle().substr(0, Subtitle().find('\r')).c_str());
         Shoot("workshop-strap");
         e2e::MoveMouseTo(e2e::ScreenWidth() / 2, e2e::ScreenHeight() / 3);
     });
@@ -347,6 +415,11 @@ void Script()
     g_run.Click("the attic door", SceneItem("AtticDoor"));
     g_run.Until("the keypad", [] { return Current<CClavierNumeriqueInterface>() != nullptr; });
     g_run.Wait(SETTLE_MS);
+
+    // The line over each key says what it does.
+    ReadKeyLine("ENTER", "the key that clears");
+    ReadKeyLine("CANCEL", "the key that submits");
+    g_run.Do([] { std::fprintf(stderr, "keypad lines: %s\n", g_keyLines.c_str()); });
 
     // The sum built with the keypad's keys.
     g_run.Do([] {
@@ -383,6 +456,11 @@ void Script()
         Shoot("main-menu");
         std::fprintf(stderr, "the main menu after the credits: %s\n",
                      Core()->IsCurLevel() ? "a level still loaded" : "no game behind it");
+        const std::string unreadable = g_subtitles.Unreadable();
+        std::fprintf(stderr, "subtitles: %s\n",
+                     unreadable.empty()
+                         ? "every line up long enough to be read"
+                         : ("too short or cut:\n" + unreadable + "all:\n" + g_subtitles.Lines()).c_str());
     });
     // The game ends with the quit button's release, in the click's last step.
     g_run.Click("the quit button", MenuButton("Quit"));
@@ -390,8 +468,10 @@ void Script()
 
 void Drive(CTimedTask*)
 {
-    if (Core() && Hud())
-        g_run.Drive();
+    if (!Core() || !Hud())
+        return;
+    g_subtitles.Watch();
+    g_run.Drive();
 }
 
 [[noreturn]] void RunGame()
@@ -414,16 +494,24 @@ TEST(EndToEnd, TheStoryPlaysToItsEndingThenTheCreditsAndTheMainMenu)
                 "attic: the guardian's first line with its subtitle: Qui monte dans mon grenier \\?\n"
                 "subjects: Demander pour la porte, Demander pour le champignon, Demander ce que veut dire le signe, "
                 "Au revoir\n"
-                "subjects: Demander pour le champignon, Demander ce que veut dire le signe, Au revoir\n"
-                "subjects: Demander ce que veut dire le signe, Au revoir\n"
+                "subjects: Demander pour la porte, Demander pour le champignon, Demander ce que veut dire le signe, "
+                "Au revoir\n"
+                "subjects: Demander pour la porte, Demander pour le champignon, Demander ce que veut dire le signe, "
+                "Au revoir\n"
+                "the subjects: each where it was drawn; each lit under the pointer\n"
                 "the guardian's book opens\n"
                 "the scale's insect: its line in its subtitle\n"
+                "on the bench: the hand holds nothing, its frame shows nothing\n"
+                "the workshop: Vous portez : une longue sangle\n"
                 "the long strap made and carried\n"
+                "keypad lines: the key that clears \"Effacer la r.ponse\", the key that submits \"Valider la "
+                "r.ponse\"\n"
                 "keypad: [0-9]+ twenties and [0-9]+ units asked\n"
                 "keypad answered: right\n"
                 "the ending plays: VIDEO\\\\INTRO.QMV\n"
                 "the credits after the ending\n"
                 "the main menu after the credits: no game behind it\n"
+                "subtitles: every line up long enough to be read\n"
                 "ended");
     SetProgramPath("");
 

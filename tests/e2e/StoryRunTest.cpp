@@ -50,6 +50,7 @@
 #include "scene/Widget.h"
 #include "support/TestSupport.h"
 #include "views/WarpItem.h"
+#include "E2eChoices.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
 #include "E2eSteps.h"
@@ -77,6 +78,7 @@ using e2e::Point;
 e2e::StepList g_run;
 int g_shots = 0;
 std::string g_users;
+std::string g_log;
 std::string g_marksPath;
 
 CCore* Core() { return CCore::PeekCore(); }
@@ -196,26 +198,6 @@ e2e::StepList::Where MenuLink(const char* page, const char* item, int32_t card)
     };
 }
 
-// The subject list's links in order, "" while it is not shown.
-std::string Subjects()
-{
-    CGameInterface* page = Hud();
-    if (!page->m_bMultipleChoiceShown || !page->m_pDialogue3 || !page->m_pDialogue3->m_bVisible)
-        return "";
-    auto* list = dynamic_cast<CLinkTextItem*>(page->m_pDialogue3->m_pItem);
-    std::string text;
-    for (const LinkRecord& link : list ? list->m_Links : std::vector<LinkRecord>())
-        text += (text.empty() ? "" : ", ") + link.text;
-    return text;
-}
-
-e2e::StepList::Where Subject(int32_t id)
-{
-    return [id](Point& point) {
-        return !Subjects().empty() && LinkPoint(dynamic_cast<CLinkTextItem*>(Hud()->m_pDialogue3->m_pItem), id, point);
-    };
-}
-
 void TurnTo(const char* zone, bool right) { g_run.TurnTo(zone, right, SETTLE_MS); }
 
 void GoThrough(const char* zone, const char* scene) { g_run.GoThrough(zone, scene, SETTLE_MS); }
@@ -266,14 +248,11 @@ std::string DeskState()
            "; mushroom drawn " + YesNo(Drawn("DeskMushroom"));
 }
 
+// The information line, "<hidden>" when it is not shown.
+std::string InfoLine() { return e2e::PartText(Hud()->m_pTxtInfo, "<hidden>"); }
+
 // The message area's text, "<hidden>" when it is not shown.
-std::string ActiveText()
-{
-    CWidget* area = Hud()->m_pActiveInfoArea;
-    if (!area || !area->m_bVisible || !area->m_pItem || area->m_pItem->GetKind() != KIND_TEXT)
-        return "<hidden>";
-    return static_cast<CTxtItem*>(area->m_pItem)->GetText();
-}
+std::string ActiveText() { return e2e::PartText(Hud()->m_pActiveInfoArea, "<hidden>"); }
 
 // Near-white pixels of the lowest quarter of the screen, where the message area lies.
 int CountMessagePixels(const std::vector<uint32_t>& pixels)
@@ -441,6 +420,7 @@ void Script()
     });
     g_run.Click("the key", SceneItem("DeskKey"));
     g_run.Until("the key taken", [] { return HasObject("Key", true); });
+    g_run.Do([] { std::fprintf(stderr, "taken: %s\n", InfoLine().c_str()); });
     g_run.Click("the note", SceneItem("DeskNote"));
     // The note opens the journal over the desk; its back-to-game button closes it.
     g_run.Until("the journal", [] { return HasObject("Note", true) && Core()->GetCurrentInterface() != Hud(); });
@@ -504,15 +484,31 @@ void Script()
     });
 
     // The guardian's greeting ends, then the subjects are proposed as links; one is picked.
-    g_run.Until("the subjects", [] { return !Subjects().empty(); });
+    g_run.Until("the subjects", [] { return !e2e::ChoiceTexts().empty(); });
     g_run.Wait(300);
-    g_run.MoveTo("the first subject", Subject(5110));
+    g_run.MoveTo("the first subject", e2e::Choice(5110));
     g_run.Wait(300);
     g_run.Do([] {
         Shoot("subjects");
-        std::fprintf(stderr, "subjects shown: %s\n", Subjects().c_str());
+        std::fprintf(stderr, "subjects shown: %s\n", e2e::ChoiceTexts().c_str());
     });
-    g_run.Click("the first subject", Subject(5110));
+    // A click just beside the last subject, the note in hand: no drop, the list stays.
+    g_run.Click("beside the last subject", [](Point& point) {
+        const std::vector<e2e::ShownChoice> choices = e2e::ShownChoices();
+        if (choices.empty())
+            return false;
+        point = {choices.back().right + e2e::ScreenWidth() / 20, (choices.back().top + choices.back().bottom) / 2};
+        return true;
+    });
+    g_run.Wait(300);
+    g_run.Do([] {
+        const std::string log = test::ReadFile(g_log);
+        std::fprintf(stderr, "a click beside the subjects, the note in hand: %s, %s\n",
+                     log.find("dropped on Dialogue") == std::string::npos ? "nothing dropped"
+                                                                          : "dropped on the dialogue",
+                     e2e::ChoiceTexts().empty() ? "the subjects gone" : "the subjects still proposed");
+    });
+    g_run.Click("the first subject", e2e::Choice(5110));
     g_run.Until("the subject to be picked", [] { return e2e::Evaluate("GameState.askedAbout") == "5110"; });
     g_run.Do([] {
         CWarpItem::GetViewFrame().GetOrientation(g_viewAtLink, RootFrame);
@@ -521,7 +517,7 @@ void Script()
     });
     // The subject's line spoken, the mouse where it was and the view still; the others proposed.
     g_run.Until("the subject's line", [] { return Hud()->IsDialogPlaying(); });
-    g_run.Until("the subjects again", [] { return !Hud()->IsDialogPlaying() && !Subjects().empty(); });
+    g_run.Until("the subjects again", [] { return !Hud()->IsDialogPlaying() && !e2e::ChoiceTexts().empty(); });
     g_run.Wait(300);
     g_run.Do([] {
         CQuaternion view;
@@ -532,7 +528,7 @@ void Script()
         std::fprintf(stderr, "subject %s picked: mouse %s, view %s; then %s\n",
                      e2e::Evaluate("GameState.askedAbout").c_str(),
                      MouseX == g_linkMouseX && MouseY == g_linkMouseY ? "kept" : "moved", still ? "still" : "turning",
-                     Subjects().c_str());
+                     e2e::ChoiceTexts().c_str());
     });
 
     // The list left open, the main menu, and the save loaded.
@@ -560,7 +556,8 @@ void Script()
     g_run.Do([] {
         Shoot("loaded-desk");
         std::fprintf(stderr, "loaded on the desk: %s; subjects %s, dialogue %s\n", DeskState().c_str(),
-                     Subjects().empty() ? "gone" : Subjects().c_str(), Hud()->IsDialogPlaying() ? "playing" : "over");
+                     e2e::ChoiceTexts().empty() ? "gone" : e2e::ChoiceTexts().c_str(),
+                     Hud()->IsDialogPlaying() ? "playing" : "over");
     });
     // Past the menu music's fade-out (2 s) with a margin.
     g_run.Wait(2500);
@@ -644,6 +641,7 @@ TEST(EndToEnd, TheStoryPlaysFromTheMenuToTheAtticBackThroughASaveAndAgainAsANewG
     test::TempDir dir;
     e2e::PrepareGameRun(dir, sample);
     g_users = dir / "Users";
+    g_log = dir / "inst/bin/report.log";
     g_marksPath = dir / "marks";
     const std::string soundFile = dir / "sound.raw";
 
@@ -653,13 +651,15 @@ TEST(EndToEnd, TheStoryPlaysFromTheMenuToTheAtticBackThroughASaveAndAgainAsANewG
                 "the fan turns: two pictures that differ\n"
                 "in the workshop\n"
                 "desk message: Quelque chose est pos. sur le bureau\\., on screen\n"
+                "taken: Vous prenez : une cl. de laiton\n"
                 "taken, in hand: Note; key held yes, drawn no; note held yes, drawn no; mushroom drawn yes\n"
                 "saved: Le bureau, thumbnail shown\n"
                 "attic: level, ahead\n"
                 "subjects shown: Demander pour la porte, Demander pour le champignon, Demander ce que veut dire le "
                 "signe, Au revoir\n"
-                "subject 5110 picked: mouse kept, view still; then Demander pour le champignon, Demander ce que veut "
-                "dire le signe, Au revoir\n"
+                "a click beside the subjects, the note in hand: nothing dropped, the subjects still proposed\n"
+                "subject 5110 picked: mouse kept, view still; then Demander pour la porte, Demander pour le "
+                "champignon, Demander ce que veut dire le signe, Au revoir\n"
                 "load page: 1 line\\(s\\), Le bureau, thumbnail shown\n"
                 "loaded on the desk: key held yes, drawn no; note held yes, drawn no; mushroom drawn yes; subjects "
                 "gone, dialogue over\n"

@@ -2,7 +2,8 @@
 // machine and gives the player his money. In the cabinet the scale's drawer opens the scale; the
 // insect's first words are skipped; three isotopes against three, none of them the light one
 // (read from the page), balance and six isotopes are excluded (a screenshot); the light one
-// against another finds it, the insect comments the two weighings, its line skipped ends the
+// against another finds it, the insect comments the two weighings (the scale waits for the line,
+// its subtitle up as long as its voice and long enough to be read), the line's end ends the
 // puzzle and the cabinet hears "EndPuzzle" and gives QI. In the hall the machine sells a lamp
 // through the message box: the lamp joins the inventory, the money goes down on the counter; the
 // game is saved, the player quits to the main menu, the machine is stocked again as a new game
@@ -16,6 +17,7 @@
 #include "game/puzzles/DistribRegistry.h"
 #include "game/puzzles/Distributeur.h"
 #include "game/puzzles/PuzzleModules.h"
+#include "resources/StringManager.h"
 #include "platform/input/InputEvents.h"
 #include "platform/system/Process.h"
 #include "scene/SprItem.h"
@@ -23,6 +25,7 @@
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
+#include "E2eSubtitles.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +130,9 @@ int Frame(const char* widget)
     return sprite ? sprite->GetCurrentFrame() : -1;
 }
 
+// The lines the scale's insect says, with their subtitles.
+e2e::SubtitleWatch g_subtitles;
+
 int Excluded(const CBalanceInterface& page)
 {
     int count = 0;
@@ -141,6 +147,7 @@ void Drive(CTimedTask*)
     CGameInterface* hud = Hud();
     if (!core || !hud)
         return;
+    g_subtitles.Watch();
     auto* scale = dynamic_cast<CBalanceInterface*>(core->GetCurrentInterface());
     auto* machine = dynamic_cast<CDistributeurInterface*>(core->GetCurrentInterface());
     switch (g_step)
@@ -221,13 +228,21 @@ void Drive(CTimedTask*)
         std::fprintf(stderr, "weighed %d times: found %s, the insect says %d\n", scale->GetWeighings(),
                      scale->GetIsotope(g_light).m_state == CBalanceInterface::STATE_FOUND ? "the light one" : "another",
                      scale->GetDialogueLine());
+        e2e::WritePicture("scale-two-weighings", e2e::ReadBackBuffer(), GetBackBuffer().width,
+                          GetBackBuffer().height);
         g_mark.Set();
-        Skip();
         g_step = 8;
         break;
     case 8:
+        // The line is heard to its end: the scale waits for it before it closes.
         if (!Act() || Screen() || e2e::Evaluate("E2E_SCENE").empty())
             return;
+        {
+            const std::string unreadable = g_subtitles.Unreadable();
+            std::fprintf(stderr, "the insect's lines: the two weighings' %s; %s\n",
+                         g_subtitles.Saw(core->GetStringManager()->GetString(3069)) ? "seen" : "not seen",
+                         unreadable.empty() ? "every line up long enough to be read" : unreadable.c_str());
+        }
         g_mark.Set();
         g_step = 9;
         break;
@@ -318,6 +333,7 @@ TEST(EndToEnd, TheScaleSolvedAndALampBoughtKeptByASave)
                 "scale: the insect says 3060\n"
                 "three against three: balanced yes, 6 excluded, the light one undecided\n"
                 "weighed 2 times: found the light one, the insect says 3069\n"
+                "the insect's lines: the two weighings' seen; every line up long enough to be read\n"
                 "cabinet: Balance:EndPuzzle:1; QI up, solved 1\n"
                 "machine: money 200, lamps 2\n"
                 "bought: lamps held 1, money 200 -> 155, counter 155, lamps left 1\n"

@@ -168,7 +168,7 @@ TEST_F(GameInterfaceTest, DraggingAnObjectShowsItInTheHeldFrame)
     page->Drag(nullptr);
 }
 
-TEST_F(GameInterfaceTest, ARightClickOpensTheWorkshopOnlyWhenNothingElseHoldsTheMouse)
+TEST_F(GameInterfaceTest, ARightClickEmptiesTheHandAndOpensTheWorkshopOnlyWhenNothingElseHoldsTheMouse)
 {
     struct Row
     {
@@ -188,6 +188,7 @@ TEST_F(GameInterfaceTest, ARightClickOpensTheWorkshopOnlyWhenNothingElseHoldsThe
     {
         page->DisplayInfoText("Info", 0xFFFFFFFFu);
         page->m_pTaken->SetObject(object.get(), ANCHOR_DEFAULT, true, true, 3000, false, false);
+        page->Drag(object.get());
         page->m_bDialoguePlaying = row.voice;
         page->m_bMultipleChoiceShown = row.choices;
         MouseButtons = row.leftBefore ? 1u : 0u;
@@ -196,6 +197,10 @@ TEST_F(GameInterfaceTest, ARightClickOpensTheWorkshopOnlyWhenNothingElseHoldsThe
         page->Update(1020);
         EXPECT_EQ(!page->m_pTxtInfo->m_bVisible, row.opens) << row.what;
         EXPECT_EQ(page->m_pTaken->GetObject() == nullptr, row.opens) << row.what;
+        // The hand lets go of its object, and its frame shows it no more: what the workshop uses
+        // up or stores is not in the hand when it closes.
+        EXPECT_EQ(page->GetDraggedItem() == nullptr, row.opens) << row.what;
+        EXPECT_EQ(page->m_pInHand->GetObject() == nullptr, row.opens) << row.what;
         // Holding the button does not open it again.
         page->DisplayInfoText("Info", 0xFFFFFFFFu);
         page->Update(1040);
@@ -205,6 +210,7 @@ TEST_F(GameInterfaceTest, ARightClickOpensTheWorkshopOnlyWhenNothingElseHoldsThe
     }
     page->m_bDialoguePlaying = false;
     page->m_bMultipleChoiceShown = false;
+    page->Drag(nullptr);
 }
 
 // Every part HideHud lends, by name.
