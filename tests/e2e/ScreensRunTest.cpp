@@ -492,7 +492,7 @@ TEST(EndToEnd, EveryInGameScreenShowsItsControlsWhereTheirClicksLand)
                 "shapes: misplaced none; clicked WForme10: P_PT_(Touche|MauvaiseReponse|BonneReponse)\n"
                 "educator: misplaced none; clicked LUNAIRE\\(0\\): key 0 lit yes, white diode on\n"
                 "scale: misplaced none; clicked 0: isotopes on the left pan: 1\n"
-                "keypad: misplaced none; clicked BAR: units 5; over CANCEL: \"Valider la r\xE9ponse\"\n"
+                "keypad: misplaced none; clicked BAR: units 5; over CANCEL: \"Aller \\(valider la r\xE9ponse\\)\"\n"
                 "telescope: misplaced none\n"
                 "vending: misplaced none; clicked objdistrib\\(Lampe: the question asked: MsgBox, outlined in red: "
                 "no\n"
