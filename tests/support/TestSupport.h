@@ -7,7 +7,8 @@
 
 namespace test
 {
-// A fresh folder under the system's temporary folder, removed with its content at the end.
+// A fresh folder under the system's temporary folder, removed with its content at the end (or at
+// the exit of the process that made it, when that process ends by exit()).
 class TempDir
 {
 public:
