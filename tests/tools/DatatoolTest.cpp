@@ -165,6 +165,37 @@ TEST_F(DatatoolTest, DamagedArchivesAreReported)
     }
 }
 
+// An entry's name is the archive's bytes: in an error line its control bytes (and bytes above
+// 0x7E) stand as \xHH, so that a damaged name cannot break the line or reach the terminal raw.
+TEST_F(DatatoolTest, ADamagedEntrysNameIsEscapedInTheErrorLine)
+{
+    test::MakeDirs(dir / "tree/a");
+    std::vector<unsigned char> text = lztest::Text(5000, 8);
+    test::WriteFile(dir / "tree/a/x.txt", std::string(text.begin(), text.end()));
+    test::WriteFile(dir / "tree/b\x1B[31m\x01\xE9.txt", "the last entry");
+    ASSERT_EQ(Run("bf-pack " + Q("stored.bf") + " " + Q("tree")).code, 0);
+    ASSERT_EQ(Run("bf-pack --lz " + Q("packed.bf") + " " + Q("tree")).code, 0);
+    const std::string stored = test::ReadFile(dir / "stored.bf"), packed = test::ReadFile(dir / "packed.bf");
+    const struct
+    {
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {stored.substr(0, stored.size() - 5), "truncated archive: the bytes of 'b\\x1B[31m\\x01\\xE9.txt' end past"},
+        {packed.substr(0, packed.size() - 10), "entry 'b\\x1B[31m\\x01\\xE9.txt' cannot be read"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.says);
+        test::WriteFile(dir / "bad.bf", c.bytes);
+        const test::ToolRun list = Run("bf-list " + Q("bad.bf"));
+        EXPECT_EQ(list.code, 1);
+        EXPECT_NE(list.err.find(c.says), std::string::npos) << list.err;
+        for (const char raw : {'\x1B', '\x01', '\xE9'})
+            EXPECT_EQ(list.err.find(raw), std::string::npos) << list.err;
+    }
+}
+
 // The header's file and folder counts do not bind the reader (it adds the entries it reads), so
 // an archive whose counts differ from its tree is listed whole, with a note.
 TEST_F(DatatoolTest, HeaderCountsThatDifferFromTheTreeAreANoteOnly)

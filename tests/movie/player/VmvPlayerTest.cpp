@@ -266,8 +266,9 @@ TEST_F(VmvPlayerTest, OpeningAndStartingAnswerTheLibrarysCodes)
     EXPECT_EQ(player.StartWindowed("/no/such/movie.qmv", nullptr, 0), VMV_ERROR_NOT_READY);
 }
 
-// A header announcing a picture larger than any output takes is refused as unreadable, before
-// anything is sized from it, whatever the pixel format; the largest one opens.
+// A header announcing a picture larger than any output takes, or none at all (a side of 0), is
+// refused as unreadable, before anything is sized from it, whatever the pixel format; the largest
+// one opens.
 TEST_F(VmvPlayerTest, AHeaderLargerThanAnyOutputIsRefusedBeforeAnythingIsSized)
 {
     const struct
@@ -277,7 +278,8 @@ TEST_F(VmvPlayerTest, AHeaderLargerThanAnyOutputIsRefusedBeforeAnythingIsSized)
     } cases[] = {
         {40000, 20000, 16, VMV_ERROR_READ}, {40000, 20000, 0, VMV_ERROR_READ}, {4097, 16, 32, VMV_ERROR_READ},
         {16, 4097, 15, VMV_ERROR_READ},     {65535, 65535, 0, VMV_ERROR_READ}, {4096, 16, 16, VMV_OK},
-        {16, 4096, 32, VMV_OK},
+        {16, 4096, 32, VMV_OK},      {0, 16, 16, VMV_ERROR_READ},       {16, 0, 0, VMV_ERROR_READ},
+        {0, 0, 32, VMV_ERROR_READ},
     };
     for (const auto& c : cases)
     {
