@@ -420,6 +420,52 @@ TEST(K6Triangles, FlatBottomSidesFollowTheBottomVerticesX)
             }
 }
 
+// The two bottom vertices of a flat bottom at the same x, at different heights within their line:
+// the Pentium MMX and Pentium II routines take the left edge from the classification table by the
+// order of the vertices (the edge to Q when the lone vertex comes first or in the middle, to P
+// when it comes last), so the side is right in some orders only and the other orders draw
+// nothing; the K6-2 routines take it from the slopes, right in every order.
+TEST(K6Triangles, FlatBottomWithBothBottomVerticesAtOneXFollowsTheTable)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Vertex> triangle; // drawn turned once, twice, three times
+        bool tableCovers[3];          // the Pentium families, each order
+    } cases[] = {
+        {"apex on the left", {{2.0f, 0.0f}, {62.0f, 20.51f}, {62.0f, 21.49f}}, {false, false, true}},
+        {"apex on the right", {{62.0f, 0.0f}, {2.0f, 20.51f}, {2.0f, 21.49f}}, {true, true, false}},
+    };
+    Fixture f;
+    const struct
+    {
+        const char* name;
+        uint32_t classByte;
+    } families[] = {{"mmx", CLASS_PENTIUM_MMX}, {"ii", CLASS_PENTIUM_II}, {"k6", CLASS_K6}};
+    for (const auto& family : families)
+        for (uint32_t caps : {kLinear, kZPerspective | kGouraud})
+            for (const Case& c : cases)
+            {
+                if (family.classByte == CLASS_K6)
+                    f.K6(caps);
+                else
+                    f.Install(family.classByte, caps, PentiumPolygonFor(caps, family.classByte),
+                              PentiumTrapezoidFor(caps, family.classByte));
+                std::vector<Vertex> t = c.triangle;
+                for (int turn = 0; turn < 3; ++turn)
+                {
+                    std::rotate(t.begin(), t.begin() + 1, t.end());
+                    const size_t pixels = Fixture::CoverageOf(f.Draw(t)).size();
+                    const bool covers = family.classByte == CLASS_K6 || c.tableCovers[turn];
+                    EXPECT_EQ(TrapezoidCalls().size(), 1u) << family.name << " " << c.what << " order " << turn;
+                    if (covers)
+                        EXPECT_GT(pixels, 10u) << family.name << " " << c.what << " order " << turn << " caps " << caps;
+                    else
+                        EXPECT_EQ(pixels, 0u) << family.name << " " << c.what << " order " << turn << " caps " << caps;
+                }
+            }
+}
+
 // Against the Pentium II routines and against exact division, on the same triangles: the same
 // pixels except where a centre lies within the estimate's error of an edge; at each line's first
 // pixel the texture coordinates within one texel of the Pentium II family's, every value within the

@@ -625,6 +625,47 @@ TEST_F(VmvPlayerTest, AnXvStreamSmallerThanTheMovieIsNotConvertedAtTheMoviesSize
     player.Stop();
 }
 
+// A stream may announce the movie's picture in whole macroblocks, no more: a larger stream (however
+// small beside the largest movie) is refused at its header, never decoded and cut to the movie.
+TEST_F(VmvPlayerTest, AnXvStreamLargerThanTheMovieIsRefused)
+{
+    const struct
+    {
+        int movieWidth, movieHeight, streamWidth, streamHeight;
+        bool plays;
+    } cases[] = {
+        {32, 32, 64, 64, false}, {32, 32, 48, 32, false}, {18, 14, 48, 16, false},
+        {18, 14, 32, 32, false}, {18, 14, 32, 16, true},  {32, 32, 32, 32, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.streamWidth) + "x" + std::to_string(c.streamHeight) + " in a movie of " +
+                     std::to_string(c.movieWidth) + "x" + std::to_string(c.movieHeight));
+        ManualTimers timers;
+        CVmvXvidEncoder encoder;
+        ASSERT_TRUE(encoder.Create(c.streamWidth, c.streamHeight, 15, 1));
+        std::vector<uint32_t> pixels(size_t(c.streamWidth) * size_t(c.streamHeight), 0x00808080u);
+        std::vector<uint8_t> first, second;
+        ASSERT_TRUE(encoder.Encode(pixels.data(), first));
+        ASSERT_TRUE(encoder.Encode(pixels.data(), second));
+        const std::vector<uint8_t> movie =
+            Build(c.movieWidth, c.movieHeight, {{VmvChunkOf("XV", 0, first)}, {VmvChunkOf("XV", 0, second)}});
+        CVmvPlayer player;
+        ASSERT_EQ(Open(player, movie), VMV_OK);
+        player.GetFrameEvent();
+        std::vector<uint8_t> target(size_t(c.movieWidth) * size_t(c.movieHeight) * 4);
+        const int32_t started = player.Start(target.data(), VMV_START_BUFFER, 0, 16);
+        for (int i = 0; i < 3; ++i)
+            timers.Tick();
+        EXPECT_TRUE(WaitForEnd(player));
+        EXPECT_EQ(player.GetLastError(), c.plays ? VMV_OK : VMV_ERROR_NO_PICTURE) << "started " << started;
+        auto lock = player.LockPicture();
+        EXPECT_EQ(player.GetDecoderImage().plane[0] != nullptr, c.plays);
+        lock.unlock();
+        player.Stop();
+    }
+}
+
 TEST_F(VmvPlayerTest, ASoundChunkShorterThanItsSliceLeavesTheRestSilent)
 {
     const Sound s = Tone(2, 40, false);
