@@ -157,6 +157,18 @@ std::string ProgramFolder()
     return text.substr(0, text.find_last_of('/'));
 }
 
+std::string ChildMemoryLimit(unsigned megabytes)
+{
+    const std::string limit = std::to_string(megabytes);
+#if defined(__SANITIZE_ADDRESS__)
+    return "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=" + limit + "\"";
+#elif defined(__SANITIZE_THREAD__)
+    return "export TSAN_OPTIONS=\"${TSAN_OPTIONS:+$TSAN_OPTIONS }hard_rss_limit_mb=" + limit + "\"";
+#else
+    return "ulimit -v " + std::to_string(uint64_t(megabytes) * 1024);
+#endif
+}
+
 ToolRun Datatool(const TempDir& dir, const std::string& args, const std::string& setup)
 {
     std::string command = (setup.empty() ? std::string() : setup + "; ") + "'" + ProgramFolder() + "/datatool' " +
