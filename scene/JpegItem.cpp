@@ -101,7 +101,16 @@ bool CJpegItem::LoadPicture(const char* file)
             CJpegStream stream(files, handle);
             const int32_t params = stream.ReadParams();
             m_pLoadFailure = cause(params);
-            if (params == JPEG_OK)
+            if (params == JPEG_OK && (uint32_t(stream.GetWidth()) > PICTURE_MAX_SIDE ||
+                                      uint32_t(stream.GetHeight()) > PICTURE_MAX_SIDE))
+            {
+                // Refused from its header, before any buffer is made for it.
+                LogPrintf("Erreur( CJpegItem \\ LoadPicture ) : Image %s trop grande ( %d x %d, au plus %u x %u ) !", file,
+                          int(stream.GetWidth()), int(stream.GetHeight()), unsigned(PICTURE_MAX_SIDE),
+                          unsigned(PICTURE_MAX_SIDE));
+                m_pLoadFailure = "trop grand pour etre affiche";
+            }
+            else if (params == JPEG_OK)
             {
                 m_nPixelWidth = uint32_t(stream.GetWidth());
                 m_nPixelHeight = uint32_t(stream.GetHeight());

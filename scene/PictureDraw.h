@@ -1,5 +1,5 @@
-// What the picture items share: the screen and interface sizes they scale by, the target they
-// draw on, the clipped stretch of a whole picture into a rectangle, and the 32 x 32 checkerboard
+// What the picture items share: the largest picture they take, the screen and interface sizes
+// they scale by, the target they draw on, the clipped stretch of a whole picture into a rectangle, and the 32 x 32 checkerboard
 // that stands in for a picture that cannot be read.
 #pragma once
 #include "display/ScreenRect.h"
@@ -9,6 +9,14 @@
 class CDirectDrawSurface;
 class CItem;
 class CPixelFormat;
+
+// The largest side of a picture an item takes, checked before any buffer is made for it. The
+// largest display mode is 1280 x 1024 and a picture is drawn stretched by the ratio of the screen
+// to the page's design size, so a picture drawn whole never needs more than a few times the
+// screen; 4096 is also the largest surface the Direct3D device takes and the largest movie
+// picture. At that size a picture's buffers (24-bit rows, then the display's surface) hold at
+// most 112 MB; a header alone cannot ask for more.
+constexpr uint32_t PICTURE_MAX_SIDE = 4096;
 
 struct PictureScale
 {

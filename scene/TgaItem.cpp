@@ -35,12 +35,20 @@ bool CTgaItem::Create(const char* name, const char* file, CDirectDrawWindow*, fl
 
 namespace
 {
-// Decodes an opened picture into the item's surface; false when the decoder refuses it.
-bool DecodeInto(CReader& in, CDirectDrawSurface& picture)
+// Decodes an opened picture into the item's surface; false when the decoder refuses it, or when
+// the header announces a picture larger than an item takes (said in the log, naming the file).
+bool DecodeInto(CReader& in, CDirectDrawSurface& picture, const char* file)
 {
     TgaHeader header;
     if (!TgaDecoder::ReadHeader(in, header) || !TgaDecoder::CheckHeader(in, header))
         return false;
+    if (header.width > PICTURE_MAX_SIDE || header.height > PICTURE_MAX_SIDE)
+    {
+        LogPrintf("Erreur( CTgaItem \\ Load ) : Image %s trop grande ( %u x %u, au plus %u x %u ) !", file,
+                  unsigned(header.width), unsigned(header.height), unsigned(PICTURE_MAX_SIDE),
+                  unsigned(PICTURE_MAX_SIDE));
+        return false;
+    }
     const CPixelFormat format = TgaDecoder::GetPixelFormat(header);
     try
     {
@@ -88,7 +96,7 @@ bool CTgaItem::Load(const char* file)
         m_Picture.Release();
         CDataFileSource source(files, handle);
         CReader in(source);
-        const bool decoded = DecodeInto(in, m_Picture);
+        const bool decoded = DecodeInto(in, m_Picture, file);
         files->Close(handle);
         if (decoded)
             return true;

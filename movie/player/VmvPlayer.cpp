@@ -201,10 +201,10 @@ int32_t CVmvPlayer::Open(const char* name, int32_t pixelFormat, size_t size)
 
 int32_t CVmvPlayer::ReadHeader(int32_t pixelFormat)
 {
-    // A header that announces a picture no output takes is refused as unreadable, before any
-    // buffer is sized from it.
-    if (!m_pReader || !VmvReadHeader(*m_pReader, m_Header) || m_Header.width > VMV_MAX_PICTURE_SIDE ||
-        m_Header.height > VMV_MAX_PICTURE_SIDE)
+    // A header that announces a picture no output takes (none at all, or one too large) is
+    // refused as unreadable, before any buffer is sized from it.
+    if (!m_pReader || !VmvReadHeader(*m_pReader, m_Header) || m_Header.width == 0 || m_Header.height == 0 ||
+        m_Header.width > VMV_MAX_PICTURE_SIDE || m_Header.height > VMV_MAX_PICTURE_SIDE)
     {
         SetError(VMV_ERROR_READ);
         return VMV_ERROR_READ;

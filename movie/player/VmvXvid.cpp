@@ -157,6 +157,7 @@ bool CVmvXvidDecoder::Decode(const uint8_t* data, size_t size, VmvYuvPicture& pi
         return false;
     const uint8_t* at = data;
     int left = int(size);
+    bool layer = false; // a stream header was in the frame
     for (int round = 0; round < MAX_DECODE_ROUNDS && left > 0; ++round)
     {
         // The picture goes into planes of our own, laid out as I420 at an even size.
@@ -192,6 +193,7 @@ bool CVmvXvidDecoder::Decode(const uint8_t* data, size_t size, VmvYuvPicture& pi
                 return false;
             m_nWidth = w;
             m_nHeight = h;
+            layer = true;
             const size_t evenW = size_t(w + 1) & ~size_t(1), evenH = size_t(h + 1) & ~size_t(1);
             m_Planes.assign(evenW * evenH * 3 / 2, 0);
         }
@@ -210,7 +212,9 @@ bool CVmvXvidDecoder::Decode(const uint8_t* data, size_t size, VmvYuvPicture& pi
         at += used;
         left -= used;
     }
-    return true;
+    // Data that gave neither a picture nor a stream header is no frame of a stream the decoder
+    // knows (a damaged stream, or pictures before any stream header).
+    return picture.plane[0] || layer;
 }
 
 bool VmvConvertYuv(const VmvYuvPicture& picture, int32_t width, int32_t height, VmvRgbFormat format, uint8_t* target,

@@ -34,9 +34,11 @@ public:
 
     // Decodes one frame of the stream. picture receives the decoded planes (the decoder's, valid
     // until the next call) when the frame gave a picture, and stays empty when it gave none (a
-    // stream header alone). False on an error of the decoder, and, before xvidcore sees the frame,
-    // when a stream header in it announces a picture larger than the largest size, or cannot be
-    // read up to its size (xvidcore would make and clear the planes of any size it announces).
+    // stream header alone). False on an error of the decoder, for a frame that gave neither a
+    // picture nor a stream header (damaged, or pictures before any stream header), and, before
+    // xvidcore sees the frame, when a stream header in it announces a picture larger than the
+    // largest size, or cannot be read up to its size (xvidcore would make and clear the planes of
+    // any size it announces).
     bool Decode(const uint8_t* data, size_t size, VmvYuvPicture& picture);
 
 private:

@@ -349,6 +349,7 @@ void NoDisplayChild(const std::string& program)
 
 TEST_F(CoreTest, NoDisplayEndsTheProgramAsAFailure)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a child of its own: earlier tests leave threads
     WriteConfig({{"LOG", "1"}});
     EXPECT_EXIT(NoDisplayChild(dir / "bin/game"), ::testing::ExitedWithCode(1),
                 "Erreur\\( CCore \\\\ CreateWindow \\) : Erreur initialisation Direct Draw\\.");
@@ -373,6 +374,7 @@ void AltF4Child(const std::string& program, bool withAlt)
 
 TEST_F(CoreTest, AltF4EndsTheProgramAndF4AloneDoesNot)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a child of its own: earlier tests leave threads
     WriteConfig({});
     EXPECT_EXIT(AltF4Child(dir / "bin/game", true), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(AltF4Child(dir / "bin/game", false), ::testing::ExitedWithCode(7), "");
@@ -760,6 +762,7 @@ void EntryChild()
 
 TEST_F(CoreTest, TheTestEntryRunsTheCoreOnTheSampleData)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a child of its own: earlier tests leave threads
     const char* sample = std::getenv("ALDANE_DATA_DIR");
     ASSERT_NE(sample, nullptr);
     for (const char* devMode : {"0", "1"})

@@ -52,6 +52,9 @@ TEST(CommandLine, NeverOverrunsTheTable)
     EXPECT_EQ(Split("a b c", 2), (std::vector<std::string>{"a", "b"}));
 }
 
+// The children below run in a fresh process started for them (the thread-safe death-test style):
+// a fork of a test program that earlier tests left with threads running (the thread pool, the
+// timers) may die or wait in what those threads held.
 namespace
 {
 int g_startCalls = 0;
@@ -134,17 +137,20 @@ TEST(Hooks, SlotsCloneAndReplace)
 
 TEST(Arguments, FindAndGet)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ArgumentsChild(), ::testing::ExitedWithCode(42), "");
     EXPECT_EQ(GetEnvironmentText("ALDANE_SURELY_NOT_SET"), "");
 }
 
 TEST(EngineMain, RunsStartSchedulerEndAndExitsWithZero)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(NormalRunChild(), ::testing::ExitedWithCode(0), "start end");
 }
 
 TEST(EngineMain, ExceptionReachesTheHookRunsTheEndHookAndEndsWithFailure)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The end hook releases what the start built; one that throws in turn ends the process too.
     for (bool endThrows : {false, true})
         EXPECT_EXIT(ExceptionChild(endThrows), ::testing::ExitedWithCode(1), "^caught boom end-called$");
@@ -152,10 +158,12 @@ TEST(EngineMain, ExceptionReachesTheHookRunsTheEndHookAndEndsWithFailure)
 
 TEST(ExitApplication, RunsTheEndHookThenExits)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ExitApplicationChild(), ::testing::ExitedWithCode(3), "end-hook");
 }
 
 TEST(WinMain, SplitsTheProcessCommandLine)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(WinMainChild(), ::testing::ExitedWithCode(5), "");
 }

@@ -51,6 +51,7 @@ public:
 
 ExitWay g_way;
 std::string g_dataFolder;
+std::string g_report; // the run's log
 
 void Start(void*)
 {
@@ -95,6 +96,14 @@ void OnException(const std::exception& e) { std::fprintf(stderr, "exception: %s\
 void ReportAtExit()
 {
     std::fprintf(stderr, "at exit: %s\n", CCore::PeekCore() ? "a core is left" : "no core");
+    // What the run's log holds, read by the run itself (a run started afresh has a folder of its
+    // own that the test does not see).
+    const std::string log = test::ReadFile(g_report);
+    const bool refused = log.find("Erreur( CCore \\ Create ) : Erreur creation script manager. !") != std::string::npos;
+    const bool luaError = log.find("LUA ERROR") != std::string::npos;
+    const bool missing = log.find("Script introuvable") != std::string::npos;
+    std::fprintf(stderr, "log:%s%s%s%s\n", refused ? " no script manager" : "", luaError ? " LUA ERROR" : "",
+                 missing ? " Script introuvable" : "", refused || luaError || missing ? "" : " clean");
     std::fflush(stderr);
 }
 
@@ -105,6 +114,7 @@ void ReportAtExit()
     std::atexit(&ReportAtExit);
     g_way = way;
     g_dataFolder = data;
+    g_report = program.substr(0, program.rfind('/') + 1) + "report.log";
     SetQuitHandler(nullptr); // WM_QUIT ends the program through ExitApplication
     SetProgramPath(program);
     CAppHookFunction start(&Start), end(&End);
@@ -118,6 +128,9 @@ void ReportAtExit()
 
 TEST_F(CoreTest, EveryWayOutDestroysTheCoreFirstAndEndsWithItsCode)
 {
+    // Each run in a process started for it: a fork of a test program that earlier tests left with
+    // threads running may wait for ever in what those threads held.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const char* sample = std::getenv("ALDANE_DATA_DIR");
     ASSERT_NE(sample, nullptr);
     struct Case
@@ -146,18 +159,9 @@ TEST_F(CoreTest, EveryWayOutDestroysTheCoreFirstAndEndsWithItsCode)
         if (c.way == ExitWay::StartUpFails)
             test::WriteFile(dir / "Datas/CMN/CMN/Scp/Global.scp", "GLOBAL = {\nfunction end end\n");
         WriteConfig({{"DEVMODE", "1"}, {"LOG", "1"}, {"LOC", "FR"}});
-        EXPECT_EXIT(RunChild(c.way, dir / "bin/game", DataPath()), ::testing::ExitedWithCode(c.code), c.output);
-
-        const std::string log = test::ReadFile(dir / "bin/report.log");
-        if (c.way == ExitWay::StartUpFails)
-        {
-            EXPECT_NE(log.find("Erreur( CCore \\ Create ) : Erreur creation script manager. !"), std::string::npos)
-                << log;
-        }
-        if (c.clean)
-        {
-            EXPECT_EQ(log.find("LUA ERROR"), std::string::npos) << log;
-            EXPECT_EQ(log.find("Script introuvable"), std::string::npos) << log;
-        }
+        // The log says why a start-up failed; a clean run's log holds no script error.
+        const std::string log = c.way == ExitWay::StartUpFails ? "\nlog: no script manager" : c.clean ? "\nlog: clean\n" : "";
+        EXPECT_EXIT(RunChild(c.way, dir / "bin/game", DataPath()), ::testing::ExitedWithCode(c.code),
+                    std::string(c.output) + log);
     }
 }

@@ -35,6 +35,10 @@ protected:
     }
     void TearDown() override
     {
+        // A line still playing holds the view: the warp, the sprites and the zones are switched
+        // for the whole process, and the next test of the program must find them free.
+        if (page && page->m_bViewLocked)
+            page->StopDialog();
         GetGameDialogSystem().Clear();
         MouseButtons = 0;
         StartedGame::TearDown();

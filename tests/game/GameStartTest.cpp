@@ -36,6 +36,9 @@ void LayOut(const test::TempDir& dir, const std::string& config)
     test::WriteFile(dir / "inst/bin/config.ini", config);
 }
 
+// The children run in a fresh process started for them (the thread-safe death-test style): a fork
+// of a test program that earlier tests left with threads running may wait for ever in what those
+// threads held.
 void StartChild(const std::string& program)
 {
     SetProgramPath(program);
@@ -52,10 +55,14 @@ void FailingChild(const std::string& program)
 {
     SetProgramPath(program);
     CAppHookFunction start(&CGameApp::OnStart);
-    CAppHookLambda end([](void*) {
+    const std::string report = program.substr(0, program.rfind('/') + 1) + "report.log";
+    CAppHookLambda end([report](void*) {
         // The end hook releases the half-built game.
         std::fprintf(stderr, "end with core %d", CCore::PeekCore() ? 1 : 0);
         CGameApp::OnEnd(nullptr);
+        // The core's log, read once the core is gone.
+        const bool logged = test::ReadFile(report).find("Erreur( CCore \\ Create )") != std::string::npos;
+        std::fprintf(stderr, logged ? ", the log says why" : ", the log is silent");
     });
     SetStartHook(&start);
     SetEndHook(&end);
@@ -65,6 +72,7 @@ void FailingChild(const std::string& program)
 
 TEST(GameStart, FindsTheDataFolderBesideTheProgramOrAtTheInstalledPath)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     ASSERT_STRNE(SampleData(), "");
     struct Case
     {
@@ -92,18 +100,18 @@ TEST(GameStart, FindsTheDataFolderBesideTheProgramOrAtTheInstalledPath)
 
 TEST(GameStart, AFailedStartUpEndsTheProcessWithAFailureAfterTheEndHook)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     test::TempDir dir;
     // No data folder two levels above the program.
     test::MakeDirs(dir / "inst/bin");
     test::WriteFile(dir / "inst/bin/config.ini", "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\n");
     EXPECT_EXIT(FailingChild(dir / "inst/bin/game"), ::testing::ExitedWithCode(1),
-                "^game: cannot start: the data folder .*/Datas/ is missing\nend with core 1$");
-    // The core logged why.
-    EXPECT_NE(test::ReadFile(dir / "inst/bin/report.log").find("Erreur( CCore \\ Create )"), std::string::npos);
+                "^game: cannot start: the data folder .*/Datas/ is missing\nend with core 1, the log says why$");
 }
 
 TEST(GameStart, AFailedStartUpShowsItsReasonInAMessageBox)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     test::TempDir dir;
     test::MakeDirs(dir / "inst/bin");
     test::WriteFile(dir / "inst/bin/config.ini", "[OPTION]\r\nDEVMODE=1\r\n");

@@ -591,6 +591,40 @@ TEST_F(PuzzleScreens, TheKeypadsButtonsBuildBase20Digits)
     ResetIdeogramBook();
 }
 
+// ENTER teaches ideogram 7 when either answer digit is set: the twenties alone count as well as
+// the units alone; two zero digits teach nothing.
+TEST_F(PuzzleScreens, TheKeypadsEnterTeachesTheIdeogramWhenEitherDigitIsSet)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<const char*> presses; // before ENTER
+        bool taught;
+    } cases[] = {
+        {"twenties set, units 0", {"ANSWER(0)", "POINT"}, true},
+        {"units set, twenties 0", {"POINT"}, true},
+        {"both 0", {"ANSWER(0)"}, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ResetIdeogramBook();
+        ASSERT_NE(Open("ClavierNumerique"), nullptr);
+        auto* page = dynamic_cast<CClavierNumeriqueInterface*>(game->GetCurrentInterface());
+        ASSERT_NE(page, nullptr);
+        for (const char* press : c.presses)
+            Click(press);
+        EXPECT_EQ(page->GetAnswerUnits() != 0 || page->GetAnswerTwenties() != 0, c.taught);
+        Click("ENTER");
+        EXPECT_EQ(IsKnownIdeogram(7), c.taught);
+        const char* info = game->GetStringManager()->GetString(c.taught ? 2036u : 2084u);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(ShownText(hud->m_pTxtInfo), info);
+        Click("BackToGame");
+    }
+    ResetIdeogramBook();
+}
+
 TEST_F(PuzzleScreens, TheKeypadAwardsQIByItsFailuresAndAsksAgainAfterAWrongAnswer)
 {
     struct Case

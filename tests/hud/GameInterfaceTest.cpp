@@ -306,6 +306,39 @@ TEST_F(GameInterfaceTest, HiddenAreasAndPanelsLetTheMouseThrough)
     }
 }
 
+// The list of subjects left hidden takes no click on its links in its own update either: only
+// the shown list answers one (its script is told "Goto" with the link's text id).
+TEST_F(GameInterfaceTest, AHiddenListOfSubjectsTakesNoLinkClick)
+{
+    CDialogueAreaWidget* area = page->m_pDialogue3;
+    ASSERT_NE(area, nullptr);
+    ASSERT_NE(area->m_pItem, nullptr);
+    ASSERT_EQ(area->m_pItem->GetKind(), KIND_LINK_TEXT);
+    auto* links = static_cast<CLinkTextItem*>(area->m_pItem);
+    ASSERT_TRUE(links->SetText("@7701[Demander pour la porte]", ALIGN_LEFT, VALIGN_TOP));
+    links->SetPos(133.0f / W, 608.0f / H);
+    links->SetVisible(true);
+    links->Enable(true);
+    ASSERT_FALSE(links->m_Links.empty());
+    const LinkRecord& link = links->m_Links[0];
+    const pagetest::MouseFrame over{133 + (link.left + link.right) / 2, 608 + (link.top + link.bottom) / 2};
+    pagetest::MouseFrame click = over;
+    click.left = true;
+    for (const bool shown : {false, true})
+    {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        area->SetVisible(shown);
+        Actions();
+        Latch(over);
+        area->Update(1000);
+        Latch(click);
+        area->Update(1020);
+        EXPECT_EQ(Actions(), shown ? "MultipleChoiceArea:Goto:7701;" : "");
+        EXPECT_EQ(core->GetClickLatches()[0] == 0, shown) << "the click is taken only by the shown list";
+        Latch(over);
+    }
+}
+
 TEST_F(GameInterfaceTest, AnInformationLineTakenDownWhileAScreenWasOpenStaysDown)
 {
     // The line shown when a screen borrows the parts comes back with them when it is still that

@@ -378,18 +378,27 @@ TEST(K6Triangles, MirrorImagesCoverTheSamePixelCount)
 
 // A flat bottom's sides come from its two bottom vertices' x, not from the edges' slopes, in the
 // Pentium MMX, Pentium II and K6-2 routines alike: a sliver whose lower vertex lies further left
-// within the common line has its sides crossed, and draws nothing.
+// within the common line has its sides crossed, and draws nothing. With both bottom vertices at
+// one x (at different heights within their line), the Pentium MMX and Pentium II routines take
+// the left edge from the classification table by the order of the vertices (the edge to Q when
+// the lone vertex comes first or in the middle, to P when it comes last), so the side is right in
+// some orders only and the others draw nothing; the K6-2 routines take it from the slopes, right
+// in every order.
 TEST(K6Triangles, FlatBottomSidesFollowTheBottomVerticesX)
 {
     struct Case
     {
         const char* what;
-        std::vector<Vertex> triangle;
-        bool covered;
+        std::vector<Vertex> triangle; // drawn turned once, twice, three times
+        bool covered[3];              // by the Pentium families, in each order
+        bool k6Covered;
+        size_t least; // pixels of a covered one
     } cases[] = {
-        {"sliver, p left and higher", {{0.0f, 0.0f}, {40.0f, 9.51f}, {41.0f, 10.49f}}, false},
-        {"sliver mirrored", {{64.0f, 0.0f}, {24.0f, 9.51f}, {23.0f, 10.49f}}, false},
-        {"x and slopes agree", {{10.0f, 2.0f}, {40.0f, 30.05f}, {20.0f, 30.45f}}, true},
+        {"sliver, p left and higher", {{0.0f, 0.0f}, {40.0f, 9.51f}, {41.0f, 10.49f}}, {false, false, false}, false, 0},
+        {"sliver mirrored", {{64.0f, 0.0f}, {24.0f, 9.51f}, {23.0f, 10.49f}}, {false, false, false}, false, 0},
+        {"x and slopes agree", {{10.0f, 2.0f}, {40.0f, 30.05f}, {20.0f, 30.45f}}, {true, true, true}, true, 100},
+        {"one x, apex on the left", {{2.0f, 0.0f}, {62.0f, 20.51f}, {62.0f, 21.49f}}, {false, false, true}, true, 10},
+        {"one x, apex on the right", {{62.0f, 0.0f}, {2.0f, 20.51f}, {2.0f, 21.49f}}, {true, true, false}, true, 10},
     };
     Fixture f;
     const struct
@@ -411,11 +420,12 @@ TEST(K6Triangles, FlatBottomSidesFollowTheBottomVerticesX)
                 {
                     std::rotate(t.begin(), t.begin() + 1, t.end());
                     const size_t pixels = Fixture::CoverageOf(f.Draw(t)).size();
+                    const bool covered = family.classByte == CLASS_K6 ? c.k6Covered : c.covered[turn];
                     EXPECT_EQ(TrapezoidCalls().size(), 1u) << family.name << " " << c.what;
-                    if (c.covered)
-                        EXPECT_GT(pixels, 100u) << family.name << " " << c.what << " caps " << caps;
+                    if (covered)
+                        EXPECT_GT(pixels, c.least) << family.name << " " << c.what << " order " << turn << " caps " << caps;
                     else
-                        EXPECT_EQ(pixels, 0u) << family.name << " " << c.what << " caps " << caps;
+                        EXPECT_EQ(pixels, 0u) << family.name << " " << c.what << " order " << turn << " caps " << caps;
                 }
             }
 }

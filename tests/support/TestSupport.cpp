@@ -13,9 +13,38 @@
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace test
 {
+namespace
+{
+// The folders alive, with the process that made each. A death test's child started afresh (the
+// thread-safe style) makes its own folders and ends by exit(), which runs no destructor: they go
+// at its exit. A forked child leaves its parent's folders alone.
+struct LiveFolders
+{
+    std::mutex lock;
+    std::vector<std::pair<std::string, pid_t>> paths;
+};
+LiveFolders& Live()
+{
+    static LiveFolders* live = new LiveFolders; // still there for the exit handler
+    return *live;
+}
+void RemoveThisProcessesFolders()
+{
+    LiveFolders& live = Live();
+    std::lock_guard<std::mutex> guard(live.lock);
+    for (const auto& [path, owner] : live.paths)
+        if (owner == getpid())
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+}
+} // namespace
+
 TempDir::TempDir()
 {
     const char* base = std::getenv("TMPDIR");
@@ -25,12 +54,25 @@ TempDir::TempDir()
     if (!mkdtemp(buffer.data()))
         throw std::runtime_error("mkdtemp failed");
     m_Path = buffer.data();
+    static std::once_flag handler;
+    std::call_once(handler, [] { std::atexit(RemoveThisProcessesFolders); });
+    LiveFolders& live = Live();
+    std::lock_guard<std::mutex> guard(live.lock);
+    live.paths.emplace_back(m_Path, getpid());
 }
 
 TempDir::~TempDir()
 {
     std::error_code ec;
     std::filesystem::remove_all(m_Path, ec);
+    LiveFolders& live = Live();
+    std::lock_guard<std::mutex> guard(live.lock);
+    for (auto at = live.paths.begin(); at != live.paths.end(); ++at)
+        if (at->first == m_Path)
+        {
+            live.paths.erase(at);
+            break;
+        }
 }
 
 ManualClock::ManualClock(double startSeconds) : m_Nanoseconds(static_cast<uint64_t>(startSeconds * 1e9))
@@ -113,6 +155,18 @@ std::string ProgramFolder()
         return ".";
     std::string text(path, size_t(n));
     return text.substr(0, text.find_last_of('/'));
+}
+
+std::string ChildMemoryLimit(unsigned megabytes)
+{
+    const std::string limit = std::to_string(megabytes);
+#if defined(__SANITIZE_ADDRESS__)
+    return "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=" + limit + "\"";
+#elif defined(__SANITIZE_THREAD__)
+    return "export TSAN_OPTIONS=\"${TSAN_OPTIONS:+$TSAN_OPTIONS }hard_rss_limit_mb=" + limit + "\"";
+#else
+    return "ulimit -v " + std::to_string(uint64_t(megabytes) * 1024);
+#endif
 }
 
 ToolRun Datatool(const TempDir& dir, const std::string& args, const std::string& setup)

@@ -7,7 +7,8 @@
 
 namespace test
 {
-// A fresh folder under the system's temporary folder, removed with its content at the end.
+// A fresh folder under the system's temporary folder, removed with its content at the end (or at
+// the exit of the process that made it, when that process ends by exit()).
 class TempDir
 {
 public:
@@ -59,6 +60,12 @@ struct ToolRun
     std::string out; // its standard output
     std::string err; // its standard error
 };
+// A shell line that bounds the memory of the programs the shell then runs to about megabytes, so
+// that a program reading without end (a device, a size taken from a header) fails instead of
+// taking the machine: its address space in a plain build; under the sanitizers, which reserve far
+// more address space than that for their shadow memory, the sanitizer's own limit on resident
+// memory (the program ends with an error report when it goes past it).
+std::string ChildMemoryLimit(unsigned megabytes);
 // Runs "datatool ARGS" (the arguments read by the shell); its outputs pass through the files
 // "stdout" and "stderr" of the folder. The shell runs setup first (limits such as "ulimit -f 1").
 ToolRun Datatool(const TempDir& dir, const std::string& args, const std::string& setup = "");

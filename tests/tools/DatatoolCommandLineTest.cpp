@@ -114,8 +114,8 @@ TEST_F(DatatoolCommandLineTest, AMissingFileAndADamagedOneAreToldApart)
 
 // What is not a regular file is refused unread, at once: a pipe (which would wait for a writer
 // and then never end) and a device that never ends. A pipe still waited on is given a writer
-// after 10 s and a reader of /dev/zero runs out of memory, so that a wait or an endless read
-// fails the test instead of holding it.
+// after 10 s and a reader of /dev/zero runs out of its memory bound, so that a wait or an endless
+// read fails the test instead of holding it.
 TEST_F(DatatoolCommandLineTest, WhatIsNotARegularFileIsRefusedUnread)
 {
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
@@ -132,7 +132,7 @@ TEST_F(DatatoolCommandLineTest, WhatIsNotARegularFileIsRefusedUnread)
             const auto start = std::chrono::steady_clock::now();
             const std::string rescue = "; { (sleep 10; exec 3<>" + Q("pipe") + ") >/dev/null 2>&1 & }";
             const test::ToolRun run =
-                Run(With(command, file), std::string("ulimit -v 4000000") + (file == std::string("pipe") ? rescue : ""));
+                Run(With(command, file), test::ChildMemoryLimit(4000) + (file == std::string("pipe") ? rescue : ""));
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
             EXPECT_EQ(run.code, 1);
             EXPECT_NE(run.err.find("datatool " + name + ": cannot read " + dir / file + ": not a regular file"),
@@ -223,18 +223,12 @@ TEST_F(DatatoolCommandLineTest, Jp6FaceSizesTheFaceFromItsPictureBeforeMakingIt)
     EXPECT_EQ(test::ReadFile(dir / "face.ppm").substr(0, 11), "P6\n16 8\n255");
 
     // A header announcing 65535 x 65535 faces (12 GB of pixels) over the 16 x 8 pictures: refused
-    // from the face's own size, with no face buffer made. The address space is limited so that a
-    // buffer of the header's size could not be made either (not under the sanitizers, which
-    // reserve more).
+    // from the face's own size, with no face buffer made. The memory is bounded so that a buffer
+    // of the header's size could not be filled either.
     std::string huge = pano;
     huge.replace(8, 4, "\xff\xff\xff\xff");
     test::WriteFile(dir / "huge.jp6", huge);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const std::string limit;
-#else
-    const std::string limit = "ulimit -v 4000000";
-#endif
-    test::ToolRun r = Run("jp6-face " + Q("huge.jp6") + " 3 " + Q("huge.ppm"), limit);
+    test::ToolRun r = Run("jp6-face " + Q("huge.jp6") + " 3 " + Q("huge.ppm"), test::ChildMemoryLimit(4000));
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err,
               "datatool jp6-face: " + dir / "huge.jp6" + ": face 3 is 16 x 8, not the header's 65535 x 65535\n");

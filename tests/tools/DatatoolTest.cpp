@@ -20,6 +20,18 @@ class DatatoolTest : public ::testing::Test
 protected:
     test::ToolRun Run(const std::string& arguments) { return test::Datatool(dir, arguments); }
     std::string Q(const std::string& name) { return "'" + (dir / name) + "'"; }
+    // "stored.bf" and "packed.bf" of a tree holding a text in a folder and then the entry last.
+    void PackTwoEntries(const std::string& last, std::string& stored, std::string& packed)
+    {
+        test::MakeDirs(dir / "tree/a");
+        std::vector<unsigned char> text = lztest::Text(5000, 8);
+        test::WriteFile(dir / "tree/a/x.txt", std::string(text.begin(), text.end()));
+        test::WriteFile(dir / ("tree/" + last), "the last entry");
+        ASSERT_EQ(Run("bf-pack " + Q("stored.bf") + " " + Q("tree")).code, 0);
+        ASSERT_EQ(Run("bf-pack --lz " + Q("packed.bf") + " " + Q("tree")).code, 0);
+        stored = test::ReadFile(dir / "stored.bf");
+        packed = test::ReadFile(dir / "packed.bf");
+    }
 
     test::TempDir dir;
 };
@@ -129,13 +141,8 @@ TEST_F(DatatoolTest, PackListAndCatArchives)
 
 TEST_F(DatatoolTest, DamagedArchivesAreReported)
 {
-    test::MakeDirs(dir / "tree/a");
-    std::vector<unsigned char> text = lztest::Text(5000, 8);
-    test::WriteFile(dir / "tree/a/x.txt", std::string(text.begin(), text.end()));
-    test::WriteFile(dir / "tree/b.txt", "the last entry");
-    ASSERT_EQ(Run("bf-pack " + Q("stored.bf") + " " + Q("tree")).code, 0);
-    ASSERT_EQ(Run("bf-pack --lz " + Q("packed.bf") + " " + Q("tree")).code, 0);
-    const std::string stored = test::ReadFile(dir / "stored.bf"), packed = test::ReadFile(dir / "packed.bf");
+    std::string stored, packed;
+    ASSERT_NO_FATAL_FAILURE(PackTwoEntries("b.txt", stored, packed));
     struct Case
     {
         const char* name;
@@ -162,6 +169,32 @@ TEST_F(DatatoolTest, DamagedArchivesAreReported)
         EXPECT_EQ(cat.code, 1);
         EXPECT_NE(cat.err.find(c.catError), std::string::npos) << cat.err;
         EXPECT_EQ(cat.err.find("Undefined error"), std::string::npos) << cat.err;
+    }
+}
+
+// An entry's name is the archive's bytes: in an error line its control bytes (and bytes above
+// 0x7E) stand as \xHH, so that a damaged name cannot break the line or reach the terminal raw.
+TEST_F(DatatoolTest, ADamagedEntrysNameIsEscapedInTheErrorLine)
+{
+    std::string stored, packed;
+    ASSERT_NO_FATAL_FAILURE(PackTwoEntries("b\x1B[31m\x01\xE9.txt", stored, packed));
+    const struct
+    {
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {stored.substr(0, stored.size() - 5), "truncated archive: the bytes of 'b\\x1B[31m\\x01\\xE9.txt' end past"},
+        {packed.substr(0, packed.size() - 10), "entry 'b\\x1B[31m\\x01\\xE9.txt' cannot be read"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.says);
+        test::WriteFile(dir / "bad.bf", c.bytes);
+        const test::ToolRun list = Run("bf-list " + Q("bad.bf"));
+        EXPECT_EQ(list.code, 1);
+        EXPECT_NE(list.err.find(c.says), std::string::npos) << list.err;
+        for (const char raw : {'\x1B', '\x01', '\xE9'})
+            EXPECT_EQ(list.err.find(raw), std::string::npos) << list.err;
     }
 }
 

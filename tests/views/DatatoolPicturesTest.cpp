@@ -97,6 +97,53 @@ TEST(DatatoolPictures, RefusalsExitWithAStatusAndAMessage)
     EXPECT_EQ(test::Datatool(dir, "tga-decode " + jp6 + " " + dir / "x.pam").code, 1);
 }
 
+// A panorama's faces are at most 1024 pixels a side: larger ones are refused when the panorama is
+// built, from the picture's header (a JPEG face's frame header, a PPM's size line), before any
+// pixel is read, and no file is written. The largest side is taken.
+TEST(DatatoolPictures, Jp6BuildRefusesFacesLargerThanAPanoramaTakes)
+{
+    test::TempDir dir;
+    // A small JPEG under a frame header that announces 30000 x 30000.
+    std::vector<unsigned char> huge = SolidJpeg(8, 8, kColours[0]);
+    for (size_t at = 2; at + 9 < huge.size(); ++at)
+        if (huge[at] == 0xFF && huge[at + 1] == 0xC0)
+        {
+            huge[at + 5] = 30000 >> 8, huge[at + 6] = 30000 & 0xFF;
+            huge[at + 7] = 30000 >> 8, huge[at + 8] = 30000 & 0xFF;
+            break;
+        }
+    test::WriteFile(dir / "huge.jpg", std::string(huge.begin(), huge.end()));
+    const struct
+    {
+        const char* face;
+        std::string bytes;
+        const char* says; // empty: built
+    } cases[] = {
+        {"huge.jpg", std::string(huge.begin(), huge.end()), "huge.jpg: the picture is 30000 x 30000, larger than 1024"},
+        {"wide.ppm", Ppm(1025, 1, kColours[1]), "wide.ppm: the picture is 1025 x 1, larger than 1024 pixels a side"},
+        {"high.ppm", Ppm(2, 1025, kColours[2]), "high.ppm: the picture is 2 x 1025, larger than 1024"},
+        {"largest.ppm", Ppm(1024, 2, kColours[3]), ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.face);
+        test::WriteFile(dir / c.face, c.bytes);
+        std::string faces;
+        for (int j = 0; j < 6; ++j)
+            faces += " " + dir / c.face;
+        const test::ToolRun run = test::Datatool(dir, "jp6-build " + dir / "pano.jp6" + faces);
+        if (!*c.says)
+        {
+            EXPECT_EQ(run.code, 0) << run.err;
+            EXPECT_TRUE(test::Exists(dir / "pano.jp6"));
+            continue;
+        }
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err.rfind("datatool jp6-build: " + dir / c.says, 0), 0u) << run.err;
+        EXPECT_FALSE(test::Exists(dir / "pano.jp6"));
+    }
+}
+
 TEST(DatatoolPictures, TgaBuildAndDecode)
 {
     test::TempDir dir;

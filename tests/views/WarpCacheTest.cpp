@@ -2,9 +2,10 @@
 // leaves on a screen (scribbled over between frames, as the rest of a frame draws over the
 // panorama) must be the one a whole draw of the same faces and view gives, for a table of runs:
 // a still view, still and animated paintings of sprite warps, paintings that move across a seam,
-// appear and vanish, a turning view, reloaded pictures and an oblique view; every processor
-// family, both screen depths, one thread and several. The still runs draw no line after their
-// first frame, and a small painting draws a few lines only.
+// appear and vanish, a painting cut off at the screen's last row, a turning view, reloaded
+// pictures and an oblique view; every processor family, both screen depths, one thread and
+// several. The still runs draw no line after their first frame, a small painting draws a few
+// lines only, and faces painted untold are drawn whole for two frames only.
 #include "WarpFixture.h"
 
 #include "display/PixelFormat.h"
@@ -48,6 +49,7 @@ struct Frame
     Pose pose;
     std::vector<Painting> paintings;
     bool reload = false; // new pictures in the faces before this frame
+    bool paintedUntold = false; // the faces painted in a way the paintings do not tell (InvalidateTwice)
 };
 
 struct Sequence
@@ -85,6 +87,17 @@ std::vector<Sequence> Sequences()
     sequences.push_back({"painting appearing and vanishing",
                     {{kAhead, {}}, {kAhead, {{1, 0, 0, kFan}}}, {kAhead, {{1, 0, 0, kFan}}}, {kAhead, {}}, {kAhead, {}}},
                     false});
+    // A painting lower than the screen: its lines are cut off at the screen's last row, which is
+    // drawn and kept with the rest when it appears, changes, stays and goes.
+    const CScreenRect low(20, 90, 107, 127);
+    sequences.push_back({"painting on the screen's last line, changed, then stopped",
+                         {{kAhead, {}},
+                          {kAhead, {{1, 0, 0, low}}},
+                          {kAhead, {{1, 1, 0, low}}},
+                          {kAhead, {{1, 1, 0, low}}},
+                          {kAhead, {}},
+                          {kAhead, {}}},
+                         false});
     sequences.push_back({"paintings changing places",
                     {{kAhead, {{1, 0, 0, kFan}, {2, 0, 0, CScreenRect(70, 50, 95, 70)}}},
                      {kAhead, {{2, 0, 0, CScreenRect(70, 50, 95, 70)}, {1, 0, 0, kFan}}}},
@@ -229,6 +242,8 @@ protected:
                 cube.RecordSoftware(camera, table, polygons);
                 if (keep)
                 {
+                    if (frame.paintedUntold)
+                        cache.InvalidateTwice();
                     cache.Draw(polygons, target, generation, paints);
                     drawn.push_back(cache.GetLastLinesDrawn());
                 }
@@ -277,5 +292,14 @@ TEST_F(WarpCacheTest, ASmallPaintingDrawsAFewLinesAndWholeFramesDrawAll)
     drawn = Play(animated, warptest::kProcessors[4], PF_X8R8G8B8);
     CWarpCache::SetWholeFrames(saved);
     EXPECT_EQ(drawn, (std::vector<uint64_t>{kHeight, kHeight}));
+}
+
+// After faces painted in a way the paintings do not tell, that frame and the next are drawn
+// whole; the one after goes back to drawing only what changed (nothing, in a still view).
+TEST_F(WarpCacheTest, TwoWholeFramesAfterAnUntoldPaintingThenPartialOnesAgain)
+{
+    Sequence still{"still", {{kAhead, {}}, {kAhead, {}, false, true}, {kAhead, {}}, {kAhead, {}}, {kAhead, {}}}, false};
+    const std::vector<uint64_t> drawn = Play(still, warptest::kProcessors[4], PF_X8R8G8B8);
+    EXPECT_EQ(drawn, (std::vector<uint64_t>{kHeight, kHeight, kHeight, 0, 0}));
 }
 } // namespace

@@ -240,7 +240,7 @@ std::string FindArchiveDamage(const std::string& path, const std::vector<Archive
         // A packed entry holds at least the first byte of its stream.
         const uint64_t stored = e.file->packed ? 1 : e.file->size;
         if (e.start + stored > size)
-            return "truncated archive: the bytes of '" + e.path + "' end past its end (" + std::to_string(size) +
+            return "truncated archive: the bytes of '" + Printable(e.path) + "' end past its end (" + std::to_string(size) +
                    " bytes)";
     }
     return std::string();
@@ -310,7 +310,7 @@ int BfList(const std::vector<std::string>& args)
     {
         std::string error;
         if (!ReadEntry(bf, e.path, buffer, nullptr, error))
-            return Fail(command, "'" + args[0] + "': entry '" + e.path + "' cannot be read: " + ReadFailure(bf, args[0]));
+            return Fail(command, "'" + args[0] + "': entry '" + Printable(e.path) + "' cannot be read: " + ReadFailure(bf, args[0]));
     }
     std::string out;
     for (const ArchiveEntry& e : files)
@@ -334,16 +334,16 @@ int BfCat(const std::vector<std::string>& args)
     {
         if (bf.GetLastError() == BIGFILE_ERROR_STREAM)
             return Fail(command,
-                        "'" + args[0] + "': entry '" + args[1] + "' cannot be read: " + ReadFailure(bf, args[0]));
+                        "'" + args[0] + "': entry '" + Printable(args[1]) + "' cannot be read: " + ReadFailure(bf, args[0]));
         std::string why = bf.GetLastError() ? std::string(": ") + bf.GetLastErrorText() : std::string();
-        return Fail(command, "no entry '" + args[1] + "' in '" + args[0] + "'" + why);
+        return Fail(command, "no entry '" + Printable(args[1]) + "' in '" + args[0] + "'" + why);
     }
     bf.Close(handle);
     std::vector<char> buffer(0x10000);
     std::string error;
     if (!ReadEntry(bf, args[1], buffer, &WriteStdout, error))
         return Fail(command, !error.empty() ? error
-                                            : "'" + args[0] + "': entry '" + args[1] +
+                                            : "'" + args[0] + "': entry '" + Printable(args[1]) +
                                                   "' cut short: " + ReadFailure(bf, args[0]));
     if (std::fflush(stdout) != 0)
         return Fail(command, "cannot write the entry");

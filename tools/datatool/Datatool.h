@@ -40,6 +40,10 @@ int BadOption(const std::string& command, const std::string& option, const std::
 std::string CannotRead(const std::string& path);
 // The message as one line (see Fail), for a message printed otherwise.
 std::string OneLine(const std::string& text);
+// Bytes read from a file (a name in an archive) as they can stand in a message: control bytes
+// and bytes above 0x7E as \xHH, so that a damaged name neither breaks the line nor reaches the
+// terminal raw.
+std::string Printable(const std::string& bytes);
 // Why the last WriteWholeFile of PATH failed, for a failure message: "cannot write PATH: " and
 // the reason (which step failed and the system's reason).
 std::string CannotWrite(const std::string& path);

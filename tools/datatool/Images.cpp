@@ -16,7 +16,8 @@ namespace datatool
 {
 namespace
 {
-bool ReadPng(const std::vector<unsigned char>& bytes, uint32_t channels, Image& image, std::string& error)
+bool ReadPng(const std::vector<unsigned char>& bytes, uint32_t channels, uint32_t maxSide, Image& image,
+             std::string& error)
 {
     png_image png;
     std::memset(&png, 0, sizeof png);
@@ -24,6 +25,11 @@ bool ReadPng(const std::vector<unsigned char>& bytes, uint32_t channels, Image& 
     if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()))
     {
         error = png.message;
+        return false;
+    }
+    if (IsOverSide(png.width, png.height, maxSide, error))
+    {
+        png_image_free(&png);
         return false;
     }
     png.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
@@ -73,7 +79,8 @@ bool PnmNumber(const std::vector<unsigned char>& bytes, size_t& at, uint32_t& va
     return at > start && v < 0x100000000ull;
 }
 
-bool ReadPpm(const std::vector<unsigned char>& bytes, uint32_t channels, Image& image, std::string& error)
+bool ReadPpm(const std::vector<unsigned char>& bytes, uint32_t channels, uint32_t maxSide, Image& image,
+             std::string& error)
 {
     size_t at = 2;
     uint32_t width = 0, height = 0, maxval = 0;
@@ -84,6 +91,8 @@ bool ReadPpm(const std::vector<unsigned char>& bytes, uint32_t channels, Image& 
         return false;
     }
     ++at; // the one blank after maxval
+    if (IsOverSide(width, height, maxSide, error))
+        return false;
     const uint64_t size = uint64_t(width) * height * 3;
     if (size > bytes.size() - at)
     {
@@ -110,12 +119,21 @@ std::vector<uint8_t> Header(const char* text)
 }
 } // namespace
 
+bool IsOverSide(uint32_t width, uint32_t height, uint32_t maxSide, std::string& error)
+{
+    if (maxSide == 0 || (width <= maxSide && height <= maxSide))
+        return false;
+    error = "the picture is " + std::to_string(width) + " x " + std::to_string(height) + ", larger than " +
+            std::to_string(maxSide) + " pixels a side";
+    return true;
+}
+
 bool IsJpeg(const std::vector<unsigned char>& bytes)
 {
     return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
-bool ReadImage(const std::string& path, uint32_t channels, Image& image, std::string& error)
+bool ReadImage(const std::string& path, uint32_t channels, Image& image, std::string& error, uint32_t maxSide)
 {
     std::vector<unsigned char> bytes;
     if (!ReadWholeFile(path, bytes))
@@ -126,9 +144,9 @@ bool ReadImage(const std::string& path, uint32_t channels, Image& image, std::st
     static const unsigned char pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     bool ok;
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), pngSignature, 8) == 0)
-        ok = ReadPng(bytes, channels, image, error);
+        ok = ReadPng(bytes, channels, maxSide, image, error);
     else if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] == '6')
-        ok = ReadPpm(bytes, channels, image, error);
+        ok = ReadPpm(bytes, channels, maxSide, image, error);
     else
     {
         error = "not a PNG or binary PPM picture";

@@ -17,8 +17,12 @@ struct Image
 };
 
 // A PNG or binary PPM file (by its signature), as 3 or 4 channels as asked (missing alpha is 255).
-bool ReadImage(const std::string& path, uint32_t channels, Image& image, std::string& error);
+// With maxSide, a picture whose header announces a larger width or height is refused before its
+// pixels are read.
+bool ReadImage(const std::string& path, uint32_t channels, Image& image, std::string& error, uint32_t maxSide = 0);
 bool IsJpeg(const std::vector<unsigned char>& bytes);
+// True, with the reason, when a picture of that size has a side over maxSide (0: no limit).
+bool IsOverSide(uint32_t width, uint32_t height, uint32_t maxSide, std::string& error);
 
 // Drawing into 3-channel images (the generated pictures of the sample and the tests).
 struct Colour

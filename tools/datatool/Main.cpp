@@ -77,6 +77,23 @@ std::string OneLine(const std::string& text)
     return line;
 }
 
+std::string Printable(const std::string& bytes)
+{
+    std::string out;
+    for (const unsigned char c : bytes)
+    {
+        if (c >= 0x20 && c <= 0x7E)
+        {
+            out += char(c);
+            continue;
+        }
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        out += hex;
+    }
+    return out;
+}
+
 int Fail(const std::string& command, const std::string& message)
 {
     std::fprintf(stderr, "datatool %s: %s\n", command.c_str(), OneLine(message).c_str());

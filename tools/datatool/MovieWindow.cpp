@@ -33,7 +33,9 @@ std::string PlayerError(int32_t code)
     {
     case VMV_ERROR_MEMORY: meaning = "out of memory"; break;
     case VMV_ERROR_NOT_READY: meaning = "the file cannot be opened"; break;
-    case VMV_ERROR_READ: meaning = "the header or a frame cannot be read, or the header's picture is too large"; break;
+    case VMV_ERROR_READ:
+        meaning = "the header or a frame cannot be read, or the header's picture size is 0 or too large";
+        break;
     case VMV_ERROR_NO_PICTURE: meaning = "a frame without a picture the player can show"; break;
     case VMV_ERROR_DIRECTDRAW: meaning = "the DirectDraw library or its surface failed"; break;
     case VMV_ERROR_WINDOW: meaning = "the window or DIB section failed"; break;

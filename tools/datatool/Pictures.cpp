@@ -8,7 +8,8 @@
 //                            (sized from the face's own picture, at most as large as a panorama's)
 //   jp6-build OUT.jp6 FACE0 ... FACE5
 //                            a version-0x20001 panorama whose cube face J is FACEJ (PNG or PPM
-//                            pictures, encoded as JPEG, or JPEG files stored as they are)
+//                            pictures, encoded as JPEG, or JPEG files stored as they are), faces
+//                            of at most 1024 pixels a side, as a panorama takes them
 //   tga-decode FILE OUT.pam  the picture as the engine's TGA decoder reads it, as RGBA PAM
 //   tga-build IN.png OUT.tga [--rle] [--depth 16|24|32]
 //                            a true-colour TGA, top row first, raw or run-length encoded
@@ -179,7 +180,9 @@ int Jp6Face(const std::vector<std::string>& args)
     return 0;
 }
 
-// A face as JPEG bytes with its size: a JPEG file as it is, another picture encoded.
+// A face as JPEG bytes with its size: a JPEG file as it is, another picture encoded. A face
+// larger than a panorama's faces is refused from its header, before its pixels are read or
+// encoded.
 bool FaceJpeg(const std::string& path, std::vector<unsigned char>& jpeg, uint32_t& width, uint32_t& height,
               std::string& error)
 {
@@ -201,11 +204,16 @@ bool FaceJpeg(const std::string& path, std::vector<unsigned char>& jpeg, uint32_
         JpegFree(&properties);
         if (!ok)
             error = path + ": not a JPEG picture the decoder reads";
+        else if (IsOverSide(width, height, PANORAMA_MAX_FACE_SIZE, error))
+        {
+            error = path + ": " + error;
+            ok = false;
+        }
         jpeg = std::move(bytes);
         return ok;
     }
     Image image;
-    if (!ReadImage(path, 3, image, error))
+    if (!ReadImage(path, 3, image, error, PANORAMA_MAX_FACE_SIZE))
         return false;
     width = image.width;
     height = image.height;
@@ -236,8 +244,8 @@ int Jp6Build(const std::vector<std::string>& args)
         }
         else if (w != width || h != height)
             return Fail("jp6-build", args[1 + j] + ": its size differs from the first face's");
-        if (w == 0 || h == 0 || w > 0xFFFF || h > 0xFFFF)
-            return Fail("jp6-build", args[1 + j] + ": a face size must be 1 to 65535 pixels");
+        if (w == 0 || h == 0)
+            return Fail("jp6-build", args[1 + j] + ": a face has no pixels");
     }
     // The writer takes the face size from a 24-bit picture; no pixel of it is read.
     uint8_t unused[3] = {};

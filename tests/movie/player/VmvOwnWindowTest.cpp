@@ -6,6 +6,7 @@
 #include "display/PixelRows.h"
 #include "movie/ddraw/DirectDrawManager.h"
 #include "movie/player/VmvPlayer.h"
+#include "movie/player/VmvXvid.h"
 #include "platform/ddraw/DirectDraw.h"
 #include "platform/window/Window.h"
 #include "support/TestSupport.h"
@@ -152,6 +153,26 @@ TEST_F(VmvPlayTool, RefusesWhatItCannotUse)
     Write("huge.qmv", Build(40000, 20000, {{VmvChunkOf("JP", 0, Jpeg(16, 16, 1))}}));
     Write("xv.qmv", Build(64, 48, {{VmvChunkOf("XV", 0, LayerHeader(5145, 6416))}}));
     Write("other.qmv", Build(40, 24, {{VmvChunkOf("JP", 0, Jpeg(32, 16, 1))}, {VmvChunkOf("JP", 0, Jpeg(32, 16, 2))}}));
+    // A header of no picture, and an "XV" stream whose first frame (its stream header) is damaged:
+    // none of its frames has a picture to show.
+    Write("nowidth.qmv", Build(0, 24, {{VmvChunkOf("JP", 0, Jpeg(16, 16, 1))}}));
+    Write("noheight.qmv", Build(40, 0, {{VmvChunkOf("JP", 0, Jpeg(16, 16, 1))}}));
+    {
+        CVmvXvidEncoder encoder;
+        ASSERT_TRUE(encoder.Create(32, 16, 15, 1));
+        std::vector<std::vector<VmvChunkOut>> frames;
+        for (int k = 0; k < 4; ++k)
+        {
+            std::vector<uint32_t> pixels(32 * 16, 0x00102030u * uint32_t(k + 1));
+            std::vector<uint8_t> payload;
+            ASSERT_TRUE(encoder.Encode(pixels.data(), payload));
+            if (k == 0)
+                for (size_t i = 0; i < 40 && i < payload.size(); ++i)
+                    payload[i] ^= 0xA5;
+            frames.push_back({VmvChunkOf("XV", 0, payload)});
+        }
+        Write("damaged.qmv", Build(32, 16, frames));
+    }
     const struct
     {
         std::string args;
@@ -164,6 +185,11 @@ TEST_F(VmvPlayTool, RefusesWhatItCannotUse)
         {"vmv-play " + Q("xv.qmv") + " --dib", "0 of 1 frames played (error 4: "},
         {"vmv-play " + Q("other.qmv") + " --dib", "0 of 2 frames played (error 4: "},
         {"vmv-play " + Q("other.qmv"), "0 of 2 frames played (error 4: "},
+        {"vmv-play " + Q("damaged.qmv") + " --dib", "0 of 4 frames played (error 4: a frame without a picture"},
+        {"vmv-play " + Q("damaged.qmv"), "0 of 4 frames played (error 4: a frame without a picture"},
+        {"vmv-play " + Q("nowidth.qmv"), "(error 3: the header or a frame cannot be read, or the header's picture "
+                                         "size is 0"},
+        {"vmv-play " + Q("noheight.qmv") + " --dib", "(error 3: "},
         {"vmv-play " + Q("file"), "error "},
         {"vmv-play " + Q("m.qmv") + " --dib --dib", ""},
         {"vmv-play " + Q("m.qmv") + " --frames x", "--frames"},

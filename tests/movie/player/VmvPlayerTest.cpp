@@ -266,8 +266,9 @@ TEST_F(VmvPlayerTest, OpeningAndStartingAnswerTheLibrarysCodes)
     EXPECT_EQ(player.StartWindowed("/no/such/movie.qmv", nullptr, 0), VMV_ERROR_NOT_READY);
 }
 
-// A header announcing a picture larger than any output takes is refused as unreadable, before
-// anything is sized from it, whatever the pixel format; the largest one opens.
+// A header announcing a picture larger than any output takes, or none at all (a side of 0), is
+// refused as unreadable, before anything is sized from it, whatever the pixel format; the largest
+// one opens.
 TEST_F(VmvPlayerTest, AHeaderLargerThanAnyOutputIsRefusedBeforeAnythingIsSized)
 {
     const struct
@@ -277,7 +278,8 @@ TEST_F(VmvPlayerTest, AHeaderLargerThanAnyOutputIsRefusedBeforeAnythingIsSized)
     } cases[] = {
         {40000, 20000, 16, VMV_ERROR_READ}, {40000, 20000, 0, VMV_ERROR_READ}, {4097, 16, 32, VMV_ERROR_READ},
         {16, 4097, 15, VMV_ERROR_READ},     {65535, 65535, 0, VMV_ERROR_READ}, {4096, 16, 16, VMV_OK},
-        {16, 4096, 32, VMV_OK},
+        {16, 4096, 32, VMV_OK},      {0, 16, 16, VMV_ERROR_READ},       {16, 0, 0, VMV_ERROR_READ},
+        {0, 0, 32, VMV_ERROR_READ},
     };
     for (const auto& c : cases)
     {
@@ -621,6 +623,47 @@ TEST_F(VmvPlayerTest, AnXvStreamSmallerThanTheMovieIsNotConvertedAtTheMoviesSize
     EXPECT_EQ(player.GetDecoderImage().plane[0], nullptr);
     lock.unlock();
     player.Stop();
+}
+
+// A stream may announce the movie's picture in whole macroblocks, no more: a larger stream (however
+// small beside the largest movie) is refused at its header, never decoded and cut to the movie.
+TEST_F(VmvPlayerTest, AnXvStreamLargerThanTheMovieIsRefused)
+{
+    const struct
+    {
+        int movieWidth, movieHeight, streamWidth, streamHeight;
+        bool plays;
+    } cases[] = {
+        {32, 32, 64, 64, false}, {32, 32, 48, 32, false}, {18, 14, 48, 16, false},
+        {18, 14, 32, 32, false}, {18, 14, 32, 16, true},  {32, 32, 32, 32, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.streamWidth) + "x" + std::to_string(c.streamHeight) + " in a movie of " +
+                     std::to_string(c.movieWidth) + "x" + std::to_string(c.movieHeight));
+        ManualTimers timers;
+        CVmvXvidEncoder encoder;
+        ASSERT_TRUE(encoder.Create(c.streamWidth, c.streamHeight, 15, 1));
+        std::vector<uint32_t> pixels(size_t(c.streamWidth) * size_t(c.streamHeight), 0x00808080u);
+        std::vector<uint8_t> first, second;
+        ASSERT_TRUE(encoder.Encode(pixels.data(), first));
+        ASSERT_TRUE(encoder.Encode(pixels.data(), second));
+        const std::vector<uint8_t> movie =
+            Build(c.movieWidth, c.movieHeight, {{VmvChunkOf("XV", 0, first)}, {VmvChunkOf("XV", 0, second)}});
+        CVmvPlayer player;
+        ASSERT_EQ(Open(player, movie), VMV_OK);
+        player.GetFrameEvent();
+        std::vector<uint8_t> target(size_t(c.movieWidth) * size_t(c.movieHeight) * 4);
+        const int32_t started = player.Start(target.data(), VMV_START_BUFFER, 0, 16);
+        for (int i = 0; i < 3; ++i)
+            timers.Tick();
+        EXPECT_TRUE(WaitForEnd(player));
+        EXPECT_EQ(player.GetLastError(), c.plays ? VMV_OK : VMV_ERROR_NO_PICTURE) << "started " << started;
+        auto lock = player.LockPicture();
+        EXPECT_EQ(player.GetDecoderImage().plane[0] != nullptr, c.plays);
+        lock.unlock();
+        player.Stop();
+    }
 }
 
 TEST_F(VmvPlayerTest, ASoundChunkShorterThanItsSliceLeavesTheRestSilent)

@@ -11,6 +11,7 @@
 #include "scene/JpegItem.h"
 #include "scene/TgaItem.h"
 #include "script/ScriptManager.h"
+#include "support/AllocationLimit.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -156,6 +157,60 @@ TEST_F(PictureItemTest, MissingOrDamagedJpegGivesTheCheckerboardAndFalse)
     }
 }
 
+// A picture larger than an item takes is refused from its header, with its file and its size in
+// the log, before a buffer of that size is asked for: the 1.58 GB of 8193 x 64258 pixels are
+// never requested, and a side just over the largest is refused as well.
+TEST_F(PictureItemTest, AJpegLargerThanAnItemTakesIsRefusedFromItsHeader)
+{
+    Prepare(PF_X8R8G8B8);
+    WriteJpeg("small.jpg", 16, 16, 40, 200, 40);
+    const std::string small = test::ReadFile(dir / "CMN/CMN/Pic/small.jpg");
+    // The same picture data under a frame header that announces another size.
+    auto announcing = [&small](int width, int height) {
+        std::string bytes = small;
+        for (size_t at = 2; at + 9 < bytes.size(); ++at)
+            if (uint8_t(bytes[at]) == 0xFF && uint8_t(bytes[at + 1]) == 0xC0)
+            {
+                bytes[at + 5] = char(height >> 8), bytes[at + 6] = char(height);
+                bytes[at + 7] = char(width >> 8), bytes[at + 8] = char(width);
+                break;
+            }
+        return bytes;
+    };
+    const struct
+    {
+        int width, height;
+        const char* line; // after "Fichier pic\x.jpg "
+        bool refused;
+    } cases[] = {
+        {8193, 64258, "trop grand pour etre affiche", true},
+        {4097, 16, "trop grand pour etre affiche", true},
+        {16, 4097, "trop grand pour etre affiche", true},
+        {4096, 16, "tronque", false}, // the largest side is taken (and the data ends early)
+    };
+    test::AllocationLimit limit(size_t(256) << 20);
+    for (const auto& c : cases)
+    {
+        const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
+        SCOPED_TRACE(size);
+        test::WriteFile(dir / "CMN/CMN/Pic/x.jpg", announcing(c.width, c.height));
+        ASSERT_TRUE(test::ReadFile(dir / "CMN/CMN/Pic/x.jpg") != small);
+        CJpegItem item;
+        test::DebugCapture capture;
+        core->SetLog(true);
+        EXPECT_FALSE(item.Create("J", "pic\\x.jpg", nullptr, 0.0f, 0.0f));
+        core->SetLog(false);
+        const std::string said = "Erreur( CJpegItem \\ LoadPicture ) : Image pic\\x.jpg trop grande ( " + size +
+                                 ", au plus 4096 x 4096 ) !\n";
+        EXPECT_EQ(capture.Text().find(said) != std::string::npos, c.refused) << capture.Text();
+        EXPECT_NE(capture.Text().find("Erreur( CJpegItem \\ Create ) : Fichier pic\\x.jpg " + std::string(c.line) + " !\n"),
+                  std::string::npos)
+            << capture.Text();
+        EXPECT_EQ(item.m_Picture.width, 32u); // the checkerboard
+    }
+    EXPECT_EQ(limit.LargestRefused(), 0u);
+}
+
 TEST_F(PictureItemTest, JpegFocusOnceAndClicEveryHeldFrame)
 {
     Prepare(PF_X8R8G8B8);
@@ -224,11 +279,26 @@ TEST_F(PictureItemTest, TgaItemDrawsItsPictureOrTheCheckerboard)
     noMap.pixels = {0, 1, 2, 3};
     ASSERT_TRUE(TgaEncoder::Encode(noMap, bytes));
     test::WriteFile(dir / "CMN/CMN/Pic/nomap.tga", std::string(bytes.begin(), bytes.end()));
-    for (const char* file : {"pic\\missing.tga", "pic\\nomap.tga", ""})
+    // Larger than an item takes: refused from its header, said in the log (the pixels are there).
+    TgaPicture wide;
+    wide.pixelDepth = 16;
+    wide.width = 4097;
+    wide.height = 1;
+    wide.pixels.assign(size_t(wide.width) * 2, 0x7F);
+    ASSERT_TRUE(TgaEncoder::Encode(wide, bytes));
+    test::WriteFile(dir / "CMN/CMN/Pic/wide.tga", std::string(bytes.begin(), bytes.end()));
+    test::DebugCapture capture;
+    core->SetLog(true);
+    for (const char* file : {"pic\\missing.tga", "pic\\nomap.tga", "", "pic\\wide.tga"})
     {
         CTgaItem placeholder;
         EXPECT_TRUE(placeholder.Create("T", file, nullptr, 0.0f, 0.0f, 0xFF000000)) << file;
         EXPECT_EQ(placeholder.m_Picture.width, 32u) << file;
         EXPECT_FLOAT_EQ(placeholder.GetHeight(), 32.0f / 48.0f);
     }
+    core->SetLog(false);
+    EXPECT_NE(capture.Text().find("Erreur( CTgaItem \\ Load ) : Image pic\\wide.tga trop grande ( 4097 x 1, au plus "
+                                  "4096 x 4096 ) !\n"),
+              std::string::npos)
+        << capture.Text();
 }
