@@ -12,6 +12,7 @@
 #include "platform/system/CodePage.h"
 #include "platform/window/Window.h"
 #include "resources/FileManager.h"
+#include "scene/PictureDraw.h"
 #include "views/JpegStream.h"
 
 #include <algorithm>
@@ -20,8 +21,8 @@
 
 namespace
 {
-// The largest picture side a page can use.
-constexpr int32_t kMaxPictureSide = 16384;
+// The largest picture side a page can use: what a picture item takes on the screen.
+constexpr int32_t kMaxPictureSide = static_cast<int32_t>(PICTURE_MAX_SIDE);
 
 DWORD CharSet()
 {

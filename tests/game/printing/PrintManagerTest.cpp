@@ -332,7 +332,7 @@ TEST_F(PrintManagerTest, ChaptersAndTheDatabasePrintEveryCardWithTheNamesOnTheFi
 TEST_F(PrintManagerTest, FailuresAreLoggedAndAnswerFalse)
 {
     // A picture larger than a page can use.
-    WritePicture("Img\\large.jpg", 16385, 2);
+    WritePicture("Img\\large.jpg", 4097, 2);
     std::string log = Logged([&] {
         EXPECT_FALSE(printer.PrintCard(nullptr, nullptr, nullptr, nullptr, "", "Ligne", "Img\\large.jpg"));
     });
