@@ -4,7 +4,8 @@
 // (screenshots: the second panel fading in over the first; three panels with the caption under
 // them), a click moves to the next panel and the story's sound with it, the story waits for the
 // last panel's spoken line to end, and "ComicsEnd" reaches the scene's script, which opens the torn
-// letter lying in the chest; once the letter is put away, the player is back in the attic at once.
+// letter lying in the chest; once the letter is put away, the player is back in the attic at once,
+// where the guardian does not greet again (the player never left the attic).
 #include "core/Core.h"
 #include "display/DirectDrawSurface.h"
 #include "display/Input.h"
@@ -222,7 +223,9 @@ void Drive(CTimedTask*)
         const char* scene = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
         if (page || !scene || std::string(scene) != "Warp_3" || core->IsTransitionRunning())
             return;
-        std::fprintf(stderr, "back in the attic %s\n", g_mark.Waited(1000) ? "a second or more later" : "at once");
+        std::fprintf(stderr, "back in the attic %s, the guardian %s\n",
+                     g_mark.Waited(1000) ? "a second or more later" : "at once",
+                     Hud()->IsDialogPlaying() ? "greeting again" : "silent");
         e2e::RunOrFail("ExitGame()");
         g_step = 9;
         break;
@@ -248,7 +251,7 @@ TEST(EndToEnd, ComicsTellsTheChestsStoryPanelByPanel)
                 "click: panel 3, story sound just past the second panel's end\n"
                 "third panel: ooo\\., caption on screen: Une cl\xE9 de laiton, froide et lourde\\.\n"
                 "after the last panel: line 5261 still speaking 1\n"
-                "back in the attic at once\n"
+                "back in the attic at once, the guardian silent\n"
                 "ended");
     // The log tells the same story from the scripts' side, in order.
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");
