@@ -3,8 +3,9 @@
 // the chest's story with "PlayComics". The panels show one after another over a black screen
 // (screenshots: the second panel fading in over the first; three panels with the caption under
 // them), a click moves to the next panel and the story's sound with it, the story waits for the
-// last panel's spoken line to end, and "ComicsEnd" reaches the scene's script, which takes the
-// player back to the attic.
+// last panel's spoken line to end, and "ComicsEnd" reaches the scene's script, which opens the torn
+// letter lying in the chest; once the letter is put away, the player is back in the attic at once,
+// where the guardian does not greet again (the player never left the attic).
 #include "core/Core.h"
 #include "display/DirectDrawSurface.h"
 #include "display/Input.h"
@@ -37,6 +38,7 @@ constexpr const char* STORY_SOUND = "WAV\\Comics_Coffre.wav";
 // The story's sound is 16-bit mono at 22050 Hz; its second panel ends 5000 ms in.
 constexpr uint32_t SOUND_BYTES_PER_SECOND = 44100;
 constexpr uint32_t SECOND_PANEL_END_MS = 5000;
+bool g_letterPutAway = false;
 
 int g_step = 0;
 e2e::Mark g_mark;
@@ -205,17 +207,25 @@ void Drive(CTimedTask*)
     case 8:
     {
         // The line ends, the story ends, the torn letter in the chest opens; once it is put away
-        // the close-up takes the player back to the attic.
+        // the close-up takes the player back to the attic at once: the close-up is never drawn,
+        // so while it stays the letter's picture stays on the screen, as if the click that put
+        // the letter away had missed.
         if (auto* letter = dynamic_cast<CScreenModule*>(core->GetOpenPage()))
         {
-            if (letter->GetName() == "ZP3Zoomer" && !core->IsTransitionRunning())
+            if (letter->GetName() == "ZP3Zoomer" && !core->IsTransitionRunning() && !g_letterPutAway)
+            {
                 e2e::RunOrFail("StopPuzzle()");
+                g_letterPutAway = true;
+                g_mark.Set();
+            }
             return;
         }
         const char* scene = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
-        if (page || !scene || std::string(scene) != "Warp_3")
+        if (page || !scene || std::string(scene) != "Warp_3" || core->IsTransitionRunning())
             return;
-        std::fprintf(stderr, "back in the attic\n");
+        std::fprintf(stderr, "back in the attic %s, the guardian %s\n",
+                     g_mark.Waited(1000) ? "a second or more later" : "at once",
+                     Hud()->IsDialogPlaying() ? "greeting again" : "silent");
         e2e::RunOrFail("ExitGame()");
         g_step = 9;
         break;
@@ -241,7 +251,7 @@ TEST(EndToEnd, ComicsTellsTheChestsStoryPanelByPanel)
                 "click: panel 3, story sound just past the second panel's end\n"
                 "third panel: ooo\\., caption on screen: Une cl\xE9 de laiton, froide et lourde\\.\n"
                 "after the last panel: line 5261 still speaking 1\n"
-                "back in the attic\n"
+                "back in the attic at once, the guardian silent\n"
                 "ended");
     // The log tells the same story from the scripts' side, in order.
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");

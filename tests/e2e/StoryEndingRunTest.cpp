@@ -120,6 +120,19 @@ e2e::StepList::Where PageWidget(const char* prefix)
 
 e2e::StepList::Where SceneItem(const char* name) { return e2e::StepList::SceneItem(name); }
 
+// The middle of the bench's k-th place in its back row, where the bench's picture leaves a clean
+// patch for an object: 120 pixels square, 160 apart from 52, 120 from the top of the 1024 x 768
+// picture, which fills the screen.
+e2e::StepList::Where BenchPlace(int k)
+{
+    return [k](Point& point) {
+        if (!InScene("Bench"))
+            return false;
+        point = {(52 + 160 * k + 60) * e2e::ScreenWidth() / 1024, (120 + 60) * e2e::ScreenHeight() / 768};
+        return true;
+    };
+}
+
 // The game's back-to-game button, as the pages that borrow it show it.
 e2e::StepList::Where BackToGame()
 {
@@ -351,9 +364,10 @@ void Script()
     TurnTo("ToBench", true);
     GoThrough("ToBench", "Bench");
     g_run.Do([] { Shoot("bench"); });
-    g_run.Click("the short strap", SceneItem("BenchSangleCourte"));
+    // Each strap is taken by a click in the middle of the place the bench leaves for it.
+    g_run.Click("the short strap", BenchPlace(0));
     g_run.Until("the short strap taken", [] { return HasObject("SangleCourte", true); });
-    g_run.Click("the middle strap", SceneItem("BenchSangleMoyenne"));
+    g_run.Click("the middle strap", BenchPlace(1));
     g_run.Until("the middle strap taken", [] { return HasObject("SangleMoyenne", true); });
     g_run.Wait(SETTLE_MS);
 

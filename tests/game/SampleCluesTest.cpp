@@ -3,8 +3,8 @@
 // click; every puzzle screen says in the text area what it asks, from the language's string
 // table; the signs its clues name read as unknown under the pointer until the uncle's notebook
 // teaches them, then as learned, with their meaning; the harmonic educator names the note each
-// key played, so that its pairs are found without hearing them; and every sign the sample
-// teaches has its picture and its meaning in the ideogram book.
+// key played, so that its pairs are found without hearing them; every sign the sample teaches has
+// its picture and its meaning in the ideogram book; and the stuck attic door names what pulls it.
 #include "PuzzlePlayFixture.h"
 #include "game/hud/GameWidgets.h"
 #include "game/inventory/IdeogramBook.h"
@@ -178,6 +178,29 @@ TEST_P(SampleClues, EverySignTaughtHasItsPictureAndMeaningInTheBook)
         else
             EXPECT_FALSE(String(entry.m_nTextId).empty()) << entry.m_nTextId;
     EXPECT_EQ(pictures, 8);
+}
+
+TEST_P(SampleClues, TheStuckAtticDoorNamesWhatPullsIt)
+{
+    auto scene = [this] {
+        const char* name = game->IsCurLevel() ? game->GetCurSceneName() : nullptr;
+        return std::string(name ? name : "");
+    };
+    Lua("SetStateLevel('Level1', 'Level1', 'Warp_3', 'Front')");
+    for (int i = 0; i < 50 && scene() != "Warp_3"; ++i)
+        Step();
+    ASSERT_EQ(scene(), "Warp_3");
+    Step(10);
+    // With the key found on the desk, and with nothing in hand, the door says that the long strap
+    // (the workshop's name for it) would pull it.
+    const std::string strap = String(5702);
+    ASSERT_FALSE(strap.empty());
+    for (const char* hand : {"INTERFACE.TakeObject('Key')", "RemDraggedItem('')"})
+    {
+        Lua(std::string("StopDialog() ") + hand + " WARP_3.ZoneClicNotify('AtticDoor', 1, 1)");
+        Step();
+        EXPECT_NE(TextArea().find(strap), std::string::npos) << hand << ": " << TextArea();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SampleClues, ::testing::Values("FR", "UK"));

@@ -200,12 +200,13 @@ TEST_F(DatatoolAtelierArtTest, TheDisplaysPartsAndTheObjectsLettersHaveGroundsOf
     EXPECT_GT(dark * 2, badge) << "the letter's dark badge";
 }
 
-// An object for a fixed view is one frame drawn at the given place, the inventory's picture.
+// An object for a fixed view is one frame drawn at the given place, the inventory's picture at its
+// own size: the bench's picture is drawn for the screen, as the workshop is.
 TEST_F(DatatoolAtelierArtTest, ObjectsArePlacedOnAFixedView)
 {
     const std::vector<std::string> frames = Frames("O_Plume.SPR", "324,220");
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0], "56 x 56, offset 324,220");
+    EXPECT_EQ(frames[0], "90 x 90, offset 324,220");
 }
 
 TEST_F(DatatoolAtelierArtTest, UnknownNamesAndBadArgumentsFail)

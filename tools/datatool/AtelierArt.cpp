@@ -47,8 +47,6 @@ namespace
 {
 const std::string COMMAND = "atelier-art";
 constexpr int SCREEN_WIDTH = 1024, SCREEN_HEIGHT = 768;
-// The size of an object on the bench's 640 x 480 picture over its size in the workshop.
-constexpr double BENCH_SCALE = 640.0 / 1024.0;
 
 constexpr Colour KEY = {255, 0, 255};
 const Colour INK = {25, 20, 15}, PAPER = {235, 225, 200}, BRASS = {196, 160, 70}, WOOD = {96, 64, 40},
@@ -120,19 +118,17 @@ struct Canvas
     }
 };
 
-// The canvas at a scale (nearest pixel), KEY pixels transparent.
-spr::Picture ToSprite(const Canvas& canvas, double scale = 1.0)
+// The canvas as a sprite picture, KEY pixels transparent.
+spr::Picture ToSprite(const Canvas& canvas)
 {
     spr::Picture picture;
-    picture.width = std::max(1, int(std::lround(canvas.Width() * scale)));
-    picture.height = std::max(1, int(std::lround(canvas.Height() * scale)));
+    picture.width = canvas.Width();
+    picture.height = canvas.Height();
     picture.pixels.resize(size_t(picture.width) * picture.height);
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x)
         {
-            const int sx = std::min(canvas.Width() - 1, int((x + 0.5) / scale));
-            const int sy = std::min(canvas.Height() - 1, int((y + 0.5) / scale));
-            const uint8_t* p = &canvas.image.pixels[(size_t(sy) * canvas.Width() + sx) * 3];
+            const uint8_t* p = &canvas.image.pixels[(size_t(y) * canvas.Width() + x) * 3];
             const bool clear = p[0] == KEY.r && p[1] == KEY.g && p[2] == KEY.b;
             picture.pixels[size_t(y) * picture.width + x] =
                 clear ? 0u : 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
@@ -583,7 +579,7 @@ int AtelierArt(const std::vector<std::string>& given)
             return Fail(COMMAND, "no object picture named '" + file + "'");
         if (!ParsePlace(args[2], x, y))
             return BadOption(COMMAND, "X,Y", args[2]);
-        frames.push_back({ToSprite(ObjectPicture(*object, 0), BENCH_SCALE), int16_t(x), int16_t(y)});
+        frames.push_back({ToSprite(ObjectPicture(*object, 0)), int16_t(x), int16_t(y)});
     }
     else if (strcasecmp(file.c_str(), "I_Atelier.jpg") == 0)
     {
