@@ -3,11 +3,13 @@
 // under the shelf, where the ball rests, until the ball knocks a can down. The can's place then
 // shows the puff, the can is gone and the others stand; the scene's script heard the hit and the
 // ball came back. The places are where the cans' and the zone's pictures are drawn. With the
-// pointer over the ball, the information line says that a click throws it.
+// pointer over the ball, the information line says that a click throws it; a throw with the view
+// turned aside falls short, and the message area tells how to aim.
 //
 // ALDANE_E2E_SHOTS=<folder> writes the screenshot with the puff there as a PNG picture.
 #include "core/Core.h"
 #include "game/hud/GameInterface.h"
+#include "game/hud/GameWidgets.h"
 #include "display/Input.h"
 #include "platform/input/InputEvents.h"
 #include "platform/system/Process.h"
@@ -37,6 +39,8 @@ constexpr int kMaxThrows = 5;
 // speed: a slow frame does not take the cans off the screen), until the view has turned that far;
 // the check once the camera has come that near to the view.
 constexpr float kTurnDegrees = 5.0f, kRestDegrees = 0.25f;
+// A turn that takes the middle of the view well past the cans (8 degrees either side of ahead).
+constexpr float kAsideDegrees = 25.0f;
 
 int g_step = 0;
 int g_throws = 0;
@@ -141,6 +145,13 @@ std::string InfoLine()
 {
     auto* hud = dynamic_cast<CGameInterface*>(CCore::GetCore()->GetMainInterface());
     return test::ShownText(hud ? hud->m_pTxtInfo : nullptr);
+}
+
+// The in-game interface's message area, or "" when it is hidden.
+std::string MessageText()
+{
+    auto* hud = dynamic_cast<CGameInterface*>(CCore::GetCore()->GetMainInterface());
+    return test::ShownText(hud ? hud->m_pActiveInfoArea : nullptr);
 }
 
 void Drive(CTimedTask*)
@@ -264,15 +275,70 @@ void Drive(CTimedTask*)
         const Shelf shelf = LookAtShelf(shot);
         std::fprintf(stderr, "the view turned %s; the puff %s\n", shelf.red.x > g_shelfX + 20 ? "right" : "not enough",
                      PuffOnItsCan(shelf) ? "stays on its can's place" : "left its place");
-        e2e::RunOrFail("ExitGame()");
+        // On, well past the cans that stand.
+        e2e::MoveMouseTo(core->GetScreenWidth() / 20, MouseY);
+        g_mark.Set();
         g_step = 9;
+        break;
+    }
+    case 9:
+        if (std::abs(YawGap(e2e::ViewHeading().yaw, g_startYaw)) < kAsideDegrees)
+        {
+            if (Waited(20000))
+                Fail("the view does not turn");
+            return;
+        }
+        e2e::MoveMouseTo(core->GetScreenWidth() / 2, core->GetScreenHeight() / 2);
+        g_mark.Set();
+        g_step = 10;
+        break;
+    case 10:
+    {
+        // At rest, the ball thrown again: it flies beside every can.
+        if (!Waited(0) || std::abs(YawGap(e2e::CameraHeading().yaw, e2e::ViewHeading().yaw)) > kRestDegrees)
+            return;
+        Point ball;
+        if (!e2e::ZonePoint("Throw", ball.x, ball.y))
+            Fail("the throw zone is not on the screen once the view turned aside");
+        e2e::MoveMouseTo(ball.x, ball.y);
+        g_mark.Set();
+        g_step = 11;
+        break;
+    }
+    case 11:
+        if (!Waited(500))
+            return;
+        InjectMouseButton(0, true);
+        g_mark.Set();
+        g_step = 12;
+        break;
+    case 12:
+        if (!Waited(60))
+            return;
+        InjectMouseButton(0, false);
+        g_mark.Set();
+        g_step = 13;
+        break;
+    case 13:
+    {
+        // The ball falls short and comes back; the message area tells how to aim.
+        if (!Waited(300) || e2e::Evaluate("WARP_1.ballFlying") != "nil")
+        {
+            if (Waited(10000))
+                Fail("the ball does not come back");
+            return;
+        }
+        const std::string message = MessageText();
+        std::fprintf(stderr, "a throw beside the cans: %s\n", message.empty() ? "<nothing said>" : message.c_str());
+        e2e::RunOrFail("ExitGame()");
+        g_step = 14;
         break;
     }
     default: break;
     }
 }
 
-[[noreturn]] void RunGame() { e2e::RunGameApp({{"shooter e2e failed", &g_step, 9, &Drive, DRIVER_LIMIT_SECONDS}}); }
+[[noreturn]] void RunGame() { e2e::RunGameApp({{"shooter e2e failed", &g_step, 14, &Drive, DRIVER_LIMIT_SECONDS}}); }
 } // namespace
 
 TEST(EndToEnd, TheHallsBallKnocksACanDownWithAPuff)
@@ -286,7 +352,9 @@ TEST(EndToEnd, TheHallsBallKnocksACanDownWithAPuff)
                 "over the ball: Cliquez pour lancer la balle sur les bo.tes de l'.tag.re\\.\n"
                 "can down after one throw; puff on its place, cans either side standing\n"
                 "shooter sounds: throw hit\n"
-                "the view turned right; the puff stays on its can's place\nended");
+                "the view turned right; the puff stays on its can's place\n"
+                "a throw beside the cans: Manqu. ! La balle part droit vers le milieu de l'.cran : tournez la vue "
+                "pour y amener une bo.te, puis lancez\.\nended");
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");
     for (const char* line : {"Warp_1: throw", "Warp_1: the ball hits", "Warp_1: can CanB down (1)"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
