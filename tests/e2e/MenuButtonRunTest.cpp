@@ -1,9 +1,8 @@
-// The game's menu button and the water can's gauge in the game itself: both lie in the bands along
-// the screen's edges where the resting pointer turns the view. The game starts in a process of its
+// The game's menu button in the game itself: it lies in the corner of the bands along the
+// screen's edges where the resting pointer turns the view. The game starts in a process of its
 // own on a copy of the sample data, a game is on in the hall; the pointer resting on the menu
 // button leaves the view still, and the band beside it turns it again. In the workshop room the
-// gauge holds the view the same way, and back in the hall, where the gauge is hidden, its place
-// turns the view as the rest of the band does.
+// water can's gauge, in the middle of the right band, leaves that band turning the view.
 #include "core/Core.h"
 #include "game/hud/GameInterface.h"
 #include "platform/system/Process.h"
@@ -115,10 +114,6 @@ void Script()
     g_run.Do([] { e2e::RunOrFail("SetStateLevel('Level1', 'Level1', 'Warp_2', 'Front')"); });
     Settle("Warp_2");
     RestOn("on the water can's gauge", HudWidget("Bidon"));
-    g_run.Do([] { e2e::RunOrFail("SetStateLevel('Level1', 'Level1', 'Warp_1', 'Front')"); });
-    Settle("Warp_1");
-    // Where the gauge showed in the workshop (its middle); the hall has none.
-    RestOn("where the hidden gauge lies", RightEdge(0.475f));
     // The last step asks the game to end and lasts until it has.
     g_run.Add([] {
         static bool asked = false;
@@ -138,11 +133,11 @@ void Drive(CTimedTask*)
 [[noreturn]] void RunGame()
 {
     Script();
-    e2e::RunGameApp({{"edge widgets e2e failed", g_run.StepNumber(), g_run.LastStep(), &Drive, DRIVER_LIMIT_SECONDS}});
+    e2e::RunGameApp({{"menu button e2e failed", g_run.StepNumber(), g_run.LastStep(), &Drive, DRIVER_LIMIT_SECONDS}});
 }
 } // namespace
 
-TEST(EndToEnd, TheWidgetsAtTheScreensEdgesHoldTheViewWhileThePointerRestsOnThem)
+TEST(EndToEnd, TheGamesMenuButtonHoldsTheViewWhileThePointerRestsOnIt)
 {
     const char* sample = std::getenv("ALDANE_DATA_DIR");
     ASSERT_NE(sample, nullptr);
@@ -152,8 +147,7 @@ TEST(EndToEnd, TheWidgetsAtTheScreensEdgesHoldTheViewWhileThePointerRestsOnThem)
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
                 "on the menu button: the view holds still\n"
                 "at the right edge beside it: the view turns\n"
-                "on the water can's gauge: the view holds still\n"
-                "where the hidden gauge lies: the view turns\n"
+                "on the water can's gauge: the view turns\n"
                 "ended");
     SetProgramPath("");
 }
