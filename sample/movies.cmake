@@ -1,8 +1,9 @@
 # The sample's movies, made by datatool: the main menu's two logos, the cut-scene that the hall's
-# script starts and the stairs that the hall's staged zone plays, each with its sound (datatool
-# tone), laid loose (movies are opened by path). The logo is where the main menu looks for its
-# first logo movie (CMN/CMN/vid/qov.qmv); the cut-scene is CMN/CMN/Video/Intro.qmv, the house at
-# dusk. Each lasts as long as its subtitles take to read (1.5 s a line at least, a second for every
+# script starts, the stairs that the hall's staged zone plays and the ending that the attic's door
+# opens on, each with its sound (datatool tone), laid loose (movies are opened by path). The logo
+# is where the main menu looks for its first logo movie (CMN/CMN/vid/qov.qmv); the cut-scene is
+# CMN/CMN/Video/Intro.qmv, the house at dusk, and the ending CMN/CMN/Video/Ending.qmv, the house
+# at dawn. Each lasts as long as its subtitles take to read (1.5 s a line at least, a second for every
 # 15 characters). The logo's and the cut-scene's subtitles lie beside them in each language's folder
 # (LOC/FR, LOC/UK), where the file manager finds the game's language first; those without words
 # (the second logo's name, the stairs' dots) lie in the common folder.
@@ -13,10 +14,17 @@ add_custom_command(OUTPUT ${HOUSE}
   COMMAND datatool view-draw ${HOUSE} 640 480 --view house
   DEPENDS datatool
   VERBATIM)
+set(DAWN ${movie_work}/Dawn.png)
+add_custom_command(OUTPUT ${DAWN}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${movie_work}
+  COMMAND datatool view-draw ${DAWN} 640 480 --view dawn
+  DEPENDS datatool
+  VERBATIM)
 set(movie_sounds
   "Logo|vid/qov|440+554+659:900 330+415+494:1450"
   "Logo2|vid/tavrel|660+880:700 0:1300"
   "Intro|Video/Intro|110:3400 98:3400 0:200"
+  "Ending|Video/Ending|131:3900 165:3900 0:200"
   "Stairs|Video/Stairs|90:120 0:200 100:120 0:200 110:120 0:200 120:120 0:750")
 foreach(entry ${movie_sounds})
   string(REPLACE "|" ";" parts "${entry}")
@@ -41,20 +49,22 @@ foreach(entry ${movie_sounds})
   add_custom_command(OUTPUT ${movie_outputs}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${movie_dir}
     COMMAND datatool vmv-build ${movie_work}/${name}.desc ${movie_dir}/${movie_name}.qmv
-    DEPENDS datatool ${SOUND} ${HOUSE} ${movie_work}/${name}.desc ${CMAKE_CURRENT_SOURCE_DIR}/movies/${name}.desc.in
+    DEPENDS datatool ${SOUND} ${HOUSE} ${DAWN} ${movie_work}/${name}.desc ${CMAKE_CURRENT_SOURCE_DIR}/movies/${name}.desc.in
     VERBATIM)
   set_property(GLOBAL APPEND PROPERTY ALDANE_SAMPLE_OUTPUTS ${movie_outputs})
 endforeach()
 
-# The subtitles, by datatool srt-build: per language for the logo and the cut-scene, common for
-# the second logo.
+# The subtitles, by datatool srt-build: per language for the logo, the cut-scene and the ending,
+# common for the second logo.
 foreach(language FR UK)
   aldane_sample_output(LOC/${language}/CMN/vid/qov.srt
     COMMAND datatool srt-build movies/Logo.${language}.subtitles @OUTPUT@
     DEPENDS movies/Logo.${language}.subtitles)
-  aldane_sample_output(LOC/${language}/CMN/Video/Intro.srt
-    COMMAND datatool srt-build movies/Intro.${language}.subtitles @OUTPUT@
-    DEPENDS movies/Intro.${language}.subtitles)
+  foreach(cut Intro Ending)
+    aldane_sample_output(LOC/${language}/CMN/Video/${cut}.srt
+      COMMAND datatool srt-build movies/${cut}.${language}.subtitles @OUTPUT@
+      DEPENDS movies/${cut}.${language}.subtitles)
+  endforeach()
 endforeach()
 aldane_sample_output(CMN/CMN/vid/tavrel.srt
   COMMAND datatool srt-build movies/Logo2.subtitles @OUTPUT@

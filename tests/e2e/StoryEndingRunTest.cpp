@@ -6,8 +6,9 @@
 // last opens his book of signs). Down to the workshop and its cabinet, whose scale's insect speaks
 // with its subtitle; to the workshop's bench, whose two straps the workshop
 // combines into the long strap; carried up to the attic, the strap opens the door's keypad, whose
-// sum is built with clicks on its keys. The ending movie plays, then the credits, and the main
-// menu comes back with no game behind it; its "quit" ends the game.
+// sum is built with clicks on its keys. The ending movie plays (the house at dawn, with lines of
+// its own), then the credits, and the main menu comes back with no game behind it; its "quit"
+// ends the game.
 //
 // Every click is made where the thing is drawn: widgets by their rectangles, zones and sprite
 // warps where they answer the mouse on the screen (the view turned until they are in sight).
@@ -237,6 +238,9 @@ std::string InfoLine() { return e2e::PartText(Hud()->m_pTxtInfo); }
 
 // The keypad's line when the pointer rests on the key.
 std::string g_keyLines;
+// The ending movie: its name and its first line.
+std::string g_ending;
+
 void ReadKeyLine(const char* key, const char* what)
 {
     g_run.MoveTo(key, [key](Point& point) {
@@ -457,7 +461,17 @@ void Script()
 
     // The ending, the credits, the main menu.
     g_run.Until("the ending movie", [] { return Core()->IsVideoPlaying() && Core()->GetVideo(); });
-    g_run.Do([] { std::fprintf(stderr, "the ending plays: %s\n", Core()->GetVideo()->GetName().c_str()); });
+    g_run.Do([] { g_ending = Core()->GetVideo()->GetName(); });
+    // Its first line, once it shows: the ending tells how the story ends.
+    g_run.Until("the ending's first line", [] {
+        CMovieItem* video = Core()->IsVideoPlaying() ? Core()->GetVideo() : nullptr;
+        CTxtItem* line = video ? video->GetSubTitleItem() : nullptr;
+        if (!line || !line->IsVisible() || line->GetText().find_first_not_of(' ') == std::string::npos)
+            return false;
+        g_ending += ": " + line->GetText();
+        return true;
+    });
+    g_run.Do([] { std::fprintf(stderr, "the ending plays: %s\n", g_ending.c_str()); });
     g_run.Until("the credits after the ending", [] { return Current<CCreditsInterface>() != nullptr; }, 60000);
     g_run.Wait(1500);
     g_run.Do([] {
@@ -522,7 +536,7 @@ TEST(EndToEnd, TheStoryPlaysToItsEndingThenTheCreditsAndTheMainMenu)
                 "\"Aller \\(valider la r.ponse\\)\"\n"
                 "keypad: [0-9]+ twenties and [0-9]+ units asked\n"
                 "keypad answered: right\n"
-                "the ending plays: VIDEO\\\\INTRO.QMV\n"
+                "the ending plays: VIDEO\\\\ENDING.QMV: La porte du grenier s'ouvre enfin sur le matin\\.\n"
                 "the credits after the ending\n"
                 "the main menu after the credits: no game behind it\n"
                 "subtitles: every line up long enough to be read\n"

@@ -10,7 +10,7 @@
 //
 //   view-draw OUT WIDTH HEIGHT [--view NAME | [--label TEXT | --word ID --strings LISTING] [--exit X0,Y0,X1,Y1]]
 //       OUT as for face-draw. With --view, one of the sample's fixed views (desk, bench, cabinet,
-//       and the house at dusk: tools/datatool/ViewArt.cpp); otherwise a plain picture: one colour,
+//       the house at dusk and at dawn: tools/datatool/ViewArt.cpp); otherwise a plain picture: one colour,
 //       a grid, the label or the word of the language's listing (ArtWords.h), and a lighter band
 //       where a zone leads out of the view.
 //

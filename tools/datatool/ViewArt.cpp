@@ -2,8 +2,8 @@
 // 1024 x 768 and scales with the picture): the workshop's desk and bench seen from above, and the
 // cabinet of puzzles seen from the front. Along the bottom of each runs the way back, the floor
 // beyond the furniture's edge with an arrow pointing down; its zone takes the player back. The
-// house seen from outside at dusk, the cut-scene's picture, is drawn the same way (it has no
-// zone).
+// house seen from outside at dusk, the cut-scene's picture, and at dawn, the ending's, are drawn
+// the same way (they have no zone).
 //
 // What lies on the desk and the bench is not drawn here: the key, the note, the mushroom and the
 // bench's objects are sprite sheets placed on these pictures (sample/views.cmake,
@@ -293,28 +293,39 @@ Image Cabinet(int width, int height)
 }
 
 // ---- The house at dusk: the sky darkening above the hills, the house with its lit windows, a
-// tree and the moon.
+// tree and the moon. At dawn (the ending's picture) the same house under a morning sky, the sun
+// rising where the moon stood, its door open on the light inside.
 
-Image House(int width, int height)
+Image DrawHouse(int width, int height, bool dawn)
 {
     Image image = BlackPicture(width, height);
     const double sx = width / W, sy = height / H;
     auto X = [&](double x) { return x * sx; };
     auto Y = [&](double y) { return y * sy; };
-    // Night blue above, the sunset's glow only over the hills.
+    const Colour skyTop = dawn ? Colour{120, 170, 220} : Colour{20, 24, 70};
+    const Colour skyLow = dawn ? Colour{250, 200, 140} : Colour{230, 130, 70};
+    // The sky above, the low light only over the hills.
     for (int y = 0; y < height; ++y)
-        Fill(image, 0, y, width, y + 1, Mix({20, 24, 70}, {230, 130, 70}, int(std::clamp((y - Y(260)) / Y(300) * 100.0, 0.0, 100.0))));
-    draw::Disc(image, X(820), Y(140), X(46), {240, 236, 210});
-    draw::Disc(image, X(842), Y(126), X(42), Mix({20, 24, 70}, {230, 130, 70}, 22));
+        Fill(image, 0, y, width, y + 1, Mix(skyTop, skyLow, int(std::clamp((y - Y(260)) / Y(300) * 100.0, 0.0, 100.0))));
+    if (dawn)
+        draw::Disc(image, X(820), Y(300), X(60), {255, 226, 120});
+    else
+    {
+        draw::Disc(image, X(820), Y(140), X(46), {240, 236, 210});
+        draw::Disc(image, X(842), Y(126), X(42), Mix(skyTop, skyLow, 22));
+    }
     draw::Paint(image, 0, int(Y(420)), width, height,
                 [&](double x, double y) { return y > Y(560 - 60 * std::sin(x / sx * 0.006) - 30 * std::sin(x / sx * 0.017)); },
-                {30, 44, 34});
+                dawn ? Colour{70, 110, 60} : Colour{30, 44, 34});
     // The house: its walls, the roof and the chimney, the door and four windows, two of them lit.
-    const Colour wall = {58, 48, 52}, roof = {40, 30, 36};
+    const Colour wall = dawn ? Colour{120, 100, 96} : Colour{58, 48, 52}, roof = dawn ? Colour{90, 60, 56} : Colour{40, 30, 36};
+    const Colour lit = {250, 210, 110};
     Fill(image, int(X(300)), int(Y(360)), int(X(700)), int(Y(640)), wall);
     draw::Polygon(image, {{X(270), Y(370)}, {X(500), Y(210)}, {X(730), Y(370)}}, roof);
     Fill(image, int(X(600)), int(Y(230)), int(X(640)), int(Y(320)), roof);
-    Fill(image, int(X(470)), int(Y(520)), int(X(530)), int(Y(640)), {30, 24, 24});
+    Fill(image, int(X(470)), int(Y(520)), int(X(530)), int(Y(640)), dawn ? lit : Colour{30, 24, 24});
+    if (dawn)
+        Fill(image, int(X(470)), int(Y(520)), int(X(482)), int(Y(640)), {70, 44, 30});
     const struct
     {
         double x, y;
@@ -322,7 +333,7 @@ Image House(int width, int height)
     } windows[] = {{350, 410, true}, {590, 410, false}, {350, 530, false}, {590, 530, true}};
     for (const auto& w : windows)
     {
-        Fill(image, int(X(w.x)), int(Y(w.y)), int(X(w.x + 60)), int(Y(w.y + 60)), w.lit ? Colour{250, 210, 110} : Colour{28, 30, 44});
+        Fill(image, int(X(w.x)), int(Y(w.y)), int(X(w.x + 60)), int(Y(w.y + 60)), w.lit ? lit : Colour{28, 30, 44});
         Fill(image, int(X(w.x + 28)), int(Y(w.y)), int(X(w.x + 32)), int(Y(w.y + 60)), wall);
         Fill(image, int(X(w.x)), int(Y(w.y + 28)), int(X(w.x + 60)), int(Y(w.y + 32)), wall);
     }
@@ -335,6 +346,10 @@ Image House(int width, int height)
     }
     return image;
 }
+
+Image House(int width, int height) { return DrawHouse(width, height, false); }
+
+Image HouseAtDawn(int width, int height) { return DrawHouse(width, height, true); }
 
 struct FixedView
 {
@@ -350,6 +365,7 @@ const std::map<std::string, FixedView>& Views()
         {"bench", {Bench, kBenchZones, sizeof kBenchZones / sizeof kBenchZones[0]}},
         {"cabinet", {Cabinet, kCabinetZones, sizeof kCabinetZones / sizeof kCabinetZones[0]}},
         {"house", {House, nullptr, 0}},
+        {"dawn", {HouseAtDawn, nullptr, 0}},
     };
     return views;
 }
