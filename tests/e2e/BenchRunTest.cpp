@@ -64,14 +64,7 @@ void Script()
         });
     }
     g_run.Do([] { std::fprintf(stderr, "clicks in the patches: %s\n", g_taken.empty() ? "every object taken" : g_taken.c_str()); });
-    // The last step asks the game to end and lasts until it has.
-    g_run.Add([] {
-        static bool asked = false;
-        if (!asked)
-            e2e::RunOrFail("ExitGame()");
-        asked = true;
-        return false;
-    });
+    g_run.EndGame();
 }
 
 void Drive(CTimedTask*)

@@ -1,4 +1,5 @@
 #include "E2eSteps.h"
+#include "E2eGame.h"
 
 #include "core/Core.h"
 #include "platform/input/InputEvents.h"
@@ -190,6 +191,16 @@ void StepList::Do(std::function<void()> action)
 void StepList::Wait(uint32_t ms)
 {
     Add([this, ms] { return Waited(ms); });
+}
+
+void StepList::EndGame()
+{
+    Add([asked = false]() mutable {
+        if (!asked)
+            RunOrFail("ExitGame()");
+        asked = true;
+        return false;
+    });
 }
 
 void StepList::Until(const char* what, std::function<bool()> condition, uint32_t ms)

@@ -67,6 +67,8 @@ public:
     void Do(std::function<void()> action);
     // Waits ms on the real clock (and three frames).
     void Wait(uint32_t ms);
+    // The last step: asks the game to end, and lasts until it has.
+    void EndGame();
     // Waits for the condition, failing the run after ms.
     void Until(const char* what, std::function<bool()> condition, uint32_t ms = HANG_MS);
     // A click of the button as a player makes it: the point is looked for when the click starts

@@ -114,14 +114,7 @@ void Script()
     g_run.Do([] { e2e::RunOrFail("SetStateLevel('Level1', 'Level1', 'Warp_2', 'Front')"); });
     Settle("Warp_2");
     RestOn("on the water can's gauge", HudWidget("Bidon"));
-    // The last step asks the game to end and lasts until it has.
-    g_run.Add([] {
-        static bool asked = false;
-        if (!asked)
-            e2e::RunOrFail("ExitGame()");
-        asked = true;
-        return false;
-    });
+    g_run.EndGame();
 }
 
 void Drive(CTimedTask*)
