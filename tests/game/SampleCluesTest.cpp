@@ -4,7 +4,8 @@
 // table; the signs its clues name read as unknown under the pointer until the uncle's notebook
 // teaches them, then as learned, with their meaning; the harmonic educator names the note each
 // key played, so that its pairs are found without hearing them; every sign the sample teaches has
-// its picture and its meaning in the ideogram book; and the stuck attic door names what pulls it.
+// its picture and its meaning in the ideogram book; the stuck attic door names what pulls it; and
+// a saved game's name gives its day before its month, as French and British English write a date.
 #include "PuzzlePlayFixture.h"
 #include "game/hud/GameWidgets.h"
 #include "game/inventory/IdeogramBook.h"
@@ -17,6 +18,8 @@
 #include "sound/SoundManager.h"
 #include "support/WidgetText.h"
 
+#include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace
@@ -201,6 +204,20 @@ TEST_P(SampleClues, TheStuckAtticDoorNamesWhatPullsIt)
         Step();
         EXPECT_NE(TextArea().find(strap), std::string::npos) << hand << ": " << TextArea();
     }
+}
+
+TEST_P(SampleClues, ASavedGamesNameGivesTheDayBeforeTheMonth)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char dayFirst[16];
+    std::snprintf(dayFirst, sizeof dayFirst, "%02d/%02d", local.tm_mday, local.tm_mon + 1);
+    Lua("GameState.lastScene = 'Warp_1' SAVE_NAME = SLOTS.Name()");
+    // The place, then the date and the time ("14/12 22:26" on the 14th of December).
+    const std::string place = String(5230);
+    ASSERT_FALSE(place.empty());
+    EXPECT_EQ(Text("SAVE_NAME").substr(0, place.size() + 6), place + " " + dayFirst) << Text("SAVE_NAME");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SampleClues, ::testing::Values("FR", "UK"));
