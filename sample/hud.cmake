@@ -88,7 +88,7 @@ aldane_sample_output(CMN/CMN/OGG/NVAttic_Player_1.ogg
 aldane_sample_output(CMN/CMN/OGG/Attic_Gardien_2.ogg
   COMMAND datatool tone @OUTPUT@ 22050 1 262+392:300 silence:100 233+350:350 silence:200 262+392:300 silence:100
           220+330:350 silence:100 196+294:500 silence:120 262+392:300 silence:180 233+350:350 silence:120
-          262+392:300)
+          262+392:300 silence:180 220+330:350 silence:120 196+294:450)
 aldane_sample_output(CMN/CMN/OGG/Attic_Gardien_3.ogg
   COMMAND datatool tone @OUTPUT@ 22050 1 196+294:300 silence:100 175+262:350 silence:200 196+294:300 silence:100
           220+330:350 silence:100 175+262:500 silence:120 196+294:300 silence:180 175+262:350 silence:120
