@@ -356,6 +356,10 @@ void Drive(CTimedTask*)
             return;
         }
         std::fprintf(stderr, "message box closed\n");
+        // The line over the avatars says how one is chosen: a click on it, then one on the frame.
+        if (CWidget* title = MenuWidget("ProfileTitle"))
+            if (auto* line = dynamic_cast<CTxtItem*>(title->m_pItem))
+                std::fprintf(stderr, "the profile line: %s\n", line->GetText().c_str());
         MoveTo(MenuWidget("Avatar2"));
         Next();
         break;
@@ -538,6 +542,7 @@ TEST(EndToEnd, InterfacePagesAnswerTheMouse)
                 "pressed face: changed\n"
                 "message box shown: 1 changed pixels\n"
                 "message box closed\n"
+                "the profile line: Profil : cliquez un avatar, puis le grand cadre\n"
                 "carrying MenuAvatar2\n"
                 "carried picture on screen: yes\n"
                 "avatar 2 chosen, frame 1\n"

@@ -124,6 +124,14 @@ std::string InfoLine()
     return text ? "\"" + text->GetText() + "\"" : std::string("hidden");
 }
 
+// The text of the text area at the bottom of the screen, "none" when it has none.
+std::string TextArea()
+{
+    CWidget* area = Hud()->m_pActiveInfoArea;
+    auto* text = area && area->m_pItem ? dynamic_cast<CTxtItem*>(area->m_pItem) : nullptr;
+    return text ? "\"" + text->GetText() + "\"" : std::string("none");
+}
+
 // One screen of the tour: how its script opens it, the name of its shot, the widget a player
 // clicks on it (with, for a drag, where he lets go), and what is reported once the click has had
 // its effect.
@@ -135,9 +143,10 @@ struct Screen
     const char* dropOn;
     std::function<std::string()> effect;
     // A control the mouse rests on before the screen closes, whose hint shows on the
-    // information line; and how long the screen stays open at least.
+    // information line (or where the report says); and how long the screen stays open at least.
     const char* hover = nullptr;
     uint32_t lingerMs = 0;
+    std::function<std::string()> hoverReport = InfoLine;
 };
 
 const std::vector<Screen>& Screens()
@@ -185,7 +194,8 @@ const std::vector<Screen>& Screens()
          [] {
              auto* scale = Current<CBalanceInterface>();
              return "isotopes on the left pan: " + std::to_string(scale ? scale->GetLeftPan().size() : 0);
-         }},
+         },
+         "1", 0, TextArea},
         {"keypad", "StartPuzzle('ClavierNumerique')", "BAR", nullptr,
          [] {
              auto* keypad = Current<CClavierNumeriqueInterface>();
@@ -199,11 +209,7 @@ const std::vector<Screen>& Screens()
                     ", outlined in red: " + (RedPixels(PageWidget("MsgBox_Txt")) > 0 ? "yes" : "no");
          }},
         {"letter", "StartPuzzle('ZoomLettreDechiree')", "TxtDown", nullptr,
-         [] {
-             CWidget* area = Hud()->m_pActiveInfoArea;
-             auto* text = area && area->m_pItem ? dynamic_cast<CTxtItem*>(area->m_pItem) : nullptr;
-             return "text " + (text ? text->GetText().substr(0, 13) : std::string("none"));
-         }},
+         [] { return "text " + TextArea().substr(0, 14); }},
         {"ashes", "StartPuzzle('ZoomPapierBrule')", nullptr, nullptr, nullptr},
         {"books", "StartPuzzle('ZoomLivresFormules')", nullptr, nullptr, nullptr},
     };
@@ -430,7 +436,8 @@ void Drive(CTimedTask*)
     case 16:
         if (!g_mark.Waited(EFFECT_MS))
             return;
-        std::fprintf(stderr, "; over %s: %s\n", Screens()[g_screen].hover, InfoLine().c_str());
+        std::fprintf(stderr, "; over %s: %s\n", Screens()[g_screen].hover,
+                     Screens()[g_screen].hoverReport().c_str());
         g_step = 15;
         break;
     case 15:
@@ -491,12 +498,14 @@ TEST(EndToEnd, EveryInGameScreenShowsItsControlsWhereTheirClicksLand)
                 // The key's sound, or the answer it gave if it was judged already.
                 "shapes: misplaced none; clicked WForme10: P_PT_(Touche|MauvaiseReponse|BonneReponse)\n"
                 "educator: misplaced none; clicked LUNAIRE\\(0\\): key 0 lit yes, white diode on\n"
-                "scale: misplaced none; clicked 0: isotopes on the left pan: 1\n"
+                // An isotope is dragged onto a pan: its hint says so.
+                "scale: misplaced none; clicked 0: isotopes on the left pan: 1; over 1: \"Un isotope : "
+                "faites-le glisser sur un plateau\"\n"
                 "keypad: misplaced none; clicked BAR: units 5; over CANCEL: \"Aller \\(valider la r\xE9ponse\\)\"\n"
                 "telescope: misplaced none\n"
                 "vending: misplaced none; clicked objdistrib\\(Lampe: the question asked: MsgBox, outlined in red: "
                 "no\n"
-                "letter: misplaced none; clicked TxtDown: text \\.\\.\\. ajoutez c\n"
+                "letter: misplaced none; clicked TxtDown: text \"\\.\\.\\. ajoutez c\n"
                 "ashes: misplaced none\n"
                 "books: misplaced none\n"
                 "ended");
