@@ -409,7 +409,7 @@ TEST(EndToEnd, HudTakesObjectsShowsMessagesAgesObjectsAndSpeaks)
                 "subtitle on screen: Qui monte dans mon grenier \\?\n"
                 "choices: @5110\\[Demander pour la porte\\]\r\n@5111\\[Demander pour le champignon\\]\r\n"
                 "@5112\\[Demander ce que veut dire le signe\\]\r\n@5113\\[Au revoir\\]\r\n\n"
-                "chose 5110: La porte derri\xE8re moi est coinc\xE9e, et sa serrure demande un code.\n"
+                "chose 5110: La porte derri\xE8re moi est coinc\xE9" "e, et sa serrure demande un code.\n"
                 "ended");
     // The log tells the same story from the scripts' side.
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");

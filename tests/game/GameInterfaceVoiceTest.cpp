@@ -115,7 +115,7 @@ TEST_F(GameInterfaceVoice, SubtitlesBySpeakerAndOption)
     for (const Case& c : {Case{"Gardien", 5101, false, "Qui monte dans mon grenier ?"},
                           Case{"Player", 5102, false, "Moi seulement. Je cherche la sortie."}, // an "NV" line
                           Case{"Player", 5103, false, "<hidden>"},
-                          Case{"Player", 5103, true, "La porte derri\xE8re moi est coinc\xE9e, et sa serrure demande un code."},
+                          Case{"Player", 5103, true, "La porte derri\xE8re moi est coinc\xE9" "e, et sa serrure demande un code."},
                           Case{"Off", 5101, false, "<hidden>"}, Case{"Erudit", 5101, true, "Qui monte dans mon grenier ?"}})
     {
         page->m_bSubTitles = c.option;
@@ -249,7 +249,7 @@ TEST_F(GameInterfaceVoice, AFreshPressCutsTheVoiceOnlyWhileTheCursorIsOff)
     EXPECT_FALSE(page->m_bVoiceStopping);
     EXPECT_TRUE(page->CheckSkip());
     EXPECT_TRUE(sounds->IsSndPlaying("5103"));
-    EXPECT_EQ(Subtitle(), "La porte derri\xE8re moi est coinc\xE9e, et sa serrure demande un code.");
+    EXPECT_EQ(Subtitle(), "La porte derri\xE8re moi est coinc\xE9" "e, et sa serrure demande un code.");
     MouseButtons = 0;
     EXPECT_FALSE(page->CheckSkip());
     MouseButtons = 1;
