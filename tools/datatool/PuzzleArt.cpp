@@ -231,13 +231,6 @@ std::vector<spr::SheetFrameSource> GridButtons(const Grid& grid, const int* ideo
     return frames;
 }
 
-// A title of the listing followed by a board's number or a variant's code; none without a listing.
-std::string TitleWithNumber(PictureWordId id, const std::string& number)
-{
-    const std::string title = PictureWord(id);
-    return title.empty() ? title : title + " " + number;
-}
-
 // A backdrop with a title and the grid's cells outlined, each cell numbered below.
 Canvas GridBackground(const Grid& grid, const std::string& title, Colour wall)
 {
@@ -263,7 +256,7 @@ const int TAPS_26_FEEDING[4] = {0, 6, 11, 13};
 
 Canvas TapsBackground(int board)
 {
-    Canvas c = GridBackground(TAPS, TitleWithNumber(WORD_TAPS, std::to_string(board)), {60, 80, 90});
+    Canvas c = GridBackground(TAPS, PictureWord(WORD_TAPS), {60, 80, 90});
     // The pipe the taps feed, above the text area.
     const int pipeTop = 540;
     c.Rect(120, pipeTop, 900, pipeTop + 30, STEEL);
@@ -459,7 +452,7 @@ Canvas KeypadBackground(bool sixVariant)
     Canvas c(SCREEN_WIDTH, SCREEN_HEIGHT, {30, 30, 30});
     c.Rect(360, 140, 720, 520, panel);
     c.Frame(360, 140, 720, 520, 6, BRASS);
-    c.Words(TitleWithNumber(WORD_KEYPAD, sixVariant ? "SC" : "SL"), 540, 84, 3, PAPER, 440);
+    c.Words(PictureWord(WORD_KEYPAD), 540, 84, 3, PAPER, 440);
     for (int row : {QUESTION_Y, ANSWER_Y})
         for (int x : DIGIT_X)
         {
