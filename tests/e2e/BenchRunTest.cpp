@@ -3,8 +3,6 @@
 // the boards (six at the back, five in front, 160 pixels apart on the 1024 x 768 picture). A
 // player clicks an object where he sees it, in the middle of its patch: each such click takes the
 // object into the inventory, and the patch is left empty.
-#include "core/Core.h"
-#include "game/hud/GameInterface.h"
 #include "game/inventory/Inventory.h"
 #include "platform/system/Process.h"
 #include "support/TestSupport.h"
@@ -32,12 +30,6 @@ const char* const kObjects[] = {"SangleCourte", "SangleMoyenne", "Casserole",   
                                 "FruitDeVoracia", "BidonDAcide",  "CotonLunaire",     "TonneletDePoudre",
                                 "BarreDeFer",     "Plume",        "Caillou"};
 constexpr int kObjectCount = int(sizeof kObjects / sizeof kObjects[0]);
-
-CGameInterface* Hud()
-{
-    CCore* core = CCore::PeekCore();
-    return core ? dynamic_cast<CGameInterface*>(core->GetMainInterface()) : nullptr;
-}
 
 // The middle of the patch: the bench's picture is drawn over the whole screen.
 e2e::StepList::Where Patch(int index)
@@ -67,16 +59,10 @@ void Script()
     g_run.EndGame();
 }
 
-void Drive(CTimedTask*)
-{
-    if (CCore::PeekCore() && Hud())
-        g_run.Drive();
-}
-
 [[noreturn]] void RunGame()
 {
     Script();
-    e2e::RunGameApp({{"bench e2e failed", g_run.StepNumber(), g_run.LastStep(), &Drive, DRIVER_LIMIT_SECONDS}});
+    e2e::RunSteps(g_run, "bench e2e failed", DRIVER_LIMIT_SECONDS);
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "core/Core.h"
 #include "game/app/GameApp.h"
 #include "game/app/Menus.h"
+#include "game/hud/GameInterface.h"
 #include "math3d/Camera.h"
 #include "math3d/Frame.h"
 #include "platform/sound/SoftMixer.h"
@@ -178,5 +179,23 @@ void RunGameApp(const GameRun& run)
     g_run = run;
     SetFailureReport(run.failurePrefix, run.step, true);
     RunEngine(&OnStart, &OnEnd);
+}
+
+namespace
+{
+StepList* g_steps = nullptr;
+
+void DriveSteps(CTimedTask*)
+{
+    CCore* core = CCore::PeekCore();
+    if (core && dynamic_cast<CGameInterface*>(core->GetMainInterface()))
+        g_steps->Drive();
+}
+} // namespace
+
+void RunSteps(StepList& steps, const char* failurePrefix, double limitSeconds)
+{
+    g_steps = &steps;
+    RunGameApp({{failurePrefix, steps.StepNumber(), steps.LastStep(), &DriveSteps, limitSeconds}});
 }
 } // namespace e2e

@@ -3,6 +3,7 @@
 // and end hooks around a step driver.
 #pragma once
 #include "E2eDriver.h"
+#include "E2eSteps.h"
 #include "core/Scheduler.h"
 #include "support/TestSupport.h"
 
@@ -77,4 +78,9 @@ struct GameRun : StepRun
     void (*beforeStart)() = nullptr;
 };
 [[noreturn]] void RunGameApp(const GameRun& run);
+
+// RunGameApp with the step list as the driver: the list moves on at every frame once the game's
+// in-game page is there; the run fails with the prefix when its last step is not reached within
+// the limit.
+[[noreturn]] void RunSteps(StepList& steps, const char* failurePrefix, double limitSeconds);
 } // namespace e2e

@@ -117,16 +117,10 @@ void Script()
     g_run.EndGame();
 }
 
-void Drive(CTimedTask*)
-{
-    if (CCore::PeekCore() && Hud())
-        g_run.Drive();
-}
-
 [[noreturn]] void RunGame()
 {
     Script();
-    e2e::RunGameApp({{"menu button e2e failed", g_run.StepNumber(), g_run.LastStep(), &Drive, DRIVER_LIMIT_SECONDS}});
+    e2e::RunSteps(g_run, "menu button e2e failed", DRIVER_LIMIT_SECONDS);
 }
 } // namespace
 

@@ -317,16 +317,10 @@ void Script()
     g_run.Until("the end of the program", [] { return false; });
 }
 
-void Drive(CTimedTask*)
-{
-    if (Core() && Hud())
-        g_run.Drive();
-}
-
 [[noreturn]] void RunGame()
 {
     Script();
-    e2e::RunGameApp({{"save trouble e2e failed", g_run.StepNumber(), g_run.LastStep(), &Drive, DRIVER_LIMIT_SECONDS}});
+    e2e::RunSteps(g_run, "save trouble e2e failed", DRIVER_LIMIT_SECONDS);
 }
 } // namespace
 

@@ -618,19 +618,13 @@ void Script()
     g_run.Click("the quit button", MenuButton("Quit"));
 }
 
-void Drive(CTimedTask*)
-{
-    if (Core() && Hud())
-        g_run.Drive();
-}
-
 [[noreturn]] void RunGame(const std::string& soundFile)
 {
     // The mixer's output goes to the file, in real time.
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", soundFile.c_str(), 1);
     Script();
-    e2e::RunGameApp({{"story e2e failed", g_run.StepNumber(), g_run.LastStep(), &Drive, DRIVER_LIMIT_SECONDS}});
+    e2e::RunSteps(g_run, "story e2e failed", DRIVER_LIMIT_SECONDS);
 }
 } // namespace
 
