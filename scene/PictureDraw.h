@@ -1,6 +1,6 @@
-// What the picture items share: the largest picture they take, the screen and interface sizes
-// they scale by, the target they draw on, the clipped stretch of a whole picture into a rectangle, and the 32 x 32 checkerboard
-// that stands in for a picture that cannot be read.
+// What the picture items share: the largest picture they take, the screen and interface sizes they scale by,
+// the target they draw on, the clipped stretch of a whole picture into a rectangle, and the 32 x 32
+// checkerboard that stands in for a picture that cannot be read.
 #pragma once
 #include "display/ScreenRect.h"
 

@@ -1,10 +1,10 @@
-// The encyclopaedia end to end: the game application starts in a process of its own on a copy of
-// the sample data, whose global script fills the database at start. On the desk the book opens the
-// encyclopaedia's page; its link list shows the chapter's sub-chapters, a click on the optical
-// instruments lists their cards, and a click on the prism shows its title and body beside the
-// list, and under them its picture, as the printed card has it. The action links then print the
-// card, switch grey printing on and print the screen, and the link back leads to the
-// sub-chapters, then to the desk. There the chapter and the whole database are printed, and with no print server to ask, "PrintCard" answers -1.
+// The encyclopaedia end to end: the game application starts in a process of its own on a copy of the sample
+// data, whose global script fills the database at start. On the desk the book opens the encyclopaedia's page;
+// its link list shows the chapter's sub-chapters, a click on the optical instruments lists their cards, and a
+// click on the prism shows its title and body beside the list, and under them its picture, as the printed
+// card has it. The action links then print the card, switch grey printing on and print the screen, and the
+// link back leads to the sub-chapters, then to the desk. There the chapter and the whole database are
+// printed, and with no print server to ask, "PrintCard" answers -1.
 //
 // The run prints through the private CUPS daemon (ctest fixture aldane_cups), whose queue is the
 // default: its capture folder receives the card's page, the grey screenshot, the chapter and the

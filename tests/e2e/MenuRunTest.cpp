@@ -1,11 +1,11 @@
-// The sample's options menu end to end: the engine starts on a copy of the sample data folder,
-// builds its menu object from "scp\BUILDMENU.scp" as the game does at start-up, loads Level1, and
-// the hall's script shows the menu's "Options" page in place of the scene. Keys typed through the
-// window's key path (Down, End, Enter) move the selection of the focused list box (subtitles shown
-// or hidden); the mouse picks a line of the list, drags the volume slider's thumb down (the top is
-// the loudest; the thumb stays under the pointer) and clicks the link back, which leads to the in-game menu's page. The page
-// script's notifications are checked in the log, and the back buffer once the page is drawn. The
-// clock is driven by hand: every scheduler pass is 40 ms of engine time.
+// The sample's options menu end to end: the engine starts on a copy of the sample data folder, builds its
+// menu object from "scp\BUILDMENU.scp" as the game does at start-up, loads Level1, and the hall's script
+// shows the menu's "Options" page in place of the scene. Keys typed through the window's key path (Down, End,
+// Enter) move the selection of the focused list box (subtitles shown or hidden); the mouse picks a line of
+// the list, drags the volume slider's thumb down (the top is the loudest; the thumb stays under the pointer)
+// and clicks the link back, which leads to the in-game menu's page. The page script's notifications are
+// checked in the log, and the back buffer once the page is drawn. The clock is driven by hand: every
+// scheduler pass is 40 ms of engine time.
 //
 // ALDANE_E2E_PICTURES=<folder> writes the screenshot there as a PPM picture.
 #include "core/Core.h"

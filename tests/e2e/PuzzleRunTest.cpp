@@ -1,14 +1,14 @@
-// The game end to end on its documents and the attic door: the attic chest's close-up opens the
-// torn letter (a screenshot: the picture centred on black, the first text in the text area, the
-// down arrow enabled), the arrows page to the second text and back, "BackToGame" leaves it. The
-// uncle's notebook on the workshop's shelf teaches the signs that the cabinet's sign grid names in
-// its text area: the grid is solved by reading each sign under the pointer. In the cabinet of
-// puzzles the taps, which say what they ask and whose water taps now read as water, are played
-// wrong (the failure sound, every button released) then right (the cabinet hears "EndPuzzle", the
-// in-game interface and the view come back), and the levers
-// pulled G, G, D, D, G, D, D end the lever door a bar tick after its last notch; the attic door without the long strap says it is stuck; with the strap in hand it opens the keypad, whose
-// question is read from the page's digits, the answer built with "BAR" and "POINT" and submitted
-// (a screenshot while the diode blinks), and the ending cut-scene starts.
+// The game end to end on its documents and the attic door: the attic chest's close-up opens the torn letter
+// (a screenshot: the picture centred on black, the first text in the text area, the down arrow enabled), the
+// arrows page to the second text and back, "BackToGame" leaves it. The uncle's notebook on the workshop's
+// shelf teaches the signs that the cabinet's sign grid names in its text area: the grid is solved by reading
+// each sign under the pointer. In the cabinet of puzzles the taps, which say what they ask and whose water
+// taps now read as water, are played wrong (the failure sound, every button released) then right (the cabinet
+// hears "EndPuzzle", the in-game interface and the view come back), and the levers pulled G, G, D, D, G, D, D
+// end the lever door a bar tick after its last notch; the attic door without the long strap says it is stuck;
+// with the strap in hand it opens the keypad, whose question is read from the page's digits, the answer built
+// with "BAR" and "POINT" and submitted (a screenshot while the diode blinks), and the ending cut-scene
+// starts.
 #include "core/Core.h"
 #include "display/DirectDrawSurface.h"
 #include "display/Input.h"

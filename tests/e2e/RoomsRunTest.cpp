@@ -1,11 +1,11 @@
-// The sample's places in the game itself: the game application starts in a process of its own on
-// a copy of the sample data, and the run visits every clickable thing of the three rooms and the
-// three fixed views. For each, the view is turned towards it (in a room), the mouse goes to where
-// the thing is drawn (a zone's corners projected, a sprite's frame rectangle) and the thing must
-// take the mouse there. Then it opens the hall's fireplace, the workshop's shelf and the attic's
-// chest (the torn letter in it) by clicking them: each close-up shows its picture and its texts
-// (the fireplace's burning paper too), and BackToGame closes it. Last, each fixed view is left by the lower part of its way back, which
-// lies in the panorama's turning strip: the workshop must come back level and ahead.
+// The sample's places in the game itself: the game application starts in a process of its own on a copy of
+// the sample data, and the run visits every clickable thing of the three rooms and the three fixed views. For
+// each, the view is turned towards it (in a room), the mouse goes to where the thing is drawn (a zone's
+// corners projected, a sprite's frame rectangle) and the thing must take the mouse there. Then it opens the
+// hall's fireplace, the workshop's shelf and the attic's chest (the torn letter in it) by clicking them: each
+// close-up shows its picture and its texts (the fireplace's burning paper too), and BackToGame closes it.
+// Last, each fixed view is left by the lower part of its way back, which lies in the panorama's turning
+// strip: the workshop must come back level and ahead.
 //
 // ALDANE_E2E_SHOTS=<folder> keeps a picture of every place and close-up visited.
 #include "core/Core.h"

@@ -354,7 +354,7 @@ TEST(EndToEnd, TheHallsBallKnocksACanDownWithAPuff)
                 "shooter sounds: throw hit\n"
                 "the view turned right; the puff stays on its can's place\n"
                 "a throw beside the cans: Manqu. ! La balle part droit vers le milieu de l'.cran : tournez la vue "
-                "pour y amener une bo.te, puis lancez\.\nended");
+                "pour y amener une bo.te, puis lancez\\.\nended");
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");
     for (const char* line : {"Warp_1: throw", "Warp_1: the ball hits", "Warp_1: can CanB down (1)"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;

@@ -121,7 +121,7 @@ TEST_F(GameStreamTest, LoopedSoundsAndStreamsJoinTheirPassesWithoutASilence)
     std::vector<int16_t> pcm(2 * kFrames);
     for (size_t i = 0; i < pcm.size(); ++i)
         pcm[i] = static_cast<int16_t>(6000 + 4000 * std::sin(0.05 * static_cast<double>(i / 2)));
-    WriteData("Snd\loop.wav", Wav(pcm, 2));
+    WriteData("Snd\\loop.wav", Wav(pcm, 2));
     struct Case
     {
         const char* what;
@@ -136,8 +136,8 @@ TEST_F(GameStreamTest, LoopedSoundsAndStreamsJoinTheirPassesWithoutASilence)
     for (const Case& c : cases)
     {
         CSoundManagerEx manager;
-        ASSERT_TRUE(c.stream ? manager.CreateStream("s", "Snd\loop.wav", SOUND_AMBIENT, false)
-                             : manager.CreateSound("s", "Snd\loop.wav", SOUND_AMBIENT, false, true))
+        ASSERT_TRUE(c.stream ? manager.CreateStream("s", "Snd\\loop.wav", SOUND_AMBIENT, false)
+                             : manager.CreateSound("s", "Snd\\loop.wav", SOUND_AMBIENT, false, true))
             << c.what;
         ASSERT_TRUE(manager.PlaySound("s", c.loops, c.loopInBuffer)) << c.what;
         // Four passes and a half, a frame every 33 ms.
@@ -159,7 +159,9 @@ TEST_F(GameStreamTest, LoopedSoundsAndStreamsJoinTheirPassesWithoutASilence)
         EXPECT_EQ(longest, 0u) << c.what << ": a gap of " << longest << " silent frames";
         EXPECT_TRUE(manager.IsSndPlaying("s")) << c.what;
         if (c.loops > 0)
+        {
             EXPECT_EQ(manager.GetNameSnd("s")->GetLoopsLeft(), c.loops - 1 - 4) << c.what;
+        }
         EXPECT_TRUE(manager.StopSound("s"));
     }
     EXPECT_EQ(capture.Text(), "");
@@ -171,9 +173,9 @@ TEST_F(GameStreamTest, ASoundPlayedThreeTimesPlaysThreeWholePassesInARow)
     HandDrivenTime time;
     constexpr size_t kFrames = 8000; // 363 ms
     std::vector<int16_t> pcm(2 * kFrames, 5000);
-    WriteData("Snd\three.wav", Wav(pcm, 2));
+    WriteData("Snd\\three.wav", Wav(pcm, 2));
     CSoundManagerEx manager;
-    ASSERT_TRUE(manager.CreateSound("s", "Snd\three.wav", SOUND_SFX, false, true));
+    ASSERT_TRUE(manager.CreateSound("s", "Snd\\three.wav", SOUND_SFX, false, true));
     ASSERT_TRUE(manager.PlaySound("s", 3, false));
     std::vector<int16_t> out;
     int32_t ms = 0;

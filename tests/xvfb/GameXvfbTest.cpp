@@ -1,10 +1,10 @@
-// The program itself, end to end in a real X window: `game` starts under xvfb-run on a copy of
-// the sample; after the logo movies and the menu's opening, a player written in the game's own
-// scripts picks up an avatar and puts it down in the large frame for the profile, starts a new
-// game, clicks the hall's door into the workshop, where the main menu opens over the game, and
-// quits from it (saying yes when the message box asks before the game is left). The test reads the program's exit code, its log and screenshots of the X screen:
-// the menu, the hall, the menu over the game. The menu's script also counts the frames of its
-// first two seconds, which tell whether the game waits for the display's refresh.
+// The program itself, end to end in a real X window: `game` starts under xvfb-run on a copy of the sample;
+// after the logo movies and the menu's opening, a player written in the game's own scripts picks up an avatar
+// and puts it down in the large frame for the profile, starts a new game, clicks the hall's door into the
+// workshop, where the main menu opens over the game, and quits from it (saying yes when the message box asks
+// before the game is left). The test reads the program's exit code, its log and screenshots of the X screen:
+// the menu, the hall, the menu over the game. The menu's script also counts the frames of its first two
+// seconds, which tell whether the game waits for the display's refresh.
 //
 // The player waits on what the game does, never on the clock, so that a loaded machine only makes
 // the run slower: each of its moves and presses is a short recorded sequence (the input

@@ -1,9 +1,9 @@
-// A start-up that the program refuses, in a real X window: a player who starts the game from a
-// desktop sees no standard error, so the reason shows in a message box that waits for the player.
-// `game` starts under xvfb-run with a config.ini that names no data folder, and again with a file
-// where the users folder would be made (the game's window is open by then). Each time the box "Aldane"
-// comes, is still there a second later with the program waiting, and the program ends with 1 once
-// the player closes it (Return, then a click on its button). The test reads the exit codes, the standard error and screenshots of the box.
+// A start-up that the program refuses, in a real X window: a player who starts the game from a desktop sees
+// no standard error, so the reason shows in a message box that waits for the player. `game` starts under
+// xvfb-run with a config.ini that names no data folder, and again with a file where the users folder would be
+// made (the game's window is open by then). Each time the box "Aldane" comes, is still there a second later
+// with the program waiting, and the program ends with 1 once the player closes it (Return, then a click on
+// its button). The test reads the exit codes, the standard error and screenshots of the box.
 #include "support/TestSupport.h"
 #include "XvfbRun.h"
 

@@ -4,10 +4,10 @@
 // pictures are made once per language), the objects carry none.
 //   atelier-art FILE OUT [--strings LISTING]      FILE is the data file's base name (any letter case)
 //   atelier-art FILE OUT X,Y                      an object's sheet as one frame drawn at (X, Y) of a fixed view
-// The background "I_Atelier.jpg" is a 1024 x 768 JPEG (PPM when OUT ends in ".ppm") on which the page's layout shows (tabs,
-// cells, the combining slots, the arrival pile, the avatar, marks, key and buttons); the page's
-// sprites are drawn at the size the layout gives them on the 1024 x 768 screen the sample plays
-// on, every frame centred on its point:
+// The background "I_Atelier.jpg" is a 1024 x 768 JPEG (PPM when OUT ends in ".ppm") on which the page's
+// layout shows (tabs, cells, the combining slots, the arrival pile, the avatar, marks, key and buttons); the
+// page's sprites are drawn at the size the layout gives them on the 1024 x 768 screen the sample plays on,
+// every frame centred on its point:
 //   I_atelier_onglets.spr           the twelve tabs, frame 2k selected and 2k+1 not
 //   I_atelier_bouton1..5.SPR, I_atelier_auto.spr, I_atelier_const_haut.SPR,
 //   I_atelier_const_bas.SPR, I_Atelier_objectif.SPR
