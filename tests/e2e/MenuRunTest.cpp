@@ -104,10 +104,10 @@ bool ShowsColour(int x, int y, Rgb f)
     return matching * 2 > total;
 }
 
-// The page's colours: the background picture's wall (view-draw), the list's background
-// (sprite-art slotback) and the slider's knob (sprite-art knob).
-const Rgb kWall = {48, 128, 128};
-const Rgb kPanel = {0x7C, 0x8C, 0xA4};
+// The page's colours: the background picture's backdrop at the height checked (menu-art page),
+// the list's background (sprite-art slotback) and the slider's knob (sprite-art knob).
+const Rgb kWall = {35, 17, 45};
+const Rgb kPanel = {0xA0, 0x84, 0x66};
 const Rgb kKnob = {0xFF, 0x8C, 0x20};
 
 // The steps; each runs once the frame before it has run.
