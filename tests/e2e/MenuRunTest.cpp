@@ -358,12 +358,14 @@ TEST(EndToEnd, TheOptionsMenuTakesKeysAndTheMouse)
     for (const std::string& line : ScriptLines(log))
         all += line + "\n";
     // Each change of the selection reaches the page's script ("Clic"), Enter too, and sets the
-    // subtitles; the slider's drag sets the volume; the link's card.
+    // subtitles; the slider's drag sets the volume, which the profile keeps as the page is left;
+    // the link's card.
     // (The run checked that the line the mouse picked is the one selected.)
     EXPECT_TRUE(std::regex_match(all, std::regex("Menu: built\nWarp_1: options\nOptions: open\n"
                                                  "Options: OptSubtitles Clic 1\nOptions: subtitles 0\n"
                                                  "Options: OptSubtitles Clic 1\nOptions: subtitles 0\n"
                                                  "Options: OptSubtitles Clic 0\nOptions: subtitles 1\n"
-                                                 "Options: volume 60\nOptions: back \\(card 1\\)\n")))
+                                                 "Options: volume 60\nOptions: back \\(card 1\\)\n"
+                                                 "Options: volume 60 kept\n")))
         << all;
 }

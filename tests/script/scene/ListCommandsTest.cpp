@@ -213,9 +213,9 @@ TEST_F(ListCommandsTest, TheSampleListBoxDrawsWithItsScrollBar)
     ASSERT_EQ(Type("L"), "userdata");
     auto* list = dynamic_cast<CLstBoxItem*>(core->FindItem("Names"));
     ASSERT_NE(list, nullptr);
-    for (int i = 0; i < 25; ++i)
+    for (int i = 0; i < 40; ++i)
         Run("AddLstLine('Names', 'Profil " + std::to_string(i + 1) + "')");
-    Run("SetLstPos('Names', 20)");
+    Run("SetLstPos('Names', 35)");
     list->Update(0);
     Clear(GetBackBuffer(), 0xFF102030u);
     list->Draw();
@@ -225,6 +225,6 @@ TEST_F(ListCommandsTest, TheSampleListBoxDrawsWithItsScrollBar)
     CSliderItem* bar = list->GetScrollBar();
     EXPECT_GT(bar->GetMaximum(), 0);
     EXPECT_EQ(Pixel(64 + 11, int(480 * 0.1582638f) + 2), 0xB0C0D8u); // the arrow's bevel
-    EXPECT_EQ(list->GetFirstVisible(), 20 - list->GetVisibleLines() + 1);
+    EXPECT_EQ(list->GetFirstVisible(), 35 - list->GetVisibleLines() + 1);
     EXPECT_EQ(bar->GetPosition(), list->GetFirstVisible());
 }
