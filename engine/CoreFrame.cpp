@@ -108,7 +108,9 @@ void CCore::FrameTask(CTimedTask* task)
         OnFrameEnd(false);
         return;
     }
-    if (m_pCurInterface)
+    // While a dialogue page (the in-game menu's pages) lies over the page, the page is not updated
+    // and what it last had under the pointer is stale: its hint would follow the pointer there.
+    if (m_pCurInterface && !m_bDialogMode)
         m_pCurInterface->UpdateHint();
 
     const double now = GetClockSeconds();

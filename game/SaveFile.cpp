@@ -123,7 +123,13 @@ bool CGameSaveManager::Save(int32_t slot, const char* name, int32_t user)
         return false;
     save::COutput out;
     if (!BuildBytes(name, user, slot >= 0, out) || !WriteSaveFile(path, out))
+    {
+        // The thumbnail went into a file that was not written: the picture shown is the one the
+        // slot holds on disk (none for a new slot), not the game that could not be saved.
+        if (slot >= 0 && !(size_t(slot) < GetListSize() && LoadThumbnail(slot)))
+            m_bThumbnailLoaded = false;
         return false;
+    }
     m_Damaged.erase(path);
     return true;
 }
@@ -377,9 +383,10 @@ bool CGameSaveManager::LoadThumbnail(int32_t slot)
         m_bThumbnailLoaded = false;
         return false;
     }
-    // The picture of the save picked before never stands for one that cannot be read.
+    // The picture of the save picked before never stands for one that cannot be read, nor does
+    // the picture of a save whose load failed.
     std::vector<unsigned char> bytes;
-    if (!ReadSaveFile(GetListPath(size_t(slot)), bytes))
+    if (IsDamaged(GetListPath(size_t(slot))) || !ReadSaveFile(GetListPath(size_t(slot)), bytes))
     {
         m_bThumbnailLoaded = false;
         return false;

@@ -82,12 +82,13 @@ public:
 
     // n >= 0 a numbered save (the listed file of entry n, else a new number), n below -1 the
     // temporary save (-n, user), no name the quick save. The slot's previous file is replaced only
-    // once the new one is written whole.
+    // once the new one is written whole; after a failed numbered save the shown thumbnail is the
+    // one the slot holds on disk (none for a new slot).
     bool Save(int32_t slot, const char* name, int32_t user) override;
     // n >= 0 listed entry n, n below -1 the temporary save (-n, index), -1 the quick save. A file
     // that does not load whole leaves the game as it was and answers false.
     bool Load(int32_t slot, int32_t index) override;
-    // No thumbnail is shown when the entry's cannot be read.
+    // No thumbnail is shown when the entry's cannot be read or its load failed.
     bool LoadThumbnail(int32_t slot) override;
     // True also for a damaged save: its header or thumbnail do not read, or a load of it failed.
     bool IsEmpty(int32_t slot) override;

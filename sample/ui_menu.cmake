@@ -3,9 +3,9 @@
 # sprites.cmake). The page itself is built by
 # the scripts Scp/BUILDMENU.scp and Scp/Menu/.
 # (Read after sprites.cmake, whose aldane_sprite_picture it uses: the parts are read in name order.)
-# No label: the pages' lists and thumbnails would cut it.
+# The background is the main menu's backdrop with its rule under the pages' titles.
 aldane_sample_output(CMN/CMN/Pics/Menu.jpg
-  COMMAND datatool view-draw @OUTPUT@ 1024 768)
+  COMMAND datatool menu-art page @OUTPUT@)
 
 aldane_sprite_picture(knob knob_png)
 aldane_sample_output(CMN/CMN/Spr/MenuKnob.spr

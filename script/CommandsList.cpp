@@ -4,6 +4,7 @@
 #include "script/ScriptFunction.h"
 
 #include "core/Core.h"
+#include "scene/ItemInput.h"
 #include "scene/LstBoxItem.h"
 #include "scene/SliderItem.h"
 #include "scene/SprItem.h"
@@ -25,6 +26,8 @@ constexpr float kBarX = 0.1f, kBarY = 0.1582638f, kBarWidth = 0.02753442f, kBarH
 const char* const kBarUp = "Spr\\Test_ButtonUp.spr";
 const char* const kBarDown = "Spr\\Test_ButtonDown.spr";
 const char* const kBarThumb = "Spr\\Test_Slider.spr";
+// The screen the background sheet is measured against.
+constexpr int32_t kBackgroundReferenceWidth = 800, kBackgroundReferenceHeight = 600;
 
 // The core item of that name when it is a list box.
 CLstBoxItem* FindList(const char* name)
@@ -39,11 +42,17 @@ bool DressList(CLstBoxItem& list, const char* background)
     CSprItem* sprite = new (std::nothrow) CSprItem();
     if (!sprite)
         return false;
-    const bool made = sprite->Create("lstspr", background, 1, 0.1f, 0.1f, 800, 600, true);
+    const bool made = sprite->Create("lstspr", background, 1, 0.1f, 0.1f, kBackgroundReferenceWidth,
+                                     kBackgroundReferenceHeight, true);
     list.SetBackground(sprite); // owned by the list from here, made or not
     if (!made)
         return false;
-    list.FitToBackground();
+    // The sheet is drawn at its own size in pixels whatever the screen: the list takes the part of
+    // this screen that it covers, so that its lines stay inside it (measured against 800 x 600,
+    // on a larger screen the list would reach below its background).
+    CCore* core = CCore::PeekCore();
+    list.SetSize(sprite->GetWidth() * float(kBackgroundReferenceWidth) / iteminput::ScreenWidth(core),
+                 sprite->GetHeight() * float(kBackgroundReferenceHeight) / iteminput::ScreenHeight(core));
     list.SetMargins(kMarginLeft, kMarginTop, kMarginRight, kMarginBottom);
     CSliderItem* bar = new (std::nothrow) CSliderItem();
     if (!bar)
@@ -100,7 +109,12 @@ int CScriptFunction::SetLstPos(const char* name, int line)
     CLstBoxItem* list = FindList(name);
     if (!list)
         return -1;
-    list->SetLstPos(line);
+    // A line below 0 picks none, as a click between the lines does: a page whose picked line went
+    // away (its file deleted) does not pass the pick to the next line.
+    if (line < 0)
+        list->m_nSelected = -1;
+    else
+        list->SetLstPos(line);
     return 0;
 }
 

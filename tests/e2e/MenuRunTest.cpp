@@ -104,10 +104,10 @@ bool ShowsColour(int x, int y, Rgb f)
     return matching * 2 > total;
 }
 
-// The page's colours: the background picture's wall (view-draw), the list's background
-// (sprite-art slotback) and the slider's knob (sprite-art knob).
-const Rgb kWall = {48, 128, 128};
-const Rgb kPanel = {0x7C, 0x8C, 0xA4};
+// The page's colours: the background picture's backdrop at the height checked (menu-art page),
+// the list's background (sprite-art slotback) and the slider's knob (sprite-art knob).
+const Rgb kWall = {35, 17, 45};
+const Rgb kPanel = {0xA0, 0x84, 0x66};
 const Rgb kKnob = {0xFF, 0x8C, 0x20};
 
 // The steps; each runs once the frame before it has run.
@@ -358,12 +358,14 @@ TEST(EndToEnd, TheOptionsMenuTakesKeysAndTheMouse)
     for (const std::string& line : ScriptLines(log))
         all += line + "\n";
     // Each change of the selection reaches the page's script ("Clic"), Enter too, and sets the
-    // subtitles; the slider's drag sets the volume; the link's card.
+    // subtitles; the slider's drag sets the volume, which the profile keeps as the page is left;
+    // the link's card.
     // (The run checked that the line the mouse picked is the one selected.)
     EXPECT_TRUE(std::regex_match(all, std::regex("Menu: built\nWarp_1: options\nOptions: open\n"
                                                  "Options: OptSubtitles Clic 1\nOptions: subtitles 0\n"
                                                  "Options: OptSubtitles Clic 1\nOptions: subtitles 0\n"
                                                  "Options: OptSubtitles Clic 0\nOptions: subtitles 1\n"
-                                                 "Options: volume 60\nOptions: back \\(card 1\\)\n")))
+                                                 "Options: volume 60\nOptions: back \\(card 1\\)\n"
+                                                 "Options: volume 60 kept\n")))
         << all;
 }

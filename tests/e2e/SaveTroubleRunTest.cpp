@@ -7,10 +7,15 @@
 // the save is made and picked as the player's own, and saving over it asks first ("no" keeps it,
 // "yes" replaces it). A quick save on a full disc is told too; one that works closes the menu and
 // says that the game was saved. The player turns away and loads the save: the game faces the way
-// it faced when it was saved. The save is then damaged on disc: its load is told, its line reads
-// damaged and the game goes on as it was. A setting on a full disc is told. Going back to the
-// main menu asks first ("no" stays), and so does the menu's new way out, whose "yes" ends the
-// program.
+// it faced when it was saved; before that, an overwrite of the save on a full disc leaves the
+// picture of the save on disc beside its line, not the game that could not be saved. The save is
+// then damaged on disc: its load is told, its line reads damaged, without a picture, and the game
+// goes on as it was. With 26 saves the load list stays inside its frame and scrolls; a save
+// deleted while the load page is open is told as gone, with no line picked and no picture; the
+// save page opens with its new save's line in view. A setting on a full disc is told. Every page
+// lies on the main menu's backdrop, and the hint of the game's menu button does not follow the
+// pointer onto them. Going back to the main menu asks first ("no" stays), and so does the menu's
+// new way out, whose "yes" ends the program.
 //
 // ALDANE_E2E_SHOTS=<folder> keeps a PNG screenshot of each box and of the loaded game there.
 #include "core/Core.h"
@@ -19,10 +24,13 @@
 #include "game/hud/GameWidgets.h"
 #include "math3d/Math3D.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/Reader.h"
 #include "platform/input/InputEvents.h"
 #include "resources/StringManager.h"
 #include "scene/LstBoxItem.h"
+#include "display/Surface.h"
 #include "scene/SaveManager.h"
+#include "scene/SliderItem.h"
 #include "scene/TxtItem.h"
 #include "scene/Widget.h"
 #include "support/TestSupport.h"
@@ -35,10 +43,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -55,6 +65,8 @@ enum BoxText : int
     LEAVE_GAME = 7006,
     DAMAGED_LINE = 7007,
     QUICK_SAVED = 7008,
+    NEW_SLOT = 5210,
+    SAVE_GONE = 7700,
 };
 
 using e2e::Point;
@@ -170,8 +182,84 @@ void OnFullDisc(const char* what, StepList::Where where, int text, const char* p
     g_run.Do([] { SetReplaceFileFailureAfter(-1); });
 }
 
+// The thumbnail pixels (a8r8g8b8, rows from the top) of a save of the profile, as on disc.
+std::vector<uint32_t> DiscPicture(const std::string& name)
+{
+    const std::string bytes = test::ReadFile(g_profile + "/" + name);
+    CReader in(bytes.data(), bytes.size());
+    in.Skip(8);
+    for (int text = 0; text < 2; ++text)
+        in.Skip(uint32_t(in.I32()));
+    char marker[3] = {};
+    in.Read(marker, 3);
+    in.Skip(4);
+    const int32_t width = in.I32(), height = in.I32();
+    std::vector<uint32_t> pixels(in.Ok() && width > 0 && height > 0 ? size_t(width) * size_t(height) : 0);
+    in.Read(pixels.data(), pixels.size() * 4);
+    return in.Ok() ? pixels : std::vector<uint32_t>();
+}
+
+// The picture the save page keeps beside its list (the one its thumbnail is drawn from).
+std::vector<uint32_t> KeptPicture()
+{
+    CMemorySurface& kept = *Core()->GetSaveManager()->GetKeptCopy();
+    CSurfaceLock lock(kept, SURFACE_LOCK_READ);
+    std::vector<uint32_t> pixels(size_t(kept.width) * kept.height);
+    for (uint32_t y = 0; y < kept.height; ++y)
+        std::memcpy(&pixels[size_t(y) * kept.width], kept.PixelAddress(0, int32_t(y)), size_t(kept.width) * 4);
+    return pixels;
+}
+
+// Whether the shown thumbnail is the game as the menu captured it.
+bool ShowsTheCapture()
+{
+    CSaveManager* saves = Core()->GetSaveManager();
+    CDirectDrawSurface& shown = *saves->GetShownThumbnail();
+    CDirectDrawSurface& capture = *saves->GetCaptureSurface();
+    CSurfaceLock a(shown, SURFACE_LOCK_READ), b(capture, SURFACE_LOCK_READ);
+    for (uint32_t y = 0; y < shown.height; ++y)
+        if (std::memcmp(shown.PixelAddress(0, int32_t(y)), capture.PixelAddress(0, int32_t(y)),
+                        size_t(shown.width) * shown.BytesPerPixel()) != 0)
+            return false;
+    return true;
+}
+
+// The main menu's backdrop (menu-art page): a gradient from (20, 10, 30) at the top to (60, 30,
+// 70) at the bottom, in JPEG.
+bool ShowsBackdrop(const std::vector<uint32_t>& shot, int x, int y)
+{
+    const int v = 20 + 40 * y / e2e::ScreenHeight();
+    const uint32_t p = shot[size_t(y) * size_t(e2e::ScreenWidth()) + size_t(x)];
+    return std::abs(int((p >> 16) & 0xFF) - v) <= 10 && std::abs(int((p >> 8) & 0xFF) - v / 2) <= 10 &&
+           std::abs(int(p & 0xFF) - (v + 10)) <= 10;
+}
+
+// The page lies on the main menu's backdrop (along the screen's right edge), and no hint follows
+// the pointer onto it: right under the pointer, where a hint is drawn, the backdrop shows too.
+void LooksLikeTheMainMenu(const char* page)
+{
+    const int x = 900, y = 450;
+    g_run.Do([] { e2e::MoveMouseTo(x, y); });
+    g_run.Wait(400);
+    g_run.Do([page] {
+        const std::vector<uint32_t> shot = e2e::ReadBackBuffer();
+        Shoot(page);
+        bool backdrop = true, hint = false;
+        for (int edge = 90; edge < e2e::ScreenHeight() - 10; edge += 20)
+            backdrop = backdrop && ShowsBackdrop(shot, e2e::ScreenWidth() - 12, edge);
+        for (int under = y + 34; under < y + 54; under += 2)
+            for (int along = x + 16; along < x + 110; along += 4)
+                hint = hint || !ShowsBackdrop(shot, along, under);
+        std::fprintf(stderr, "%s page: %s, %s\n", page, backdrop ? "the main menu's backdrop" : "another background",
+                     hint ? "a hint under the pointer" : "no hint");
+    });
+}
+
 void OpenMenuPage(const char* page, int link)
 {
+    // The pointer rests on the button long enough for its hint to show.
+    g_run.MoveTo("the menu button", MenuButton());
+    g_run.Wait(1500);
     g_run.Click("the menu button", MenuButton());
     g_run.Until("the game's menu", [] { return OnPage("Game"); });
     g_run.Click(page, StepList::Link("GameLinks", link));
@@ -193,7 +281,15 @@ void Script()
     Turn(true);
 
     // The save page lists the damaged files as damaged, without a picture.
-    OpenMenuPage("Save", 2);
+    g_run.MoveTo("the menu button", MenuButton());
+    g_run.Wait(1500);
+    g_run.Click("the menu button", MenuButton());
+    g_run.Until("the game's menu", [] { return OnPage("Game"); });
+    LooksLikeTheMainMenu("Game");
+    g_run.Click("Save", StepList::Link("GameLinks", 2));
+    g_run.Until("Save", [] { return OnPage("Save"); });
+    g_run.Wait(300);
+    LooksLikeTheMainMenu("Save");
     g_run.Click("the first damaged line", StepList::ListLine("SaveList", 0));
     g_run.Wait(300);
     g_run.Do([] {
@@ -258,7 +354,28 @@ void Script()
     g_run.Do([] {
         std::fprintf(stderr, "turned away: %s\n", std::fabs(e2e::ViewHeading().yaw - g_savedYaw) > 10.0f ? "yes" : "no");
     });
+    // An overwrite of the save on a full disc: the save's line shows the picture on disc, not
+    // the game turned away that could not be saved.
+    OpenMenuPage("Save", 2);
+    g_run.Click("the save's line", StepList::ListLine("SaveList", 3));
+    g_run.Wait(300);
+    g_run.Do([] { SetReplaceFileFailureAfter(0); });
+    g_run.Click("save over it", StepList::Link("SaveLinks", 1));
+    Answer("an overwrite on a full disc", OVERWRITE, "MsgBox_Button1");
+    Answer("an overwrite on a full disc", SAVE_FAILED, "MsgBox_Button1");
+    Closed("Save");
+    g_run.Do([] {
+        SetReplaceFileFailureAfter(-1);
+        const bool onDisc = !DiscPicture("Save.004").empty() && KeptPicture() == DiscPicture("Save.004");
+        std::fprintf(stderr, "failed overwrite: line %d, %s\n", List("SaveList")->GetLstPos(),
+                     onDisc && !ShowsTheCapture() ? "the picture on disc" : "another picture");
+    });
+    g_run.Click("back", StepList::Link("SaveLinks", 2));
+    g_run.Until("the game's menu", [] { return OnPage("Game"); });
+    g_run.Click("resume", StepList::Link("GameLinks", 1));
+    g_run.Until("the game again", [] { return !Core()->IsDialogMode(); });
     OpenMenuPage("Load", 3);
+    LooksLikeTheMainMenu("Load");
     g_run.Click("the save's line", StepList::ListLine("LoadList", 3));
     g_run.Click("load", StepList::Link("LoadLinks", 1));
     // The mouse rests in the middle, where it turns nothing.
@@ -284,16 +401,65 @@ void Script()
     Answer("a damaged save", LOAD_DAMAGED, "MsgBox_Button1");
     Closed("Load");
     g_run.Do([] {
-        std::fprintf(stderr, "damaged save: line %s, door %s\n",
+        std::fprintf(stderr, "damaged save: line %s, picture %s, door %s\n",
                      Line("LoadList", 3) == Text(DAMAGED_LINE) ? "damaged" : Line("LoadList", 3).c_str(),
+                     Core()->GetSaveManager()->IsThumbnailLoaded() ? "shown" : "none",
                      e2e::Evaluate("GameState.doorOpen").c_str());
+        // Good saves after the damaged ones: 26 in all.
+        e2e::RunOrFail("SLOTS.Register() for i = 1, 22 do SaveGameSav(5, 'Partie ' .. i) end");
+    });
+
+    // With 26 saves the list keeps its lines inside its frame and scrolls.
+    g_run.Click("back", StepList::Link("LoadLinks", 2));
+    g_run.Until("the game's menu", [] { return OnPage("Game"); });
+    g_run.Click("load", StepList::Link("GameLinks", 3));
+    g_run.Until("the load page", [] { return OnPage("Load"); });
+    g_run.Wait(300);
+    g_run.Do([] {
+        CLstBoxItem* list = List("LoadList");
+        RECT frame{};
+        const bool framed = e2e::PictureRect(list->GetBackground(), frame);
+        const int lineHeight = int(list->m_fLineHeight * float(e2e::ScreenHeight()));
+        const int lastBottom = int(list->m_fTextTop * float(e2e::ScreenHeight())) + list->GetVisibleLines() * lineHeight;
+        std::fprintf(stderr, "load page: %d saves, %s, %s\n", list->GetCount(),
+                     framed && lastBottom <= frame.bottom ? "the lines inside their frame" : "lines below the frame",
+                     list->GetScrollBar()->GetMaximum() > 0 ? "scrolling" : "not scrolling");
+    });
+
+    // A save deleted while the page is open: its load tells it is gone, no line is picked and no
+    // picture shows (not the next save's).
+    g_run.Click("a good save's line", StepList::ListLine("LoadList", 4));
+    g_run.Wait(300);
+    g_run.Do([] { std::filesystem::remove(g_profile + "/Save.005"); });
+    g_run.Click("load", StepList::Link("LoadLinks", 1));
+    Answer("a save deleted meanwhile", SAVE_GONE, "MsgBox_Button1");
+    Closed("Load");
+    g_run.Do([] {
+        const int line = List("LoadList")->GetLstPos();
+        std::fprintf(stderr, "deleted save: line %s, picture %s, %d saves\n", line < 0 ? "none" : std::to_string(line).c_str(),
+                     Core()->GetSaveManager()->IsThumbnailLoaded() ? "shown" : "none", List("LoadList")->GetCount());
+    });
+
+    // The save page opens with its new save's line picked and in view.
+    g_run.Click("back", StepList::Link("LoadLinks", 2));
+    g_run.Until("the game's menu", [] { return OnPage("Game"); });
+    g_run.Click("save", StepList::Link("GameLinks", 2));
+    g_run.Until("the save page", [] { return OnPage("Save"); });
+    g_run.Wait(300);
+    g_run.Do([] {
+        CLstBoxItem* list = List("SaveList");
+        const int picked = list->GetLstPos();
+        const bool inView = picked >= list->GetFirstVisible() && picked < list->GetFirstVisible() + list->GetVisibleLines();
+        std::fprintf(stderr, "save page: \"%s\" picked, %s\n", Line("SaveList", picked).c_str(),
+                     inView ? "in view" : "out of view");
     });
 
     // A setting on a full disc is told.
-    g_run.Click("back", StepList::Link("LoadLinks", 2));
+    g_run.Click("back", StepList::Link("SaveLinks", 2));
     g_run.Until("the game's menu", [] { return OnPage("Game"); });
     g_run.Click("options", StepList::Link("GameLinks", 6));
     g_run.Until("the options", [] { return OnPage("Options"); });
+    LooksLikeTheMainMenu("Options");
     OnFullDisc("a setting on a full disc", StepList::ListLine("OptSubtitles", 1), OPTION_NOT_KEPT, "Options");
     g_run.Click("back", StepList::Link("OptBack", 1));
     g_run.Until("the game's menu", [] { return OnPage("Game"); });
@@ -332,6 +498,8 @@ TEST(EndToEnd, SavesThatFailAndDamagedSavesAreToldAndLeavingAGameAsksFirst)
     e2e::PrepareGameRun(dir, sample);
     g_profile = dir / "Users/Profile1";
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
+                "Game page: the main menu's backdrop, no hint\n"
+                "Save page: the main menu's backdrop, no hint\n"
                 "save page: damaged, damaged, Nouvelle sauvegarde; picture none\n"
                 "a save on a full disc: the message box tells the player, answered yes\n"
                 "nothing written: yes\n"
@@ -342,9 +510,18 @@ TEST(EndToEnd, SavesThatFailAndDamagedSavesAreToldAndLeavingAGameAsksFirst)
                 "a quick save on a full disc: the message box tells the player, answered yes\n"
                 "quick save: said, in the profile\n"
                 "turned away: yes\n"
+                "an overwrite on a full disc: the message box tells the player, answered yes\n"
+                "an overwrite on a full disc: the message box tells the player, answered yes\n"
+                "failed overwrite: line 3, the picture on disc\n"
+                "Load page: the main menu's backdrop, no hint\n"
                 "loaded: faces as saved\n"
                 "a damaged save: the message box tells the player, answered yes\n"
-                "damaged save: line damaged, door 7\n"
+                "damaged save: line damaged, picture none, door 7\n"
+                "load page: 26 saves, the lines inside their frame, scrolling\n"
+                "a save deleted meanwhile: the message box tells the player, answered yes\n"
+                "deleted save: line none, picture none, 25 saves\n"
+                "save page: \"Nouvelle sauvegarde\" picked, in view\n"
+                "Options page: the main menu's backdrop, no hint\n"
                 "a setting on a full disc: the message box tells the player, answered yes\n"
                 "the main menu: the message box tells the player, answered no\n"
                 "stayed: in the game\n"

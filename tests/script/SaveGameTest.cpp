@@ -2,6 +2,7 @@
 // and listing, the save commands and the save stream, over a real script state and real files.
 #include "ScriptFixture.h"
 
+#include "display/DirectDrawSurface.h"
 #include "display/Surface.h"
 #include "game/SaveFile.h"
 #include "game/SaveListing.h"
@@ -441,6 +442,10 @@ TEST_F(GameSaveTest, DamagedSavesAreListedAsDamagedAndLeaveTheGameAsItWas)
         EXPECT_EQ(Global("Room"), "1");
         EXPECT_EQ(Global("Name"), "x");
         EXPECT_EQ(inventory.items, std::vector<std::string>{"Stone"});
+        // Once its load has failed, its line shows no picture.
+        ASSERT_TRUE(saves->LoadThumbnail(1));
+        EXPECT_FALSE(saves->LoadThumbnail(slot));
+        EXPECT_FALSE(saves->IsThumbnailLoaded());
     }
     // From then on every one of them lists as damaged; a good save over one mends it.
     saves->ListSaves("Ada");
@@ -456,6 +461,51 @@ TEST_F(GameSaveTest, DamagedSavesAreListedAsDamagedAndLeaveTheGameAsItWas)
     EXPECT_EQ(CScriptFunction::IsEmptySav(6), 0);
     ASSERT_EQ(CScriptFunction::RestaureGameSav(1), 0);
     ExpectRestored();
+}
+
+// A save that could not be written (a full disc) leaves the picture of what is on disc: the
+// slot's own save when it was listed, none for a new one; never the game that was not saved.
+// Headless, the kept copy holds the pictures (it is what the display's thumbnail is made from).
+TEST_F(GameSaveTest, AFailedSaveShowsThePictureOnDisc)
+{
+    RegisterVariables();
+    ASSERT_TRUE(saves->CreateThumbnail(20, 8, 6));
+    CMemorySurface& kept = *saves->GetKeptCopy();
+    auto paint = [&kept](uint32_t colour) {
+        CSurfaceLock lock(kept, SURFACE_LOCK_WRITE);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x)
+                std::memcpy(kept.PixelAddress(x, y), &colour, 4);
+    };
+    auto pixel = [&kept] {
+        CSurfaceLock lock(kept, SURFACE_LOCK_READ);
+        uint32_t value = 0;
+        std::memcpy(&value, kept.PixelAddress(3, 2), 4);
+        return value;
+    };
+    saves->ListSaves("Ada");
+    paint(0xFF2040A0u);
+    ASSERT_TRUE(saves->Save(1, "Sur le disque", 0));
+    saves->ListSaves("Ada");
+    const struct
+    {
+        const char* what;
+        int32_t slot;
+        bool picture;
+    } cases[] = {{"over the listed save", 1, true}, {"into a new slot", 2, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(saves->LoadThumbnail(1));
+        // The game now looks otherwise; its save fails.
+        paint(0xFFE0C020u);
+        SetReplaceFileFailureAfter(0);
+        EXPECT_EQ(CScriptFunction::SaveGameSav(c.slot, "Perdue"), -1);
+        SetReplaceFileFailureAfter(-1);
+        EXPECT_EQ(saves->IsThumbnailLoaded(), c.picture);
+        if (c.picture)
+            EXPECT_EQ(pixel(), 0xFF2040A0u);
+    }
 }
 
 // What the listing and the loader would refuse is not written: a name of more than 255 bytes, a

@@ -8,6 +8,8 @@
 //   zoom N         frame N (0 to 4) of the large avatar, 160 x 160, avatar N + 1
 //   background     the menu's backdrop with the title, 1024 x 768 (JPEG)
 //   backdrop       the same without the title, for the screens opened from the menu (JPEG)
+//   page           the backdrop with the title's rule near the top, for the in-game menu's pages
+//                  (their own titles above the rule) (JPEG)
 //   track          the volume's panel and track, 600 x 44 (JPEG)
 // Sprite pictures are PNG with alpha; the two pictures are JPEG.
 #include "tools/datatool/Datatool.h"
@@ -157,6 +159,12 @@ void Background(Canvas& c)
     c.Label("ALDANE", w / 2, 24, 6, {230, 200, 170});
 }
 
+void Page(Canvas& c)
+{
+    Backdrop(c);
+    c.Rect(0, 70, int(c.image.width), 73, {150, 60, 50});
+}
+
 // The menu draws the panel from column 77 of the screen (0.076 of its width); its groove lies under
 // the middle of the knob along its travel: the knob's left edge runs over the screen columns 420
 // to 620, so its middle over 426 to 626, columns 349 to 549 of the panel.
@@ -186,7 +194,7 @@ int MenuArt(const std::vector<std::string>& args)
     }
     auto number = [&](size_t i) { return i < numbers.size() ? numbers[i] : -1; };
 
-    if (name == "background" || name == "backdrop" || name == "track")
+    if (name == "background" || name == "backdrop" || name == "page" || name == "track")
     {
         const bool track = name == "track";
         Canvas c(track ? TRACK_W : 1024, track ? TRACK_H : 768, 3);
@@ -194,6 +202,8 @@ int MenuArt(const std::vector<std::string>& args)
             Background(c);
         else if (name == "backdrop")
             Backdrop(c);
+        else if (name == "page")
+            Page(c);
         else
             Track(c);
         std::vector<unsigned char> bytes;
@@ -234,7 +244,7 @@ int MenuArt(const std::vector<std::string>& args)
 
 const Register kMenuArt("menu-art",
                         "NAME [N [M]] OUT (button 0..9, knob, avatar 1..5 0..3, zoom 0..4: PNG; background, "
-                        "backdrop, track: JPEG)",
+                        "backdrop, page, track: JPEG)",
                         MenuArt);
 } // namespace
 } // namespace datatool

@@ -172,14 +172,14 @@ spr::Picture SliderThumb(int frame)
 
 // A list's background: a panel in a dark frame, with a darker gutter down its left side where the
 // scroll bar stands.
-spr::Picture ListBackground(int width, int height, uint32_t panel, uint32_t gutter)
+spr::Picture ListBackground(int width, int height, uint32_t panel, uint32_t gutter, uint32_t frame = 0x283040)
 {
     CCanvas c(width, height);
     const double w = width, h = height;
-    c.Paint([](double, double) { return true; }, 0x283040);
+    c.Paint([](double, double) { return true; }, frame);
     c.Paint([=](double x, double y) { return x >= 3 && x < w - 3 && y >= 3 && y < h - 3; }, panel);
     c.Paint([=](double x, double y) { return x >= 3 && x < 30 && y >= 3 && y < h - 3; }, gutter);
-    c.Paint([=](double x, double y) { return x >= 30 && x < 31 && y >= 3 && y < h - 3; }, 0x283040);
+    c.Paint([=](double x, double y) { return x >= 30 && x < 31 && y >= 3 && y < h - 3; }, frame);
     return c.Picture();
 }
 
@@ -335,11 +335,12 @@ spr::Picture DrawSpriteArt(const std::string& name, int frame)
     if ((name == "buttonup" || name == "buttondown" || name == "slider") && frame >= 0 && frame < 3)
         return name == "slider" ? SliderThumb(frame) : ArrowButton(name == "buttonup", frame);
     // The menu's list, 360 x 391 and light, and the narrower list of the menu pages beside a
-    // thumbnail, in a middle tone on which both the black lines and the white picked line read.
+    // thumbnail, in a middle tone on which both the black lines and the white picked line read,
+    // in the main menu's colours (its buttons' warm tone and dark frame).
     if (name == "listback")
         return ListBackground(360, 391, 0xC8D0DC, 0x8894A8);
     if (name == "slotback")
-        return ListBackground(380, 500, 0x7C8CA4, 0x5C6A80);
+        return ListBackground(380, 500, 0xA08466, 0x705A46, 0x191919);
     if (name == "knob")
     {
         CCanvas c(48, 24);

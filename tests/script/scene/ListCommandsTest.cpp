@@ -59,16 +59,17 @@ TEST_F(ListCommandsTest, CreateLstBoxItemDressesTheListWithItsBackgroundAndScrol
     EXPECT_EQ(list->m_DisabledColour, 0xFF323232u);
     EXPECT_EQ(list->m_HoverColour, 0xFFFFFFFFu);
     EXPECT_EQ(list->m_nMaximumLines, -1);
-    // The background, at the list's corner, gives the list its size; the text area is inset.
+    // The background, at the list's corner, gives the list its size (the part of the 640 x 480
+    // screen that its 320 x 300 pixels cover); the text area is inset.
     ASSERT_NE(list->GetBackground(), nullptr);
     EXPECT_EQ(list->GetBackground()->GetName(), "lstspr");
     EXPECT_FLOAT_EQ(list->GetBackground()->GetX(), 0.2f);
     EXPECT_FLOAT_EQ(list->GetBackground()->GetY(), 0.15f);
-    EXPECT_FLOAT_EQ(list->GetWidth(), 0.4f);
-    EXPECT_FLOAT_EQ(list->GetHeight(), 0.5f);
+    EXPECT_FLOAT_EQ(list->GetWidth(), 0.5f);
+    EXPECT_FLOAT_EQ(list->GetHeight(), 0.625f);
     EXPECT_FLOAT_EQ(list->m_fTextLeft, 0.2f + 0.03754693f);
-    EXPECT_FLOAT_EQ(list->m_fTextBottom, 0.15f + 0.5f - 0.03338898f);
-    EXPECT_EQ(list->GetVisibleLines(), int32_t((0.5f - 2 * 0.03338898f) / 0.0333f));
+    EXPECT_FLOAT_EQ(list->m_fTextBottom, 0.15f + 0.625f - 0.03338898f);
+    EXPECT_EQ(list->GetVisibleLines(), int32_t((0.625f - 2 * 0.03338898f) / 0.0333f));
     CSliderItem* bar = list->GetScrollBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->GetName(), "ScrollBar");
@@ -78,6 +79,36 @@ TEST_F(ListCommandsTest, CreateLstBoxItemDressesTheListWithItsBackgroundAndScrol
     EXPECT_EQ(bar->GetDownArrow()->GetFile(), "Spr\\Test_ButtonDown.spr");
     EXPECT_EQ(bar->GetThumb()->GetFile(), "Spr\\Test_Slider.spr");
     EXPECT_EQ(core->GetItems().size(), 1u);
+}
+
+// The background is drawn at its own size in pixels: on every screen the lines the list shows,
+// and the clicks it takes, stay inside it.
+TEST_F(ListCommandsTest, TheListStaysInsideItsBackgroundOnEveryScreen)
+{
+    const struct
+    {
+        int width, height;
+    } screens[] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}};
+    for (const auto& screen : screens)
+    {
+        SCOPED_TRACE(std::to_string(screen.width) + " x " + std::to_string(screen.height));
+        core->SetScreenWidth(screen.width);
+        core->SetScreenHeight(screen.height);
+        Run("L = CreateLstBoxItem('Names', 'Spr\\\\ListBack.spr', 0, 0.1, 0.1, 0.4, 0.5)");
+        auto* list = dynamic_cast<CLstBoxItem*>(core->FindItem("Names"));
+        ASSERT_NE(list, nullptr);
+        const float top = 0.1f * float(screen.height), left = 0.1f * float(screen.width);
+        EXPECT_NEAR(list->GetHeight() * float(screen.height), 300.0f, 0.01f);
+        EXPECT_NEAR(list->GetWidth() * float(screen.width), 320.0f, 0.01f);
+        // The last line's band and the text area's right edge, in pixels.
+        const int32_t lineHeight = int32_t(float(screen.height) * list->m_fLineHeight);
+        const int32_t lastLineBottom =
+            int32_t(float(screen.height) * list->m_fTextTop) + list->GetVisibleLines() * lineHeight;
+        EXPECT_GT(list->GetVisibleLines(), 3);
+        EXPECT_LE(lastLineBottom, int32_t(top) + 300);
+        EXPECT_LE(list->m_fTextRight * float(screen.width), left + 320.0f);
+        core->RemoveItem(list); // deletes it
+    }
 }
 
 TEST_F(ListCommandsTest, ListCommandsByTable)
@@ -106,7 +137,7 @@ TEST_F(ListCommandsTest, ListCommandsByTable)
         {"SetLstPos('Names', 40)", "0"},
         {"GetLstPos('Names')", "2"},
         {"SetLstPos('Names', -3)", "0"},
-        {"GetLstPos('Names')", "0"},
+        {"GetLstPos('Names')", "-1"},
         {"ClearLstLines('Names')", "0"},
         {"GetLstPos('Names')", "0"},
         {"AddLstLine('Names', 'David')", "1"},
@@ -182,9 +213,9 @@ TEST_F(ListCommandsTest, TheSampleListBoxDrawsWithItsScrollBar)
     ASSERT_EQ(Type("L"), "userdata");
     auto* list = dynamic_cast<CLstBoxItem*>(core->FindItem("Names"));
     ASSERT_NE(list, nullptr);
-    for (int i = 0; i < 25; ++i)
+    for (int i = 0; i < 40; ++i)
         Run("AddLstLine('Names', 'Profil " + std::to_string(i + 1) + "')");
-    Run("SetLstPos('Names', 20)");
+    Run("SetLstPos('Names', 35)");
     list->Update(0);
     Clear(GetBackBuffer(), 0xFF102030u);
     list->Draw();
@@ -194,6 +225,6 @@ TEST_F(ListCommandsTest, TheSampleListBoxDrawsWithItsScrollBar)
     CSliderItem* bar = list->GetScrollBar();
     EXPECT_GT(bar->GetMaximum(), 0);
     EXPECT_EQ(Pixel(64 + 11, int(480 * 0.1582638f) + 2), 0xB0C0D8u); // the arrow's bevel
-    EXPECT_EQ(list->GetFirstVisible(), 20 - list->GetVisibleLines() + 1);
+    EXPECT_EQ(list->GetFirstVisible(), 35 - list->GetVisibleLines() + 1);
     EXPECT_EQ(bar->GetPosition(), list->GetFirstVisible());
 }
