@@ -10,7 +10,8 @@
 //   digit N            20 x 29    the digit N (frames 0 to 9 of a counter's digit sheet)
 //   text-back          786 x 170  the border around the dialogue text area; the page draws it
 //                                 over the text, so only its edge is painted
-//   quit N             68 x 68    the back-to-game button: normal, over, disabled, pressed
+//   quit N             68 x 68    the game's menu button, a page's way back to the game: normal,
+//                                 over, disabled, pressed
 //   up N, down N       28 x 28    the text scroll arrows (two faces)
 //   hold, take         100 x 100  the frames behind a held and a just-taken object
 //   key, note, mushroom 80 x 80   the sample's inventory objects
@@ -232,12 +233,14 @@ spr::Picture DrawHudArt(const std::string& name, int frame)
     }
     if (name == "quit" && frame >= 0 && frame < 4)
     {
-        const uint32_t fills[4] = {0xFF803030u, 0xFFC04040u, 0xFF606060u, 0xFF602020u};
+        // A menu's three lines on a slate disc: the game's menu in play, the way back from a page.
+        const uint32_t fills[4] = {0xFF34485Cu, 0xFF4C6A88u, 0xFF606060u, 0xFF26364Au};
         CPainter p(68, 68);
+        const double shift = frame == 3 ? 1 : 0;
         p.Disc(34, 34, 32, EDGE);
-        p.Disc(34, 34, 29, fills[frame]);
-        p.Line(22, 22, 46, 46, 6, 0xFFF0F0F0u);
-        p.Line(46, 22, 22, 46, 6, 0xFFF0F0F0u);
+        p.Disc(34 + shift, 34 + shift, 29, fills[frame]);
+        for (double y : {23.0, 34.0, 45.0})
+            p.Line(21 + shift, y + shift, 47 + shift, y + shift, 6, frame == 2 ? 0xFFA0A0A0u : 0xFFF0E8D0u);
         return p.Picture();
     }
     if ((name == "up" || name == "down") && frame >= 0 && frame < 2)
