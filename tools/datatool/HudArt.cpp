@@ -15,6 +15,7 @@
 //   up N, down N       28 x 28    the text scroll arrows (two faces)
 //   hold, take         100 x 100  the frames behind a held and a just-taken object
 //   key, note, mushroom 80 x 80   the sample's inventory objects
+//   seal               48 x 48    the mark of a solved drawer of the cabinet
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/SpriteArt.h"
 
@@ -253,6 +254,21 @@ spr::Picture DrawHudArt(const std::string& name, int frame)
     }
     if (name == "key" || name == "note" || name == "mushroom")
         return Object(name);
+    if (name == "seal")
+    {
+        // A green wax seal with a white tick: the mark of a solved drawer of the cabinet.
+        CPainter p(48, 48);
+        for (int k = 0; k < 8; ++k)
+        {
+            const double a = k * 3.14159265358979 / 4;
+            p.Disc(24 + 17 * std::cos(a), 24 + 17 * std::sin(a), 6, 0xFF1E5A2Au);
+        }
+        p.Disc(24, 24, 20, 0xFF1E5A2Au);
+        p.Disc(24, 24, 17, 0xFF34A04Au);
+        p.Line(15, 25, 21, 32, 4.5, 0xFFF8F8F0u);
+        p.Line(21, 32, 34, 16, 4.5, 0xFFF8F8F0u);
+        return p.Picture();
+    }
     return {};
 }
 
@@ -263,7 +279,7 @@ int HudArt(const std::vector<std::string>& args)
 
 const Register kHudArt("hud-art",
                        "NAME [FRAME] OUT.png (panel, qi 0..3, bar-water, bar-sand, bar-jump, slider, hourglass 0..3, "
-                       "needle 0..7, digit 0..9, text-back, quit 0..3, up 0..1, down 0..1, hold, take, key, note, "
+                       "needle 0..7, digit 0..9, text-back, quit 0..3, up 0..1, down 0..1, hold, take, seal, key, note, "
                        "mushroom)",
                        HudArt);
 } // namespace
