@@ -1,8 +1,8 @@
 # The panoramas of Level1's three scenes: the hall, the workshop and the attic, drawn as rooms by
-# "datatool face-draw --room" (tools/datatool/RoomArt.cpp: the furniture where the zones of
-# levels/Level1.txt lie; each face keeps its number on a patch of its own colour near its top-left
-# corner, so that a misplaced or turned face shows). Faces are drawn into the build tree and packed
-# by "datatool jp6-build".
+# "datatool face-draw --room --unmarked" (tools/datatool/RoomArt.cpp: the furniture where the zones
+# of levels/Level1.txt lie), as the player sees them: without the numbered patches that the
+# panorama's own test draws on its copy to show a misplaced or turned face. Faces are drawn into
+# the build tree and packed by "datatool jp6-build".
 set(ALDANE_SAMPLE_FACES ${CMAKE_CURRENT_BINARY_DIR}/faces)
 foreach(entry "Warp_1|hall" "Warp_2|workshop" "Warp_3|attic")
   string(REPLACE "|" ";" parts "${entry}")
@@ -13,7 +13,7 @@ foreach(entry "Warp_1|hall" "Warp_2|workshop" "Warp_3|attic")
     set(out ${ALDANE_SAMPLE_FACES}/${scene}_${face}.ppm)
     add_custom_command(OUTPUT ${out}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${ALDANE_SAMPLE_FACES}
-      COMMAND datatool face-draw ${out} ${face} --size 768 --room ${room}
+      COMMAND datatool face-draw ${out} ${face} --size 768 --room ${room} --unmarked
       DEPENDS datatool
       VERBATIM)
     list(APPEND faces ${out})

@@ -16,3 +16,23 @@ foreach(entry "KeyOnDesk|key|170,440" "NoteOnDesk|note|472,440" "MushroomOnDesk|
     COMMAND datatool spr-build @OUTPUT@ ${hud_art}/${art}.png --offset ${place}
     DEPENDS ${hud_art}/${art}.png)
 endforeach()
+
+# A solved drawer of the cabinet carries a green seal near its top right corner (Cabinet.scp
+# builds it with the scene once the drawer's puzzle is solved): the seal drawn by "datatool hud-art
+# seal", one sheet per drawer whose drawing offset is the seal's place. The control box's drawer is
+# never done and has none.
+set(seal ${hud_art}/seal.png)
+add_custom_command(OUTPUT ${seal}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${hud_art}
+  COMMAND datatool hud-art seal ${seal}
+  DEPENDS datatool
+  VERBATIM)
+foreach(entry "S1_SealTaps|420,76" "S2_SealGrid|900,76" "S3_SealLevers|420,348" "S4_SealShapes|900,348"
+              "S5_SealEducator|420,580" "S6_SealScale|900,580")
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 file)
+  list(GET parts 1 place)
+  aldane_sample_output(CMN/CMN/Spr/${file}.SPR
+    COMMAND datatool spr-build @OUTPUT@ ${seal} --offset ${place}
+    DEPENDS ${seal})
+endforeach()

@@ -1,11 +1,16 @@
 // The workshop's bench in the game itself: the game starts in a process of its own on a copy of
 // the sample data and shows the bench, where each object lies in the middle of a lighter patch of
-// the boards (six at the back, five in front, 160 pixels apart on the 1024 x 768 picture). A
-// player clicks an object where he sees it, in the middle of its patch: each such click takes the
-// object into the inventory, and the patch is left empty.
+// the boards (six at the back, five in front, 160 pixels apart on the 1024 x 768 picture). The
+// pointer resting on an object names it in the information line ("Prendre : " and its name, as
+// the inventory names it); a player clicks an object where he sees it, in the middle of its
+// patch: each such click takes the object into the inventory, and the patch is left empty.
+#include "core/Core.h"
+#include "game/hud/GameInterface.h"
 #include "game/inventory/Inventory.h"
+#include "resources/StringManager.h"
 #include "platform/system/Process.h"
 #include "support/TestSupport.h"
+#include "support/WidgetText.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
 #include "E2eSteps.h"
@@ -24,6 +29,22 @@ using e2e::Point;
 
 e2e::StepList g_run;
 std::string g_taken;
+std::string g_unnamed;
+
+// The information line, and what it says of an object under the pointer.
+std::string InfoLine()
+{
+    CCore* core = CCore::PeekCore();
+    auto* hud = core ? dynamic_cast<CGameInterface*>(core->GetMainInterface()) : nullptr;
+    return hud ? test::ShownText(hud->m_pTxtInfo) : "";
+}
+std::string TakeLine(const char* object)
+{
+    CStringManager* strings = CCore::PeekCore()->GetStringManager();
+    const char* take = strings->GetString(2151);
+    const char* name = strings->GetString(uint32_t(GetObjectTextId(CInventoryObject(object, -1, 0))));
+    return std::string(take ? take : "") + " " + (name ? name : "");
+}
 
 // The objects in the order of their patches, from the back row's left.
 const char* const kObjects[] = {"SangleCourte", "SangleMoyenne", "Casserole",        "FruitDeGladiata",
@@ -48,6 +69,12 @@ void Script()
     g_run.Wait(600);
     for (int i = 0; i < kObjectCount; ++i)
     {
+        g_run.MoveTo(kObjects[i], Patch(i));
+        g_run.Wait(400);
+        g_run.Do([i] {
+            if (InfoLine() != TakeLine(kObjects[i]))
+                g_unnamed += std::string(g_unnamed.empty() ? "" : ", ") + kObjects[i] + " shows \"" + InfoLine() + "\"";
+        });
         g_run.Click(kObjects[i], Patch(i));
         g_run.Wait(400);
         g_run.Do([i] {
@@ -55,7 +82,10 @@ void Script()
                 g_taken += std::string(g_taken.empty() ? "" : ", ") + kObjects[i] + " missed";
         });
     }
-    g_run.Do([] { std::fprintf(stderr, "clicks in the patches: %s\n", g_taken.empty() ? "every object taken" : g_taken.c_str()); });
+    g_run.Do([] {
+        std::fprintf(stderr, "under the pointer: %s\n", g_unnamed.empty() ? "every object named" : g_unnamed.c_str());
+        std::fprintf(stderr, "clicks in the patches: %s\n", g_taken.empty() ? "every object taken" : g_taken.c_str());
+    });
     g_run.EndGame();
 }
 
@@ -73,6 +103,7 @@ TEST(EndToEnd, EachObjectOfTheBenchIsTakenByAClickInTheMiddleOfItsPatch)
     test::TempDir dir;
     e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\n");
 
-    EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0), "clicks in the patches: every object taken\nended");
+    EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
+                "under the pointer: every object named\nclicks in the patches: every object taken\nended");
     SetProgramPath("");
 }

@@ -1,11 +1,12 @@
 // The bonus gallery end to end: the game application starts in a process of its own on a copy of
 // the sample data and a played run unlocks the gallery's entries: the hall (its face and the logo
 // movie), the hall's fan clicked (the gallery's music), the attic (its picture story). From the
-// main menu, "Bonus" shows their thumbnails; the picture opens full screen and a click brings the
-// grid back; the video plays with a subtitle on screen and the grid comes back at its end; the
-// music starts the "Musique" stream; the comics entry opens the comics screen and the gallery shows
-// again when it closes, with its way back to the main menu, which a click takes. Screenshots of the
-// back buffer show the grid, the picture and the video; the clicks go where these are drawn.
+// main menu, "Bonus" shows their thumbnails, each a picture of its entry (no plain test picture);
+// the picture opens full screen and a click brings the grid back; the video plays with a subtitle on
+// screen and the grid comes back at its end; the music starts the "Musique" stream; the comics
+// entry opens the comics screen and the gallery shows again when it closes, with its way back to
+// the main menu, which a click takes. Screenshots of the back buffer show the grid, the picture and
+// the video; the clicks go where these are drawn.
 //
 // ALDANE_E2E_SHOTS=<folder> keeps the screenshots there (PNG).
 #include "core/Core.h"
@@ -112,8 +113,9 @@ int Drawn(const std::vector<uint32_t>& shot, const CWidget* widget, uint32_t col
     return count;
 }
 
-// The thumbnails' picture (view-draw's teal wall).
-constexpr uint32_t WALL = 0x308080;
+// The gallery's backdrop where no picture lies, and the teal wall of a plain test picture
+// (view-draw without a view): a thumbnail shows its entry's picture, neither of these.
+constexpr uint32_t BACKDROP = 0x2C1534, WALL = 0x308080;
 
 std::string EntryTypes(const CMediaViewerInterface* page)
 {
@@ -187,13 +189,17 @@ void Drive(CTimedTask*)
         if (!gallery)
             Fail("the gallery went");
         const std::vector<uint32_t> shot = Shot("grid");
-        int shown = 0;
+        int shown = 0, plain = 0;
         for (int n = 0; n < CMediaViewerInterface::THUMBNAILS; ++n)
         {
             const CWidget* thumbnail = gallery->GetThumbnail(n);
-            shown += thumbnail->m_bVisible && thumbnail->m_pItem && Drawn(shot, thumbnail, WALL) > 2000 ? 1 : 0;
+            if (!thumbnail->m_bVisible || !thumbnail->m_pItem)
+                continue;
+            shown += Drawn(shot, thumbnail, BACKDROP) < 2000 ? 1 : 0;
+            plain += Drawn(shot, thumbnail, WALL) > 2000 ? 1 : 0;
         }
-        std::fprintf(stderr, "gallery: entries %s, %d thumbnails on screen\n", EntryTypes(gallery).c_str(), shown);
+        std::fprintf(stderr, "gallery: entries %s, %d thumbnails on screen, %d plain\n", EntryTypes(gallery).c_str(),
+                     shown, plain);
         MoveTo(gallery->GetThumbnail(0));
         Next();
         break;
@@ -358,7 +364,7 @@ TEST(EndToEnd, TheBonusGalleryOpensWhatThePlayUnlocked)
     e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\n");
 
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
-                "gallery: entries 0 1 2 3, 4 thumbnails on screen\n"
+                "gallery: entries 0 1 2 3, 4 thumbnails on screen, 0 plain\n"
                 "picture: full screen, the hall's face on screen\n"
                 "after a click: grid\n"
                 "video: subtitle \"Aldane\\|pr\xE9sente\" on screen\n"

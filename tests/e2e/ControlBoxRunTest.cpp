@@ -1,10 +1,11 @@
 // The game end to end at the attic's telescope and the cabinet's control box: the first look
 // through the telescope, the guardian's greeting over, shows the figure and the player comments in
 // line 2026, then line 2025 once the first has ended (a screenshot with its subtitle); leaving
-// tells the attic, and a second look says nothing. The control box then answers its arrows: the
-// needles set to 7 and 4 light the beam's second picture (a screenshot) and the player remarks on
-// it; leaving reports "EndPuzzle" to the cabinet, and the next visit finds the needles where they
-// were left.
+// tells the attic, and a second look says nothing. The control box then answers its arrows, its
+// lumen display lit since the telescope set the lumen machine going: the needles set to 7 and 4
+// light the beam's second picture and the lava display (a screenshot shows both displays) and the
+// player remarks on it; leaving reports "EndPuzzle" to the cabinet, and the next visit finds the
+// needles where they were left and the lava display lit.
 #include "core/Core.h"
 #include "display/DirectDrawSurface.h"
 #include "display/Input.h"
@@ -71,11 +72,22 @@ void MoveTo(const std::string& name)
 // Clicks the queued widgets one after the other; true once none is left.
 bool ClickQueued() { return e2e::ClickQueuedWidgets(g_clicks, g_clickPhase, g_mark, WAIT_MS); }
 
-void Shot(const char* name)
+// The displays as a player sees them: a point inside each, left of its word, lit in its colour
+// (tools/datatool/PuzzleArt.cpp) or dark.
+std::string Displays(const std::vector<uint32_t>& pixels)
+{
+    const uint32_t width = GetBackBuffer().width;
+    const bool lumen = e2e::ShowsColour(pixels, width, 422, 325, 0xFAF096);
+    const bool lava = e2e::ShowsColour(pixels, width, 422, 405, 0xE65A1E);
+    return std::string("lumen ") + (lumen ? "lit" : "dark") + ", lava " + (lava ? "lit" : "dark");
+}
+
+std::string Shot(const char* name)
 {
     const std::vector<uint32_t> pixels = e2e::ReadBackBuffer();
     e2e::WritePicture(name, pixels, GetBackBuffer().width, GetBackBuffer().height);
     e2e::WriteShot(name, pixels, GetBackBuffer().width, GetBackBuffer().height);
+    return Displays(pixels);
 }
 
 bool InScene(const char* name)
@@ -183,23 +195,32 @@ void Drive(CTimedTask*)
     case 21:
         if (!box)
             return;
-        std::fprintf(stderr, "control box: unlocked %s\n", box->IsMirrorOk() && box->IsMachineOk() ? "yes" : "no");
+        g_mark.Set();
+        g_step = 31;
+        break;
+    case 31:
+        if (!box || !g_mark.Waited(WAIT_MS))
+            return;
+        std::fprintf(stderr, "control box: unlocked %s; %s\n", box->IsMirrorOk() && box->IsMachineOk() ? "yes" : "no",
+                     Shot("controlbox-open").c_str());
         g_clicks.assign(7, "WFlecheD1");
         g_clicks.insert(g_clicks.end(), 4, "WFlecheD2");
         g_mark.Set();
         g_step = 22;
         break;
     case 22:
+    {
         if (!box)
             Fail("the control box closed while its needles were set");
         if (!ClickQueued() || box->GetCurrentLine() != CBoitierDeCommandeInterface::LINE_BEAM)
             return;
-        Shot("controlbox-beam");
-        std::fprintf(stderr, "needles %d %d; beam %s frame %d; remark %s\n", box->GetLeftValue(), box->GetRightValue(),
-                     box->GetBeam() && box->GetBeam()->IsVisible() ? "shown" : "hidden",
-                     box->GetBeam() ? box->GetBeam()->GetCurrentFrame() : -1, Text().c_str());
+        const std::string displays = Shot("controlbox-beam");
+        std::fprintf(stderr, "needles %d %d; beam %s frame %d; %s; remark %s\n", box->GetLeftValue(),
+                     box->GetRightValue(), box->GetBeam() && box->GetBeam()->IsVisible() ? "shown" : "hidden",
+                     box->GetBeam() ? box->GetBeam()->GetCurrentFrame() : -1, displays.c_str(), Text().c_str());
         g_step = 23;
         break;
+    }
     case 23:
         // The remark ends; a press on "BackToGame" draws it again, and the release after its end
         // leaves.
@@ -232,7 +253,14 @@ void Drive(CTimedTask*)
     case 27:
         if (!box)
             return;
-        std::fprintf(stderr, "next visit: needles %d %d\n", box->GetLeftValue(), box->GetRightValue());
+        g_mark.Set();
+        g_step = 30;
+        break;
+    case 30:
+        if (!box || !g_mark.Waited(WAIT_MS))
+            return;
+        std::fprintf(stderr, "next visit: needles %d %d; %s\n", box->GetLeftValue(), box->GetRightValue(),
+                     Shot("controlbox-again").c_str());
         Run("StopPuzzle()");
         g_step = 28;
         break;
@@ -263,10 +291,10 @@ TEST(EndToEnd, TheTelescopeCommentsOnceAndTheControlBoxLightsItsBeam)
                 "lines 2026 2025 ; subtitle Le temple, l\n"
                 "left the telescope: LongueVue:EndPuzzle:1; first look 1\n"
                 "second look: no line\n"
-                "control box: unlocked yes\n"
-                "needles 7 4; beam shown frame 1; remark Le faisceau \n"
+                "control box: unlocked yes; lumen lit, lava dark\n"
+                "needles 7 4; beam shown frame 1; lumen lit, lava lit; remark Le faisceau \n"
                 "left the control box: BoitierDeCommande:EndPuzzle:1;\n"
-                "next visit: needles 7 4\n"
+                "next visit: needles 7 4; lumen lit, lava lit\n"
                 "ended");
     SetProgramPath("");
 }

@@ -389,9 +389,10 @@ TEST(EndToEnd, TheDesksEncyclopaediaListsSubChaptersThenCardsAndShowsACard)
                    "La vieille clef", "Une clef de laiton"});
     EXPECT_NE(std::string::npos, test::PdfText(chapter, 3).find("La vieille clef"));
     EXPECT_EQ(std::string::npos, test::PdfText(chapter).find("Prisme de verre taill")) << "no picture texts";
-    // The database with pictures: the cards without a picture print no page, the prism's page
-    // has its picture's texts.
-    EXPECT_EQ("1", test::PdfInfo(database, "Pages"));
+    // The database with pictures: every card has its own (none shows an empty frame), each page
+    // with its picture's texts.
+    EXPECT_EQ("3", test::PdfInfo(database, "Pages"));
     ExpectInOrder(database, {"Le cabinet de curiosit\xC3\xA9s", "Instruments d'optique", "Le prisme",
-                             "Prisme de verre taill\xC3\xA9", "Collection du cabinet", "Un prisme de verre"});
+                             "Prisme de verre taill\xC3\xA9", "Collection du cabinet", "Un prisme de verre",
+                             "La loupe", "Loupe de poche", "La vieille clef", "Clef de laiton"});
 }

@@ -142,6 +142,17 @@ void StartHandClock() { g_handClockStepNs = 1; }
 
 void AdvanceHandClock(double seconds) { g_handClockNs += uint64_t(seconds * 1e9); }
 
+bool ShowsColour(const std::vector<uint32_t>& pixels, uint32_t width, int x, int y, uint32_t colour, int tolerance)
+{
+    const size_t at = size_t(y) * width + size_t(x);
+    if (x < 0 || y < 0 || uint32_t(x) >= width || at >= pixels.size())
+        return false;
+    for (int shift : {0, 8, 16})
+        if (std::abs(int((pixels[at] >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
 std::vector<uint32_t> ReadBackBuffer()
 {
     CDirectDrawSurface& back = GetBackBuffer();

@@ -138,6 +138,9 @@ void AdvanceHandClock(double seconds);
 // The back buffer as the last frame left it, as 0xRRGGBB pixels row by row; a back buffer that is
 // missing or not of 32 bits a pixel fails the run.
 std::vector<uint32_t> ReadBackBuffer();
+// Whether the pixel of the back buffer's picture (0xRRGGBB, rows of width) at (x, y) is the colour,
+// each channel within the tolerance.
+bool ShowsColour(const std::vector<uint32_t>& pixels, uint32_t width, int x, int y, uint32_t colour, int tolerance = 16);
 
 // Writes the pixels (0xRRGGBB, rows of width) as name.ppm into the folder named by
 // ALDANE_E2E_PICTURES; nothing without it.

@@ -1,11 +1,13 @@
 // The game end to end on two drawers of the cabinet of puzzles. The shapes: the page script asks
 // level 1 with numbered shapes; each problem is worked out from the diodes the page lights (their
 // signs beside the shapes' numbers) and answered by pressing the shape of the result; two right
-// answers, then a wrong one lowers the shutter one step (screenshots before and after), then four
-// right ones open it and the cabinet hears "EndPuzzle". The harmonic educator at level 0, played
-// from what it shows: each lunar key is clicked and, once its note has ended, the text area names
-// the note (the note heard), then the sign key of that rank is clicked, which plays the same note;
-// sixteen pairs without error end it with "EndPuzzle", level 4 and QI 40 on top of the cabinet's 10.
+// answers raise the level to 2 (its second light shines), then a wrong one lowers the shutter by
+// the level and the level with it (screenshots before and after), then five right ones open it,
+// the four lights shining before the last, and the cabinet hears "EndPuzzle"; its drawer then
+// shows its seal, and no other drawer does. The harmonic educator at level 0, played from what it
+// shows: each lunar key is clicked and, once its note has ended, the text area names the note (the
+// note heard), then the sign key of that rank is clicked, which plays the same note; sixteen pairs
+// without error end it with "EndPuzzle", level 4 and QI 40 on top of the cabinet's 10.
 // Both pages say in the text area what they ask.
 #include "core/Core.h"
 #include "display/DirectDrawSurface.h"
@@ -103,9 +105,16 @@ std::string ShapeShowing(int number)
 
 int Shutter(CPolygonesInterface& page) { return page.GetShutter() ? page.GetShutter()->GetCurrentFrame() : -1; }
 
-void Shot(const char* name)
+// The shot's level lights that shine (the middle of light n in its blue, tools/datatool/PuzzleArt.cpp).
+std::string Shot(const char* name)
 {
-    e2e::WriteShot(name, e2e::ReadBackBuffer(), GetBackBuffer().width, GetBackBuffer().height);
+    const std::vector<uint32_t> pixels = e2e::ReadBackBuffer();
+    e2e::WriteShot(name, pixels, GetBackBuffer().width, GetBackBuffer().height);
+    std::string lit;
+    for (int n = 0; n < 4; ++n)
+        if (e2e::ShowsColour(pixels, GetBackBuffer().width, 323, 133 + 44 * n, 0x468CFF))
+            lit += " " + std::to_string(n + 1);
+    return lit;
 }
 
 // The note that a lunar key plays, as heard: the one playing whose ideogram key is not solved yet.
@@ -145,6 +154,15 @@ int ShownNote()
     }
     return -1;
 }
+
+// Where each drawer's seal lies on the cabinet's picture (sample/views.cmake): a point of its green.
+struct Seal
+{
+    const char* drawer;
+    int x, y;
+};
+const Seal kSeals[] = {{"taps", 420, 76},    {"grid", 900, 76},      {"levers", 420, 348},
+                       {"shapes", 900, 348}, {"educator", 420, 580}, {"scale", 900, 580}};
 
 void Drive(CTimedTask*)
 {
@@ -195,8 +213,9 @@ void Drive(CTimedTask*)
         const bool wrong = g_answers == 2;
         if (wrong)
         {
-            Shot("shapes-before-wrong");
-            std::fprintf(stderr, "shutter before the wrong answer: %d\n", Shutter(*page));
+            const std::string lit = Shot("shapes-before-wrong");
+            std::fprintf(stderr, "shutter before the wrong answer: %d, level %d, lights%s\n", Shutter(*page),
+                         page->GetLevel(), lit.c_str());
         }
         int answer = result;
         if (wrong)
@@ -217,10 +236,28 @@ void Drive(CTimedTask*)
         if (page->IsAnswerPending())
             return;
         ++g_answers;
+        g_mark.Set();
+        g_step = 14;
+        break;
+    }
+    case 14:
+    {
+        // The judgement's sound has reached the scripts and the level lights follow the shutter.
+        CPolygonesInterface* page = Shapes();
+        if (!page)
+            Fail("the shapes closed before the judgement");
+        if (!g_mark.Waited(WAIT_MS))
+            return;
         if (g_answers == 3)
         {
-            Shot("shapes-after-wrong");
-            std::fprintf(stderr, "shutter after the wrong answer: %d\n", Shutter(*page));
+            const std::string lit = Shot("shapes-after-wrong");
+            std::fprintf(stderr, "shutter after the wrong answer: %d, level %d, lights%s\n", Shutter(*page),
+                         page->GetLevel(), lit.c_str());
+        }
+        if (page->GetProgress() == 4)
+        {
+            const std::string lit = Shot("shapes-one-step-left");
+            std::fprintf(stderr, "one step left: level %d, lights%s\n", page->GetLevel(), lit.c_str());
         }
         g_step = page->GetProgress() == CPolygonesInterface::PROGRESS_END ? 5 : 3;
         break;
@@ -230,11 +267,27 @@ void Drive(CTimedTask*)
             return;
         std::fprintf(stderr, "shapes solved after %d answers: %s QI +%d\n", g_answers,
                      e2e::Evaluate("E2E_SCENE").c_str(), hud->GetQI() - g_qiBefore);
+        g_mark.Set();
+        g_step = 13;
+        break;
+    case 13:
+    {
+        // Back in the cabinet, the solved drawer carries its green seal, the others none.
+        if (!g_mark.Waited(WAIT_MS))
+            return;
+        const std::vector<uint32_t> pixels = e2e::ReadBackBuffer();
+        e2e::WriteShot("cabinet-shapes-solved", pixels, GetBackBuffer().width, GetBackBuffer().height);
+        std::string seals;
+        for (const Seal& seal : kSeals)
+            if (e2e::ShowsColour(pixels, GetBackBuffer().width, seal.x + 14, seal.y + 16, 0x34A04A))
+                seals += std::string(" ") + seal.drawer;
+        std::fprintf(stderr, "seals:%s\n", seals.c_str());
         Run("E2E_SCENE = ''");
         g_qiBefore = hud->GetQI();
         Run("CABINET.ZoneClicNotify('DrawerEducator', 1, 1)");
         g_step = 6;
         break;
+    }
     case 6:
     {
         CEducateurHarmoniqueInterface* page = Educator();
@@ -328,9 +381,11 @@ TEST(EndToEnd, TheShapesAndTheHarmonicEducatorDrawers)
 
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
                 "shapes: level 1, numbers shown; Chaque forme vaut son nombre de c.t.s\\.\n"
-                "shutter before the wrong answer: 2\n"
-                "shutter after the wrong answer: 1\n"
-                "shapes solved after 7 answers: Polygones:EndPuzzle:1; QI \\+10\n"
+                "shutter before the wrong answer: 2, level 2, lights 1 2\n"
+                "shutter after the wrong answer: 0, level 1, lights 1\n"
+                "one step left: level 4, lights 1 2 3 4\n"
+                "shapes solved after 8 answers: Polygones:EndPuzzle:1; QI \\+10\n"
+                "seals: shapes\n"
                 "educator: level 0; Cliquez une touche de lune : elle joue\n"
                 "educator solved: EducateurHarmonique:EndPuzzle:1; level 4, QI \\+50; notes named otherwise than "
                 "heard: 0\n"

@@ -156,6 +156,7 @@ TEST_F(DatatoolCommandLineTest, ABadOptionValueNamesTheOption)
         {"view-draw " + Q("out") + " 64 64 --exit 1,2", "view-draw: bad value '1,2' for --exit"},
         {"face-draw " + Q("out") + " 0 --room cellar", "face-draw: bad value 'cellar' for --room"},
         {"view-draw " + Q("out") + " 64 64 --view hall", "view-draw: bad value 'hall' for --view"},
+        {"view-draw " + Q("out") + " 64 64 --thumb cellar", "view-draw: bad value 'cellar' for --thumb"},
         {"place-zones cellar", "place-zones: bad value 'cellar' for NAME"},
         {"subtitles " + Q("in.ppm") + " --base fast", "subtitles: bad value 'fast' for --base"},
         {"subtitles " + Q("in.ppm") + " --at 1,later", "subtitles: bad value '1,later' for --at"},

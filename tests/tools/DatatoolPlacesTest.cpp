@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -115,6 +116,38 @@ TEST_F(DatatoolPlacesTest, EachRoomFaceShowsWhichFaceItIs)
         // Under the patch the room: not the patch's colour.
         EXPECT_NE(PpmPixel(ppm, 384, 11, 40), colours[f.face]);
     }
+}
+
+// The sample's own panoramas show the rooms as a player sees them: no face carries its numbered
+// patch (the panorama's end-to-end run draws its own marked copies).
+TEST(SamplePictures, ThePanoramasCarryNoFaceNumbers)
+{
+    const char* data = std::getenv("ALDANE_DATA_DIR");
+    ASSERT_NE(data, nullptr);
+    const uint32_t colours[6] = {0xC43E3A, 0x3A9648, 0x4670CE, 0x8C643A, 0xCEAC30, 0x8C48B0};
+    test::TempDir dir;
+    for (const char* scene : {"Warp_1", "Warp_2", "Warp_3"})
+        for (int face = 0; face < 6; ++face)
+        {
+            SCOPED_TRACE(std::string(scene) + " face " + std::to_string(face));
+            const std::string out = dir / "face.ppm";
+            const test::ToolRun run = test::Datatool(dir, "jp6-face " + std::string(data) + "/CMN/CMN/Pano/" + scene +
+                                                              ".jp6 " + std::to_string(face) + " " + out);
+            ASSERT_EQ(run.code, 0) << run.err;
+            const std::string ppm = test::ReadFile(out);
+            // At 768 pixels a patch spans 12 to 52 across and 12 to 36 down, in the face's colour.
+            int patch = 0;
+            for (int y = 14; y < 34; ++y)
+                for (int x = 14; x < 30; ++x)
+                {
+                    const uint32_t p = PpmPixel(ppm, 768, x, y), c = colours[face];
+                    bool near = true;
+                    for (int shift : {0, 8, 16})
+                        near = near && std::abs(int((p >> shift) & 0xFF) - int((c >> shift) & 0xFF)) <= 12;
+                    patch += near;
+                }
+            EXPECT_LT(patch, 20);
+        }
 }
 
 // The close-ups of documents lie on black in the middle of the 1024 x 768 screen, the bookcase

@@ -13,7 +13,7 @@
 //   I_atelier_const_bas.SPR, I_Atelier_objectif.SPR
 //                                   buttons: normal, over, disabled, pressed
 //   I_atelier_avatar.SPR            the avatar, five frames
-//   I_atelier_clef.SPR              the key: at rest, hovered
+//   I_atelier_clef.SPR              the emptying tool (a tipped beaker): at rest, hovered
 //   I_atelier_objectifs_cadre.SPR   the objectives' frame
 //   I_atelier_volet.SPR             the shutter over the combining area, closed (frame 0) to
 //                                   open (last frame)
@@ -222,18 +222,29 @@ std::vector<spr::SheetFrameSource> Avatar()
     return frames;
 }
 
+// The emptying tool (the page's "key"): a beaker tipped over, its last drops falling.
 std::vector<spr::SheetFrameSource> Key()
 {
     std::vector<spr::SheetFrameSource> frames;
     for (int lit = 0; lit < 2; ++lit)
     {
         Canvas c(71, 71, KEY);
-        const Colour metal = lit ? Colour{250, 220, 110} : BRASS;
-        c.Disc(20, 35, 15, metal);
-        c.Disc(20, 35, 7, KEY);
-        c.Rect(34, 31, 66, 39, metal);
-        c.Rect(52, 39, 57, 50, metal);
-        c.Rect(61, 39, 66, 47, metal);
+        const Colour glass = lit ? Colour{215, 240, 250} : Colour{160, 200, 215}, water = {60, 130, 220};
+        // The beaker lies along a line going down to the right, its mouth at the lower right.
+        const double angle = 0.6, ca = std::cos(angle), sa = std::sin(angle);
+        auto along = [=](double x, double y, double& u, double& v) {
+            u = (x - 30) * ca + (y - 26) * sa;
+            v = -(x - 30) * sa + (y - 26) * ca;
+        };
+        c.Shape([&](double x, double y) { double u, v; along(x, y, u, v); return u >= -24 && u <= 20 && std::fabs(v) <= 14; }, INK);
+        c.Shape([&](double x, double y) { double u, v; along(x, y, u, v); return u >= -21 && u <= 20 && std::fabs(v) <= 11; }, glass);
+        // What is left inside has run to the mouth.
+        c.Shape([&](double x, double y) { double u, v; along(x, y, u, v); return u >= 6 && u <= 20 && v >= 2 && v <= 11; }, water);
+        // The mouth's lip, and the drops.
+        c.Shape([&](double x, double y) { double u, v; along(x, y, u, v); return u >= 18 && u <= 23 && std::fabs(v) <= 16; }, INK);
+        c.Disc(50, 52, 3.5, water);
+        c.Disc(46, 62, 3, water);
+        c.Disc(55, 64, 2.5, water);
         frames.push_back(Centred(c));
     }
     return frames;

@@ -11,6 +11,7 @@
 //   board-back             the investigation board's cork, 1024 x 768 (JPEG)
 //   encyclopaedia-back     the encyclopaedia's open book, 1024 x 768 (JPEG)
 //   prism                  the prism card's picture, 320 x 240 (JPEG)
+//   lens, key              the magnifying glass's and the old key's card pictures, 320 x 240 (JPEG)
 //   cover N                the cover of clue N (1 to 16): at rest, under the mouse (sheet)
 //   marks                  the sixteen question marks, one per frame at its cell (sheet)
 //   clues-small            the sixteen clue thumbnails, frame N - 1 centred in cover N (sheet)
@@ -212,6 +213,62 @@ Image Prism()
     return c;
 }
 
+// The magnifying glass's card picture: a horn-handled lens over a page of writing, the lines it
+// covers seen larger.
+Image Lens()
+{
+    const Colour paper{226, 214, 182}, ink{70, 60, 50}, horn{96, 62, 36}, brass{176, 140, 70};
+    Image c = Canvas(BOOK_PICTURE_W, BOOK_PICTURE_H, paper);
+    for (int y = 24; y < BOOK_PICTURE_H - 16; y += 18)
+        for (int x = 20; x < BOOK_PICTURE_W - 20; x += 46)
+            Fill(c, x, y, x + 22 + int(draw::Hash(x, y) * 18), y + 4, ink);
+    const double cx = 138, cy = 104, r = 74;
+    draw::Line(c, cx + r * 0.68, cy + r * 0.68, 300, 226, 22, horn);
+    draw::Line(c, cx + r * 0.72, cy + r * 0.72, cx + r * 0.98, cy + r * 0.98, 26, brass);
+    draw::Disc(c, cx, cy, r + 8, brass);
+    draw::Disc(c, cx, cy, r, {236, 236, 222});
+    // Inside the glass the writing is twice as large.
+    for (int y = 24; y < BOOK_PICTURE_H - 16; y += 18)
+        for (int x = 20; x < BOOK_PICTURE_W - 20; x += 46)
+        {
+            const double lx = cx + (x - cx) * 2, ly = cy + (y - cy) * 2, w = (22 + int(draw::Hash(x, y) * 18)) * 2.0;
+            draw::Paint(c, int(cx - r), int(cy - r), int(cx + r) + 1, int(cy + r) + 1, [=](double px, double py) {
+                return (px - cx) * (px - cx) + (py - cy) * (py - cy) <= r * r && px >= lx && px < lx + w && py >= ly &&
+                       py < ly + 8;
+            }, ink);
+        }
+    draw::Disc(c, cx, cy, r, {170, 210, 235}, 0.25);
+    draw::Ellipse(c, cx - 30, cy - 34, 18, 9, {255, 255, 255}, 0.6);
+    return c;
+}
+
+// The old key's card picture: a brass key on dark cloth, its bow, its shaft and its bit.
+Image OldKey()
+{
+    const Colour cloth{58, 26, 34}, brass{186, 146, 60}, light{236, 206, 120}, dark{110, 82, 30};
+    Image c = Canvas(BOOK_PICTURE_W, BOOK_PICTURE_H, cloth);
+    for (int y = 0; y < BOOK_PICTURE_H; ++y)
+        for (int x = 0; x < BOOK_PICTURE_W; ++x)
+        {
+            uint8_t* p = &c.pixels[(size_t(y) * BOOK_PICTURE_W + x) * 3];
+            const Colour shade = draw::Scale(cloth, 0.85 + 0.3 * draw::Noise(x / 3.0, y / 9.0));
+            p[0] = shade.r, p[1] = shade.g, p[2] = shade.b;
+        }
+    const double bowX = 86, bowY = 120;
+    draw::Disc(c, bowX + 3, bowY + 4, 50, draw::Scale(cloth, 0.5));
+    draw::Line(c, bowX + 40, bowY + 4, 272, bowY + 4, 22, draw::Scale(cloth, 0.5));
+    draw::Disc(c, bowX, bowY, 50, brass);
+    draw::Disc(c, bowX, bowY, 26, cloth);
+    draw::Line(c, bowX + 40, bowY, 268, bowY, 20, brass);
+    draw::Line(c, bowX + 48, bowY - 6, 264, bowY - 6, 4, light);
+    // The bit: two teeth down from the shaft's end, a collar near the bow.
+    Fill(c, 226, int(bowY), 244, int(bowY) + 46, brass);
+    Fill(c, 252, int(bowY), 268, int(bowY) + 36, brass);
+    Fill(c, 140, int(bowY) - 16, 150, int(bowY) + 16, dark);
+    draw::Ellipse(c, bowX - 22, bowY - 26, 12, 6, light, 0.7);
+    return c;
+}
+
 // A cover: a dark frame with a window where its thumbnail shows; brighter under the mouse.
 Image Cover(int face)
 {
@@ -297,6 +354,10 @@ int DocArt(const std::vector<std::string>& given)
         written = WritePicture(out, EncyclopaediaBack());
     else if (name == "prism" && parameter.empty())
         written = WritePicture(out, Prism());
+    else if (name == "lens" && parameter.empty())
+        written = WritePicture(out, Lens());
+    else if (name == "key" && parameter.empty())
+        written = WritePicture(out, OldKey());
     else
     {
         if (name == "journal-frame" && parameter.empty())
@@ -354,7 +415,7 @@ int DocArt(const std::vector<std::string>& given)
 
 const Register kDocArt("doc-art",
                        "NAME [N|KIND] OUT [--strings LISTING] (journal-back, note, board-back, encyclopaedia-back, "
-                       "prism: JPEG, or PPM when OUT ends in .ppm; journal-frame, journal-button "
+                       "prism, lens, key: JPEG, or PPM when OUT ends in .ppm; journal-frame, journal-button "
                        "start|prev|next|end, cover 1..16, marks, "
                        "clues-small, clues-large, clue-frame: sheets; words from the language's string listing)",
                        DocArt);

@@ -10,10 +10,12 @@
 //   digit N            20 x 29    the digit N (frames 0 to 9 of a counter's digit sheet)
 //   text-back          786 x 170  the border around the dialogue text area; the page draws it
 //                                 over the text, so only its edge is painted
-//   quit N             68 x 68    the back-to-game button: normal, over, disabled, pressed
+//   quit N             68 x 68    the game's menu button, a page's way back to the game: normal,
+//                                 over, disabled, pressed
 //   up N, down N       28 x 28    the text scroll arrows (two faces)
 //   hold, take         100 x 100  the frames behind a held and a just-taken object
 //   key, note, mushroom 80 x 80   the sample's inventory objects
+//   seal               48 x 48    the mark of a solved drawer of the cabinet
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/SpriteArt.h"
 
@@ -232,12 +234,14 @@ spr::Picture DrawHudArt(const std::string& name, int frame)
     }
     if (name == "quit" && frame >= 0 && frame < 4)
     {
-        const uint32_t fills[4] = {0xFF803030u, 0xFFC04040u, 0xFF606060u, 0xFF602020u};
+        // A menu's three lines on a slate disc: the game's menu in play, the way back from a page.
+        const uint32_t fills[4] = {0xFF34485Cu, 0xFF4C6A88u, 0xFF606060u, 0xFF26364Au};
         CPainter p(68, 68);
+        const double shift = frame == 3 ? 1 : 0;
         p.Disc(34, 34, 32, EDGE);
-        p.Disc(34, 34, 29, fills[frame]);
-        p.Line(22, 22, 46, 46, 6, 0xFFF0F0F0u);
-        p.Line(46, 22, 22, 46, 6, 0xFFF0F0F0u);
+        p.Disc(34 + shift, 34 + shift, 29, fills[frame]);
+        for (double y : {23.0, 34.0, 45.0})
+            p.Line(21 + shift, y + shift, 47 + shift, y + shift, 6, frame == 2 ? 0xFFA0A0A0u : 0xFFF0E8D0u);
         return p.Picture();
     }
     if ((name == "up" || name == "down") && frame >= 0 && frame < 2)
@@ -250,6 +254,21 @@ spr::Picture DrawHudArt(const std::string& name, int frame)
     }
     if (name == "key" || name == "note" || name == "mushroom")
         return Object(name);
+    if (name == "seal")
+    {
+        // A green wax seal with a white tick: the mark of a solved drawer of the cabinet.
+        CPainter p(48, 48);
+        for (int k = 0; k < 8; ++k)
+        {
+            const double a = k * 3.14159265358979 / 4;
+            p.Disc(24 + 17 * std::cos(a), 24 + 17 * std::sin(a), 6, 0xFF1E5A2Au);
+        }
+        p.Disc(24, 24, 20, 0xFF1E5A2Au);
+        p.Disc(24, 24, 17, 0xFF34A04Au);
+        p.Line(15, 25, 21, 32, 4.5, 0xFFF8F8F0u);
+        p.Line(21, 32, 34, 16, 4.5, 0xFFF8F8F0u);
+        return p.Picture();
+    }
     return {};
 }
 
@@ -260,7 +279,7 @@ int HudArt(const std::vector<std::string>& args)
 
 const Register kHudArt("hud-art",
                        "NAME [FRAME] OUT.png (panel, qi 0..3, bar-water, bar-sand, bar-jump, slider, hourglass 0..3, "
-                       "needle 0..7, digit 0..9, text-back, quit 0..3, up 0..1, down 0..1, hold, take, key, note, "
+                       "needle 0..7, digit 0..9, text-back, quit 0..3, up 0..1, down 0..1, hold, take, seal, key, note, "
                        "mushroom)",
                        HudArt);
 } // namespace

@@ -6,7 +6,7 @@
 //   movie width=W height=H [period=13] [colour=bgr|rgb] [tracks=1] [quality=85] [codec=jp|xv]
 //   frame file=PICTURE [count=1]          a picture (PNG, PPM or JPEG) of the movie's size
 //   draw count=N [colour=R,G,B] [label=TEXT]   N generated pictures: the colour darkening, a bar
-//                                         sweeping across, the label and the frame number
+//                                         sweeping across and the label
 //   sound file=SOUND.wav [track=0]        16-bit PCM (mono or stereo) for a track
 //   subtitle start=S end=E text=TEXT      seconds of movie time; '|' breaks the line
 //   subtitles [base=100]                  the base time the subtitle file is written for
@@ -76,9 +76,6 @@ Image DrawFrame(int width, int height, Colour colour, const std::string& label, 
     const int scale = std::max(1, std::min(width / std::max<int>(8 * int(label.size()) + 16, 1), height / 64));
     if (!label.empty())
         Text(image, label.c_str(), width / 2, height / 3 - 8 * scale, scale, {255, 255, 255});
-    char number[16];
-    std::snprintf(number, sizeof number, "%d", k);
-    Text(image, number, width / 2, height / 2, std::max(1, scale / 2), {230, 230, 120});
     return image;
 }
 

@@ -8,11 +8,13 @@
 //       shows at a glance: each cube face its own colour, a grid, its number large in the middle,
 //       the word "TOP" along its top edge, the label, and on the four side faces a horizon line.
 //
-//   view-draw OUT WIDTH HEIGHT [--view NAME | [--label TEXT | --word ID --strings LISTING] [--exit X0,Y0,X1,Y1]]
+//   view-draw OUT WIDTH HEIGHT [--view NAME | [--label TEXT | --word ID --strings LISTING] [--exit X0,Y0,X1,Y1]
+//                                 [--thumb KIND]]
 //       OUT as for face-draw. With --view, one of the sample's fixed views (desk, bench, cabinet,
-//       the house at dusk and at dawn: tools/datatool/ViewArt.cpp); otherwise a plain picture: one colour,
-//       a grid, the label or the word of the language's listing (ArtWords.h), and a lighter band
-//       where a zone leads out of the view.
+//       the house at dusk and at dawn: tools/datatool/ViewArt.cpp); with --thumb, a bonus gallery's
+//       thumbnail of its entry (hall, logo, music, comics), the word on a band along its bottom;
+//       otherwise a plain picture: one colour, a grid, the label or the word of the language's
+//       listing (ArtWords.h), and a lighter band where a zone leads out of the view.
 //
 //   place-zones NAME
 //       The zones of the clickable things of a room or a fixed view, as the level description's
@@ -158,13 +160,88 @@ Image DrawView(int width, int height, const std::string& label, const std::strin
     return image;
 }
 
+// A bonus gallery's thumbnail: a small picture of what its entry shows (the hall's front face, the
+// logo movie's title, a tune's notes, the comic's four panels) and the entry's word on a dark band
+// along its bottom.
+bool IsThumbKind(const std::string& kind)
+{
+    return kind == "hall" || kind == "logo" || kind == "music" || kind == "comics";
+}
+
+Image DrawThumb(const std::string& kind, int width, int height, const std::string& word)
+{
+    Image image;
+    image.width = uint32_t(width);
+    image.height = uint32_t(height);
+    image.channels = 3;
+    image.pixels.resize(size_t(width) * height * 3);
+    const Colour white = {245, 245, 245};
+    if (kind == "hall")
+    {
+        // The middle rows of the front face drawn as wide as the thumbnail.
+        const Image face = DrawRoomFace("hall", 0, width, false);
+        const int top = (width - height) / 2;
+        for (int y = 0; y < height; ++y)
+        {
+            const int from = std::clamp(y + top, 0, width - 1);
+            std::memcpy(&image.pixels[size_t(y) * width * 3], &face.pixels[size_t(from) * width * 3], size_t(width) * 3);
+        }
+    }
+    else if (kind == "logo")
+    {
+        for (int y = 0; y < height; ++y)
+            Fill(image, 0, y, width, y + 1, Shade({180, 50, 40}, 100 - 40 * y / height));
+        const int scale = std::max(1, width / 80);
+        Text(image, "ALDANE", width / 2, height / 3 - 8 * scale, scale, {255, 255, 255});
+        Fill(image, width / 8, height * 3 / 5, width * 7 / 8, height * 3 / 5 + std::max(2, height / 48), {250, 250, 250});
+    }
+    else if (kind == "music")
+    {
+        Fill(image, 0, 0, width, height, {24, 30, 60});
+        const int gap = std::max(4, height / 18), staff = height / 5;
+        for (int k = 0; k < 5; ++k)
+            Fill(image, width / 12, staff + k * gap, width * 11 / 12, staff + k * gap + 2, {210, 200, 160});
+        // A rising tune: each note a head and a stem.
+        for (int n = 0; n < 6; ++n)
+        {
+            const double x = width / 6.0 + n * width / 8.5, y = staff + 4 * gap - n * gap / 2.0 - gap / 2.0;
+            draw::Ellipse(image, x, y, gap * 0.75, gap * 0.55, {250, 236, 170});
+            draw::Line(image, x + gap * 0.65, y, x + gap * 0.65, y - 3.2 * gap, 2, {250, 236, 170});
+        }
+    }
+    else
+    {
+        // Four panels, two by two, each with a figure by a chest.
+        static const Colour panels[4] = {{28, 36, 92}, {96, 40, 88}, {24, 104, 104}, {104, 70, 36}};
+        Fill(image, 0, 0, width, height, {240, 232, 210});
+        const int pw = (width - 12) / 2, ph = (height - 12) / 2;
+        for (int k = 0; k < 4; ++k)
+        {
+            const int x = 4 + (k % 2) * (pw + 4), y = 4 + (k / 2) * (ph + 4);
+            Fill(image, x, y, x + pw, y + ph, panels[k]);
+            Fill(image, x + pw / 2, y + ph / 2, x + pw * 5 / 6, y + ph * 5 / 6, {150, 92, 40});
+            draw::Disc(image, x + pw / 4.0, y + ph / 3.0, ph / 9.0, {230, 200, 170});
+            Fill(image, x + pw / 4 - ph / 10, y + ph / 3 + ph / 9, x + pw / 4 + ph / 10, y + ph * 5 / 6, {200, 60, 50});
+        }
+    }
+    const int band = std::max(16, height / 5);
+    for (int y = height - band; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            uint8_t* p = &image.pixels[(size_t(y) * width + x) * 3];
+            p[0] = uint8_t(p[0] / 4), p[1] = uint8_t(p[1] / 4), p[2] = uint8_t(p[2] / 4);
+        }
+    DrawWords(image, word, width / 2, height - band + band / 8, band * 3 / 4, white, width - 16);
+    return image;
+}
+
 int ViewDraw(const std::vector<std::string>& given)
 {
     std::vector<std::string> args = given, positional;
     std::string error;
     if (!TakePictureWords(args, error))
         return Fail("view-draw", error);
-    std::string label, view, word;
+    std::string label, view, word, thumb;
     int exit[4] = {0, 0, 0, 0};
     for (size_t i = 0; i < args.size(); ++i)
     {
@@ -176,6 +253,12 @@ int ViewDraw(const std::vector<std::string>& given)
         }
         else if (args[i] == "--label" && i + 1 < args.size())
             label = args[++i];
+        else if (args[i] == "--thumb" && i + 1 < args.size())
+        {
+            thumb = args[++i];
+            if (!IsThumbKind(thumb))
+                return BadOption("view-draw", "--thumb", thumb);
+        }
         else if (args[i] == "--word" && i + 1 < args.size())
         {
             const std::string& value = args[++i];
@@ -199,8 +282,9 @@ int ViewDraw(const std::vector<std::string>& given)
     const int width = std::atoi(positional[1].c_str()), height = std::atoi(positional[2].c_str());
     if (width < 16 || height < 16 || width > 4096 || height > 4096)
         return Usage("view-draw");
-    const Image image = view.empty() ? DrawView(width, height, label, word, exit)
-                                     : DrawFixedView(view, width, height);
+    const Image image = !view.empty()  ? DrawFixedView(view, width, height)
+                        : !thumb.empty() ? DrawThumb(thumb, width, height, word)
+                                         : DrawView(width, height, label, word, exit);
     return WritePicture("view-draw", positional[0], image);
 }
 
@@ -229,9 +313,9 @@ int PlaceZonesCommand(const std::vector<std::string>& args)
 
 Register
     viewDraw("view-draw",
-             "OUT WIDTH HEIGHT [--view NAME | [--label TEXT | --word ID --strings LISTING] [--exit X0,Y0,X1,Y1]]   "
-             "a sample fixed view's picture, with a label or a word of the language's string listing (PNG when "
-             "OUT ends in .png, JPEG in .jpg, else PPM)",
+             "OUT WIDTH HEIGHT [--view NAME | [--label TEXT | --word ID --strings LISTING] [--exit X0,Y0,X1,Y1] "
+             "[--thumb hall|logo|music|comics]]   a sample fixed view's picture or a gallery thumbnail, with a label "
+             "or a word of the language's string listing (PNG when OUT ends in .png, JPEG in .jpg, else PPM)",
              ViewDraw);
 
 Register faceDraw("face-draw",

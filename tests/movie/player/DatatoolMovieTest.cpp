@@ -87,6 +87,30 @@ TEST_F(DatatoolMovieTest, BuildsAMovieWithSoundAndSubtitlesThatTheReadersDescrib
     EXPECT_EQ(r.out, "0.05 \n0.2 Hi\\r\\nthere\n0.3 \n");
 }
 
+// The drawn pictures are the movie's own: the middle of a frame, where nothing but the darkening
+// colour lies, carries no frame number (one or two digits).
+TEST_F(DatatoolMovieTest, DrawnFramesCarryNoFrameNumber)
+{
+    test::WriteFile(dir / "n.desc", "movie width=160 height=120 period=13\ndraw count=14 colour=200,40,40\n");
+    ASSERT_EQ(Tool("vmv-build " + Q("n.desc") + " " + Q("n.qmv")).code, 0);
+    for (int frame : {3, 12})
+    {
+        ASSERT_EQ(Tool("vmv-frame " + Q("n.qmv") + " " + std::to_string(frame) + " " + Q("f.ppm")).code, 0);
+        const std::string ppm = test::ReadFile(dir / "f.ppm");
+        ASSERT_EQ(ppm.size(), 15u + 160 * 120 * 3);
+        const unsigned char* pixels = reinterpret_cast<const unsigned char*>(ppm.data()) + 15;
+        int marked = 0;
+        for (int y = 50; y < 85; ++y)
+            for (int x = 40; x < 120; ++x)
+            {
+                const unsigned char* p = pixels + (size_t(y) * 160 + x) * 3;
+                // Read as B, G, R: the background is red, the old number was yellow.
+                marked += std::abs(int(p[1]) - int(pixels[1])) > 24 || std::abs(int(p[0]) - int(pixels[0])) > 24;
+            }
+        EXPECT_EQ(marked, 0) << "frame " << frame;
+    }
+}
+
 // The count in the first sound chunk's APC header does not refuse the sound: a stereo count past
 // 32 bits of PCM still plays what the chunks hold.
 TEST_F(DatatoolMovieTest, AFirstSoundHeaderWithAHugeCountStillPlays)
