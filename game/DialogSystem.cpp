@@ -297,6 +297,13 @@ bool CGameDialogSystem::SetProposing(bool on)
     return true;
 }
 
+void CGameDialogSystem::Forget()
+{
+    Clear();
+    m_bProposing = false;
+    m_PlayedSubjects.clear();
+}
+
 bool CGameDialogSystem::EndRetort(int32_t lineId)
 {
     if (!CDialogSystem::EndRetort(lineId))

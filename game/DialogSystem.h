@@ -139,6 +139,8 @@ public:
     bool PlaySubjectId(int32_t id);
     // Stores the flag; when on, no subject is current and the in-game page shows the subjects.
     bool SetProposing(bool on);
+    // A new game: no speaker, subject or subject list, and no subject played.
+    void Forget();
     // The scene's script gets "EndRetort" with the line id when the retort ended.
     bool EndRetort(int32_t lineId) override;
     // Also hides the cursor and has the in-game page play the retort.

@@ -7,6 +7,7 @@
 #include "display/FontManager.h"
 #include "display/Input.h"
 #include "display/Transition.h"
+#include "game/DialogSystem.h"
 #include "game/SaveFile.h"
 #include "game/app/Journal.h"
 #include "game/app/MusicManager.h"
@@ -244,6 +245,8 @@ void CGameApp::ResetGame()
     ClearJournal();
     ResetIdeogramBook();
     ClearCombiHistory();
+    // The conversations live for the whole program: a new game has had none.
+    GetGameDialogSystem().Forget();
 }
 
 int32_t CGameApp::DrawFps(CFrameRateRecord* record)

@@ -115,7 +115,8 @@ public:
     void PreRefreshItems() override;
     // The frame rate, the development overlay while S is held, then the shooter's frame.
     int32_t DrawFps(CFrameRateRecord* record) override;
-    // The end of "ReInitGame": the level let go, the cursors looping, the journal emptied.
+    // The end of "ReInitGame": the level let go, the cursors looping, the journal, the signs
+    // learned, the combinations made and the conversations forgotten.
     void ResetGame() override;
     // The looping flag of the sprite of every cursor slot but the last.
     void SetCursorsLooping();

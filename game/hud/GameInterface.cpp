@@ -124,7 +124,9 @@ bool CGameInterface::Build(const char* scriptFile)
     m_pCombiManager = new (std::nothrow) CCombiManager();
     m_Jump.m_bShown = false;
     m_Bidon.m_bShown = m_Sablier.m_bShown = m_Altimetre.m_bShown = m_CapsuleSpeed.m_bShown = false;
-    m_Argent.m_bShown = m_QI.m_bShown = false;
+    // Built again for a new game, the page starts its money and QI as a new page does.
+    m_Argent = CounterPanel();
+    m_QI = CounterPanel();
     BuildGauges();
     BuildCounters();
     BuildDialogueAreas();

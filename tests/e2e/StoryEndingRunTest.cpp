@@ -3,12 +3,15 @@
 // and give the menu back with its music and its pointer. Then a new game: the intro, the hall, up
 // the stairs to the attic, where the guardian greets the player (his first line with its
 // subtitle) and answers one question after the other until the player has asked them all (the
-// last opens his book of signs). Down to the workshop and its cabinet, whose scale's insect speaks
-// with its subtitle; to the workshop's bench, whose two straps the workshop
-// combines into the long strap; carried up to the attic, the strap opens the door's keypad, whose
-// sum is built with clicks on its keys. The ending movie plays (the house at dawn, with lines of
-// its own), then the credits, and the main menu comes back with no game behind it; its "quit"
-// ends the game.
+// last opens his book of signs); the telescope at the window is looked through. Down to the
+// workshop and its cabinet, whose scale's insect speaks with its subtitle and whose control box's
+// needles are set to 7 and 4, which lights its beam; to the workshop's bench, whose two straps the
+// workshop combines into the long strap; carried up to the attic, the strap opens the door's
+// keypad, whose sum is built with clicks on its keys. The ending movie plays (the house at dawn,
+// with lines of its own), then the credits, and the main menu comes back with no game behind it.
+// Its "new game" then starts a game as the first start did: every variable of the scripts, the
+// puzzles' and the drawers' state, the objects, the conversations and the counters (E2eGameState.h)
+// are as they were in the hall of the first game.
 //
 // Every click is made where the thing is drawn: widgets by their rectangles, zones and sprite
 // warps where they answer the mouse on the screen (the view turned until they are in sight).
@@ -25,7 +28,9 @@
 #include "game/hud/GameWidgets.h"
 #include "game/inventory/Inventory.h"
 #include "game/puzzles/Balance.h"
+#include "game/puzzles/BoitierDeCommande.h"
 #include "game/puzzles/ClavierNumerique.h"
+#include "game/puzzles/LongueVue.h"
 #include "movie/MovieItem.h"
 #include "platform/input/InputEvents.h"
 #include "platform/system/Process.h"
@@ -37,6 +42,7 @@
 #include "E2eChoices.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
+#include "E2eGameState.h"
 #include "E2eSteps.h"
 #include "E2eSubtitles.h"
 
@@ -258,6 +264,66 @@ void ReadKeyLine(const char* key, const char* what)
     });
 }
 
+// The game's state at the first start, in the hall, for the new game after the ending.
+e2e::GameState g_firstStart;
+
+// The telescope at the attic's window: its first look and the player's comments, then back.
+void LookThroughTheTelescope()
+{
+    TurnTo("Window", true);
+    g_run.Click("the window", SceneItem("Window"));
+    g_run.Until("the telescope's comments", [] {
+        auto* telescope = Current<CLongueVueInterface>();
+        return telescope && telescope->GetCurrentLine() != -1;
+    });
+    g_run.Until("the comments to end", [] {
+        auto* telescope = Current<CLongueVueInterface>();
+        return telescope && telescope->GetCurrentLine() == -1 && !Hud()->IsDialogPlaying();
+    }, 60000);
+    g_run.Wait(300);
+    g_run.Click("the telescope's back button", BackToGame());
+    g_run.Until("the attic after the telescope", [] { return InScene("Warp_3"); });
+    g_run.Wait(SETTLE_MS);
+}
+
+// The control box's needles raised to 7 and 4 with its arrows: the beam lights and the player
+// remarks on it; the box is left once the remark has ended (a press draws it again).
+void SetTheControlBox()
+{
+    g_run.Click("the control box's drawer", SceneItem("DrawerControlBox"));
+    g_run.Until("the control box", [] { return Current<CBoitierDeCommandeInterface>() != nullptr; });
+    g_run.Wait(SETTLE_MS);
+    for (int i = 0; i < CBoitierDeCommandeInterface::BEAM_LEFT; ++i)
+        g_run.Click("the left needle's raising arrow", PageWidget("WFlecheD1"));
+    for (int i = 0; i < CBoitierDeCommandeInterface::BEAM_RIGHT; ++i)
+        g_run.Click("the right needle's raising arrow", PageWidget("WFlecheD2"));
+    g_run.Until("the remark on the beam", [] {
+        auto* box = Current<CBoitierDeCommandeInterface>();
+        return box && box->GetCurrentLine() == CBoitierDeCommandeInterface::LINE_BEAM;
+    });
+    g_run.Do([] {
+        Shoot("control-box");
+        auto* box = Current<CBoitierDeCommandeInterface>();
+        std::fprintf(stderr, "the control box: needles at %d and %d, the beam %s\n", box->GetLeftValue(),
+                     box->GetRightValue(), box->GetBeam() && box->GetBeam()->IsVisible() ? "shown" : "hidden");
+    });
+    g_run.Until("the remark to end", [] {
+        auto* box = Current<CBoitierDeCommandeInterface>();
+        return box && box->GetCurrentLine() == -1 && !Hud()->IsDialogPlaying();
+    });
+    g_run.MoveTo("the control box's back button", BackToGame());
+    g_run.Wait(200);
+    g_run.Do([] { InjectMouseButton(0, true); });
+    g_run.Until("the remark drawn by the press to end", [] {
+        auto* box = Current<CBoitierDeCommandeInterface>();
+        return box && box->GetCurrentLine() == -1 && !Hud()->IsDialogPlaying();
+    });
+    g_run.Wait(200);
+    g_run.Do([] { InjectMouseButton(0, false); });
+    g_run.Until("the cabinet after the control box", [] { return InScene("Cabinet"); });
+    g_run.Wait(SETTLE_MS);
+}
+
 void Script()
 {
     // The main menu's credits, and the menu back with its music and its pointer.
@@ -290,7 +356,10 @@ void Script()
     g_run.Until("the intro", [] { return Core()->IsVideoPlaying(); });
     g_run.Until("the hall", [] { return InScene("Warp_1"); }, 60000);
     g_run.Wait(SETTLE_MS);
-    g_run.Do([] { Shoot("hall"); });
+    g_run.Do([] {
+        Shoot("hall");
+        g_firstStart = e2e::ReadGameState();
+    });
 
     // Up the stairs, on the right.
     TurnTo("ToWarp3", true);
@@ -338,6 +407,7 @@ void Script()
     g_run.Click("the book's back button", BackToGame());
     g_run.Until("the attic again", [] { return InScene("Warp_3"); });
     g_run.Wait(SETTLE_MS);
+    LookThroughTheTelescope();
 
     // Down to the hall, through the door to the workshop and to its bench.
     TurnTo("ToWarp1", true);
@@ -364,6 +434,7 @@ void Script()
     g_run.Click("the scale's back button", BackToGame());
     g_run.Until("the cabinet again", [] { return InScene("Cabinet"); });
     g_run.Wait(SETTLE_MS);
+    SetTheControlBox();
     GoThrough("Leave", "Warp_2");
     TurnTo("ToBench", true);
     GoThrough("ToBench", "Bench");
@@ -490,8 +561,22 @@ void Script()
                          ? "every line up long enough to be read"
                          : ("too short or cut:\n" + unreadable + "all:\n" + g_subtitles.Lines()).c_str());
     });
-    // The game ends with the quit button's release, in the click's last step.
-    g_run.Click("the quit button", MenuButton("Quit"));
+
+    // A new game from there starts as the first one did: every variable of the scripts, every
+    // puzzle's and drawer's state, the objects, the conversation and the counters.
+    g_run.Click("the new game button", MenuButton("NewGame"));
+    g_run.Until("the intro of the new game", [] { return Core()->IsVideoPlaying(); });
+    g_run.Until("the hall of the new game", [] { return InScene("Warp_1"); }, 60000);
+    g_run.Wait(SETTLE_MS);
+    g_run.Do([] {
+        Shoot("new-game-hall");
+        const std::string differences =
+            e2e::GameStateDifferences(g_firstStart, e2e::ReadGameState(), &e2e::StartsMayDiffer);
+        std::fprintf(stderr, "the new game after the ending: %s\n",
+                     differences.empty() ? "as the first start"
+                                         : ("unlike the first start in\n" + differences).c_str());
+    });
+    g_run.EndGame();
 }
 
 void Drive(CTimedTask*)
@@ -529,6 +614,7 @@ TEST(EndToEnd, TheStoryPlaysToItsEndingThenTheCreditsAndTheMainMenu)
                 "the subjects: each where it was drawn; each lit under the pointer\n"
                 "the guardian's book opens\n"
                 "the scale's insect: its line in its subtitle\n"
+                "the control box: needles at 7 and 4, the beam shown\n"
                 "on the bench: the hand holds nothing, its frame shows nothing\n"
                 "the workshop: Vous portez : une longue sangle\n"
                 "the long strap made and carried\n"
@@ -540,6 +626,7 @@ TEST(EndToEnd, TheStoryPlaysToItsEndingThenTheCreditsAndTheMainMenu)
                 "the credits after the ending\n"
                 "the main menu after the credits: no game behind it\n"
                 "subtitles: every line up long enough to be read\n"
+                "the new game after the ending: as the first start\n"
                 "ended");
     SetProgramPath("");
 

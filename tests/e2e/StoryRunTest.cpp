@@ -9,15 +9,17 @@
 // (the thumbnail shows in the slot); back in the game the player leaves the desk, goes back to the
 // hall and up its stairs to the attic, which shows a level view; the guardian proposes subjects, a
 // click picks one, the view staying still, and after his answer the other subjects are proposed
-// again. With the list open, the in-game menu leads to the main menu (once the player says yes to
-// leaving the game), whose "load" button opens the load page: loading the save brings the desk back
-// as it was (the key and the note held, no longer drawn on it, the mushroom still there) with no
-// subject list left from the attic. The workshop's "Menu" button opens the main menu over the
-// workshop; its "back" button returns to the workshop, and its "new game" (once the player says yes
-// to leaving the game) starts a game as fresh as the first one (the story's state, the visits, the
-// inventory and the hand, the journal, the cans, the view and the objects of the scenes as the
-// first new game had them). The menu music is measured in the sound file: loud on the menu, gone in
-// the workshop and on the loaded desk. The main menu's "quit" ends the game.
+// again; "goodbye" closes the list, and a click on the guardian opens the conversation again. With
+// the list open, the in-game menu leads to the main menu (once the player says yes to leaving the
+// game), whose "load" button opens the load page: loading the save brings the desk back as it was
+// (the key and the note held, no longer drawn on it, the mushroom still there) with no subject list
+// left from the attic. The workshop's "Menu" button opens the main menu over the workshop; its
+// "back" button returns to the workshop, and its "new game" (once the player says yes to leaving
+// the game) starts a game as fresh as the first one (every variable of the scripts, the inventory
+// and the hand, the journal, the conversations, the cans, the view and the objects of the scenes
+// as the first new game had them: E2eGameState.h). The menu music is measured in the sound file:
+// loud on the menu, gone in the workshop and on the loaded desk. The main menu's "quit" ends the
+// game.
 //
 // Every click is made where the thing is drawn (E2eSteps.h). ALDANE_E2E_SHOTS=<folder> keeps a PNG
 // screenshot of each checked step there.
@@ -25,16 +27,12 @@
 #include "display/DirectDrawSurface.h"
 #include "display/Input.h"
 #include "game/app/GameApp.h"
-#include "game/app/Journal.h"
 #include "game/app/Menus.h"
 #include "game/app/MusicManager.h"
 #include "game/atelier/AtelierInterface.h"
 #include "game/hud/GameInterface.h"
 #include "game/hud/GameWidgets.h"
-#include "game/inventory/CombiHistory.h"
-#include "game/inventory/IdeogramBook.h"
 #include "game/inventory/Inventory.h"
-#include "game/puzzles/DistribRegistry.h"
 #include "math3d/Frame.h"
 #include "movie/MovieItem.h"
 #include "movie/VmvMovie.h"
@@ -53,6 +51,7 @@
 #include "E2eChoices.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
+#include "E2eGameState.h"
 #include "E2eSteps.h"
 
 #include <gtest/gtest.h>
@@ -312,30 +311,7 @@ std::string Inventory()
     return text;
 }
 
-// What a new game must start from, as one text: the story's state and the scenes' objects, the
-// inventory and the hand, the journal, the signs learned, the combinations made, the vending
-// machine's stocks, the shooter's cans and the view.
-std::string Fingerprint()
-{
-    CItem* held = Hud()->GetDraggedItem();
-    int known = 0;
-    for (int32_t i = 0; i < 22; ++i)
-        known += IsKnownIdeogram(i) ? 1 : 0;
-    const e2e::Heading view = e2e::CameraHeading();
-    char heading[64];
-    std::snprintf(heading, sizeof heading, "%.0f %.0f", std::fabs(view.yaw) < 0.5f ? 0.0f : view.yaw,
-                  std::fabs(view.pitch) < 0.5f ? 0.0f : view.pitch);
-    return "state " + e2e::Evaluate("GLOBAL.Describe(GameState)") + "\ninventory " + Inventory() + "\nheld " +
-           (held ? held->GetName() : std::string("nothing")) + "\njournal " +
-           std::to_string(GetJournal().entries.size()) + " entries\nideograms " + std::to_string(known) +
-           " known\ncombinations " + std::to_string(GetCombiHistory().size()) + "\nstocks " +
-           std::to_string(DistribGetObjectStock("Corde")) + " " + std::to_string(DistribGetObjectStock("Lampe")) +
-           " " + std::to_string(DistribGetObjectStock("Loupe")) + "\ncans down " + e2e::Evaluate("SHOOTER.count") +
-           "\ndesk objects ignored " + e2e::Evaluate("IsIgnoredItem('DeskKey')") + " " +
-           e2e::Evaluate("IsIgnoredItem('DeskNote')") + "\nview " + heading;
-}
-
-std::string g_firstGame;
+e2e::GameState g_firstGame;
 Point g_fan;
 std::vector<uint32_t> g_fanStill;
 std::set<std::vector<uint32_t>> g_fanTurning;
@@ -372,7 +348,7 @@ void Script()
         std::fprintf(stderr, "intro %s: %s pictures, subtitle \"%s\" %s\n", g_intro.name.c_str(),
                      g_intro.pictures >= 20 ? "its" : "too few", g_intro.subtitle.c_str(),
                      g_intro.subtitlePixels > 100 ? "on screen" : "missing");
-        g_firstGame = Fingerprint();
+        g_firstGame = e2e::ReadGameState();
     });
 
     // The fan, ahead on the right: still, then turning once clicked.
@@ -531,6 +507,18 @@ void Script()
                      e2e::ChoiceTexts().c_str());
     });
 
+    // "Goodbye" closes the list; a click on the guardian then opens the conversation again: his
+    // line, then the subjects, the one asked among them.
+    g_run.Click("goodbye", e2e::Choice(5113));
+    g_run.Until("the list to close", [] { return e2e::ChoiceTexts().empty(); });
+    g_run.Wait(SETTLE_MS);
+    g_run.Click("the guardian", SceneItem("Guardian"));
+    g_run.Until("the guardian's line", [] { return Hud()->IsDialogPlaying(); });
+    g_run.Do([] { Shoot("guardian-again"); });
+    g_run.Until("the subjects after goodbye",
+                [] { return !Hud()->IsDialogPlaying() && !e2e::ChoiceTexts().empty(); });
+    g_run.Do([] { std::fprintf(stderr, "after goodbye, the guardian clicked: %s\n", e2e::ChoiceTexts().c_str()); });
+
     // The list left open, the main menu, and the save loaded.
     g_run.Click("the game's menu button", GameButton());
     g_run.Until("the in-game menu", [] { return MenuPage() == "Game"; });
@@ -602,9 +590,10 @@ void Script()
     g_run.Wait(SETTLE_MS);
     g_run.Do([] {
         Shoot("new-game-hall");
-        const std::string fresh = Fingerprint();
-        std::fprintf(stderr, "the new game: %s\n", fresh == g_firstGame ? "as fresh as the first"
-                                                                         : (fresh + "\nfor\n" + g_firstGame).c_str());
+        const std::string differences =
+            e2e::GameStateDifferences(g_firstGame, e2e::ReadGameState(), &e2e::StartsMayDiffer);
+        std::fprintf(stderr, "the new game: %s\n",
+                     differences.empty() ? "as fresh as the first" : ("unlike the first in\n" + differences).c_str());
     });
 
     // Quit from the main menu.
@@ -654,6 +643,8 @@ TEST(EndToEnd, TheStoryPlaysFromTheMenuToTheAtticBackThroughASaveAndAgainAsANewG
                 "a click beside the subjects, the note in hand: nothing dropped, the subjects still proposed\n"
                 "subject 5110 picked: mouse kept, view still; then Demander pour la porte, Demander pour le "
                 "champignon, Demander ce que veut dire le signe, Au revoir\n"
+                "after goodbye, the guardian clicked: Demander pour la porte, Demander pour le champignon, Demander "
+                "ce que veut dire le signe, Au revoir\n"
                 "load page: 1 line\\(s\\), Le bureau, thumbnail shown\n"
                 "loaded on the desk: key held yes, drawn no; note held yes, drawn no; mushroom drawn yes; subjects "
                 "gone, dialogue over\n"

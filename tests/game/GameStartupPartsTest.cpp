@@ -1,13 +1,16 @@
 // What the start-up sets beside the core: the engine's message box with the game's popup and
 // buttons, the in-game page's viewport, the voice detection, the game's save manager, the
-// cursors' looping; the game reset and the development overlay.
+// cursors' looping; the game reset (with the page made again, as a new game does) and the
+// development overlay.
 #include "GameFixture.h"
 #include "display/DirectDrawSurface.h"
 #include "display/Input.h"
 #include "math3d/Camera.h"
+#include "game/DialogSystem.h"
 #include "game/SaveFile.h"
 #include "game/app/Journal.h"
 #include "game/app/MsgBoxScreen.h"
+#include "game/hud/GameInterface.h"
 #include "game/puzzles/DistribRegistry.h"
 #include "scene/ButtonItem.h"
 #include "scene/Interface.h"
@@ -112,6 +115,31 @@ TEST_F(GameStartup, CursorsButTheLastLoopAndTheResetEmptiesTheJournal)
     EXPECT_TRUE(GetJournal().entries.empty());
     EXPECT_EQ(GetJournal().currentPage, 1);
     EXPECT_EQ(GetJournal().pageCount, 1);
+}
+
+// A new game re-creates the in-game page and resets the game: the conversation and the subjects
+// played in the game before are gone, and the money and QI counters start at zero.
+TEST_F(GameStartup, ANewGameForgetsTheConversationsAndStartsTheCountersAtZero)
+{
+    auto* page = dynamic_cast<CGameInterface*>(game->GetMainInterface());
+    ASSERT_NE(page, nullptr);
+    CGameDialogSystem& dialogue = GetGameDialogSystem();
+    dialogue.AddSpeaker("Gardien", 0xFF7878FFu);
+    dialogue.AddSubject("Door", 5110, 0);
+    dialogue.AddSubjectRetort("Door", "Gardien", 5103);
+    dialogue.PlaySubject("Door");
+    dialogue.SetProposing(true);
+    page->SendCommand("SetQI", "40");
+    page->SendCommand("SetArgent", "120");
+
+    ASSERT_TRUE(page->Reload());
+    game->ResetGame();
+    EXPECT_TRUE(dialogue.GetSubjects().empty());
+    EXPECT_TRUE(dialogue.GetPlayedSubjects().empty());
+    EXPECT_FALSE(dialogue.m_bProposing);
+    EXPECT_EQ(dialogue.WhoHasToTalk(), "NoDial");
+    EXPECT_EQ(page->GetQI(), 0);
+    EXPECT_EQ(page->m_Argent.m_nValue, 0);
 }
 
 TEST_F(GameStartup, TheDevelopmentOverlayNeedsASceneAndTheSKey)

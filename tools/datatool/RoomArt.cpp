@@ -888,7 +888,7 @@ Room Attic()
     // Ahead: the chest, and the guardian standing beside it.
     t.push_back({"ToCloseup", {-0.27, 0.24, 0.67}, {0.27, 0.27, 0.93}, Chest(true)});
     t.push_back({"ToCloseup", {-0.26, 0.27, 0.68}, {0.26, FLOOR, 0.92}, Chest(false)});
-    t.push_back({"", {-0.62, -0.3, 0.85}, {-0.34, FLOOR, 0.852}, Guardian()});
+    t.push_back({"Guardian", {-0.62, -0.3, 0.85}, {-0.34, FLOOR, 0.852}, Guardian()});
     // Left: the locked door, its keypad above the lock.
     t.push_back({"AtticDoor", {-0.997, -0.22, -0.19}, {-0.994, FLOOR, 0.19}, LockedDoor(), false});
     t.push_back({"AtticDoor", {-0.994, -0.06, -0.03}, {-0.986, 0.07, 0.07}, Furniture(Keypad(), {90, 70, 34}, fromLeft), false});
