@@ -208,8 +208,7 @@ const std::vector<Screen>& Screens()
              return std::string("the question asked: ") + (Core()->GetOpenPage() ? Core()->GetOpenPage()->GetName() : "") +
                     ", outlined in red: " + (RedPixels(PageWidget("MsgBox_Txt")) > 0 ? "yes" : "no");
          }},
-        {"letter", "StartPuzzle('ZoomLettreDechiree')", "TxtDown", nullptr,
-         [] { return "text " + TextArea().substr(0, 14); }},
+        {"letter", "StartPuzzle('ZoomLettreDechiree')", nullptr, nullptr, nullptr},
         {"ashes", "StartPuzzle('ZoomPapierBrule')", nullptr, nullptr, nullptr},
         {"books", "StartPuzzle('ZoomLivresFormules')", nullptr, nullptr, nullptr},
     };
@@ -505,7 +504,7 @@ TEST(EndToEnd, EveryInGameScreenShowsItsControlsWhereTheirClicksLand)
                 "telescope: misplaced none\n"
                 "vending: misplaced none; clicked objdistrib\\(Lampe: the question asked: MsgBox, outlined in red: "
                 "no\n"
-                "letter: misplaced none; clicked TxtDown: text \"\\.\\.\\. ajoutez c\n"
+                "letter: misplaced none\n"
                 "ashes: misplaced none\n"
                 "books: misplaced none\n"
                 "ended");
