@@ -16,6 +16,19 @@ function(aldane_shooter_picture out_var art frame)
   set(${out_var} ${out} PARENT_SCOPE)
 endfunction()
 
+# aldane_shooter_sheet(<file> <art> <last frame> <spr-build placement option...>): a sheet of the
+# art's frames 0 to the last, drawn flat on the screen.
+function(aldane_shooter_sheet file art last)
+  set(frames)
+  foreach(frame RANGE ${last})
+    aldane_shooter_picture(png ${art} ${frame})
+    list(APPEND frames ${png})
+  endforeach()
+  aldane_sample_output(CMN/CMN/Spr/${file}
+    COMMAND datatool spr-build @OUTPUT@ ${frames} ${ARGN}
+    DEPENDS ${frames})
+endfunction()
+
 # aldane_shooter_warp(<file> <art> <first frame> <frames> <x> <y>): a sprite warp of face 1 whose
 # frames are the art's frames from the first one on, each at (x, y) of the face.
 function(aldane_shooter_warp file art first frames x y)
@@ -43,24 +56,10 @@ aldane_shooter_warp(Cc_1.spw can 2 1 306 359)
 aldane_shooter_warp(Br_1.spw ball 0 1 352 372)
 # The ball thrown: a sheet drawn flat on the 1024 x 768 screen, its column's row 20 on the middle
 # of the screen (frame 0 shows nothing).
-set(flight_frames)
-foreach(frame RANGE 11)
-  aldane_shooter_picture(png flight ${frame})
-  list(APPEND flight_frames ${png})
-endforeach()
-aldane_sample_output(CMN/CMN/Spr/Ba_1.SPR
-  COMMAND datatool spr-build @OUTPUT@ ${flight_frames} --offset 480,364
-  DEPENDS ${flight_frames})
+aldane_shooter_sheet(Ba_1.SPR flight 11 --offset 480,364)
 aldane_sample_output(CMN/CMN/Db/Ba1Level1.db
   COMMAND datatool db-build shooter/Ba1Level1.db.txt @OUTPUT@
   DEPENDS shooter/Ba1Level1.db.txt)
 
 # The puff: a sheet centred on the point where the shooter places it.
-set(puff_frames)
-foreach(frame RANGE 5)
-  aldane_shooter_picture(png puff ${frame})
-  list(APPEND puff_frames ${png})
-endforeach()
-aldane_sample_output(CMN/CMN/Spr/Puff.SPR
-  COMMAND datatool spr-build @OUTPUT@ ${puff_frames} --centre
-  DEPENDS ${puff_frames})
+aldane_shooter_sheet(Puff.SPR puff 5 --centre)
