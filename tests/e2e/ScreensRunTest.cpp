@@ -500,7 +500,7 @@ TEST(EndToEnd, EveryInGameScreenShowsItsControlsWhereTheirClicksLand)
                 // An isotope is dragged onto a pan: its hint says so.
                 "scale: misplaced none; clicked 0: isotopes on the left pan: 1; over 1: \"Un isotope : "
                 "faites-le glisser sur un plateau\"\n"
-                "keypad: misplaced none; clicked BAR: units 5; over CANCEL: \"Aller \\(valider la r\xE9ponse\\)\"\n"
+                "keypad: misplaced none; clicked BAR: units 5; over CANCEL: \"Valider la r\xE9ponse\"\n"
                 "telescope: misplaced none\n"
                 "vending: misplaced none; clicked objdistrib\\(Lampe: the question asked: MsgBox, outlined in red: "
                 "no\n"

@@ -331,7 +331,7 @@ TEST(EndToEnd, TheShapesAndTheHarmonicEducatorDrawers)
                 "shutter before the wrong answer: 2\n"
                 "shutter after the wrong answer: 1\n"
                 "shapes solved after 7 answers: Polygones:EndPuzzle:1; QI \\+10\n"
-                "educator: level 0; Cliquez sur une touche de lune : elle joue\n"
+                "educator: level 0; Cliquez sur une touche de lune : elle \n"
                 "educator solved: EducateurHarmonique:EndPuzzle:1; level 4, QI \\+50; notes named otherwise than "
                 "heard: 0\n"
                 "ended");

@@ -79,19 +79,26 @@ bool IsBallYellow(uint32_t c)
 }
 
 // The ball drawn the farthest from the middle of the screen, across, during a throw: the largest
-// distance of the mean of the frame's yellow pixels from the middle column.
+// distance from the middle column of the mean of the pixels that turned the ball's yellow since
+// the screen at rest before the throw.
+std::vector<uint32_t> g_atRest;
 double g_flightOffset = 0;
 int g_flightFrames = 0;
 void WatchFlight()
 {
     const std::vector<uint32_t> pixels = e2e::ReadBackBuffer();
     const int width = Core()->GetScreenWidth(), height = Core()->GetScreenHeight();
+    if (g_atRest.size() != pixels.size())
+        return;
     double sum = 0;
     int count = 0;
-    for (int y = height / 2 - 40; y < height; ++y)
+    for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (IsBallYellow(pixels[size_t(y) * size_t(width) + size_t(x)]))
+        {
+            const size_t i = size_t(y) * size_t(width) + size_t(x);
+            if (IsBallYellow(pixels[i]) && !IsBallYellow(g_atRest[i]))
                 sum += x, ++count;
+        }
     if (count < 8)
         return;
     ++g_flightFrames;
@@ -336,6 +343,7 @@ void Drive(CTimedTask*)
     case 11:
         if (!Waited(500))
             return;
+        g_atRest = e2e::ReadBackBuffer();
         InjectMouseButton(0, true);
         g_mark.Set();
         g_step = 12;
