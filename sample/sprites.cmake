@@ -79,8 +79,8 @@ aldane_sample_output(CMN/CMN/Spr/C_Take.SPR
   COMMAND datatool spr-build @OUTPUT@ ${take_png} --offset -16,-16
   DEPENDS ${take_png})
 
-# The cursor over an object that can be used (slot 12): the "go" arrow again.
-aldane_sprite_picture(go act_png)
+# The cursor over a thing that is used where it stands (slot 12): a cogwheel, centred.
+aldane_sprite_picture(use act_png)
 aldane_sample_output(CMN/CMN/Spr/C_Act.SPR
   COMMAND datatool spr-build @OUTPUT@ ${act_png} --offset -16,-16
   DEPENDS ${act_png})

@@ -30,6 +30,10 @@ constexpr uint32_t kWhite = 0x00FFFFFFu;
 constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 // A report part's buffer, terminator included.
 constexpr size_t kReportPartSize = 1024;
+// The string table's text between the entries of a report part, written as the language writes
+// a list; " ; " when the table has none.
+constexpr int32_t kReportSeparatorText = 7620;
+constexpr const char* kReportSeparator = " ; ";
 // How long the results wait in the slots before they fly back, unless the player clicks.
 constexpr uint32_t kResultWait = 3000;
 // A slot is 93 x 95 pixels of the reference: a flight leaves from its centre.
@@ -151,11 +155,17 @@ bool ReadPlacedSlot(const std::string& name, std::string& object, int32_t& n)
     return true;
 }
 
-// Appends an entry to a report part, " ; " between entries, never past the part's buffer.
+const char* ReportSeparator()
+{
+    const char* separator = TextOf(kReportSeparatorText);
+    return *separator ? separator : kReportSeparator;
+}
+
+// Appends an entry to a report part, the separator between entries, never past the part's buffer.
 void AppendEntry(std::string& part, bool& first, const std::string& entry)
 {
     if (!first)
-        part += " ; ";
+        part += ReportSeparator();
     part += entry;
     first = false;
     if (part.size() > kReportPartSize - 1)
@@ -833,7 +843,13 @@ std::string CAtelierInterface::BuildCombinationReport()
     }
     if (firstResult)
         AppendEntry(results, firstResult, TextOf(3790));
-    return std::string(TextOf(94)) + "\r\n" + results + "\r\n" + tools + "\r\n" + consumed + "\r\n";
+    // A part that names nothing (no tool came back, say) is left out rather than shown bare.
+    std::string report = std::string(TextOf(94)) + "\r\n" + results + "\r\n";
+    if (!firstTool)
+        report += tools + "\r\n";
+    if (!firstConsumed)
+        report += consumed + "\r\n";
+    return report;
 }
 
 std::string CAtelierInterface::BuildDismantlingReport()

@@ -106,6 +106,9 @@ void CHeldObjectWidget::SetObject(CItem* object, int32_t alignment, bool follows
     m_nRemaining = remaining;
     m_bEmptied = emptied;
     m_bHolding = holding;
+    // The object's time starts at the frame's next update: a frame left without updates (under
+    // another page, say) would otherwise count that pause against the object's three seconds.
+    m_nLastTime = 0;
 }
 
 void CHeldObjectWidget::Update(uint32_t time)

@@ -542,7 +542,7 @@ TEST(EndToEnd, InterfacePagesAnswerTheMouse)
                 "pressed face: changed\n"
                 "message box shown: 1 changed pixels\n"
                 "message box closed\n"
-                "the profile line: Profil : cliquez un avatar, puis le grand cadre\n"
+                "the profile line: Profil : cliquez sur un avatar, puis sur le grand cadre\n"
                 "carrying MenuAvatar2\n"
                 "carried picture on screen: yes\n"
                 "avatar 2 chosen, frame 1\n"

@@ -1,6 +1,6 @@
 // The game end to end on its documents and the attic door: the attic chest's close-up opens the torn letter
-// (a screenshot: the picture centred on black, the first text in the text area, the down arrow enabled), the
-// arrows page to the second text and back, "BackToGame" leaves it. The uncle's notebook on the workshop's
+// (a screenshot: the picture centred on black, the whole letter in the text area, no arrow to find a rest
+// of it by), "BackToGame" leaves it. The uncle's notebook on the workshop's
 // shelf teaches the signs that the cabinet's sign grid names in its text area: the grid is solved by reading
 // each sign under the pointer. In the cabinet of puzzles the taps, which say what they ask and whose water
 // taps now read as water, are played wrong (the failure sound, every button released) then right (the cabinet
@@ -179,27 +179,15 @@ void Drive(CTimedTask*)
         const std::vector<uint32_t> pixels = e2e::ReadBackBuffer();
         e2e::WritePicture("puzzle-letter", pixels, GetBackBuffer().width, GetBackBuffer().height);
         const int w = int(GetBackBuffer().width), h = int(GetBackBuffer().height);
-        std::fprintf(stderr, "letter: margin %s, picture %s; text %s; down arrow %s\n",
+        const std::string letter = test::ShownText(hud->m_pActiveInfoArea);
+        std::fprintf(stderr, "letter: margin %s, picture %s; text %s; its torn half %s; down arrow %s\n",
                      Black(pixels, 10, h / 2) ? "black" : "not black", Black(pixels, w / 2, h / 3) ? "black" : "drawn",
-                     Text().c_str(), hud->m_pTxtDown->m_bVisible && hud->m_pTxtDown->m_bEnabled ? "enabled" : "off");
-        g_clicks = {"TxtDown"};
-        g_step = 3;
-        break;
-    }
-    case 3:
-        if (!ClickQueued())
-            return;
-        std::fprintf(stderr, "paged down: %s\n", Text().c_str());
-        g_clicks = {"TxtUp"};
-        g_step = 4;
-        break;
-    case 4:
-        if (!ClickQueued())
-            return;
-        std::fprintf(stderr, "paged up: %s\n", Text().c_str());
+                     Text().c_str(), letter.find("... ajoutez") != std::string::npos ? "shown" : "missing",
+                     hud->m_pTxtDown->m_bVisible && hud->m_pTxtDown->m_bEnabled ? "enabled" : "off");
         g_clicks = {"BackToGame"};
         g_step = 5;
         break;
+    }
     case 5:
         if (!ClickQueued() || Screen())
             return;
@@ -423,18 +411,16 @@ TEST(EndToEnd, DocumentsCloseUpAndTheAtticKeypad)
     e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\n");
 
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
-                "letter: margin black, picture drawn; text Mon cher ami,; down arrow enabled\n"
-                "paged down: \\.\\.\\. ajoutez c\n"
-                "paged up: Mon cher ami,\n"
+                "letter: margin black, picture drawn; text Mon cher ami,; its torn half shown; down arrow off\n"
                 "letter closed\n"
-                "shelf: Le carnet de l'oncle est ouvert sur\n"
+                "shelf: Les livres de formules de l'oncle. \n"
                 "grid: Trois signes ouvrent ce tiroir : voir, terre\n"
                 "grid read: Voir 14, Terre 7, Mort 8\n"
                 "grid solved: Ideogrammes:EndPuzzle:1;\n"
                 "taps: Ouvrez les quatre robinets d'eau reli.s au\n"
                 "tap 3 reads: Eau\n"
                 "taps wrong: P_Echec, buttons released\n"
-                "taps right: Robinet:EndPuzzle:1; parts as before; view turning; message Ce tiroir est\n"
+                "taps right: Robinet:EndPuzzle:1; parts as before; view turning; message L'.nigme de c\n"
                 "levers: last notch shown before the end; PorteNez:EndPuzzle:1;\n"
                 "door without the strap: La porte est \n"
                 "keypad: the question read from the page is the question asked: yes\n"

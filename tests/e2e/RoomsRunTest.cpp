@@ -1,9 +1,10 @@
 // The sample's places in the game itself: the game application starts in a process of its own on a copy of
 // the sample data, and the run visits every clickable thing of the three rooms and the three fixed views. For
 // each, the view is turned towards it (in a room), the mouse goes to where the thing is drawn (a zone's
-// corners projected, a sprite's frame rectangle) and the thing must take the mouse there. Then it opens the
-// hall's fireplace, the workshop's shelf and the attic's chest (the torn letter in it) by clicking them: each
-// close-up shows its picture and its texts (the fireplace's burning paper too), and BackToGame closes it.
+// corners projected, a sprite's frame rectangle) and the thing must take the mouse there, under the
+// pointer that says what a click does: go, take or use. Then it opens the hall's fireplace, the
+// workshop's shelf and the attic's chest (the torn letter in it) by clicking them: each close-up shows
+// its picture and its text (the fireplace's burning paper too), and BackToGame closes it.
 // Last, each fixed view is left by the lower part of its way back, which lies in the panorama's turning
 // strip: the workshop must come back level and ahead.
 //
@@ -35,33 +36,66 @@ namespace
 {
 constexpr double DRIVER_LIMIT_SECONDS = 240.0;
 
-// A clickable thing: its scene, its item's name, and whether it is a sprite (else a zone).
+// The pointers over the things: "go" over a way somewhere, "take" over an object that can be
+// taken, "use" over a thing that is used where it stands.
+constexpr int32_t GO = 9, TAKE = 10, USE = 12;
+
+// A clickable thing: its scene, its item's name, whether it is a sprite (else a zone), and the
+// pointer over it.
 struct Thing
 {
     const char* scene;
     const char* name;
     bool sprite;
+    int32_t pointer;
 };
 
 const Thing kThings[] = {
-    {"Warp_1", "ToWarp2", false},        {"Warp_1", "Board", false},          {"Warp_1", "Fireplace", false},
-    {"Warp_1", "ToWarp3", false},        {"Warp_1", "Distrib", false},        {"Warp_1", "Throw", false},
-    {"Warp_1", "Fan", true},             {"Warp_2", "ToWarp1", false},        {"Warp_2", "ToDesk", false},
-    {"Warp_2", "ToCabinet", false},      {"Warp_2", "Shelf", false},          {"Warp_2", "ToBench", false},
-    {"Warp_3", "ToWarp1", false},        {"Warp_3", "ToCloseup", false},      {"Warp_3", "AtticDoor", false},
-    {"Warp_3", "Window", false},         {"Desk", "DeskBook", false},         {"Desk", "DeskKey", true},
-    {"Desk", "DeskNote", true},          {"Desk", "DeskMushroom", true},      {"Desk", "Leave", false},
-    {"Bench", "BenchSangleCourte", true}, {"Bench", "BenchSangleMoyenne", true}, {"Bench", "BenchCasserole", true},
-    {"Bench", "BenchFruitDeGladiata", true}, {"Bench", "BenchFruitDeVoracia", true}, {"Bench", "BenchBidonDAcide", true},
-    {"Bench", "BenchCotonLunaire", true}, {"Bench", "BenchTonneletDePoudre", true}, {"Bench", "BenchBarreDeFer", true},
-    {"Bench", "BenchPlume", true},       {"Bench", "BenchCaillou", true},     {"Bench", "Leave", false},
-    {"Cabinet", "DrawerTaps", false},    {"Cabinet", "DrawerGrid", false},    {"Cabinet", "DrawerLevers", false},
-    {"Cabinet", "DrawerShapes", false},  {"Cabinet", "DrawerEducator", false}, {"Cabinet", "DrawerControlBox", false},
-    {"Cabinet", "DrawerScale", false},   {"Cabinet", "Leave", false},
+    {"Warp_1", "ToWarp2", false, GO},
+    {"Warp_1", "Board", false, USE},
+    {"Warp_1", "Fireplace", false, USE},
+    {"Warp_1", "ToWarp3", false, GO},
+    {"Warp_1", "Distrib", false, USE},
+    {"Warp_1", "Throw", false, USE},
+    {"Warp_1", "Fan", true, USE},
+    {"Warp_2", "ToWarp1", false, GO},
+    {"Warp_2", "ToDesk", false, GO},
+    {"Warp_2", "ToCabinet", false, GO},
+    {"Warp_2", "Shelf", false, USE},
+    {"Warp_2", "ToBench", false, GO},
+    {"Warp_3", "ToWarp1", false, GO},
+    {"Warp_3", "ToCloseup", false, GO},
+    {"Warp_3", "AtticDoor", false, USE},
+    {"Warp_3", "Window", false, USE},
+    {"Desk", "DeskBook", false, USE},
+    {"Desk", "DeskKey", true, TAKE},
+    {"Desk", "DeskNote", true, TAKE},
+    {"Desk", "DeskMushroom", true, TAKE},
+    {"Desk", "Leave", false, GO},
+    {"Bench", "BenchSangleCourte", true, TAKE},
+    {"Bench", "BenchSangleMoyenne", true, TAKE},
+    {"Bench", "BenchCasserole", true, TAKE},
+    {"Bench", "BenchFruitDeGladiata", true, TAKE},
+    {"Bench", "BenchFruitDeVoracia", true, TAKE},
+    {"Bench", "BenchBidonDAcide", true, TAKE},
+    {"Bench", "BenchCotonLunaire", true, TAKE},
+    {"Bench", "BenchTonneletDePoudre", true, TAKE},
+    {"Bench", "BenchBarreDeFer", true, TAKE},
+    {"Bench", "BenchPlume", true, TAKE},
+    {"Bench", "BenchCaillou", true, TAKE},
+    {"Bench", "Leave", false, GO},
+    {"Cabinet", "DrawerTaps", false, USE},
+    {"Cabinet", "DrawerGrid", false, USE},
+    {"Cabinet", "DrawerLevers", false, USE},
+    {"Cabinet", "DrawerShapes", false, USE},
+    {"Cabinet", "DrawerEducator", false, USE},
+    {"Cabinet", "DrawerControlBox", false, USE},
+    {"Cabinet", "DrawerScale", false, USE},
+    {"Cabinet", "Leave", false, GO},
 };
 constexpr int kThingCount = int(sizeof kThings / sizeof kThings[0]);
 
-// The close-ups opened from the rooms: the zone clicked and the texts the close-up shows.
+// The close-ups opened from the rooms: the zone clicked and the text the close-up shows, whole.
 struct CloseUp
 {
     const char* scene;
@@ -69,7 +103,7 @@ struct CloseUp
     const char* texts;
 };
 // The chest's, once its story in pictures has been told, shows the torn letter lying in it.
-const CloseUp kCloseUps[] = {{"Warp_1", "Fireplace", "2103 2104"}, {"Warp_2", "Shelf", "7440 2105"}, {"Warp_3", "ToCloseup", "2101 2102"}};
+const CloseUp kCloseUps[] = {{"Warp_1", "Fireplace", "2103"}, {"Warp_2", "Shelf", "7440"}, {"Warp_3", "ToCloseup", "2101"}};
 constexpr int kCloseUpCount = int(sizeof kCloseUps / sizeof kCloseUps[0]);
 
 const char* const kFixedViews[] = {"Desk", "Bench", "Cabinet"};
@@ -81,6 +115,7 @@ enum Phase
     THING_SCENE,
     THING_LOOK,
     THING_HOVER,
+    THING_POINTER,
     THING_CHECK,
     CLOSEUP_SCENE,
     CLOSEUP_MOVE,
@@ -206,6 +241,20 @@ void Drive(CTimedTask*)
                      core->GetPrevFocusName() + "'");
             return;
         }
+        Next(THING_POINTER);
+        break;
+    }
+    case THING_POINTER:
+    {
+        // The pointer that tells what a click does there.
+        const Thing& thing = kThings[g_index];
+        if (core->GetCurCursor() != thing.pointer)
+        {
+            if (g_mark.Waited(1000))
+                Fail(std::string(thing.scene) + ": the pointer over " + thing.name + " is " +
+                     std::to_string(core->GetCurCursor()) + ", not " + std::to_string(thing.pointer));
+            return;
+        }
         Shot(std::string(thing.scene) + "-" + thing.name);
         Next(THING_CHECK);
         break;
@@ -216,7 +265,7 @@ void Drive(CTimedTask*)
             Next(THING_SCENE);
             return;
         }
-        std::fprintf(stderr, "every thing takes the mouse where it is drawn\n");
+        std::fprintf(stderr, "every thing takes the mouse where it is drawn, under its pointer\n");
         g_index = 0;
         Next(CLOSEUP_SCENE);
         break;
@@ -227,7 +276,7 @@ void Drive(CTimedTask*)
         if (!InScene(c.scene))
             return;
         CentreMouse();
-        LookAt({c.scene, c.zone, false});
+        LookAt({c.scene, c.zone, false, USE});
         Next(CLOSEUP_MOVE);
         break;
     }
@@ -383,7 +432,7 @@ TEST(EndToEnd, TheRoomsShowTheirThingsWhereTheyTakeTheMouse)
     // "sLoadAndSet" leaves the start to the scripts: no main menu over the level.
     e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\n");
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
-                "every thing takes the mouse where it is drawn\n"
+                "every thing takes the mouse where it is drawn, under its pointer\n"
                 "Fireplace opens its close-up\n"
                 "Shelf opens its close-up\n"
                 "ToCloseup opens its close-up\n"

@@ -208,8 +208,7 @@ const std::vector<Screen>& Screens()
              return std::string("the question asked: ") + (Core()->GetOpenPage() ? Core()->GetOpenPage()->GetName() : "") +
                     ", outlined in red: " + (RedPixels(PageWidget("MsgBox_Txt")) > 0 ? "yes" : "no");
          }},
-        {"letter", "StartPuzzle('ZoomLettreDechiree')", "TxtDown", nullptr,
-         [] { return "text " + TextArea().substr(0, 14); }},
+        {"letter", "StartPuzzle('ZoomLettreDechiree')", nullptr, nullptr, nullptr},
         {"ashes", "StartPuzzle('ZoomPapierBrule')", nullptr, nullptr, nullptr},
         {"books", "StartPuzzle('ZoomLivresFormules')", nullptr, nullptr, nullptr},
     };
@@ -501,11 +500,11 @@ TEST(EndToEnd, EveryInGameScreenShowsItsControlsWhereTheirClicksLand)
                 // An isotope is dragged onto a pan: its hint says so.
                 "scale: misplaced none; clicked 0: isotopes on the left pan: 1; over 1: \"Un isotope : "
                 "faites-le glisser sur un plateau\"\n"
-                "keypad: misplaced none; clicked BAR: units 5; over CANCEL: \"Aller \\(valider la r\xE9ponse\\)\"\n"
+                "keypad: misplaced none; clicked BAR: units 5; over CANCEL: \"Valider la r\xE9ponse\"\n"
                 "telescope: misplaced none\n"
                 "vending: misplaced none; clicked objdistrib\\(Lampe: the question asked: MsgBox, outlined in red: "
                 "no\n"
-                "letter: misplaced none; clicked TxtDown: text \"\\.\\.\\. ajoutez c\n"
+                "letter: misplaced none\n"
                 "ashes: misplaced none\n"
                 "books: misplaced none\n"
                 "ended");

@@ -386,7 +386,7 @@ TEST(EndToEnd, TheShapesAndTheHarmonicEducatorDrawers)
                 "one step left: level 4, lights 1 2 3 4\n"
                 "shapes solved after 8 answers: Polygones:EndPuzzle:1; QI \\+10\n"
                 "seals: shapes\n"
-                "educator: level 0; Cliquez une touche de lune : elle joue\n"
+                "educator: level 0; Cliquez sur une touche de lune : elle \n"
                 "educator solved: EducateurHarmonique:EndPuzzle:1; level 4, QI \\+50; notes named otherwise than "
                 "heard: 0\n"
                 "ended");

@@ -4,7 +4,9 @@
 // shows the puff, the can is gone and the others stand; the scene's script heard the hit and the
 // ball came back. The places are where the cans' and the zone's pictures are drawn. With the
 // pointer over the ball, the information line says that a click throws it; a throw with the view
-// turned aside falls short, and the message area tells how to aim.
+// turned aside is drawn flying to the middle of the screen, where its hits are tested, falls short,
+// and the message area tells how to aim. Once the three cans are down, nothing over the ball invites
+// a throw any more and a click there throws nothing.
 //
 // ALDANE_E2E_SHOTS=<folder> writes the screenshot with the puff there as a PNG picture.
 #include "core/Core.h"
@@ -68,6 +70,39 @@ void Listen(const char* sound, const char* word)
     CSoundManagerEx* sounds = Core()->GetSoundManager();
     if (sounds && sounds->IsSndExist(sound) && sounds->IsSndPlaying(sound) && g_sounds.find(word) == std::string::npos)
         g_sounds += g_sounds.empty() ? word : std::string(" ") + word;
+}
+
+// The thrown ball's yellow (tools/datatool/ShooterArt.cpp).
+bool IsBallYellow(uint32_t c)
+{
+    return (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 180 && (c & 0xFF) < 100;
+}
+
+// The ball drawn the farthest from the middle of the screen, across, during a throw: the largest
+// distance from the middle column of the mean of the pixels that turned the ball's yellow since
+// the screen at rest before the throw.
+std::vector<uint32_t> g_atRest;
+double g_flightOffset = 0;
+int g_flightFrames = 0;
+void WatchFlight()
+{
+    const std::vector<uint32_t> pixels = e2e::ReadBackBuffer();
+    const int width = Core()->GetScreenWidth(), height = Core()->GetScreenHeight();
+    if (g_atRest.size() != pixels.size())
+        return;
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const size_t i = size_t(y) * size_t(width) + size_t(x);
+            if (IsBallYellow(pixels[i]) && !IsBallYellow(g_atRest[i]))
+                sum += x, ++count;
+        }
+    if (count < 8)
+        return;
+    ++g_flightFrames;
+    g_flightOffset = std::max(g_flightOffset, std::abs(sum / count - width / 2.0));
 }
 
 bool IsOrange(uint32_t c)
@@ -308,6 +343,7 @@ void Drive(CTimedTask*)
     case 11:
         if (!Waited(500))
             return;
+        g_atRest = e2e::ReadBackBuffer();
         InjectMouseButton(0, true);
         g_mark.Set();
         g_step = 12;
@@ -321,7 +357,10 @@ void Drive(CTimedTask*)
         break;
     case 13:
     {
-        // The ball falls short and comes back; the message area tells how to aim.
+        // The ball flies to the middle of the screen, falls short and comes back; the message area
+        // tells how to aim.
+        if (e2e::Evaluate("WARP_1.ballFlying") != "nil")
+            WatchFlight();
         if (!Waited(300) || e2e::Evaluate("WARP_1.ballFlying") != "nil")
         {
             if (Waited(10000))
@@ -329,16 +368,58 @@ void Drive(CTimedTask*)
             return;
         }
         const std::string message = MessageText();
-        std::fprintf(stderr, "a throw beside the cans: %s\n", message.empty() ? "<nothing said>" : message.c_str());
-        e2e::RunOrFail("ExitGame()");
+        std::fprintf(stderr, "a throw beside the cans: drawn %s; %s\n",
+                     g_flightFrames > 2 && g_flightOffset < 16 ? "flying to the middle of the screen"
+                                                               : ("off the middle by " + std::to_string(g_flightOffset)).c_str(),
+                     message.empty() ? "<nothing said>" : message.c_str());
+        // The two cans left fall; the pointer leaves the ball and comes back onto it.
+        e2e::RunOrFail("WARP_1.CanHit('Ca1') WARP_1.CanHit('Cc1')");
+        e2e::MoveMouseTo(core->GetScreenWidth() / 2, core->GetScreenHeight() / 2);
+        g_mark.Set();
         g_step = 14;
         break;
     }
+    case 14:
+    {
+        if (!Waited(500))
+            return;
+        Point ball;
+        if (!e2e::ZonePoint("Throw", ball.x, ball.y))
+            Fail("the throw zone is not on the screen");
+        e2e::MoveMouseTo(ball.x, ball.y);
+        g_mark.Set();
+        g_step = 15;
+        break;
+    }
+    case 15:
+        if (!Waited(500))
+            return;
+        std::fprintf(stderr, "the three cans down, over the ball: %s, pointer %d\n",
+                     InfoLine().empty() ? "<nothing said>" : InfoLine().c_str(), core->GetCurCursor());
+        InjectMouseButton(0, true);
+        g_mark.Set();
+        g_step = 16;
+        break;
+    case 16:
+        if (!Waited(60))
+            return;
+        InjectMouseButton(0, false);
+        g_mark.Set();
+        g_step = 17;
+        break;
+    case 17:
+        if (!Waited(300))
+            return;
+        std::fprintf(stderr, "a click there throws %s\n",
+                     e2e::Evaluate("WARP_1.ballFlying") == "nil" ? "nothing" : "the ball");
+        e2e::RunOrFail("ExitGame()");
+        g_step = 18;
+        break;
     default: break;
     }
 }
 
-[[noreturn]] void RunGame() { e2e::RunGameApp({{"shooter e2e failed", &g_step, 14, &Drive, DRIVER_LIMIT_SECONDS}}); }
+[[noreturn]] void RunGame() { e2e::RunGameApp({{"shooter e2e failed", &g_step, 18, &Drive, DRIVER_LIMIT_SECONDS}}); }
 } // namespace
 
 TEST(EndToEnd, TheHallsBallKnocksACanDownWithAPuff)
@@ -353,8 +434,11 @@ TEST(EndToEnd, TheHallsBallKnocksACanDownWithAPuff)
                 "can down after one throw; puff on its place, cans either side standing\n"
                 "shooter sounds: throw hit\n"
                 "the view turned right; the puff stays on its can's place\n"
-                "a throw beside the cans: Manqu. ! La balle part droit vers le milieu de l'.cran : tournez la vue "
-                "pour y amener une bo.te, puis lancez\\.\nended");
+                "a throw beside the cans: drawn flying to the middle of the screen; Manqu. ! La balle part droit "
+                "vers le milieu de l'.cran : tournez la vue pour y amener une bo.te, puis lancez\\.\n"
+                "the three cans down, over the ball: <nothing said>, pointer 8\n"
+                "a click there throws nothing\n"
+                "ended");
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");
     for (const char* line : {"Warp_1: throw", "Warp_1: the ball hits", "Warp_1: can CanB down (1)"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;

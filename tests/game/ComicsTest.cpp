@@ -259,7 +259,8 @@ TEST_F(ComicsScreen, LinesOfEachKindGoThroughTheInGameInterface)
         {"0 5260 off", false, 5260, "5260", "<hidden>"},
         {"0 5260 OFF", true, 5260, "5260", "Le coffre du grenier cachait plus qu'il ne montrait."},
         // A spoken line whose sound name begins with "NV" always shows it.
-        {"0 5261 Dial", false, 5261, "5261", "Voici la cl\xE9 de ce coffre. Gardez-la bien."},
+        {"0 5261 Dial", false, 5261, "5261", "Cette cl\xE9 \xE9tait rang\xE9"
+                                              "e dans le coffre. Gardez-la bien."},
         // A caption plays nothing and shows only with subtitles on.
         {"0 5262 text", true, CComicsInterface::CAPTION_SHOWN, nullptr, "Une cl\xE9 de laiton, froide et lourde."},
         {"0 5262 word", false, CComicsInterface::CAPTION_SHOWN, nullptr, "<hidden>"},

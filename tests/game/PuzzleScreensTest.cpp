@@ -366,10 +366,11 @@ TEST_F(PuzzleScreens, TheZoomPagesTextsPageByTheArrows)
     ASSERT_NE(Open("ZoomLettreDechiree"), nullptr);
     auto* page = dynamic_cast<CZoomerInterface*>(game->GetCurrentInterface());
     ASSERT_NE(page, nullptr);
-    // Only ids that read as a non-zero C integer are kept.
-    for (const char* id : {"2101", "0", "abc", "", "99999999999", "-99999999999", "  +2102"})
+    // Only ids that read as a non-zero C integer are kept (the torn letter's and the burnt paper's
+    // texts, here two pages of one document).
+    for (const char* id : {"2101", "0", "abc", "", "99999999999", "-99999999999", "  +2103"})
         page->SendCommand("AddText", id);
-    EXPECT_EQ(page->GetTexts(), (std::vector<int32_t>{2101, 2102}));
+    EXPECT_EQ(page->GetTexts(), (std::vector<int32_t>{2101, 2103}));
     // The in-game interface shows the argument's text after the page's own: the scripts pass the
     // text the page shows.
     page->SendCommand("DisplayText", "2101 255 255 255 0");
@@ -392,23 +393,23 @@ TEST_F(PuzzleScreens, TheZoomPagesTextsPageByTheArrows)
         Click(s.arrow);
         EXPECT_EQ(page->GetTextIndex(), s.index);
         EXPECT_EQ(Arrows(hud), s.arrows);
-        EXPECT_EQ(ShownText(area).substr(0, 4), s.index ? "... " : "Mon ");
+        EXPECT_EQ(ShownText(area).substr(0, 4), s.index ? "Un p" : "Mon ");
     }
     // "DisplayText" shows the current text again with the arrows as for the first one.
-    page->SendCommand("DisplayText", "2102 255 255 255 0");
-    EXPECT_EQ(ShownText(area).substr(0, 4), "... ");
+    page->SendCommand("DisplayText", "2103 255 255 255 0");
+    EXPECT_EQ(ShownText(area).substr(0, 4), "Un p");
     EXPECT_EQ(Arrows(hud), "v-ve");
     // A voice-over's end leaves the zoom's text on screen.
     page->StopDialog();
     EXPECT_TRUE(area->m_bVisible);
-    EXPECT_EQ(ShownText(area).substr(0, 4), "... ");
+    EXPECT_EQ(ShownText(area).substr(0, 4), "Un p");
     // "ResetText" empties the list: the next texts are read from their first.
     page->SendCommand("ResetText", "");
     EXPECT_TRUE(page->GetTexts().empty());
     EXPECT_EQ(page->GetTextIndex(), 0u);
-    page->SendCommand("AddText", "2102");
-    page->SendCommand("DisplayText", "2102 255 255 255 0");
-    EXPECT_EQ(ShownText(area).substr(0, 4), "... ");
+    page->SendCommand("AddText", "2103");
+    page->SendCommand("DisplayText", "2103 255 255 255 0");
+    EXPECT_EQ(ShownText(area).substr(0, 4), "Un p");
 }
 
 TEST_F(PuzzleScreens, AZoomWithOneTextShowsNoArrowsAndItsPictureIsTheLastOneSet)
@@ -806,7 +807,7 @@ TEST_F(PuzzleScreens, TheCabinetsTapsDrawerOpensTheFirstBoardAndSaysWhenSolved)
     EXPECT_EQ(kind, SCRIPT_VALUE_NUMBER);
     EXPECT_EQ(value.m_fNumber, 1.0f);
     Step(2);
-    EXPECT_EQ(ShownText(hud->m_pActiveInfoArea), "Ce tiroir est r\xE9solu.");
+    EXPECT_EQ(ShownText(hud->m_pActiveInfoArea), "L'\xE9nigme de ce tiroir est r\xE9solue.");
 }
 
 TEST_F(PuzzleScreens, TheIdeogramGridWantsItsThreeIdeogramsInAnyOrder)
@@ -1046,7 +1047,7 @@ TEST_F(PuzzleScreens, TheCabinetsLeverDrawerOpensTheLeverDoorAndOpensTheTempleDo
     EXPECT_TRUE(CScriptFunction::GetGlobalNumber("ePorte40L", door));
     EXPECT_EQ(door, 1.0f);
     EXPECT_EQ(hud->GetQI(), qi + 10);
-    EXPECT_EQ(ShownText(hud->m_pActiveInfoArea), "Ce tiroir est r\xE9solu.");
+    EXPECT_EQ(ShownText(hud->m_pActiveInfoArea), "L'\xE9nigme de ce tiroir est r\xE9solue.");
 }
 
 TEST_F(PuzzleScreens, TheTelescopeReadsTheGlobalsAgainWhenTheDisplayIsRecreated)

@@ -1,35 +1,53 @@
 // The sample as a newcomer meets it, in French and in English, on the sample's own scripts: the
 // hall's first arrival tells the mouse's controls and the first object taken recalls the right
 // click; every puzzle screen says in the text area what it asks, from the language's string
-// table; the signs its clues name read as unknown under the pointer until the uncle's notebook
-// teaches them, then as learned, with their meaning; the harmonic educator names the note each
-// key played, so that its pairs are found without hearing them; every sign the sample teaches has
-// its picture and its meaning in the ideogram book; the stuck attic door names what pulls it; and
-// a saved game's name gives its day before its month, as French and British English write a date.
+// table, and the whole of it fits there; every document shows all it says at once, with nothing
+// behind the text area's arrow; the signs its clues name read as unknown under the pointer until
+// the uncle's notebook teaches them, then as learned, with their meaning; the books on the
+// workshop's shelf have titles of their own, none the word of a sign; the harmonic educator names
+// the note each key played, so that its pairs are found without hearing them; every sign the
+// sample teaches has its picture and its meaning in the ideogram book; the stuck attic door names
+// what pulls it; each pointer of the scenes has a shape of its own, and the hall's things that are
+// used show the "use" one; the vending machine says what it gave; the shelf of cans stops inviting
+// a throw once the three are down; the texts say what the game does and read as the language is
+// written; and a saved game's name gives its day before its month, as French and British English
+// write a date.
 #include "PuzzlePlayFixture.h"
+#include "display/FontManager.h"
 #include "game/hud/GameWidgets.h"
 #include "game/inventory/IdeogramBook.h"
+#include "game/inventory/Inventory.h"
 #include "game/puzzles/ClavierNumerique.h"
+#include "game/puzzles/Distributeur.h"
 #include "game/puzzles/EducateurHarmonique.h"
 #include "game/puzzles/Ideogrammes.h"
 #include "game/puzzles/Robinet.h"
+#include "game/puzzles/ZoomPages.h"
 #include "resources/StringManager.h"
 #include "scene/SprItem.h"
 #include "sound/SoundManager.h"
 #include "support/WidgetText.h"
+#include "views/SprFile.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <set>
 
 namespace
 {
+// The signs the sample teaches: the guardian's, the five of the uncle's notebook, the keypad's.
+constexpr int32_t kTaughtSigns[] = {0, 8, 3, 15, 11, 13, 5, 7};
+
 class SampleClues : public gametest::PuzzlePlay, public ::testing::WithParamInterface<const char*>
 {
 protected:
     // The sample's own scripts, none emptied.
     std::vector<std::string> Scripts() const override { return {}; }
     std::string Language() const override { return GetParam(); }
+    // At the screen size the sample plays at, so that the texts wrap as the player reads them.
+    std::string ExtraOptions() const override { return PuzzlePlay::ExtraOptions() + "bScreenResolution=2\r\n"; }
     void SetUp() override
     {
         ResetIdeogramBook();
@@ -48,6 +66,32 @@ protected:
     std::string InfoLine() { return test::ShownText(hud->m_pTxtInfo); }
     // What the information line says of a sign that the player knows.
     std::string Learned(int32_t meaning) { return String(3834) + " " + String(meaning); }
+    // The rows of pixels that the text area's text needs, and those its area has.
+    int32_t TextAreaNeeds()
+    {
+        auto* item = dynamic_cast<CTxtItem*>(hud->m_pActiveInfoArea->m_pItem);
+        if (!item || !item->m_pFontManager || !item->m_pText)
+            return -1;
+        return item->m_pFontManager->MeasureText(int(item->m_Width * float(game->GetScreenWidth())), &GetBackBuffer(),
+                                                 item->m_pText, item->m_nFont, item->m_nHAlign, item->m_nVAlign,
+                                                 false, nullptr);
+    }
+    int32_t TextAreaHas() { return int32_t(hud->m_pActiveInfoArea->m_H * float(game->GetScreenHeight())); }
+    bool Shown(const CWidget* widget) { return widget && widget->m_bVisible && widget->m_bEnabled; }
+    // Goes to a scene of the level and waits until it is current.
+    void GoTo(const char* scene, const char* camera)
+    {
+        Lua(std::string("SetStateLevel('Level1', 'Level1', '") + scene + "', '" + camera + "')");
+        for (int i = 0; i < 50 && SceneName() != scene; ++i)
+            Step();
+        ASSERT_EQ(SceneName(), scene);
+        Step(10);
+    }
+    std::string SceneName()
+    {
+        const char* name = game->IsCurLevel() ? game->GetCurSceneName() : nullptr;
+        return name ? name : "";
+    }
     void Close()
     {
         Lua("StopPuzzle()");
@@ -93,7 +137,48 @@ TEST_P(SampleClues, EveryPuzzleSaysWhatItAsks)
         ASSERT_NE(game->GetOpenPage(), nullptr);
         EXPECT_FALSE(String(p.text).empty());
         EXPECT_EQ(TextArea(), String(p.text));
+        // All of it can be read: it fits in the text area.
+        EXPECT_LE(TextAreaNeeds(), TextAreaHas());
         Close();
+    }
+}
+
+TEST_P(SampleClues, EveryDocumentShowsAllItSaysAtOnce)
+{
+    // The burnt paper's decisive line, the torn letter's second half and the bookcase's hint were
+    // once second texts, reached only by the text area's small down arrow.
+    for (const char* screen : {"ZoomPapierBrule", "ZoomLettreDechiree", "ZoomLivresFormules"})
+    {
+        SCOPED_TRACE(screen);
+        auto* page = Open<CZoomerInterface>(screen);
+        ASSERT_NE(page, nullptr);
+        Step(2);
+        ASSERT_EQ(page->GetTexts().size(), 1u);
+        EXPECT_EQ(TextArea(), String(page->GetTexts()[0]));
+        EXPECT_FALSE(Shown(hud->m_pTxtDown));
+        EXPECT_GT(TextAreaNeeds(), 0);
+        EXPECT_LE(TextAreaNeeds(), TextAreaHas());
+        Close();
+    }
+}
+
+TEST_P(SampleClues, TheShelfsBooksHaveTitlesOfTheirOwn)
+{
+    // No title under the pointer is the word of a sign that the player learns.
+    std::set<std::string> meanings;
+    for (int32_t sign : kTaughtSigns)
+        meanings.insert(String(GetIdeogramTextId(sign)));
+    GoTo("Warp_2", "Front");
+    Lua("WARP_2.ZoneClicNotify('Shelf', 1, 1)");
+    Step();
+    auto* page = dynamic_cast<CZoomLivresFormulesInterface*>(game->GetCurrentInterface());
+    ASSERT_NE(page, nullptr);
+    ASSERT_GT(page->GetHintCount(), 0);
+    for (int32_t row = 0; row < page->GetHintCount(); ++row)
+    {
+        const std::string title = String(std::atoi(page->GetHintTable()[row].textId));
+        EXPECT_FALSE(title.empty()) << row;
+        EXPECT_EQ(meanings.count(title), 0u) << row << ": " << title;
     }
 }
 
@@ -185,15 +270,7 @@ TEST_P(SampleClues, EverySignTaughtHasItsPictureAndMeaningInTheBook)
 
 TEST_P(SampleClues, TheStuckAtticDoorNamesWhatPullsIt)
 {
-    auto scene = [this] {
-        const char* name = game->IsCurLevel() ? game->GetCurSceneName() : nullptr;
-        return std::string(name ? name : "");
-    };
-    Lua("SetStateLevel('Level1', 'Level1', 'Warp_3', 'Front')");
-    for (int i = 0; i < 50 && scene() != "Warp_3"; ++i)
-        Step();
-    ASSERT_EQ(scene(), "Warp_3");
-    Step(10);
+    GoTo("Warp_3", "Front");
     // With the key found on the desk, and with nothing in hand, the door says that the long strap
     // (the workshop's name for it) would pull it.
     const std::string strap = String(5702);
@@ -204,6 +281,124 @@ TEST_P(SampleClues, TheStuckAtticDoorNamesWhatPullsIt)
         Step();
         EXPECT_NE(TextArea().find(strap), std::string::npos) << hand << ": " << TextArea();
     }
+}
+
+TEST_P(SampleClues, EachPointerHasAShapeOfItsOwn)
+{
+    // The shape of a cursor slot's picture: the pixels it covers around its hot spot.
+    auto shape = [this](int32_t slot) {
+        std::string mask;
+        CSprFile sheet;
+        if (slot >= game->GetCursorCount() || !sheet.Load(game->GetCursors()[slot].m_File.c_str()))
+            return mask;
+        for (int32_t y = -24; y < 24; ++y)
+            for (int32_t x = -24; x < 24; ++x)
+                mask += sheet.Collision(x, y, 0, 0, 0) ? '#' : '.';
+        return mask;
+    };
+    const struct
+    {
+        int32_t slot;
+        const char* what;
+    } pointers[] = {{8, "look"}, {9, "go"}, {10, "take"}, {12, "use"}};
+    for (const auto& a : pointers)
+    {
+        ASSERT_FALSE(shape(a.slot).empty()) << a.what;
+        for (const auto& b : pointers)
+        {
+            if (a.slot < b.slot)
+            {
+                EXPECT_NE(shape(a.slot), shape(b.slot)) << a.what << " and " << b.what;
+            }
+        }
+    }
+
+}
+
+TEST_P(SampleClues, TheVendingMachineSaysWhatItGave)
+{
+    Lua("StockVendingMachine()");
+    auto* machine = Open<CDistributeurInterface>("Distributeur");
+    ASSERT_NE(machine, nullptr);
+    Step(2);
+    CWidget* lamp = nullptr;
+    for (int32_t column = 0; column < CDistributeurInterface::COLUMNS && !lamp; ++column)
+        if (CWidget* cell = machine->GetCellWidget(column, 0); cell && cell->m_Name.find("Lampe") != std::string::npos)
+            lamp = cell;
+    ASSERT_NE(lamp, nullptr);
+    Click(lamp);
+    Step(2);
+    ASSERT_NE(Widget("MsgBox_Button1"), nullptr);
+    Click("MsgBox_Button1");
+    for (int i = 0; i < 20 && CountObject("Lampe") == 0; ++i)
+        Step();
+    ASSERT_EQ(CountObject("Lampe"), 1);
+    // Two and a half seconds on, the lamp still shows in the frame of objects taken, named on the
+    // information line.
+    Step(25);
+    const std::string name = String(5135);
+    ASSERT_FALSE(name.empty());
+    EXPECT_NE(InfoLine().find(name), std::string::npos) << InfoLine();
+    EXPECT_TRUE(hud->m_pTaken->m_bVisible && hud->m_pTaken->GetObject());
+}
+
+TEST_P(SampleClues, TheShelfOfCansStopsInvitingAThrowOnceTheCansAreDown)
+{
+    // The pointer on the zone under the shelf, where the ball rests, with one can standing.
+    Lua("SHOOTER.down = { Ca1 = 1, Cb1 = 1 } SHOOTER.count = 2 WARP_1.ZoneClicNotify('Throw', 1, 0)");
+    Step();
+    EXPECT_EQ(InfoLine(), String(7407));
+    // The last can falls while the pointer rests there: nothing invites a throw any more.
+    Lua("WARP_1.CanHit('Cc1')");
+    Step();
+    EXPECT_EQ(InfoLine(), "");
+    // Nor when the pointer comes back, and a click there throws nothing.
+    Lua("WARP_1.ZoneClicNotify('Throw', 0, 0) WARP_1.ZoneClicNotify('Throw', 1, 0)");
+    Step();
+    EXPECT_EQ(InfoLine(), "");
+    Lua("WARP_1.ZoneClicNotify('Throw', 1, 1) THROWN = WARP_1.ballFlying or 0");
+    EXPECT_EQ(Global("THROWN"), 0.0f);
+}
+
+TEST_P(SampleClues, TheTextsSayWhatTheGameDoesAndReadAsTheLanguageIsWritten)
+{
+    const bool english = GetParam() == std::string("UK");
+    // What a text must say (each word, in the letter case of the table) and must not say.
+    const struct
+    {
+        int32_t id;
+        std::vector<const char*> french, english, notFrench, notEnglish;
+    } texts[] = {
+        // The magnifying glass is sold by the hall's machine; none lies on the desk.
+        {6159, {"distributeur"}, {"vending machine"}, {"bureau"}, {"desk"}},
+        // The old key opens nothing that the game opens with it: the chest opens without it.
+        {6161, {}, {}, {"clef du coffre", "cl\xE9 du coffre"}, {"key to the chest", "key to this chest"}},
+        {5261, {}, {}, {"cl\xE9 de ce coffre"}, {"key to this chest"}},
+        // The keypad teaches how its signs make a number, carrying over included.
+        {7406, {"vingtaines", "retenue", "six"}, {"twenties", "carry", "six"}, {}, {"asks for the question"}},
+        {2084, {"Effacer"}, {"Clear"}, {"Vide "}, {"Empty"}},
+        {5301, {"rendez-vous"}, {"arranges a meeting"}, {}, {"sets a meeting"}},
+        {2977, {"poudre"}, {"gunpowder"}, {}, {"gave way"}},
+    };
+    for (const auto& t : texts)
+    {
+        const std::string text = String(t.id);
+        ASSERT_FALSE(text.empty()) << t.id;
+        for (const char* word : english ? t.english : t.french)
+            EXPECT_NE(text.find(word), std::string::npos) << t.id << " lacks \"" << word << "\": " << text;
+        for (const char* word : english ? t.notEnglish : t.notFrench)
+            EXPECT_EQ(text.find(word), std::string::npos) << t.id << " says \"" << word << "\": " << text;
+    }
+    // English puts no space before a colon, semicolon, question or exclamation mark, and has no
+    // French quotation marks; the workshop's report joins its objects as the language does.
+    if (english)
+        for (const auto& [id, entry] : game->GetStringManager()->GetTable())
+        {
+            const std::string text = String(int32_t(id));
+            for (const char* french : {" :", " ;", " ?", " !", "\xAB", "\xBB"})
+                EXPECT_EQ(text.find(french), std::string::npos) << id << ": " << text;
+        }
+    EXPECT_EQ(String(7620), english ? ", " : " ; ");
 }
 
 TEST_P(SampleClues, ASavedGamesNameGivesTheDayBeforeTheMonth)

@@ -61,12 +61,19 @@ TEST_F(GameWidgetsTest, ATakenObjectFadesInShowsAndFadesOutOverThreeSeconds)
         EXPECT_EQ(frame->m_nTransparency, row.transparency) << "step " << row.step;
         EXPECT_EQ(frame->GetObject() != nullptr, row.hasObject) << "step " << row.step;
     }
-    // An emptied frame stays empty and still until it is filled again.
+    // An emptied frame stays empty and still until it is filled again; filled after a pause in its
+    // updates (a page over the in-game one), it shows the object its whole three seconds from then.
     EXPECT_TRUE(frame->m_bEmptied);
     EXPECT_EQ(frame->m_nRemaining, 0);
     frame->SetObject(object.get(), ANCHOR_DEFAULT, true, true, CHeldObjectWidget::TAKEN_TIME, false, false);
-    frame->Update(t0 + 10000);
-    EXPECT_EQ(frame->GetObject(), object.get());
+    for (uint32_t t = 10000; t <= 12900; t += 100)
+    {
+        frame->Update(t0 + t);
+        ASSERT_EQ(frame->GetObject(), object.get()) << t;
+    }
+    frame->Update(t0 + 13000);
+    frame->Update(t0 + 13100);
+    EXPECT_EQ(frame->GetObject(), nullptr);
 }
 
 TEST_F(GameWidgetsTest, AHeldObjectIsOpaqueAndNeverTimesOut)

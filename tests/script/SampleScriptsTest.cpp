@@ -65,9 +65,9 @@ TEST_P(SampleScriptsTest, LoadAndReceiveTheirNotifications)
     int room = Load("scp\\Level1\\Warp_2.scp");
     EXPECT_EQ(manager->GetScript(hall)->GetTableName(), "WARP_1");
 
-    // Entering the door zone asks for the "go" cursor through the queue.
+    // Entering the door zone posts nothing: the zone asks for its own pointer.
     EXPECT_TRUE(manager->ZoneClicNotifyScript(hall, "ToWarp2", true, false));
-    ASSERT_EQ(manager->GetPendingActions().size(), 0u); // ChangeCursor waits for the page commands
+    ASSERT_EQ(manager->GetPendingActions().size(), 0u);
     // A click on the door lets the zone move; on anything else it does not.
     EXPECT_FALSE(manager->ZoneClicNotifyScript(room, "ToWarp1", true, true));
     EXPECT_TRUE(manager->ZoneClicNotifyScript(hall, "ToWarp2", true, true));

@@ -1,8 +1,12 @@
 // datatool shooter-art: the pictures of the sample's shooter in the hall, as PNG with alpha:
 //   can N          can N (0 to 2) standing on its bit of shelf, 44 x 56: red, green, blue
-//   ball N         frame N (0 to 11) of the ball in a 64 x 160 column of the panorama's face:
-//                  0 resting at the bottom, 1 to 11 flying up to the shelf's height, smaller
-//                  and smaller
+//   ball 0         the ball resting under the shelf, in a 64 x 160 column of the panorama's face
+//   flight N       frame N (0 to 11) of the thrown ball, drawn flat on the screen in a 64 x 360
+//                  column whose row 20 lies on the middle of the screen, where the shooter tests
+//                  its hits:
+//                  0 nothing (the ball rests in the panorama), 1 to 11 flying from the bottom of
+//                  the screen up to its middle, reached at frame 5 (the cans' distance on the
+//                  ball's track), then on into the distance there, smaller and smaller
 //   puff N         frame N (0 to 5) of the puff where a can is hit, 96 x 96: a burst that grows
 //                  and pales
 #include "tools/datatool/Datatool.h"
@@ -50,23 +54,17 @@ spr::Picture Can(int n)
     return p;
 }
 
-// The ball's centre and radius in its column at frame n.
-void BallPlace(int n, double& y, double& r)
-{
-    if (n == 0)
-    {
-        y = 146, r = 22;
-        return;
-    }
-    const double t = (n - 1) / 10.0;
-    y = 146 - t * (146 - 12), r = 19 - t * 12;
-}
+// The thrown ball's frame at which it is as far as the cans (its track goes 60 units a frame, the
+// cans stand 300 away).
+constexpr int FLIGHT_AT_CANS = 5;
+// The throw's column, and the row of it that lies on the middle of the screen.
+constexpr int FLIGHT_HEIGHT = 360;
+constexpr double FLIGHT_MIDDLE = 20;
 
-spr::Picture Ball(int n)
+// A ball of radius r centred at (32, cy) of a picture 64 wide, with a dark rim and a red band.
+spr::Picture Ball(int height, double cy, double r)
 {
-    spr::Picture p = Blank(64, 160);
-    double cy = 0, r = 0;
-    BallPlace(n, cy, r);
+    spr::Picture p = Blank(64, height);
     Paint(p, 0xFF101010u, [&](double x, double y) { return (x - 32) * (x - 32) + (y - cy) * (y - cy) <= r * r; });
     Paint(p, 0xFFE8D040u,
           [&](double x, double y) { return (x - 32) * (x - 32) + (y - cy) * (y - cy) <= (r - 2) * (r - 2); });
@@ -75,6 +73,17 @@ spr::Picture Ball(int n)
         return (x - 32) * (x - 32) + (y - cy) * (y - cy) <= (r - 2) * (r - 2) && std::fabs(y - cy) < r * 0.2;
     });
     return p;
+}
+
+// Frame n of the throw: the ball rises in a straight line from the bottom of the screen to its
+// middle as it flies to the cans' distance, and shrinks with the distance.
+spr::Picture Flight(int n)
+{
+    if (n == 0)
+        return Blank(64, FLIGHT_HEIGHT);
+    const double toCans = std::max(0, FLIGHT_AT_CANS - n) / double(FLIGHT_AT_CANS - 1);
+    const double r = std::max(3.0, 36.0 / (n + 0.5));
+    return Ball(FLIGHT_HEIGHT, FLIGHT_MIDDLE + toCans * (FLIGHT_HEIGHT - FLIGHT_MIDDLE - r - 4), r);
 }
 
 spr::Picture Puff(int n)
@@ -98,8 +107,10 @@ spr::Picture DrawShooterArt(const std::string& name, int frame)
 {
     if (name == "can" && frame >= 0 && frame < 3)
         return Can(frame);
-    if (name == "ball" && frame >= 0 && frame < 12)
-        return Ball(frame);
+    if (name == "ball" && frame == 0)
+        return Ball(160, 146, 22);
+    if (name == "flight" && frame >= 0 && frame < 12)
+        return Flight(frame);
     if (name == "puff" && frame >= 0 && frame < 6)
         return Puff(frame);
     return spr::Picture();
@@ -107,7 +118,7 @@ spr::Picture DrawShooterArt(const std::string& name, int frame)
 
 int ShooterArt(const std::vector<std::string>& args) { return RunArtCommand(COMMAND, args, DrawShooterArt); }
 
-const Register kShooterArt("shooter-art", "can N | ball N | puff N, then OUT.png   the hall shooter's pictures",
+const Register kShooterArt("shooter-art", "can N | ball 0 | flight N | puff N, then OUT.png   the hall shooter's pictures",
                            ShooterArt);
 } // namespace
 } // namespace datatool

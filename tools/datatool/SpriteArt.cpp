@@ -5,6 +5,7 @@
 //   neutral        cursor 8: a ring with a dot, for looking around
 //   go             cursor 9: a green arrow pointing forward, over a zone that leads somewhere
 //   take           cursor 10: an open hand, over an object that can be taken
+//   use            cursor 12: a cogwheel, over a thing that is used where it stands
 //   turn0..turn7   cursors 0 to 7: an orange arrow pointing up-left, up, up-right, right,
 //                  down-right, down, down-left, left
 //   fan N          frame N (0 to 7) of a turning three-bladed fan, 64 x 64
@@ -296,6 +297,21 @@ spr::Picture DrawSpriteArt(const std::string& name, int frame)
                             {13, 7}, {13, 14}, {14, 4},   {15.5, 2.5}, {17, 4},   {17, 14}, {18, 5}, {19.5, 3.5},
                             {21, 5}, {21, 15}, {22, 8},   {23.5, 6.5}, {25, 8},   {25, 22}, {22, 30}},
                         0xF4D8B8);
+        return c.Picture();
+    }
+    if (name == "use")
+    {
+        // Eight teeth round a wheel with a dark hub.
+        CCanvas c(32, 32);
+        std::vector<Point> wheel;
+        for (int step = 0; step < 32; ++step)
+        {
+            const double angle = step * PI / 16.0;
+            const double radius = (step + 1) % 4 < 2 ? 14.0 : 10.5;
+            wheel.push_back({16.0 + radius * std::cos(angle), 16.0 + radius * std::sin(angle)});
+        }
+        OutlinedPolygon(c, wheel, 0xF0C040);
+        c.Paint([](double x, double y) { return std::hypot(x - 16.0, y - 16.0) <= 4.5; }, 0x101010);
         return c.Picture();
     }
     if (name.size() == 5 && name.compare(0, 4, "turn") == 0 && name[4] >= '0' && name[4] <= '7')

@@ -7,9 +7,9 @@
 //                         the screen: a written sheet that the fire eats from its lower right
 //                         corner, the last frame the scrap that is left
 //   LivresFormules.jpg    the uncle's bookcase close up, 1024 x 768 (the page's hot spots reach
-//                         the screen's edges): the four books shown face out on the top shelf and
-//                         the four gilt spines on the second one, where the hot spots lie, among
-//                         plain books
+//                         the screen's edges): where the hot spots of the shelf that the workshop
+//                         opens lie, two books shown face out and four gilt spines among plain
+//                         books, and jars on the middle shelf
 //   LettreDechiree.jpg    the torn letter from the chest on the chest's boards, 800 x 600
 // The pictures carry no words: what the player reads comes from the string table.
 #include "tools/datatool/Datatool.h"
@@ -192,24 +192,46 @@ struct Spot
 {
     int x, y, w, h;
 };
-// The page's hot spots of its first shelf table, in pixels of the 1024 x 768 layout.
-const Spot kFaceOut[4] = {{295, 118, 80, 72}, {438, 111, 85, 69}, {572, 113, 77, 74}, {710, 102, 99, 81}};
-const Spot kGiltSpines[4] = {{82, 331, 32, 58}, {116, 331, 32, 58}, {573, 331, 32, 58}, {607, 331, 32, 58}};
+// The boards the books stand on (their tops), from the top shelf down.
+constexpr int kShelves[3] = {200, 360, 520};
+// The page's hot spots of the shelf table that the workshop opens, in pixels of the 1024 x 768
+// layout, each with the board its book stands on: two books shown face out and four gilt spines.
+struct Book
+{
+    Spot spot;
+    int shelf;
+};
+const Book kFaceOut[2] = {{{110, 141, 60, 52}, 200}, {{156, 252, 69, 52}, 360}};
+const Book kGiltSpines[4] = {{{625, 104, 28, 41}, 200}, {{654, 104, 28, 41}, 200}, {{601, 406, 28, 41}, 520},
+                             {{630, 406, 28, 41}, 520}};
 
 const Colour kBookColours[] = {{140, 40, 40}, {40, 70, 130}, {50, 100, 60}, {150, 120, 50}, {90, 50, 100}, {150, 90, 50}, {60, 60, 70}};
 
-// Plain spines standing on a shelf from x0 to x1 with their bottoms at the shelf.
-void Spines(Image& image, int x0, int x1, int shelf, int seed, const Spot* keep, int keepCount)
+// Whether a plain spine from left to right on the shelf would stand in the book's place.
+bool InPlaceOf(const Book& book, int shelf, int left, int right)
 {
+    return book.shelf == shelf && left < book.spot.x + book.spot.w + 4 && right > book.spot.x - 4;
+}
+
+// Plain spines standing on a shelf from x0 to x1 with their bottoms at the shelf, clear of the
+// places of the books shown on that shelf.
+void Spines(Image& image, int x0, int x1, int shelf, int seed)
+{
+    auto clear = [shelf](int left, int right) {
+        for (const Book& book : kFaceOut)
+            if (InPlaceOf(book, shelf, left, right))
+                return false;
+        for (const Book& book : kGiltSpines)
+            if (InPlaceOf(book, shelf, left, right))
+                return false;
+        return true;
+    };
     int x = x0;
     for (int k = 0; x < x1; ++k)
     {
         const int w = 18 + int(22 * Hash(k, seed));
-        const int h = 60 + int(70 * Hash(seed, k));
-        bool free = x + w <= x1;
-        for (int i = 0; i < keepCount && free; ++i)
-            if (x < keep[i].x + keep[i].w + 4 && x + w > keep[i].x - 4)
-                free = false;
+        const int h = 60 + int(60 * Hash(seed, k));
+        const bool free = x + w <= x1 && clear(x, x + w);
         if (free)
         {
             const Colour c = kBookColours[int(Hash(k, seed + 1) * 7)];
@@ -226,62 +248,64 @@ Image Bookcase()
     Shade(image, [](double x, double y) {
         return Scale({58, 36, 22}, 0.85 + 0.25 * Noise(x * 0.01, y * 0.2) + 0.06 * std::sin(y * 0.4 + 5 * Noise(x * 0.01, y * 0.02)));
     });
-    // Shelves: boards at 200, 392, 590; the case's sides.
-    for (int shelf : {200, 392, 590})
+    // The boards; the case's sides.
+    for (int shelf : kShelves)
     {
         Fill(image, 0, shelf, WIDTH, shelf + 22, {120, 80, 46});
         Fill(image, 0, shelf + 22, WIDTH, shelf + 30, {40, 26, 16});
     }
     Fill(image, 0, 0, 40, HEIGHT, {100, 66, 38});
     Fill(image, WIDTH - 40, 0, WIDTH, HEIGHT, {100, 66, 38});
-    // The top shelf: the four books shown face out, plain spines between them.
-    Spines(image, 44, WIDTH - 44, 200, 5, kFaceOut, 4);
-    for (int i = 0; i < 4; ++i)
+    // The top shelf and the lowest one: plain spines round the books of the hot spots.
+    Spines(image, 44, WIDTH - 44, kShelves[0], 5);
+    Spines(image, 44, WIDTH - 44, kShelves[2], 9);
+    // The middle shelf: a few plain spines on the left, jars on the right.
+    Spines(image, 44, 500, kShelves[1], 7);
+    for (int k = 0; k < 4; ++k)
     {
-        const Spot& s = kFaceOut[i];
+        const double x = 540 + k * 110 + 20 * Hash(k, 3), h = 60 + 40 * Hash(k, 4);
+        const Colour glass = Mix(kBookColours[k % 7], {200, 220, 220}, 60);
+        Fill(image, int(x), int(kShelves[1] - h), int(x + 60), kShelves[1], glass);
+        Fill(image, int(x - 4), int(kShelves[1] - h - 12), int(x + 64), int(kShelves[1] - h), {90, 70, 50});
+        Fill(image, int(x + 8), int(kShelves[1] - h + 10), int(x + 16), kShelves[1] - 10, Mix(glass, {255, 255, 255}, 50));
+    }
+    // The books shown face out, each with its own gilt mark.
+    for (int i = 0; i < 2; ++i)
+    {
+        const Spot& s = kFaceOut[i].spot;
+        const int shelf = kFaceOut[i].shelf;
         const Colour cover = kBookColours[(i * 2 + 1) % 7];
         // The book stands on the shelf leaning back: its cover fills the spot, down to the shelf.
-        Fill(image, s.x + 6, s.y + 6, s.x + s.w + 6, 200, {30, 20, 12});
-        Fill(image, s.x, s.y, s.x + s.w, 200, cover);
-        draw::Frame(image, s.x + 6, s.y + 6, s.x + s.w - 6, 194, 3, {214, 182, 96});
-        const double cx = s.x + s.w / 2.0, cy = s.y + (200 - s.y) / 2.0;
-        switch (i)
+        Fill(image, s.x + 6, s.y + 6, s.x + s.w + 6, shelf, {30, 20, 12});
+        Fill(image, s.x, s.y, s.x + s.w, shelf, cover);
+        draw::Frame(image, s.x + 6, s.y + 6, s.x + s.w - 6, shelf - 6, 3, {214, 182, 96});
+        const double cx = s.x + s.w / 2.0, cy = s.y + (shelf - s.y) / 2.0;
+        if (i == 0)
         {
-        case 0: draw::Disc(image, cx, cy, 16, {214, 182, 96}); draw::Disc(image, cx, cy, 10, cover); break;
-        case 1: draw::Polygon(image, {{cx, cy - 18}, {cx + 16, cy + 12}, {cx - 16, cy + 12}}, {214, 182, 96}); break;
-        case 2:
-            draw::Line(image, cx - 14, cy + 14, cx + 14, cy - 14, 5, {214, 182, 96});
-            draw::Line(image, cx - 14, cy - 14, cx + 14, cy + 14, 5, {214, 182, 96});
-            break;
-        default: Fill(image, int(cx - 14), int(cy - 14), int(cx + 14), int(cy + 14), {214, 182, 96}); break;
+            draw::Disc(image, cx, cy, 12, {214, 182, 96});
+            draw::Disc(image, cx, cy, 7, cover);
         }
+        else
+            draw::Polygon(image, {{cx, cy - 16}, {cx + 14, cy + 10}, {cx - 14, cy + 10}}, {214, 182, 96});
     }
-    // The second shelf: the four gilt spines among plain ones.
-    Spines(image, 44, WIDTH - 44, 392, 9, kGiltSpines, 4);
+    // The gilt spines, standing among the plain ones.
     for (int i = 0; i < 4; ++i)
     {
-        const Spot& s = kGiltSpines[i];
+        const Spot& s = kGiltSpines[i].spot;
+        const int shelf = kGiltSpines[i].shelf;
         const Colour c = i % 2 ? Colour{110, 30, 30} : Colour{30, 50, 100};
-        Fill(image, s.x, s.y, s.x + s.w - 2, 392, c);
-        for (int band : {10, 16, s.h - 14})
-            Fill(image, s.x + 3, s.y + band, s.x + s.w - 5, s.y + band + 3, {226, 190, 100});
+        Fill(image, s.x, s.y, s.x + s.w - 2, shelf, c);
+        for (int band : {s.y + 10, s.y + 16, shelf - 14})
+            Fill(image, s.x + 3, band, s.x + s.w - 5, band + 3, {226, 190, 100});
         draw::Disc(image, s.x + s.w / 2.0 - 1, s.y + s.h / 2.0 + 2, 6, {226, 190, 100});
     }
-    // The third shelf: jars and a box; the bottom: closed doors.
-    for (int k = 0; k < 7; ++k)
-    {
-        const double x = 100 + k * 120 + 20 * Hash(k, 3), h = 70 + 50 * Hash(k, 4);
-        const Colour glass = Mix(kBookColours[k % 7], {200, 220, 220}, 60);
-        Fill(image, int(x), int(590 - h), int(x + 60), 590, glass);
-        Fill(image, int(x - 4), int(590 - h - 12), int(x + 64), int(590 - h), {90, 70, 50});
-        Fill(image, int(x + 8), int(590 - h + 10), int(x + 16), 580, Mix(glass, {255, 255, 255}, 50));
-    }
+    // Below the shelves: closed doors.
     for (int door = 0; door < 2; ++door)
     {
         const int x0 = 40 + door * 472;
-        Fill(image, x0 + 4, 622, x0 + 468, HEIGHT, {110, 72, 42});
-        draw::Frame(image, x0 + 24, 640, x0 + 448, HEIGHT + 10, 6, {80, 50, 30});
-        draw::Disc(image, door ? x0 + 30 : x0 + 440, 700, 8, {214, 182, 96});
+        Fill(image, x0 + 4, 562, x0 + 468, HEIGHT, {110, 72, 42});
+        draw::Frame(image, x0 + 24, 580, x0 + 448, HEIGHT + 10, 6, {80, 50, 30});
+        draw::Disc(image, door ? x0 + 30 : x0 + 440, 670, 8, {214, 182, 96});
     }
     return image;
 }

@@ -377,7 +377,7 @@ TEST_F(AtelierCombiningTest, ATwoInputRuleFliesInPerformsAndSendsItsResultToTheP
     Frame();
     EXPECT_EQ(page->m_nCombiState, 3);
     EXPECT_EQ(ShownText(),
-              "Rapport\r\nObtenu :sangle longue\r\nOutils :\r\nUtilise :sangle courte ; sangle moyenne\r\n");
+              "Rapport\r\nObtenu :sangle longue\r\nUtilise :sangle courte ; sangle moyenne\r\n");
     ASSERT_EQ(page->m_FlyingObjects.size(), 1u);
     EXPECT_EQ(page->m_FlyingObjects[0].destination, store.m_ArrivalSlots.at(0));
     for (int32_t i = 0; i < 5; ++i)
@@ -726,19 +726,25 @@ TEST_F(AtelierCombiningTest, TheReportsNameEachPartAndStopAtItsSize)
     store.m_nPendingFormula = id;
     EXPECT_EQ(page->BuildCombinationReport(), "Rapport\r\nObtenu :poudre\r\nOutils :barre\r\nUtilise :tonnelet\r\n");
 
-    // A rule whose only result is nothing reports text 3790.
+    // A rule whose only result is nothing reports text 3790; no tool came back, so the report
+    // has no line of tools.
     combis->AddCombi("Combi099", nullptr, "Caillou", "Roseau", "Barre", "=", "NULL", nullptr);
     int32_t nothing = -1;
     combis->m_Rules.erase("Combi090");
     ASSERT_TRUE(combis->StartCombination(CInventoryObject("Caillou", -1, 0), CInventoryObject("Roseau", -1, 0),
                                          nothing, a, b));
     store.m_nPendingFormula = nothing;
-    EXPECT_EQ(page->BuildCombinationReport(),
-              "Rapport\r\nObtenu :rien\r\nOutils :\r\nUtilise :caillou ; roseau ; barre\r\n");
+    EXPECT_EQ(page->BuildCombinationReport(), "Rapport\r\nObtenu :rien\r\nUtilise :caillou ; roseau ; barre\r\n");
 
     // The dismantling report: results, then inputs.
     store.m_nPendingDismantling = id;
     EXPECT_EQ(page->BuildDismantlingReport(), "Pieces :poudre\r\nDemonte :tonnelet ; barre\r\n");
+
+    // The language's string table gives the separator of its lists.
+    store.m_nPendingFormula = nothing;
+    LoadStrings({{94, "", "Done"}, {95, "", "Made: "}, {98, "", "Used: "}, {3790, "", "nothing"}, {7620, "", ", "},
+                 {510, "", "pebble"}, {512, "", "reed"}, {507, "", "bar"}});
+    EXPECT_EQ(page->BuildCombinationReport(), "Done\r\nMade: nothing\r\nUsed: pebble, reed, bar\r\n");
 
     // Each part stops at its 1024-byte buffer, the others still whole.
     LoadStrings({{94, "", "Rapport"},
