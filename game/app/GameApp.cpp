@@ -159,6 +159,9 @@ bool CGameApp::Startup()
             ReportStartupFailure(DescribeStartupFailure(*game, dataFolder));
         return false;
     }
+    // Asked to end while the core was built: the rest of the start-up is not waited for.
+    if (StopRequestPending())
+        return false;
 
     // Saved games go into the players' own profile folders.
     std::string users = game->GetUsersFolder();
