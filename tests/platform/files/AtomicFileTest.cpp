@@ -53,15 +53,15 @@ std::vector<std::string> Names(const std::string& folder)
                     file.Commit();
     // A writer that goes on after a write failed past its buffer, and commits all the same.
     CAtomicFile careless;
-    bool committed = careless.Open(target);
+    const bool opened = careless.Open(target);
     for (int i = 0; i < 8; ++i)
         careless.Write(big);
-    committed = careless.Commit() && committed;
+    const bool committed = careless.Commit();
     bool intact = test::ReadFile(target) == "old" && Names(folder) == std::vector<std::string>{"out.bin"};
     std::fprintf(stderr, "%s|%s|%s|%s|%s\n", replaced ? "replaced" : "refused", streamed ? "streamed" : "refused",
                  committed ? "committed" : "refused", intact ? "intact" : "damaged", error.c_str());
     std::fflush(stderr);
-    _exit(!replaced && !streamed && !committed && intact ? 0 : 1);
+    _exit(!replaced && !streamed && opened && !committed && intact ? 0 : 1);
 }
 } // namespace
 
@@ -179,9 +179,9 @@ TEST(AtomicFile, ACommitAfterAFailedWriteIsRefused)
     {
         SCOPED_TRACE(c.what);
         test::WriteFile(path, "old");
-        SetReplaceFileFailureAfter(c.room);
         CAtomicFile file;
         ASSERT_TRUE(file.Open(path));
+        SetReplaceFileFailureAfter(c.room);
         bool failed = false;
         for (size_t size : c.writes)
         {
