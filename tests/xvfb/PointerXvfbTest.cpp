@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <initializer_list>
 #include <string>
 
 namespace
@@ -37,19 +36,6 @@ std::string EndTheGame(const test::TempDir& dir)
     return "kill -TERM $pid\n"
            "ended 300 || kill -KILL $pid\n" +
            xvfb::WaitForGame(dir);
-}
-
-// Each line is in the log after the one before, from the first line on.
-void ExpectInOrder(const std::string& log, std::initializer_list<const char*> lines)
-{
-    size_t from = 0;
-    for (const char* line : lines)
-    {
-        const size_t at = log.find(line, from);
-        EXPECT_NE(at, std::string::npos) << line << "\n" << log;
-        if (at != std::string::npos)
-            from = at;
-    }
 }
 
 // The share of the game window's pixels that differ between two screenshots.
@@ -98,7 +84,7 @@ TEST(GameUnderXPointer, AbsoluteMovesPlaceTheCursorAndRelativeMotionGoesOnFromTh
     xvfb::KeepPictures(dir, {"load.ppm"}, "pointer_");
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");
     EXPECT_EQ(test::ReadFile(dir / "rc"), "0\n") << test::ReadFile(dir / "out");
-    ExpectInOrder(log, {"Player: menu shown", "MenusInterface2: Enter Credits", "MenusInterface2: Enter About",
+    xvfb::ExpectInOrder(log, {"Player: menu shown", "MenusInterface2: Enter Credits", "MenusInterface2: Enter About",
                         "MenusInterface2: Enter Load", "MenusInterface2: Clic Load", "Load: open"});
 }
 
@@ -148,7 +134,7 @@ TEST(GameUnderXPointer, AClickAfterAScreenClosesLandsWhereThePointerRestsAndTheO
 
     // The click made without a move after the board closed opened the game's menu, where the
     // pointer rests; it did not go through the door in the middle of the view.
-    ExpectInOrder(log, {"Warp_1: the notice board", "Enquete: closed", "Interface: game menu", "Game: link 1"});
+    xvfb::ExpectInOrder(log, {"Warp_1: the notice board", "Enquete: closed", "Interface: game menu", "Game: link 1"});
     EXPECT_EQ(log.find("Warp_1: through the door"), std::string::npos) << log;
 
     for (const char* edge : {"left", "right", "top", "bottom"})

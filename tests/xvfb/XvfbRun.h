@@ -4,6 +4,8 @@
 #pragma once
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -111,6 +113,19 @@ inline std::string MenuShownScript()
     return BeforeScriptFunction("MENUSINTERFACE2.Update", "ms",
                                 "  if bTempMenuDisplayed == 1 and not MENU_SHOWN then\n"
                                 "    MENU_SHOWN = 1\n    Log(\"Player: menu shown\\n\")\n  end\n");
+}
+
+// Each of the lines is in the log after the one before.
+inline void ExpectInOrder(const std::string& log, const std::vector<const char*>& lines)
+{
+    size_t from = 0;
+    for (const char* line : lines)
+    {
+        const size_t at = log.find(line, from);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << log;
+        if (at != std::string::npos)
+            from = at;
+    }
 }
 
 // The end of a script of StartGame: waits for the game and writes its exit status into dir/rc.
