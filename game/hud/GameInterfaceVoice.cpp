@@ -295,8 +295,7 @@ void CGameInterface::RestoreSavedMouse()
 {
     if (!m_bMouseSaved)
         return;
-    MouseX = m_SavedMouse[0];
-    MouseY = m_SavedMouse[1];
+    SetMousePosition(m_SavedMouse[0], m_SavedMouse[1]);
 }
 
 void CGameInterface::StopDialog()

@@ -196,7 +196,7 @@ TEST(GameUnderX, GoesFromTheMenuIntoTheLevelAndQuitsFromTheMenu)
 
     // The log: the menu built, the avatar picked up and put down, the new game, the door, the menu
     // again, the quit.
-    const char* const lines[] = {
+    xvfb::ExpectInOrder(log, {
         "Menus: Initialize",
         "MenusInterface2: Clic Avatar2",
         "MenusInterface2: MenuAvatar2 dropped on AvatarZoom",
@@ -205,15 +205,7 @@ TEST(GameUnderX, GoesFromTheMenuIntoTheLevelAndQuitsFromTheMenu)
         "Warp_2: Initialize",
         "MenusInterface2: Clic Quit",
         "MenusInterface2: Clic MsgBox_Button1",
-    };
-    size_t from = 0;
-    for (const char* line : lines)
-    {
-        const size_t at = log.find(line, from);
-        EXPECT_NE(at, std::string::npos) << line << "\n" << log;
-        if (at != std::string::npos)
-            from = at;
-    }
+    });
     // The menu opened a second time, over the game.
     const size_t workshop = log.find("Warp_2: Initialize");
     EXPECT_TRUE(workshop != std::string::npos && log.find("Menus: Initialize", workshop) != std::string::npos);
