@@ -55,6 +55,7 @@ void CInterface::Release()
     m_pDragSource = nullptr;
     m_pCapture = nullptr;
     m_pHovered = nullptr;
+    m_bPressSeen[0] = m_bPressSeen[1] = false;
 }
 
 bool CInterface::PreCreate(const char*) { return true; }
@@ -175,6 +176,8 @@ void CInterface::ShowMessageBoxGroup()
     }
     m_bMessageBoxShown = true;
     m_pCapture = box;
+    // A button held as the box comes was pressed for the page: its release is not the box's.
+    m_bPressSeen[0] = m_bPressSeen[1] = false;
     if (box)
     {
         box->SetVisible(true);
@@ -201,5 +204,7 @@ void CInterface::CloseMessageBox()
             m_pRoot->RemoveChild(box);
     }
     m_pCapture = nullptr;
+    // The click that answered the box ends on it: its release reaches nothing under it.
+    m_bPressSeen[0] = m_bPressSeen[1] = false;
     CWarpItem::SetCameraScreen(0.0f, 1.0f, 0.0f, 1.0f);
 }

@@ -89,24 +89,35 @@ void CInterface::HandleButtons(uint32_t)
             }
         }
     }
-    else if (Released(core, LEFT, LEFT_BEFORE) && m_pHovered == widget)
+    else if (Released(core, LEFT, LEFT_BEFORE) && m_pHovered == widget && m_bPressSeen[0])
     {
         SendWidgetEvent(name.c_str(), "Release", widget->m_pItem, "1");
         OnEvent(widget, WIDGET_RELEASE, 1);
     }
+    // A message box answers the left button only: the right one reaches nothing while it shows.
     widget = m_pHovered;
-    if (!widget)
+    if (!widget || m_bMessageBoxShown)
         return;
     if (Pressed(core, RIGHT, RIGHT_BEFORE))
     {
         SendWidgetEvent(name.c_str(), "Clic", widget->m_pItem, "2");
         OnEvent(widget, WIDGET_CLIC, 2);
     }
-    else if (Released(core, RIGHT, RIGHT_BEFORE))
+    else if (Released(core, RIGHT, RIGHT_BEFORE) && m_bPressSeen[1])
     {
         SendWidgetEvent(name.c_str(), "Release", widget->m_pItem, "2");
         OnEvent(widget, WIDGET_RELEASE, 2);
     }
+}
+
+void CInterface::NotePresses()
+{
+    using namespace iteminput;
+    CCore* core = CCore::PeekCore();
+    if (Pressed(core, LEFT, LEFT_BEFORE))
+        m_bPressSeen[0] = true;
+    if (Pressed(core, RIGHT, RIGHT_BEFORE))
+        m_bPressSeen[1] = true;
 }
 
 void CInterface::Update(int32_t time)
@@ -117,11 +128,13 @@ void CInterface::Update(int32_t time)
     CCore* core = CCore::PeekCore();
     if (!m_pRoot)
         return;
+    NotePresses();
     if (!iteminput::CursorOn(core))
     {
         m_pRoot->Update(t);
         if (m_bDragPosSet)
             UpdateDrag(time);
+        EndFrameInput();
         return;
     }
     CWidget* from = m_pCapture ? m_pCapture : m_pRoot;
@@ -156,6 +169,22 @@ void CInterface::Update(int32_t time)
     (m_pCapture ? m_pCapture : m_pRoot)->Update(t);
     if (m_bDragPosSet)
         UpdateDrag(time);
+    EndFrameInput();
+}
+
+void CInterface::EndFrameInput()
+{
+    using namespace iteminput;
+    CCore* core = CCore::PeekCore();
+    // A released button's press is spent.
+    if (Released(core, LEFT, LEFT_BEFORE))
+        m_bPressSeen[0] = false;
+    if (Released(core, RIGHT, RIGHT_BEFORE))
+        m_bPressSeen[1] = false;
+    // The box has had the frame's clicks; nothing under it hears them.
+    if (m_bMessageBoxShown && core)
+        for (int latch : {LEFT, RIGHT, MIDDLE})
+            core->GetClickLatches()[latch] = 0;
 }
 
 void CInterface::Draw()
