@@ -188,6 +188,19 @@ void CInterface::ShowMessageBoxGroup()
     CWarpItem::SetCameraScreen(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
+void CInterface::ForgetLostMessageBox()
+{
+    if (!m_bMessageBoxShown || !m_pCapture || m_pCapture == CMsgBox::GetBox())
+        return;
+    // The widgets it pointed into are gone with it.
+    m_pCapture = nullptr;
+    m_pHovered = nullptr;
+    m_bMessageBoxShown = false;
+    m_MessageText.clear();
+    m_bPressSeen[0] = m_bPressSeen[1] = false;
+    CWarpItem::SetCameraScreen(0.0f, 1.0f, 0.0f, 1.0f);
+}
+
 void CInterface::CloseMessageBox()
 {
     m_bMessageBoxShown = false;

@@ -178,4 +178,7 @@ private:
     void ShowMessageBoxGroup();
     // Takes the message box out of the tree and forgets every pointer into it.
     void DetachMessageBox();
+    // The box is process-wide: another page's release destroys it, and a box built for another
+    // page replaces it. A page that showed it then forgets it, as if it had closed.
+    void ForgetLostMessageBox();
 };

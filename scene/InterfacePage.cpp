@@ -128,6 +128,7 @@ void CInterface::Update(int32_t time)
     CCore* core = CCore::PeekCore();
     if (!m_pRoot)
         return;
+    ForgetLostMessageBox();
     NotePresses();
     if (!iteminput::CursorOn(core))
     {

@@ -18,7 +18,6 @@
 #include "scene/SprItem.h"
 #include "scene/TxtItem.h"
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -282,20 +281,16 @@ protected:
             EXPECT_TRUE(Here() == before || Box().tree) << "the game moved on with a click beside the box's buttons";
             EXPECT_NE(Box().tree, nullptr) << "a click beside its buttons with the button " << mouse << " closed it";
         }
-        const std::string off = TakeLog("REACTIONS");
-        std::fprintf(stderr, "%s: on the box %d, %d, beside it %d, %d: %s\n", c.name, x, y, ox, oy, off.c_str());
-        EXPECT_EQ(PageReactions(off), "");
+        EXPECT_EQ(PageReactions(TakeLog("REACTIONS")), "") << "clicks at " << x << ", " << y << " and " << ox << ", "
+                                                           << oy;
 
         // The answer, over what the page shows under it when anything does.
         Pick(button, [&](int px, int py) { return onButton(px, py) && Under(under, px, py); }, x, y);
         Click(x, y, 1);
         Step(3);
-        const std::string on = TakeLog("REACTIONS");
-        std::fprintf(stderr, "%s: the answer at %d, %d over %s: %s\n", c.name, x, y,
-                     Under(under, x, y) ? Under(under, x, y)->m_Name.c_str() : "nothing", on.c_str());
         EXPECT_EQ(Box().tree, nullptr) << "the box answered at " << x << ", " << y;
         EXPECT_TRUE(Here() == before) << "the game moved on";
-        EXPECT_EQ(PageReactions(on), "");
+        EXPECT_EQ(PageReactions(TakeLog("REACTIONS")), "") << "the answer at " << x << ", " << y;
     }
 };
 
@@ -343,3 +338,63 @@ TEST_F(MessageBoxClicks, OnlyTheBoxHearsTheMouse)
         }
     }
 }
+
+// The buttons as the player sees them: inside the box, clear of its frame, which shows under and
+// beside each of them; in both languages, for the engine's box with one button and with two, and
+// for the question box.
+class MessageBoxLook : public MessageBoxClicks, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    std::string Language() const override { return GetParam(); }
+};
+
+TEST_P(MessageBoxLook, TheButtonsLieInsideTheBox)
+{
+    CDirectDrawSurface& back = GetBackBuffer();
+    ASSERT_EQ(back.format.bitsPerPixel, 32u);
+    auto dark = [&](int x, int y) {
+        CSurfaceLock lock(back, SURFACE_LOCK_READ);
+        const uint32_t p = *reinterpret_cast<const uint32_t*>(back.PixelAddress(x, y));
+        return ((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80;
+    };
+    for (const char* open : {"ShowMessageHBox(0, nil, 7004, 1, 1)", "ShowMessageHBox(0, nil, 7000, 0, 0)",
+                             "SendCommand('MsgBox', '4600 185 -1 186')"})
+    {
+        SCOPED_TRACE(open);
+        Lua(open);
+        Step(3);
+        ShownBox box = Box();
+        ASSERT_NE(box.tree, nullptr);
+        Clear(back, 0xFFFFFFFFu);
+        game->GetCurrentInterface()->Draw();
+        Rect panel;
+        ASSERT_TRUE(Drawn(Face(box.background), panel));
+        ASSERT_FALSE(box.buttons.empty());
+        for (CWidget* widget : box.buttons)
+        {
+            Rect button;
+            ASSERT_TRUE(Drawn(Face(widget->m_pItem), button)) << widget->m_Name;
+            // The button's picture (its sheet, with any clear margin) lies in the box's, and the
+            // box's frame shows under the button's middle and beside it, one pixel in from the edge.
+            EXPECT_TRUE(button.Inside(panel)) << widget->m_Name << " at " << button.left << ", " << button.top;
+            const int x = (button.left + button.right) / 2, y = (button.top + button.bottom) / 2;
+            EXPECT_TRUE(dark(x, panel.bottom - 2)) << widget->m_Name;
+            EXPECT_TRUE(dark(button.left < 512 ? panel.left + 1 : panel.right - 2, y)) << widget->m_Name;
+            EXPECT_FALSE(dark(button.left + 6, y)) << widget->m_Name;
+        }
+        // The one button says what it does.
+        if (box.buttons.size() == 1)
+        {
+            auto* label = dynamic_cast<CTxtItem*>(box.tree->FindByName("MsgBox_Txt1")->m_pItem);
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->GetText(), "OK");
+        }
+        Lua("CloseMessageBox()");
+        if (game->GetOpenPage())
+            Lua("StopPuzzle()");
+        Step(3);
+        EXPECT_EQ(Box().tree, nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, MessageBoxLook, ::testing::Values("FR", "UK"));
