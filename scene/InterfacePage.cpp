@@ -182,10 +182,11 @@ void CInterface::EndFrameInput()
         m_bPressSeen[0] = false;
     if (Released(core, RIGHT, RIGHT_BEFORE))
         m_bPressSeen[1] = false;
-    // The box has had the frame's clicks; nothing under it hears them.
+    // The box has had the frame's presses and releases; nothing under it hears them. A button
+    // held stays held, so that the box's button keeps its pressed face.
     if (m_bMessageBoxShown && core)
         for (int latch : {LEFT, RIGHT, MIDDLE})
-            core->GetClickLatches()[latch] = 0;
+            core->GetClickLatches()[latch + LEFT_BEFORE] = core->GetClickLatches()[latch];
 }
 
 void CInterface::Draw()

@@ -109,7 +109,7 @@ struct ShownBox
 struct Case
 {
     const char* name;
-    // Opens the page from the game in the hall (Lua; empty: the hall itself).
+    // Opens the page from the game in the hall (doing nothing: the hall itself).
     std::function<void()> openPage;
     // Opens the box over it.
     const char* openBox;
@@ -248,6 +248,7 @@ protected:
         ASSERT_NE(box.tree, nullptr);
         ASSERT_FALSE(box.buttons.empty());
         CInterface* under = before.page;
+        const Place boxed = Here();
         Lua(RECORD_REACTIONS);
         Lua("TEST_CLOSES_BOX = 1");
 
@@ -278,7 +279,7 @@ protected:
         {
             Click(x, y, mouse);
             Click(ox, oy, mouse);
-            EXPECT_TRUE(Here() == before || Box().tree) << "the game moved on with a click beside the box's buttons";
+            EXPECT_TRUE(Here() == boxed) << "the game moved on with the button " << mouse;
             EXPECT_NE(Box().tree, nullptr) << "a click beside its buttons with the button " << mouse << " closed it";
         }
         EXPECT_EQ(PageReactions(TakeLog("REACTIONS")), "") << "clicks at " << x << ", " << y << " and " << ox << ", "

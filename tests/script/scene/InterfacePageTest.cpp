@@ -417,11 +417,14 @@ TEST_F(PageTest, AClickBelongsWholeToTheBoxOrToThePage)
     Frames({{x, y, false, true}, {x, y}, {5, 5, false, true}, {5, 5}});
     EXPECT_EQ(Global("EVENTS").find("Clic"), std::string::npos) << Global("EVENTS");
     EXPECT_EQ(Global("EVENTS").find("Release"), std::string::npos) << Global("EVENTS");
+    // What is updated after the page sees the button held, not pressed.
+    auto pressed = [&] { return core->GetClickLatches()[0] && !core->GetClickLatches()[3]; };
     Frames({{5, 5, true}});
-    EXPECT_EQ(core->GetClickLatches()[0], 0);
+    EXPECT_FALSE(pressed());
+    EXPECT_TRUE(core->GetClickLatches()[0]);
     page->CloseMessageBox();
     Frames({{5, 5}, {5, 5, true}});
-    EXPECT_EQ(core->GetClickLatches()[0], 1);
+    EXPECT_TRUE(pressed());
     Frames({{5, 5}});
 }
 
