@@ -114,10 +114,14 @@ void CInterface::NotePresses()
 {
     using namespace iteminput;
     CCore* core = CCore::PeekCore();
-    if (Pressed(core, LEFT, LEFT_BEFORE))
-        m_bPressSeen[0] = true;
-    if (Pressed(core, RIGHT, RIGHT_BEFORE))
-        m_bPressSeen[1] = true;
+    // A button seen up now or in the last frame goes down next while this page has the mouse,
+    // its box as it is now (showing or closing it forgets this); one held all along since the
+    // page was made or its box came or went was pressed for something else. A frame that
+    // ended early may have hidden the press itself.
+    if (!Down(core, LEFT) || !Down(core, LEFT_BEFORE))
+        m_bPressSeen[0] = m_bPressSeen[0] || !Released(core, LEFT, LEFT_BEFORE);
+    if (!Down(core, RIGHT) || !Down(core, RIGHT_BEFORE))
+        m_bPressSeen[1] = m_bPressSeen[1] || !Released(core, RIGHT, RIGHT_BEFORE);
 }
 
 void CInterface::Update(int32_t time)
@@ -177,11 +181,6 @@ void CInterface::EndFrameInput()
 {
     using namespace iteminput;
     CCore* core = CCore::PeekCore();
-    // A released button's press is spent.
-    if (Released(core, LEFT, LEFT_BEFORE))
-        m_bPressSeen[0] = false;
-    if (Released(core, RIGHT, RIGHT_BEFORE))
-        m_bPressSeen[1] = false;
     // The box has had the frame's presses and releases; nothing under it hears them. A button
     // held stays held, so that the box's button keeps its pressed face.
     if (m_bMessageBoxShown && core)
