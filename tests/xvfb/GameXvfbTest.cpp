@@ -40,8 +40,10 @@ struct Target
 };
 const Target TARGETS[] = {
     {"Avatar2", 578, 688}, {"AvatarZoom", 144, 666}, {"NewGame", 214, 298}, {"ToWarp2", 512, 384}, {"Quit", 214, 526},
-    // The first button of the message box, which asks before a game behind the menu is left.
-    {"Yes", 311, 506},
+    // The first button of the message box, which asks before a game behind the menu is left: in
+    // the lower left corner of the box (464 x 236 in the middle of the screen), 14 pixels in from
+    // its side and 12 up from its bottom, 150 x 44.
+    {"Yes", 369, 468},
 };
 
 // The mouse to a target: moves are relative, so it is first pushed into the top-left corner.
