@@ -377,8 +377,14 @@ void InjectKeyEvent(uint8_t scanCode, bool down)
 {
     std::lock_guard<std::recursive_mutex> guard(LockObject());
     UpdateSystemKeyState(scanCode, down);
+    // A key let go while the keyboard is not acquired reads up once it is acquired again, as the
+    // device's state is the keys' own; only the events are lost.
     if (!KeyboardObject().acquired)
+    {
+        if (!down)
+            KeyboardObject().keys[scanCode] = 0;
         return;
+    }
     KeyboardObject().keys[scanCode] = down ? 1 : 0;
     if (KeyboardObject().events.size() >= KeyboardObject().capacity)
     {
@@ -435,7 +441,9 @@ void InjectMouseButton(int button, bool down)
     if (button < 0 || button > 3)
         return;
     std::lock_guard<std::recursive_mutex> guard(LockObject());
-    if (!MouseObject().acquired)
+    // A button let go while the mouse is not acquired (the window out of focus) reads up once it
+    // is acquired again: it would otherwise stay held, and the next click have no press.
+    if (!MouseObject().acquired && down)
         return;
     MouseObject().buttons[button] = down ? 1 : 0;
     if (down)

@@ -300,10 +300,16 @@ void Drive(CTimedTask*)
         break;
     case CLOSEUP_OPEN:
     {
-        if (!g_released && g_mark.Waited(100))
+        // The click ends before the close-up is looked at: a button left held would make the
+        // close button's click a release alone.
+        if (!g_released)
         {
-            InjectMouseButton(0, false);
-            g_released = true;
+            if (g_mark.Waited(100))
+            {
+                InjectMouseButton(0, false);
+                g_released = true;
+            }
+            return;
         }
         auto* page = dynamic_cast<CZoomerInterface*>(core->GetCurrentInterface());
         if (!page)

@@ -61,6 +61,21 @@ TEST_F(MouseTest, APressAndReleaseBetweenTwoReadsIsSeenDownOnce)
     EXPECT_EQ(Read(), "....");
 }
 
+TEST_F(MouseTest, AButtonLetGoWhileTheMouseIsNotAcquiredReadsUpOnceItIsAcquiredAgain)
+{
+    InjectMouseButton(0, true);
+    InjectMouseButton(1, true);
+    EXPECT_EQ(Read(), "xx..");
+    ASSERT_EQ(m_Mouse->Unacquire(), S_OK);
+    InjectMouseButton(0, false);
+    // A press while it is not acquired is not the device's.
+    InjectMouseButton(2, true);
+    ASSERT_EQ(m_Mouse->Acquire(), S_OK);
+    EXPECT_EQ(Read(), ".x..");
+    InjectMouseButton(1, false);
+    EXPECT_EQ(Read(), "....");
+}
+
 TEST_F(MouseTest, AHeldButtonReadsDownUntilItsRelease)
 {
     InjectMouseButton(2, true);
@@ -128,4 +143,29 @@ TEST_F(MouseTest, AnAbsolutePointersPlaceGoesWithTheNextReadOnce)
     ASSERT_EQ(m_Mouse->Acquire(), S_OK);
     ASSERT_EQ(m_Mouse->GetDeviceState(sizeof(state), &state), S_OK);
     EXPECT_FALSE(TakeMousePlacement(placement));
+}
+
+TEST(KeyboardDevice, AKeyLetGoWhileTheKeyboardIsNotAcquiredReadsUpOnceItIsAcquiredAgain)
+{
+    ResetInputForTest();
+    IDirectInputA* input = nullptr;
+    IDirectInputDeviceA* keyboard = nullptr;
+    ASSERT_EQ(DirectInputCreateA(nullptr, DIRECTINPUT_VERSION, &input, nullptr), S_OK);
+    ASSERT_EQ(input->CreateDevice(GUID_SysKeyboard, &keyboard, nullptr), S_OK);
+    ASSERT_EQ(keyboard->SetDataFormat(&c_dfDIKeyboard), S_OK);
+    ASSERT_EQ(keyboard->SetCooperativeLevel(nullptr, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND), S_OK);
+    ASSERT_EQ(keyboard->Acquire(), S_OK);
+    constexpr uint8_t SPACE = 0x39;
+    uint8_t keys[256] = {};
+    InjectKeyEvent(SPACE, true);
+    ASSERT_EQ(keyboard->GetDeviceState(sizeof keys, keys), S_OK);
+    EXPECT_TRUE(keys[SPACE] & 0x80);
+    ASSERT_EQ(keyboard->Unacquire(), S_OK);
+    InjectKeyEvent(SPACE, false);
+    ASSERT_EQ(keyboard->Acquire(), S_OK);
+    ASSERT_EQ(keyboard->GetDeviceState(sizeof keys, keys), S_OK);
+    EXPECT_FALSE(keys[SPACE] & 0x80);
+    keyboard->Release();
+    input->Release();
+    ResetInputForTest();
 }
