@@ -179,6 +179,12 @@ void Drive(CTimedTask*)
             return;
         std::fprintf(stderr, "the encyclopaedia: sub-chapters %s, card %s\n", ListOf(links).c_str(),
                      CardText(core).c_str());
+        // The links in the tone of the game's menu pages, not the engine's plain green.
+        {
+            CLinkTextItem* actions = Links(core, "EncActions");
+            std::fprintf(stderr, "the links' colours: list %08X, actions %08X\n", unsigned(links->m_nLinkColour),
+                         actions ? unsigned(actions->m_nLinkColour) : 0u);
+        }
         Shoot("encyclo-subchapters");
         g_step = 4;
         break;
@@ -313,6 +319,7 @@ TEST(EndToEnd, TheDesksEncyclopaediaListsSubChaptersThenCardsAndShowsACard)
 
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
                 "the encyclopaedia: sub-chapters 10 20, card  \n"
+                "the links' colours: list FFCDB996, actions FFCDB996\n"
                 "the optical instruments: cards 101 102\n"
                 "the card: Le prisme\\|\\|Un prisme de verre d\xE9"
                 "compose la lumi\xE8"

@@ -407,7 +407,7 @@ TEST(EndToEnd, HudTakesObjectsShowsMessagesAgesObjectsAndSpeaks)
                 "mushroom gone more than 8 s after it was taken; key held 1; in hand: nothing\n"
                 "voice 5101 started: OGG\\\\Attic_Gardien_1.ogg\n"
                 "subtitle on screen: Qui monte dans mon grenier \\?\n"
-                "choices: @5110\\[Demander pour la porte\\]\r\n@5111\\[Demander pour le champignon\\]\r\n"
+                "choices: @5110\\[Parler de la porte\\]\r\n@5111\\[Parler du champignon\\]\r\n"
                 "@5112\\[Demander ce que veut dire le signe\\]\r\n@5113\\[Au revoir\\]\r\n\n"
                 "chose 5110: La porte derri\xE8re moi est coinc\xE9" "e, et sa serrure demande un code.\n"
                 "ended");

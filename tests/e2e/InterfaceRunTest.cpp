@@ -550,7 +550,7 @@ TEST(EndToEnd, InterfacePagesAnswerTheMouse)
                 "cu ici depuis des ann\xE9"
                 "es.|Pourtant, l'horloge fait toujours tic-tac.)\" on screen\n"
                 "new game in Warp_1\n"
-                "subjects shown, first link: Demander pour la porte\n"
+                "subjects shown, first link: Parler de la porte\n"
                 "link followed: subject 5110\n"
                 "after the link: mouse kept, view still\n"
                 "ended");

@@ -12,6 +12,7 @@
 #include "display/DirectDrawSurface.h"
 #include "display/Input.h"
 #include "game/hud/GameInterface.h"
+#include "game/hud/GameWidgets.h"
 #include "game/inventory/Inventory.h"
 #include "game/puzzles/Balance.h"
 #include "game/puzzles/DistribRegistry.h"
@@ -287,6 +288,8 @@ void Drive(CTimedTask*)
         e2e::WritePicture("vending-bought", e2e::ReadBackBuffer(), GetBackBuffer().width, GetBackBuffer().height);
         std::fprintf(stderr, "bought: lamps held %d, money %d -> %d, counter %d, lamps left %d\n", CountObject("Lampe"),
                      g_moneyBefore, machine->GetMoney(), hud->m_Argent.m_nValue, DistribGetObjectStock("Lampe"));
+        // The machine says what it gave.
+        std::fprintf(stderr, "the text area: %s\n", e2e::PartText(hud->m_pActiveInfoArea, "hidden").c_str());
         Click("BackToGame");
         g_step = 15;
         break;
@@ -337,6 +340,7 @@ TEST(EndToEnd, TheScaleSolvedAndALampBoughtKeptByASave)
                 "cabinet: Balance:EndPuzzle:1; QI up, solved 1\n"
                 "machine: money 200, lamps 2\n"
                 "bought: lamps held 1, money 200 -> 155, counter 155, lamps left 1\n"
+                "the text area: Le distributeur vous donne une lampe \xE0 huile : elle est dans l'inventaire\\.\n"
                 "saved: 0\n"
                 "in the menu, the machine stocked again: lamps 2\n"
                 "loaded \\(0\\): lamps 1, money 155\n"

@@ -194,7 +194,7 @@ TEST_F(GameInterfaceVoice, SubjectAndOptionListsAreLinks)
     ASSERT_EQ(page->m_pDialogue3->m_pItem->GetKind(), KIND_LINK_TEXT);
     auto* links = static_cast<CLinkTextItem*>(page->m_pDialogue3->m_pItem);
     EXPECT_EQ(links->m_Markup,
-              "@5110[Demander pour la porte]\r\n@5111[Demander pour le champignon]\r\n");
+              "@5110[Parler de la porte]\r\n@5111[Parler du champignon]\r\n");
     EXPECT_FALSE(page->m_bRootEnabled);
     EXPECT_STREQ(page->SendCommand("IsInQCM", ""), "1");
 
@@ -207,7 +207,7 @@ TEST_F(GameInterfaceVoice, SubjectAndOptionListsAreLinks)
 
     // Options: the text ids up to the first -1.
     EXPECT_TRUE(page->PlayDialogText("Player", 0, 5110, 5111, -1, 5104, 0x00FFFFFFu, 0));
-    EXPECT_EQ(links->m_Markup, "@5110[Demander pour la porte]\r\n@5111[Demander pour le champignon]\r\n");
+    EXPECT_EQ(links->m_Markup, "@5110[Parler de la porte]\r\n@5111[Parler du champignon]\r\n");
     EXPECT_TRUE(page->m_bMultipleChoiceShown);
     page->StopDialog();
 }
