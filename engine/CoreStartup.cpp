@@ -525,6 +525,8 @@ bool CCore::RecreateDisplay()
         }
     }
     g_displayCreated = true;
+    // Texts laid out without a width reach the screen's edge: the display may have changed size.
+    m_FontManager.SetScreenSize(m_nScreenWidth, m_nScreenHeight);
 
     InitializeSprLib();
     CMsgBox::Refresh();

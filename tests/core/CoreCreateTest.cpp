@@ -4,6 +4,7 @@
 #include "core/Entry.h"
 #include "core/InputRecorder.h"
 #include "display/DirectDrawSurface.h"
+#include "display/FontManager.h"
 #include "display/Transition.h"
 #include "game/inventory/PrintManager.h"
 #include "platform/system/Debug.h"
@@ -793,5 +794,14 @@ TEST_F(CoreTest, APostedRecreationReopensTheDisplayWithNewKeys)
     EXPECT_TRUE(core->IsActive());
     EXPECT_TRUE(core->IsHighResolution());
     EXPECT_EQ(core->GetSaveManager()->GetShownThumbnail()->width, 160u); // the stored size
+    // A text laid out without a width reaches the new screen's right edge: a word placed right of
+    // the old 640 pixels stays on one line.
+    TextRect rect{700, 10, -1, -1};
+    ASSERT_TRUE(core->GetFontManager()->GetTextRect(&rect, &GetBackBuffer(), "Ranger", 0, 0, 0, false));
+    EXPECT_GT(rect.width, 20);
+    EXPECT_LE(rect.x + rect.width, 800);
+    TextRect line{700, 10, -1, -1};
+    ASSERT_TRUE(core->GetFontManager()->GetTextRect(&line, &GetBackBuffer(), "R", 0, 0, 0, false));
+    EXPECT_EQ(rect.height, line.height);
     core->FrameTask(&core->GetFrameTask());
 }
