@@ -9,24 +9,22 @@
 # where the file manager finds the game's language first; those without words (the second logo's
 # name, the stairs' dots) lie in the common folder.
 set(movie_work ${CMAKE_CURRENT_BINARY_DIR}/movies)
-set(HOUSE ${movie_work}/House.png)
-add_custom_command(OUTPUT ${HOUSE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${movie_work}
-  COMMAND datatool view-draw ${HOUSE} 640 480 --view house
-  DEPENDS datatool
-  VERBATIM)
-set(DAWN ${movie_work}/Dawn.png)
-add_custom_command(OUTPUT ${DAWN}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${movie_work}
-  COMMAND datatool view-draw ${DAWN} 640 480 --view dawn
-  DEPENDS datatool
-  VERBATIM)
-set(STAIRS ${movie_work}/Stairs.png)
-add_custom_command(OUTPUT ${STAIRS}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${movie_work}
-  COMMAND datatool view-draw ${STAIRS} 640 480 --view stairs
-  DEPENDS datatool
-  VERBATIM)
+# The movies' pictures, fixed views drawn by datatool: HOUSE, DAWN and STAIRS name them in the
+# movies' descriptions.
+set(movie_pictures)
+foreach(entry "HOUSE|house|House" "DAWN|dawn|Dawn" "STAIRS|stairs|Stairs")
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 variable)
+  list(GET parts 1 view)
+  list(GET parts 2 file)
+  set(${variable} ${movie_work}/${file}.png)
+  add_custom_command(OUTPUT ${${variable}}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${movie_work}
+    COMMAND datatool view-draw ${${variable}} 640 480 --view ${view}
+    DEPENDS datatool
+    VERBATIM)
+  list(APPEND movie_pictures ${${variable}})
+endforeach()
 set(movie_sounds
   "Logo|vid/qov|440+554+659:900 330+415+494:1450"
   "Logo2|vid/tavrel|660+880:700 0:1300"
@@ -56,7 +54,7 @@ foreach(entry ${movie_sounds})
   add_custom_command(OUTPUT ${movie_outputs}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${movie_dir}
     COMMAND datatool vmv-build ${movie_work}/${name}.desc ${movie_dir}/${movie_name}.qmv
-    DEPENDS datatool ${SOUND} ${HOUSE} ${DAWN} ${STAIRS} ${movie_work}/${name}.desc ${CMAKE_CURRENT_SOURCE_DIR}/movies/${name}.desc.in
+    DEPENDS datatool ${SOUND} ${movie_pictures} ${movie_work}/${name}.desc ${CMAKE_CURRENT_SOURCE_DIR}/movies/${name}.desc.in
     VERBATIM)
   set_property(GLOBAL APPEND PROPERTY ALDANE_SAMPLE_OUTPUTS ${movie_outputs})
 endforeach()

@@ -52,6 +52,19 @@ std::string Placed(int w, int h, int x, int y)
 
 using test::JpegSize;
 
+// The taps' two boards and the ideogram grid: the sixteen buttons' sheet and the background,
+// cell n = c + 4r of each grid at (left + c stepX, top + r stepY).
+const struct
+{
+    const char* buttons;
+    const char* background;
+    int left, top, stepX, stepY, width, height;
+} kGrids[] = {
+    {"E_Boutons_w25.SPR", "E_Puzzle_robinet_w25.jpg", 399, 138, 70, 80, 62, 56},
+    {"E_Boutons_w26.SPR", "E_Puzzle_robinet_w26.jpg", 399, 138, 70, 80, 62, 56},
+    {"PT_Boutons_w03.SPR", "PT_ideogrammes.jpg", 427, 213, 62, 71, 56, 50},
+};
+
 TEST_F(DatatoolPuzzleArtTest, BackgroundsFillTheScreen)
 {
     for (const char* name : {"E_Puzzle_robinet_w25.jpg", "E_Puzzle_robinet_w26.jpg", "PT_ideogrammes.jpg",
@@ -96,47 +109,29 @@ TEST_F(DatatoolPuzzleArtTest, GridKeysCarryNoIndexUnderThem)
 {
     // The taps and the ideogram grid are read by their signs and the plan on the wall: the dark
     // frame under each key is bare (no cell index, which reads as a test mark).
-    const struct
+    for (const auto& g : kGrids)
     {
-        const char* name;
-        int left, top, stepX, stepY, width, height;
-    } grids[] = {
-        {"E_Puzzle_robinet_w25.jpg", 399, 138, 70, 80, 62, 56},
-        {"E_Puzzle_robinet_w26.jpg", 399, 138, 70, 80, 62, 56},
-        {"PT_ideogrammes.jpg", 427, 213, 62, 71, 56, 50},
-    };
-    for (const auto& g : grids)
-    {
-        const std::string jpeg = Make(g.name);
+        const std::string jpeg = Make(g.background);
         for (int n = 0; n < 16; ++n)
         {
             const int x = g.left + g.stepX * (n % 4), y = g.top + g.stepY * (n / 4) + g.height + 3;
-            EXPECT_EQ(LightPixels(jpeg, x, y, x + g.width, y + 14), 0) << g.name << " under cell " << n;
+            EXPECT_EQ(LightPixels(jpeg, x, y, x + g.width, y + 14), 0) << g.background << " under cell " << n;
         }
     }
 }
 
 TEST_F(DatatoolPuzzleArtTest, ButtonsLieOnTheirCells)
 {
-    // Cell n = c + 4r of each grid: frames 2n (released) and 2n + 1 (pressed) on its widget.
-    const struct
+    // Each grid's cell n: frames 2n (released) and 2n + 1 (pressed) on its widget.
+    for (const auto& g : kGrids)
     {
-        const char* name;
-        int left, top, stepX, stepY, width, height;
-    } grids[] = {
-        {"E_Boutons_w25.SPR", 399, 138, 70, 80, 62, 56},
-        {"E_Boutons_w26.SPR", 399, 138, 70, 80, 62, 56},
-        {"PT_Boutons_w03.SPR", 427, 213, 62, 71, 56, 50},
-    };
-    for (const auto& g : grids)
-    {
-        const std::vector<std::string> frames = Frames(g.name);
-        ASSERT_EQ(frames.size(), 32u) << g.name;
+        const std::vector<std::string> frames = Frames(g.buttons);
+        ASSERT_EQ(frames.size(), 32u) << g.buttons;
         for (int n = 0; n < 16; ++n)
             for (int pressed = 0; pressed < 2; ++pressed)
                 EXPECT_EQ(frames[2 * n + pressed],
                           Placed(g.width, g.height, g.left + g.stepX * (n % 4), g.top + g.stepY * (n / 4)))
-                    << g.name << " cell " << n;
+                    << g.buttons << " cell " << n;
     }
 
     // The lever door: the levers (rest, then the pull) and the bar's 36 frames on their widgets.
