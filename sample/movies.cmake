@@ -2,24 +2,29 @@
 # script starts, the stairs that the hall's staged zone plays and the ending that the attic's door
 # opens on, each with its sound (datatool tone), laid loose (movies are opened by path). The logo
 # is where the main menu looks for its first logo movie (CMN/CMN/vid/qov.qmv); the cut-scene is
-# CMN/CMN/Video/Intro.qmv, the house at dusk, and the ending CMN/CMN/Video/Ending.qmv, the house
-# at dawn. Each lasts as long as its subtitles take to read (1.5 s a line at least, a second for every
-# 15 characters). The logo's and the cut-scene's subtitles lie beside them in each language's folder
-# (LOC/FR, LOC/UK), where the file manager finds the game's language first; those without words
-# (the second logo's name, the stairs' dots) lie in the common folder.
+# CMN/CMN/Video/Intro.qmv, the house at dusk, the stairs CMN/CMN/Video/Stairs.qmv, the steps up
+# to the attic, and the ending CMN/CMN/Video/Ending.qmv, the house at dawn. Each lasts as long as
+# its subtitles take to read (1.5 s a line at least, a second for every 15 characters). The
+# logo's and the cut-scene's subtitles lie beside them in each language's folder (LOC/FR, LOC/UK),
+# where the file manager finds the game's language first; those without words (the second logo's
+# name, the stairs' dots) lie in the common folder.
 set(movie_work ${CMAKE_CURRENT_BINARY_DIR}/movies)
-set(HOUSE ${movie_work}/House.png)
-add_custom_command(OUTPUT ${HOUSE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${movie_work}
-  COMMAND datatool view-draw ${HOUSE} 640 480 --view house
-  DEPENDS datatool
-  VERBATIM)
-set(DAWN ${movie_work}/Dawn.png)
-add_custom_command(OUTPUT ${DAWN}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${movie_work}
-  COMMAND datatool view-draw ${DAWN} 640 480 --view dawn
-  DEPENDS datatool
-  VERBATIM)
+# The movies' pictures, fixed views drawn by datatool: HOUSE, DAWN and STAIRS name them in the
+# movies' descriptions.
+set(movie_pictures)
+foreach(entry "HOUSE|house|House" "DAWN|dawn|Dawn" "STAIRS|stairs|Stairs")
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 variable)
+  list(GET parts 1 view)
+  list(GET parts 2 file)
+  set(${variable} ${movie_work}/${file}.png)
+  add_custom_command(OUTPUT ${${variable}}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${movie_work}
+    COMMAND datatool view-draw ${${variable}} 640 480 --view ${view}
+    DEPENDS datatool
+    VERBATIM)
+  list(APPEND movie_pictures ${${variable}})
+endforeach()
 set(movie_sounds
   "Logo|vid/qov|440+554+659:900 330+415+494:1450"
   "Logo2|vid/tavrel|660+880:700 0:1300"
@@ -49,7 +54,7 @@ foreach(entry ${movie_sounds})
   add_custom_command(OUTPUT ${movie_outputs}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${movie_dir}
     COMMAND datatool vmv-build ${movie_work}/${name}.desc ${movie_dir}/${movie_name}.qmv
-    DEPENDS datatool ${SOUND} ${HOUSE} ${DAWN} ${movie_work}/${name}.desc ${CMAKE_CURRENT_SOURCE_DIR}/movies/${name}.desc.in
+    DEPENDS datatool ${SOUND} ${movie_pictures} ${movie_work}/${name}.desc ${CMAKE_CURRENT_SOURCE_DIR}/movies/${name}.desc.in
     VERBATIM)
   set_property(GLOBAL APPEND PROPERTY ALDANE_SAMPLE_OUTPUTS ${movie_outputs})
 endforeach()

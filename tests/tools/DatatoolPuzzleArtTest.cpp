@@ -3,6 +3,7 @@
 // base-20 digits drawn as bars under dots.
 #include "support/TestSupport.h"
 
+#include "platform/jpeg/Jpeg.h"
 #include "platform/spr/Spr.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,19 @@ std::string Placed(int w, int h, int x, int y)
 
 using test::JpegSize;
 
+// The taps' two boards and the ideogram grid: the sixteen buttons' sheet and the background,
+// cell n = c + 4r of each grid at (left + c stepX, top + r stepY).
+const struct
+{
+    const char* buttons;
+    const char* background;
+    int left, top, stepX, stepY, width, height;
+} kGrids[] = {
+    {"E_Boutons_w25.SPR", "E_Puzzle_robinet_w25.jpg", 399, 138, 70, 80, 62, 56},
+    {"E_Boutons_w26.SPR", "E_Puzzle_robinet_w26.jpg", 399, 138, 70, 80, 62, 56},
+    {"PT_Boutons_w03.SPR", "PT_ideogrammes.jpg", 427, 213, 62, 71, 56, 50},
+};
+
 TEST_F(DatatoolPuzzleArtTest, BackgroundsFillTheScreen)
 {
     for (const char* name : {"E_Puzzle_robinet_w25.jpg", "E_Puzzle_robinet_w26.jpg", "PT_ideogrammes.jpg",
@@ -63,27 +77,61 @@ TEST_F(DatatoolPuzzleArtTest, BackgroundsFillTheScreen)
     }
 }
 
+// The light pixels (each channel above 180) of a JPEG background in the rectangle.
+int LightPixels(const std::string& jpeg, int x0, int y0, int x1, int y1)
+{
+    int width = 0, height = 0;
+    if (!JpegSize(jpeg, width, height))
+        return -1;
+    std::vector<unsigned char> rgb(size_t(width) * size_t(height) * 3);
+    JpegProperties p;
+    JpegInit(&p);
+    p.jpegBuffer = reinterpret_cast<const unsigned char*>(jpeg.data());
+    p.jpegSize = uint32_t(jpeg.size());
+    p.dibBytes = rgb.data();
+    p.dibWidth = width;
+    p.dibHeight = height;
+    const int32_t status = JpegRead(&p, JPEG_READ_IMAGE_FROM_BUFFER);
+    JpegFree(&p);
+    if (status != JPEG_OK)
+        return -1;
+    int light = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+        {
+            const unsigned char* pixel = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+            light += pixel[0] > 180 && pixel[1] > 180 && pixel[2] > 180;
+        }
+    return light;
+}
+
+TEST_F(DatatoolPuzzleArtTest, GridKeysCarryNoIndexUnderThem)
+{
+    // The taps and the ideogram grid are read by their signs and the plan on the wall: the dark
+    // frame under each key is bare (no cell index, which reads as a test mark).
+    for (const auto& g : kGrids)
+    {
+        const std::string jpeg = Make(g.background);
+        for (int n = 0; n < 16; ++n)
+        {
+            const int x = g.left + g.stepX * (n % 4), y = g.top + g.stepY * (n / 4) + g.height + 3;
+            EXPECT_EQ(LightPixels(jpeg, x, y, x + g.width, y + 14), 0) << g.background << " under cell " << n;
+        }
+    }
+}
+
 TEST_F(DatatoolPuzzleArtTest, ButtonsLieOnTheirCells)
 {
-    // Cell n = c + 4r of each grid: frames 2n (released) and 2n + 1 (pressed) on its widget.
-    const struct
+    // Each grid's cell n: frames 2n (released) and 2n + 1 (pressed) on its widget.
+    for (const auto& g : kGrids)
     {
-        const char* name;
-        int left, top, stepX, stepY, width, height;
-    } grids[] = {
-        {"E_Boutons_w25.SPR", 399, 138, 70, 80, 62, 56},
-        {"E_Boutons_w26.SPR", 399, 138, 70, 80, 62, 56},
-        {"PT_Boutons_w03.SPR", 427, 213, 62, 71, 56, 50},
-    };
-    for (const auto& g : grids)
-    {
-        const std::vector<std::string> frames = Frames(g.name);
-        ASSERT_EQ(frames.size(), 32u) << g.name;
+        const std::vector<std::string> frames = Frames(g.buttons);
+        ASSERT_EQ(frames.size(), 32u) << g.buttons;
         for (int n = 0; n < 16; ++n)
             for (int pressed = 0; pressed < 2; ++pressed)
                 EXPECT_EQ(frames[2 * n + pressed],
                           Placed(g.width, g.height, g.left + g.stepX * (n % 4), g.top + g.stepY * (n / 4)))
-                    << g.name << " cell " << n;
+                    << g.buttons << " cell " << n;
     }
 
     // The lever door: the levers (rest, then the pull) and the bar's 36 frames on their widgets.

@@ -432,3 +432,32 @@ TEST(SampleData, TheBuildMakesADataFolderTheGameReads)
         }
     }
 }
+
+TEST(SampleData, TheClimbsMovieShowsTheStairs)
+{
+    // The movie the hall's stairs play on the way up: a picture of the steps climbing ahead, not a
+    // plain box. Its first frame, down its middle column, crosses the lit treads of the steps.
+    const char* data = std::getenv("ALDANE_DATA_DIR");
+    ASSERT_NE(data, nullptr);
+    test::TempDir dir;
+    const test::ToolRun run =
+        test::Datatool(dir, "vmv-frame " + std::string(data) + "/CMN/CMN/Video/Stairs.qmv 0 " + dir / "stairs.ppm");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string ppm = test::ReadFile(dir / "stairs.ppm");
+    int width = 0, height = 0, maxValue = 0, header = 0;
+    ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &maxValue, &header), 3);
+    const size_t pixels = size_t(header) + 1;
+    ASSERT_EQ(ppm.size(), pixels + size_t(width) * size_t(height) * 3);
+    EXPECT_GE(width, 640);
+    EXPECT_GE(height, 480);
+    // A tread's lower edge: the lit tread over its darker riser, row after row.
+    auto lightness = [&](int y) {
+        const unsigned char* p =
+            reinterpret_cast<const unsigned char*>(ppm.data()) + pixels + (size_t(y) * size_t(width) + size_t(width / 2)) * 3;
+        return int(p[0]) + int(p[1]) + int(p[2]);
+    };
+    int treads = 0;
+    for (int y = 0; y + 1 < height; ++y)
+        treads += lightness(y) - lightness(y + 1) >= 75;
+    EXPECT_GE(treads, 6) << "lit treads down the middle of the stairs' picture";
+}

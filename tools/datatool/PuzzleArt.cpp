@@ -231,7 +231,8 @@ std::vector<spr::SheetFrameSource> GridButtons(const Grid& grid, const int* ideo
     return frames;
 }
 
-// A backdrop with a title and the grid's cells outlined, each cell numbered below.
+// A backdrop with a title and the grid's cells outlined; the keys are told apart by their signs
+// (and the taps by the plan on the wall), so nothing is written under them.
 Canvas GridBackground(const Grid& grid, const std::string& title, Colour wall)
 {
     Canvas c(SCREEN_WIDTH, SCREEN_HEIGHT, wall);
@@ -245,7 +246,6 @@ Canvas GridBackground(const Grid& grid, const std::string& title, Colour wall)
     for (int cell = 0; cell < 16; ++cell)
     {
         c.Rect(grid.X(cell) - 2, grid.Y(cell) - 2, grid.X(cell) + grid.width + 2, grid.Y(cell) + grid.height + 2, INK);
-        c.Label(std::to_string(cell), grid.X(cell) + grid.width / 2, grid.Y(cell) + grid.height + 2, 1, PAPER);
     }
     return c;
 }

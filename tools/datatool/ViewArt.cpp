@@ -2,8 +2,9 @@
 // 1024 x 768 and scales with the picture): the workshop's desk and bench seen from above, and the
 // cabinet of puzzles seen from the front. Along the bottom of each runs the way back, the floor
 // beyond the furniture's edge with an arrow pointing down; its zone takes the player back. The
-// house seen from outside at dusk, the cut-scene's picture, and at dawn, the ending's, are drawn
-// the same way (they have no zone).
+// house seen from outside at dusk, the cut-scene's picture, and at dawn, the ending's, and the
+// stairs up to the attic seen from their foot, the climb's picture, are drawn the same way (they
+// have no zone).
 //
 // What lies on the desk and the bench is not drawn here: the key, the note, the mushroom and the
 // bench's objects are sprite sheets placed on these pictures (sample/views.cmake,
@@ -351,6 +352,43 @@ Image House(int width, int height) { return DrawHouse(width, height, false); }
 
 Image HouseAtDawn(int width, int height) { return DrawHouse(width, height, true); }
 
+// ---- The stairs up to the attic seen from their foot: the steps climb ahead between two walls into
+// the dark, lit from below, the banister on the left and the attic's opening at the top.
+
+Image Stairwell(int width, int height)
+{
+    Image image = BlackPicture(width, height);
+    const double sx = width / W, sy = height / H;
+    auto X = [&](double x) { return x * sx; };
+    auto Y = [&](double y) { return y * sy; };
+    Fill(image, 0, 0, width, height, {38, 30, 26});
+    // The attic's opening at the top, a little light from under its door.
+    Fill(image, int(X(400)), int(Y(40)), int(X(624)), int(Y(120)), {70, 56, 44});
+    Fill(image, int(X(400)), int(Y(112)), int(X(624)), int(Y(120)), {150, 120, 80});
+    // Nine steps, the nearest at the bottom: each a lit tread over its darker riser, narrower and
+    // dimmer as it goes up.
+    for (int k = 0; k < 9; ++k)
+    {
+        const double bottom = H - k * 70, half = 430 - k * 30, fade = 1.0 - k * 0.08;
+        const double tread = 22 * (1.0 - k * 0.06);
+        Fill(image, int(X(512 - half)), int(Y(bottom - 70)), int(X(512 + half)), int(Y(bottom - 70 + tread)),
+             Scale({226, 176, 120}, fade));
+        Fill(image, int(X(512 - half)), int(Y(bottom - 70 + tread)), int(X(512 + half)), int(Y(bottom)),
+             Scale({150, 100, 62}, fade));
+    }
+    // The walls on either side, their edges following the steps.
+    draw::Polygon(image, {{0, 0}, {X(394), 0}, {X(394), Y(138)}, {X(82), Y(H)}, {0, Y(H)}}, {92, 78, 66});
+    draw::Polygon(image, {{X(W), 0}, {X(630), 0}, {X(630), Y(138)}, {X(942), Y(H)}, {X(W), Y(H)}}, {80, 68, 58});
+    // The banister along the left wall, on its posts.
+    draw::Line(image, X(150), Y(560), X(420), Y(150), std::max(2.0, Y(12)), {120, 60, 30});
+    for (int k = 0; k < 4; ++k)
+    {
+        const double x = 150 + k * 90, y = 560 - k * 136.7;
+        draw::Line(image, X(x), Y(y), X(x + 12), Y(y + 120), std::max(1.5, Y(8)), {110, 56, 28});
+    }
+    return image;
+}
+
 struct FixedView
 {
     Image (*draw)(int width, int height);
@@ -366,6 +404,7 @@ const std::map<std::string, FixedView>& Views()
         {"cabinet", {Cabinet, kCabinetZones, sizeof kCabinetZones / sizeof kCabinetZones[0]}},
         {"house", {House, nullptr, 0}},
         {"dawn", {HouseAtDawn, nullptr, 0}},
+        {"stairs", {Stairwell, nullptr, 0}},
     };
     return views;
 }
