@@ -188,7 +188,9 @@ public:
     virtual int32_t UpdateZoneTransition();
     virtual int32_t Render();
 
-    // ---- Configuration: config.ini beside the program.
+    // ---- Configuration: config.ini beside the program. A value that could not be written (a
+    // full disc, a read-only folder) is kept for the rest of the run and read back in place of
+    // the file's, so that the run goes on with it; the write answers false all the same.
     bool ReadIniString(const char* section, const char* key, std::string& value);
     bool WriteIniString(const char* section, const char* key, const char* value);
     bool GetOption(const char* key, std::string& value);
@@ -384,7 +386,11 @@ public:
     bool IsDebugger() const { return m_bDebugger; }
     bool IsCenterMouseOption() const { return m_bCenterMouseOption; }
     void SetCenterMouseOption(bool on) { m_bCenterMouseOption = on; }
-    void SetConfigPath(const std::string& path) { m_ConfigPath = path; }
+    void SetConfigPath(const std::string& path)
+    {
+        m_ConfigPath = path;
+        m_UnwrittenConfig.clear();
+    }
     double GetActivationTime() const { return m_ActivationTime; }
     double GetEngineTimeOffset() const { return m_EngineTimeOffset; }
     float GetFrameRate() const { return m_fFrameRate; }
@@ -591,6 +597,7 @@ private:
     float m_fPendingFov = 0.0f;
     std::string m_InstallPath;
     std::string m_ConfigPath;
+    std::map<std::string, std::string> m_UnwrittenConfig; // "section\nkey" in lower case: the value
     CScriptHost* const m_pScriptHost; // owned by m_pParts; null without the scripts
     CDataBase* const m_pDataBase;     // owned by m_pParts; null without the game
     CStringManager& m_StringManager;

@@ -2,6 +2,7 @@
 
 #include "platform/cpu/Cpuid.h"
 #include "platform/system/Clock.h"
+#include "platform/system/Process.h"
 
 #include <cstring>
 #include <cstdlib>
@@ -176,6 +177,10 @@ CpuSpeedSample MeasureCpuSpeed()
         f0 = us ? cycles / us : 0;
         if (us && cycles % us > us / 2)
             ++f0;
+        // Asked to end (a stop signal): the program ends before it uses the figure, which the
+        // passes so far give.
+        if (StopRequestPending())
+            break;
         if (pass >= 3)
         {
             int64_t sum = static_cast<int64_t>(f0) + f1 + f2;

@@ -30,6 +30,10 @@ namespace
 {
 void (*g_quitHandler)(int) = nullptr;
 
+// Where an absolute pointer put the mouse last, while no relative motion came after it.
+bool g_pointerAbsolute = false;
+int32_t g_pointerX = 0, g_pointerY = 0;
+
 // Messages dispatched in one pass at most, so that a procedure that keeps posting cannot hold
 // the loop; the rest wait for the next pass.
 constexpr int kMessagesPerPass = 4096;
@@ -127,6 +131,15 @@ void ReadMouse(IDirectInputDevice2A* mouse)
         MouseY = MouseClampRect.top;
     else if (MouseY > MouseClampRect.bottom)
         MouseY = MouseClampRect.bottom;
+    // The pointer is an absolute one while its last motion was a placement.
+    if (placed)
+    {
+        g_pointerAbsolute = placement.afterX == 0 && placement.afterY == 0;
+        g_pointerX = MouseX;
+        g_pointerY = MouseY;
+    }
+    else if (state.lX || state.lY)
+        g_pointerAbsolute = false;
     MouseWheel += state.lZ;
     uint32_t buttons = 0;
     for (int n = 0; n < 4; ++n)
@@ -189,6 +202,21 @@ void DXDispatch()
 
 void SetQuitHandler(void (*handler)(int code)) { g_quitHandler = handler; }
 
+bool GetAbsolutePointer(int32_t& x, int32_t& y)
+{
+    if (!g_pointerAbsolute)
+        return false;
+    x = g_pointerX;
+    y = g_pointerY;
+    return true;
+}
+
+void SetMousePosition(int32_t x, int32_t y)
+{
+    MouseX = g_pointerAbsolute ? g_pointerX : x;
+    MouseY = g_pointerAbsolute ? g_pointerY : y;
+}
+
 void ResetInputStateForTest()
 {
     std::memset(KeyState, 0, sizeof(KeyState));
@@ -199,6 +227,8 @@ void ResetInputStateForTest()
     MouseReplaying = false;
     MouseSensitivityX = MouseSensitivityY = 1.0f;
     MouseClampRect = CScreenRect();
+    g_pointerAbsolute = false;
+    g_pointerX = g_pointerY = 0;
     for (CInputListener** slot :
          {&KeyDownListener, &KeyUpListener, &MouseMoveListener, &MousePressListener, &MouseReleaseListener})
         SetInputListener(*slot, nullptr);

@@ -46,6 +46,15 @@ void SetInputListener(CInputListener*& slot, const CInputListener* listener);
 // message. WM_QUIT ends the program through the quit handler.
 void DXDispatch();
 
+// Where the player's pointer rests while it is an absolute one (a tablet, a virtual machine's or a
+// remote desktop's pointer, which places the mouse rather than moving it): true with the place the
+// pump gave MouseX and MouseY, until relative motion comes after it.
+bool GetAbsolutePointer(int32_t& x, int32_t& y);
+// The engine's own move of the mouse (centring it on a change of screen, putting it back where it
+// was before a line): MouseX and MouseY become (x, y). The engine cannot move an absolute pointer:
+// while there is one, the mouse stays where that pointer rests.
+void SetMousePosition(int32_t x, int32_t y);
+
 // What WM_QUIT does: ExitApplication by default. Tests install their own; null restores it.
 void SetQuitHandler(void (*handler)(int code));
 

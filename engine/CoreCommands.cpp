@@ -8,6 +8,7 @@
 #include "core/ScriptHost.h"
 #include "engine/CoreParts.h"
 #include "movie/MovieItem.h"
+#include "platform/system/Process.h"
 #include "scene/Interface.h"
 #include "scene/Level.h"
 #include "scene/SaveManager.h"
@@ -103,6 +104,11 @@ void CCore::RunCommands()
 {
     for (size_t position = m_nCommandIndex; !m_Commands.empty() && position < m_Commands.size(); ++position)
     {
+        // Asked to end (a stop signal): the loop gives way, so that the frame ends and the message
+        // pump closes the window, also while the handlers keep posting (a page that opens itself
+        // again would otherwise hold this loop for ever).
+        if (StopRequestPending())
+            break;
         // A handler may post: the queue may move, so the command is copied first.
         const CCoreCommand command = m_Commands[position];
         ++m_nCommandIndex;

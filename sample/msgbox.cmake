@@ -22,16 +22,26 @@ foreach(sheet I_popup_ecran I_popup_H)
     DEPENDS ${panel_png})
 endforeach()
 
-# The buttons: four faces each (normal, under the mouse, disabled, pressed), centred.
+# The buttons: four faces each (normal, under the mouse, disabled, pressed), centred. The
+# question box screen places its own; the engine's box puts its buttons in its lower corners,
+# where a clear margin around each keeps it off the box's frame.
 set(button_faces)
+set(corner_faces)
 foreach(face RANGE 3)
   aldane_popup_picture(png button ${face})
   list(APPEND button_faces ${png})
+  aldane_popup_picture(png corner-button ${face})
+  list(APPEND corner_faces ${png})
 endforeach()
-foreach(sheet I_popup_oui I_popup_non I_popup_H_boutonG I_popup_H_boutonD)
+foreach(sheet I_popup_oui I_popup_non)
   aldane_sample_output(CMN/CMN/Spr/${sheet}.SPR
     COMMAND datatool spr-build @OUTPUT@ ${button_faces} --offset -75,-22
     DEPENDS ${button_faces})
+endforeach()
+foreach(sheet I_popup_H_boutonG I_popup_H_boutonD)
+  aldane_sample_output(CMN/CMN/Spr/${sheet}.SPR
+    COMMAND datatool spr-build @OUTPUT@ ${corner_faces} --offset -89,-34
+    DEPENDS ${corner_faces})
 endforeach()
 
 aldane_sample_output(CMN/CMN/WAV/ouverturemenu.wav COMMAND datatool tone @OUTPUT@ 22050 1 523+659:90 784:120)

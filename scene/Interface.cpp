@@ -55,6 +55,7 @@ void CInterface::Release()
     m_pDragSource = nullptr;
     m_pCapture = nullptr;
     m_pHovered = nullptr;
+    m_bPressSeen[0] = m_bPressSeen[1] = false;
 }
 
 bool CInterface::PreCreate(const char*) { return true; }
@@ -175,6 +176,8 @@ void CInterface::ShowMessageBoxGroup()
     }
     m_bMessageBoxShown = true;
     m_pCapture = box;
+    // A button held as the box comes was pressed for the page: its release is not the box's.
+    m_bPressSeen[0] = m_bPressSeen[1] = false;
     if (box)
     {
         box->SetVisible(true);
@@ -183,6 +186,19 @@ void CInterface::ShowMessageBoxGroup()
             box->m_pItem->Enable(true);
     }
     CWarpItem::SetCameraScreen(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void CInterface::ForgetLostMessageBox()
+{
+    if (!m_bMessageBoxShown || !m_pCapture || m_pCapture == CMsgBox::GetBox())
+        return;
+    // The widgets it pointed into are gone with it.
+    m_pCapture = nullptr;
+    m_pHovered = nullptr;
+    m_bMessageBoxShown = false;
+    m_MessageText.clear();
+    m_bPressSeen[0] = m_bPressSeen[1] = false;
+    CWarpItem::SetCameraScreen(0.0f, 1.0f, 0.0f, 1.0f);
 }
 
 void CInterface::CloseMessageBox()
@@ -201,5 +217,7 @@ void CInterface::CloseMessageBox()
             m_pRoot->RemoveChild(box);
     }
     m_pCapture = nullptr;
+    // The click that answered the box ends on it: its release reaches nothing under it.
+    m_bPressSeen[0] = m_bPressSeen[1] = false;
     CWarpItem::SetCameraScreen(0.0f, 1.0f, 0.0f, 1.0f);
 }

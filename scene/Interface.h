@@ -6,7 +6,13 @@
 // Every frame the page hit-tests its tree with the mouse and turns enter, leave, click and
 // release into widget events ("Enter", "Leave", "Clic", "Release", "Drop", "UndoDrag") for the
 // current scene's script, then for its own script, and for its own OnEvent; it carries out drag
-// and drop and shows the hovered widget's hint once the mouse has rested on it long enough.
+// and drop and shows the hovered widget's hint once the mouse has rested on it long enough. A
+// release counts only when the page saw its press, with its message box as it is now: a click
+// belongs whole to the box, or whole to the page.
+//
+// While its message box is shown the page gives the mouse to the box alone: only the box is hit
+// and updated, and the frame's clicks end with the page's update, so that no zone, sprite warp or
+// item updated after it in the frame sees them.
 #pragma once
 #include "core/ScriptObject.h"
 #include "scene/MsgBox.h"
@@ -147,6 +153,9 @@ public:
     bool m_bHintsWithoutItem = false;
     bool m_bHintAbove = false;
     bool m_bMessageBoxShown = false;
+    // The left and right buttons went down while this page had the mouse, its message box shown
+    // or not as it is now: only then does their release reach a widget.
+    bool m_bPressSeen[2] = {false, false};
     // Videos show their subtitles (read on the main interface page; the game's page sets it).
     bool m_bSubTitles = false;
     bool m_bCursorShown = true;
@@ -161,7 +170,15 @@ private:
     // page's own when it differs.
     void SendWidgetEvent(const char* widget, const char* event, const CItem* item, const char* argument);
     void HandleButtons(uint32_t time);
+    // The presses of this frame are noted before the widgets hear them.
+    void NotePresses();
+    // After the widgets: a release ends its press, and the clicks of a frame in which the box
+    // is shown go no further.
+    void EndFrameInput();
     void ShowMessageBoxGroup();
     // Takes the message box out of the tree and forgets every pointer into it.
     void DetachMessageBox();
+    // The box is process-wide: another page's release destroys it, and a box built for another
+    // page replaces it. A page that showed it then forgets it, as if it had closed.
+    void ForgetLostMessageBox();
 };

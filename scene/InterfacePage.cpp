@@ -89,24 +89,39 @@ void CInterface::HandleButtons(uint32_t)
             }
         }
     }
-    else if (Released(core, LEFT, LEFT_BEFORE) && m_pHovered == widget)
+    else if (Released(core, LEFT, LEFT_BEFORE) && m_pHovered == widget && m_bPressSeen[0])
     {
         SendWidgetEvent(name.c_str(), "Release", widget->m_pItem, "1");
         OnEvent(widget, WIDGET_RELEASE, 1);
     }
+    // A message box answers the left button only: the right one reaches nothing while it shows.
     widget = m_pHovered;
-    if (!widget)
+    if (!widget || m_bMessageBoxShown)
         return;
     if (Pressed(core, RIGHT, RIGHT_BEFORE))
     {
         SendWidgetEvent(name.c_str(), "Clic", widget->m_pItem, "2");
         OnEvent(widget, WIDGET_CLIC, 2);
     }
-    else if (Released(core, RIGHT, RIGHT_BEFORE))
+    else if (Released(core, RIGHT, RIGHT_BEFORE) && m_bPressSeen[1])
     {
         SendWidgetEvent(name.c_str(), "Release", widget->m_pItem, "2");
         OnEvent(widget, WIDGET_RELEASE, 2);
     }
+}
+
+void CInterface::NotePresses()
+{
+    using namespace iteminput;
+    CCore* core = CCore::PeekCore();
+    // A button seen up now or in the last frame goes down next while this page has the mouse,
+    // its box as it is now (showing or closing it forgets this); one held all along since the
+    // page was made or its box came or went was pressed for something else. A frame that
+    // ended early may have hidden the press itself.
+    if (!Down(core, LEFT) || !Down(core, LEFT_BEFORE))
+        m_bPressSeen[0] = m_bPressSeen[0] || !Released(core, LEFT, LEFT_BEFORE);
+    if (!Down(core, RIGHT) || !Down(core, RIGHT_BEFORE))
+        m_bPressSeen[1] = m_bPressSeen[1] || !Released(core, RIGHT, RIGHT_BEFORE);
 }
 
 void CInterface::Update(int32_t time)
@@ -117,11 +132,14 @@ void CInterface::Update(int32_t time)
     CCore* core = CCore::PeekCore();
     if (!m_pRoot)
         return;
+    ForgetLostMessageBox();
+    NotePresses();
     if (!iteminput::CursorOn(core))
     {
         m_pRoot->Update(t);
         if (m_bDragPosSet)
             UpdateDrag(time);
+        EndFrameInput();
         return;
     }
     CWidget* from = m_pCapture ? m_pCapture : m_pRoot;
@@ -156,6 +174,18 @@ void CInterface::Update(int32_t time)
     (m_pCapture ? m_pCapture : m_pRoot)->Update(t);
     if (m_bDragPosSet)
         UpdateDrag(time);
+    EndFrameInput();
+}
+
+void CInterface::EndFrameInput()
+{
+    using namespace iteminput;
+    CCore* core = CCore::PeekCore();
+    // The box has had the frame's presses and releases; nothing under it hears them. A button
+    // held stays held, so that the box's button keeps its pressed face.
+    if (m_bMessageBoxShown && core)
+        for (int latch : {LEFT, RIGHT, MIDDLE})
+            core->GetClickLatches()[latch + LEFT_BEFORE] = core->GetClickLatches()[latch];
 }
 
 void CInterface::Draw()

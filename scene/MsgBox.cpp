@@ -27,7 +27,7 @@ struct MsgBoxState
     void* user = nullptr;
     std::string background;
     std::string spare;
-    ButtonSlot slots[4];
+    ButtonSlot slots[5];
     uint32_t textColour = 0xFF000000u;
     uint32_t buttonColours[3] = {0xFFFFFFFFu, 0xFFC4544Bu, 0xFFC0C0C0u};
     // The button items of the built box, by button number - 1.
@@ -54,7 +54,7 @@ int32_t PickSlots(int32_t layout, bool fromTable, MsgBoxSlot slots[3])
     switch (layout)
     {
     case 0:
-        slots[0] = MSGBOX_SLOT_D;
+        slots[0] = State().slots[MSGBOX_SLOT_E].textId != -1 ? MSGBOX_SLOT_E : MSGBOX_SLOT_D;
         return fromTable ? 1 : 0;
     case 1:
         slots[0] = MSGBOX_SLOT_D, slots[1] = MSGBOX_SLOT_C;
@@ -128,10 +128,15 @@ void CMsgBox::Init(const char* text, float, float, const char* background, const
         s.script = core->GetCurrentInterface()->GetScript();
     Destroy();
 
+    // Pictures are drawn at their own size in pixels: their sizes are taken against the screen
+    // they are drawn on, so that the group is as large as its background and the buttons, placed
+    // in its corners, lie inside it.
+    const int32_t referenceWidth = core && core->GetScreenWidth() ? core->GetScreenWidth() : 800;
+    const int32_t referenceHeight = core && core->GetScreenHeight() ? core->GetScreenHeight() : 600;
     CSprItem* background_ = new (std::nothrow) CSprItem();
     if (!background_)
         return;
-    background_->Create("MsgBox_Bg", background, -1, 0.0f, 0.0f, 800, 600, true, false);
+    background_->Create("MsgBox_Bg", background, -1, 0.0f, 0.0f, referenceWidth, referenceHeight, true, false);
     const float w = background_->GetWidth(), h = background_->GetHeight();
     CWidgetGroup* box = new (std::nothrow) CWidgetGroup("MessageBox", 0.0f, 0.0f, w, h, ANCHOR_CENTRE, HINT_NONE,
                                                         true, false);
@@ -176,7 +181,7 @@ void CMsgBox::Init(const char* text, float, float, const char* background, const
             delete button;
             continue;
         }
-        button->Create(NAMES[i], sprites[i], nullptr, 1, 0.0f, 0.0f, 0.0f, 800, 600, 0.0f, 4);
+        button->Create(NAMES[i], sprites[i], nullptr, 1, 0.0f, 0.0f, 0.0f, referenceWidth, referenceHeight, 0.0f, 4);
         button->SetColors(s.buttonColours[0], s.buttonColours[1], s.buttonColours[2]);
         button->SetScript(s.script);
         button->SetNotify(true, 0);

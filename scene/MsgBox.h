@@ -6,7 +6,7 @@
 //
 // Buttons by layout (slots set once by the game):
 //   layout  string-table box   literal box
-//   0       D                  none
+//   0       E (D when E unset) none
 //   1       D, C               D, C
 //   2       A, B               A, B
 //   3       A, B, C            A, B, C
@@ -26,6 +26,9 @@ enum MsgBoxSlot
     MSGBOX_SLOT_B = 1,
     MSGBOX_SLOT_C = 2,
     MSGBOX_SLOT_D = 3,
+    // The only button of a string-table box of layout 0 (an acknowledgement, where slot D asks);
+    // while its text id is -1 that box takes slot D.
+    MSGBOX_SLOT_E = 4,
 };
 
 class CMsgBox

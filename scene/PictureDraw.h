@@ -8,7 +8,7 @@
 
 class CDirectDrawSurface;
 class CItem;
-class CPixelFormat;
+struct CPixelFormat;
 
 // The largest side of a picture an item takes, checked before any buffer is made for it. The
 // largest display mode is 1280 x 1024 and a picture is drawn stretched by the ratio of the screen

@@ -131,8 +131,7 @@ int CScriptFunction::SetMousePos(int x, int y)
     CCore* core = CCore::GetCore();
     int width = core ? core->GetScreenWidth() : 1;
     int height = core ? core->GetScreenHeight() : 1;
-    MouseX = std::clamp(x, 0, std::max(width - 1, 0));
-    MouseY = std::clamp(y, 0, std::max(height - 1, 0));
+    SetMousePosition(std::clamp(x, 0, std::max(width - 1, 0)), std::clamp(y, 0, std::max(height - 1, 0)));
     return 0;
 }
 
@@ -291,8 +290,8 @@ int CScriptFunction::CenterMouse()
     CCore* core = CCore::GetCore();
     if (!core)
         return 0;
-    MouseX = static_cast<int32_t>(float(core->GetScreenWidth()) * 0.5f);
-    MouseY = static_cast<int32_t>(float(core->GetScreenHeight()) * 0.5f);
+    SetMousePosition(static_cast<int32_t>(float(core->GetScreenWidth()) * 0.5f),
+                     static_cast<int32_t>(float(core->GetScreenHeight()) * 0.5f));
     return 0;
 }
 

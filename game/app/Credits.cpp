@@ -54,8 +54,7 @@ std::string LocalText(int32_t id)
 // ---------------------------------------------------------------------------------------------
 // The page
 
-CCreditsInterface::CCreditsInterface(CCredits* module, CInterface* previous, int32_t width, int32_t height)
-    : CInterface(width, height), m_pModule(module), m_pPrevious(previous)
+CCreditsInterface::CCreditsInterface(int32_t width, int32_t height) : CInterface(width, height)
 {
 }
 
@@ -228,7 +227,7 @@ bool CCredits::Init()
         return false;
     CCore* core = CCore::GetCore();
     m_pPrevious = core->GetCurrentInterface();
-    m_pPage = new (std::nothrow) CCreditsInterface(this, m_pPrevious, core->GetScreenWidth(), core->GetScreenHeight());
+    m_pPage = new (std::nothrow) CCreditsInterface(core->GetScreenWidth(), core->GetScreenHeight());
     if (!m_pPage)
         return false;
     if (!m_pPage->Create(PAGE_SCRIPT))

@@ -23,7 +23,7 @@ class CWidget;
 class CCreditsInterface : public CInterface
 {
 public:
-    CCreditsInterface(CCredits* module, CInterface* previous, int32_t width, int32_t height);
+    CCreditsInterface(int32_t width, int32_t height);
     ~CCreditsInterface() override;
 
     // Starts the closing cross-fade, shows the cursor again, then releases the page.
@@ -54,8 +54,6 @@ public:
     static std::string GetScorePath();
 
 private:
-    CCredits* m_pModule;
-    CInterface* m_pPrevious;
     CJpegItem* m_pBackground = nullptr; // the root's item
     CTxtItem* m_pCreditText = nullptr;  // the text widget's item
     CWidget* m_pTextWidget = nullptr;

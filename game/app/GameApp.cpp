@@ -58,6 +58,8 @@ constexpr const char* MSGBOX_LEFT_BUTTON = "spr\\I_popup_H_boutonG.SPR";
 constexpr const char* MSGBOX_RIGHT_BUTTON = "spr\\I_popup_H_boutonD.SPR";
 constexpr int32_t TEXT_MSGBOX_FIRST = 185;
 constexpr int32_t TEXT_MSGBOX_OTHER = 186;
+// The caption of a box's only button, which acknowledges rather than answers.
+constexpr int32_t TEXT_MSGBOX_ALONE = 7030;
 // The voice detection of the speakers' sounds (faces move while they speak).
 constexpr int8_t VOICE_THRESHOLD_8 = 4;
 constexpr int16_t VOICE_THRESHOLD_16 = 8000;
@@ -159,6 +161,9 @@ bool CGameApp::Startup()
             ReportStartupFailure(DescribeStartupFailure(*game, dataFolder));
         return false;
     }
+    // Asked to end while the core was built: the rest of the start-up is not waited for.
+    if (StopRequestPending())
+        return false;
 
     // Saved games go into the players' own profile folders.
     std::string users = game->GetUsersFolder();
@@ -209,6 +214,7 @@ void CGameApp::ConfigureMessageBox()
     CMsgBox::SetButton(MSGBOX_SLOT_B, TEXT_MSGBOX_OTHER, MSGBOX_RIGHT_BUTTON);
     CMsgBox::SetButton(MSGBOX_SLOT_C, TEXT_MSGBOX_OTHER, MSGBOX_RIGHT_BUTTON);
     CMsgBox::SetButton(MSGBOX_SLOT_D, TEXT_MSGBOX_FIRST, MSGBOX_LEFT_BUTTON);
+    CMsgBox::SetButton(MSGBOX_SLOT_E, TEXT_MSGBOX_ALONE, MSGBOX_LEFT_BUTTON);
 }
 
 void CGameApp::SetCursorsLooping()

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,7 +57,9 @@ public:
     void ApplyProfile(const std::string& name);
     // True with the value when the key has a non-empty value; the output is left otherwise.
     bool ReadProfileKey(const std::string& name, const char* key, std::string& value);
-    // False (logged) when the options file could not be written.
+    // False (logged) when the options file could not be written (a full disc, a read-only
+    // folder); the value is then kept for the rest of the run, and read back in place of the
+    // file's, so that the setting holds until the program ends.
     bool WriteProfileKey(const std::string& name, const char* key, const char* value);
     int32_t GetProfileCount();
     // The folders in "Users": the profiles the users folder holds.
@@ -148,6 +151,8 @@ protected:
     bool m_bSkipLatch = false;
     CMusicManager* m_pMusicManager = nullptr;
     std::string m_ProfileVarResult; // the answer of "GetProfileVar"
+    // The profile keys that could not be written: "profile\nkey" (the key in lower case), the value.
+    std::map<std::string, std::string> m_UnwrittenProfileKeys;
     std::unique_ptr<CColorFilter> m_pColorFilter; // the full-screen tint
     CShooter m_Shooter;
 };

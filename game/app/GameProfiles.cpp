@@ -26,6 +26,16 @@ constexpr uint32_t TEXT_PROFILE_NAME = 187;
 // A profile name is a folder's name: at most 255 bytes.
 constexpr size_t MAX_PROFILE_NAME = 255;
 
+// Where a key that could not be written is kept: the profile's name, then the key, which matches
+// without regard to case as in the file.
+std::string UnwrittenKey(const std::string& name, const char* key)
+{
+    std::string entry = name + '\n' + key;
+    for (size_t i = name.size() + 1; i < entry.size(); ++i)
+        if (entry[i] >= 'A' && entry[i] <= 'Z')
+            entry[i] = char(entry[i] - 'A' + 'a');
+    return entry;
+}
 } // namespace
 
 bool CGameApp::IsValidProfileName(const std::string& name)
@@ -61,8 +71,16 @@ int32_t CGameApp::GetProfileCount()
 
 bool CGameApp::ReadProfileKey(const std::string& name, const char* key, std::string& value)
 {
-    if (!IsValidProfileName(name))
+    if (!IsValidProfileName(name) || !key)
         return false;
+    const auto unwritten = m_UnwrittenProfileKeys.find(UnwrittenKey(name, key));
+    if (unwritten != m_UnwrittenProfileKeys.end())
+    {
+        if (unwritten->second.empty())
+            return false;
+        value = unwritten->second;
+        return true;
+    }
     char buffer[INI_VALUE_SIZE] = {};
     const std::string file = GetProfileFolder(name) + "config.ini";
     GetPrivateProfileStringA(OPTIONS_SECTION, key, "", buffer, INI_VALUE_SIZE, file.c_str());
@@ -81,8 +99,16 @@ bool CGameApp::WriteProfileKey(const std::string& name, const char* key, const c
     }
     const std::string file = GetProfileFolder(name) + "config.ini";
     if (WritePrivateProfileStringA(OPTIONS_SECTION, key, value, file.c_str()))
+    {
+        if (key)
+            m_UnwrittenProfileKeys.erase(UnwrittenKey(name, key));
         return true;
+    }
     LogPrintf("Erreur( CGameApp \\ WriteProfileKey ) : écriture de %s impossible !\n", file.c_str());
+    // The setting holds for this run; a key that could not be removed reads as absent.
+    if (key)
+        m_UnwrittenProfileKeys[UnwrittenKey(name, key)] =
+            std::string(value ? value : "").substr(0, INI_VALUE_SIZE - 1);
     return false;
 }
 

@@ -156,8 +156,7 @@ int32_t CMediaGallery::EntryOfThumbnail(int32_t n) const
 // ---------------------------------------------------------------------------------------------
 // The page
 
-CMediaViewerInterface::CMediaViewerInterface(CMediaViewer* module)
-    : CInterface(PAGE_WIDTH, PAGE_HEIGHT), m_pModule(module)
+CMediaViewerInterface::CMediaViewerInterface() : CInterface(PAGE_WIDTH, PAGE_HEIGHT)
 {
 }
 
@@ -653,7 +652,7 @@ bool CMediaViewer::Init()
         return false;
     CCore* core = CCore::GetCore();
     m_pPrevious = core->GetCurrentInterface();
-    m_pPage = new (std::nothrow) CMediaViewerInterface(this);
+    m_pPage = new (std::nothrow) CMediaViewerInterface();
     if (!m_pPage)
         return false;
     core->SetCurrentInterface(m_pPage);

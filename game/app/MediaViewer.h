@@ -63,7 +63,7 @@ public:
     static constexpr int32_t PAGE_HEIGHT = 480;
     static constexpr int32_t THUMBNAILS = 9;
 
-    explicit CMediaViewerInterface(CMediaViewer* module);
+    CMediaViewerInterface();
     ~CMediaViewerInterface() override;
 
     // Gives the in-game parts back, frees the thumbnails, frames, movie and background, then the
@@ -117,7 +117,6 @@ private:
     int32_t ThumbnailIndex(const CWidget* widget) const;
     CWidget* BackToGame() const;
 
-    CMediaViewer* m_pModule;
     std::vector<MediaEntry> m_Entries;
     bool m_bRefresh = false;
     bool m_bFixed = false;

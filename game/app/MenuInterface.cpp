@@ -450,8 +450,10 @@ void CMenuInterface::OnEvent(CWidget* widget, int32_t code, uintptr_t button)
             const char* profile = core->SendCommand("GetProfile", "");
             char value[16];
             std::snprintf(value, sizeof value, "%d", int32_t(m_fVolume * 100.0f + 0.5f));
-            if (game && profile)
-                game->WriteProfileKey(profile, "nVolume", value);
+            // A volume the profile could not keep (a full disc) holds for the run; the page's
+            // script tells the player, as for the other settings.
+            if (game && profile && !game->WriteProfileKey(profile, "nVolume", value) && m_pScriptManager)
+                m_pScriptManager->PostActionNotify(m_nScript, "VolumeBT", "NotKept", nullptr, 0);
         }
         break;
     default: break;

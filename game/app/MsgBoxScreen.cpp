@@ -112,18 +112,20 @@ void CMsgBoxInterface::BuildWidgets()
     const int32_t label1 = m_pModule ? m_pModule->m_nButton1 : -1;
     const int32_t label3 = m_pModule ? m_pModule->m_nButton3 : -1;
     const int32_t text = m_pModule ? m_pModule->m_nText : -1;
-    if (label1 != -1 && (m_pButton1 = MakeWidget("MsgBox_Button1", 0.279297f, 0.595052f, 0.210938f, 0.0742188f)))
+    // The buttons lie inside the box, clear of its frame, each widget exactly over its picture
+    // (150 x 44 pixels, hung from its middle): a click on a button is the box's alone.
+    if (label1 != -1 && (m_pButton1 = MakeWidget("MsgBox_Button1", 0.323730f, 0.545573f, 0.146484f, 0.0572917f)))
     {
-        if (CButtonItem2* button = MakeButton("BT_MsgBox_Button1", 0.405273f, 0.638672f, "Spr\\I_popup_oui.SPR", label1))
+        if (CButtonItem2* button = MakeButton("BT_MsgBox_Button1", 0.396973f, 0.574219f, "Spr\\I_popup_oui.SPR", label1))
         {
             m_pButton1->AttachItem(button);
             m_pButton1->m_bPlaceItem = false;
         }
         add(m_pButton1, true);
     }
-    if (label3 != -1 && (m_pButton3 = MakeWidget("MsgBox_Button3", 0.53125f, 0.595052f, 0.210938f, 0.0755208f)))
+    if (label3 != -1 && (m_pButton3 = MakeWidget("MsgBox_Button3", 0.562012f, 0.545573f, 0.146484f, 0.0572917f)))
     {
-        if (CButtonItem2* button = MakeButton("BT_MsgBox_Button3", 0.658203f, 0.638672f, "Spr\\I_popup_non.SPR", label3))
+        if (CButtonItem2* button = MakeButton("BT_MsgBox_Button3", 0.635254f, 0.574219f, "Spr\\I_popup_non.SPR", label3))
         {
             m_pButton3->AttachItem(button);
             m_pButton3->m_bPlaceItem = false;
@@ -131,8 +133,9 @@ void CMsgBoxInterface::BuildWidgets()
         add(m_pButton3, true);
     }
     // The question's widget draws no outline: a frame flag draws the one-pixel rectangle of a
-    // page being laid out (red on a disabled widget), not a part of the box the player sees.
-    if (text != -1 && (m_pText = MakeWidget("MsgBox_Txt", 0.317383f, 0.33724f, 0.400391f, 0.229167f)))
+    // page being laid out (red on a disabled widget), not a part of the box the player sees. It
+    // ends above the buttons.
+    if (text != -1 && (m_pText = MakeWidget("MsgBox_Txt", 0.317383f, 0.33724f, 0.400391f, 0.200521f)))
     {
         auto* item = new (std::nothrow) CTxtItem();
         const uint32_t colour = TEXT_COLOUR;

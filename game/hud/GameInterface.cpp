@@ -350,8 +350,9 @@ void CGameInterface::Update(int32_t time)
     const bool left = (MouseButtons & MOUSE_LEFT) != 0;
     const bool right = (MouseButtons & MOUSE_RIGHT) != 0;
     m_bSkipHeld = left || KeyState[KEY_SPACE] != 0;
+    // A message box over the page has the mouse to itself.
     if (right && !m_bRightWasDown && !left && !m_bLeftWasDown && !m_bDialoguePlaying && !m_bMultipleChoiceShown &&
-        m_bCursorEnabled)
+        m_bCursorEnabled && !IsMessageBoxShown())
         OpenWorkshop();
     m_bLeftWasDown = left;
     m_bRightWasDown = right;

@@ -223,7 +223,7 @@ public:
     bool DisplayTimedMessage(const char* text, const uint32_t& colour, int32_t layout);
     bool DisplayTimedMessageById(int32_t textId, const uint32_t& colour, int32_t layout);
     void DisplayTimedText(const char* text, int32_t duration, const uint32_t& colour);
-    void DisplayTimedTextById(int32_t textId, int32_t duration, const uint32_t& colour);
+    void DisplayTimedTextById(int32_t textId, int32_t duration, const uint32_t& colour) override;
     void UpdateTimedText(int32_t time);
     // Null or empty hides the line.
     void DisplayInfoText(const char* text, const uint32_t& colour);

@@ -295,8 +295,7 @@ void CGameInterface::RestoreSavedMouse()
 {
     if (!m_bMouseSaved)
         return;
-    MouseX = m_SavedMouse[0];
-    MouseY = m_SavedMouse[1];
+    SetMousePosition(m_SavedMouse[0], m_SavedMouse[1]);
 }
 
 void CGameInterface::StopDialog()
@@ -334,7 +333,11 @@ bool CGameInterface::CheckSkip()
         m_bVoiceSoundsGone = false;
         StopDialog();
     }
-    const bool held = (MouseButtons & 1u) != 0 || IsKeyDown(KEY_SPACE);
+    // A click on a message box answers the box alone.
+    CCore* core = CCore::PeekCore();
+    CInterface* current = core ? core->GetCurrentInterface() : nullptr;
+    const bool boxShown = current && current->IsMessageBoxShown();
+    const bool held = ((MouseButtons & 1u) != 0 && !boxShown) || IsKeyDown(KEY_SPACE);
     if (held && !m_bSkipHeld)
         SkipVoiceOver();
     m_bSkipHeld = held;

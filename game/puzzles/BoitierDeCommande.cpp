@@ -228,8 +228,12 @@ void CBoitierDeCommandeInterface::OnClick(CWidget* widget)
 {
     const int32_t arrow = ArrowOf(widget);
     if (IsHudPart(widget, "BackToGame"))
+    {
+        // Leaving draws no remark: its line would hold the mouse off and swallow the release.
         PlayBackSound();
-    else if (arrow != NOT_AN_ARROW)
+        return;
+    }
+    if (arrow != NOT_AN_ARROW)
     {
         if (!m_mirrorOk)
             m_pendingLine = LINE_LOCKED;
@@ -238,7 +242,7 @@ void CBoitierDeCommandeInterface::OnClick(CWidget* widget)
         else
             MoveNeedle(arrow);
     }
-    // Whatever was clicked, the lit beam draws the player's remark again.
+    // Whatever else was clicked, the lit beam draws the player's remark again.
     if (m_leftValue == BEAM_LEFT && m_rightValue == BEAM_RIGHT)
         m_pendingLine = LINE_BEAM;
 }

@@ -2,9 +2,9 @@
 // (lumen and fire), a lava display, a lumen display and the lumen beam. The arrows answer only
 // once the script has sent "MiroirOK" and then "MachineALumenOK" (before, the player says why
 // they do not move); each move is reported to the page's script ("AiguilleG", "AiguilleD"). Left
-// 7 and right 4 light the beam's second picture, and the player remarks on it at every click.
-// Leaving by "BackToGame" always ends the puzzle with "EndPuzzle": the scene's script reads what
-// the needles show from the page's reports.
+// 7 and right 4 light the beam's second picture, and the player remarks on it at every click but
+// one on "BackToGame". Leaving by "BackToGame" always ends the puzzle with "EndPuzzle": the
+// scene's script reads what the needles show from the page's reports.
 #pragma once
 #include "game/puzzles/SpeakingPage.h"
 

@@ -38,7 +38,8 @@ public:
     // and unlocks the view. Runs once, whatever calls it.
     void Release() override;
     // Mouse events, the ambience, the in-game timers, the page's rules, the cursor shape and,
-    // on pages whose script runs on the clock, the script's Update.
+    // on pages whose script runs on the clock, the script's Update. A press on the close button
+    // while a line is spoken leaves the page at once.
     void Update(int32_t time) override;
     // The background, the text backdrop, then the widget tree.
     void Draw() override;
@@ -117,6 +118,9 @@ protected:
     void ReleaseCursor();
     // Whether a widget is the in-game interface's part of that name.
     bool IsHudPart(const CWidget* widget, const char* name) const;
+    // While a line is spoken the page gets no mouse events; a press on the close button leaves all
+    // the same, as the button's release would (the line goes with the page).
+    void LeaveOnCloseDuringLine();
 
     CGameInterface* m_hud = nullptr;
     HudVisibility m_hudState;

@@ -34,7 +34,6 @@ constexpr HRESULT kNotAcquired = static_cast<HRESULT>(0x8007000Cu);
 constexpr HRESULT kInvalidParam = static_cast<HRESULT>(0x80070057u);
 constexpr HRESULT kNoInterface = static_cast<HRESULT>(0x80004002u);
 constexpr HRESULT kNotFound = static_cast<HRESULT>(0x80070002u);
-constexpr HRESULT kOtherHasPriority = static_cast<HRESULT>(0x80070005u);
 
 namespace
 {

@@ -51,6 +51,10 @@ struct PointerTrack
     bool known = false;
     Window window = 0;
     double x = 0, y = 0;
+    // Where the pointer came into one of the program's windows from outside, until its next move.
+    bool entered = false;
+    Window enteredWindow = 0;
+    double enteredX = 0, enteredY = 0;
 } g_pointer;
 
 // A place for the mouse, handed to the pump in the order of SDL's events: a queued event of
@@ -140,9 +144,11 @@ void RawMotion(const XIRawEvent& raw, int sdlX, int sdlY)
 // - a move whose device gave the place itself (an absolute pointer sent through the X test
 //   extension, as remote desktops do) places the mouse, and the motion SDL made of those values
 //   is taken back;
-// - a move no device motion made (a warp: another program or tool putting the pointer somewhere)
-//   places the mouse, unless it put the pointer on the window's border: that is what the pointer
-//   grab of the relative mode does to a pointer that was outside, and the cursor keeps its place.
+// - a move no device motion made (a warp: another program or tool putting the pointer somewhere,
+//   also onto the window's outermost pixels, where a warp beyond the window lands while the grab
+//   holds the pointer) places the mouse, unless it is the grab of the relative mode pulling a
+//   pointer that was outside onto the window's border: the pointer came in at that very place
+//   just before, and the cursor keeps its place.
 void PointerMoved(Window over, Time time, int source, double rootX, double rootY, double x, double y)
 {
     PointerTrack& p = g_pointer;
@@ -150,6 +156,9 @@ void PointerMoved(Window over, Time time, int source, double rootX, double rootY
     const bool placedByDevice =
         fromDevice && p.rawBothAxes && std::fabs(p.rawX - rootX) < 0.5 && std::fabs(p.rawY - rootY) < 0.5;
     p.rawPending = false;
+    const bool whereItCameIn = p.entered && p.enteredWindow == over && std::fabs(p.enteredX - x) < 0.5 &&
+                               std::fabs(p.enteredY - y) < 0.5;
+    p.entered = false;
     SDL_Window* window = WatchedWindowOf(over);
     if (!window)
     {
@@ -171,7 +180,7 @@ void PointerMoved(Window over, Time time, int source, double rootX, double rootY
     {
         int width = 0, height = 0;
         SDL_GetWindowSize(window, &width, &height);
-        if (x <= 0.0 || y <= 0.0 || x >= width - 1 || y >= height - 1)
+        if (whereItCameIn && (x <= 0.0 || y <= 0.0 || x >= width - 1 || y >= height - 1))
             return;
     }
     Placement placement{++g_placementNumber, window, x, y, dx, dy, 0, 0};
@@ -182,6 +191,19 @@ void PointerMoved(Window over, Time time, int source, double rootX, double rootY
     event.type = g_placementEvent;
     event.user.code = static_cast<Sint32>(placement.number);
     SDL_PushEvent(&event);
+}
+
+// The pointer crossed into one of the program's windows (not from a window inside it), at (x, y)
+// of its pixels.
+void PointerEntered(const XCrossingEvent& crossing)
+{
+    if (crossing.mode != NotifyNormal || crossing.detail == NotifyInferior || !IsWatched(crossing.window))
+        return;
+    PointerTrack& p = g_pointer;
+    p.entered = true;
+    p.enteredWindow = crossing.window;
+    p.enteredX = crossing.x;
+    p.enteredY = crossing.y;
 }
 
 void OnInputExtensionEvent(const XGenericEventCookie& cookie, int sdlX, int sdlY)
@@ -219,6 +241,8 @@ int FilterSystemEvent(void*, SDL_Event* event)
     const XEvent& x = message->msg.x11.event;
     if (x.type == DestroyNotify && IsWatched(x.xdestroywindow.window))
         EndProcessAtOnce(DISPLAY_LOST_EXIT_CODE, WINDOW_LOST);
+    else if (x.type == EnterNotify)
+        PointerEntered(x.xcrossing);
     else if (x.type == MotionNotify && g_inputOpcode.load() > 0)
         PointerMoved(x.xmotion.window, x.xmotion.time, -1, x.xmotion.x_root, x.xmotion.y_root, x.xmotion.x,
                      x.xmotion.y);

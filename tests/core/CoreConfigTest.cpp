@@ -46,10 +46,17 @@ TEST_F(CoreTest, OptionsRoundTripThroughConfigIni)
     EXPECT_EQ(value, std::string(259, '7'));
 
     // A write that cannot be done answers false: no folder for the file, or a file that cannot
-    // be read (here a folder in its place), which is never rewritten as if it were empty.
+    // be read (here a folder in its place), which is never rewritten as if it were empty. The
+    // value holds for the rest of the run all the same (at most 259 characters, as read).
     core->SetConfigPath(dir / "missing-folder/config.ini");
-    EXPECT_FALSE(core->SetOption("LOC", "UK"));
     EXPECT_FALSE(core->GetOption("LOC", value));
+    EXPECT_FALSE(core->SetOption("LOC", "UK"));
+    EXPECT_TRUE(core->GetOption("loc", value));
+    EXPECT_EQ(value, "UK");
+    EXPECT_FALSE(test::Exists(dir / "missing-folder"));
+    EXPECT_FALSE(core->SetOption("nProfiles", std::string(400, '7').c_str()));
+    EXPECT_TRUE(core->GetOption("nProfiles", value));
+    EXPECT_EQ(value, std::string(259, '7'));
     test::MakeDirs(dir / "bin/folder.ini");
     core->SetConfigPath(dir / "bin/folder.ini");
     EXPECT_FALSE(core->WriteIniString("OPTION", "LOC", "UK"));

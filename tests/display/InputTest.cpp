@@ -3,6 +3,7 @@
 #include "platform/system/DirectXErrors.h"
 
 #include <string>
+#include <vector>
 
 using test::DisplayTest;
 
@@ -164,6 +165,56 @@ TEST_F(DisplayTest, AnAbsolutePointerPlacesTheMouseAndRelativeMotionGoesOnFromTh
     MouseReplaying = false;
     DXDispatch();
     EXPECT_EQ(MouseX, 10);
+}
+
+TEST_F(DisplayTest, TheEnginesMovesOfTheMouseLeaveItWhereAnAbsolutePointerRests)
+{
+    // Each case: passes of the pump, each with its placements ('P', x, y) and relative motions
+    // ('R', dx, dy) in order, then the engine centres the mouse (as on a change of screen).
+    struct Move
+    {
+        char kind;
+        int x, y;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<Move>> passes;
+        int32_t x, y;
+    };
+    const Case cases[] = {
+        {"no pointer yet", {}, 320, 240},
+        {"an absolute pointer", {{{'P', 100, 50}}}, 100, 50},
+        {"its outermost pixels", {{{'P', 639, 479}}}, 639, 479},
+        {"placed past the display", {{{'P', 700, 10}}}, 639, 10},
+        {"a pointer that did not move", {{{'P', 100, 50}}, {}, {}}, 100, 50},
+        {"the last of several places", {{{'P', 5, 5}, {'P', 0, 0}}}, 0, 0},
+        {"relative motion after the place", {{{'P', 100, 50}, {'R', 3, 3}}}, 320, 240},
+        {"relative motion in a later pass", {{{'P', 100, 50}}, {{'R', -1, 0}}}, 320, 240},
+        {"a relative mouse", {{{'R', 30, 30}}}, 320, 240},
+        {"a place after relative motion", {{{'R', 30, 30}}, {{'P', 200, 100}}}, 200, 100},
+    };
+    Open(0);
+    for (const Case& c : cases)
+    {
+        ResetInputStateForTest();
+        MouseClampRect = CScreenRect(0, 0, 639, 479);
+        for (const std::vector<Move>& pass : c.passes)
+        {
+            for (const Move& move : pass)
+                if (move.kind == 'P')
+                    InjectMousePlacement(move.x, move.y, 0, 0);
+                else
+                    InjectMouseMotion(move.x, move.y);
+            DXDispatch();
+        }
+        SetMousePosition(320, 240);
+        EXPECT_EQ(MouseX, c.x) << c.name;
+        EXPECT_EQ(MouseY, c.y) << c.name;
+        // Moved twice, it stays.
+        SetMousePosition(320, 240);
+        EXPECT_EQ(MouseX, c.x) << c.name;
+    }
 }
 
 TEST_F(DisplayTest, MouseButtonsCallTheirListenersInButtonOrder)

@@ -4,8 +4,9 @@
 // tells the attic, and a second look says nothing. The control box then answers its arrows, its
 // lumen display lit since the telescope set the lumen machine going: the needles set to 7 and 4
 // light the beam's second picture and the lava display (a screenshot shows both displays) and the
-// player remarks on it; leaving reports "EndPuzzle" to the cabinet, and the next visit finds the
-// needles where they were left and the lava display lit.
+// player remarks on it; one click on the close button while the remark is spoken leaves and
+// reports "EndPuzzle" to the cabinet; the next visit finds the needles where they were left and
+// the lava display lit, and a click on the close button leaves at once without a remark.
 #include "core/Core.h"
 #include "display/DirectDrawSurface.h"
 #include "display/Input.h"
@@ -222,35 +223,24 @@ void Drive(CTimedTask*)
         break;
     }
     case 23:
-        // The remark ends; a press on "BackToGame" draws it again, and the release after its end
-        // leaves.
-        if (!box || box->GetCurrentLine() != -1 || hud->IsDialogPlaying() || !g_mark.Waited(WAIT_MS))
-            return;
+        // While the remark is spoken (the cursor off), one click on "BackToGame" leaves.
+        if (!box || !hud->IsDialogPlaying())
+            Fail("the remark is not spoken");
         MoveTo("BackToGame");
+        InjectMouseButton(0, true);
+        InjectMouseButton(0, false);
         g_mark.Set();
         g_step = 24;
         break;
     case 24:
-        if (!g_mark.Waited(WAIT_MS))
+        if (Screen() && !g_mark.Waited(SECOND_LOOK_MS))
             return;
-        InjectMouseButton(0, true);
-        g_mark.Set();
+        std::fprintf(stderr, "left the control box during the remark: %s\n",
+                     Screen() ? "no" : e2e::Evaluate("E2E_SCENE").c_str());
+        Run("E2E_SCENE = '' CABINET.ZoneClicNotify('DrawerControlBox', 1, 1)");
         g_step = 25;
         break;
     case 25:
-        if (!box || box->GetCurrentLine() != -1 || !g_mark.Waited(WAIT_MS))
-            return;
-        InjectMouseButton(0, false);
-        g_step = 26;
-        break;
-    case 26:
-        if (Screen())
-            return;
-        std::fprintf(stderr, "left the control box: %s\n", e2e::Evaluate("E2E_SCENE").c_str());
-        Run("CABINET.ZoneClicNotify('DrawerControlBox', 1, 1)");
-        g_step = 27;
-        break;
-    case 27:
         if (!box)
             return;
         g_mark.Set();
@@ -261,12 +251,18 @@ void Drive(CTimedTask*)
             return;
         std::fprintf(stderr, "next visit: needles %d %d; %s\n", box->GetLeftValue(), box->GetRightValue(),
                      Shot("controlbox-again").c_str());
-        Run("StopPuzzle()");
-        g_step = 28;
+        g_clicks = {"BackToGame"};
+        g_mark.Set();
+        g_step = 26;
         break;
-    case 28:
-        if (Screen())
+    case 26:
+        // The beam lit and no line spoken: a click on "BackToGame" leaves without a remark.
+        if (box && box->GetCurrentLine() != -1)
+            Fail("leaving draws the remark");
+        if (!ClickQueued() || (Screen() && !g_mark.Waited(SECOND_LOOK_MS)))
             return;
+        std::fprintf(stderr, "left the control box at once: %s\n",
+                     Screen() ? "no" : e2e::Evaluate("E2E_SCENE").c_str());
         Run("ExitGame()");
         g_step = 29;
         break;
@@ -293,8 +289,9 @@ TEST(EndToEnd, TheTelescopeCommentsOnceAndTheControlBoxLightsItsBeam)
                 "second look: no line\n"
                 "control box: unlocked yes; lumen lit, lava dark\n"
                 "needles 7 4; beam shown frame 1; lumen lit, lava lit; remark Le faisceau \n"
-                "left the control box: BoitierDeCommande:EndPuzzle:1;\n"
+                "left the control box during the remark: BoitierDeCommande:EndPuzzle:1;\n"
                 "next visit: needles 7 4; lumen lit, lava lit\n"
+                "left the control box at once: BoitierDeCommande:EndPuzzle:1;\n"
                 "ended");
     SetProgramPath("");
 }

@@ -1,10 +1,14 @@
 // The options page's volume of the game's sounds and music, kept across a restart: the game starts
 // in a process of its own on a copy of the sample data, a new game opens the hall and the player
 // drags the volume's knob down on the options page; once it is let go the profile keeps it. On a
-// full disc a second drag is told in the message box. The game is started again: in the new game
-// the sounds play at the kept volume and the knob shows it.
+// full disc a second drag is told in the message box. The game is started again: the main menu's
+// music (among the effects) already plays at the kept volume, under the menu the rooms are silent,
+// and in the new game every sound plays at the kept volume, the knob shows it and the menu's
+// music has faded out. A start without the main menu (the start left to the scripts) keeps it too.
 #include "core/Core.h"
+#include "game/app/GameApp.h"
 #include "game/app/Menus.h"
+#include "game/app/MusicManager.h"
 #include "game/hud/GameInterface.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/input/InputEvents.h"
@@ -57,10 +61,31 @@ std::string Kept()
     return at == std::string::npos ? "" : ini.substr(at + 12, ini.find_first_of("\r\n", at) - at - 12);
 }
 
+// The volumes of the effects, the 3D effects, the voices and the ambiences.
+std::string Volumes()
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%ld %ld %ld %ld", std::lround(CSoundManagerEx::GetSfxVolume()),
+                  std::lround(CSoundManagerEx::GetSfx3dVolume()), std::lround(CSoundManagerEx::GetVoiceVolume()),
+                  std::lround(CSoundManagerEx::GetAmbientVolume()));
+    return text;
+}
+
+bool MusicPlays()
+{
+    CGameApp* game = dynamic_cast<CGameApp*>(Core());
+    return game && game->GetMusicManager() && game->GetMusicManager()->IsMusicPlaying();
+}
+
+// The main menu, shown.
+void MainMenu()
+{
+    g_run.Until("the main menu", [] { return e2e::MainMenuPage() && e2e::MainMenuPage()->IsDisplayed(); });
+}
+
 // A new game, in the hall, then the options page through the game's menu.
 void OpenOptions()
 {
-    g_run.Until("the main menu", [] { return e2e::MainMenuPage() && e2e::MainMenuPage()->IsDisplayed(); });
     g_run.Do([] { e2e::RunOrFail("MENUSINTERFACE2.NewGame()"); });
     g_run.Until("the hall", [] { return e2e::InPlayerScene("Warp_1"); }, 60000);
     g_run.Wait(600);
@@ -96,6 +121,7 @@ void Drag(int pixels)
 
 void FirstRun()
 {
+    MainMenu();
     OpenOptions();
     Drag(40);
     g_run.Until("the volume kept", [] { return !Kept().empty(); });
@@ -122,10 +148,25 @@ void FirstRun()
 
 void SecondRun()
 {
+    MainMenu();
+    g_run.Until("the menu's music", MusicPlays);
+    g_run.Do([] { std::fprintf(stderr, "main menu: volumes %s\n", Volumes().c_str()); });
     OpenOptions();
+    // Past the menu music's fade-out.
+    g_run.Wait(2500);
     g_run.Do([] {
-        std::fprintf(stderr, "after a restart: volume %ld, knob at %ld\n", std::lround(CSoundManagerEx::GetSfxVolume()),
-                     100 - std::lround(Slider()->GetValue()));
+        std::fprintf(stderr, "after a restart: volumes %s, knob at %ld, menu music %s\n", Volumes().c_str(),
+                     100 - std::lround(Slider()->GetValue()), MusicPlays() ? "playing" : "gone");
+    });
+    g_run.EndGame();
+}
+
+void StartWithoutTheMenu()
+{
+    g_run.Wait(300);
+    g_run.Do([] {
+        std::fprintf(stderr, "no menu: %s, volumes %s\n", e2e::MainMenuPage() ? "a main menu" : "the game's page",
+                     Volumes().c_str());
     });
     g_run.EndGame();
 }
@@ -148,7 +189,14 @@ TEST(EndToEnd, TheOptionsVolumeIsKeptAcrossARestartAndAFailedWriteIsTold)
     EXPECT_EXIT(RunGame(&FirstRun), ::testing::ExitedWithCode(0),
                 "set: volume 60, kept 60\n"
                 "full disc: told, volume 40, kept 60\n");
-    EXPECT_EXIT(RunGame(&SecondRun), ::testing::ExitedWithCode(0), "after a restart: volume 60, knob at 60\n");
+    // The menu opened at the start silences the 3D effects and the ambiences under it.
+    EXPECT_EXIT(RunGame(&SecondRun), ::testing::ExitedWithCode(0),
+                "main menu: volumes 60 0 60 0\n"
+                "after a restart: volumes 60 60 60 60, knob at 60, menu music gone\n");
+    const std::string config = dir / "inst/bin/config.ini";
+    test::WriteFile(config, test::ReadFile(config) + "sLoadAndSet=Save.001\r\n");
+    EXPECT_EXIT(RunGame(&StartWithoutTheMenu), ::testing::ExitedWithCode(0),
+                "no menu: the game's page, volumes 60 60 60 60\n");
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");
     EXPECT_EQ(log.find("LUA ERROR"), std::string::npos) << log;
 }

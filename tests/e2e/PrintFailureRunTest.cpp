@@ -1,8 +1,8 @@
 // Printing with no printer end to end: the game application starts in a process of its own on a
 // copy of the sample data, goes to the desk and opens the encyclopaedia as its book does. With no
 // print server to ask there is no default printer: a click on the link that prints the screen
-// prints nothing, and the player is told in the message box over the page. A click on the box's
-// button closes it, and the page is the player's again.
+// prints nothing, and the player is told in the message box over the page, whose one button says
+// "OK". A click on it closes the box, and the page is the player's again.
 #include "core/Core.h"
 #include "display/DirectDrawSurface.h"
 #include "platform/input/InputEvents.h"
@@ -78,10 +78,11 @@ bool MoveOntoBoxWidget(const char* name)
     return true;
 }
 
-// The message box's text, its line ends shown as "|".
-std::string BoxText()
+// The text of a widget of the message box ("MsgBox_Txt", the message; "MsgBox_Txt1", the first
+// button's caption), its line ends shown as "|".
+std::string BoxText(const char* name = "MsgBox_Txt")
 {
-    const CWidget* widget = e2e::FindWidget(CMsgBox::GetBox(), "MsgBox_Txt");
+    const CWidget* widget = e2e::FindWidget(CMsgBox::GetBox(), name);
     const CItem* item = widget ? widget->m_pItem : nullptr;
     if (!item || item->GetKind() != KIND_TEXT)
         return "<none>";
@@ -142,7 +143,7 @@ void Drive(CTimedTask*)
         }
         if (!g_mark.Waited(WAIT_MS) || !MoveOntoBoxWidget("MsgBox_Button1"))
             return;
-        std::fprintf(stderr, "told: %s\n", BoxText().c_str());
+        std::fprintf(stderr, "told: %s [%s]\n", BoxText().c_str(), BoxText("MsgBox_Txt1").c_str());
         e2e::WriteShot("print-failure-box", e2e::ReadBackBuffer(), GetBackBuffer().width, GetBackBuffer().height);
         g_mark.Set();
         g_step = 5;
@@ -176,8 +177,7 @@ TEST(EndToEnd, PrintingWithNoPrinterTellsThePlayerInTheMessageBox)
     test::TempDir dir;
     e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\n");
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
-                "told: Aucune imprimante n'a re\xE7u le document\\.\\|Revenir \xE0 l'encyclop\xE9"
-                "die \\?\n"
+                "told: Aucune imprimante n'a re\xE7u le document\\. \\[OK\\]\n"
                 "box closed, the encyclopaedia open\n"
                 "ended");
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");

@@ -13,12 +13,15 @@
 #include "display/DirectDrawSurface.h"
 #include "game/app/GameApp.h"
 #include "game/app/Menus.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/input/InputEvents.h"
 #include "platform/system/Process.h"
+#include "resources/StringManager.h"
 #include "scene/Item.h"
 #include "scene/TxtItem.h"
 #include "scene/Widget.h"
 #include "support/TestSupport.h"
+#include "support/TextCount.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
 #include "E2eSteps.h"
@@ -31,6 +34,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -140,10 +144,9 @@ void Report(const char* when)
 constexpr int DRAG = 100;
 int g_knobX = 0, g_knobY = 0;
 
-void Script()
+// The knob held, dragged DRAG pixels to the left and let go.
+void DragTheKnob()
 {
-    g_run.Until("the menu", [] { return MainMenuPage() && MainMenuPage()->IsDisplayed(); });
-    // The knob held, dragged and let go.
     g_run.Do([] {
         e2e::ClickPoint(MainMenuWidget("VolumeBT"), g_knobX, g_knobY);
         e2e::MoveMouseTo(g_knobX, g_knobY);
@@ -154,6 +157,12 @@ void Script()
     g_run.Do([] { InjectMouseMotion(-DRAG, 0); });
     g_run.Wait(200);
     g_run.Do([] { InjectMouseButton(0, false); });
+}
+
+void Script()
+{
+    g_run.Until("the menu", [] { return MainMenuPage() && MainMenuPage()->IsDisplayed(); });
+    DragTheKnob();
     g_run.Wait(200);
     g_run.Do([] {
         std::fprintf(stderr, "the knob moved %d pixels with the pointer's %d\n", g_knobX - KnobMiddle(), DRAG);
@@ -196,10 +205,12 @@ void Drive(CTimedTask*)
     g_run.Drive();
 }
 
-[[noreturn]] void RunGame()
+[[noreturn]] void RunGame(void (*script)() = &Script, void (*beforeStart)() = nullptr)
 {
-    Script();
-    e2e::RunGameApp({{"screen size e2e failed", g_run.StepNumber(), g_run.LastStep(), &Drive, DRIVER_LIMIT_SECONDS}});
+    script();
+    e2e::GameRun run{{"screen size e2e failed", g_run.StepNumber(), g_run.LastStep(), &Drive, DRIVER_LIMIT_SECONDS}};
+    run.beforeStart = beforeStart;
+    e2e::RunGameApp(run);
 }
 
 struct Setting
@@ -271,4 +282,81 @@ TEST_P(ScreenSizeRun, TheMainMenuIsDrawnWholeWhereItsClicksLand)
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, ScreenSizeRun, ::testing::ValuesIn(SETTINGS),
                          [](const ::testing::TestParamInfo<Setting>& info) { return std::string(info.param.name); });
+
+// The string ids of the message box's texts.
+constexpr uint32_t TEXT_SETTING_NOT_KEPT = 7003;
+constexpr uint32_t TEXT_SIZE_NOT_KEPT = 7010;
+
+std::string Text(uint32_t id)
+{
+    const char* text = CCore::PeekCore()->GetStringManager()->GetString(id);
+    return text ? text : "";
+}
+
+// The box over the menu says it; the player's answer on its button closes it (given to the page's
+// script as the button's click gives it: the box's layout is not what is looked at here).
+void Told(const char* what, uint32_t text)
+{
+    g_run.Until(what, [text] {
+        return MainMenuPage() && MainMenuPage()->IsDisplayed() && e2e::MessageBoxText() == Text(text);
+    });
+    g_run.Do([what] {
+        CCore* core = CCore::PeekCore();
+        std::fprintf(stderr, "%s: told on the menu at %d x %d\n", what, int(core->GetScreenWidth()),
+                     int(core->GetScreenHeight()));
+    });
+    g_run.Do([] { e2e::RunOrFail("MENUSINTERFACE2.ActionNotify(\"MsgBox_Button1\", \"Clic\", nil, 0)"); });
+    g_run.Until("the box to close", [] { return !MainMenuPage()->IsMessageBoxShown(); });
+}
+
+// Nothing can be written from the first start on (a full disc): the profile is never made and the
+// program's own options cannot be written either. The main menu opens once at the size the sample
+// is drawn for, kept for the run, and says once that it could not be kept; the knob's volume, let
+// go, cannot be kept either and is told as every other setting is.
+void UnwritableScript()
+{
+    Told("the screen size", TEXT_SIZE_NOT_KEPT);
+    DragTheKnob();
+    Told("the knob's volume", TEXT_SETTING_NOT_KEPT);
+    // Nothing more comes: the box is not shown again.
+    g_run.Wait(1000);
+    g_run.Do([] {
+        std::fprintf(stderr, "then %s\n", MainMenuPage()->IsMessageBoxShown() ? "a box again" : "the menu");
+        e2e::RunOrFail("ExitGame()");
+    });
+    g_run.Wait(e2e::HANG_MS);
+}
+
+TEST(ScreenSizeRun, WithAProfileThatCannotBeWrittenTheMenuOpensOnceAtItsSizeAndSaysSo)
+{
+    const char* sample = std::getenv("ALDANE_DATA_DIR");
+    ASSERT_NE(sample, nullptr);
+    g_name = "unwritable";
+    test::TempDir dir;
+    std::filesystem::copy(sample, dir / "Datas", std::filesystem::copy_options::recursive);
+    test::MakeDirs(dir / "inst/bin");
+    const std::string config = "[OPTION]\r\nbScreenResolution=0\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n"
+                               "[INSTALL]\r\nPATH=" + (dir / "Datas/") + "\r\n";
+    test::WriteFile(dir / "inst/bin/config.ini", config);
+    SetProgramPath(dir / "inst/bin/game");
+    setenv("ALDANE_E2E_LOG", (dir / "inst/bin/report.log").c_str(), 1);
+
+    EXPECT_EXIT(
+        {
+            // A menu that closes and opens again for ever holds its frame: the driver never runs.
+            alarm(unsigned(DRIVER_LIMIT_SECONDS) + 30);
+            RunGame(&UnwritableScript, [] { SetReplaceFileFailureAfter(0); });
+        },
+        ::testing::ExitedWithCode(0),
+        "the screen size: told on the menu at 1024 x 768\n"
+        "the knob's volume: told on the menu at 1024 x 768\n"
+        "then the menu\n"
+        "ended");
+    const std::string log = test::ReadFile(dir / "inst/bin/report.log");
+    EXPECT_EQ(test::CountOf(log, "Menus: Initialize"), 2u) << log;
+    EXPECT_EQ(test::CountOf(log, "Menus: the screen size is set"), 1u) << log;
+    EXPECT_FALSE(test::Exists(dir / "Users/Profile1/config.ini"));
+    EXPECT_EQ(test::ReadFile(dir / "inst/bin/config.ini"), config);
+    SetProgramPath("");
+}
 } // namespace

@@ -102,6 +102,34 @@ TEST_F(GameProfiles, ProfileVariablesThroughTheTextCommands)
     EXPECT_EQ(Key("Profile1", "nAvatar"), "3");
 }
 
+// A setting that cannot be written (a full disc, a read-only folder) holds for the rest of the
+// run, the profile's and the program's alike: read back (the key in any case), applied, and left
+// to the file again once a write works; the files keep what they had.
+TEST_F(GameProfiles, ASettingThatCannotBeWrittenHoldsForTheRestOfTheRun)
+{
+    const std::string profile = dir / "Users/Profile1/config.ini", options = dir / "inst/bin/config.ini";
+    ASSERT_NE(Key("Profile1", "nResolution"), "2");
+    const std::string profileText = test::ReadFile(profile), optionsText = test::ReadFile(options);
+    SetReplaceFileFailureAfter(0);
+    EXPECT_STREQ(game->SendCommand("SetProfileVar", "nResolution 2"), "0");
+    EXPECT_STREQ(game->SendCommand("GetProfileVar", "NRESOLUTION"), "2");
+    // Applying the profile sets the program's option, which cannot be written either.
+    game->SendCommand("SetProfile", "Profile1");
+    EXPECT_EQ(Option("bscreenresolution"), "2");
+    EXPECT_FALSE(game->SetOption("nWarpSpeed", "4"));
+    EXPECT_EQ(Option("NWARPSPEED"), "4");
+    SetReplaceFileFailureAfter(-1);
+    EXPECT_EQ(test::ReadFile(profile), profileText);
+    EXPECT_EQ(test::ReadFile(options), optionsText);
+
+    EXPECT_EQ(game->SendCommand("SetProfileVar", "nResolution 1"), nullptr);
+    EXPECT_EQ(Key("Profile1", "nResolution"), "1");
+    EXPECT_STREQ(game->SendCommand("GetProfileVar", "nResolution"), "1");
+    EXPECT_TRUE(game->SetOption("nWarpSpeed", "3"));
+    EXPECT_EQ(Option("nWarpSpeed"), "3");
+    EXPECT_EQ(GetProfileText("OPTION", "nWarpSpeed", "<none>", options), "3");
+}
+
 namespace
 {
 // The program's options count a profile made before, in another users folder.

@@ -9,9 +9,11 @@
 #include "platform/system/Debug.h"
 #include "platform/system/Process.h"
 #include "support/TestSupport.h"
+#include "support/TextCount.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -264,51 +266,126 @@ pid_t Spawn(const std::string& program, const std::string& out)
     return pid;
 }
 
-// Waits for the process to end, at most about a minute; answers its status, or -1 after killing
-// it when it did not end.
-int WaitFor(pid_t pid)
+std::string Log(const std::string& root) { return test::ReadFile(root + "/inst/bin/report.log"); }
+
+void AppendTo(const std::string& file, const std::string& text)
 {
-    for (int i = 0; i < 600; ++i)
-    {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return status;
-        usleep(100000);
-    }
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return -1;
+    test::WriteFile(file, test::ReadFile(file) + text);
 }
+
+// A state of the program, how it is brought about in the copy of the sample (root: the layout's
+// folder) and how it is seen from outside, and the signal sent in it.
+struct StopState
+{
+    const char* name;
+    int signal;
+    void (*prepare)(const std::string& root);
+    bool (*reached)(const std::string& root);
+    // A line the log must show once the program ended (a script stopped where it ran on), and
+    // one it must not (what was still to come when the signal came); null for none.
+    const char* logSays;
+    const char* logLacks;
+};
+
+const std::string GLOBAL_SCRIPT = "/Datas/CMN/CMN/Scp/Global.scp";
+
+const StopState STOP_STATES[] = {
+    // The core is being built (the display made, the processor's speed measured, the menu to come).
+    {"starting up", SIGTERM, [](const std::string&) {},
+     [](const std::string& root) { return Log(root).find("Pixel format") != std::string::npos; }, nullptr,
+     "Menu: built"},
+    {"a logo movie", SIGINT, [](const std::string&) {},
+     [](const std::string& root) { return Log(root).find("Menus: Initialize") != std::string::npos; }, nullptr,
+     nullptr},
+    {"the main menu", SIGTERM, [](const std::string&) {},
+     [](const std::string& root) { return Log(root).find("MenusInterface2: Enter") != std::string::npos; },
+     nullptr, nullptr},
+    // The global script says it is looping (a file), then loops for ever.
+    {"a script that loops for ever", SIGINT,
+     [](const std::string& root) {
+         AppendTo(root + GLOBAL_SCRIPT, "\nlocal f = openfile(\"" + root + "/looping\", \"w\")\nwrite(f, \"1\")\n"
+                                        "closefile(f)\nwhile 1 do end\n");
+     },
+     [](const std::string& root) { return test::Exists(root + "/looping"); }, "interrupted", nullptr},
+    // Each command of the frame posts the next: the frame never ends.
+    {"a menu that opens itself again for ever", SIGTERM,
+     [](const std::string& root) {
+         AppendTo(root + "/Datas/CMN/CMN/Scp/Interface/Menus.scp",
+                  "\nfunction MENUS.Initialize()\n  Log(\"Menus: Initialize\\n\")\n  StopPuzzle()\n"
+                  "  StartPuzzle(\"Menus\")\n  return 1\nend\n");
+     },
+     [](const std::string& root) { return test::CountOf(Log(root), "Menus: Initialize") >= 3; }, nullptr,
+     nullptr},
+    // The profile's options cannot be read or written (a folder stands in their place): the menu
+    // sets the screen size it is drawn for, and opens again.
+    {"the main menu over a profile that cannot be written", SIGINT,
+     [](const std::string& root) { test::MakeDirs(root + "/Users/Profile1/config.ini"); },
+     [](const std::string& root) { return test::CountOf(Log(root), "Menus: Initialize") >= 2; }, nullptr,
+     nullptr},
+    // A new game at once: its intro movie plays.
+    {"a new game's intro", SIGTERM,
+     [](const std::string& root) { AppendTo(root + GLOBAL_SCRIPT, "\nbNewGameAsked = 1\n"); },
+     [](const std::string& root) { return Log(root).find("MenusInterface2: new game") != std::string::npos; },
+     nullptr, nullptr},
+};
+
+// Past this the program is taken for one that goes on (it ends in well under a second on a
+// machine at rest; the limit leaves room for a loaded one and the sanitizers' builds).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int END_LIMIT_MS = 10000;
+#else
+constexpr int END_LIMIT_MS = 5000;
+#endif
 } // namespace
 
-// A script that never ends does not keep the program from ending: SIGTERM and SIGINT stop the
-// running script and end the game through its teardown, with the exit status of a normal end.
-TEST(GameProgram, AStopSignalEndsTheGameEvenWhileAScriptLoopsForEver)
+// A stop signal ends the program at once, whatever it is doing: starting (what was still to come
+// is not waited for), playing a movie, waiting on a menu, running a script that never ends,
+// opening a page again and again in one frame. It ends through its teardown, with the exit status
+// of a normal end.
+TEST(GameProgram, AStopSignalEndsTheProgramAtOnceInEveryState)
 {
-    for (int signal : {SIGTERM, SIGINT})
+    using Clock = std::chrono::steady_clock;
+    for (const StopState& state : STOP_STATES)
     {
-        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        SCOPED_TRACE(state.name);
         test::TempDir dir;
-        LayOut(dir, "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n");
+        LayOut(dir, "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\nbScreenResolution=0\r\n");
         std::filesystem::copy(std::string(std::getenv("ALDANE_BIN_DIR")) + "/game", dir / "inst/bin/game");
-        // The global script says it is looping (a file), then loops for ever.
-        const std::string global = dir / "Datas/CMN/CMN/Scp/Global.scp";
-        const std::string marker = dir / "looping";
-        test::WriteFile(global, test::ReadFile(global) + "\nlocal f = openfile(\"" + marker +
-                                    "\", \"w\")\nwrite(f, \"1\")\nclosefile(f)\nwhile 1 do end\n");
+        state.prepare(dir.Path());
         const pid_t pid = Spawn(dir / "inst/bin/game", dir / "out");
         ASSERT_GT(pid, 0);
-        for (int i = 0; i < 600 && !test::Exists(marker); ++i)
-            usleep(100000);
-        ASSERT_TRUE(test::Exists(marker)) << test::ReadFile(dir / "out");
-        usleep(100000);
-        kill(pid, signal);
-        const int status = WaitFor(pid);
-        ASSERT_NE(status, -1) << "the game did not end; " << test::ReadFile(dir / "out");
+        for (int i = 0; i < 6000 && !state.reached(dir.Path()); ++i)
+            usleep(10000);
+        if (!state.reached(dir.Path()))
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            FAIL() << "not reached; " << Log(dir.Path());
+        }
+        kill(pid, state.signal);
+        const Clock::time_point sent = Clock::now();
+        int status = 0;
+        bool ended = false;
+        while (!(ended = waitpid(pid, &status, WNOHANG) == pid) &&
+               Clock::now() - sent < std::chrono::milliseconds(END_LIMIT_MS))
+            usleep(5000);
+        if (!ended)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            ADD_FAILURE() << "the program did not end; " << Log(dir.Path());
+            continue;
+        }
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 0) << test::ReadFile(dir / "out");
-        const std::string log = test::ReadFile(dir / "inst/bin/report.log");
-        EXPECT_NE(log.find("interrupted"), std::string::npos) << log;
+        const std::string log = Log(dir.Path());
+        if (state.logSays)
+        {
+            EXPECT_NE(log.find(state.logSays), std::string::npos) << log;
+        }
+        if (state.logLacks)
+        {
+            EXPECT_EQ(log.find(state.logLacks), std::string::npos) << log;
+        }
     }
 }

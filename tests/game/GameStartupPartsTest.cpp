@@ -49,8 +49,9 @@ TEST_F(GameStartup, TheEnginesMessageBoxTakesTheGamesPopupAndButtons)
     CInterface* page = game->GetCurrentInterface();
     ASSERT_NE(page, nullptr);
     const std::string left = "spr\\I_popup_H_boutonG.SPR", right = "spr\\I_popup_H_boutonD.SPR";
+    // A box with one button acknowledges ("OK"); the others ask.
     const std::vector<std::vector<std::string>> layouts = {
-        {left + " Oui"},
+        {left + " OK"},
         {left + " Oui", right + " Non"},
         {left + " Oui", right + " Non"},
         {left + " Oui", right + " Non", right + " Non"},

@@ -7,6 +7,7 @@
 #include "platform/system/Clock.h"
 #include "game/app/Menus.h"
 #include "game/app/MusicManager.h"
+#include "platform/files/AtomicFile.h"
 #include "resources/StringManager.h"
 #include "scene/ButtonItem.h"
 #include "scene/Item.h"
@@ -607,6 +608,29 @@ TEST_F(MenuPage, TheVolumeKnobFollowsTheMouseOnItsTrackAndKindThreeStoresIt)
     page->OnEvent(page->GetRoot(), WIDGET_RELEASE, 2);
     EXPECT_EQ(Key("Profile1", "nVolume"), "25");
     // A new page reads it back.
+    CMenuInterface again(game->GetScreenWidth(), game->GetScreenHeight());
+    ASSERT_TRUE(again.Create(EMPTY_PAGE));
+    EXPECT_FLOAT_EQ(again.GetVolume(), 0.25f);
+}
+
+// A volume the profile cannot keep (a full disc) is told to the page's script, which tells the
+// player; it holds for the rest of the run all the same.
+TEST_F(MenuPage, AVolumeTheProfileCannotKeepIsToldAndHoldsForTheRun)
+{
+    Command("AddSprite", "VolumeBT Spr\\M_Knob.SPR 0 420 128 640 480 1 -1");
+    CWidget* knob = Child("VolumeBT");
+    Open();
+    MouseX = 600, MouseY = 140;
+    page->OnEvent(knob, WIDGET_CLIC, 1);
+    MouseX = 470;
+    page->Update(3000);
+    Command("SetMenu", "3");
+    SetReplaceFileFailureAfter(0);
+    page->OnEvent(page->GetRoot(), WIDGET_RELEASE, 2);
+    SetReplaceFileFailureAfter(-1);
+    game->GetScriptManager()->FlushActionNotify();
+    EXPECT_EQ(Global("LastAction"), "VolumeBT:NotKept");
+    EXPECT_EQ(Key("Profile1", "nVolume"), "100");
     CMenuInterface again(game->GetScreenWidth(), game->GetScreenHeight());
     ASSERT_TRUE(again.Create(EMPTY_PAGE));
     EXPECT_FLOAT_EQ(again.GetVolume(), 0.25f);

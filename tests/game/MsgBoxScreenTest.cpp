@@ -174,16 +174,17 @@ TEST_F(MsgBoxScreen, OnlyTheFirstMouseButtonReportsAClickToThePageUnderIt)
 {
     CMsgBoxScreen* box = Open("4600 185 -1 186");
     ASSERT_NE(box, nullptr);
-    Click(300, 300, 2); // the right button on the first button
-    Click(394, 485, 2);
+    // The buttons' middles: 407 and 650, 441 on the 1024 x 768 screen.
+    Click(407, 441, 2); // the right button on the first button
+    Click(650, 441, 2);
     EXPECT_EQ(Clics(), "");
     CSoundManagerEx* sounds = box->GetPage()->GetSoundManager();
     ASSERT_NE(sounds, nullptr);
     EXPECT_FALSE(sounds->IsSndPlaying("Choix"));
-    Click(650, 485, 1); // the second button
+    Click(650, 441, 1); // the second button
     EXPECT_EQ(Clics(), "MsgBox_Button3:Clic;");
     EXPECT_TRUE(sounds->IsSndPlaying("Choix"));
-    Click(394, 485, 1);
+    Click(407, 441, 1);
     EXPECT_EQ(Clics(), "MsgBox_Button3:Clic;MsgBox_Button1:Clic;");
     Click(500, 300, 1); // the text: nothing
     EXPECT_EQ(Clics(), "MsgBox_Button3:Clic;MsgBox_Button1:Clic;");

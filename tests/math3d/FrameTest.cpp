@@ -319,7 +319,8 @@ TEST(Frame, CopyAndAssignment)
     other = a.frame;
     EXPECT_EQ(other.GetParent(), &p.frame);
     EXPECT_FALSE(child.IsWorldValid()); // the subtree moved with it
-    other = other;                      // self-assignment does nothing
+    const CFrame& same = other;
+    other = same; // self-assignment does nothing
     EXPECT_EQ(other.GetParent(), &p.frame);
 }
 

@@ -93,24 +93,49 @@ TEST(Item, NameOfKind)
 
 #include "scene/LevelFile.h"
 
+#include <cstdio>
+#include <unistd.h>
+
+namespace
+{
+// Creates an item from a file while no loader is registered, and tells on stderr what came of it.
+[[noreturn]] void CreateWithoutAnyLoader()
+{
+    const bool none = !CItem::HasLoaders();
+    bool created = true;
+    int64_t at = -1;
+    std::string name = "?", logged;
+    {
+        test::TempDir dir;
+        test::WriteFile(dir / "item", std::string("\4\0\0\0name\4\0\0\0type\0\0\0\0", 20));
+        SetHostFiles(true);
+        if (int file = LevelOpen((dir / "item").c_str()))
+        {
+            CCore::GetCore()->SetLog(true);
+            test::DebugCapture capture;
+            ITEM item;
+            created = CItem::Create(file, &item);
+            CCore::GetCore()->SetLog(false);
+            at = LevelTell(file);
+            name = item.m_Name;
+            logged = capture.Text();
+            LevelClose(file);
+        }
+        SetHostFiles(false);
+    }
+    std::fprintf(stderr, "loaders %s, created %s, at %lld, name [%s], log [%s]", none ? "none" : "some",
+                 created ? "yes" : "no", static_cast<long long>(at), name.c_str(), logged.c_str());
+    std::fflush(stderr);
+    _exit(0);
+}
+} // namespace
+
+// Loaders stay registered for the rest of a process once a test registered them: the check runs in
+// a new run of this program that runs this test alone.
 TEST(ItemRegistry, CreateWithoutAnyLoaderReadsNothing)
 {
-    // Meaningful only in a process where nothing registered loaders yet (ctest runs each case alone).
-    if (CItem::HasLoaders())
-        GTEST_SKIP() << "loaders already registered in this process";
-    test::TempDir dir;
-    test::WriteFile(dir / "item", std::string("\4\0\0\0name\4\0\0\0type\0\0\0\0", 20));
-    SetHostFiles(true);
-    int file = LevelOpen((dir / "item").c_str());
-    ASSERT_NE(file, 0);
-    CCore::GetCore()->SetLog(true);
-    test::DebugCapture capture;
-    ITEM item;
-    EXPECT_FALSE(CItem::Create(file, &item));
-    CCore::GetCore()->SetLog(false);
-    EXPECT_EQ(LevelTell(file), 0);
-    EXPECT_EQ(item.m_Name, "");
-    EXPECT_EQ(capture.Text(), "Erreur( CItem \\ Create ) : Aucun loader de disponible !\n");
-    LevelClose(file);
-    SetHostFiles(false);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(CreateWithoutAnyLoader(), ::testing::ExitedWithCode(0),
+                "^loaders none, created no, at 0, name \\[\\], "
+                "log \\[Erreur\\( CItem \\\\ Create \\) : Aucun loader de disponible !\n\\]$");
 }

@@ -283,6 +283,66 @@ TEST_F(EngineSaveTest, UnnamedSavesListingThumbnailsAndEmptySlots)
     EXPECT_FALSE(saves->IsThumbnailLoaded()) << "a slot past the listing shows no thumbnail";
 }
 
+// Slot 0 is the listing's first line, "Save.000": a named save there carries its thumbnail as
+// every listed slot does, and its load and its listed picture read it back, in the engine's
+// container and in the game's.
+template <typename Manager>
+class SlotZeroSaveTest : public SaveTestBase<Manager>
+{
+protected:
+    // The kept copy is the picture a save writes without a display, and the one a load fills.
+    void Paint(uint32_t first)
+    {
+        CMemorySurface& kept = *this->saves->GetKeptCopy();
+        CSurfaceLock lock(kept, SURFACE_LOCK_WRITE);
+        for (uint32_t y = 0; y < kept.height; ++y)
+            for (uint32_t x = 0; x < kept.width; ++x)
+            {
+                const uint32_t pixel = first + y * kept.width + x;
+                std::memcpy(kept.PixelAddress(int32_t(x), int32_t(y)), &pixel, 4);
+            }
+    }
+    uint32_t Pixel(int32_t x, int32_t y)
+    {
+        CMemorySurface& kept = *this->saves->GetKeptCopy();
+        CSurfaceLock lock(kept, SURFACE_LOCK_READ);
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, kept.PixelAddress(x, y), 4);
+        return pixel;
+    }
+};
+using SaveManagers = ::testing::Types<CSaveManager, CGameSaveManager>;
+TYPED_TEST_SUITE(SlotZeroSaveTest, SaveManagers);
+
+TYPED_TEST(SlotZeroSaveTest, TheFirstSlotIsSavedAndLoadedWithItsThumbnail)
+{
+    this->RegisterVariables();
+    ASSERT_TRUE(this->saves->CreateThumbnail(20, 4, 3));
+    this->saves->ListSaves("Ada");
+    this->Paint(0xFF102000u);
+    ASSERT_TRUE(this->saves->Save(0, "Zero", 0));
+    ASSERT_TRUE(test::Exists(this->Profile() + "/Save.000"));
+
+    this->Paint(0xFF000000u);
+    this->Scramble();
+    this->saves->LoadThumbnail(9);
+    ASSERT_FALSE(this->saves->IsThumbnailLoaded());
+    ASSERT_TRUE(this->saves->Load(0, 0)) << this->LogText();
+    this->ExpectRestored();
+    EXPECT_TRUE(this->saves->IsThumbnailLoaded());
+    EXPECT_EQ(this->Pixel(0, 0), 0xFF102000u);
+    EXPECT_EQ(this->Pixel(3, 2), 0xFF10200Bu);
+
+    // Listed again, the slot holds a save, and picking it shows its picture.
+    this->saves->ListSaves("Ada");
+    EXPECT_FALSE(this->saves->IsEmpty(0));
+    this->Paint(0xFF000000u);
+    this->saves->LoadThumbnail(9);
+    EXPECT_TRUE(this->saves->LoadThumbnail(0));
+    EXPECT_TRUE(this->saves->IsThumbnailLoaded());
+    EXPECT_EQ(this->Pixel(3, 2), 0xFF10200Bu);
+}
+
 TEST_F(GameSaveTest, SaveChangeSceneVariablesAndLoadBringsThemBack)
 {
     RegisterVariables();

@@ -1,6 +1,7 @@
 // datatool mix-render, run as the program: scripts of library calls and the WAV they give.
 #include "SoundTestSupport.h"
 
+#include "platform/files/HostFile.h"
 #include "sound/library/WaveWriter.h"
 #include "support/TestSupport.h"
 
@@ -166,6 +167,23 @@ TEST_F(MixRenderTest, FailedCallsAreReportedAndTheOutputIsStillWritten)
     EXPECT_EQ(m_Errors.find("line 5: "), std::string::npos);
     EXPECT_EQ(m_Frames.size(), 100u);
     EXPECT_EQ(Left(0), 8000);
+}
+
+// On a full disk (the shell lets the program write 4 KB to a file) the render fails: the program
+// says why and exits with 1, the old output stays and nothing is left beside it.
+TEST_F(MixRenderTest, AFullDiskIsReportedAndLeavesTheOldOutput)
+{
+    test::WriteFile(dir / "script.txt", "LoadSoundFile f flat.wav\nPlay2D i f\nend 22050\n");
+    test::WriteFile(dir / "out/out.wav", "old");
+    const std::string out = dir / "out/out.wav";
+    test::ToolRun r = test::Datatool(dir, "mix-render '" + (dir / "script.txt") + "' '" + out + "'", "ulimit -f 8");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("datatool mix-render: cannot write " + out + ": cannot write '"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+    EXPECT_TRUE(test::ReadFile(out) == "old") << "the old output was replaced";
+    std::vector<std::string> names;
+    ASSERT_TRUE(ListHostFolder(dir / "out", names));
+    EXPECT_EQ(names, std::vector<std::string>{"out.wav"});
 }
 
 TEST_F(MixRenderTest, ThreeDAndTheDirectSoundLayer)

@@ -532,12 +532,10 @@ TEST_F(StreamPlayTest, TenMinutesPlayWithoutAGapOrARepeatedPart)
     ASSERT_NE(stream, nullptr);
     auto start = std::chrono::steady_clock::now();
     uint32_t next = 0;
-    size_t frames = 0;
     bool intact = true;
     for (uint32_t second = 0; second < seconds + 2 && intact; ++second)
     {
         std::vector<int16_t> out = Play(1000, 10);
-        frames += out.size() / 2;
         size_t run = CountingRun(out, 0, next);
         if (next + run < source.frames)
         {

@@ -307,10 +307,10 @@ TEST_F(DatatoolPuzzleRunTest, TheControlBoxBeamFollowsTheNeedlesAndAnyValueIsKep
     for (const Case& c : cases)
         events += std::string("command SetAiguilleG ") + c.left + "\ncommand SetAiguilleD " + c.right +
                   "\nshow SPRMegaLumen\nshow SPRAiguilleG\n";
-    // With the beam lit every left click, unlocked or not, on an arrow or not, "BackToGame"
-    // included, draws the remark; the release after the line's end leaves.
+    // With the beam lit every left click, unlocked or not, on an arrow or not, draws the remark,
+    // but one on "BackToGame": its release leaves.
     events += "click ID_Lumen\nframes 1\ncommand EndOfVoixOff 2034\n"
-              "move BackToGame\npress\nframes 1\ncommand EndOfVoixOff 2034\nrelease\nframes 1\n";
+              "move BackToGame\npress\nframes 1\nrelease\nframes 1\n";
     const test::ToolRun run = Run("BoitierDeCommande", events);
     ASSERT_EQ(run.code, 0) << run.err;
     const std::vector<std::string> lines = Events(run.out);
@@ -326,7 +326,7 @@ TEST_F(DatatoolPuzzleRunTest, TheControlBoxBeamFollowsTheNeedlesAndAnyValueIsKep
         EXPECT_EQ(shown[2 * i + 1],
                   std::string("item \"SPRAiguilleG\" 1 sprite \"Spr\\\\SP_Ai_G.SPR\" ") + cases[i].leftNeedle + " 11");
     }
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "dialog \"Player\" 2034"), 2) << run.out;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "dialog \"Player\" 2034"), 1) << run.out;
     const size_t back = IndexOf(lines, "sound \"MI_SndBack\"");
     const size_t end = IndexOf(lines, "scene \"BoitierDeCommande\" EndPuzzle 0 1");
     ASSERT_LT(end, lines.size()) << run.out;

@@ -169,6 +169,7 @@ TEST_F(DatatoolSprTest, PopupPicturesMakeTheMessageBoxSheets)
     ASSERT_EQ(Run("popup-art popup " + P("p.png")), 0) << Err();
     ASSERT_EQ(Run("popup-art button 0 " + P("b0.png")), 0) << Err();
     ASSERT_EQ(Run("popup-art button 3 " + P("b3.png")), 0) << Err();
+    ASSERT_EQ(Run("popup-art corner-button 1 " + P("c1.png")), 0) << Err();
     ASSERT_EQ(Run("spr-build " + P("b.spr") + " " + P("b0.png") + " " + P("b3.png") + " --offset -75,-22"), 0)
         << Err();
     std::string info;
@@ -179,6 +180,10 @@ TEST_F(DatatoolSprTest, PopupPicturesMakeTheMessageBoxSheets)
     EXPECT_EQ(info, "sheet: 2 frames\n"
                     "frame 0: 150 x 44, offset -75,-22, blended\n"
                     "frame 1: 150 x 44, offset -75,-22, blended\n");
-    for (const char* bad : {"", "popup 1 ", "button ", "button 4 ", "button -1 ", "button x ", "kite "})
+    // The corner button is the same face in a clear margin.
+    ASSERT_EQ(Run("spr-build " + P("c.spr") + " " + P("c1.png") + " --offset -89,-34"), 0) << Err();
+    ASSERT_EQ(Run("spr-info " + P("c.spr"), &info), 0);
+    EXPECT_EQ(info, "sheet: 1 frames\nframe 0: 178 x 68, offset -89,-34, blended\n");
+    for (const char* bad : {"", "popup 1 ", "button ", "button 4 ", "button -1 ", "button x ", "corner-button 9 ", "kite "})
         EXPECT_EQ(Run(std::string("popup-art ") + bad + P("x.png")), 2) << bad;
 }

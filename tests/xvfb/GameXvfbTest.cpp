@@ -40,8 +40,10 @@ struct Target
 };
 const Target TARGETS[] = {
     {"Avatar2", 578, 688}, {"AvatarZoom", 144, 666}, {"NewGame", 214, 298}, {"ToWarp2", 512, 384}, {"Quit", 214, 526},
-    // The first button of the message box, which asks before a game behind the menu is left.
-    {"Yes", 311, 506},
+    // The first button of the message box, which asks before a game behind the menu is left: in
+    // the lower left corner of the box (464 x 236 in the middle of the screen), 14 pixels in from
+    // its side and 12 up from its bottom, 150 x 44.
+    {"Yes", 369, 468},
 };
 
 // The mouse to a target: moves are relative, so it is first pushed into the top-left corner.
@@ -196,7 +198,7 @@ TEST(GameUnderX, GoesFromTheMenuIntoTheLevelAndQuitsFromTheMenu)
 
     // The log: the menu built, the avatar picked up and put down, the new game, the door, the menu
     // again, the quit.
-    const char* const lines[] = {
+    xvfb::ExpectInOrder(log, {
         "Menus: Initialize",
         "MenusInterface2: Clic Avatar2",
         "MenusInterface2: MenuAvatar2 dropped on AvatarZoom",
@@ -205,15 +207,7 @@ TEST(GameUnderX, GoesFromTheMenuIntoTheLevelAndQuitsFromTheMenu)
         "Warp_2: Initialize",
         "MenusInterface2: Clic Quit",
         "MenusInterface2: Clic MsgBox_Button1",
-    };
-    size_t from = 0;
-    for (const char* line : lines)
-    {
-        const size_t at = log.find(line, from);
-        EXPECT_NE(at, std::string::npos) << line << "\n" << log;
-        if (at != std::string::npos)
-            from = at;
-    }
+    });
     // The menu opened a second time, over the game.
     const size_t workshop = log.find("Warp_2: Initialize");
     EXPECT_TRUE(workshop != std::string::npos && log.find("Menus: Initialize", workshop) != std::string::npos);

@@ -1,16 +1,63 @@
 // The game's cursor follows an absolute pointer (a tablet, a virtual machine's or a remote
-// desktop's pointer) as well as relative motion: on the main menu the pointer is put on "Crédits"
-// by a warp (xdotool's moves), then on "A propos" by the X test extension's absolute move (xte's,
-// as remote desktops send them), then moved up by relative motion onto "Charger une partie", and
-// clicked there, which opens the load page.
+// desktop's pointer) as well as relative motion, in a real X window:
+// - on the main menu the pointer is put on "Crédits" by a warp (xdotool's moves), then on
+//   "A propos" by the X test extension's absolute move (xte's, as remote desktops send them), then
+//   moved up by relative motion onto "Charger une partie", and clicked there, which opens the load
+//   page;
+// - in the hall, the pointer left on the notice board's close button when the board closes is
+//   where the next click lands (the hall's menu button, in the same corner), without a move;
+//   and a warp onto each of the window's outermost columns and rows turns the view.
 //
-// ALDANE_E2E_PICTURES=<folder> keeps the screenshot of the load page there (PPM).
+// ALDANE_E2E_PICTURES=<folder> keeps the screenshots there (PPM).
 #include "support/TestSupport.h"
 #include "XvfbRun.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+
+namespace
+{
+// The script's start: the game on its main menu, its window focused, and the pointer's moves.
+std::string StartOnTheMenu(const test::TempDir& dir)
+{
+    return xvfb::StartGame(dir) +
+           "until_log 'Player: menu shown'\n"
+           "window=$(xdotool search --pid $pid | head -n 1)\n"
+           "xdotool windowfocus $window\n"
+           "eval $(xdotool getwindowgeometry --shell $window)\n" +
+           xvfb::PointerMoves();
+}
+
+// The script's end: the game asked to end, and its status kept.
+std::string EndTheGame(const test::TempDir& dir)
+{
+    return "kill -TERM $pid\n"
+           "ended 300 || kill -KILL $pid\n" +
+           xvfb::WaitForGame(dir);
+}
+
+// The share of the game window's pixels that differ between two screenshots.
+double ChangedShare(const xvfb::Shot& a, const xvfb::Shot& b)
+{
+    if (a.pixels.empty() || a.width != b.width || a.height != b.height)
+        return 0.0;
+    int changed = 0;
+    for (int y = 0; y < 768 && y < a.height; ++y)
+        for (int x = 0; x < 1024 && x < a.width; ++x)
+        {
+            const uint32_t p = a.At(x, y), q = b.At(x, y);
+            for (int s : {16, 8, 0})
+                if (std::abs(int(p >> s & 255) - int(q >> s & 255)) > 24)
+                {
+                    ++changed;
+                    break;
+                }
+        }
+    return double(changed) / (1024.0 * 768.0);
+}
+} // namespace
 
 TEST(GameUnderXPointer, AbsoluteMovesPlaceTheCursorAndRelativeMotionGoesOnFromThere)
 {
@@ -23,41 +70,83 @@ TEST(GameUnderXPointer, AbsoluteMovesPlaceTheCursorAndRelativeMotionGoesOnFromTh
 
     // The menu's buttons (Menus.scp: 300 x 56, "Crédits" at 660, 422, "A propos" at 64, 422,
     // "Charger une partie" at 64, 346), aimed at their middles in the window's own pixels. Each
-    // step waits for the game's answer. A place the game did not take (its mouse not yet taken
-    // when the pointer came) is given again, one pixel lower or back. The game is then asked to
-    // end.
-    const bool ended = xvfb::RunScript(dir, xvfb::StartGame(dir) +
-                                "until_log 'Player: menu shown'\n"
-                                "window=$(xdotool search --pid $pid | head -n 1)\n"
-                                "xdotool windowfocus $window\n"
-                                "eval $(xdotool getwindowgeometry --shell $window)\n"
-                                // place warp|xte X Y TEXT
-                                "place() { k=0; while [ $k -lt 10 ]; do\n"
-                                "  if [ $1 = warp ]; then xdotool mousemove --window $window $2 $(($3 + k % 2));\n"
-                                "  else xte \"mousemove $((X + $2)) $((Y + $3 + k % 2))\"; fi\n"
-                                "  until_log \"$4\" 20 && return; k=$((k+1)); done; }\n"
-                                "place warp 810 450 'Enter Credits'\n"
-                                "place xte 214 450 'Enter About'\n"
-                                "xdotool mousemove_relative -- 0 -76\n"
-                                "until_log 'Enter Load'\n"
-                                "xdotool click 1\n"
-                                "until_log 'Load: open'\n"
-                                "sleep 1; import -window root -depth 8 '" + (dir / "load.ppm") + "'\n"
-                                "kill -TERM $pid\n"
-                                "ended 300 || kill -KILL $pid\n" +
-                                xvfb::WaitForGame(dir));
+    // step waits for the game's answer.
+    const bool ended = xvfb::RunScript(dir, StartOnTheMenu(dir) +
+                                                "place warp 810 450 'Enter Credits'\n"
+                                                "place xte 214 450 'Enter About'\n"
+                                                "xdotool mousemove_relative -- 0 -76\n"
+                                                "until_log 'Enter Load'\n"
+                                                "xdotool click 1\n"
+                                                "until_log 'Load: open'\n"
+                                                "sleep 1; import -window root -depth 8 '" +
+                                                (dir / "load.ppm") + "'\n" + EndTheGame(dir));
     ASSERT_TRUE(ended) << test::ReadFile(dir / "xvfb.out");
     xvfb::KeepPictures(dir, {"load.ppm"}, "pointer_");
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");
     EXPECT_EQ(test::ReadFile(dir / "rc"), "0\n") << test::ReadFile(dir / "out");
-    size_t from = log.find("Player: menu shown");
-    ASSERT_NE(from, std::string::npos) << log;
-    for (const char* line : {"MenusInterface2: Enter Credits", "MenusInterface2: Enter About",
-                             "MenusInterface2: Enter Load", "MenusInterface2: Clic Load", "Load: open"})
+    xvfb::ExpectInOrder(log, {"Player: menu shown", "MenusInterface2: Enter Credits", "MenusInterface2: Enter About",
+                        "MenusInterface2: Enter Load", "MenusInterface2: Clic Load", "Load: open"});
+}
+
+TEST(GameUnderXPointer, AClickAfterAScreenClosesLandsWhereThePointerRestsAndTheOutermostPixelsTurnTheView)
+{
+    if (!xvfb::HaveCommands("xvfb-run xdotool import"))
+        GTEST_SKIP() << "xvfb-run, xdotool or import is missing";
+    test::TempDir dir;
+    ASSERT_TRUE(xvfb::PrepareSampleGame(dir, "DEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n"));
+    const std::string menu = dir / "Datas/CMN/CMN/Scp/Interface/MenusInterface2.scp";
+    test::WriteFile(menu, test::ReadFile(menu) + xvfb::MenuShownScript());
+
+    // A new game ("Nouvelle partie" at 64, 270 on the menu); in the hall's first view the notice
+    // board lies left of the door. The board's close button and the hall's menu button share the
+    // corner at 986, 681; "Reprendre la partie" heads the game menu's links. Then, for each edge,
+    // a screenshot with the pointer at rest in the middle of the view, and one with the pointer
+    // on the window's outermost pixels of that edge.
+    const std::string shots = dir / "";
+    const bool ended = xvfb::RunScript(dir, StartOnTheMenu(dir) +
+                                                "place warp 214 298 'Enter NewGame'\n"
+                                                "click 'Clic NewGame'\n"
+                                                "until_log 'Interface: the controls told'\n"
+                                                "place warp 145 335 'zone Board 1 0'\n"
+                                                "click 'Enquete: open'\n"
+                                                "xdotool mousemove --window $window 986 681; sleep 0.5\n"
+                                                "click 'Enquete: closed'\n"
+                                                "sleep 0.3; xdotool click 1\n"
+                                                "until_log 'Interface: game menu' 50\n"
+                                                "xdotool mousemove --window $window 470 207; sleep 0.5\n"
+                                                "click 'Game: link 1'\n"
+                                                "edge() { xdotool mousemove --window $window 512 384; sleep 1.5\n"
+                                                "  import -window root -depth 8 '" +
+                                                shots +
+                                                "'rest_$1.ppm\n"
+                                                "  xdotool mousemove --window $window $2 $3; sleep 0.7\n"
+                                                "  import -window root -depth 8 '" +
+                                                shots +
+                                                "'edge_$1.ppm; }\n"
+                                                "edge left 0 384\n"
+                                                "edge right 1023 384\n"
+                                                "edge top 512 0\n"
+                                                "edge bottom 512 767\n" +
+                                                EndTheGame(dir));
+    ASSERT_TRUE(ended) << test::ReadFile(dir / "xvfb.out");
+    const std::string log = test::ReadFile(dir / "inst/bin/report.log");
+    EXPECT_EQ(test::ReadFile(dir / "rc"), "0\n") << test::ReadFile(dir / "out");
+
+    // The click made without a move after the board closed opened the game's menu, where the
+    // pointer rests; it did not go through the door in the middle of the view.
+    xvfb::ExpectInOrder(log, {"Warp_1: the notice board", "Enquete: closed", "Interface: game menu", "Game: link 1"});
+    EXPECT_EQ(log.find("Warp_1: through the door"), std::string::npos) << log;
+
+    for (const char* edge : {"left", "right", "top", "bottom"})
     {
-        const size_t at = log.find(line, from);
-        EXPECT_NE(at, std::string::npos) << line << "\n" << log;
-        if (at != std::string::npos)
-            from = at;
+        const std::string rest = std::string("rest_") + edge + ".ppm", moved = std::string("edge_") + edge + ".ppm";
+        xvfb::KeepPictures(dir, {rest, moved}, "pointer_");
+        const xvfb::Shot before = xvfb::ReadPpm(dir / rest), after = xvfb::ReadPpm(dir / moved);
+        ASSERT_FALSE(before.pixels.empty()) << rest;
+        if (std::string(edge) == "left")
+        {
+            EXPECT_GT(xvfb::CountHallBrown(before), 1024 * 768 / 4) << "the hall is not on screen";
+        }
+        EXPECT_GT(ChangedShare(before, after), 0.25) << edge << ": the view did not turn";
     }
 }

@@ -4,6 +4,8 @@
 #pragma once
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +73,22 @@ inline std::string ShellWaits()
            "! kill -0 $pid 2>/dev/null; }\n";
 }
 
+// Shell functions for the scripts, once the game's window is $window (focused) at $X, $Y of the
+// screen: place warp|xte X Y TEXT puts the pointer at X, Y of the window, by a warp (xdotool's
+// moves) or by the X test extension's absolute move (xte's, as remote desktops send them), until
+// the game's log holds TEXT; a place the game did not take (its mouse not yet taken when the
+// pointer came) is given again, one pixel lower or back. click TEXT clicks where the pointer is
+// until the log holds TEXT, waiting five seconds after each click (at most five clicks).
+inline std::string PointerMoves()
+{
+    return "place() { k=0; while [ $k -lt 10 ]; do\n"
+           "  if [ $1 = warp ]; then xdotool mousemove --window $window $2 $(($3 + k % 2));\n"
+           "  else xte \"mousemove $((X + $2)) $((Y + $3 + k % 2))\"; fi\n"
+           "  until_log \"$4\" 20 && return; k=$((k+1)); done; }\n"
+           "click() { k=0; while [ $k -lt 5 ]; do\n"
+           "  xdotool click 1; until_log \"$1\" 50 && return; k=$((k+1)); done; }\n";
+}
+
 // The start of a script that runs the game of PrepareGame in the background from its folder, its
 // standard output and error into dir/out; $pid is the game's. With the shell waits.
 inline std::string StartGame(const test::TempDir& dir)
@@ -95,6 +113,19 @@ inline std::string MenuShownScript()
     return BeforeScriptFunction("MENUSINTERFACE2.Update", "ms",
                                 "  if bTempMenuDisplayed == 1 and not MENU_SHOWN then\n"
                                 "    MENU_SHOWN = 1\n    Log(\"Player: menu shown\\n\")\n  end\n");
+}
+
+// Each of the lines is in the log after the one before.
+inline void ExpectInOrder(const std::string& log, const std::vector<const char*>& lines)
+{
+    size_t from = 0;
+    for (const char* line : lines)
+    {
+        const size_t at = log.find(line, from);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << log;
+        if (at != std::string::npos)
+            from = at;
+    }
 }
 
 // The end of a script of StartGame: waits for the game and writes its exit status into dir/rc.

@@ -3,6 +3,8 @@
 //   popup          the box's panel, 464 x 236, cream on a brown frame
 //   button N       face N of a button, 150 x 44: 0 normal, 1 under the mouse, 2 disabled,
 //                  3 pressed
+//   corner-button N the same face in the middle of a clear margin, 178 x 68: a button that a
+//                  box places in its corners keeps clear of the box's frame
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/SpriteArt.h"
 
@@ -61,14 +63,29 @@ spr::Picture Panel(int32_t w, int32_t h, double radius, double frame, uint32_t f
     return picture;
 }
 
+// The picture with a clear margin around it.
+spr::Picture WithMargin(const spr::Picture& inner, int32_t marginX, int32_t marginY)
+{
+    spr::Picture picture;
+    picture.width = inner.width + 2 * marginX;
+    picture.height = inner.height + 2 * marginY;
+    picture.pixels.assign(size_t(picture.width) * size_t(picture.height), 0);
+    for (int32_t y = 0; y < inner.height; ++y)
+        for (int32_t x = 0; x < inner.width; ++x)
+            picture.pixels[size_t(y + marginY) * size_t(picture.width) + size_t(x + marginX)] =
+                inner.pixels[size_t(y) * size_t(inner.width) + size_t(x)];
+    return picture;
+}
+
 int PopupArt(const std::vector<std::string>& args)
 {
     if (args.size() != 2 && args.size() != 3)
         return Usage(COMMAND);
     spr::Picture picture;
+    const bool corner = args[0] == "corner-button";
     if (args[0] == "popup" && args.size() == 2)
         picture = Panel(464, 236, 16.0, 4.0, 0x4A3A28, 0xEADFC6, 0.12);
-    else if (args[0] == "button" && args.size() == 3)
+    else if ((args[0] == "button" || corner) && args.size() == 3)
     {
         static const uint32_t faces[] = {0xC9A66B, 0xE2C48C, 0x9A9A9A, 0xA8864E};
         char* end = nullptr;
@@ -76,6 +93,8 @@ int PopupArt(const std::vector<std::string>& args)
         if (!end || *end || face < 0 || face > 3)
             return Usage(COMMAND);
         picture = Panel(150, 44, 10.0, 2.5, 0x3A2C1C, faces[face], face == 3 ? -0.2 : 0.25);
+        if (corner)
+            picture = WithMargin(picture, 14, 12);
     }
     else
         return Usage(COMMAND);
@@ -85,6 +104,7 @@ int PopupArt(const std::vector<std::string>& args)
     return 0;
 }
 
-const Register kPopupArt("popup-art", "popup OUT.png | button FACE OUT.png (FACE 0 to 3)", PopupArt);
+const Register kPopupArt("popup-art", "popup OUT.png | button FACE OUT.png | corner-button FACE OUT.png (FACE 0 to 3)",
+                          PopupArt);
 } // namespace
 } // namespace datatool

@@ -20,7 +20,6 @@ namespace datatool
 namespace
 {
 const std::string COMMAND = "shooter-art";
-constexpr double PI = 3.14159265358979323846;
 
 spr::Picture Blank(int32_t width, int32_t height)
 {

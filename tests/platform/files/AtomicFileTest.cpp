@@ -51,11 +51,17 @@ std::vector<std::string> Names(const std::string& folder)
     CAtomicFile file;
     bool streamed = file.Open(target) && file.Write(big.substr(0, 3000)) && file.Write(big.substr(0, 3000)) &&
                     file.Commit();
+    // A writer that goes on after a write failed past its buffer, and commits all the same.
+    CAtomicFile careless;
+    const bool opened = careless.Open(target);
+    for (int i = 0; i < 8; ++i)
+        careless.Write(big);
+    const bool committed = careless.Commit();
     bool intact = test::ReadFile(target) == "old" && Names(folder) == std::vector<std::string>{"out.bin"};
-    std::fprintf(stderr, "%s|%s|%s|%s\n", replaced ? "replaced" : "refused", streamed ? "streamed" : "refused",
-                 intact ? "intact" : "damaged", error.c_str());
+    std::fprintf(stderr, "%s|%s|%s|%s|%s\n", replaced ? "replaced" : "refused", streamed ? "streamed" : "refused",
+                 committed ? "committed" : "refused", intact ? "intact" : "damaged", error.c_str());
     std::fflush(stderr);
-    _exit(!replaced && !streamed && intact ? 0 : 1);
+    _exit(!replaced && !streamed && opened && !committed && intact ? 0 : 1);
 }
 } // namespace
 
@@ -150,7 +156,46 @@ TEST(AtomicFile, AFullDiskLeavesTheOldFile)
     test::MakeDirs(dir / "out");
     test::WriteFile(dir / "out/out.bin", "old");
     EXPECT_EXIT(ReplaceBeyondTheFileSizeLimit(dir / "out", dir / "out/out.bin"), ::testing::ExitedWithCode(0),
-                "refused\\|refused\\|intact\\|cannot write .*File too large");
+                "refused\\|refused\\|refused\\|intact\\|cannot write .*File too large");
+}
+
+// A write that failed (a full disk) fails the commit too, whatever the writer does after it: a
+// later write that would fit is refused, and the commit leaves the old file and nothing beside it.
+TEST(AtomicFile, ACommitAfterAFailedWriteIsRefused)
+{
+    test::TempDir dir;
+    const std::string path = dir / "out.bin";
+    struct Case
+    {
+        const char* what;
+        int64_t room; // bytes written before the disk is full
+        std::vector<size_t> writes;
+    } cases[] = {
+        {"the first write", 0, {10}},
+        {"a write in the buffer, then one that would fit", 4, {3, 3, 1}},
+        {"a write past the buffer", 100000, {70000, 70000, 10}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        test::WriteFile(path, "old");
+        CAtomicFile file;
+        ASSERT_TRUE(file.Open(path));
+        SetReplaceFileFailureAfter(c.room);
+        bool failed = false;
+        for (size_t size : c.writes)
+        {
+            const bool wrote = file.Write(std::string(size, 'n'));
+            EXPECT_TRUE(!failed || !wrote) << "a write after a failed one";
+            failed = failed || !wrote;
+        }
+        EXPECT_TRUE(failed);
+        EXPECT_FALSE(file.Commit());
+        SetReplaceFileFailureAfter(-1);
+        EXPECT_NE(file.GetError().find("No space left on device"), std::string::npos) << file.GetError();
+        EXPECT_EQ(test::ReadFile(path), "old");
+        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"out.bin"});
+    }
 }
 
 // A writer killed before its end leaves its temporary file; the next write into the folder

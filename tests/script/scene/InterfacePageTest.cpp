@@ -336,7 +336,9 @@ TEST_F(PageTest, TheMessageBoxTakesTheMouseAndItsButtonsCallTheEndFunction)
     // Shown: the box is centred, holds the mouse, and the widget under it gets nothing.
     CWidgetGroup* box = CMsgBox::GetBox();
     ASSERT_NE(box, nullptr);
-    EXPECT_NEAR(box->m_X, 0.25f, 1e-6f);
+    // Its pictures are measured against the screen they are drawn on.
+    EXPECT_NEAR(box->m_X, (1.0f - 400.0f / float(core->GetScreenWidth())) * 0.5f, 1e-6f);
+    EXPECT_NEAR(box->m_W, 400.0f / float(core->GetScreenWidth()), 1e-6f);
     EXPECT_TRUE(page->IsMessageBoxShown());
     ClearEvents();
     Frames({{5, 5}, {5, 5, true}, {5, 5}});
@@ -370,6 +372,86 @@ TEST_F(PageTest, TheMessageBoxTakesTheMouseAndItsButtonsCallTheEndFunction)
     EXPECT_EQ(page->GetRoot()->FindByName("MsgBox_Txt"), nullptr);
     page->CloseMessageBox();
     Frames({{5, 5}});
+}
+
+// A click belongs whole to the box or whole to the page: the release of a press that the box
+// took, which closed it, reaches nothing under it; the release of a press made on the page before
+// the box came does not answer the box; the right button and every click of a frame with the box
+// shown go no further than the page.
+TEST_F(PageTest, AClickBelongsWholeToTheBoxOrToThePage)
+{
+    WriteSheet("Spr\\MsgBg.SPR", 400, 200, {0xFF303030u});
+    WriteSheet("Spr\\MsgButton.SPR", 80, 30, {0xFF606060u, 0xFF808080u});
+    LoadStrings({{10, "", "Yes", 0}, {11, "", "No", 0}});
+    CMsgBox::SetBackground("Spr\\MsgBg.SPR", "");
+    for (MsgBoxSlot slot : {MSGBOX_SLOT_C, MSGBOX_SLOT_D})
+        CMsgBox::SetButton(slot, 10 + slot % 2, "Spr\\MsgButton.SPR");
+    // The page's button lies under the whole box.
+    AddWidget(*page, "Under", 0.0f, 0.0f, 1.0f, 1.0f);
+    auto show = [&] { page->ShowMessageBox(1, 1, 10, 0, 0, &RecordEnd, nullptr, -1); };
+
+    // Pressed on the box, which closes before the release.
+    show();
+    Frames({{320, 240}, {320, 240, true}});
+    page->CloseMessageBox();
+    ClearEvents();
+    Frames({{320, 240}, {320, 240}});
+    EXPECT_EQ(Global("EVENTS"), "PAGE:MessageBox:Leave:MsgBox_Bg:0;PAGE:Under:Enter::0;");
+
+    // Pressed on the page, and the box comes before the release: its button is not answered.
+    Frames({{320, 240, true}});
+    show();
+    CWidget* yes = CMsgBox::GetBox()->FindByName("MsgBox_Button1");
+    ASSERT_NE(yes, nullptr);
+    const int x = int((CMsgBox::GetBox()->m_X + 0.01f) * 640.0f);
+    const int y = int((CMsgBox::GetBox()->m_Y + CMsgBox::GetBox()->m_H - 0.01f) * 480.0f);
+    Frames({{x, y, true}, {x, y}});
+    EXPECT_TRUE(g_ends.empty());
+    // A whole click there answers it.
+    Frames({{x, y, true}, {x, y}});
+    ASSERT_EQ(g_ends.size(), 1u);
+    EXPECT_EQ(g_ends[0].button, 1);
+
+    // The right button reaches nothing, and no click of a frame with the box shown goes further.
+    ClearEvents();
+    Frames({{x, y, false, true}, {x, y}, {5, 5, false, true}, {5, 5}});
+    EXPECT_EQ(Global("EVENTS").find("Clic"), std::string::npos) << Global("EVENTS");
+    EXPECT_EQ(Global("EVENTS").find("Release"), std::string::npos) << Global("EVENTS");
+    // What is updated after the page sees the button held, not pressed.
+    auto pressed = [&] { return core->GetClickLatches()[0] && !core->GetClickLatches()[3]; };
+    Frames({{5, 5, true}});
+    EXPECT_FALSE(pressed());
+    EXPECT_TRUE(core->GetClickLatches()[0]);
+    page->CloseMessageBox();
+    Frames({{5, 5}, {5, 5, true}});
+    EXPECT_TRUE(pressed());
+    Frames({{5, 5}});
+}
+
+// The box is the program's one: a box built for another page, or another page's release, takes
+// it from a page that showed it. That page forgets it and has the mouse again.
+TEST_F(PageTest, APageWhoseBoxWentElsewhereForgetsIt)
+{
+    WriteSheet("Spr\\MsgBg.SPR", 400, 200, {0xFF303030u});
+    CMsgBox::SetBackground("Spr\\MsgBg.SPR", "");
+    AddWidget(*page, "Under", 0.0f, 0.0f, 1.0f, 1.0f);
+    for (bool released : {true, false})
+    {
+        page->ShowMessageBoxText(1, 0, "Hello", 0, 0, nullptr, nullptr, -1);
+        Frames({{320, 240}});
+        {
+            CInterface other(640, 480);
+            ASSERT_TRUE(other.Create("Scp\\PAGE.scp"));
+            if (!released)
+                other.ShowMessageBoxText(1, 0, "Elsewhere", 0, 0, nullptr, nullptr, -1);
+            other.Release();
+        }
+        ClearEvents();
+        Frames({{320, 240}, {320, 240, true}, {320, 240}});
+        EXPECT_FALSE(page->IsMessageBoxShown()) << released;
+        EXPECT_EQ(Global("EVENTS"), "PAGE:Under:Enter::0;PAGE:Under:Clic::1;PAGE:Under:Release::1;") << released;
+        Frames({{5, 5}});
+    }
 }
 
 TEST_F(PageTest, DialogueLinesPlayTheirSoundAndFichtestHasItsOwnFile)
