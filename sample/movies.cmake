@@ -2,8 +2,8 @@
 # script starts, the stairs that the hall's staged zone plays and the ending that the attic's door
 # opens on, each with its sound (datatool tone), laid loose (movies are opened by path). The logo
 # is where the main menu looks for its first logo movie (CMN/CMN/vid/qov.qmv); the cut-scene is
-# CMN/CMN/Video/Intro.qmv, the house at dusk, and the ending CMN/CMN/Video/Ending.qmv, the house
-# at dawn. Each lasts as long as its subtitles take to read (1.5 s a line at least, a second for every
+# CMN/CMN/Video/Intro.qmv, the house at dusk, the ending CMN/CMN/Video/Ending.qmv, the house
+# at dawn, and the stairs CMN/CMN/Video/Stairs.qmv, the hall's stairs up. Each lasts as long as its subtitles take to read (1.5 s a line at least, a second for every
 # 15 characters). The logo's and the cut-scene's subtitles lie beside them in each language's folder
 # (LOC/FR, LOC/UK), where the file manager finds the game's language first; those without words
 # (the second logo's name, the stairs' dots) lie in the common folder.
@@ -18,6 +18,12 @@ set(DAWN ${movie_work}/Dawn.png)
 add_custom_command(OUTPUT ${DAWN}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${movie_work}
   COMMAND datatool view-draw ${DAWN} 640 480 --view dawn
+  DEPENDS datatool
+  VERBATIM)
+set(STAIRS ${movie_work}/Stairs.png)
+add_custom_command(OUTPUT ${STAIRS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${movie_work}
+  COMMAND datatool view-draw ${STAIRS} 320 240 --view stairs
   DEPENDS datatool
   VERBATIM)
 set(movie_sounds
@@ -49,7 +55,7 @@ foreach(entry ${movie_sounds})
   add_custom_command(OUTPUT ${movie_outputs}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${movie_dir}
     COMMAND datatool vmv-build ${movie_work}/${name}.desc ${movie_dir}/${movie_name}.qmv
-    DEPENDS datatool ${SOUND} ${HOUSE} ${DAWN} ${movie_work}/${name}.desc ${CMAKE_CURRENT_SOURCE_DIR}/movies/${name}.desc.in
+    DEPENDS datatool ${SOUND} ${HOUSE} ${DAWN} ${STAIRS} ${movie_work}/${name}.desc ${CMAKE_CURRENT_SOURCE_DIR}/movies/${name}.desc.in
     VERBATIM)
   set_property(GLOBAL APPEND PROPERTY ALDANE_SAMPLE_OUTPUTS ${movie_outputs})
 endforeach()

@@ -351,6 +351,28 @@ Image House(int width, int height) { return DrawHouse(width, height, false); }
 
 Image HouseAtDawn(int width, int height) { return DrawHouse(width, height, true); }
 
+// The stairwell: the hall's face with the stairs up (and the vending machine before them), the
+// window of the picture's shape over its right part, from the ceiling's edge to the floor.
+Image Stairwell(int width, int height)
+{
+    const int size = std::max(width * 100 / 88 + 1, height * 100 / 66 + 1);
+    const Image face = DrawRoomFace("hall", 5, size, false);
+    Image image;
+    image.width = uint32_t(width);
+    image.height = uint32_t(height);
+    image.channels = 3;
+    image.pixels.resize(size_t(width) * size_t(height) * 3);
+    const int x0 = size - width, y0 = size / 10;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const uint8_t* from = &face.pixels[(size_t(y0 + y) * face.width + size_t(x0 + x)) * face.channels];
+            uint8_t* to = &image.pixels[(size_t(y) * size_t(width) + size_t(x)) * 3];
+            to[0] = from[0], to[1] = from[1], to[2] = from[2];
+        }
+    return image;
+}
+
 struct FixedView
 {
     Image (*draw)(int width, int height);
@@ -366,6 +388,7 @@ const std::map<std::string, FixedView>& Views()
         {"cabinet", {Cabinet, kCabinetZones, sizeof kCabinetZones / sizeof kCabinetZones[0]}},
         {"house", {House, nullptr, 0}},
         {"dawn", {HouseAtDawn, nullptr, 0}},
+        {"stairs", {Stairwell, nullptr, 0}},
     };
     return views;
 }
