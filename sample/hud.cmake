@@ -59,6 +59,7 @@ endforeach()
 # Dialogue background, buttons and object frames.
 aldane_hud_sheet(Spr/I_zonetexte.SPR text-back)
 aldane_hud_sheet(Spr/I_Quitter.SPR quit 0 1 2 3)
+aldane_hud_sheet(Spr/I_Fermer.SPR close 0 1 2 3)
 aldane_hud_sheet(Spr/I_atelier_txt_haut.SPR up 0 1)
 aldane_hud_sheet(Spr/I_atelier_txt_bas.SPR down 0 1)
 aldane_hud_sheet(Spr/A_Cadre_objet_tenu.SPR hold)

@@ -42,6 +42,9 @@ constexpr uint8_t KEY_SPACE = 0x39;
 constexpr int32_t CURSOR_PAGE = 14;
 
 const char* const BACK_SOUND = "MI_SndBack";
+// BackToGame's hints: on the page itself, and lent to a screen that it closes.
+constexpr int32_t HINT_BACK_ON_PAGE = 33;
+constexpr int32_t HINT_BACK_CLOSES_SCREEN = 7560;
 
 // A sprite item of the page: reference size 1024 x 768, at (x, y) in reference pixels.
 CSprItem* MakeSprite(const char* name, const char* file, int32_t frameTime = -1, float x = 0.0f, float y = 0.0f)
@@ -261,9 +264,20 @@ bool CGameInterface::BuildFramesAndButtons()
     m_pFondDuTexte = Place(root, MakeWidget<CWidget>("FondDuTexte", 119, 588, -1, -1, REF_W, REF_H),
                            MakeSprite("SPR_FondText", "Spr\\I_zonetexte.SPR"), false, false);
     m_pTxtInfo = Place(root, MakeWidget<CWidget>("TxtInfo", 512, 5, 508, 40, REF_W, REF_H), nullptr, false, false);
-    m_pBackToGame = Place(root, MakeWidget<CWidget>("BackToGame", 952, 647, 68, 68, REF_W, REF_H, 33),
+    m_pBackToGame = Place(root, MakeWidget<CWidget>("BackToGame", 952, 647, 68, 68, REF_W, REF_H, HINT_BACK_ON_PAGE),
                           MakeButton("ButtonBackToGame", 986, 681, "Spr\\I_Quitter.SPR", m_nScript, this), false, true);
     ShowBackToGame(false);
+    // Its face as a screen's way out, worn while the parts are lent (FitBackToGame). Without its
+    // sheet the button keeps the one face everywhere.
+    delete m_pOtherBackButton;
+    m_bBackToGameLent = false;
+    CButtonItem2* closes = MakeButton("ButtonBackToGame", 986, 681, "Spr\\I_Fermer.SPR", m_nScript, this);
+    if (closes && (!closes->m_pSprite || closes->m_pSprite->GetFrameCount() == 0))
+    {
+        delete closes;
+        closes = nullptr;
+    }
+    m_pOtherBackButton = closes;
     m_pInHand = Place(root, MakeWidget<CHeldObjectWidget>("InHand", 22, 30, 100, 100, REF_W, REF_H), nullptr, false,
                       false);
     m_pTaken = Place(root, MakeWidget<CHeldObjectWidget>("Taken", 902, 72, 100, 100, REF_W, REF_H), nullptr, false,
@@ -290,6 +304,9 @@ void CGameInterface::Release()
     // The widgets go with the base's tree; the page forgets them first.
     m_pActiveInfoArea = m_pDialogue1 = m_pDialogue2 = m_pDialogue3 = nullptr;
     m_pBackToGame = m_pTxtUp = m_pTxtDown = m_pFondDuTexte = m_pTxtInfo = nullptr;
+    delete m_pOtherBackButton;
+    m_pOtherBackButton = nullptr;
+    m_bBackToGameLent = false;
     m_pInHand = m_pTaken = nullptr;
     m_Jump.m_pBar = m_Jump.m_pClic = nullptr;
     for (LevelGauge* gauge : {&m_Bidon, &m_Sablier, &m_Altimetre, &m_CapsuleSpeed})
@@ -531,6 +548,7 @@ void CGameInterface::HideHud(CWidgetGroup* panel, HudVisibility& record)
                 MoveToPanel(parts[i], panel);
             }
         m_Lendings.push_back(std::move(lending));
+        FitBackToGame();
     }
     record.m_bDialogue1 = Visible(m_pDialogue1);
     record.m_bDialogue2 = Visible(m_pDialogue2);
@@ -615,6 +633,21 @@ void CGameInterface::GiveBackParts(CWidgetGroup* panel)
         RestoreRootOrder(lending == m_Lendings.end() ? std::vector<CWidget*>() : lending->m_RootOrder);
     if (lending != m_Lendings.end())
         m_Lendings.erase(lending);
+    FitBackToGame();
+}
+
+void CGameInterface::FitBackToGame()
+{
+    if (!m_pBackToGame || !m_pOtherBackButton)
+        return;
+    const bool lent = m_pBackToGame->m_pParent != m_pRoot;
+    if (lent == m_bBackToGameLent)
+        return;
+    CItem* worn = m_pBackToGame->DetachItem();
+    m_pBackToGame->AttachItem(m_pOtherBackButton);
+    m_pOtherBackButton = worn;
+    m_bBackToGameLent = lent;
+    m_pBackToGame->SetHint(lent ? HINT_BACK_CLOSES_SCREEN : HINT_BACK_ON_PAGE);
 }
 
 void CGameInterface::RestoreRootOrder(const std::vector<CWidget*>& order)

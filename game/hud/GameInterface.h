@@ -336,6 +336,12 @@ public:
     };
     // The lendings in force, the latest last.
     std::vector<HudLending> m_Lendings;
+    // BackToGame has two faces, the same button drawn twice: on the page itself it is the page
+    // script's button ("Spr\I_Quitter.SPR", hint 33: the sample opens the game's menu with it);
+    // lent to a screen it closes that screen ("Spr\I_Fermer.SPR", its own hint). The face it does
+    // not wear waits here, owned by the page; null when the screen's sheet could not be read.
+    CItem* m_pOtherBackButton = nullptr;
+    bool m_bBackToGameLent = false;
 
 private:
     // Building the parts, one group of the table at a time (GameInterface.cpp).
@@ -357,4 +363,6 @@ private:
     // RestoreHud's giving back of the parts lent to the panel.
     void GiveBackParts(CWidgetGroup* panel);
     void RestoreRootOrder(const std::vector<CWidget*>& order);
+    // Gives BackToGame the face and hint of where it is now: on the page, or lent to a screen.
+    void FitBackToGame();
 };

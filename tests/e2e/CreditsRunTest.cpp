@@ -92,8 +92,9 @@ Shot TakeShot(const char* name)
     return shot;
 }
 
-// The pictures' wall (view-draw), the texts' white and their shadow's grey.
-constexpr uint32_t WALL = 0x308080, WHITE = 0xFFFFFF, SHADOW = 0x404040;
+// The pictures' backdrop near the bottom (the main menu's, menu-art credits), the texts' white and
+// their shadow's grey.
+constexpr uint32_t BACKDROP = 0x381C42, WHITE = 0xFFFFFF, SHADOW = 0x404040;
 
 // The credits' text, or null.
 CTxtItem* CreditText()
@@ -220,7 +221,7 @@ void Drive(CTimedTask*)
         const std::string text = CreditText()->GetText();
         std::fprintf(stderr, "in a game, score page: %s, picture %s, text %s\n",
                      text.rfind("Votre QI : ", 0) == 0 ? "QI" : text.c_str(),
-                     shot.CountNear(0, Y(0.79), Width(), Height(), WALL) > 5000 ? "shown" : "missing",
+                     shot.CountNear(0, Y(0.79), X(0.15), Height(), BACKDROP) > 5000 ? "shown" : "missing",
                      shot.CountNear(X(0.1), Y(0.039), X(0.9), Y(0.339), WHITE) > 50 &&
                              shot.CountNear(X(0.1), Y(0.039), X(0.9), Y(0.339), SHADOW) > 20
                          ? "shown with its shadow"
@@ -250,9 +251,10 @@ void Drive(CTimedTask*)
         if (!PageShown())
             return;
         const Shot shot = TakeShot("right");
-        // The text and its shadow on the right half, none on the left.
+        // The text and its shadow on the right half; on the left, beside the page's picture (whose
+        // greys are near the shadow's), none of the text's white.
         const int right = shot.CountNear(X(0.53), Y(0.04), X(0.97), Y(0.96), SHADOW),
-                  left = shot.CountNear(X(0.03), Y(0.04), X(0.47), Y(0.96), SHADOW);
+                  left = shot.CountNear(X(0.03), Y(0.04), X(0.47), Y(0.96), WHITE);
         std::fprintf(stderr, "second page: %s, text on the %s\n", CreditText()->GetText().c_str(),
                      right > 50 && left == 0 ? "right" : "wrong side");
         InjectKeyboardKey(SC_SPACE, true);

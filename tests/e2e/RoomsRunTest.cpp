@@ -67,6 +67,7 @@ const Thing kThings[] = {
     {"Warp_3", "ToCloseup", false, GO},
     {"Warp_3", "AtticDoor", false, USE},
     {"Warp_3", "Window", false, USE},
+    {"Warp_3", "Guardian", false, USE},
     {"Desk", "DeskBook", false, USE},
     {"Desk", "DeskKey", true, TAKE},
     {"Desk", "DeskNote", true, TAKE},

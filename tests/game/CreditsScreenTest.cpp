@@ -109,15 +109,18 @@ TEST_F(CreditsScreen, ShowsTheScorePageThenEachPageOnItsSide)
     EXPECT_FLOAT_EQ(widget->m_W, 0.8f);
     EXPECT_TRUE(page->GetCreditText()->m_bShadow);
     EXPECT_EQ(page->GetCreditText()->m_nShadowColour, 0xFF404040u);
-    // Once the cross-fade is over the page shows its picture (a teal wall) on the screen.
+    // Once the cross-fade is over the page shows its picture (the menu's backdrop, plum near the
+    // bottom) on the screen.
     Step(5);
     {
         CDirectDrawSurface& back = GetBackBuffer();
         ASSERT_EQ(back.format.bitsPerPixel, 32u);
         CSurfaceLock lock(back, SURFACE_LOCK_READ);
         const uint32_t p = *reinterpret_cast<const uint32_t*>(back.PixelAddress(20, int32_t(back.height) - 60));
-        EXPECT_LT((p >> 16) & 0xFF, 90u) << std::hex << p;
-        EXPECT_GT((p >> 8) & 0xFF, 100u) << std::hex << p;
+        const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        EXPECT_GT(r, 40u) << std::hex << p;
+        EXPECT_LT(g, r) << std::hex << p;
+        EXPECT_GT(b, r) << std::hex << p;
     }
 
     // The second page: its text on the right half.

@@ -398,6 +398,46 @@ TEST_F(GameInterfaceTest, PartsLentTwiceGoBackToTheScreenThatLentThemOn)
     EXPECT_EQ(page->GetRoot()->m_Children, builtOrder);
 }
 
+TEST_F(GameInterfaceTest, BackToGameWearsAScreensCloseFaceAndHintOnlyWhileLent)
+{
+    // The button is the page script's on the page itself (the game's menu) and closes the screen it
+    // is lent to: each place has its face and its hint, also when a screen lends it on.
+    DestroyPage();
+    LoadStrings({{33, "", "Menu du jeu"}, {7560, "", "Fermer"}});
+    BuildPage();
+    CWidgetGroup gallery("Gallery", 0.0f, 0.0f, 1.0f, 1.0f, ANCHOR_RELATIVE, HINT_NONE, true, false);
+    CWidgetGroup comics("Comics", 0.0f, 0.0f, 1.0f, 1.0f, ANCHOR_RELATIVE, HINT_NONE, true, false);
+    const uint32_t onPage = 0xC02020u, closing = 0x20C040u;
+    auto face = [&](CWidgetGroup& where) {
+        Clear(GetBackBuffer(), 0xFF000000u);
+        where.Draw();
+        return Pixel(986, 681);
+    };
+    page->ShowBackToGame(true);
+    EXPECT_EQ(face(*page->GetRoot()), onPage);
+    EXPECT_EQ(page->m_pBackToGame->m_HintText, "Menu du jeu");
+
+    HudVisibility outer, inner;
+    page->HideHud(&gallery, outer);
+    page->HideAllParts();
+    page->ShowBackToGame(true);
+    EXPECT_EQ(face(gallery), closing);
+    EXPECT_EQ(page->m_pBackToGame->m_HintText, "Fermer");
+    ASSERT_NE(page->m_pBackToGame->m_pItem, nullptr);
+    EXPECT_EQ(page->m_pBackToGame->m_pItem->GetName(), "ButtonBackToGame");
+
+    page->HideHud(&comics, inner);
+    page->ShowBackToGame(true);
+    EXPECT_EQ(face(comics), closing);
+    page->RestoreHud(&comics, inner, true);
+    EXPECT_EQ(face(gallery), closing);
+    EXPECT_EQ(page->m_pBackToGame->m_HintText, "Fermer");
+
+    page->RestoreHud(&gallery, outer, true);
+    EXPECT_EQ(face(*page->GetRoot()), onPage);
+    EXPECT_EQ(page->m_pBackToGame->m_HintText, "Menu du jeu");
+}
+
 // A part of chunk 8 that writes its name and checks it on reading, and logs the order.
 class NamedPart : public ISaveChunkOwner
 {

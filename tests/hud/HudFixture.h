@@ -50,6 +50,7 @@ inline const SheetSpec kPageSheets[] = {
     {"Spr\\I_atelier_compteur_A_3.SPR", 20, 29, 10, 0xFF00FFFFu},
     {"Spr\\I_zonetexte.SPR", 786, 170, 1, 0xFF202040u},
     {"Spr\\I_Quitter.SPR", 68, 68, 1, 0xFFC02020u},
+    {"Spr\\I_Fermer.SPR", 68, 68, 1, 0xFF20C040u},
     {"Spr\\I_atelier_txt_haut.SPR", 28, 28, 1, 0xFFC0C0C0u},
     {"Spr\\I_atelier_txt_bas.SPR", 28, 28, 1, 0xFFC0C0C0u},
     {"Spr\\A_Cadre_objet_tenu.SPR", 100, 100, 1, 0xFF606060u},

@@ -1,5 +1,5 @@
 // texture-draw: the textures of the sample's first 3D world (the attic): the chest's wood with
-// "3D" on its front, the floorboards and the lantern's glass, drawn as PPM pictures that
+// its brass lock plate on the front, the floorboards and the lantern's glass, drawn as PPM pictures that
 // tga-build turns into the "tga\" textures.
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/Images.h"
@@ -36,11 +36,13 @@ Image Chest()
 {
     Image image = Blank(64);
     WoodGrain(image, {150, 96, 52}, {112, 68, 34});
-    // Iron bands at the edges, the word in the middle of the front.
+    // Iron bands at the edges, the brass lock plate and its keyhole in the middle of the front.
     Fill(image, 0, 0, 64, 3, {60, 60, 64});
     Fill(image, 0, 61, 64, 64, {60, 60, 64});
-    Fill(image, 14, 20, 50, 44, {92, 56, 28});
-    Text(image, "3D", 32, 24, 1, {250, 220, 120});
+    Fill(image, 14, 20, 50, 44, {120, 84, 30});
+    Fill(image, 15, 21, 49, 43, {214, 172, 72});
+    Fill(image, 30, 27, 34, 31, {40, 28, 16});
+    Fill(image, 31, 31, 33, 37, {40, 28, 16});
     return image;
 }
 

@@ -2,11 +2,11 @@
 // sprite sheet. Every frame is the whole strip's canvas (800 x 540, for the 1024 x 768 screen, clear of the caption area below it) holding only its own panel, a
 // quarter of a two-by-two grid read left to right and top to bottom; the rest is transparent, so
 // that the frames drawn one over another pile up into the page. Each panel has its own colour,
-// a framed border, a simple picture and its number, so that a screenshot tells them apart:
+// a framed border and a simple picture, so that a screenshot tells them apart:
 //   0  the attic at night, the chest closed       (dark blue)
 //   1  the lid lifts, light comes out             (plum)
 //   2  a brass key inside                         (teal)
-//   3  the key in the attic door                  (brown)
+//   3  a hand lifts the key out of the open chest (brown): the key was kept in the chest
 #include "tools/datatool/Datatool.h"
 #include "tools/datatool/Images.h"
 #include "tools/datatool/SpriteArt.h"
@@ -31,6 +31,8 @@ const Colour WOOD = {150, 92, 40};
 const Colour DARK_WOOD = {90, 52, 20};
 const Colour GOLD = {236, 196, 64};
 const Colour LIGHT = {252, 240, 170};
+const Colour SKIN = {230, 190, 150};
+const Colour SLEEVE = {160, 50, 44};
 
 // The picture of panel n inside its rectangle (x, y, PANEL_W x PANEL_H).
 void DrawPanel(Image& image, int n, int x, int y)
@@ -57,14 +59,24 @@ void DrawPanel(Image& image, int n, int x, int y)
         Fill(image, cx + 52, floor - 57, cx + 65, floor - 36, GOLD);
         Fill(image, cx + 75, floor - 57, cx + 88, floor - 42, GOLD);
         break;
-    default: // the door with the key in its lock
-        Fill(image, cx - 65, y + 39, cx + 65, floor, DARK_WOOD);
-        Fill(image, cx - 57, y + 47, cx + 57, floor, WOOD);
-        Fill(image, cx + 26, floor - 104, cx + 73, floor - 94, GOLD);
+    default: // the open chest, and a hand from above lifting the key out of it
+        // The lid thrown back, standing behind the box, the light of the second panel still glowing inside.
+        Fill(image, cx - 78, floor - 125, cx + 78, floor - 65, DARK_WOOD);
+        Fill(image, cx - 70, floor - 117, cx + 70, floor - 73, WOOD);
+        Fill(image, cx - 78, floor - 65, cx + 78, floor, WOOD);
+        Fill(image, cx - 70, floor - 69, cx + 70, floor - 60, LIGHT);
+        // The key, its bow up, hanging from the fingers over the chest.
+        draw::Disc(image, cx + 10, floor - 118, 17, GOLD);
+        draw::Disc(image, cx + 10, floor - 118, 8, BACKGROUNDS[n]);
+        Fill(image, cx + 5, floor - 103, cx + 15, floor - 48, GOLD);
+        Fill(image, cx + 15, floor - 62, cx + 30, floor - 54, GOLD);
+        Fill(image, cx + 15, floor - 76, cx + 26, floor - 69, GOLD);
+        // The arm from the panel's top edge, the hand closed on the bow.
+        Fill(image, cx - 6, y + 4, cx + 26, floor - 160, SLEEVE);
+        draw::Ellipse(image, cx + 10, floor - 145, 19, 15, SKIN);
+        Fill(image, cx + 2, floor - 138, cx + 18, floor - 128, SKIN);
         break;
     }
-    const char digit[2] = {char('1' + n), 0};
-    Text(image, digit, x + 30, y + 14, 4, BORDER);
 }
 
 // Frame n of the sheet: the canvas with panel n only.

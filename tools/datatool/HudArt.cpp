@@ -10,8 +10,9 @@
 //   digit N            20 x 29    the digit N (frames 0 to 9 of a counter's digit sheet)
 //   text-back          786 x 170  the border around the dialogue text area; the page draws it
 //                                 over the text, so only its edge is painted
-//   quit N             68 x 68    the game's menu button, a page's way back to the game: normal,
-//                                 over, disabled, pressed
+//   quit N             68 x 68    the game's menu button (the page's back-to-game button on the
+//                                 page itself): normal, over, disabled, pressed
+//   close N            68 x 68    the same button lent to a screen, which it closes: four faces
 //   up N, down N       28 x 28    the text scroll arrows (two faces)
 //   hold, take         100 x 100  the frames behind a held and a just-taken object
 //   key, note, mushroom 80 x 80   the sample's inventory objects
@@ -232,16 +233,24 @@ spr::Picture DrawHudArt(const std::string& name, int frame)
         p.Framed(4, 4, 782, 166, 1, 0xFF202838u, 0u);
         return p.Picture();
     }
-    if (name == "quit" && frame >= 0 && frame < 4)
+    if ((name == "quit" || name == "close") && frame >= 0 && frame < 4)
     {
-        // A menu's three lines on a slate disc: the game's menu in play, the way back from a page.
+        // On a slate disc, a menu's three lines (the game's menu in play) or a cross (a screen's
+        // way out): the same button, and the same faces, in its two places.
         const uint32_t fills[4] = {0xFF34485Cu, 0xFF4C6A88u, 0xFF606060u, 0xFF26364Au};
+        const uint32_t ink = frame == 2 ? 0xFFA0A0A0u : 0xFFF0E8D0u;
         CPainter p(68, 68);
         const double shift = frame == 3 ? 1 : 0;
         p.Disc(34, 34, 32, EDGE);
         p.Disc(34 + shift, 34 + shift, 29, fills[frame]);
-        for (double y : {23.0, 34.0, 45.0})
-            p.Line(21 + shift, y + shift, 47 + shift, y + shift, 6, frame == 2 ? 0xFFA0A0A0u : 0xFFF0E8D0u);
+        if (name == "quit")
+            for (double y : {23.0, 34.0, 45.0})
+                p.Line(21 + shift, y + shift, 47 + shift, y + shift, 6, ink);
+        else
+        {
+            p.Line(22 + shift, 22 + shift, 46 + shift, 46 + shift, 6, ink);
+            p.Line(46 + shift, 22 + shift, 22 + shift, 46 + shift, 6, ink);
+        }
         return p.Picture();
     }
     if ((name == "up" || name == "down") && frame >= 0 && frame < 2)
@@ -279,7 +288,7 @@ int HudArt(const std::vector<std::string>& args)
 
 const Register kHudArt("hud-art",
                        "NAME [FRAME] OUT.png (panel, qi 0..3, bar-water, bar-sand, bar-jump, slider, hourglass 0..3, "
-                       "needle 0..7, digit 0..9, text-back, quit 0..3, up 0..1, down 0..1, hold, take, seal, key, note, "
+                       "needle 0..7, digit 0..9, text-back, quit 0..3, close 0..3, up 0..1, down 0..1, hold, take, seal, key, note, "
                        "mushroom)",
                        HudArt);
 } // namespace

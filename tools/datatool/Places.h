@@ -39,7 +39,8 @@ Point3 FaceDirection(int face, double px, double py, int size);
 std::string PickRoomThing(const std::string& room, Point3 direction);
 
 // Fixed views: "desk", "bench", "cabinet", drawn at the screen's size, and "house" and "dawn", the
-// house seen from outside at dusk and at dawn, which have no zones.
+// house seen from outside at dusk and at dawn, and "stairs", the hall's stairs up, which have no
+// zones.
 bool IsFixedView(const std::string& name);
 Image DrawFixedView(const std::string& name, int width, int height);
 
