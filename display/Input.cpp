@@ -33,6 +33,8 @@ void (*g_quitHandler)(int) = nullptr;
 // Where an absolute pointer put the mouse last, while no relative motion came after it.
 bool g_pointerAbsolute = false;
 int32_t g_pointerX = 0, g_pointerY = 0;
+// The engine's last move of the mouse was not followed: an absolute pointer rested elsewhere.
+bool g_moveUnfollowed = false;
 
 // Messages dispatched in one pass at most, so that a procedure that keeps posting cannot hold
 // the loop; the rest wait for the next pass.
@@ -215,7 +217,12 @@ void SetMousePosition(int32_t x, int32_t y)
 {
     MouseX = g_pointerAbsolute ? g_pointerX : x;
     MouseY = g_pointerAbsolute ? g_pointerY : y;
+    g_moveUnfollowed = MouseX != x || MouseY != y;
 }
+
+bool IsMouseMoveUnfollowed() { return g_moveUnfollowed; }
+
+void ForgetUnfollowedMouseMove() { g_moveUnfollowed = false; }
 
 void ResetInputStateForTest()
 {
@@ -229,6 +236,7 @@ void ResetInputStateForTest()
     MouseClampRect = CScreenRect();
     g_pointerAbsolute = false;
     g_pointerX = g_pointerY = 0;
+    g_moveUnfollowed = false;
     for (CInputListener** slot :
          {&KeyDownListener, &KeyUpListener, &MouseMoveListener, &MousePressListener, &MouseReleaseListener})
         SetInputListener(*slot, nullptr);

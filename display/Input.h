@@ -54,6 +54,11 @@ bool GetAbsolutePointer(int32_t& x, int32_t& y);
 // was before a line): MouseX and MouseY become (x, y). The engine cannot move an absolute pointer:
 // while there is one, the mouse stays where that pointer rests.
 void SetMousePosition(int32_t x, int32_t y);
+// Whether the engine's last move of the mouse found an absolute pointer resting elsewhere, so
+// that the mouse is not where the engine put it (a close-up left by its bottom band leaves the
+// pointer in the panorama's turning band), until ForgetUnfollowedMouseMove.
+bool IsMouseMoveUnfollowed();
+void ForgetUnfollowedMouseMove();
 
 // What WM_QUIT does: ExitApplication by default. Tests install their own; null restores it.
 void SetQuitHandler(void (*handler)(int code));

@@ -273,7 +273,14 @@ void CWarpItem::Update(int32_t time)
     const float x0 = settings.deadScreen[0], x1 = settings.deadScreen[1];
     const float y0 = settings.deadScreen[2], y1 = settings.deadScreen[3];
     const bool inDeadScreen = x0 <= mx && mx <= x1 && y0 <= my && my <= y1;
-    if (inDeadScreen && !settings.mouseCentred)
+    // The engine brings the mouse to the middle when the panorama comes back (a close-up left, a
+    // screen closed); an absolute pointer stays where it rests, maybe in a turning band. The view
+    // holds still there, as at the middle, until the pointer has come into the still part once:
+    // a nudge of a pointer left in a band does not tilt the view.
+    if (inDeadScreen)
+        ForgetUnfollowedMouseMove();
+    const bool held = !inDeadScreen && IsMouseMoveUnfollowed();
+    if ((inDeadScreen || held) && !settings.mouseCentred)
     {
         if (settings.cameraLocked)
             return;

@@ -343,6 +343,8 @@ void CEnqueteInterface::Update(int32_t time)
     if (m_pGame)
     {
         m_pGame->UpdateTimedText(time);
+        if (m_pGame->TakeClosePressDuringLine(*this))
+            OnEvent(m_pGame->m_pBackToGame, WIDGET_RELEASE, 1);
         m_pGame->CheckSkip();
     }
     UpdateFade(time);

@@ -882,6 +882,15 @@ void CAtelierInterface::Update(int32_t time)
     if (m_pGame)
     {
         m_pGame->UpdateTimedText(now);
+        // A press on the close button while a line is spoken leaves at once, the line going
+        // with the workshop: also the voice-over after a combination, which holds the page until
+        // its end and leaves it as it was (a voice-over within a combination's steps does not).
+        const bool leavable = m_bReady || m_nCombiState == 8;
+        if (leavable && m_pGame->TakeClosePressDuringLine(*this))
+        {
+            m_pGame->PlayBackSound();
+            QuitWorkshop(m_pGame->m_pBackToGame);
+        }
         m_pGame->CheckSkip();
         m_pGame->UpdateTimedInfo(now);
         m_pGame->UpdateJumpGauge(now);

@@ -214,6 +214,12 @@ public:
     // Whether the skip input (first mouse button or Space) is held; a fresh press skips.
     bool CheckSkip();
     void SkipVoiceOver();
+    // While a line is spoken (this page's or the screen page's own) the cursor is off and the
+    // screen takes no mouse events: whether this frame's press of the first button lies on the
+    // close button (BackToGame) shown in the screen's widget tree. If so the press is taken and
+    // the line stopped, and the screen leaves as the button's release would: a click on a close
+    // button closes, whatever line is playing.
+    bool TakeClosePressDuringLine(CInterface& screen);
     void StopVoiceOver();
     // The sound manager of the current voice-over while it lives; null once the page that owned
     // it has closed (the voice went with it).

@@ -15,6 +15,7 @@
 #include "game/hud/GameWidgets.h"
 #include "game/hud/VoiceLines.h"
 #include "resources/StringManager.h"
+#include "scene/ItemInput.h"
 #include "scene/TxtItem.h"
 #include "script/ScriptFunction.h"
 #include "sound/Sound.h"
@@ -342,6 +343,25 @@ bool CGameInterface::CheckSkip()
         SkipVoiceOver();
     m_bSkipHeld = held;
     return held;
+}
+
+bool CGameInterface::TakeClosePressDuringLine(CInterface& screen)
+{
+    CCore* core = CCore::PeekCore();
+    CWidget* back = m_pBackToGame;
+    CWidgetGroup* root = screen.GetRoot();
+    const bool screenSpeaks = &screen != this && screen.IsDialogPlaying();
+    if (!core || !back || !root || !back->m_bVisible || !(screenSpeaks || m_bDialoguePlaying) ||
+        iteminput::CursorOn(core) || !iteminput::LeftClick(core))
+        return false;
+    if (root->HitTest(iteminput::MouseFx(core), iteminput::MouseFy(core)) != back)
+        return false;
+    iteminput::TakeLeft(core);
+    // The line goes with the screen, and the cursor comes back.
+    if (screenSpeaks)
+        screen.StopDialog();
+    SkipVoiceOver();
+    return true;
 }
 
 void CGameInterface::SkipVoiceOver()

@@ -5,7 +5,6 @@
 #include "core/Core.h"
 #include "core/Log.h"
 #include "scene/Decor.h"
-#include "scene/ItemInput.h"
 #include "scene/JpegItem.h"
 #include "scene/Scene.h"
 #include "scene/SprItem.h"
@@ -186,15 +185,8 @@ void CPuzzlePage::OnEvent(CWidget* widget, int32_t code, uintptr_t argument)
 
 void CPuzzlePage::LeaveOnCloseDuringLine()
 {
-    CCore* core = CCore::GetCore();
-    CWidget* back = m_hud ? m_hud->m_pBackToGame : nullptr;
-    if (!back || !m_pRoot || !back->m_bVisible || !m_hud->IsDialogPlaying() || iteminput::CursorOn(core) ||
-        !iteminput::LeftClick(core))
-        return;
-    if (m_pRoot->HitTest(iteminput::MouseFx(core), iteminput::MouseFy(core)) != back)
-        return;
-    iteminput::TakeLeft(core);
-    OnEvent(back, WIDGET_RELEASE, 1);
+    if (m_hud && m_hud->TakeClosePressDuringLine(*this))
+        OnEvent(m_hud->m_pBackToGame, WIDGET_RELEASE, 1);
 }
 
 bool CPuzzlePage::IsHudPart(const CWidget* widget, const char* name) const
