@@ -175,6 +175,7 @@ void CInterface::ShowMessageBoxGroup()
         m_pRoot->AddChild(box, false);
     }
     m_bMessageBoxShown = true;
+    m_nMessageBoxSerial = CMsgBox::GetBoxSerial();
     m_pCapture = box;
     // A button held as the box comes was pressed for the page: its release is not the box's.
     m_bPressSeen[0] = m_bPressSeen[1] = false;
@@ -190,7 +191,8 @@ void CInterface::ShowMessageBoxGroup()
 
 void CInterface::ForgetLostMessageBox()
 {
-    if (!m_bMessageBoxShown || !m_pCapture || m_pCapture == CMsgBox::GetBox())
+    // The box is known by its serial: one built anew may take the place of the old one.
+    if (!m_bMessageBoxShown || !m_pCapture || m_nMessageBoxSerial == CMsgBox::GetBoxSerial())
         return;
     // The widgets it pointed into are gone with it.
     m_pCapture = nullptr;

@@ -153,6 +153,8 @@ public:
     bool m_bHintsWithoutItem = false;
     bool m_bHintAbove = false;
     bool m_bMessageBoxShown = false;
+    // The message box's serial when this page showed it (CMsgBox::GetBoxSerial).
+    uint32_t m_nMessageBoxSerial = 0;
     // The left and right buttons went down while this page had the mouse, its message box shown
     // or not as it is now: only then does their release reach a widget.
     bool m_bPressSeen[2] = {false, false};

@@ -33,6 +33,7 @@ struct MsgBoxState
     // The button items of the built box, by button number - 1.
     CItem* buttons[3] = {nullptr, nullptr, nullptr};
     std::string context;
+    uint32_t serial = 0;
 };
 
 MsgBoxState& State()
@@ -148,6 +149,7 @@ void CMsgBox::Init(const char* text, float, float, const char* background, const
     box->Move((1.0f - w) * 0.5f, (1.0f - h) * 0.5f);
     box->AttachItem(background_);
     s.box = box;
+    ++s.serial;
 
     CWidget* message = new (std::nothrow) CWidget("MsgBox_Txt", 0.05f, 0.0f, w * 0.9f, h * 0.7f, ANCHOR_RELATIVE,
                                                   HINT_NONE, false, false);
@@ -205,6 +207,8 @@ void CMsgBox::Init(const char* text, float, float, const char* background, const
 void CMsgBox::Destroy()
 {
     MsgBoxState& s = State();
+    if (s.box)
+        ++s.serial;
     delete s.box;
     s.box = nullptr;
     s.buttons[0] = s.buttons[1] = s.buttons[2] = nullptr;
@@ -271,6 +275,7 @@ void CMsgBox::SetColours(uint32_t text, uint32_t normal, uint32_t over, uint32_t
 }
 
 CWidgetGroup* CMsgBox::GetBox() { return State().box; }
+uint32_t CMsgBox::GetBoxSerial() { return State().serial; }
 int32_t CMsgBox::GetBoxId() { return State().boxId; }
 int32_t CMsgBox::GetScript() { return State().script; }
 

@@ -62,6 +62,9 @@ public:
     static void SetColours(uint32_t text, uint32_t normal, uint32_t over, uint32_t disabled);
 
     static CWidgetGroup* GetBox();
+    // A number that changes whenever a box is built or destroyed: a box built where another
+    // was is told from it by this, not by its address.
+    static uint32_t GetBoxSerial();
     static int32_t GetBoxId();
     static int32_t GetScript();
 

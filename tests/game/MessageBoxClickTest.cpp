@@ -257,13 +257,17 @@ protected:
         CMsgBox::Draw();
         Rect panel;
         ASSERT_TRUE(Drawn(Face(box.background), panel));
-        CWidget* answer = box.tree->FindByName(c.answer);
-        ASSERT_NE(answer, nullptr);
         Rect button;
-        ASSERT_TRUE(Drawn(Face(answer->m_pItem), button));
+        ASSERT_TRUE(Drawn(Face(box.tree->FindByName(c.answer) ? box.tree->FindByName(c.answer)->m_pItem : nullptr),
+                          button));
+        // Whether the point lies on one of the buttons of the box as it is now: a click may have
+        // taken the box away, and nothing of it is kept across the clicks.
         auto onButton = [&](int x, int y) {
-            for (CWidget* b : box.buttons)
-                if (box.tree->HitTest(float(x) / 1024.0f, float(y) / 768.0f) == b)
+            const ShownBox now = Box();
+            if (!now.tree)
+                return false;
+            for (CWidget* b : now.buttons)
+                if (now.tree->HitTest(float(x) / 1024.0f, float(y) / 768.0f) == b)
                     return true;
             return false;
         };
@@ -279,8 +283,9 @@ protected:
         {
             Click(x, y, mouse);
             Click(ox, oy, mouse);
-            EXPECT_TRUE(Here() == boxed) << "the game moved on with the button " << mouse;
-            EXPECT_NE(Box().tree, nullptr) << "a click beside its buttons with the button " << mouse << " closed it";
+            // A page change would have taken the pages looked at here with it: the case ends.
+            ASSERT_TRUE(Here() == boxed) << "the game moved on with the button " << mouse;
+            ASSERT_NE(Box().tree, nullptr) << "a click beside its buttons with the button " << mouse << " closed it";
         }
         EXPECT_EQ(PageReactions(TakeLog("REACTIONS")), "") << "clicks at " << x << ", " << y << " and " << ox << ", "
                                                            << oy;

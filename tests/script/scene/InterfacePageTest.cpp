@@ -454,6 +454,25 @@ TEST_F(PageTest, APageWhoseBoxWentElsewhereForgetsIt)
     }
 }
 
+// Another page's box built where this page's box was (the allocator gives the freed place back)
+// is still another box: the page forgets its own, whatever the new one's address.
+TEST_F(PageTest, ABoxBuiltAgainForAnotherPageIsNotThePagesOwn)
+{
+    WriteSheet("Spr\\MsgBg.SPR", 400, 200, {0xFF303030u});
+    CMsgBox::SetBackground("Spr\\MsgBg.SPR", "");
+    AddWidget(*page, "Under", 0.0f, 0.0f, 1.0f, 1.0f);
+    page->ShowMessageBoxText(1, 0, "Hello", 0, 0, nullptr, nullptr, -1);
+    Frames({{320, 240}});
+    CInterface other(640, 480);
+    ASSERT_TRUE(other.Create("Scp\\PAGE.scp"));
+    other.ShowMessageBoxText(1, 0, "Elsewhere", 0, 0, nullptr, nullptr, -1);
+    ClearEvents();
+    Frames({{320, 240}, {320, 240, true}, {320, 240}});
+    EXPECT_FALSE(page->IsMessageBoxShown());
+    EXPECT_EQ(Global("EVENTS"), "PAGE:Under:Enter::0;PAGE:Under:Clic::1;PAGE:Under:Release::1;");
+    other.Release();
+}
+
 TEST_F(PageTest, DialogueLinesPlayTheirSoundAndFichtestHasItsOwnFile)
 {
     LoadStrings({{5, "Fichtest", "A test line", 0}, {6, "wav\\line6.wav", "Line six", 0}});
