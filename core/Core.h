@@ -426,6 +426,9 @@ public:
     // frame's (scene/ItemInput.h names them).
     uint8_t* GetClickLatches() { return m_ClickLatches; }
     const uint8_t* GetClickLatches() const { return m_ClickLatches; }
+    // Whether the last frame offered its latches to anyone (a playing video's skip, the pages,
+    // the scene): one that ended in the level phase, applying a change, offered them to no one.
+    bool AreClickLatchesHeard() const { return m_bClickLatchesHeard; }
     float GetCursorX() const { return m_fCursorX; }
     float GetCursorY() const { return m_fCursorY; }
     CCursorEntry* GetCursors() const { return m_pCursors; }
@@ -610,6 +613,7 @@ private:
 protected:
     // The game's frame latches the buttons itself.
     uint8_t m_ClickLatches[6] = {};
+    bool m_bClickLatchesHeard = true;
 
 private:
     CLevel* m_pLevelToDeactivate = nullptr;

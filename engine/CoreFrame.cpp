@@ -79,6 +79,7 @@ void CCore::FrameTask(CTimedTask* task)
     {
         RunCommands();
         PreFrame();
+        m_bClickLatchesHeard = false;
         if (m_bZoneTransition)
             if (CLevel* level = GetCurLevel())
                 if (CDecor* decor = level->GetCurDecorPtr())
@@ -89,6 +90,8 @@ void CCore::FrameTask(CTimedTask* task)
             return;
         }
     }
+    // The pages, then the menu dialogue or the scene, hear this frame's latches.
+    m_bClickLatchesHeard = true;
 
     InputRecorderKeys();
     m_Flags.ClearChanged();
@@ -166,6 +169,8 @@ int32_t CCore::UpdateVideo()
     }
     if (!m_bVideoPlaying)
         return 0;
+    // A playing video hears the latches: a press skips it.
+    m_bClickLatchesHeard = true;
     if (IsSkipRequested("", 1))
         m_bVideoFinished = true;
     if (m_bVideoFinished)

@@ -325,17 +325,37 @@ void CGameApp::Destroy()
 void CGameApp::PreFrame()
 {
     CCore::PreFrame();
-    // The click latches stay as they are for the whole of a transition.
-    if (IsTransitionRunning())
-        return;
-    // The left, right and middle buttons of this frame, and of the previous one.
+    // What the last latching showed counts once that frame offered it to someone; a frame that
+    // ended before the pages and the scene leaves it to be shown again.
+    const bool settle = m_bShownPending && AreClickLatchesHeard();
+    const bool transition = IsTransitionRunning();
     for (int button = 0; button < 3; ++button)
     {
-        m_ClickLatches[iteminput::LEFT_BEFORE + button] = m_PrevButtons[button];
+        if (settle)
+        {
+            m_PrevButtons[button] = m_ShownButtons[button];
+            if (m_PressShown[button])
+                m_PressWaiting[button] = 0;
+        }
         const uint8_t down = (MouseButtons >> button) & 1u;
-        m_ClickLatches[button] = down;
-        m_PrevButtons[button] = down;
+        if (down && !m_ReadButtons[button])
+            m_PressWaiting[button] = 1;
+        m_ReadButtons[button] = down;
+        // While a transition runs the latches hold still: no press, no release.
+        if (transition)
+        {
+            m_ClickLatches[iteminput::LEFT_BEFORE + button] = m_ClickLatches[button];
+            continue;
+        }
+        // The left, right and middle buttons of this frame, and of the previous one; a press that
+        // waits is shown as one, even when the button is already up again.
+        const uint8_t waiting = m_PressWaiting[button];
+        m_ClickLatches[iteminput::LEFT_BEFORE + button] = waiting ? 0 : m_PrevButtons[button];
+        m_ClickLatches[button] = down || waiting ? 1 : 0;
+        m_ShownButtons[button] = m_ClickLatches[button];
+        m_PressShown[button] = waiting;
     }
+    m_bShownPending = !transition;
 }
 
 bool CGameApp::IsSkipRequested(const char*, int32_t)

@@ -104,6 +104,10 @@ public:
 
     // ---- Operations of the core the game replaces.
     void OnFrameEnd(bool completed) override;
+    // Latches the mouse buttons for the frame. A press is shown to the first frame that offers
+    // the latches to the pages and the scene: one made while a transition runs, or shown to a
+    // frame that ended before anyone heard it, waits for the next such frame instead of being
+    // lost; while a transition runs the latches show nothing new.
     void PreFrame() override;
     void Destroy() override;
     bool IsSkipRequested(const char* text, int32_t flag) override;
@@ -145,7 +149,16 @@ protected:
     std::string m_ProfileName;
     std::vector<std::string> m_ProfileSearch; // the entries of the profile search
     size_t m_nProfileSearch = 0;               // the next one
+    // The buttons as the last frame that was heard showed them.
     uint8_t m_PrevButtons[3] = {};
+    // What the last frame that latched showed, until it is known whether it was heard.
+    uint8_t m_ShownButtons[3] = {};
+    bool m_bShownPending = false;
+    // The buttons as the input layer gave them at the last latching, a press that came since the
+    // last heard frame, and whether the pending showing carried it.
+    uint8_t m_ReadButtons[3] = {};
+    uint8_t m_PressWaiting[3] = {};
+    uint8_t m_PressShown[3] = {};
     bool m_bColorFilterOn = false;
     uint32_t m_nColorFilterColor = 0x80000000u;
     bool m_bSkipLatch = false;

@@ -280,27 +280,7 @@ void CMenuInterface::UpdateOpening(int32_t ms, bool introOver)
         return;
     if (m_nRemainingTime < 0)
     {
-        core->EnableCursor(true);
-        m_bDisplayed = true;
-        const float one = 1.0f;
-        core->GetScriptManager()->SetValueWithName("bTempMenuDisplayed", SCRIPT_VALUE_NUMBER, &one);
-        for (CWidget* child : m_pMenuGroup->m_Children)
-        {
-            CItem* item = child->m_pItem;
-            if (!item)
-                continue;
-            if (auto* button = dynamic_cast<CButtonItem2*>(item); button && button->IsEnabled())
-            {
-                ShowFrame(button->m_pSprite, 0);
-                if (button->m_pText)
-                {
-                    button->m_pText->SetVisible(true);
-                    button->m_pText->Update(ms);
-                }
-            }
-            if (child->m_Name == "VolumeBT")
-                item->SetVisible(true);
-        }
+        FinishOpening(ms);
         return;
     }
     for (CWidget* child : m_pMenuGroup->m_Children)
@@ -312,6 +292,32 @@ void CMenuInterface::UpdateOpening(int32_t ms, bool introOver)
             AnimateButton(button, false, m_nRemainingTime);
         if (child->m_Name == "VolumeBT")
             item->SetVisible(false);
+    }
+}
+
+void CMenuInterface::FinishOpening(int32_t ms)
+{
+    CCore* core = CCore::GetCore();
+    core->EnableCursor(true);
+    m_bDisplayed = true;
+    const float one = 1.0f;
+    core->GetScriptManager()->SetValueWithName("bTempMenuDisplayed", SCRIPT_VALUE_NUMBER, &one);
+    for (CWidget* child : m_pMenuGroup->m_Children)
+    {
+        CItem* item = child->m_pItem;
+        if (!item)
+            continue;
+        if (auto* button = dynamic_cast<CButtonItem2*>(item); button && button->IsEnabled())
+        {
+            ShowFrame(button->m_pSprite, 0);
+            if (button->m_pText)
+            {
+                button->m_pText->SetVisible(true);
+                button->m_pText->Update(ms);
+            }
+        }
+        if (child->m_Name == "VolumeBT")
+            item->SetVisible(true);
     }
 }
 
@@ -407,7 +413,13 @@ void CMenuInterface::OnEvent(CWidget* widget, int32_t code, uintptr_t button)
     // The page's own handling first (the message box over the menu).
     CInterface::OnEvent(widget, code, button);
     CCore* core = CCore::PeekCore();
-    if (!widget || !m_bDisplayed || !core || core->GetCurrentInterface() != this)
+    if (!widget || !core || core->GetCurrentInterface() != this)
+        return;
+    // A press while the buttons open (the logo movies over, nothing fading) opens them at once
+    // and counts: the button under the pointer is lit and shows its hint already.
+    if (!m_bDisplayed && code == WIDGET_CLIC && m_pMenuGroup && IntroCounter() < 0 && !core->IsTransitionRunning())
+        FinishOpening(core->ComputeTime());
+    if (!m_bDisplayed)
         return;
     if (code < WIDGET_ENTER || code > WIDGET_RELEASE || widget == m_pMenuGroup)
         return;

@@ -103,6 +103,8 @@ private:
 
     void UpdateIntro(CGameApp* game);
     void UpdateOpening(int32_t ms, bool introOver);
+    // The end of the opening: the cursor, the buttons' words and the knob shown, events taken.
+    void FinishOpening(int32_t ms);
     void UpdateDepthButton(int32_t ms);
     void UpdateVolumeDrag();
     // The elapsed ms since the last step come off the remaining time; "Ouverture" plays once.

@@ -567,6 +567,48 @@ TEST_F(MenuPage, EventsWaitForTheOpeningAndReleasesPostClic)
     EXPECT_EQ(Global("LastAction"), "Play:Clic");
 }
 
+// A press on a button while the buttons open (the button lit under the pointer, its hint shown)
+// opens them at once and counts: its release posts "Clic". Under the logo movies or the opening
+// cross-fade a press is nothing.
+TEST_F(MenuPage, APressWhileTheButtonsOpenOpensThemAndCounts)
+{
+    Command("AddBouton2", "Play " + BUTTON + " 5001 64 96 0 1 -1 0 0");
+    CWidget* play = Child("Play");
+    auto* button = dynamic_cast<CButtonItem2*>(play->m_pItem);
+    ASSERT_NE(button, nullptr);
+    const struct
+    {
+        const char* when;
+        int32_t introCounter;
+        bool crossFade;
+        bool counts;
+    } cases[] = {
+        {"under the logo movies", 0, false, false},
+        {"under the cross-fade", -1, true, false},
+        {"while the buttons open", -1, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.when);
+        // The buttons a tenth of a second into their opening, then the case's moment.
+        game->EndTransition();
+        page->Update(1000);
+        page->Update(1100);
+        ASSERT_FALSE(page->IsDisplayed());
+        game->SetIntroCounter(c.introCounter);
+        if (c.crossFade)
+            game->StartTransition(25);
+        page->OnEvent(play, WIDGET_CLIC, 1);
+        page->OnEvent(play, WIDGET_RELEASE, 1);
+        game->GetScriptManager()->FlushActionNotify();
+        EXPECT_EQ(page->IsDisplayed(), c.counts);
+        EXPECT_EQ(Global("LastAction"), c.counts ? "Play:Clic" : "nil");
+        EXPECT_EQ(button->m_pText->IsVisible(), c.counts);
+        EXPECT_EQ(page->GetSoundManager()->IsSndPlaying("Choix"), c.counts);
+        game->EndTransition();
+    }
+}
+
 TEST_F(MenuPage, TheVolumeKnobFollowsTheMouseOnItsTrackAndKindThreeStoresIt)
 {
     const float W = float(game->GetScreenWidth());
