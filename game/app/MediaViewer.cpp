@@ -485,9 +485,11 @@ void CMediaViewerInterface::Refresh(bool grid)
 void CMediaViewerInterface::Update(int32_t ms)
 {
     CCore* core = CCore::GetCore();
+    bool skipped = false;
     if (m_bMoviePlaying && m_pMovie)
     {
-        if (core->IsSkipRequested(nullptr, 0))
+        skipped = core->IsSkipRequested(nullptr, 0);
+        if (skipped)
             m_pMovie->Stop();
         if (m_pMovie->GetState() == MOVIE_PLAYING)
             m_pMovie->Update(ms);
@@ -499,6 +501,10 @@ void CMediaViewerInterface::Update(int32_t ms)
         }
     }
     CInterface::Update(ms);
+    // The press that stopped the movie was the movie's: its release, over the grid that comes
+    // back, reaches nothing.
+    if (skipped)
+        ForgetPresses();
     core->SetCurCursor(m_nCursor);
     if (m_bRefresh)
     {
@@ -580,6 +586,13 @@ void CMediaViewerInterface::OnEvent(CWidget* widget, int32_t code, uintptr_t arg
     {
         if (widget == BackToGame())
         {
+            // An entry open full screen closes back to the grid, as a story or a movie comes
+            // back to it; the grid's way out leads to the main menu.
+            if (!m_Gallery.m_bGrid && !m_bFixed)
+            {
+                Refresh(true);
+                return;
+            }
             if (CGameApp* game = Game())
                 if (CMusicManager* music = game->GetMusicManager())
                     music->ResumeMusic();

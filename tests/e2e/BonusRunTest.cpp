@@ -2,7 +2,8 @@
 // the sample data and a played run unlocks the gallery's entries: the hall (its face and the logo
 // movie), the hall's fan clicked (the gallery's music), the attic (its picture story). From the
 // main menu, "Bonus" shows their thumbnails, each a picture of its entry (no plain test picture);
-// the picture opens full screen and a click brings the grid back; the video plays with a subtitle on
+// the picture opens full screen and its close button brings the grid back (the gallery stays,
+// as after the comics); the video plays with a subtitle on
 // screen and the grid comes back at its end; the music starts the "Musique" stream; the comics
 // entry opens the comics screen and the gallery shows again when it closes, with its way back to
 // the main menu, which a click takes. Screenshots of the back buffer show the grid, the picture and
@@ -227,7 +228,11 @@ void Drive(CTimedTask*)
         const int placeHeight = int(full->m_H * Height());
         std::fprintf(stderr, "picture: %s, %s\n", full->m_bVisible && full->m_pItem ? "full screen" : "not shown",
                      red > placeHeight * placeHeight / 2 ? "the hall's face on screen" : "nothing on screen");
-        MoveTo(full);
+        // The close button over the picture.
+        auto* hud = dynamic_cast<CGameInterface*>(Core()->GetMainInterface());
+        if (!hud || !hud->m_pBackToGame || !hud->m_pBackToGame->m_bVisible)
+            Fail("no close button over the picture");
+        MoveTo(hud->m_pBackToGame);
         Next();
         break;
     }
@@ -239,7 +244,9 @@ void Drive(CTimedTask*)
     case 12:
         if (!Waited(500))
             return;
-        std::fprintf(stderr, "after a click: %s\n", gallery->GetGallery().m_bGrid ? "grid" : "still the picture");
+        if (!gallery)
+            Fail("the close button over the picture left the gallery");
+        std::fprintf(stderr, "after the close button: %s\n", gallery->GetGallery().m_bGrid ? "grid" : "still the picture");
         MoveTo(gallery->GetThumbnail(1));
         Next();
         break;
@@ -366,7 +373,7 @@ TEST(EndToEnd, TheBonusGalleryOpensWhatThePlayUnlocked)
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
                 "gallery: entries 0 1 2 3, 4 thumbnails on screen, 0 plain\n"
                 "picture: full screen, the hall's face on screen\n"
-                "after a click: grid\n"
+                "after the close button: grid\n"
                 "video: subtitle \"Aldane\\|pr\xE9sente\" on screen\n"
                 "video ended: grid\n"
                 "sound: Musique playing, grid\n"

@@ -2,7 +2,8 @@
 // with their frames and page buttons, a picture opened full screen and closed by a click, the
 // fixed mode, a sound played without leaving the grid, a video with its subtitles skipped back to
 // the grid, a comics entry and the return to the gallery, names that leave the data folders
-// refused, the in-game parts lent and given back, and the way out to the main menu.
+// refused, the in-game parts lent and given back, every entry closed back to the grid by the
+// close button, and the grid's way out to the main menu.
 #include "GameFixture.h"
 #include "display/Input.h"
 #include "game/app/Comics.h"
@@ -54,6 +55,18 @@ protected:
         Step(2);
         auto* viewer = dynamic_cast<CMediaViewer*>(game->GetOpenPage());
         return viewer ? viewer->GetPage() : nullptr;
+    }
+    // A click of the first button as a player makes it, on the middle of the widget: the press,
+    // frames with the button held, the release.
+    void PlayerClick(const CWidget* widget)
+    {
+        MouseX = int((widget->m_X + widget->m_W * 0.5f) * float(game->GetScreenWidth()));
+        MouseY = int((widget->m_Y + widget->m_H * 0.5f) * float(game->GetScreenHeight()));
+        Step(2);
+        MouseButtons = 1;
+        Step(2);
+        MouseButtons = 0;
+        Step(3);
     }
     // A click of the first button on the widget, as the page reports it, then a frame.
     void Click(CMediaViewerInterface* page, CWidget* widget)
@@ -296,4 +309,41 @@ TEST_F(MediaViewerScreen, TheWayBackToTheGameLeadsToTheMainMenu)
     page->OnEvent(hud->m_pBackToGame, WIDGET_RELEASE, 1);
     Step(3);
     EXPECT_NE(dynamic_cast<CMenus*>(game->GetOpenPage()), nullptr);
+}
+
+// Every entry closes back to the gallery: the close button over an open picture brings the grid
+// back, as the end of a story does; a click that stops a movie leaves the grid, its release
+// heard by nothing, even over the close button. From the grid the close button leaves.
+TEST_F(MediaViewerScreen, EveryEntryClosesBackToTheGallery)
+{
+    const struct
+    {
+        const char* name;
+        const char* line;
+    } cases[] = {
+        {"picture", "Picture Pics\\Bonus_Hall.jpg Pics\\Bonus_Hall_Mini.jpg 1\n"},
+        {"video", "Video vid\\qov.qmv Pics\\Bonus_Logo_Mini.jpg 2\n"},
+    };
+    CMediaViewerInterface* page = nullptr;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (page)
+        {
+            game->ClosePage();
+            Step(3);
+        }
+        WriteList(c.line);
+        page = Open();
+        ASSERT_NE(page, nullptr);
+        PlayerClick(page->GetThumbnail(0));
+        ASSERT_TRUE(!page->GetGallery().m_bGrid || page->IsMoviePlaying());
+        PlayerClick(hud->m_pBackToGame);
+        EXPECT_EQ(game->GetCurrentInterface(), page);
+        EXPECT_TRUE(page->GetGallery().m_bGrid);
+        EXPECT_FALSE(page->IsMoviePlaying());
+        EXPECT_EQ(Thumbnails(page), "Item0 - - - - - - - -");
+    }
+    PlayerClick(hud->m_pBackToGame);
+    EXPECT_NE(dynamic_cast<CMenus*>(game->GetOpenPage()), nullptr) << "the grid's way out";
 }
