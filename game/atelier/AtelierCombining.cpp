@@ -24,6 +24,8 @@
 
 namespace
 {
+// More than the steps of a combination's course from its voice-over to its end.
+constexpr int kFinishSteps = 16;
 constexpr int32_t kFormulaSlots = 5;
 constexpr int32_t kSigns = 4;
 constexpr uint32_t kWhite = 0x00FFFFFFu;
@@ -959,13 +961,50 @@ void CAtelierInterface::UpdateFlyingObjects()
             ++k;
             continue;
         }
-        const std::string& name = flight.object.m_Name;
-        if (GoesToAvatar(name) && core)
-            core->GetScriptManager()->ActionNotifyScript(GetScript(), name.c_str(), "AvatarUpdate", nullptr, 0);
-        if (flight.store)
-            AddObjectToInventory(name.c_str(), flight.object.m_nValue);
-        delete flight.item;
+        Land(flight);
         m_FlyingObjects.erase(m_FlyingObjects.begin() + std::ptrdiff_t(k));
+    }
+}
+
+void CAtelierInterface::Land(FlyingObject& flight)
+{
+    CCore* core = CCore::PeekCore();
+    const std::string& name = flight.object.m_Name;
+    if (GoesToAvatar(name) && core)
+        core->GetScriptManager()->ActionNotifyScript(GetScript(), name.c_str(), "AvatarUpdate", nullptr, 0);
+    if (flight.store)
+        AddObjectToInventory(name.c_str(), flight.object.m_nValue);
+    delete flight.item;
+    flight.item = nullptr;
+}
+
+void CAtelierInterface::LandFlyingObjects()
+{
+    for (FlyingObject& flight : m_FlyingObjects)
+        Land(flight);
+    m_FlyingObjects.clear();
+}
+
+void CAtelierInterface::FinishCombination()
+{
+    // The voice-over is over, as its end would say ("EndVoixOff").
+    if (m_nCombiState == 9)
+    {
+        StopDialog();
+        m_nCombiState = 4;
+    }
+    // The rest of the course at once: the wait for the results is over and every object lands
+    // where it flies. A step that hands over to another screen (a zoom) ends the hurry there.
+    for (int step = 0; step < kFinishSteps && (m_nCombiState != 0 || m_CombiTime) && m_TargetScreen.empty(); ++step)
+    {
+        if (m_nCombiState == 1)
+        {
+            m_CombiTime.reset();
+            m_nCombiState = 2;
+        }
+        if (m_nCombiState == 3 || m_nCombiState == 7)
+            LandFlyingObjects();
+        UpdateCombination();
     }
 }
 

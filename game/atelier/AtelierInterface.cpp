@@ -883,13 +883,17 @@ void CAtelierInterface::Update(int32_t time)
     {
         m_pGame->UpdateTimedText(now);
         // A press on the close button while a line is spoken leaves at once, the line going
-        // with the workshop: also the voice-over after a combination, which holds the page until
-        // its end and leaves it as it was (a voice-over within a combination's steps does not).
-        const bool leavable = m_bReady || m_nCombiState == 8;
+        // with the workshop: also a scripted line, which holds the page until its end and leaves
+        // it as it was, and a combination's voice-over, whose combination first ends as the end
+        // of its line would let it end.
+        const bool leavable = m_bReady || m_nCombiState == 8 || m_nCombiState == 9;
         if (leavable && m_pGame->TakeClosePressDuringLine(*this))
         {
             m_pGame->PlayBackSound();
-            QuitWorkshop(m_pGame->m_pBackToGame);
+            if (m_nCombiState == 9)
+                FinishCombination();
+            if (m_TargetScreen.empty())
+                QuitWorkshop(m_pGame->m_pBackToGame);
         }
         m_pGame->CheckSkip();
         m_pGame->UpdateTimedInfo(now);

@@ -193,6 +193,13 @@ public:
     void DrawFlyingObjects();
     // The page is going away: objects still flying to the arrival pile are stored there.
     void StoreFlyingObjects();
+    // An object arrives: the avatar hears of its objects, the pile gets the stored ones.
+    void Land(FlyingObject& flight);
+    // Every flying object arrives at once.
+    void LandFlyingObjects();
+    // A combination whose voice-over the player cut short by leaving: its course runs to its end
+    // at once (the wait over, the flights landed), so that it leaves what its own end leaves.
+    void FinishCombination();
     // The reports shown after a combination and after a dismantling.
     std::string BuildCombinationReport();
     std::string BuildDismantlingReport();
