@@ -281,6 +281,8 @@ public:
     bool IsVideoPlaying() const { return m_bVideoPlaying; }
 
     // ---- Pages, the menu dialogue and message boxes (CorePages.cpp).
+    // Gives the mouse to the page. A page that takes it from another did not see the presses of
+    // the buttons held now: their releases reach nothing on it.
     void SetCurrentInterface(CInterface* page);
     bool BuildMenu();
     void CloseMenu();

@@ -143,6 +143,10 @@ void CCore::ResumePage() { m_bPageSuspended = false; }
 
 void CCore::SetCurrentInterface(CInterface* page)
 {
+    // A screen that left on a press leaves the release to nobody: a click belongs whole to the
+    // page that saw its press.
+    if (page && page != m_pCurInterface)
+        page->ForgetPresses();
     m_pCurInterface = page;
     if (page)
         page->SetDragEnabled(m_Flags.m_bCursorShown != 0);

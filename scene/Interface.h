@@ -93,6 +93,9 @@ public:
     virtual void SetDragEnabled(bool on);
     // The widget under the mouse is forgotten (a page opened over this one takes the mouse).
     virtual void ForgetHoveredWidget() { m_pHovered = nullptr; }
+    // The page takes the mouse from another: a button held now was pressed for that one, and its
+    // release reaches nothing here.
+    void ForgetPresses() { m_bPressSeen[0] = m_bPressSeen[1] = false; }
     // The page's text commands (the script command SendCommandInterface, the scenes' progress
     // commands while they build their items): the answer text, null in the base.
     virtual const char* SendCommand(const char* name, const char* arguments);

@@ -339,8 +339,8 @@ void CCombiHistoryInterface::OnEvent(CWidget* widget, int32_t code, uintptr_t ar
 void CCombiHistoryInterface::Update(int32_t time)
 {
     CInterface::Update(time);
-    if (m_pGameInterface && m_pGameInterface->TakeClosePressDuringLine(*this))
-        OnEvent(m_pGameInterface->m_pBackToGame, WIDGET_RELEASE, 1);
+    if (m_pGameInterface)
+        m_pGameInterface->LeaveScreenDuringLine(*this);
     if (m_pFrame)
         m_pFrame->Update(time);
 }

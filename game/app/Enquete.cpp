@@ -343,8 +343,7 @@ void CEnqueteInterface::Update(int32_t time)
     if (m_pGame)
     {
         m_pGame->UpdateTimedText(time);
-        if (m_pGame->TakeClosePressDuringLine(*this))
-            OnEvent(m_pGame->m_pBackToGame, WIDGET_RELEASE, 1);
+        m_pGame->LeaveScreenDuringLine(*this);
         m_pGame->CheckSkip();
     }
     UpdateFade(time);

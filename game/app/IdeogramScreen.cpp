@@ -397,8 +397,8 @@ void CIdeogrammeInterface::RemoveLast(int32_t side)
 void CIdeogrammeInterface::Update(int32_t time)
 {
     CInterface::Update(time);
-    if (m_pGameInterface && m_pGameInterface->TakeClosePressDuringLine(*this))
-        OnEvent(m_pGameInterface->m_pBackToGame, WIDGET_RELEASE, 1);
+    if (m_pGameInterface)
+        m_pGameInterface->LeaveScreenDuringLine(*this);
     CCore* core = CCore::GetCore();
     if (CDecor* decor = core->GetCurDecorPtr())
     {

@@ -577,8 +577,8 @@ void CJournalInterface::OnEvent(CWidget* widget, int32_t code, uintptr_t argumen
 void CJournalInterface::Update(int32_t time)
 {
     CInterface::Update(time);
-    if (m_pGame && m_pGame->TakeClosePressDuringLine(*this))
-        OnEvent(m_pGame->m_pBackToGame, WIDGET_RELEASE, 1);
+    if (m_pGame)
+        m_pGame->LeaveScreenDuringLine(*this);
     UpdateAmbience();
     if (m_pScriptManager && m_nScript != -1)
         m_pScriptManager->ScriptUpdate(m_nScript, uint32_t(time));

@@ -220,6 +220,9 @@ public:
     // the line stopped, and the screen leaves as the button's release would: a click on a close
     // button closes, whatever line is playing.
     bool TakeClosePressDuringLine(CInterface& screen);
+    // Takes that press as above, and the screen hears it as a whole click on its close button,
+    // the press then the release: it leaves with the sound of a click at rest. True when taken.
+    bool LeaveScreenDuringLine(CInterface& screen);
     void StopVoiceOver();
     // The sound manager of the current voice-over while it lives; null once the page that owned
     // it has closed (the voice went with it).

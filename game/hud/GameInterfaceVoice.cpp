@@ -364,6 +364,15 @@ bool CGameInterface::TakeClosePressDuringLine(CInterface& screen)
     return true;
 }
 
+bool CGameInterface::LeaveScreenDuringLine(CInterface& screen)
+{
+    if (!TakeClosePressDuringLine(screen))
+        return false;
+    screen.OnEvent(m_pBackToGame, WIDGET_CLIC, 1);
+    screen.OnEvent(m_pBackToGame, WIDGET_RELEASE, 1);
+    return true;
+}
+
 void CGameInterface::SkipVoiceOver()
 {
     if (m_bDialoguePlaying && !m_bMultipleChoiceShown)

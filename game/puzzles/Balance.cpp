@@ -206,6 +206,7 @@ void CBalanceInterface::Reset()
     m_leftPan.clear();
     m_rightPan.clear();
     m_weighings = 0;
+    m_solved = false;
     ShowCounter();
 }
 
@@ -319,6 +320,8 @@ void CBalanceInterface::Weigh()
                 isotope.m_state = STATE_FOUND;
         m_result = 1;
     }
+    if (m_result == 1)
+        m_solved = true;
     if (m_weighings > 2)
         HudCommand("HighlightQI", "0");
     m_animStart = m_lastTime;
@@ -387,6 +390,15 @@ void CBalanceInterface::OnEvent(CWidget* widget, int32_t code, uintptr_t argumen
 {
     if (widget && code == WIDGET_RELEASE && argument == 1 && IsHudPart(widget, "BackToGame") && !m_dragged)
     {
+        // Found: leaving ends the insect's last words, and the scale closes solved as at their
+        // end, with nothing to give up.
+        if (m_solved)
+        {
+            if (m_dialogueLine != -1)
+                StopDialog();
+            ReportSuccess();
+            return;
+        }
         // Leaving after a weighing asks first; the scripts answer "yes" with "StopBalancePuzzle".
         if (m_weighedOnce)
         {
@@ -598,11 +610,7 @@ void CBalanceInterface::UpdateRules(int32_t time)
     }
 
     if (m_endStart != 0 && now - m_endStart > END_WAIT)
-    {
-        m_endStart = 0;
-        ReleaseCursor();
-        Succeed(SCREEN);
-    }
+        ReportSuccess();
 }
 
 void CBalanceInterface::Draw()
@@ -677,16 +685,23 @@ void CBalanceInterface::StopDialog()
     m_hud->StopDialog();
     ShowSubtitleParts(false);
     if (m_result != 0)
-    {
-        m_result = 0;
-        ReleaseCursor();
-        Succeed(SCREEN);
-    }
+        ReportSuccess();
     if (m_weighings == WEIGHING_LIMIT)
     {
         Reset();
         ReleaseCursor();
     }
+}
+
+void CBalanceInterface::ReportSuccess()
+{
+    m_result = 0;
+    m_endStart = 0;
+    ReleaseCursor();
+    if (m_succeeded)
+        return;
+    m_succeeded = true;
+    Succeed(SCREEN);
 }
 
 void CBalanceInterface::Release()

@@ -57,7 +57,8 @@ public:
     // The end of a voice line: a solved scale reports "EndPuzzle"; after 399 weighings the
     // isotopes come back.
     void StopDialog() override;
-    // Leaving by "BackToGame" after a weighing asks first.
+    // Leaving by "BackToGame" after a weighing asks first; a solved scale leaves solved, its
+    // last words cut short.
     void OnEvent(CWidget* widget, int32_t code, uintptr_t argument) override;
 
     // The light isotope for a draw of rand (0 to 32767), always a cell 0 to 8.
@@ -106,6 +107,8 @@ private:
     int32_t CellOf(const CWidget* widget) const;
     bool IsCounter(const CWidget* widget) const;
     void Info(int32_t id);
+    // The scene hears "EndPuzzle" once, and the page closes.
+    void ReportSuccess();
 
     int32_t m_dialogueLine = -1;
     CWidget* m_counterWidgets[2] = {};
@@ -131,6 +134,9 @@ private:
     uint32_t m_lastTime = 0;
     int32_t m_result = 0;
     bool m_weighedOnce = false;
+    // The light isotope is found; the success is reported once.
+    bool m_solved = false;
+    bool m_succeeded = false;
     Pan* m_returnFirst = nullptr;
     Pan* m_returnSecond = nullptr;
     bool m_active = false;

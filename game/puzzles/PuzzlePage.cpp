@@ -185,8 +185,8 @@ void CPuzzlePage::OnEvent(CWidget* widget, int32_t code, uintptr_t argument)
 
 void CPuzzlePage::LeaveOnCloseDuringLine()
 {
-    if (m_hud && m_hud->TakeClosePressDuringLine(*this))
-        OnEvent(m_hud->m_pBackToGame, WIDGET_RELEASE, 1);
+    if (m_hud)
+        m_hud->LeaveScreenDuringLine(*this);
 }
 
 bool CPuzzlePage::IsHudPart(const CWidget* widget, const char* name) const

@@ -119,7 +119,7 @@ protected:
     // Whether a widget is the in-game interface's part of that name.
     bool IsHudPart(const CWidget* widget, const char* name) const;
     // While a line is spoken the page gets no mouse events; a press on the close button leaves all
-    // the same, as the button's release would (the line goes with the page).
+    // the same, as a click at rest would (the line goes with the page).
     void LeaveOnCloseDuringLine();
 
     CGameInterface* m_hud = nullptr;

@@ -2,9 +2,16 @@
 // starts in a process of its own on a copy of the sample data, and from the hall each screen is
 // opened as its script opens it; once it is quiet a line of the player's is played over it (the
 // cursor goes off, as for every line), and one click on the close button leaves the screen at
-// once, the line going with it and the pointer coming back.
+// once, the line going with it and the pointer coming back; the click's release reaches nothing
+// of the game's page, whose menu button lies under the close button. Then the scale found in one
+// weighing, closed during the insect's last words, leaves solved without asking anything; and the
+// workshop, closed during the player's line after the keg was broken open, closes at once with the
+// gunpowder and the bar in the inventory.
 #include "core/Core.h"
+#include "game/atelier/AtelierInterface.h"
 #include "game/hud/GameInterface.h"
+#include "game/inventory/Inventory.h"
+#include "game/puzzles/Balance.h"
 #include "platform/input/InputEvents.h"
 #include "platform/system/Process.h"
 #include "scene/Interface.h"
@@ -21,6 +28,7 @@
 #include <string>
 #include <typeindex>
 #include <typeinfo>
+#include <utility>
 
 namespace
 {
@@ -51,6 +59,14 @@ bool ScreenOpen()
 {
     CInterface* page = Page();
     return page && std::type_index(typeid(*page)) == g_screen;
+}
+
+// What the game's page heard of its menu button since the last look ("nothing" when nothing).
+std::string MenuButtonHeard()
+{
+    const std::string heard = e2e::Evaluate("MENU_BUTTON");
+    e2e::RunOrFail("MENU_BUTTON = ''");
+    return heard.empty() ? "nothing" : heard;
 }
 
 // Where the close button is drawn over the screen.
@@ -91,8 +107,9 @@ void CloseDuringLine(const char* name, const char* open, bool speaks, const char
     g_run.Click("the close button", CloseButton);
     g_run.Wait(CLOSE_MS);
     g_run.Do([name] {
-        std::fprintf(stderr, "%s: %s, the line %s, the pointer %s\n", name, ScreenOpen() ? "still open" : "closed",
-                     Speaking() ? "goes on" : "stopped", Core()->GetFlags().m_bCursorShown ? "back" : "off");
+        std::fprintf(stderr, "%s: %s, the line %s, the pointer %s, under it %s\n", name,
+                     ScreenOpen() ? "still open" : "closed", Speaking() ? "goes on" : "stopped",
+                     Core()->GetFlags().m_bCursorShown ? "back" : "off", MenuButtonHeard().c_str());
     });
     // A screen left open is closed by its script once its line is over (or, over a screen that
     // never ends it, once it should have).
@@ -100,6 +117,86 @@ void CloseDuringLine(const char* name, const char* open, bool speaks, const char
     g_run.Do([shut] {
         if (ScreenOpen())
             e2e::RunOrFail(shut);
+    });
+}
+
+// The scale found in one weighing: the light isotope and another on the pans, the weighing, and a
+// click on the close button while the insect speaks its last words.
+void CloseTheScaleDuringItsLastWords()
+{
+    g_run.Until("the hall", [] { return e2e::InPlayerScene("Warp_1"); });
+    g_run.Do([] { e2e::RunOrFail("bPuzzleBalanceL = 1 StartPuzzle('Balance')"); });
+    g_run.Until("the scale", [] { return dynamic_cast<CBalanceInterface*>(Page()) != nullptr; });
+    g_run.Wait(SETTLE_MS);
+    g_run.Until("the insect quiet", [] { return !Speaking(); }, QUIET_MS);
+    g_run.Do([] {
+        auto* scale = dynamic_cast<CBalanceInterface*>(Page());
+        const int light = scale->GetLightIsotope();
+        const int other = light == 0 ? 1 : 0;
+        for (const auto& [cell, pan] : {std::pair<int, const char*>(light, "LEFT"), std::pair<int, const char*>(other, "RIGHT")})
+        {
+            scale->OnEvent(scale->GetCell(cell), WIDGET_CLIC, 1);
+            scale->OnEvent(e2e::PageWidget(pan), WIDGET_RELEASE, 1);
+        }
+        scale->OnEvent(e2e::PageWidget("BUTTON"), WIDGET_CLIC, 1);
+        scale->OnEvent(e2e::PageWidget("BUTTON"), WIDGET_RELEASE, 1);
+    });
+    g_run.Until("the insect's last words", [] {
+        auto* scale = dynamic_cast<CBalanceInterface*>(Page());
+        return scale && scale->GetDialogueLine() == 3836;
+    });
+    g_run.Wait(300);
+    g_run.Click("the close button", CloseButton);
+    g_run.Wait(CLOSE_MS);
+    g_run.Do([] {
+        std::fprintf(stderr, "solved scale: %s, %s, QI history %s, under it %s\n", Page() ? "still open" : "closed",
+                     Core()->GetOpenPage() ? "a page over the game" : "nothing over the game",
+                     e2e::Evaluate("bPuzzleBalanceL").c_str(), MenuButtonHeard().c_str());
+        if (Page())
+            e2e::RunOrFail("CloseMessageBox() StopPuzzle()");
+    });
+}
+
+// The keg broken open with the iron bar in the workshop: the player says what came of it, and a
+// click on the close button during the line.
+void CloseTheWorkshopDuringTheKegsLine()
+{
+    g_run.Until("the hall", [] { return e2e::InPlayerScene("Warp_1") && !Core()->GetOpenPage(); });
+    g_run.Do([] {
+        e2e::RunOrFail("SendCommandInterface('AddItemToInventory', 'TonneletDePoudre') "
+                       "SendCommandInterface('AddItemToInventory', 'BarreDeFer') "
+                       "SendCommandInterface('OpenInventory', '')");
+    });
+    g_run.Until("the workshop", [] {
+        auto* workshop = dynamic_cast<CAtelierInterface*>(Page());
+        return workshop && workshop->m_bReady;
+    });
+    g_run.Wait(SETTLE_MS);
+    auto widget = [](const char* prefix) {
+        return [prefix](Point& point) {
+            CWidget* found = Page() ? e2e::FindWidgetByPrefix(Page()->GetRoot(), prefix) : nullptr;
+            if (found)
+                point = e2e::WidgetPoint(found);
+            return found != nullptr;
+        };
+    };
+    g_run.Click("the workshop's store-all", widget("StoreAll"));
+    g_run.Click("the keg", widget("objinv(TonneletDePoudre "));
+    g_run.Click("the iron bar", widget("objinv(BarreDeFer "));
+    g_run.Until("the player's line", [] {
+        auto* workshop = dynamic_cast<CAtelierInterface*>(Page());
+        return workshop && workshop->m_nCombiState == 9 && Hud()->m_bDialoguePlaying;
+    });
+    g_run.Wait(300);
+    g_run.Click("the close button", CloseButton);
+    g_run.Wait(CLOSE_MS);
+    g_run.Do([] {
+        std::fprintf(stderr, "workshop during the keg's line: %s, the line %s, gunpowder %d, keg %d, bar %d, under it %s\n",
+                     Page() ? "still open" : "closed", Speaking() ? "goes on" : "stopped",
+                     int(CountObject("PoudreAFusil")), int(CountObject("TonneletDePoudre")),
+                     int(CountObject("BarreDeFer")), MenuButtonHeard().c_str());
+        if (Page())
+            e2e::RunOrFail("SendCommandInterface('QuitAtelier', '')");
     });
 }
 
@@ -111,6 +208,11 @@ void Script()
     g_run.Until("the hall", [] { return e2e::InPlayerScene("Warp_1"); });
     g_run.Do([] {
         e2e::MoveMouseTo(e2e::ScreenWidth() / 2, e2e::ScreenHeight() / 2);
+        // The game's page notes the presses and releases its menu button hears.
+        e2e::RunOrFail("MENU_BUTTON = '' OLD_HUD_WIDGET = INTERFACE.WidgetNotify "
+                       "function INTERFACE.WidgetNotify(w, e, i, a) if w == 'BackToGame' and e ~= 'Enter' "
+                       "and e ~= 'Leave' then MENU_BUTTON = MENU_BUTTON .. e .. ';' end "
+                       "return OLD_HUD_WIDGET(w, e, i, a) end");
         e2e::RunOrFail("StockVendingMachine() GameState.money = 200 SendCommandInterface('AddKnownIdeogram', '8') "
                        "SendCommandInterface('AddItemToInventory', 'Lampe')");
     });
@@ -133,6 +235,8 @@ void Script()
     };
     for (const auto& screen : screens)
         CloseDuringLine(screen.name, screen.open, screen.speaks, screen.shut);
+    CloseTheScaleDuringItsLastWords();
+    CloseTheWorkshopDuringTheKegsLine();
     g_run.EndGame();
 }
 
@@ -152,15 +256,18 @@ TEST(EndToEnd, OneClickOnAScreensCloseButtonLeavesItWhileALineIsSpoken)
     e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\nbScreenResolution=2\r\nbUse32BitsScreen=1\r\n");
 
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
-                "workshop: closed, the line stopped, the pointer back\n"
-                "journal: closed, the line stopped, the pointer back\n"
-                "board: closed, the line stopped, the pointer back\n"
-                "book: closed, the line stopped, the pointer back\n"
-                "history: closed, the line stopped, the pointer back\n"
-                "shapes: closed, the line stopped, the pointer back\n"
-                "letter: closed, the line stopped, the pointer back\n"
-                "vending: closed, the line stopped, the pointer back\n"
-                "scale: closed, the line stopped, the pointer back\n"
+                "workshop: closed, the line stopped, the pointer back, under it nothing\n"
+                "journal: closed, the line stopped, the pointer back, under it nothing\n"
+                "board: closed, the line stopped, the pointer back, under it nothing\n"
+                "book: closed, the line stopped, the pointer back, under it nothing\n"
+                "history: closed, the line stopped, the pointer back, under it nothing\n"
+                "shapes: closed, the line stopped, the pointer back, under it nothing\n"
+                "letter: closed, the line stopped, the pointer back, under it nothing\n"
+                "vending: closed, the line stopped, the pointer back, under it nothing\n"
+                "scale: closed, the line stopped, the pointer back, under it nothing\n"
+                "solved scale: closed, nothing over the game, QI history 2, under it nothing\n"
+                "workshop during the keg's line: closed, the line stopped, gunpowder 1, keg 0, bar 1, under it "
+                "nothing\n"
                 "ended");
     SetProgramPath("");
 }
