@@ -87,21 +87,37 @@ TEST_P(SampleScriptsTest, LoadAndReceiveTheirNotifications)
 
     Run("R = WARP_1.doorSoundEnded .. WARP_2.lastAnimation .. INTERFACE.cursor .. GameState.puzzleSolved"
         " .. WARP_1.elapsed .. INTERFACE.lastEvent .. GLOBAL.Describe(GameState)");
-    EXPECT_EQ(Global("R"), "1Bird:Fly1116Slot:DropdoorOpen=1;lastScene=Warp_2;puzzleSolved=1;visits=2;");
+    EXPECT_EQ(Global("R"), "1Bird:Fly1116Slot:DropdoorOpen=1;lastScene=Warp_2;puzzleSolved=1;"
+                           "sceneVisits={Warp_1=1;Warp_2=1;};visits=2;");
     EXPECT_NE(LogText().find("Interface: Key dropped on Slot"), std::string::npos);
     EXPECT_EQ(LogText().find("LUA ERROR"), std::string::npos) << LogText();
 
-    // The game's state goes through a saved game and back.
-    std::string path = dir / "state.sav";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_TRUE(manager->SaveGlobalArray(file, "GameState"));
-    std::fclose(file);
-    Run("GameState = nil");
-    file = std::fopen(path.c_str(), "rb");
-    ASSERT_TRUE(manager->LoadGlobalArray(file));
-    std::fclose(file);
+    // A record goes through a saved game and back; its file is written and read as the save
+    // manager does it.
+    const std::string path = dir / "state.sav";
+    auto saveAndLoad = [&](const char* name, const char* between) {
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(manager->SaveGlobalArray(file, name));
+        std::fclose(file);
+        Run(between);
+        file = std::fopen(path.c_str(), "rb");
+        ASSERT_TRUE(manager->LoadGlobalArray(file));
+        std::fclose(file);
+    };
+    // One table, as every saved game holds GameState.
+    saveAndLoad("GameState", "GameState = nil");
     Run("R = GLOBAL.Describe(GameState)");
-    EXPECT_EQ(Global("R"), "doorOpen=1;lastScene=Warp_2;puzzleSolved=1;visits=2;");
+    EXPECT_EQ(Global("R"), "doorOpen=1;lastScene=Warp_2;puzzleSolved=1;sceneVisits={Warp_1=1;Warp_2=1;};visits=2;");
+
+    // The whole story, its tables within tables and their numbered fields: what was saved comes
+    // back, and a variable that had no value when the game was saved has none after the load.
+    Run("SHOOTER.down.Ca1 = 1 SHOOTER.count = 1 nQI = 12 nAiguilleG = 7 GameState.list = {'a', 'b'}"
+        " sObjectInHand = 'Caillou'");
+    saveAndLoad("STORY", "GLOBAL.NewStory() nAiguilleD = 4");
+    Run("R = GLOBAL.Describe(GameState) .. ' ' .. GLOBAL.Describe(SHOOTER) .. ' ' .. nQI .. ' ' .. nAiguilleG"
+        " .. ' ' .. type(nAiguilleD) .. ' ' .. sObjectInHand .. ' ' .. GameState.list[1] .. nEducateurHarmoniqueLevel");
+    EXPECT_EQ(Global("R"), "doorOpen=1;lastScene=Warp_2;list={1=a;2=b;};puzzleSolved=1;"
+                           "sceneVisits={Warp_1=1;Warp_2=1;};visits=2; count=1;down={Ca1=1;}; 12 7 nil Caillou a0");
 
     EXPECT_TRUE(manager->DestroyScript(room));
     EXPECT_TRUE(manager->DestroyScript(hall));
