@@ -4,16 +4,17 @@
 // the attic's guardian and his book of signs read, the telescope looked through, every drawer of
 // the cabinet solved and the control box's needles set to the beam, the straps taken from the bench
 // and made into the long strap in the workshop, and the pebble taken, which stays in the hand. The
-// game is saved there, on the bench, into a new save and by a quick save, and the game's state is
-// read (every variable of the scripts, the puzzles' and the drawers' state, the objects and the
-// hand, the conversations and the counters, the score: E2eGameState.h). The player then finishes:
-// the long strap carried up to the attic door, the keypad answered, the ending, the credits with
-// the score. The program ends.
+// game is saved there, on the bench, into a new save, and the game's state is read (every variable
+// of the scripts, the puzzles' and the drawers' state, the objects and the hand, the conversations
+// and the counters, the score: E2eGameState.h); then again in the hall by the quick save. The
+// player then finishes: the long strap carried up to the attic door, the keypad answered, the
+// ending, the credits with the score. The program ends.
 //
-// A second run of the program loads the save from the main menu's load page: the game's state is
-// the one read at the save, and the save's name on the page is in the game's language. The player
-// then walks off to the hall and takes the feather on the way, and the in-game menu's quick load
-// gives the saved state back again within the same run. Finishing as before ends on the same score.
+// A second run of the program loads the save from the main menu's load page, named in the game's
+// language: the game's state is the one read at the save. The player then takes the feather and
+// walks to the hall, and the in-game menu's quick load gives the state quick saved there back
+// within the same run, the feather on the bench again. Finishing as before ends on the same score;
+// the newcomer's controls are told at the new game only.
 //
 // Every click is made where the thing is drawn (E2eStory.h).
 #include "core/Core.h"
@@ -182,15 +183,21 @@ void TheCabinetAndTheBench()
     GoThrough("ToBench", "Bench");
 }
 
-// A right click where the pointer rests in the middle of the view opens or closes the workshop.
-void ToggleWorkshop(bool open)
+// A right click where the pointer rests in the middle of the view opens the workshop, or closes it
+// back onto the scene.
+void OpenWorkshop()
 {
     g_run.Do([] { e2e::MoveMouseTo(e2e::ScreenWidth() / 2, e2e::ScreenHeight() / 3); });
     g_run.RightClick();
-    if (open)
-        g_run.Until("the workshop", [] { return e2e::WorkshopIdle(); });
-    else
-        g_run.Until("the bench", [] { return InScene("Bench"); });
+    g_run.Until("the workshop", [] { return e2e::WorkshopIdle(); });
+    g_run.Wait(SETTLE_MS);
+}
+
+void CloseWorkshop(const char* scene)
+{
+    g_run.Do([] { e2e::MoveMouseTo(e2e::ScreenWidth() / 2, e2e::ScreenHeight() / 3); });
+    g_run.RightClick();
+    g_run.Until(scene, [scene] { return InScene(scene); });
     g_run.Wait(SETTLE_MS);
 }
 
@@ -203,7 +210,7 @@ void TheStrapsAndThePebble()
     g_run.Click("the middle strap", e2e::BenchPlace(1));
     g_run.Until("the middle strap taken", [] { return HasObject("SangleMoyenne", true); });
     g_run.Wait(SETTLE_MS);
-    ToggleWorkshop(true);
+    OpenWorkshop();
     g_run.Click("the store-all button", e2e::PageWidgetStarting("StoreAll"));
     g_run.Until("the pile stored", [] { return e2e::WorkshopIdle() && GetInventory().m_Arrivals.empty(); });
     g_run.Click("the short strap's cell", e2e::PageWidgetStarting("objinv(SangleCourte "));
@@ -212,7 +219,7 @@ void TheStrapsAndThePebble()
     g_run.Wait(SETTLE_MS);
     g_run.Click("the store-all button", e2e::PageWidgetStarting("StoreAll"));
     g_run.Until("the long strap stored", [] { return e2e::WorkshopIdle() && GetInventory().m_Arrivals.empty(); });
-    ToggleWorkshop(false);
+    CloseWorkshop("Bench");
     g_run.Click("the pebble", StepList::SceneItem("BenchCaillou"));
     g_run.Until("the pebble in hand", [] {
         return Hud()->GetDraggedItem() && Hud()->GetDraggedItem()->GetName() == "Caillou";
@@ -229,8 +236,8 @@ void GameMenuLink(int link, const char* page)
     g_run.Click(page, StepList::Link("GameLinks", link));
 }
 
-// Saved into a new save from the save page, then by the quick save; the state is read between.
-void SaveOnTheBench(e2e::GameState& saved)
+// Saved into a new save from the save page; the state is read once the save is listed.
+void SaveIntoANewSave(e2e::GameState& saved)
 {
     GameMenuLink(2, "the save link");
     g_run.Until("the save page", [] { return e2e::MenuPageName() == "Save"; });
@@ -248,23 +255,37 @@ void SaveOnTheBench(e2e::GameState& saved)
     g_run.Click("the save page's back link", StepList::Link("SaveLinks", 2));
     g_run.Until("the game's menu", [] { return e2e::MenuPageName() == "Game"; });
     g_run.Wait(300);
-    g_run.Click("the quick save link", StepList::Link("GameLinks", 4));
-    g_run.Until("the bench after the quick save", [] { return InScene("Bench"); });
+    g_run.Click("the game's menu back link", StepList::Link("GameLinks", 1));
+    g_run.Until("the game", [] { return e2e::MenuPageName().empty() && !Core()->IsDialogMode(); });
     g_run.Wait(SETTLE_MS);
 }
 
-// From the bench to the credits: the long strap out of the workshop into the hand, up to the
-// attic door, the keypad, the ending; the score the credits show is kept.
-void Finish(int& score)
+// The quick save of the game's menu; the state is read once it is done.
+void QuickSave(const char* scene, e2e::GameState& saved)
 {
-    ToggleWorkshop(true);
-    g_run.Click("the long strap's cell", e2e::PageWidgetStarting("objinv(SangleLongue "));
-    g_run.Until("the long strap carried", [] { return GetInventory().m_Carried.m_Name == "SangleLongue"; });
+    GameMenuLink(4, "the quick save link");
+    g_run.Until("the game after the quick save", [scene] { return InScene(scene); });
+    g_run.Do([&saved] { saved = e2e::ReadGameState(); });
     g_run.Wait(SETTLE_MS);
-    ToggleWorkshop(false);
+}
+
+// From the bench to the hall, through the workshop.
+void BenchToHall()
+{
     GoThrough("Leave", "Warp_2");
     TurnTo("ToWarp1", false);
     GoThrough("ToWarp1", "Warp_1");
+}
+
+// From the hall to the credits: the long strap out of the workshop into the hand, up to the attic
+// door, the keypad, the ending; the score the credits show is kept.
+void Finish(int& score)
+{
+    OpenWorkshop();
+    g_run.Click("the long strap's cell", e2e::PageWidgetStarting("objinv(SangleLongue "));
+    g_run.Until("the long strap carried", [] { return GetInventory().m_Carried.m_Name == "SangleLongue"; });
+    g_run.Wait(SETTLE_MS);
+    CloseWorkshop("Warp_1");
     TurnTo("ToWarp3", true);
     g_run.Click("the stairs", StepList::SceneItem("ToWarp3"));
     g_run.Until("the attic", [] { return InScene("Warp_3"); }, 60000);
@@ -281,7 +302,7 @@ void Finish(int& score)
     });
 }
 
-e2e::GameState g_saved;
+e2e::GameState g_saved, g_quickSaved;
 int g_score = 0;
 
 void PlayAndSave()
@@ -296,19 +317,22 @@ void PlayAndSave()
     TheAttic();
     TheCabinetAndTheBench();
     TheStrapsAndThePebble();
-    SaveOnTheBench(g_saved);
+    SaveIntoANewSave(g_saved);
     g_run.Do([] { test::WriteFile(g_stateFile, Written(g_saved)); });
+    BenchToHall();
+    QuickSave("Warp_1", g_quickSaved);
+    g_run.Do([] { test::WriteFile(g_stateFile + ".quick", Written(g_quickSaved)); });
     Finish(g_score);
     g_run.Do([] { test::WriteFile(g_stateFile + ".score", std::to_string(g_score)); });
     g_run.EndGame();
 }
 
-// Whether the game's state now is the one saved; the differences are printed.
-void CompareWithTheSave(const char* when)
+// Whether the game's state now is the one saved into the file; the differences are printed.
+void CompareWithTheSave(const char* when, const char* suffix)
 {
-    g_run.Do([when] {
-        const std::string differences =
-            e2e::GameStateDifferences(Read(test::ReadFile(g_stateFile)), e2e::ReadGameState(), &LoadsMayDiffer);
+    g_run.Do([when, suffix] {
+        const std::string differences = e2e::GameStateDifferences(Read(test::ReadFile(g_stateFile + suffix)),
+                                                                   e2e::ReadGameState(), &LoadsMayDiffer);
         std::fprintf(stderr, "%s: %s\n", when,
                      differences.empty() ? "as saved" : ("unlike the save in\n" + differences).c_str());
     });
@@ -329,20 +353,19 @@ void LoadAndFinish()
     g_run.Click("the load link", StepList::Link("LoadLinks", 1));
     g_run.Until("the bench", [] { return InScene("Bench"); }, 60000);
     g_run.Wait(SETTLE_MS);
-    CompareWithTheSave("loaded from the main menu");
+    CompareWithTheSave("loaded from the main menu", "");
 
-    // On to the hall, the feather taken on the way; then the quick load.
+    // The feather taken and the hall reached: the quick load gives the game quick saved there
+    // back, the feather on the bench again.
     g_run.Click("the feather", StepList::SceneItem("BenchPlume"));
     g_run.Until("the feather in hand", [] {
         return Hud()->GetDraggedItem() && Hud()->GetDraggedItem()->GetName() == "Plume";
     });
-    GoThrough("Leave", "Warp_2");
-    TurnTo("ToWarp1", false);
-    GoThrough("ToWarp1", "Warp_1");
+    BenchToHall();
     GameMenuLink(5, "the quick load link");
-    g_run.Until("the bench after the quick load", [] { return InScene("Bench"); }, 60000);
+    g_run.Until("the hall after the quick load", [] { return InScene("Warp_1") && !Core()->IsDialogMode(); }, 60000);
     g_run.Wait(SETTLE_MS);
-    CompareWithTheSave("quick loaded in the same run");
+    CompareWithTheSave("quick loaded in the same run", ".quick");
 
     Finish(g_score);
     g_run.Do([] {
