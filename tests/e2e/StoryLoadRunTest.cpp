@@ -377,6 +377,44 @@ void LoadAndFinish()
     g_run.EndGame();
 }
 
+// A game saved as the game saved before it carried the whole story: the game's state, the
+// educator's level and the view only. It loads with what it holds; what it does not hold is as a
+// new game has it (the cans the shooter knocked down since stand again, the score is 0).
+void LoadAnOlderSave()
+{
+    g_run.Until("the main menu", [] { return e2e::MainMenu() != nullptr; });
+    g_run.Wait(SETTLE_MS);
+    g_run.Click("the new game button", e2e::MenuButton("NewGame"));
+    g_run.Until("the hall", [] { return InScene("Warp_1"); }, 60000);
+    g_run.Wait(SETTLE_MS);
+    g_run.Do([] {
+        e2e::RunOrFail("GameState.doorOpen = 1 GameState.deskKeyTaken = 1 nEducateurHarmoniqueLevel = 2 "
+                       "SaveWarpState() "
+                       "local names = { 'CurViewQuaternion0', 'CurViewQuaternion1', 'CurViewQuaternion2', "
+                       "'CurViewQuaternion3', 'CurViewTranslation0', 'CurViewTranslation1', 'CurViewTranslation2', "
+                       "'CurViewFOV' } "
+                       "AddVariableSav('GameState') AddVariableSav('nEducateurHarmoniqueLevel') AddVariableSav('CurScene') "
+                       "for i = 1, getn(names) do AddVariableSav(names[i]) end "
+                       "UpdateTextSav(SendCommand('GetProfile', '')) E2E_SAVED = SaveGameSav(1, 'Hall') "
+                       "SHOOTER.down.Ca1 = 1 SHOOTER.count = 1 nQI = 30 GameState.doorOpen = 0 "
+                       "nEducateurHarmoniqueLevel = 0");
+        std::fprintf(stderr, "saved the older way: %s\n", e2e::Evaluate("E2E_SAVED").c_str());
+    });
+    GameMenuLink(3, "the load link");
+    g_run.Until("the load page", [] { return e2e::MenuPageName() == "Load"; });
+    g_run.Wait(300);
+    g_run.Click("the load page's load link", StepList::Link("LoadLinks", 1));
+    g_run.Until("the hall after the load", [] { return InScene("Warp_1") && !Core()->IsDialogMode(); }, 60000);
+    g_run.Wait(SETTLE_MS);
+    g_run.Do([] {
+        std::fprintf(stderr, "loaded: door %s, desk key %s, educator level %s, cans down %s, score %s (%d shown)\n",
+                     e2e::Evaluate("GameState.doorOpen").c_str(), e2e::Evaluate("GameState.deskKeyTaken").c_str(),
+                     e2e::Evaluate("nEducateurHarmoniqueLevel").c_str(), e2e::Evaluate("SHOOTER.count").c_str(),
+                     e2e::Evaluate("nQI").c_str(), Hud()->GetQI());
+    });
+    g_run.EndGame();
+}
+
 void Drive(CTimedTask*)
 {
     if (!Core() || !Hud())
@@ -429,4 +467,19 @@ TEST(EndToEnd, ALoadInANewRunOrTheSameGivesBackTheStoryAsSavedAndEndsOnTheSameSc
                 "ended");
     SetProgramPath("");
     EXPECT_EQ(toldControls(), 0u);
+}
+
+TEST(EndToEnd, AGameSavedBeforeTheWholeStoryWasLoadsWithWhatItHolds)
+{
+    const char* sample = std::getenv("ALDANE_DATA_DIR");
+    ASSERT_NE(sample, nullptr);
+    test::TempDir dir;
+    e2e::PrepareGameRun(dir, sample);
+    EXPECT_EXIT(RunGame(&LoadAnOlderSave), ::testing::ExitedWithCode(0),
+                "saved the older way: 0\n"
+                "loaded: door 1, desk key 1, educator level 2, cans down 0, score 0 \\(0 shown\\)\n"
+                "ended");
+    SetProgramPath("");
+    const std::string log = test::ReadFile(dir / "inst/bin/report.log");
+    EXPECT_EQ(log.find("LUA ERROR"), std::string::npos) << log;
 }
