@@ -61,6 +61,13 @@ CCore* Core() { return CCore::PeekCore(); }
 
 bool InScene(const char* scene) { return e2e::InPlayerScene(scene); }
 
+// Back in the scene after a load: the scene has been entered again (it took the return, which the
+// load asked for, GLOBAL.Visit), and the player has it.
+bool BackAfterTheLoad(const char* scene)
+{
+    return InScene(scene) && !Core()->IsDialogMode() && e2e::Evaluate("GLOBAL.returningTo") == "nil";
+}
+
 void TurnTo(const char* zone, bool right) { g_run.TurnTo(zone, right, SETTLE_MS); }
 
 void GoThrough(const char* zone, const char* scene) { g_run.GoThrough(zone, scene, SETTLE_MS); }
@@ -351,7 +358,7 @@ void LoadAndFinish()
                      list && list->GetCount() > 0 ? std::string(list->GetLine(0)).substr(0, 9).c_str() : "nothing");
     });
     g_run.Click("the load link", StepList::Link("LoadLinks", 1));
-    g_run.Until("the bench", [] { return InScene("Bench"); }, 60000);
+    g_run.Until("the bench", [] { return BackAfterTheLoad("Bench"); }, 60000);
     g_run.Wait(SETTLE_MS);
     CompareWithTheSave("loaded from the main menu", "");
 
@@ -363,7 +370,7 @@ void LoadAndFinish()
     });
     BenchToHall();
     GameMenuLink(5, "the quick load link");
-    g_run.Until("the hall after the quick load", [] { return InScene("Warp_1") && !Core()->IsDialogMode(); }, 60000);
+    g_run.Until("the hall after the quick load", [] { return BackAfterTheLoad("Warp_1"); }, 60000);
     g_run.Wait(SETTLE_MS);
     CompareWithTheSave("quick loaded in the same run", ".quick");
 
@@ -404,7 +411,7 @@ void LoadAnOlderSave()
     g_run.Until("the load page", [] { return e2e::MenuPageName() == "Load"; });
     g_run.Wait(300);
     g_run.Click("the load page's load link", StepList::Link("LoadLinks", 1));
-    g_run.Until("the hall after the load", [] { return InScene("Warp_1") && !Core()->IsDialogMode(); }, 60000);
+    g_run.Until("the hall after the load", [] { return BackAfterTheLoad("Warp_1"); }, 60000);
     g_run.Wait(SETTLE_MS);
     g_run.Do([] {
         std::fprintf(stderr, "loaded: door %s, desk key %s, educator level %s, cans down %s, score %s (%d shown)\n",
