@@ -393,13 +393,13 @@ TEST(EndToEnd, TheDesksEncyclopaediaListsSubChaptersThenCardsAndShowsACard)
     ExpectInOrder(chapter,
                   {"Le cabinet de curiosit\xC3\xA9s", "Instruments d'optique", "Le prisme", "Un prisme de verre",
                    "La loupe", "Une lentille convexe", "Le cabinet de curiosit\xC3\xA9s", "Objets trouv\xC3\xA9s",
-                   "La vieille clef", "Une clef de laiton"});
-    EXPECT_NE(std::string::npos, test::PdfText(chapter, 3).find("La vieille clef"));
+                   "La vieille cl\xC3\xA9", "Une cl\xC3\xA9 de laiton"});
+    EXPECT_NE(std::string::npos, test::PdfText(chapter, 3).find("La vieille cl\xC3\xA9"));
     EXPECT_EQ(std::string::npos, test::PdfText(chapter).find("Prisme de verre taill")) << "no picture texts";
     // The database with pictures: every card has its own (none shows an empty frame), each page
     // with its picture's texts.
     EXPECT_EQ("3", test::PdfInfo(database, "Pages"));
     ExpectInOrder(database, {"Le cabinet de curiosit\xC3\xA9s", "Instruments d'optique", "Le prisme",
                              "Prisme de verre taill\xC3\xA9", "Collection du cabinet", "Un prisme de verre",
-                             "La loupe", "Loupe de poche", "La vieille clef", "Clef de laiton"});
+                             "La loupe", "Loupe de poche", "La vieille cl\xC3\xA9", "Cl\xC3\xA9 de laiton"});
 }

@@ -406,6 +406,14 @@ TEST_P(SampleClues, TheTextsSayWhatTheGameDoesAndReadAsTheLanguageIsWritten)
                 EXPECT_EQ(text.find(french), std::string::npos) << id << ": " << text;
         }
     EXPECT_EQ(String(7620), english ? ", " : " ; ");
+    // French spells each word one way throughout: the key is a "cl\xE9", never a "clef".
+    if (!english)
+        for (const auto& [id, entry] : game->GetStringManager()->GetTable())
+        {
+            const std::string text = String(int32_t(id));
+            for (const char* variant : {"clef", "Clef"})
+                EXPECT_EQ(text.find(variant), std::string::npos) << id << ": " << text;
+        }
 }
 
 TEST_P(SampleClues, ASavedGamesNameGivesTheDayBeforeTheMonth)
