@@ -321,23 +321,24 @@ TEST(EndToEnd, TheDesksEncyclopaediaListsSubChaptersThenCardsAndShowsACard)
     test::TempDir dir;
     e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\n");
 
-    EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
-                "the encyclopaedia: sub-chapters 10 20, card Le cabinet de curiosit\xE9s\\|\\|Les fiches de l'oncle "
-                "sur les objets de sa maison\\. Choisissez \xE0 gauche une partie, puis une fiche : elle s'affiche sur "
-                "cette page avec son image, et s'imprime d'ici\\.\n"
-                "the book's picture: Jpg\\\\B_Cabinet.jpg, in its place\n"
-                "the links' colours: list FFCDB996, actions FFCDB996\n"
-                "the optical instruments: cards 101 102\n"
-                "the card: Le prisme\\|\\|Un prisme de verre d\xE9"
-                "compose la lumi\xE8"
-                "re blanche en couleurs : rouge, orange, jaune, vert, bleu et violet. Voir aussi la loupe.\n"
-                "the card's picture: Jpg\\\\B_Prisme.jpg, in its place\n"
-                "back to the sub-chapters: 10 20, card Le cabinet de curiosit\xE9s\n"
-                "back to the desk: Desk\n"
-                "chapter 0\n"
-                "database 0\n"
-                "no printer -1\n"
-                "ended");
+    EXPECT_EXIT(
+        RunGame(), ::testing::ExitedWithCode(0),
+        "the encyclopaedia: sub-chapters 10 20, card Le cabinet de curiosit\xE9s\\|\\|Les fiches de l'oncle "
+        "sur les objets de sa maison\\. Choisissez \xE0 gauche une partie, puis une fiche : elle s'affiche sur "
+        "cette page avec son image, et s'imprime d'ici\\.\n"
+        "the book's picture: Jpg\\\\B_Cabinet.jpg, in its place\n"
+        "the links' colours: list FFCDB996, actions FFCDB996\n"
+        "the optical instruments: cards 101 102\n"
+        "the card: Le prisme\\|\\|Un prisme de verre d\xE9"
+        "compose la lumi\xE8"
+        "re blanche en couleurs : rouge, orange, jaune, vert, bleu et violet. Voir aussi la loupe.\n"
+        "the card's picture: Jpg\\\\B_Prisme.jpg, in its place\n"
+        "back to the sub-chapters: 10 20, card Le cabinet de curiosit\xE9s\n"
+        "back to the desk: Desk\n"
+        "chapter 0\n"
+        "database 0\n"
+        "no printer -1\n"
+        "ended");
     cups.Use();
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");
     for (const char* line :

@@ -35,9 +35,10 @@ protected:
         for (int id = FIRST_WORD; id <= LAST_WORD; ++id)
             if (id != leftOut)
             {
-                const auto other = others.find(id);
-                text += std::to_string(id) + "\tWORD\t" +
-                        (other != others.end() ? other->second : id == HALL_WORD ? hall : "X") + "\n";
+                std::string word = id == HALL_WORD ? hall : "X";
+                if (const auto other = others.find(id); other != others.end())
+                    word = other->second;
+                text += std::to_string(id) + "\tWORD\t" + word + "\n";
             }
         const std::string path = dir / ("listing" + std::to_string(++listings) + ".txt");
         test::WriteFile(path, text);
