@@ -339,7 +339,8 @@ TEST_F(MediaViewerScreen, EveryEntryClosesBackToTheGallery)
         PlayerClick(page->GetThumbnail(0));
         ASSERT_TRUE(!page->GetGallery().m_bGrid || page->IsMoviePlaying());
         PlayerClick(hud->m_pBackToGame);
-        EXPECT_EQ(game->GetCurrentInterface(), page);
+        // A gallery left behind is gone, and the page with it.
+        ASSERT_EQ(game->GetCurrentInterface(), page) << "the gallery was left";
         EXPECT_TRUE(page->GetGallery().m_bGrid);
         EXPECT_FALSE(page->IsMoviePlaying());
         EXPECT_EQ(Thumbnails(page), "Item0 - - - - - - - -");
