@@ -246,7 +246,8 @@ void Drive(CTimedTask*)
             return;
         if (!gallery)
             Fail("the close button over the picture left the gallery");
-        std::fprintf(stderr, "after the close button: %s\n", gallery->GetGallery().m_bGrid ? "grid" : "still the picture");
+        std::fprintf(stderr, "after the close button: %s\n",
+                     gallery->GetGallery().m_bGrid ? "grid" : "still the picture");
         MoveTo(gallery->GetThumbnail(1));
         Next();
         break;

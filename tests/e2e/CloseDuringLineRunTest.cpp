@@ -2,8 +2,9 @@
 // starts in a process of its own on a copy of the sample data, and from the hall each screen is
 // opened as its script opens it; once it is quiet a line of the player's is played over it (the
 // cursor goes off, as for every line), and one click on the close button leaves the screen at
-// once, the line going with it and the pointer coming back; the click's release reaches nothing
-// of the game's page, whose menu button lies under the close button. Then the scale found in one
+// once, the line going with it and the pointer coming back, with the back sound of a click at rest
+// (the board and the history have none); the click's release reaches nothing of the game's page,
+// whose menu button lies under the close button. Then the scale found in one
 // weighing, closed during the insect's last words, leaves solved without asking anything; and the
 // workshop, closed during the player's line after the keg was broken open, closes at once with the
 // gunpowder and the bar in the inventory.
@@ -16,6 +17,7 @@
 #include "platform/system/Process.h"
 #include "scene/Interface.h"
 #include "scene/Widget.h"
+#include "sound/SoundManager.h"
 #include "support/TestSupport.h"
 #include "E2eDriver.h"
 #include "E2eGame.h"
@@ -79,6 +81,38 @@ bool CloseButton(Point& point)
     return true;
 }
 
+// Whether the back sound was heard since the close button's press.
+bool g_backSound = false;
+
+void HearBackSound()
+{
+    CSoundManagerEx* sounds = Hud() ? Hud()->GetSoundManager() : nullptr;
+    g_backSound = g_backSound || (sounds && sounds->IsSndPlaying("MI_SndBack"));
+}
+
+// A click on the close button as a player makes it, then CLOSE_MS: from the press on, the back
+// sound is listened for.
+void ClickTheCloseButton()
+{
+    g_run.MoveTo("the close button", CloseButton);
+    g_run.Wait(150);
+    g_run.Do([] {
+        g_backSound = false;
+        InjectMouseButton(0, true);
+    });
+    g_run.Add([] {
+        HearBackSound();
+        return g_run.Waited(150);
+    });
+    g_run.Do([] { InjectMouseButton(0, false); });
+    g_run.Add([] {
+        HearBackSound();
+        return g_run.Waited(CLOSE_MS);
+    });
+}
+
+const char* BackSound() { return g_backSound ? "the back sound" : "no sound"; }
+
 void CloseDuringLine(const char* name, const char* open, bool speaks, const char* shut)
 {
     g_run.Until("the hall", [] { return e2e::InPlayerScene("Warp_1"); });
@@ -104,12 +138,11 @@ void CloseDuringLine(const char* name, const char* open, bool speaks, const char
         if (!Speaking() || Core()->GetFlags().m_bCursorShown)
             e2e::Fail(std::string(name) + ": no line with the cursor off");
     });
-    g_run.Click("the close button", CloseButton);
-    g_run.Wait(CLOSE_MS);
+    ClickTheCloseButton();
     g_run.Do([name] {
-        std::fprintf(stderr, "%s: %s, the line %s, the pointer %s, under it %s\n", name,
+        std::fprintf(stderr, "%s: %s, the line %s, the pointer %s, %s, under it %s\n", name,
                      ScreenOpen() ? "still open" : "closed", Speaking() ? "goes on" : "stopped",
-                     Core()->GetFlags().m_bCursorShown ? "back" : "off", MenuButtonHeard().c_str());
+                     Core()->GetFlags().m_bCursorShown ? "back" : "off", BackSound(), MenuButtonHeard().c_str());
     });
     // A screen left open is closed by its script once its line is over (or, over a screen that
     // never ends it, once it should have).
@@ -133,7 +166,8 @@ void CloseTheScaleDuringItsLastWords()
         auto* scale = dynamic_cast<CBalanceInterface*>(Page());
         const int light = scale->GetLightIsotope();
         const int other = light == 0 ? 1 : 0;
-        for (const auto& [cell, pan] : {std::pair<int, const char*>(light, "LEFT"), std::pair<int, const char*>(other, "RIGHT")})
+        for (const auto& [cell, pan] :
+             {std::pair<int, const char*>(light, "LEFT"), std::pair<int, const char*>(other, "RIGHT")})
         {
             scale->OnEvent(scale->GetCell(cell), WIDGET_CLIC, 1);
             scale->OnEvent(e2e::PageWidget(pan), WIDGET_RELEASE, 1);
@@ -146,12 +180,12 @@ void CloseTheScaleDuringItsLastWords()
         return scale && scale->GetDialogueLine() == 3836;
     });
     g_run.Wait(300);
-    g_run.Click("the close button", CloseButton);
-    g_run.Wait(CLOSE_MS);
+    ClickTheCloseButton();
     g_run.Do([] {
-        std::fprintf(stderr, "solved scale: %s, %s, QI history %s, under it %s\n", Page() ? "still open" : "closed",
+        std::fprintf(stderr, "solved scale: %s, %s, QI history %s, %s, under it %s\n",
+                     Page() ? "still open" : "closed",
                      Core()->GetOpenPage() ? "a page over the game" : "nothing over the game",
-                     e2e::Evaluate("bPuzzleBalanceL").c_str(), MenuButtonHeard().c_str());
+                     e2e::Evaluate("bPuzzleBalanceL").c_str(), BackSound(), MenuButtonHeard().c_str());
         if (Page())
             e2e::RunOrFail("CloseMessageBox() StopPuzzle()");
     });
@@ -188,13 +222,13 @@ void CloseTheWorkshopDuringTheKegsLine()
         return workshop && workshop->m_nCombiState == 9 && Hud()->m_bDialoguePlaying;
     });
     g_run.Wait(300);
-    g_run.Click("the close button", CloseButton);
-    g_run.Wait(CLOSE_MS);
+    ClickTheCloseButton();
     g_run.Do([] {
-        std::fprintf(stderr, "workshop during the keg's line: %s, the line %s, gunpowder %d, keg %d, bar %d, under it %s\n",
+        std::fprintf(stderr,
+                     "workshop during the keg's line: %s, the line %s, gunpowder %d, keg %d, bar %d, %s, under it %s\n",
                      Page() ? "still open" : "closed", Speaking() ? "goes on" : "stopped",
                      int(CountObject("PoudreAFusil")), int(CountObject("TonneletDePoudre")),
-                     int(CountObject("BarreDeFer")), MenuButtonHeard().c_str());
+                     int(CountObject("BarreDeFer")), BackSound(), MenuButtonHeard().c_str());
         if (Page())
             e2e::RunOrFail("SendCommandInterface('QuitAtelier', '')");
     });
@@ -256,18 +290,18 @@ TEST(EndToEnd, OneClickOnAScreensCloseButtonLeavesItWhileALineIsSpoken)
     e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\nbScreenResolution=2\r\nbUse32BitsScreen=1\r\n");
 
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
-                "workshop: closed, the line stopped, the pointer back, under it nothing\n"
-                "journal: closed, the line stopped, the pointer back, under it nothing\n"
-                "board: closed, the line stopped, the pointer back, under it nothing\n"
-                "book: closed, the line stopped, the pointer back, under it nothing\n"
-                "history: closed, the line stopped, the pointer back, under it nothing\n"
-                "shapes: closed, the line stopped, the pointer back, under it nothing\n"
-                "letter: closed, the line stopped, the pointer back, under it nothing\n"
-                "vending: closed, the line stopped, the pointer back, under it nothing\n"
-                "scale: closed, the line stopped, the pointer back, under it nothing\n"
-                "solved scale: closed, nothing over the game, QI history 2, under it nothing\n"
-                "workshop during the keg's line: closed, the line stopped, gunpowder 1, keg 0, bar 1, under it "
-                "nothing\n"
+                "workshop: closed, the line stopped, the pointer back, the back sound, under it nothing\n"
+                "journal: closed, the line stopped, the pointer back, the back sound, under it nothing\n"
+                "board: closed, the line stopped, the pointer back, no sound, under it nothing\n"
+                "book: closed, the line stopped, the pointer back, the back sound, under it nothing\n"
+                "history: closed, the line stopped, the pointer back, no sound, under it nothing\n"
+                "shapes: closed, the line stopped, the pointer back, the back sound, under it nothing\n"
+                "letter: closed, the line stopped, the pointer back, the back sound, under it nothing\n"
+                "vending: closed, the line stopped, the pointer back, the back sound, under it nothing\n"
+                "scale: closed, the line stopped, the pointer back, the back sound, under it nothing\n"
+                "solved scale: closed, nothing over the game, QI history 2, the back sound, under it nothing\n"
+                "workshop during the keg's line: closed, the line stopped, gunpowder 1, keg 0, bar 1, the back sound, "
+                "under it nothing\n"
                 "ended");
     SetProgramPath("");
 }

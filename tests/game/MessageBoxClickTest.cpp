@@ -258,8 +258,8 @@ protected:
         Rect panel;
         ASSERT_TRUE(Drawn(Face(box.background), panel));
         Rect button;
-        ASSERT_TRUE(Drawn(Face(box.tree->FindByName(c.answer) ? box.tree->FindByName(c.answer)->m_pItem : nullptr),
-                          button));
+        ASSERT_TRUE(
+            Drawn(Face(box.tree->FindByName(c.answer) ? box.tree->FindByName(c.answer)->m_pItem : nullptr), button));
         // Whether the point lies on one of the buttons of the box as it is now: a click may have
         // taken the box away, and nothing of it is kept across the clicks.
         auto onButton = [&](int x, int y) {

@@ -158,7 +158,8 @@ TEST_F(OneClick, AScreenLeftDuringALineKeepsItsClickAndSoundsAsAClickAtRest)
             Lua("PlayDialog('Player', 0, 2025, 255, 255, 255)");
         else
         {
-            CSoundManagerEx* sounds = Screen()->GetSoundManager() ? Screen()->GetSoundManager() : game->GetSoundManager();
+            CSoundManagerEx* sounds = Screen()->GetSoundManager() ? Screen()->GetSoundManager()
+                                                                  : game->GetSoundManager();
             ASSERT_TRUE(hud->PlayDialog("Player", 0, 2025, 0xFFFFFF, sounds));
         }
         Step(2);
