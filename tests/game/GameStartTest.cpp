@@ -8,7 +8,7 @@
 #include "platform/files/Files.h"
 #include "platform/system/Debug.h"
 #include "platform/system/Process.h"
-#include "support/ProcessEnd.h"
+#include "support/OwnTime.h"
 #include "support/TestSupport.h"
 #include "support/TextCount.h"
 
