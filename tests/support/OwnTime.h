@@ -1,6 +1,6 @@
 // The time a program spends of its own, told from the lag of a machine that may be loaded far
-// beyond its cores: whether a child process ends at once after it was told to end, and how long
-// the calling thread's work takes. The time is cut into short stretches and each is put down to
+// beyond its cores: whether a process ends at once after it was told to end (also from a shell
+// script, by the program own_wait), and how long the calling thread's work takes. The time is cut into short stretches and each is put down to
 // the program or to the machine by what the program's threads did in it: running, or sleeping
 // while nothing of the program waited for a processor or a disk, is the program's time; waiting
 // for a processor or a disk is the machine's lag. A program that goes on, or waits for something
@@ -131,9 +131,23 @@ private:
     double m_Own = 0, m_Lag = 0;
 };
 
-// Waits for the child to end once it was told to (call it right after the request). A child past
-// the allowance is killed, and why says what it did.
-inline ProcessEnd WaitForEnd(pid_t pid, const EndAllowance& allowance)
+// Whether a process that is not this one's child has ended (it is gone, or waits to be taken by
+// its parent).
+inline bool HasEnded(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat))
+        return true;
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' ||
+           stat[close + 2] == 'X';
+}
+
+// Waits for the process to end once it was told to (call it right after the request). A child is
+// taken (its status kept); a child past the allowance is killed, and why says what it did. A
+// process that is not this one's child is only watched.
+inline ProcessEnd WaitForEnd(pid_t pid, const EndAllowance& allowance, bool child = true)
 {
     ProcessEnd end;
     OwnTimeMeter meter(pid, pid);
@@ -143,7 +157,7 @@ inline ProcessEnd WaitForEnd(pid_t pid, const EndAllowance& allowance)
         // The last look comes before the end is taken, while the ended process can still be read.
         meter.Sample();
         end.ownMs = meter.OwnMs(), end.lagMs = meter.LagMs(), end.wallMs = meter.WallMs();
-        if (waitpid(pid, &end.status, WNOHANG) == pid)
+        if (child ? waitpid(pid, &end.status, WNOHANG) == pid : HasEnded(pid))
         {
             end.ended = true;
             return end;
@@ -156,8 +170,11 @@ inline ProcessEnd WaitForEnd(pid_t pid, const EndAllowance& allowance)
         {
             end.why += " (" + std::to_string(end.wallMs) + " ms in all, " + std::to_string(end.lagMs) +
                        " ms of them waiting for a processor or a disk)";
-            kill(pid, SIGKILL);
-            waitpid(pid, &end.status, 0);
+            if (child)
+            {
+                kill(pid, SIGKILL);
+                waitpid(pid, &end.status, 0);
+            }
             return end;
         }
     }

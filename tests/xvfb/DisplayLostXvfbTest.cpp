@@ -1,9 +1,10 @@
 // The game loses its display: its X server is killed under it on the main menu, or another program
 // destroys its window (xdotool windowclose, as a desktop does with a window that does not answer)
-// on the main menu and in the hall. Each time the game ends within five seconds, by itself (no
-// signal) and with a failure status, says on standard error and in its log that the display was
-// lost, and leaves its settings whole. The debugger client, whose window is never drawn (its loss
-// is only told by the window's destruction event), ends the same way.
+// on the main menu and in the hall. Each time the game ends within five seconds of its own time
+// (a loaded machine's lag aside), by itself (no signal) and with a failure status, says on
+// standard error and in its log that the display was lost, and leaves its settings whole. The
+// debugger client, whose window is never drawn (its loss is only told by the window's destruction
+// event), ends the same way.
 #include "support/TestSupport.h"
 #include "XvfbRun.h"
 
@@ -23,11 +24,14 @@ struct LostRun
     bool temporaryLeft = false;
 };
 
-// The script's end once it has made the program lose its display: waits at most five seconds for
-// it to end, and ends it when it does not.
+// The script's end once it has made the program lose its display: waits for it to end, allowing it
+// five seconds of its own time whatever the machine's load (own_wait), and ends it when it does
+// not.
 std::string EndOfLoss(const test::TempDir& dir)
 {
-    return "if ended 50; then touch '" + (dir / "ended") + "'; else kill -KILL $pid; fi\n" + xvfb::WaitForGame(dir);
+    const char* bin = std::getenv("ALDANE_BIN_DIR");
+    return "if '" + std::string(bin ? bin : ".") + "/own_wait' $pid 5000 2>'" + (dir / "own_wait") +
+           "'; then touch '" + (dir / "ended") + "'; else kill -KILL $pid; fi\n" + xvfb::WaitForGame(dir);
 }
 
 // What the script's end wrote.
@@ -37,7 +41,7 @@ void ReadEnd(const test::TempDir& dir, bool xvfbEnded, LostRun& run)
         run.failed = "the X server's runner did not end: " + test::ReadFile(dir / "xvfb.out");
     run.out = test::ReadFile(dir / "out");
     run.rc = test::ReadFile(dir / "rc");
-    run.ended = std::filesystem::exists(dir / "ended") ? "yes" : "no";
+    run.ended = std::filesystem::exists(dir / "ended") ? "yes" : "no: " + test::ReadFile(dir / "own_wait");
 }
 
 // Plays the sample on an X server of its own until the game logs `until`, then runs `lose` (shell,
@@ -91,7 +95,7 @@ LostRun RunAndLose(const std::string& until, const std::string& lose, bool inThe
 void ExpectEndAtOnce(const LostRun& run, const std::string& why)
 {
     ASSERT_EQ(run.failed, "");
-    EXPECT_EQ(run.ended, "yes") << "still running five seconds later\n" << run.out;
+    EXPECT_EQ(run.ended, "yes") << run.out;
     ASSERT_FALSE(run.rc.empty());
     const int rc = std::atoi(run.rc.c_str());
     EXPECT_GT(rc, 0) << run.out;
