@@ -17,25 +17,25 @@
 
 TEST(XvfbRunner, RunsStartedAtOnceEachHaveADisplayOfTheirOwn)
 {
-    if (!xvfb::HaveCommands("Xvfb xprop"))
-        GTEST_SKIP() << "Xvfb or xprop is missing";
+    if (!xvfb::HaveCommands("Xvfb xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is missing";
     constexpr int RUNS = 6;
     test::TempDir dir;
-    // Each run keeps a client connected (a server whose last client leaves starts afresh, without
-    // the root window's properties), marks its root window with its own number, waits until every
-    // run has marked its own (two minutes at most), and reads the mark back.
+    // Each run puts the pointer at a place of its own and keeps that client connected (a server
+    // whose last client leaves starts afresh), waits until every run has placed its pointer (two
+    // minutes at most), and reads the pointer's place back.
     const std::string at = dir.Path() + "/";
     test::WriteFile(dir / "run.sh",
                     "n=$1\n"
-                    "xprop -root -spy ALDANE_RUN >'" + at + "spy.'$n 2>&1 &\n"
-                    "spy=$!\n"
-                    "k=0; until [ -s '" + at + "spy.'$n ] || [ $k -ge 1200 ]; do sleep 0.1; k=$((k+1)); done\n"
-                    "xprop -root -f ALDANE_RUN 8s -set ALDANE_RUN run$n\n"
+                    "xdotool mousemove $((100 + n)) $((200 + n)) sleep 600 &\n"
+                    "holder=$!\n"
+                    "k=0; until xdotool getmouselocation | grep -q \"^x:$((100 + n)) y:$((200 + n)) \" || "
+                    "[ $k -ge 1200 ]; do sleep 0.1; k=$((k+1)); done\n"
                     "echo \"$DISPLAY\" >'" + at + "display.'$n\n"
                     "k=0; until [ $(ls '" + at + "' | grep -c '^display') -ge " + std::to_string(RUNS) +
                         " ] || [ $k -ge 1200 ]; do sleep 0.1; k=$((k+1)); done\n"
-                    "xprop -root ALDANE_RUN >'" + at + "mark.'$n\n"
-                    "kill $spy\n");
+                    "xdotool getmouselocation | cut -d' ' -f1,2 >'" + at + "place.'$n\n"
+                    "kill $holder\n");
     std::string all;
     for (int n = 0; n < RUNS; ++n)
         all += "(" + xvfb::Command(dir / "run.sh") + " " + std::to_string(n) + " >'" + at + "out." +
@@ -50,7 +50,8 @@ TEST(XvfbRunner, RunsStartedAtOnceEachHaveADisplayOfTheirOwn)
         const std::string display = test::ReadFile(dir / ("display." + run));
         EXPECT_EQ(display.rfind(":", 0), 0u) << display;
         displays.insert(display);
-        EXPECT_EQ(test::ReadFile(dir / ("mark." + run)), "ALDANE_RUN(STRING) = \"run" + run + "\"\n");
+        EXPECT_EQ(test::ReadFile(dir / ("place." + run)),
+                  "x:" + std::to_string(100 + n) + " y:" + std::to_string(200 + n) + "\n");
     }
     EXPECT_EQ(displays.size(), size_t(RUNS));
 }
