@@ -2,6 +2,7 @@
 #include "core/Entry.h"
 #include "platform/d3d/Direct3D.h"
 #include "platform/system/Process.h"
+#include "platform/window/Window.h"
 
 #include <csignal>
 
@@ -14,5 +15,7 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     // DirectDraw offers the CPU Direct3D device as "Direct3D HAL".
     InstallDirect3DDevice();
+    // Without a display the frames are paced as a window's: an idle screen does not spin.
+    SetWindowlessRefreshRate(DEFAULT_REFRESH_RATE);
     return WinMain(nullptr, nullptr, GetCommandLineA(), SW_SHOWNORMAL);
 }

@@ -395,6 +395,10 @@ public:
     double GetEngineTimeOffset() const { return m_EngineTimeOffset; }
     float GetFrameRate() const { return m_fFrameRate; }
     void SetFrameRate(float rate) { m_fFrameRate = rate; }
+    // The frames run so far: FrameTask counts each frame of the created, active core (tests count
+    // their own). Something updated in a frame and not in the one before has just come back.
+    uint32_t GetFrameNumber() const { return m_nFrameNumber; }
+    void CountFrame() { ++m_nFrameNumber; }
     CTimedTask& GetFrameTask() { return m_FrameTask; }
     // Presents skip their flip while the count is above zero; each skipped flip counts one down.
     int32_t GetSkipFlips() const { return m_nSkipFlips; }
@@ -540,6 +544,7 @@ private:
     bool m_bDevMode = false;  // option "DEVMODE" is "1": loose data files, development keys, no disc prompt
     int32_t m_nTime = 0;
     float m_fFrameRate = 60.0f;
+    uint32_t m_nFrameNumber = 0;
     CCoreFlags m_Flags;
     bool m_bDestroying = false;
     std::string m_LevelToDestroy;

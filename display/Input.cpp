@@ -33,8 +33,10 @@ void (*g_quitHandler)(int) = nullptr;
 // Where an absolute pointer put the mouse last, while no relative motion came after it.
 bool g_pointerAbsolute = false;
 int32_t g_pointerX = 0, g_pointerY = 0;
-// The engine's last move of the mouse was not followed: an absolute pointer rested elsewhere.
-bool g_moveUnfollowed = false;
+// The passes in which the pointer moved, and their count at the player's last press or release
+// of a button or press of a key.
+uint32_t g_pointerMoves = 0;
+uint32_t g_pointerMovesAtInput = 0;
 
 // Messages dispatched in one pass at most, so that a procedure that keeps posting cannot hold
 // the loop; the rest wait for the next pass.
@@ -85,7 +87,10 @@ void ReadKeyboard(IDirectInputDevice2A* keyboard)
         KeyState[code] = events[i].dwData ? 1 : 0;
         LastScanCode = code;
         if (events[i].dwData & 0x80)
+        {
+            g_pointerMovesAtInput = g_pointerMoves;
             Notify(KeyDownListener);
+        }
         else
             Notify(KeyUpListener);
     }
@@ -133,6 +138,11 @@ void ReadMouse(IDirectInputDevice2A* mouse)
         MouseY = MouseClampRect.top;
     else if (MouseY > MouseClampRect.bottom)
         MouseY = MouseClampRect.bottom;
+    // The pointer moved: relative motion, or an absolute pointer placed somewhere new (on either
+    // axis).
+    const bool wasAbsolute = g_pointerAbsolute;
+    if (state.lX || state.lY || (placed && (!wasAbsolute || MouseX != g_pointerX || MouseY != g_pointerY)))
+        ++g_pointerMoves;
     // The pointer is an absolute one while its last motion was a placement.
     if (placed)
     {
@@ -154,11 +164,13 @@ void ReadMouse(IDirectInputDevice2A* mouse)
         if ((MouseButtons & bit) && !(MousePreviousButtons & bit))
         {
             MouseLastButton = bit;
+            g_pointerMovesAtInput = g_pointerMoves;
             Notify(MousePressListener);
         }
         else if (!(MouseButtons & bit) && (MousePreviousButtons & bit))
         {
             MouseLastButton = bit;
+            g_pointerMovesAtInput = g_pointerMoves;
             Notify(MouseReleaseListener);
         }
     }
@@ -217,12 +229,9 @@ void SetMousePosition(int32_t x, int32_t y)
 {
     MouseX = g_pointerAbsolute ? g_pointerX : x;
     MouseY = g_pointerAbsolute ? g_pointerY : y;
-    g_moveUnfollowed = MouseX != x || MouseY != y;
 }
 
-bool IsMouseMoveUnfollowed() { return g_moveUnfollowed; }
-
-void ForgetUnfollowedMouseMove() { g_moveUnfollowed = false; }
+bool IsPointerStillSinceInput() { return g_pointerMoves == g_pointerMovesAtInput; }
 
 void ResetInputStateForTest()
 {
@@ -236,7 +245,7 @@ void ResetInputStateForTest()
     MouseClampRect = CScreenRect();
     g_pointerAbsolute = false;
     g_pointerX = g_pointerY = 0;
-    g_moveUnfollowed = false;
+    g_pointerMoves = g_pointerMovesAtInput = 0;
     for (CInputListener** slot :
          {&KeyDownListener, &KeyUpListener, &MouseMoveListener, &MousePressListener, &MouseReleaseListener})
         SetInputListener(*slot, nullptr);

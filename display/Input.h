@@ -50,15 +50,14 @@ void DXDispatch();
 // remote desktop's pointer, which places the mouse rather than moving it): true with the place the
 // pump gave MouseX and MouseY, until relative motion comes after it.
 bool GetAbsolutePointer(int32_t& x, int32_t& y);
+// Whether the pointer has not moved (no relative motion, no new place on either axis) since the
+// player last pressed or let go a mouse button or pressed a key: it rests where it was when the
+// player last did something. True before any input.
+bool IsPointerStillSinceInput();
 // The engine's own move of the mouse (centring it on a change of screen, putting it back where it
 // was before a line): MouseX and MouseY become (x, y). The engine cannot move an absolute pointer:
 // while there is one, the mouse stays where that pointer rests.
 void SetMousePosition(int32_t x, int32_t y);
-// Whether the engine's last move of the mouse found an absolute pointer resting elsewhere, so
-// that the mouse is not where the engine put it (a close-up left by its bottom band leaves the
-// pointer in the panorama's turning band), until ForgetUnfollowedMouseMove.
-bool IsMouseMoveUnfollowed();
-void ForgetUnfollowedMouseMove();
 
 // What WM_QUIT does: ExitApplication by default. Tests install their own; null restores it.
 void SetQuitHandler(void (*handler)(int code));

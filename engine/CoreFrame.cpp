@@ -72,6 +72,7 @@ void CCore::FrameTask(CTimedTask* task)
     }
     if (!m_bCreated || !m_Window.IsActive() || !m_bActive)
         return;
+    CountFrame();
 
     // The disc prompt runs frames from inside a file request: no command, video, level or zone
     // phase then.

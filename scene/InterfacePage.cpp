@@ -25,6 +25,8 @@ namespace
 {
 constexpr float DIALOGUE_FIELD_OF_VIEW = 3.14159265358979f * 0.42222222f; // 76 degrees
 constexpr int32_t CURSOR_OVER_WIDGET = 8;
+// Pixels a hint keeps from the screen's left and right sides.
+constexpr float HINT_SIDE_MARGIN = 6.0f;
 
 // The position GetNextItemName walks, one for all pages.
 size_t g_nextItem = 0;
@@ -261,12 +263,15 @@ void CInterface::UpdateHint()
         return;
     }
     m_pHintWidget->AttachItem(text);
+    // Held against a side of the screen, a hint's last letter would touch the edge and look cut:
+    // it keeps a few pixels from the sides.
+    const float margin = HINT_SIDE_MARGIN / iteminput::ScreenWidth(core);
     if (y > 1.0f)
         y = 1.0f;
-    if (x + w > 1.0f)
-        x = 1.0f - w;
-    if (x < 0.0f)
-        x = 0.0f;
+    if (x + w > 1.0f - margin)
+        x = 1.0f - margin - w;
+    if (x < margin)
+        x = margin;
     if (y + h > 1.0f)
         y -= h + cursorH;
     if (y < 0.0f)

@@ -233,8 +233,16 @@ void CLstBoxItem::PostClic() { NotifyScript("Clic", m_UserData, 0); }
 
 void CLstBoxItem::Update(int32_t time)
 {
+    // Whether the previous update was the last one before this frame's: the page kept updating
+    // the list, so the wheel's turn since then was made over it.
+    const bool followed = m_nDrawsSinceUpdate <= 1;
+    m_nDrawsSinceUpdate = 0;
+    m_bPointerOver = false;
     if (!m_bEnabled)
+    {
+        m_bWheelSeen = false;
         return;
+    }
     // The receiver's update without its keyboard read: the keyboard is read once, last.
     CItem::Update(time);
     if (m_pBackground)
@@ -244,10 +252,42 @@ void CLstBoxItem::Update(int32_t time)
         m_pScrollBar->Update(time);
         m_nFirstVisible = m_pScrollBar->GetPosition();
     }
+    CCore* core = CCore::PeekCore();
+    if (iteminput::CursorOn(core))
+    {
+        const float mx = iteminput::MouseFx(core), my = iteminput::MouseFy(core);
+        m_bPointerOver = mx >= m_fTextLeft && mx <= m_fTextRight && my >= m_fTextTop && my <= m_fTextBottom;
+    }
+    OnWheel(followed);
     if (!m_pScrollBar || !m_pScrollBar->IsDragging())
         OnMouse();
     if (HasFocus())
         OnKeyboard(time);
+}
+
+void CLstBoxItem::OnWheel(bool heard)
+{
+    constexpr int32_t NOTCH = 120;
+    const int32_t turned = m_bWheelSeen && heard ? MouseWheel - m_nWheelSeen : 0;
+    m_bWheelSeen = true;
+    m_nWheelSeen = MouseWheel;
+    CCore* core = CCore::PeekCore();
+    const float mx = iteminput::MouseFx(core), my = iteminput::MouseFy(core);
+    const bool over =
+        iteminput::CursorOn(core) && (IsInside(mx, my) || (m_pScrollBar && m_pScrollBar->IsInside(mx, my)));
+    if (!over || (m_pScrollBar && m_pScrollBar->IsDragging()))
+    {
+        m_nWheelRest = 0;
+        return;
+    }
+    m_nWheelRest += turned;
+    const int32_t lines = m_nWheelRest / NOTCH;
+    m_nWheelRest -= lines * NOTCH;
+    // The wheel stops where the last line shows at the bottom, as the scroll bar does.
+    const int32_t last = m_nLineCount > m_nVisibleLines ? m_nLineCount - m_nVisibleLines : 0;
+    const int32_t first = m_nFirstVisible - lines;
+    if (lines != 0)
+        SetFirstVisible(first < 0 ? 0 : first > last ? last : first);
 }
 
 void CLstBoxItem::OnMouse()
@@ -362,6 +402,10 @@ void CLstBoxItem::OnKeyboard(int32_t time)
 
 void CLstBoxItem::Draw()
 {
+    // The pointer lights a line only when this list heard it at its update since the last draw.
+    const bool lit = m_bPointerOver && m_nDrawsSinceUpdate == 0;
+    if (m_nDrawsSinceUpdate < INT32_MAX)
+        ++m_nDrawsSinceUpdate;
     if (!m_bVisible)
         return;
     if (m_pBackground)
@@ -382,8 +426,8 @@ void CLstBoxItem::Draw()
     {
         const int32_t line = m_nFirstVisible + k;
         const int32_t boxTop = top + k * lineHeight;
-        const bool hovered =
-            MouseX >= left && MouseX < left + width && MouseY >= boxTop && MouseY < boxTop + lineHeight;
+        const bool hovered = lit && MouseX >= left && MouseX < left + width && MouseY >= boxTop &&
+                             MouseY < boxTop + lineHeight;
         const uint32_t colour = !m_bEnabled           ? m_DisabledColour
                                 : line == m_nSelected ? m_SelectedColour
                                 : hovered             ? m_HoverColour

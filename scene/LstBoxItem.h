@@ -3,6 +3,10 @@
 // drawn, updated and moved with the list). A click on a line selects it and takes the keyboard
 // focus; the focused list reads Home, End, Up, Down, Page Up, Page Down and Enter from the
 // keyboard queue. Each change of selection posts "Clic"; Enter also calls the selection callback.
+// The mouse wheel turned over the list or its scroll bar scrolls the lines, a line a notch.
+// The list hears the mouse only while its page updates it: a list drawn without its update
+// (under a message box, behind another page) lights no line under the pointer, and what the
+// wheel did meanwhile does not scroll it.
 //
 // The list keeps the keyboard receiver's kind (4): callers tell a list box by its type.
 #pragma once
@@ -73,6 +77,9 @@ public:
     virtual void SetScrollBar(CSliderItem* slider);
     // A click in the text area selects the line under the mouse (or none between lines).
     virtual void OnMouse();
+    // The wheel's turn since the last update, over the list: whole notches scroll a line each,
+    // away from the player towards the first line.
+    void OnWheel(bool heard);
 
     // The first line equal to the text, -1 when none.
     int32_t FindLine(const char* text) const;
@@ -99,6 +106,15 @@ public:
     CItem* m_pBackground = nullptr; // owned
     CSliderItem* m_pScrollBar = nullptr; // owned
     bool m_bShadow = false;
+    // Whether the pointer was over the text area at the last update, and the draws since that
+    // update: only a list updated since its last draw lights the line under the pointer.
+    bool m_bPointerOver = false;
+    int32_t m_nDrawsSinceUpdate = 0;
+    // The wheel's running sum as the last update saw it (none before the first update), and the
+    // part of a notch not scrolled yet.
+    bool m_bWheelSeen = false;
+    int32_t m_nWheelSeen = 0;
+    int32_t m_nWheelRest = 0;
 
 private:
     // The text area from the rectangle and the margins, the visible lines, the bar's range.

@@ -94,6 +94,17 @@ void Show(int32_t boxId, int32_t layout, bool fromTable, const char* text, float
                   ids[2], sprites[2]);
 }
 
+// Where a button sits along the box's bottom edge: the first at the left, the last at the right
+// and a middle one in the middle; a box's only button stands in the middle, under the text.
+int32_t ButtonAnchor(int32_t index, int32_t count)
+{
+    if (count == 1)
+        return ANCHOR_BOTTOM_CENTRE;
+    if (index == 0)
+        return ANCHOR_BOTTOM_LEFT;
+    return index == count - 1 ? ANCHOR_BOTTOM_RIGHT : ANCHOR_BOTTOM_CENTRE;
+}
+
 CTxtItem* MakeLabel(const char* name, const char* text, uint32_t colour, float w, float h, int32_t hAlign,
                     int32_t vAlign)
 {
@@ -169,9 +180,7 @@ void CMsgBox::Init(const char* text, float, float, const char* background, const
     static const char* const NAMES[3] = {"MsgBox_Button1", "MsgBox_Button2", "MsgBox_Button3"};
     for (int32_t i = 0; i < count; ++i)
     {
-        const int32_t anchor =
-            i == 0 ? ANCHOR_BOTTOM_LEFT : i == 1 ? (count == 2 ? ANCHOR_BOTTOM_RIGHT : ANCHOR_BOTTOM_CENTRE)
-                                                 : ANCHOR_BOTTOM_RIGHT;
+        const int32_t anchor = ButtonAnchor(i, count);
         CWidget* widget = new (std::nothrow) CWidget(NAMES[i], 0.0f, 0.0f, -1.0f, -1.0f, anchor, HINT_NONE, true,
                                                      false);
         CButtonItem* button = new (std::nothrow) CButtonItem();

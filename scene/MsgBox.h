@@ -4,6 +4,9 @@
 // by the page) calls the caller's end function with the box id and the button number; closing
 // the box is the caller's business.
 //
+// The buttons stand along the box's bottom edge, left, middle and right; a box's only button
+// stands in the middle, under the text.
+//
 // Buttons by layout (slots set once by the game):
 //   layout  string-table box   literal box
 //   0       E (D when E unset) none

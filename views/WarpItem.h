@@ -183,6 +183,17 @@ public:
     int32_t m_Cursors[9] = {8, 8, 8, 8, 8, 8, 8, 8, 8};
 
 private:
+    // Whether the view comes back in this frame, and the hold of an absolute pointer resting where
+    // it was when it came back (WarpSteering.cpp).
+    void FollowPointerRest();
+
+    // The last frame in which the bands could turn this view (none yet while m_bSteered is false).
+    bool m_bSteered = false;
+    uint32_t m_SteeredFrame = 0;
+    // The view holds still while an absolute pointer rests at (m_HoldX, m_HoldY).
+    bool m_bPointerHold = false;
+    int32_t m_HoldX = 0, m_HoldY = 0;
+
     template <typename Open>
     bool CreateWith(const char* name, float x, float y, float width, float height, Open open);
     template <typename Open>

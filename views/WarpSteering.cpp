@@ -202,6 +202,34 @@ void CWarpItem::UpdateSpaceMovement(int32_t time)
 
 // ---- The update.
 
+// The engine brings the mouse to the middle of the screen when it changes the screen, so that the
+// view comes back still; an absolute pointer (a tablet, a remote desktop's pointer) cannot be
+// moved and may rest in a turning band then: the stairs or a close-up's exit clicked low, a
+// screen's close button in a corner. The view comes back when the bands could not turn it in the
+// frame before (another scene or a screen was shown, a line was spoken, the view was locked).
+// When it does, a pointer that rests where it was at the player's last click or key, the one
+// that changed the screen, holds the view still for as long as it rests there; any move of it,
+// on either axis, gives the bands back at once. A relative mouse is the engine's to move: it is
+// never held.
+void CWarpItem::FollowPointerRest()
+{
+    CCore* core = CCore::PeekCore();
+    const uint32_t frame = core ? core->GetFrameNumber() : 0;
+    const bool cameBack = !m_bSteered || (frame != m_SteeredFrame && frame != m_SteeredFrame + 1);
+    m_bSteered = true;
+    m_SteeredFrame = frame;
+    int32_t x = 0, y = 0;
+    const bool absolute = GetAbsolutePointer(x, y);
+    if (cameBack)
+    {
+        m_bPointerHold = absolute && IsPointerStillSinceInput();
+        m_HoldX = x;
+        m_HoldY = y;
+    }
+    else if (m_bPointerHold && (!absolute || x != m_HoldX || y != m_HoldY))
+        m_bPointerHold = false;
+}
+
 void CWarpItem::Update(int32_t time)
 {
     CItem::Update(time);
@@ -257,11 +285,17 @@ void CWarpItem::Update(int32_t time)
         return;
     }
 
+    const float* screen = settings.cameraScreen;
+    const float x0 = settings.deadScreen[0], x1 = settings.deadScreen[1];
+    const float y0 = settings.deadScreen[2], y1 = settings.deadScreen[3];
+    const bool deadEverywhere = x0 <= screen[0] && screen[1] <= x1 && y0 <= screen[2] && screen[3] <= y1;
+    if (!settings.cameraLocked && !deadEverywhere)
+        FollowPointerRest();
+
     const float width = float(core && core->GetScreenWidth() ? core->GetScreenWidth() : 1);
     const float height = float(core && core->GetScreenHeight() ? core->GetScreenHeight() : 1);
     const float mx = float(MouseX) / width;
     const float my = float(MouseY) / height;
-    const float* screen = settings.cameraScreen;
     if (mx < screen[0] || mx > screen[1] || my < screen[2] || my > screen[3])
     {
         ApplyRoll();
@@ -270,16 +304,9 @@ void CWarpItem::Update(int32_t time)
 
     const float step = kPi * 0.5f * float(elapsed) * 0.001f * settings.speed;
     m_YawOffset = m_PitchOffset = 0.0f;
-    const float x0 = settings.deadScreen[0], x1 = settings.deadScreen[1];
-    const float y0 = settings.deadScreen[2], y1 = settings.deadScreen[3];
     const bool inDeadScreen = x0 <= mx && mx <= x1 && y0 <= my && my <= y1;
-    // The engine brings the mouse to the middle when the panorama comes back (a close-up left, a
-    // screen closed); an absolute pointer stays where it rests, maybe in a turning band. The view
-    // holds still there, as at the middle, until the pointer has come into the still part once:
-    // a nudge of a pointer left in a band does not tilt the view.
-    if (inDeadScreen)
-        ForgetUnfollowedMouseMove();
-    const bool held = !inDeadScreen && IsMouseMoveUnfollowed();
+    // A pointer resting where it was when the view came back holds it as the still part does.
+    const bool held = !inDeadScreen && m_bPointerHold;
     if ((inDeadScreen || held) && !settings.mouseCentred)
     {
         if (settings.cameraLocked)

@@ -241,6 +241,11 @@ public:
     // Hides the line unless it is sticky.
     void ClearInfo();
     void UpdateTimedInfo(int32_t time);
+    // Where the information line stands. By default its text ends at the top right, at 1009 of
+    // 1024; a page whose own controls lie there gives it a column instead (screen fractions: its
+    // left and right edges and its top), in which the text wraps. A shown line moves at once.
+    void SetInfoLineColumn(float left, float top, float right);
+    void ClearInfoLineColumn();
 
     void ShowJump(bool on);
     // -1 keeps a value; clips the bar to the window and restarts the cursor.
@@ -316,6 +321,12 @@ public:
     int32_t m_nTimedInfoStart = -1;
     int32_t m_nTimedInfoDuration = -1;
     bool m_bStickyInfo = false;
+    // The information line's column while a page gives it one (SetInfoLineColumn), and the text
+    // and colour it shows, laid out again when it moves.
+    bool m_bInfoColumn = false;
+    float m_InfoColumn[3] = {0.0f, 0.0f, 0.0f}; // left, top, right
+    std::string m_InfoText;
+    uint32_t m_nInfoColour = 0;
     std::map<int32_t, int32_t> m_RetortPrices; // retort text id -> price
     JumpGauge m_Jump;
     LevelGauge m_Bidon;
@@ -350,6 +361,8 @@ public:
     bool m_bBackToGameLent = false;
 
 private:
+    // The information line's item made again from its text, where the line stands now.
+    void LayOutInfoLine();
     // Building the parts, one group of the table at a time (GameInterface.cpp).
     bool BuildGauges();
     bool BuildCounters();

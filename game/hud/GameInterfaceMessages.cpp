@@ -150,22 +150,52 @@ void CGameInterface::DisplayInfoText(const char* text, const uint32_t& colour)
         m_pTxtInfo->SetVisible(false);
         return;
     }
+    m_InfoText = text;
+    m_nInfoColour = colour;
+    LayOutInfoLine();
+}
+
+void CGameInterface::LayOutInfoLine()
+{
     m_pTxtInfo->DeleteItem();
     CTxtItem* item = new (std::nothrow) CTxtItem();
     if (!item)
         return;
-    if (!item->Create("TxtInfoArea", text, 1, colour, 0.0f, 0.0f, ALIGN_READING, VALIGN_TOP, -1.0f, -1.0f))
+    const float columnWidth = m_InfoColumn[2] - m_InfoColumn[0];
+    if (!item->Create("TxtInfoArea", m_InfoText.c_str(), 1, m_nInfoColour, 0.0f, 0.0f,
+                      m_bInfoColumn ? ALIGN_CENTRE : ALIGN_READING, VALIGN_TOP, m_bInfoColumn ? columnWidth : -1.0f,
+                      -1.0f))
     {
         delete item;
         m_pTxtInfo->SetVisible(false);
         return;
     }
-    // The line ends at 1009 of 1024, 5 lines from the top.
     const float w = item->GetWidth(), h = item->GetHeight();
-    m_pTxtInfo->SetPos(0.985352f - w, 5.0f / 768.0f);
+    if (m_bInfoColumn)
+        m_pTxtInfo->SetPos(m_InfoColumn[0], m_InfoColumn[1]);
+    else
+        // The line ends at 1009 of 1024, 5 lines from the top.
+        m_pTxtInfo->SetPos(0.985352f - w, 5.0f / 768.0f);
     m_pTxtInfo->SetSize(w + 10.0f / 1024.0f, h + 5.0f / 768.0f);
     m_pTxtInfo->AttachItem(item);
     m_pTxtInfo->SetVisible(true);
+}
+
+void CGameInterface::SetInfoLineColumn(float left, float top, float right)
+{
+    m_bInfoColumn = true;
+    m_InfoColumn[0] = left, m_InfoColumn[1] = top, m_InfoColumn[2] = right;
+    if (m_pTxtInfo && m_pTxtInfo->m_bVisible && !m_InfoText.empty())
+        LayOutInfoLine();
+}
+
+void CGameInterface::ClearInfoLineColumn()
+{
+    if (!m_bInfoColumn)
+        return;
+    m_bInfoColumn = false;
+    if (m_pTxtInfo && m_pTxtInfo->m_bVisible && !m_InfoText.empty())
+        LayOutInfoLine();
 }
 
 void CGameInterface::DisplayInfo(int32_t textId, const uint32_t& colour)

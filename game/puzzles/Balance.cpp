@@ -205,6 +205,8 @@ void CBalanceInterface::Reset()
     m_isotopes[LightIsotopeFor(CrtRand())].m_light = true;
     m_leftPan.clear();
     m_rightPan.clear();
+    // A result still shown goes dark at the end of its period: the scale starts afresh.
+    m_quietPeriods = 0;
     m_weighings = 0;
     ShowCounter();
 }
@@ -300,6 +302,8 @@ void CBalanceInterface::Weigh()
     }
     else
         SetFrame(m_screenWidget, m_leftPan.size() > m_rightPan.size() ? SCREEN_LEFT_HEAVIER : SCREEN_RIGHT_HEAVIER);
+    // Uneven pans keep their isotopes: the screen holds as long as two pans would take to empty.
+    m_quietPeriods = m_returnFirst || m_returnSecond ? 0 : 2;
     ++m_weighings;
     const CIsotope* found = nullptr;
     for (const CIsotope& isotope : m_isotopes)
@@ -558,6 +562,11 @@ void CBalanceInterface::UpdateRules(int32_t time)
             m_animStart = now;
             EmptyPan(*m_returnSecond);
             m_returnSecond = nullptr;
+        }
+        else if (m_quietPeriods > 0)
+        {
+            m_animStart = now;
+            --m_quietPeriods;
         }
         else
         {

@@ -133,5 +133,8 @@ private:
     bool m_weighedOnce = false;
     Pan* m_returnFirst = nullptr;
     Pan* m_returnSecond = nullptr;
+    // A weighing that empties no pan (uneven pans) still shows its result for the time the pans
+    // of an even one take to empty: the pan-return periods left before the screen goes dark.
+    int32_t m_quietPeriods = 0;
     bool m_active = false;
 };

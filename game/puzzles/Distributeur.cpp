@@ -38,6 +38,9 @@ constexpr int32_t LARGEST_PRICE = DIGIT_BASE * DIGIT_BASE * DIGIT_BASE - 1;
 // The tabs' places on the 1024 x 768 reference; the step is 57 pixels, 58 between tabs 5 and 6.
 constexpr int32_t TAB_X[CDistributeurInterface::TABS] = {173, 230, 287, 344, 401, 458, 516, 573, 630, 687, 744, 801};
 constexpr int32_t TAB_Y = 10, TAB_W = 55, TAB_H = 38;
+// The information line's column while the machine shows: right of the machine, under the Taken
+// frame (902, 72; 100 x 100), its text ending where the line's usually does.
+constexpr float INFO_COLUMN_LEFT = 885.0f, INFO_COLUMN_TOP = 180.0f, INFO_COLUMN_RIGHT = 1009.0f;
 
 // Cells, in screen fractions.
 constexpr float CELL_X = 0.166015625f, CELL_STEP_X = 0.099609375f + 0.0146484375f;
@@ -96,6 +99,9 @@ bool CDistributeurInterface::Create(const char* scriptFile)
     if (!m_hud)
         return created;
     m_hud->SetInfoMode(0);
+    // The machine's tabs lie where the information line ends: the line goes to the column on the
+    // right, under the Taken frame, where its text wraps.
+    m_hud->SetInfoLineColumn(INFO_COLUMN_LEFT / 1024.0f, INFO_COLUMN_TOP / 768.0f, INFO_COLUMN_RIGHT / 1024.0f);
     m_hud->DisplayTimedMessage(" ", WHITE, 2);
     HudCommand("DisplayArgent", "1");
     for (CWidget* part : {static_cast<CWidget*>(m_hud->m_pInHand), static_cast<CWidget*>(m_hud->m_pTaken)})
@@ -507,7 +513,10 @@ void CDistributeurInterface::StopDialog()
 void CDistributeurInterface::Release()
 {
     if (m_hud)
+    {
         HudCommand("DisplayArgent", "0");
+        m_hud->ClearInfoLineColumn();
+    }
     // The cells belong to the widget tree, which the base page deletes.
     m_cellWidgets.clear();
     CPuzzlePage::Release();

@@ -1199,6 +1199,7 @@ void RemoveActivationObserver(void (*observer)(bool active))
 namespace
 {
 int g_testRefreshRate = -1;
+int g_windowlessRefreshRate = 0;
 
 int RefreshRate(WindowRecord* w)
 {
@@ -1206,12 +1207,12 @@ int RefreshRate(WindowRecord* w)
         return g_testRefreshRate;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || IsWindowlessDriver(driver))
-        return 0;
+        return g_windowlessRefreshRate;
     SDL_DisplayMode mode{};
     int display = SDL_GetWindowDisplayIndex(w->sdl);
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
         return mode.refresh_rate;
-    return 60;
+    return DEFAULT_REFRESH_RATE;
 }
 
 // The milliseconds the window's present waits now; its next refresh moves on.
@@ -1237,15 +1238,23 @@ int GetPresentRefreshRate(HWND window)
 
 PresentPace PacePresent(uint64_t nowNs, uint64_t nextNs, int refreshRate)
 {
+    constexpr uint64_t HALF_MS = 500000ull;
     if (refreshRate <= 0)
         return {0, 0};
     uint64_t period = 1000000000ull / static_cast<uint64_t>(refreshRate);
     // The first present, a late one, or a refresh further away than one period (the clock
-    // went back): this present goes at once.
-    if (nextNs == 0 || nowNs >= nextNs || nextNs - nowNs > period)
+    // went back): this present goes at once. A wait is rounded to the nearest millisecond, so
+    // the present after it may come up to half a millisecond early: that is no clock going back.
+    if (nextNs == 0 || nowNs >= nextNs || nextNs - nowNs > period + HALF_MS)
         return {0, nowNs + period};
-    uint32_t wait = static_cast<uint32_t>((nextNs - nowNs + 500000ull) / 1000000ull);
+    uint32_t wait = static_cast<uint32_t>((nextNs - nowNs + HALF_MS) / 1000000ull);
     return {wait, nextNs + period};
+}
+
+void SetWindowlessRefreshRate(int refreshRate)
+{
+    std::lock_guard<std::recursive_mutex> guard(LockObject());
+    g_windowlessRefreshRate = refreshRate > 0 ? refreshRate : 0;
 }
 
 void SetPresentRefreshRateForTest(int refreshRate)

@@ -275,10 +275,17 @@ bool PresentPixels(HWND window, const void* pixels, int width, int height, int p
                    uint32_t redMask, uint32_t greenMask, uint32_t blueMask, const RECT* dest);
 // Pacing. In a window on a real display a present waits for the display's refresh, as a flip
 // waits for the vertical blank: a window's presents come at most once per refresh period (the
-// display's refresh rate, 60 Hz when it does not say). Without a display (the offscreen and
-// dummy video drivers) presents do not wait.
+// display's refresh rate, DEFAULT_REFRESH_RATE when it does not say). Without a display (the
+// offscreen and dummy video drivers) presents follow the window-less rate: 0 unless the program
+// sets one, so that they do not wait.
+constexpr int DEFAULT_REFRESH_RATE = 60;
 // The rate a window's presents follow; 0 when they do not wait.
 int GetPresentRefreshRate(HWND window);
+// The rate presents follow without a display (0: they do not wait). The program sets the rate a
+// display gives when it does not say, so that a headless run paces its frames as a window does
+// instead of taking a whole processor; programs that drive frames themselves (the tests) leave
+// it at 0.
+void SetWindowlessRefreshRate(int refreshRate);
 // One present's pacing at nowNs (nanoseconds of the performance counter) for a window whose
 // next refresh is due at nextNs (0 before its first present): the milliseconds to wait, and
 // the refresh due after this present. A late present goes at once and the refreshes start

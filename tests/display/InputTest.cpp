@@ -169,8 +169,11 @@ TEST_F(DisplayTest, AnAbsolutePointerPlacesTheMouseAndRelativeMotionGoesOnFromTh
 
 TEST_F(DisplayTest, TheEnginesMovesOfTheMouseLeaveItWhereAnAbsolutePointerRests)
 {
-    // Each case: passes of the pump, each with its placements ('P', x, y) and relative motions
-    // ('R', dx, dy) in order, then the engine centres the mouse (as on a change of screen).
+    // Each case: passes of the pump, each with its placements ('P', x, y), relative motions
+    // ('R', dx, dy), clicks ('B': the press; the release comes with the next pass) and key presses
+    // ('K') in order. Then: where the pointer rests while it is an absolute one, whether it has
+    // stayed still since the last click or key, and where the mouse is once the engine centres it
+    // (as on a change of screen).
     struct Move
     {
         char kind;
@@ -180,19 +183,36 @@ TEST_F(DisplayTest, TheEnginesMovesOfTheMouseLeaveItWhereAnAbsolutePointerRests)
     {
         const char* name;
         std::vector<std::vector<Move>> passes;
-        int32_t x, y;
+        int32_t x, y; // the mouse after the engine's centring
+        bool absolute, still;
     };
+    const Move click{'B', 0, 0}, key{'K', 0, 0};
     const Case cases[] = {
-        {"no pointer yet", {}, 320, 240},
-        {"an absolute pointer", {{{'P', 100, 50}}}, 100, 50},
-        {"its outermost pixels", {{{'P', 639, 479}}}, 639, 479},
-        {"placed past the display", {{{'P', 700, 10}}}, 639, 10},
-        {"a pointer that did not move", {{{'P', 100, 50}}, {}, {}}, 100, 50},
-        {"the last of several places", {{{'P', 5, 5}, {'P', 0, 0}}}, 0, 0},
-        {"relative motion after the place", {{{'P', 100, 50}, {'R', 3, 3}}}, 320, 240},
-        {"relative motion in a later pass", {{{'P', 100, 50}}, {{'R', -1, 0}}}, 320, 240},
-        {"a relative mouse", {{{'R', 30, 30}}}, 320, 240},
-        {"a place after relative motion", {{{'R', 30, 30}}, {{'P', 200, 100}}}, 200, 100},
+        {"no pointer yet", {}, 320, 240, false, true},
+        {"an absolute pointer", {{{'P', 100, 50}}}, 100, 50, true, false},
+        {"its outermost pixels", {{{'P', 639, 479}}}, 639, 479, true, false},
+        {"placed past the display", {{{'P', 700, 10}}}, 639, 10, true, false},
+        {"a pointer that did not move", {{{'P', 100, 50}}, {}, {}}, 100, 50, true, false},
+        {"the last of several places", {{{'P', 5, 5}, {'P', 0, 0}}}, 0, 0, true, false},
+        {"relative motion after the place", {{{'P', 100, 50}, {'R', 3, 3}}}, 320, 240, false, false},
+        {"relative motion in a later pass", {{{'P', 100, 50}}, {{'R', -1, 0}}}, 320, 240, false, false},
+        {"relative motion across only", {{{'P', 100, 50}}, {{'R', 2, 0}}}, 320, 240, false, false},
+        {"relative motion down only", {{{'P', 100, 50}}, {{'R', 0, 2}}}, 320, 240, false, false},
+        {"a relative mouse", {{{'R', 30, 30}}}, 320, 240, false, false},
+        {"a place after relative motion", {{{'R', 30, 30}}, {{'P', 200, 100}}}, 200, 100, true, false},
+        {"a new place across only", {{{'P', 100, 50}}, {{'P', 200, 50}}}, 200, 50, true, false},
+        {"a new place down only", {{{'P', 100, 50}}, {{'P', 100, 90}}}, 100, 90, true, false},
+        // Still since the last click or key.
+        {"clicked where it rests", {{{'P', 100, 50}}, {click}, {}, {}}, 100, 50, true, true},
+        {"placed and clicked in one pass", {{{'P', 100, 50}, click}, {}}, 100, 50, true, true},
+        {"placed again where it rests", {{{'P', 100, 50}}, {click}, {}, {{'P', 100, 50}}}, 100, 50, true, true},
+        {"a key pressed where it rests", {{{'P', 100, 50}}, {key}}, 100, 50, true, true},
+        {"placed across only after the click", {{{'P', 100, 50}}, {click}, {}, {{'P', 101, 50}}}, 101, 50, true, false},
+        {"placed down only after the click", {{{'P', 100, 50}}, {click}, {}, {{'P', 100, 51}}}, 100, 51, true, false},
+        {"moved across only after the click", {{{'P', 100, 50}}, {click}, {}, {{'R', 1, 0}}}, 320, 240, false, false},
+        {"moved down only after the click", {{{'P', 100, 50}}, {click}, {}, {{'R', 0, -1}}}, 320, 240, false, false},
+        {"placed after the key", {{{'P', 100, 50}}, {key}, {{'P', 100, 49}}}, 100, 49, true, false},
+        {"clicked again after a move", {{{'P', 100, 50}}, {click}, {}, {{'P', 7, 8}}, {click}, {}}, 7, 8, true, true},
     };
     Open(0);
     for (const Case& c : cases)
@@ -201,19 +221,34 @@ TEST_F(DisplayTest, TheEnginesMovesOfTheMouseLeaveItWhereAnAbsolutePointerRests)
         MouseClampRect = CScreenRect(0, 0, 639, 479);
         for (const std::vector<Move>& pass : c.passes)
         {
+            InjectMouseButton(0, false);
+            InjectKeyEvent(0x1C, false);
             for (const Move& move : pass)
                 if (move.kind == 'P')
                     InjectMousePlacement(move.x, move.y, 0, 0);
-                else
+                else if (move.kind == 'R')
                     InjectMouseMotion(move.x, move.y);
+                else if (move.kind == 'B')
+                    InjectMouseButton(0, true);
+                else
+                    InjectKeyEvent(0x1C, true);
             DXDispatch();
         }
+        int32_t x = -1, y = -1;
+        EXPECT_EQ(GetAbsolutePointer(x, y), c.absolute) << c.name;
+        if (c.absolute)
+        {
+            EXPECT_EQ(x, c.x) << c.name;
+            EXPECT_EQ(y, c.y) << c.name;
+        }
+        EXPECT_EQ(IsPointerStillSinceInput(), c.still) << c.name;
         SetMousePosition(320, 240);
         EXPECT_EQ(MouseX, c.x) << c.name;
         EXPECT_EQ(MouseY, c.y) << c.name;
         // Moved twice, it stays.
         SetMousePosition(320, 240);
         EXPECT_EQ(MouseX, c.x) << c.name;
+        EXPECT_EQ(MouseY, c.y) << c.name;
     }
 }
 

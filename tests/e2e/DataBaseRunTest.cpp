@@ -1,10 +1,11 @@
 // The encyclopaedia end to end: the game application starts in a process of its own on a copy of the sample
 // data, whose global script fills the database at start. On the desk the book opens the encyclopaedia's page;
-// its link list shows the chapter's sub-chapters, a click on the optical instruments lists their cards, and a
-// click on the prism shows its title and body beside the list, and under them its picture, as the printed
-// card has it. The action links then print the card, switch grey printing on and print the screen, and the
-// link back leads to the sub-chapters, then to the desk. There the chapter and the whole database are
-// printed, and with no print server to ask, "PrintCard" answers -1.
+// its link list shows the chapter's sub-chapters and the card's place the book's introduction and picture, a
+// click on the optical instruments lists their cards, and a click on the prism shows its title and body
+// beside the list, and under them its picture, as the printed card has it. The action links then print the
+// card, switch grey printing on and print the screen, and the link back leads to the sub-chapters (the
+// introduction again), then to the desk. There the chapter and the whole database are printed, and with no
+// print server to ask, "PrintCard" answers -1.
 //
 // The run prints through the private CUPS daemon (ctest fixture aldane_cups), whose queue is the
 // default: its capture folder receives the card's page, the grey screenshot, the chapter and the
@@ -179,6 +180,7 @@ void Drive(CTimedTask*)
             return;
         std::fprintf(stderr, "the encyclopaedia: sub-chapters %s, card %s\n", ListOf(links).c_str(),
                      CardText(core).c_str());
+        std::fprintf(stderr, "the book's picture: %s\n", CardPicture(core).c_str());
         // The links in the tone of the game's menu pages, not the engine's plain green.
         {
             CLinkTextItem* actions = Links(core, "EncActions");
@@ -210,7 +212,7 @@ void Drive(CTimedTask*)
         Click(9);
         break;
     case 9:
-        if (!g_mark.Waited(WAIT_MS) || CardText(core).empty() || CardText(core) == " ")
+        if (!g_mark.Waited(WAIT_MS) || e2e::Evaluate("ENCYCLO.card") != "101")
             return;
         std::fprintf(stderr, "the card: %s\n", CardText(core).c_str());
         std::fprintf(stderr, "the card's picture: %s\n", CardPicture(core).c_str());
@@ -246,7 +248,9 @@ void Drive(CTimedTask*)
         CLinkTextItem* links = Links(core, "EncLinks");
         if (!links || !g_mark.Waited(WAIT_MS) || ListOf(links) != "10 20")
             return;
-        std::fprintf(stderr, "back to the sub-chapters: %s\n", ListOf(links).c_str());
+        const std::string card = CardText(core);
+        std::fprintf(stderr, "back to the sub-chapters: %s, card %s\n", ListOf(links).c_str(),
+                     card.substr(0, card.find('|')).c_str());
         g_step = 19;
         break;
     }
@@ -317,20 +321,24 @@ TEST(EndToEnd, TheDesksEncyclopaediaListsSubChaptersThenCardsAndShowsACard)
     test::TempDir dir;
     e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\n");
 
-    EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
-                "the encyclopaedia: sub-chapters 10 20, card  \n"
-                "the links' colours: list FFCDB996, actions FFCDB996\n"
-                "the optical instruments: cards 101 102\n"
-                "the card: Le prisme\\|\\|Un prisme de verre d\xE9"
-                "compose la lumi\xE8"
-                "re blanche en couleurs : rouge, orange, jaune, vert, bleu et violet. Voir aussi la loupe.\n"
-                "the card's picture: Jpg\\\\B_Prisme.jpg, in its place\n"
-                "back to the sub-chapters: 10 20\n"
-                "back to the desk: Desk\n"
-                "chapter 0\n"
-                "database 0\n"
-                "no printer -1\n"
-                "ended");
+    EXPECT_EXIT(
+        RunGame(), ::testing::ExitedWithCode(0),
+        "the encyclopaedia: sub-chapters 10 20, card Le cabinet de curiosit\xE9s\\|\\|Les fiches de l'oncle "
+        "sur les objets de sa maison\\. Choisissez \xE0 gauche une partie, puis une fiche : elle s'affiche sur "
+        "cette page avec son image, et s'imprime d'ici\\.\n"
+        "the book's picture: Jpg\\\\B_Cabinet.jpg, in its place\n"
+        "the links' colours: list FFCDB996, actions FFCDB996\n"
+        "the optical instruments: cards 101 102\n"
+        "the card: Le prisme\\|\\|Un prisme de verre d\xE9"
+        "compose la lumi\xE8"
+        "re blanche en couleurs : rouge, orange, jaune, vert, bleu et violet. Voir aussi la loupe.\n"
+        "the card's picture: Jpg\\\\B_Prisme.jpg, in its place\n"
+        "back to the sub-chapters: 10 20, card Le cabinet de curiosit\xE9s\n"
+        "back to the desk: Desk\n"
+        "chapter 0\n"
+        "database 0\n"
+        "no printer -1\n"
+        "ended");
     cups.Use();
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");
     for (const char* line :
@@ -393,13 +401,13 @@ TEST(EndToEnd, TheDesksEncyclopaediaListsSubChaptersThenCardsAndShowsACard)
     ExpectInOrder(chapter,
                   {"Le cabinet de curiosit\xC3\xA9s", "Instruments d'optique", "Le prisme", "Un prisme de verre",
                    "La loupe", "Une lentille convexe", "Le cabinet de curiosit\xC3\xA9s", "Objets trouv\xC3\xA9s",
-                   "La vieille clef", "Une clef de laiton"});
-    EXPECT_NE(std::string::npos, test::PdfText(chapter, 3).find("La vieille clef"));
+                   "La vieille cl\xC3\xA9", "Une cl\xC3\xA9 de laiton"});
+    EXPECT_NE(std::string::npos, test::PdfText(chapter, 3).find("La vieille cl\xC3\xA9"));
     EXPECT_EQ(std::string::npos, test::PdfText(chapter).find("Prisme de verre taill")) << "no picture texts";
     // The database with pictures: every card has its own (none shows an empty frame), each page
     // with its picture's texts.
     EXPECT_EQ("3", test::PdfInfo(database, "Pages"));
     ExpectInOrder(database, {"Le cabinet de curiosit\xC3\xA9s", "Instruments d'optique", "Le prisme",
                              "Prisme de verre taill\xC3\xA9", "Collection du cabinet", "Un prisme de verre",
-                             "La loupe", "Loupe de poche", "La vieille clef", "Clef de laiton"});
+                             "La loupe", "Loupe de poche", "La vieille cl\xC3\xA9", "Cl\xC3\xA9 de laiton"});
 }

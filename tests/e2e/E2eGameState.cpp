@@ -16,6 +16,7 @@
 #include "game/puzzles/DistribRegistry.h"
 #include "scene/SaveFormat.h"
 #include "scene/Item.h"
+#include "scene/Scene.h"
 #include "script/ScriptManager.h"
 
 extern "C" {
@@ -154,6 +155,24 @@ void ReadWorkshop(GameState& state)
     state["game.combinations.performed"] = done;
 }
 
+// The combinations performed, oldest first, as their records read: each object with its value,
+// state and tool flag, and the QI key. The objects' ages are left out: they count from the time
+// each was taken, which a load sets anew from the age it saved.
+std::string CombinationsMade()
+{
+    auto elements = [](const std::vector<CCombiElement>& list) {
+        std::string text;
+        for (const CCombiElement& element : list)
+            text += element.m_Object.m_Name + "(" + std::to_string(element.m_Object.m_nValue) + "," +
+                    std::to_string(element.m_nState) + (element.m_bTool ? ",tool" : "") + ") ";
+        return text;
+    };
+    std::string made;
+    for (const CCombiRecord& record : GetCombiHistory())
+        made += elements(record.m_Inputs) + "-> " + elements(record.m_Results) + "[" + record.m_QIKey + "]; ";
+    return made;
+}
+
 // The sprite warps of the level that the player takes away: each is ignored once taken.
 constexpr const char* TAKEN_FROM_SCENES[] = {
     "DeskKey",          "DeskNote",           "DeskMushroom",          "BenchSangleCourte",
@@ -181,13 +200,18 @@ void ReadGameParts(GameState& state)
     state["game.saved.conversations"] = SavedPart(GetGameDialogSystem());
     state["game.saved.ideograms"] = SavedPart(IdeogramSaveOwner());
     state["game.saved.vending"] = SavedPart(DistribSaveOwner());
-    save::COutput combinations;
-    state["game.saved.combinations"] = SaveCombiHistory(combinations, 0) ? Hex(combinations) : "<not saved>";
+    state["game.combinations.history"] = CombinationsMade();
 
+    // The subjects of a conversation under way: the list of one that has ended is made anew by the
+    // next, whatever it held.
     CGameDialogSystem& dialogue = GetGameDialogSystem();
-    std::string subjects;
-    for (const CDialogSubject& subject : dialogue.GetSubjects())
-        subjects += subject.m_Name + " ";
+    std::string subjects = "none under way";
+    if (dialogue.m_bProposing || dialogue.GetCurrentSubject())
+    {
+        subjects.clear();
+        for (const CDialogSubject& subject : dialogue.GetSubjects())
+            subjects += subject.m_Name + " ";
+    }
     state["game.conversation.subjects"] = subjects;
     state["game.conversation.proposing"] = dialogue.m_bProposing ? "yes" : "no";
 
@@ -202,11 +226,19 @@ void ReadGameParts(GameState& state)
     for (const auto& target : static_cast<CGameApp*>(core)->GetShooter().m_targets)
         targets += target.first + " ";
     state["game.shooter.targets"] = targets;
-    const Heading view = CameraHeading();
-    char heading[64];
-    std::snprintf(heading, sizeof heading, "%.0f %.0f", std::fabs(view.yaw) < 0.5f ? 0.0f : view.yaw,
-                  std::fabs(view.pitch) < 0.5f ? 0.0f : view.pitch);
-    state["game.view"] = heading;
+    // The view of a panorama; a fixed view has none of its own (the way out of it names the view
+    // the panorama then shows).
+    CScene* scene = core->PeekCurScene();
+    if (scene && scene->GetType() == 0)
+    {
+        const Heading view = CameraHeading();
+        char heading[64];
+        std::snprintf(heading, sizeof heading, "%.0f %.0f", std::fabs(view.yaw) < 0.5f ? 0.0f : view.yaw,
+                      std::fabs(view.pitch) < 0.5f ? 0.0f : view.pitch);
+        state["game.view"] = heading;
+    }
+    else
+        state["game.view"] = scene ? "fixed view" : "no scene";
 }
 
 constexpr size_t SHOWN_LENGTH = 96;

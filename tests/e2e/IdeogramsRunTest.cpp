@@ -3,7 +3,7 @@
 // two rows of pictures and their signs (screenshot); its back-to-game button closes it. In the
 // attic the guardian greets the player; asked what the sign means, he teaches the ideogram of
 // light and opens his book, which shows its picture and meaning on the last page (screenshot),
-// and closes with the back-to-game button. The game is then saved, both documents emptied as a
+// and closes with the back-to-game button; his subjects then come back, and the player takes leave. The game is then saved, both documents emptied as a
 // new game empties them, and the save loaded: the ideograms and the history come back.
 //
 // ALDANE_E2E_SHOTS=<folder> keeps the screenshots there as PNG pictures.
@@ -25,6 +25,7 @@
 #include "scene/TxtItem.h"
 #include "scene/Widget.h"
 #include "support/TestSupport.h"
+#include "E2eChoices.h"
 #include "E2eDriver.h"
 #include "E2eSteps.h"
 #include "E2eGame.h"
@@ -237,6 +238,17 @@ void Drive(CTimedTask*)
             return;
         // The sign read, its announcement does not follow the player back into the attic.
         std::fprintf(stderr, "book closed, information line %s\n", hud->m_pTxtInfo->m_bVisible ? "shown" : "hidden");
+        g_mark.Set();
+        g_step = 10;
+        break;
+    case 10:
+        // The conversation goes on: the guardian's subjects come back; the player takes leave.
+        if (e2e::ChoiceTexts().empty() && !g_mark.Waited(3000))
+            return;
+        std::fprintf(stderr, "the guardian's subjects: %s\n",
+                     e2e::ChoiceTexts().empty() ? "gone" : e2e::ChoiceTexts().c_str());
+        if (hud->m_bMultipleChoiceShown)
+            Run("INTERFACE.ChooseSubject(5113)");
         Run("UpdateTextSav('Ada') R = SaveGameSav(2, 'Documents')");
         if (e2e::Evaluate("R") != "0")
             Fail("the save answered " + e2e::Evaluate("R"));
@@ -332,6 +344,8 @@ TEST(EndToEnd, TheIdeogramBookAndTheHistoryShowWhatWasLearnedAndComeBackWithASav
                 "history closed, back-to-game button given back\n"
                 "book: page 2 of 2, left page picture, \"Nourriture\", picture, \"Lumi.re\", sun drawn yes\n"
                 "book closed, information line hidden\n"
+                "the guardian's subjects: Parler de la porte, Parler du champignon, "
+                "Demander ce que veut dire le signe, Au revoir\n"
                 "after a new game: ideograms 21; history 0\n"
                 "after the load: ideograms 0 8 21; history 2\n"
                 "ended");

@@ -8,7 +8,8 @@
 // shows: each lunar key is clicked and, once its note has ended, the text area names the note (the
 // note heard), then the sign key of that rank is clicked, which plays the same note; sixteen pairs
 // without error end it with "EndPuzzle", level 4 and QI 40 on top of the cabinet's 10.
-// Both pages say in the text area what they ask.
+// Both pages say in the text area what they ask; the shapes' fourth level says in what order its
+// signs are read.
 #include "core/Core.h"
 #include "display/DirectDrawSurface.h"
 #include "display/Input.h"
@@ -257,7 +258,8 @@ void Drive(CTimedTask*)
         if (page->GetProgress() == 4)
         {
             const std::string lit = Shot("shapes-one-step-left");
-            std::fprintf(stderr, "one step left: level %d, lights%s\n", page->GetLevel(), lit.c_str());
+            std::fprintf(stderr, "one step left: level %d, lights%s; %s\n", page->GetLevel(), lit.c_str(),
+                         TextArea().substr(0, 37).c_str());
         }
         g_step = page->GetProgress() == CPolygonesInterface::PROGRESS_END ? 5 : 3;
         break;
@@ -383,7 +385,7 @@ TEST(EndToEnd, TheShapesAndTheHarmonicEducatorDrawers)
                 "shapes: level 1, numbers shown; Chaque forme vaut son nombre de c.t.s\\.\n"
                 "shutter before the wrong answer: 2, level 2, lights 1 2\n"
                 "shutter after the wrong answer: 0, level 1, lights 1\n"
-                "one step left: level 4, lights 1 2 3 4\n"
+                "one step left: level 4, lights 1 2 3 4; Quatri.me niveau : l'ordre des formes\n"
                 "shapes solved after 8 answers: Polygones:EndPuzzle:1; QI \\+10\n"
                 "seals: shapes\n"
                 "educator: level 0; Cliquez sur une touche de lune : elle \n"

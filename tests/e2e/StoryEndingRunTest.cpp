@@ -44,6 +44,7 @@
 #include "E2eGame.h"
 #include "E2eGameState.h"
 #include "E2eSteps.h"
+#include "E2eStory.h"
 #include "E2eSubtitles.h"
 
 #include <gtest/gtest.h>
@@ -62,32 +63,19 @@ constexpr double DRIVER_LIMIT_SECONDS = 280.0;
 constexpr uint32_t SETTLE_MS = 600;
 
 using e2e::Fail;
+using e2e::BackToGame;
+using e2e::BenchPlace;
+using e2e::Current;
+using e2e::Hud;
+using e2e::MainMenu;
+using e2e::MenuButton;
 using e2e::Point;
+using e2e::WorkshopIdle;
 
 e2e::StepList g_run;
 int g_shots = 0;
 
 CCore* Core() { return CCore::PeekCore(); }
-
-CGameInterface* Hud()
-{
-    CCore* core = Core();
-    return core ? dynamic_cast<CGameInterface*>(core->GetMainInterface()) : nullptr;
-}
-
-CMenuInterface* MainMenu()
-{
-    CCore* core = Core();
-    auto* menu = core ? dynamic_cast<CMenuInterface*>(core->GetCurrentInterface()) : nullptr;
-    return menu && menu->IsDisplayed() ? menu : nullptr;
-}
-
-template <class Page>
-Page* Current()
-{
-    CCore* core = Core();
-    return core ? dynamic_cast<Page*>(core->GetCurrentInterface()) : nullptr;
-}
 
 bool InScene(const char* scene) { return e2e::InPlayerScene(scene); }
 
@@ -98,59 +86,7 @@ void Shoot(const char* name)
     e2e::WriteShot(numbered, e2e::ReadBackBuffer(), GetBackBuffer().width, GetBackBuffer().height);
 }
 
-// The widget of the main menu, once the menu is displayed.
-e2e::StepList::Where MenuButton(const char* name)
-{
-    return [name](Point& point) {
-        CWidget* widget = MainMenu() && MainMenu()->GetMenuGroup() ? MainMenu()->GetMenuGroup()->FindByName(name)
-                                                                    : nullptr;
-        if (!widget)
-            return false;
-        point = e2e::WidgetPoint(widget);
-        return true;
-    };
-}
-
-// The widget of the current page whose name begins with the prefix.
-e2e::StepList::Where PageWidget(const char* prefix)
-{
-    return [prefix](Point& point) {
-        CCore* core = Core();
-        CInterface* page = core ? core->GetCurrentInterface() : nullptr;
-        CWidget* widget = page ? e2e::FindWidgetByPrefix(page->GetRoot(), prefix) : nullptr;
-        if (!widget || !widget->m_bVisible)
-            return false;
-        point = e2e::WidgetPoint(widget);
-        return true;
-    };
-}
-
 e2e::StepList::Where SceneItem(const char* name) { return e2e::StepList::SceneItem(name); }
-
-// The middle of the bench's k-th place in its back row, where the bench's picture leaves a clean
-// patch for an object: 120 pixels square, 160 apart from 52, 120 from the top of the 1024 x 768
-// picture, which fills the screen.
-e2e::StepList::Where BenchPlace(int k)
-{
-    return [k](Point& point) {
-        if (!InScene("Bench"))
-            return false;
-        point = {(52 + 160 * k + 60) * e2e::ScreenWidth() / 1024, (120 + 60) * e2e::ScreenHeight() / 768};
-        return true;
-    };
-}
-
-// The game's back-to-game button, as the pages that borrow it show it.
-e2e::StepList::Where BackToGame()
-{
-    return [](Point& point) {
-        CWidget* button = Hud() ? Hud()->m_pBackToGame : nullptr;
-        if (!button || !button->m_bVisible)
-            return false;
-        point = e2e::WidgetPoint(button);
-        return true;
-    };
-}
 
 // The text on the game's message area (the subtitles, the workshop's texts), "" when it is hidden.
 std::string Subtitle() { return e2e::PartText(Hud()->m_pActiveInfoArea); }
@@ -159,35 +95,7 @@ void TurnTo(const char* zone, bool right) { g_run.TurnTo(zone, right, SETTLE_MS)
 
 void GoThrough(const char* zone, const char* scene) { g_run.GoThrough(zone, scene, SETTLE_MS); }
 
-bool WorkshopIdle()
-{
-    CAtelierInterface* page = Current<CAtelierInterface>();
-    return page && page->m_bReady && page->m_nCombiState == 0 && !page->IsBusy();
-}
-
 void RightClick() { g_run.RightClick(); }
-
-// The keypad's keys to click for an answer: the units digit first (the one edited at the start),
-// then the twenties digit; each digit is bars of five, then dots; then the key that submits.
-std::deque<std::string> KeypadAnswer(int twenties, int units)
-{
-    std::deque<std::string> keys;
-    auto digit = [&keys](int value) {
-        for (int i = 0; i < value / 5; ++i)
-            keys.push_back("BAR");
-        for (int i = 0; i < value % 5; ++i)
-            keys.push_back("POINT");
-    };
-    digit(units);
-    keys.push_back("ANSWER(0)");
-    digit(twenties);
-    keys.push_back("CANCEL");
-    return keys;
-}
-
-std::deque<std::string> g_keys;
-int g_keyPhase = 0;
-e2e::Mark g_keyMark;
 
 // The lines the player was given to read, under the movies and over the voices.
 e2e::SubtitleWatch g_subtitles;
@@ -266,63 +174,6 @@ void ReadKeyLine(const char* key, const char* what)
 
 // The game's state at the first start, in the hall, for the new game after the ending.
 e2e::GameState g_firstStart;
-
-// The telescope at the attic's window: its first look and the player's comments, then back.
-void LookThroughTheTelescope()
-{
-    TurnTo("Window", true);
-    g_run.Click("the window", SceneItem("Window"));
-    g_run.Until("the telescope's comments", [] {
-        auto* telescope = Current<CLongueVueInterface>();
-        return telescope && telescope->GetCurrentLine() != -1;
-    });
-    g_run.Until("the comments to end", [] {
-        auto* telescope = Current<CLongueVueInterface>();
-        return telescope && telescope->GetCurrentLine() == -1 && !Hud()->IsDialogPlaying();
-    }, 60000);
-    g_run.Wait(300);
-    g_run.Click("the telescope's back button", BackToGame());
-    g_run.Until("the attic after the telescope", [] { return InScene("Warp_3"); });
-    g_run.Wait(SETTLE_MS);
-}
-
-// The control box's needles raised to 7 and 4 with its arrows: the beam lights and the player
-// remarks on it; the box is left once the remark has ended (a press draws it again).
-void SetTheControlBox()
-{
-    g_run.Click("the control box's drawer", SceneItem("DrawerControlBox"));
-    g_run.Until("the control box", [] { return Current<CBoitierDeCommandeInterface>() != nullptr; });
-    g_run.Wait(SETTLE_MS);
-    for (int i = 0; i < CBoitierDeCommandeInterface::BEAM_LEFT; ++i)
-        g_run.Click("the left needle's raising arrow", PageWidget("WFlecheD1"));
-    for (int i = 0; i < CBoitierDeCommandeInterface::BEAM_RIGHT; ++i)
-        g_run.Click("the right needle's raising arrow", PageWidget("WFlecheD2"));
-    g_run.Until("the remark on the beam", [] {
-        auto* box = Current<CBoitierDeCommandeInterface>();
-        return box && box->GetCurrentLine() == CBoitierDeCommandeInterface::LINE_BEAM;
-    });
-    g_run.Do([] {
-        Shoot("control-box");
-        auto* box = Current<CBoitierDeCommandeInterface>();
-        std::fprintf(stderr, "the control box: needles at %d and %d, the beam %s\n", box->GetLeftValue(),
-                     box->GetRightValue(), box->GetBeam() && box->GetBeam()->IsVisible() ? "shown" : "hidden");
-    });
-    g_run.Until("the remark to end", [] {
-        auto* box = Current<CBoitierDeCommandeInterface>();
-        return box && box->GetCurrentLine() == -1 && !Hud()->IsDialogPlaying();
-    });
-    g_run.MoveTo("the control box's back button", BackToGame());
-    g_run.Wait(200);
-    g_run.Do([] { InjectMouseButton(0, true); });
-    g_run.Until("the remark drawn by the press to end", [] {
-        auto* box = Current<CBoitierDeCommandeInterface>();
-        return box && box->GetCurrentLine() == -1 && !Hud()->IsDialogPlaying();
-    });
-    g_run.Wait(200);
-    g_run.Do([] { InjectMouseButton(0, false); });
-    g_run.Until("the cabinet after the control box", [] { return InScene("Cabinet"); });
-    g_run.Wait(SETTLE_MS);
-}
 
 void Script()
 {
@@ -407,7 +258,7 @@ void Script()
     g_run.Click("the book's back button", BackToGame());
     g_run.Until("the attic again", [] { return InScene("Warp_3"); });
     g_run.Wait(SETTLE_MS);
-    LookThroughTheTelescope();
+    e2e::LookThroughTheTelescope(g_run, SETTLE_MS);
 
     // Down to the hall, through the door to the workshop and to its bench.
     TurnTo("ToWarp1", true);
@@ -434,7 +285,7 @@ void Script()
     g_run.Click("the scale's back button", BackToGame());
     g_run.Until("the cabinet again", [] { return InScene("Cabinet"); });
     g_run.Wait(SETTLE_MS);
-    SetTheControlBox();
+    e2e::SetTheControlBox(g_run, SETTLE_MS);
     GoThrough("Leave", "Warp_2");
     TurnTo("ToBench", true);
     GoThrough("ToBench", "Bench");
@@ -452,10 +303,10 @@ void Script()
     RightClick();
     g_run.Until("the workshop", [] { return WorkshopIdle(); });
     g_run.Wait(SETTLE_MS);
-    g_run.Click("the store-all button", PageWidget("StoreAll"));
+    g_run.Click("the store-all button", e2e::PageWidgetStarting("StoreAll"));
     g_run.Until("the workshop's pile stored", [] { return WorkshopIdle() && GetInventory().m_Arrivals.empty(); });
-    g_run.Click("the short strap's cell", PageWidget("objinv(SangleCourte "));
-    g_run.Click("the middle strap's cell", PageWidget("objinv(SangleMoyenne "));
+    g_run.Click("the short strap's cell", e2e::PageWidgetStarting("objinv(SangleCourte "));
+    g_run.Click("the middle strap's cell", e2e::PageWidgetStarting("objinv(SangleMoyenne "));
     g_run.Until("the long strap", [] { return WorkshopIdle() && !GetInventory().m_Arrivals.empty(); });
     g_run.Wait(SETTLE_MS);
     g_run.Do([] { e2e::MoveMouseTo(e2e::ScreenWidth() / 2, e2e::ScreenHeight() / 3); });
@@ -476,9 +327,9 @@ void Script()
     RightClick();
     g_run.Until("the workshop again", [] { return WorkshopIdle(); });
     g_run.Wait(SETTLE_MS);
-    g_run.Click("the store-all button", PageWidget("StoreAll"));
+    g_run.Click("the store-all button", e2e::PageWidgetStarting("StoreAll"));
     g_run.Until("the long strap stored", [] { return WorkshopIdle() && GetInventory().m_Arrivals.empty(); });
-    g_run.Click("the long strap's cell", PageWidget("objinv(SangleLongue "));
+    g_run.Click("the long strap's cell", e2e::PageWidgetStarting("objinv(SangleLongue "));
     g_run.Until("the long strap carried", [] { return GetInventory().m_Carried.m_Name == "SangleLongue"; });
     g_run.Until("the carried strap's text", [] { return !Subtitle().empty(); });
     g_run.Do([] {
@@ -511,15 +362,8 @@ void Script()
     g_run.Do([] { std::fprintf(stderr, "keypad lines: %s\n", g_keyLines.c_str()); });
 
     // The sum built with the keypad's keys.
-    g_run.Do([] {
-        CClavierNumeriqueInterface* keypad = Current<CClavierNumeriqueInterface>();
-        Shoot("keypad");
-        std::fprintf(stderr, "keypad: %d twenties and %d units asked\n", keypad->GetQuestionTwenties(),
-                     keypad->GetQuestionUnits());
-        g_keys = KeypadAnswer(keypad->GetExpectedTwenties(), keypad->GetExpectedUnits());
-        g_keyMark.Set();
-    });
-    g_run.Add([] { return e2e::ClickQueuedWidgets(g_keys, g_keyPhase, g_keyMark, 200); });
+    g_run.Do([] { Shoot("keypad"); });
+    e2e::AnswerTheKeypad(g_run);
     g_run.Do([] {
         Shoot("keypad-answered");
         CClavierNumeriqueInterface* keypad = Current<CClavierNumeriqueInterface>();

@@ -1,6 +1,6 @@
 // The scale puzzle in the running game, on the sample's data and scripts: the light isotope's
-// draw, the weighings by a table of pan contents, the insect's lines, QI and "EndPuzzle", and the
-// question asked when the player leaves after a weighing.
+// draw, the weighings by a table of pan contents and how long each shows its result, the insect's
+// lines, QI and "EndPuzzle", and the question asked when the player leaves after a weighing.
 #include "SampleHall.h"
 #include "display/Input.h"
 #include "game/hud/GameInterface.h"
@@ -209,6 +209,50 @@ TEST_F(BalanceScreen, PansEmptyOneAfterTheOtherAndAFifthIsotopeIsRefused)
     EXPECT_TRUE(CursorOn());
     EXPECT_EQ(ScreenFrame(*page), 0);
     EXPECT_EQ(page->GetHome(7), &page->GetIsotope(7));
+}
+
+TEST_F(BalanceScreen, EveryWeighingShowsItsResultForTheSameTime)
+{
+    // Even pans empty one after the other, a second apart, and the screen goes dark a second
+    // later; uneven pans keep their isotopes, and their result stays just as long.
+    struct Case
+    {
+        const char* name;
+        std::vector<int> left, right;
+        int screen;
+    };
+    const Case cases[] = {
+        {"three against three", {0, 1, 2}, {3, 4, 5}, 3},
+        {"two against three", {0, 1}, {2, 3, 4}, 1},
+        {"three against two", {0, 1, 2}, {3, 4}, 2},
+        {"one against none", {0}, {}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CBalanceInterface* page = Open(8);
+        ASSERT_NE(page, nullptr);
+        for (int cell : c.left)
+            Put(*page, cell, "LEFT");
+        for (int cell : c.right)
+            Put(*page, cell, "RIGHT");
+        Weigh(*page);
+        Step(30);
+        EXPECT_EQ(ScreenFrame(*page), c.screen) << "three seconds after the weighing";
+        Step(4);
+        EXPECT_EQ(ScreenFrame(*page), 0);
+        EXPECT_TRUE(CursorOn());
+        Lua("StopPuzzle()");
+        Step();
+    }
+    // The clear button after an uneven weighing: the result goes dark within its second.
+    CBalanceInterface* page = Open(8);
+    ASSERT_NE(page, nullptr);
+    Put(*page, 0, "LEFT");
+    Weigh(*page);
+    page->OnEvent(Widget("CANCEL"), WIDGET_CLIC, 1);
+    Step(12);
+    EXPECT_EQ(ScreenFrame(*page), 0);
 }
 
 TEST_F(BalanceScreen, SolvedInOneWeighingTheInsectSpeaksQIComesAndTheSceneHearsTheEnd)

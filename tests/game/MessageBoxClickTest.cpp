@@ -383,12 +383,27 @@ TEST_P(MessageBoxLook, TheButtonsLieInsideTheBox)
             EXPECT_TRUE(dark(button.left < 512 ? panel.left + 1 : panel.right - 2, y)) << widget->m_Name;
             EXPECT_FALSE(dark(button.left + 6, y)) << widget->m_Name;
         }
-        // The one button says what it does.
+        // The one button says what it does, and stands in the middle under the text: its widget,
+        // its label's and its picture.
         if (box.buttons.size() == 1)
         {
-            auto* label = dynamic_cast<CTxtItem*>(box.tree->FindByName("MsgBox_Txt1")->m_pItem);
+            CWidget* labelWidget = box.tree->FindByName("MsgBox_Txt1");
+            auto* label = dynamic_cast<CTxtItem*>(labelWidget->m_pItem);
             ASSERT_NE(label, nullptr);
             EXPECT_EQ(label->GetText(), "OK");
+            CWidget* message = box.tree->FindByName("MsgBox_Txt");
+            ASSERT_TRUE(message && message->m_pItem);
+            // Where the box placed a widget of its own in its last draw, in pixels across; the
+            // text, laid out wider than its widget, where it was drawn.
+            auto middle = [&](const CWidget* widget) {
+                return (widget->m_fPlacedX + widget->m_W * box.tree->m_W * 0.5f) * 1024.0f;
+            };
+            const float under = (message->m_pItem->GetX() + message->m_pItem->GetWidth() * 0.5f) * 1024.0f;
+            EXPECT_NEAR(middle(box.buttons[0]), under, 1.0f);
+            EXPECT_NEAR(middle(labelWidget), under, 1.0f);
+            Rect button;
+            ASSERT_TRUE(Drawn(Face(box.buttons[0]->m_pItem), button));
+            EXPECT_NEAR((button.left + button.right) * 0.5f, under, 1.0f);
         }
         Lua("CloseMessageBox()");
         if (game->GetOpenPage())

@@ -465,7 +465,7 @@ TEST_F(PuzzleScreens, TheFormulaBooksNameTheBookUnderTheMouse)
             MouseY = int32_t(154.0f / 768.0f * float(game->GetScreenHeight()));
             Step();
             EXPECT_TRUE(hud->m_pTxtInfo->m_bVisible);
-            EXPECT_EQ(ShownText(hud->m_pTxtInfo), "Un vieux livre de formules");
+            EXPECT_EQ(ShownText(hud->m_pTxtInfo), "Un tome du vieux livre de formules");
             MouseX = MouseY = 1;
             Step();
             EXPECT_FALSE(hud->m_pTxtInfo->m_bVisible);

@@ -119,15 +119,18 @@ TEST_P(SampleClues, EveryPuzzleSaysWhatItAsks)
     const struct
     {
         const char* open;
+        const char* then; // played once the page is open
         int32_t text;
     } puzzles[] = {
-        {"nPuzzleRobinetL = 25 StartPuzzle('Robinet')", 7400},
-        {"StartPuzzle('Ideogrammes')", 7401},
-        {"StartPuzzle('PorteNez')", 7402},
-        {"StartPuzzle('Polygones')", 7403},
-        {"StartPuzzle('EducateurHarmonique')", 7404},
-        {"StartPuzzle('BoitierDeCommande')", 7405},
-        {"nPuzzle6SC = 6 StartPuzzle('ClavierNumerique')", 7406},
+        {"nPuzzleRobinetL = 25 StartPuzzle('Robinet')", "", 7400},
+        {"StartPuzzle('Ideogrammes')", "", 7401},
+        {"StartPuzzle('PorteNez')", "", 7402},
+        {"StartPuzzle('Polygones')", "", 7403},
+        // Its fourth level, where many shapes light up, says in what order their signs are read.
+        {"StartPuzzle('Polygones')", "POLYGONESINTERFACE.progress = 3 POLYGONESINTERFACE.Answered(1)", 7408},
+        {"StartPuzzle('EducateurHarmonique')", "", 7404},
+        {"StartPuzzle('BoitierDeCommande')", "", 7405},
+        {"nPuzzle6SC = 6 StartPuzzle('ClavierNumerique')", "", 7406},
     };
     for (const auto& p : puzzles)
     {
@@ -135,6 +138,8 @@ TEST_P(SampleClues, EveryPuzzleSaysWhatItAsks)
         Lua(p.open);
         Step(2);
         ASSERT_NE(game->GetOpenPage(), nullptr);
+        Lua(p.then);
+        Step(2);
         EXPECT_FALSE(String(p.text).empty());
         EXPECT_EQ(TextArea(), String(p.text));
         // All of it can be read: it fits in the text area.
@@ -379,6 +384,8 @@ TEST_P(SampleClues, TheTextsSayWhatTheGameDoesAndReadAsTheLanguageIsWritten)
         {2084, {"Effacer"}, {"Clear"}, {"Vide "}, {"Empty"}},
         {5301, {"rendez-vous"}, {"arranges a meeting"}, {}, {"sets a meeting"}},
         {2977, {"poudre"}, {"gunpowder"}, {}, {"gave way"}},
+        // The shapes' fourth level says in what order its signs are read.
+        {7408, {"ordre", "+, puis", "\xD7, puis"}, {"order", "+, then", "\xD7, then"}, {}, {}},
     };
     for (const auto& t : texts)
     {
@@ -399,6 +406,14 @@ TEST_P(SampleClues, TheTextsSayWhatTheGameDoesAndReadAsTheLanguageIsWritten)
                 EXPECT_EQ(text.find(french), std::string::npos) << id << ": " << text;
         }
     EXPECT_EQ(String(7620), english ? ", " : " ; ");
+    // French spells each word one way throughout: the key is a "cl\xE9", never a "clef".
+    if (!english)
+        for (const auto& [id, entry] : game->GetStringManager()->GetTable())
+        {
+            const std::string text = String(int32_t(id));
+            for (const char* variant : {"clef", "Clef"})
+                EXPECT_EQ(text.find(variant), std::string::npos) << id << ": " << text;
+        }
 }
 
 TEST_P(SampleClues, ASavedGamesNameGivesTheDayBeforeTheMonth)

@@ -5,6 +5,10 @@
 #include "script/Script.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
 
 
 using scripttest::ScriptFixture;
@@ -87,25 +91,160 @@ TEST_P(SampleScriptsTest, LoadAndReceiveTheirNotifications)
 
     Run("R = WARP_1.doorSoundEnded .. WARP_2.lastAnimation .. INTERFACE.cursor .. GameState.puzzleSolved"
         " .. WARP_1.elapsed .. INTERFACE.lastEvent .. GLOBAL.Describe(GameState)");
-    EXPECT_EQ(Global("R"), "1Bird:Fly1116Slot:DropdoorOpen=1;lastScene=Warp_2;puzzleSolved=1;visits=2;");
+    EXPECT_EQ(Global("R"), "1Bird:Fly1116Slot:DropdoorOpen=1;lastScene=Warp_2;puzzleSolved=1;"
+                           "sceneVisits={Warp_1=1;Warp_2=1;};visits=2;");
     EXPECT_NE(LogText().find("Interface: Key dropped on Slot"), std::string::npos);
     EXPECT_EQ(LogText().find("LUA ERROR"), std::string::npos) << LogText();
 
-    // The game's state goes through a saved game and back.
-    std::string path = dir / "state.sav";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_TRUE(manager->SaveGlobalArray(file, "GameState"));
-    std::fclose(file);
-    Run("GameState = nil");
-    file = std::fopen(path.c_str(), "rb");
-    ASSERT_TRUE(manager->LoadGlobalArray(file));
-    std::fclose(file);
+    // A record goes through a saved game and back; its file is written and read as the save
+    // manager does it.
+    const std::string path = dir / "state.sav";
+    auto saveAndLoad = [&](const char* name, const char* between) {
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(manager->SaveGlobalArray(file, name));
+        std::fclose(file);
+        Run(between);
+        file = std::fopen(path.c_str(), "rb");
+        ASSERT_TRUE(manager->LoadGlobalArray(file));
+        std::fclose(file);
+    };
+    // One table, as every saved game holds GameState.
+    saveAndLoad("GameState", "GameState = nil");
     Run("R = GLOBAL.Describe(GameState)");
-    EXPECT_EQ(Global("R"), "doorOpen=1;lastScene=Warp_2;puzzleSolved=1;visits=2;");
+    EXPECT_EQ(Global("R"), "doorOpen=1;lastScene=Warp_2;puzzleSolved=1;sceneVisits={Warp_1=1;Warp_2=1;};visits=2;");
+
+    // The whole story, its tables within tables and their numbered fields: what was saved comes
+    // back, and a variable that had no value when the game was saved has none after the load.
+    Run("SHOOTER.down.Ca1 = 1 SHOOTER.count = 1 nQI = 12 nAiguilleG = 7 GameState.list = {'a', 'b'}"
+        " sObjectInHand = 'Caillou'");
+    saveAndLoad("STORY", "GLOBAL.NewStory() nAiguilleD = 4");
+    Run("R = GLOBAL.Describe(GameState) .. ' ' .. GLOBAL.Describe(SHOOTER) .. ' ' .. nQI .. ' ' .. nAiguilleG"
+        " .. ' ' .. type(nAiguilleD) .. ' ' .. sObjectInHand .. ' ' .. GameState.list[1] .. nEducateurHarmoniqueLevel");
+    EXPECT_EQ(Global("R"), "doorOpen=1;lastScene=Warp_2;list={1=a;2=b;};puzzleSolved=1;"
+                           "sceneVisits={Warp_1=1;Warp_2=1;};visits=2; count=1;down={Ca1=1;}; 12 7 nil Caillou a0");
 
     EXPECT_TRUE(manager->DestroyScript(room));
     EXPECT_TRUE(manager->DestroyScript(hall));
     EXPECT_EQ(LogText().find("LUA ERROR"), std::string::npos) << LogText();
+}
+
+// The story's variables: what STORY (Global.scp) lists, which a new game makes anew and every saved
+// game carries. A global that a script of the sample sets is one of them, a script's own table, or
+// one of the few that belong to the program rather than to a game: a variable added to the story
+// cannot miss the saved games without this failing.
+class SampleStoryTest : public ScriptFixture
+{
+protected:
+    // What belongs to the program, not to a game: whether a game runs, the screen size the menu set
+    // and told about, the question of a new game asked from over the workshop, and the constant
+    // tables and flags the scripts declare.
+    const std::set<std::string> kProgramsOwn = {"bInGame",         "bScreenSizeNotKept", "nScreenSizeSet",
+                                                "bNewGameAsked",   "bAvatarSelenite",    "VendingGoods",
+                                                "LevelNameGroups", "DragUndoItems",      "PuzzleMsgBoxCommands",
+                                                "STORY"};
+
+    // A line without its comment and with its strings emptied (their quotes kept).
+    static std::string Code(const std::string& line)
+    {
+        std::string code;
+        char quote = 0;
+        for (size_t i = 0; i < line.size(); ++i)
+        {
+            const char c = line[i];
+            if (quote)
+            {
+                if (c == '\\')
+                    ++i;
+                else if (c == quote)
+                {
+                    code += c;
+                    quote = 0;
+                }
+                continue;
+            }
+            if (c == '-' && i + 1 < line.size() && line[i + 1] == '-')
+                break;
+            if (c == '"' || c == '\'')
+                quote = c;
+            code += c;
+        }
+        return code;
+    }
+
+    // The globals a script file sets: the names assigned at the start of a statement outside a
+    // table's braces, and those given to setglobal, less the file's locals, parameters and loop
+    // variables.
+    static std::set<std::string> GlobalsSet(const std::string& path)
+    {
+        static const std::regex assigned(R"(^\s*([A-Za-z_]\w*)\s*(,\s*([A-Za-z_]\w*)\s*)?=[^=])");
+        static const std::regex setglobal(R"re(setglobal\(\s*"(\w+)")re");
+        static const std::regex local(R"(\blocal\s+(function\s+)?([\w\s,]+))");
+        static const std::regex parameters(R"(\bfunction\b[^(]*\(([^)]*)\))");
+        static const std::regex loop(R"(\bfor\s+([\w\s,]+?)\s*(=|\bin\b))");
+        static const std::regex name(R"([A-Za-z_]\w*)");
+        std::set<std::string> set, locals;
+        auto names = [](const std::string& list, std::set<std::string>& into) {
+            for (std::sregex_iterator it(list.begin(), list.end(), name), end; it != end; ++it)
+                into.insert(it->str());
+        };
+        int depth = 0;
+        std::istringstream lines(test::ReadFile(path));
+        for (std::string line; std::getline(lines, line);)
+        {
+            const std::string code = Code(line);
+            std::smatch match;
+            for (std::sregex_iterator it(code.begin(), code.end(), local), end; it != end; ++it)
+                names((*it)[2].str(), locals);
+            for (std::sregex_iterator it(code.begin(), code.end(), parameters), end; it != end; ++it)
+                names((*it)[1].str(), locals);
+            for (std::sregex_iterator it(code.begin(), code.end(), loop), end; it != end; ++it)
+                names((*it)[1].str(), locals);
+            if (depth == 0 && std::regex_search(code, match, assigned) && code.find("local") == std::string::npos)
+            {
+                set.insert(match[1].str());
+                if (match[3].matched)
+                    set.insert(match[3].str());
+            }
+            for (std::sregex_iterator it(code.begin(), code.end(), setglobal), end; it != end; ++it)
+                set.insert((*it)[1].str());
+            for (char c : code)
+                depth += c == '{' ? 1 : c == '}' ? -1 : 0;
+        }
+        for (const std::string& own : locals)
+            set.erase(own);
+        return set;
+    }
+};
+
+TEST_F(SampleStoryTest, EveryGlobalTheScriptsSetIsTheStorysOrTheProgramsOwn)
+{
+    const std::string data = std::string(ALDANE_SOURCE_TREE) + "/sample/data";
+    core->GetFileManager()->SetRootPath(data.c_str());
+    ASSERT_TRUE(manager->Create("Scp\\Global.scp")) << LogText();
+    Run("E2E = '' for i = 1, getn(STORY) do E2E = E2E .. STORY[i] .. ' ' end");
+    std::set<std::string> story;
+    std::istringstream listed(Global("E2E"));
+    for (std::string name; listed >> name;)
+        story.insert(name);
+    ASSERT_GT(story.size(), 10u);
+
+    std::set<std::string> tables;
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data))
+        if (entry.path().extension() == ".scp")
+        {
+            files.push_back(entry.path());
+            std::string table = entry.path().stem();
+            for (char& c : table)
+                c = char(std::toupper(static_cast<unsigned char>(c)));
+            tables.insert(table);
+        }
+    std::string strays;
+    for (const std::string& file : files)
+        for (const std::string& global : GlobalsSet(file))
+            if (!story.count(global) && !tables.count(global) && !kProgramsOwn.count(global))
+                strays += global + " (" + std::filesystem::path(file).filename().string() + ") ";
+    EXPECT_EQ(strays, "") << "set by the scripts, neither in STORY nor the program's own";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SampleScriptsTest,

@@ -32,7 +32,7 @@ TEST(DatatoolMenuArt, CreditsPagesKeepTheTextsSideDarkAndShowTheStoryOnTheOther)
 {
     test::TempDir dir;
     std::string listing;
-    for (int id = 7500; id <= 7537; ++id)
+    for (int id = 7500; id <= 7539; ++id)
         listing += std::to_string(id) + "\tWORD\t" + (id == 7531 ? "QI" : "X") + "\n";
     test::WriteFile(dir / "FR.txt", listing);
 

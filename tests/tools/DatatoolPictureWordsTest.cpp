@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -21,18 +22,24 @@ namespace
 {
 // The first and last ids of the pictures' words (tools/datatool/ArtWords.h), and the gallery
 // hall's word that the view pictures below draw.
-constexpr int FIRST_WORD = 7500, LAST_WORD = 7537, HALL_WORD = 7532;
+constexpr int FIRST_WORD = 7500, LAST_WORD = 7539, HALL_WORD = 7532;
 
 class DatatoolPictureWordsTest : public ::testing::Test
 {
 protected:
-    // A listing of every picture word, "X" each, the hall's word given; without the id left out.
-    std::string Listing(const std::string& hall, int leftOut = 0)
+    // A listing of every picture word, "X" each, the hall's word and the others given; without the
+    // id left out.
+    std::string Listing(const std::string& hall, int leftOut = 0, const std::map<int, std::string>& others = {})
     {
         std::string text;
         for (int id = FIRST_WORD; id <= LAST_WORD; ++id)
             if (id != leftOut)
-                text += std::to_string(id) + "\tWORD\t" + (id == HALL_WORD ? hall : "X") + "\n";
+            {
+                std::string word = id == HALL_WORD ? hall : "X";
+                if (const auto other = others.find(id); other != others.end())
+                    word = other->second;
+                text += std::to_string(id) + "\tWORD\t" + word + "\n";
+            }
         const std::string path = dir / ("listing" + std::to_string(++listings) + ".txt");
         test::WriteFile(path, text);
         return path;
@@ -141,6 +148,36 @@ TEST_F(DatatoolPictureWordsTest, WordsComeFromTheListingAndAListingMustHoldThemA
     const test::ToolRun word = test::Datatool(dir, "view-draw " + dir / "v.ppm" + " 64 64 --word 7400");
     EXPECT_EQ(word.code, 2);
     EXPECT_NE(word.err.find("bad value '7400' for --word"), std::string::npos) << word.err;
+}
+
+TEST_F(DatatoolPictureWordsTest, TheClearAndRestartButtonsCarryTheirWord)
+{
+    // Each button drawn from three listings: the words of one, then its clear word changed, then
+    // its restart word changed. A button shows the word that makes it differ.
+    constexpr int CLEAR = 7538, RESET = 7539;
+    const struct
+    {
+        const char* file;
+        int word;
+    } buttons[] = {{"SC_annuler.SPR", CLEAR}, {"SL_annuler.SPR", RESET}, {"SV_bouton_valider.SPR", RESET}};
+    const std::string listings[] = {Listing("X", 0, {{CLEAR, "EFFACER"}, {RESET, "\xC0 Z\xC9RO"}}),
+                                    Listing("X", 0, {{CLEAR, "CLEAR"}, {RESET, "\xC0 Z\xC9RO"}}),
+                                    Listing("X", 0, {{CLEAR, "EFFACER"}, {RESET, "RESET"}})};
+    for (const auto& b : buttons)
+    {
+        SCOPED_TRACE(b.file);
+        std::vector<std::string> made;
+        for (const std::string& listing : listings)
+        {
+            const std::string out = dir / b.file;
+            const test::ToolRun run = test::Datatool(dir, std::string("puzzle-art ") + b.file + " " + out +
+                                                              " --strings " + listing);
+            ASSERT_EQ(run.code, 0) << run.err;
+            made.push_back(test::ReadFile(out));
+        }
+        EXPECT_EQ(made[0] != made[1], b.word == CLEAR) << "the clear word";
+        EXPECT_EQ(made[0] != made[2], b.word == RESET) << "the restart word";
+    }
 }
 
 std::string Lower(std::string text)

@@ -1,5 +1,6 @@
 // datatool's pictures of the sample's places: the rooms' faces, the fixed views and the close-ups,
 // and the zones of their clickable things, which the sample's level description repeats.
+#include "support/JpegPixels.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -148,6 +150,50 @@ TEST(SamplePictures, ThePanoramasCarryNoFaceNumbers)
                 }
             EXPECT_LT(patch, 20);
         }
+}
+
+// The uncle's bookcase: each book where the page of the workshop's shelf has a hot spot fills that
+// spot and goes no further (its whole cover or spine answers the pointer, no part of it lies
+// outside), and books that share a title share their binding, books of other titles do not.
+TEST_F(DatatoolPlacesTest, TheShelfsBooksFillTheirHotSpotsAndTheirBindingsFollowTheirTitles)
+{
+    // The shelf's hot spots (1024 x 768) and the title each shows.
+    const struct
+    {
+        int x, y, w, h, title;
+    } books[] = {{110, 141, 60, 52, 2093}, {625, 104, 28, 41, 2096}, {654, 104, 28, 41, 2093},
+                 {156, 252, 69, 52, 2094}, {601, 406, 28, 41, 2093}, {630, 406, 28, 41, 2095}};
+    const test::ToolRun run = Run("zoom-art LivresFormules.jpg " + (dir / "books.jpg"));
+    ASSERT_EQ(run.code, 0) << run.err;
+    test::RgbPicture picture;
+    ASSERT_TRUE(test::ReadJpegPicture(test::ReadFile(dir / "books.jpg"), picture));
+    auto near = [](const unsigned char* a, const unsigned char* b, int tolerance) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(int(a[i]) - int(b[i])) > tolerance)
+                return false;
+        return true;
+    };
+    std::vector<const unsigned char*> bindings;
+    for (const auto& b : books)
+    {
+        SCOPED_TRACE(b.x);
+        // The binding just above the book's bottom, clear of its gilt.
+        const unsigned char* binding = picture.At(b.x + b.w / 2, b.y + b.h - 4);
+        bindings.push_back(binding);
+        // Bands a few pixels above and below the spot: none of the book's binding.
+        for (const int top : {b.y - 12, b.y + b.h + 2})
+        {
+            int same = 0;
+            for (int y = top; y < top + 10; ++y)
+                for (int x = b.x + 3; x < b.x + b.w - 3; ++x)
+                    same += near(picture.At(x, y), binding, 30);
+            EXPECT_LE(same, 10) << (top < b.y ? "above" : "below") << " the spot";
+        }
+    }
+    for (size_t i = 0; i < std::size(books); ++i)
+        for (size_t j = i + 1; j < std::size(books); ++j)
+            EXPECT_EQ(near(bindings[i], bindings[j], 30), books[i].title == books[j].title)
+                << books[i].x << " and " << books[j].x;
 }
 
 // The close-ups of documents lie on black in the middle of the 1024 x 768 screen, the bookcase

@@ -1,6 +1,7 @@
 // datatool puzzle-art: the puzzle screens' backgrounds at 1024 x 768, their button and control
 // sheets placed on the screen where the pages lay their widgets out, the bar's 36 frames and the
 // base-20 digits drawn as bars under dots.
+#include "support/JpegPixels.h"
 #include "support/TestSupport.h"
 
 #include "platform/jpeg/Jpeg.h"
@@ -80,26 +81,14 @@ TEST_F(DatatoolPuzzleArtTest, BackgroundsFillTheScreen)
 // The light pixels (each channel above 180) of a JPEG background in the rectangle.
 int LightPixels(const std::string& jpeg, int x0, int y0, int x1, int y1)
 {
-    int width = 0, height = 0;
-    if (!JpegSize(jpeg, width, height))
-        return -1;
-    std::vector<unsigned char> rgb(size_t(width) * size_t(height) * 3);
-    JpegProperties p;
-    JpegInit(&p);
-    p.jpegBuffer = reinterpret_cast<const unsigned char*>(jpeg.data());
-    p.jpegSize = uint32_t(jpeg.size());
-    p.dibBytes = rgb.data();
-    p.dibWidth = width;
-    p.dibHeight = height;
-    const int32_t status = JpegRead(&p, JPEG_READ_IMAGE_FROM_BUFFER);
-    JpegFree(&p);
-    if (status != JPEG_OK)
+    test::RgbPicture picture;
+    if (!test::ReadJpegPicture(jpeg, picture))
         return -1;
     int light = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
         {
-            const unsigned char* pixel = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+            const unsigned char* pixel = picture.At(x, y);
             light += pixel[0] > 180 && pixel[1] > 180 && pixel[2] > 180;
         }
     return light;

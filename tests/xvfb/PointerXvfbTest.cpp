@@ -6,7 +6,11 @@
 //   page;
 // - in the hall, the pointer left on the notice board's close button when the board closes is
 //   where the next click lands (the hall's menu button, in the same corner), without a move;
-//   and a warp onto each of the window's outermost columns and rows turns the view.
+//   and a warp onto each of the window's outermost columns and rows turns the view;
+// - the desk left by a click low in its band and the pointer warped straight onto the left edge:
+//   the workshop's view turns at once; the attic's stairwell clicked low (y = 700): the hall comes
+//   back with the pointer resting in its bottom band and holds still, and a move of one pixel
+//   turns it.
 //
 // ALDANE_E2E_PICTURES=<folder> keeps the screenshots there (PPM).
 #include "support/TestSupport.h"
@@ -149,4 +153,86 @@ TEST(GameUnderXPointer, AClickAfterAScreenClosesLandsWhereThePointerRestsAndTheO
         }
         EXPECT_GT(ChangedShare(before, after), 0.25) << edge << ": the view did not turn";
     }
+}
+
+TEST(GameUnderXPointer, AViewComingBackHoldsWhileThePointerRestsAndTurnsOnceItMoves)
+{
+    if (!xvfb::HaveCommands("xvfb-run xdotool import"))
+        GTEST_SKIP() << "xvfb-run, xdotool or import is missing";
+    test::TempDir dir;
+    ASSERT_TRUE(xvfb::PrepareSampleGame(dir, "DEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n"));
+    const std::string menu = dir / "Datas/CMN/CMN/Scp/Interface/MenusInterface2.scp";
+    test::WriteFile(menu, test::ReadFile(menu) + xvfb::MenuShownScript());
+    // The hall's notice board leads to the desk (the hall's door counted as opened, so that the
+    // workshop's door leads back), then to the attic (its greeting left out), in place of the way
+    // there.
+    const std::string hall = dir / "Datas/CMN/CMN/Scp/Level1/Warp_1.scp";
+    test::WriteFile(hall, test::ReadFile(hall) +
+                              xvfb::BeforeScriptFunction(
+                                  "WARP_1.ZoneClicNotify", "zone, inside, click",
+                                  "  if zone == \"Board\" and click == 1 then\n"
+                                  "    TEST_BOARD = (TEST_BOARD or 0) + 1\n"
+                                  "    if TEST_BOARD == 1 then\n"
+                                  "      Log(\"Test: to the desk\\n\")\n"
+                                  "      GameState.doorOpen = 1\n"
+                                  "      SetStateLevel(\"Level1\", \"Level1\", \"Desk\", \"\")\n"
+                                  "    else\n"
+                                  "      Log(\"Test: to the attic\\n\")\n"
+                                  "      WARP_3_FROM_CHEST = 1\n"
+                                  "      SetStateLevel(\"Level1\", \"Level1\", \"Warp_3\", \"Front\")\n"
+                                  "    end\n"
+                                  "    return 0\n"
+                                  "  end\n"));
+
+    // turn SCENE ZONE Y: the pointer at the left edge turns the view a little, then rests at X 512,
+    // Y, until the zone is the last one the scene's log says the pointer is on.
+    const std::string shot = "import -window root -depth 8 '" + (dir / "") + "'";
+    const bool ended = xvfb::RunScript(
+        dir, StartOnTheMenu(dir) +
+                 "turn() { n=0; while [ $n -lt 80 ]; do xdotool mousemove --window $window 0 384; sleep 0.15\n"
+                 "  xdotool mousemove --window $window 512 $3; sleep 0.4\n"
+                 "  grep \"$1: zone\" report.log | tail -n 1 | grep -q \"$2 1 0\" && return; n=$((n+1)); done; }\n"
+                 "place warp 214 298 'Enter NewGame'\n"
+                 "click 'Clic NewGame'\n"
+                 "until_log 'Interface: the controls told'\n"
+                 // The desk, left low; the pointer goes straight onto the left edge.
+                 "place warp 145 335 'zone Board 1 0'\n"
+                 "click 'Test: to the desk'\n"
+                 "place warp 512 740 'Desk: zone Leave 1 0'\n"
+                 "click 'Desk: zone Leave 1 1'\n"
+                 "xdotool mousemove --window $window 0 400\n"
+                 "sleep 1.5; " + shot + "desk_a.ppm\n"
+                 "sleep 1; " + shot + "desk_b.ppm\n"
+                 // Back to the hall, then the attic, its stairwell behind clicked low.
+                 "turn Warp_2 ToWarp1 384\n"
+                 "click 'Warp_2: zone ToWarp1 1 1'\n"
+                 "sleep 2\n"
+                 "place warp 145 335 'zone Board 1 0'\n"
+                 "click 'Test: to the attic'\n"
+                 "sleep 2\n"
+                 "turn Warp_3 ToWarp1 600\n"
+                 "xdotool mousemove --window $window 512 700\n"
+                 "click 'Warp_3: zone ToWarp1 1 1'\n"
+                 "sleep 2.5; " + shot + "stairs_a.ppm\n"
+                 "sleep 1.5; " + shot + "stairs_b.ppm\n"
+                 "xdotool mousemove --window $window 512 701\n"
+                 "sleep 1; " + shot + "stairs_c.ppm\n" +
+                 EndTheGame(dir));
+    ASSERT_TRUE(ended) << test::ReadFile(dir / "xvfb.out");
+    const std::string log = test::ReadFile(dir / "inst/bin/report.log");
+    EXPECT_EQ(test::ReadFile(dir / "rc"), "0\n") << test::ReadFile(dir / "out");
+    xvfb::ExpectInOrder(log, {"Test: to the desk", "Desk: zone Leave 1 1", "Warp_2: zone ToWarp1 1 1",
+                              "Test: to the attic", "Warp_3: zone ToWarp1 1 1"});
+    xvfb::KeepPictures(dir, {"desk_a.ppm", "desk_b.ppm", "stairs_a.ppm", "stairs_b.ppm", "stairs_c.ppm"}, "pointer_");
+    const auto read = [&dir](const char* name) { return xvfb::ReadPpm(dir / name); };
+    const xvfb::Shot deskA = read("desk_a.ppm"), deskB = read("desk_b.ppm");
+    const xvfb::Shot stairsA = read("stairs_a.ppm"), stairsB = read("stairs_b.ppm"), stairsC = read("stairs_c.ppm");
+    ASSERT_FALSE(deskA.pixels.empty() || deskB.pixels.empty() || stairsA.pixels.empty() || stairsB.pixels.empty() ||
+                 stairsC.pixels.empty());
+    // The workshop's view turns with the pointer on the edge, moved there straight from the band.
+    EXPECT_GT(ChangedShare(deskA, deskB), 0.25) << "the workshop did not turn";
+    // The hall holds still under the resting pointer, and turns once it moves.
+    EXPECT_GT(xvfb::CountHallBrown(stairsA), 1024 * 768 / 4) << "the hall is not on screen";
+    EXPECT_LT(ChangedShare(stairsA, stairsB), 0.05) << "the hall sank under the resting pointer";
+    EXPECT_GT(ChangedShare(stairsB, stairsC), 0.1) << "the hall did not turn once the pointer moved";
 }

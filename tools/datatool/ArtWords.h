@@ -54,8 +54,10 @@ enum PictureWordId : uint32_t
     WORD_GALLERY_COMICS = 7535, // and the comics
     WORD_LAVA = 7536,           // the control box's lava display
     WORD_LUMEN = 7537,          // and its lumen display
+    WORD_CLEAR = 7538,          // the keypad's clear button
+    WORD_RESET = 7539,          // the restart buttons of the scale and the harmonic educator
     WORD_FIRST = WORD_JOURNAL,
-    WORD_LAST = WORD_LUMEN
+    WORD_LAST = WORD_RESET
 };
 
 // Takes "--strings LISTING" out of the arguments and reads the listing for the words this run

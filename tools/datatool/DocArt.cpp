@@ -12,6 +12,9 @@
 //   encyclopaedia-back     the encyclopaedia's open book, 1024 x 768 (JPEG)
 //   prism                  the prism card's picture, 320 x 240 (JPEG)
 //   lens, key              the magnifying glass's and the old key's card pictures, 320 x 240 (JPEG)
+//   cabinet                the book's own picture, shown before a card is picked: the three
+//                          cards' pictures at half size in a cabinet's brass-framed cells, 320 x
+//                          240 (JPEG)
 //   cover N                the cover of clue N (1 to 16): at rest, under the mouse (sheet)
 //   marks                  the sixteen question marks, one per frame at its cell (sheet)
 //   clues-small            the sixteen clue thumbnails, frame N - 1 centred in cover N (sheet)
@@ -269,6 +272,56 @@ Image OldKey()
     return c;
 }
 
+// The picture at half its size: each pixel the mean of a 2 x 2 block.
+Image Halved(const Image& full)
+{
+    Image half = Canvas(int(full.width) / 2, int(full.height) / 2, {0, 0, 0});
+    for (uint32_t y = 0; y < half.height; ++y)
+        for (uint32_t x = 0; x < half.width; ++x)
+            for (int k = 0; k < 3; ++k)
+            {
+                int sum = 0;
+                for (uint32_t dy = 0; dy < 2; ++dy)
+                    for (uint32_t dx = 0; dx < 2; ++dx)
+                        sum += full.pixels[((2 * y + dy) * full.width + 2 * x + dx) * 3 + size_t(k)];
+                half.pixels[(y * half.width + x) * 3 + size_t(k)] = uint8_t(sum / 4);
+            }
+    return half;
+}
+
+// The encyclopaedia's own picture: the cabinet of curiosities that its cards describe, its cells
+// holding the prism, the magnifying glass and the old key, the fourth the cabinet's brass plate.
+Image Cabinet()
+{
+    const Colour wood{70, 44, 26}, brass{176, 140, 70};
+    Image c = Canvas(BOOK_PICTURE_W, BOOK_PICTURE_H, wood);
+    constexpr int BORDER = 6, CELL_W = (BOOK_PICTURE_W - 3 * BORDER) / 2, CELL_H = (BOOK_PICTURE_H - 3 * BORDER) / 2;
+    const Image cells[3] = {Halved(Prism()), Halved(Lens()), Halved(OldKey())};
+    for (int i = 0; i < 4; ++i)
+    {
+        const int x0 = BORDER + (i % 2) * (CELL_W + BORDER), y0 = BORDER + (i / 2) * (CELL_H + BORDER);
+        if (i < 3)
+            for (int y = 0; y < CELL_H; ++y)
+                for (int x = 0; x < CELL_W; ++x)
+                {
+                    const Image& cell = cells[i];
+                    const uint8_t* from = &cell.pixels[(size_t(y + (int(cell.height) - CELL_H) / 2) * cell.width +
+                                                        size_t(x + (int(cell.width) - CELL_W) / 2)) * 3];
+                    uint8_t* to = &c.pixels[(size_t(y0 + y) * BOOK_PICTURE_W + size_t(x0 + x)) * 3];
+                    to[0] = from[0], to[1] = from[1], to[2] = from[2];
+                }
+        else
+        {
+            Fill(c, x0, y0, x0 + CELL_W, y0 + CELL_H, draw::Scale(wood, 0.7));
+            Fill(c, x0 + 34, y0 + 36, x0 + CELL_W - 34, y0 + CELL_H - 36, brass);
+            draw::Disc(c, x0 + 40, y0 + CELL_H / 2.0, 3, draw::Scale(brass, 0.6));
+            draw::Disc(c, x0 + CELL_W - 40, y0 + CELL_H / 2.0, 3, draw::Scale(brass, 0.6));
+        }
+        draw::Frame(c, x0 - 2, y0 - 2, x0 + CELL_W + 2, y0 + CELL_H + 2, 2, brass);
+    }
+    return c;
+}
+
 // A cover: a dark frame with a window where its thumbnail shows; brighter under the mouse.
 Image Cover(int face)
 {
@@ -358,6 +411,8 @@ int DocArt(const std::vector<std::string>& given)
         written = WritePicture(out, Lens());
     else if (name == "key" && parameter.empty())
         written = WritePicture(out, OldKey());
+    else if (name == "cabinet" && parameter.empty())
+        written = WritePicture(out, Cabinet());
     else
     {
         if (name == "journal-frame" && parameter.empty())
@@ -415,7 +470,7 @@ int DocArt(const std::vector<std::string>& given)
 
 const Register kDocArt("doc-art",
                        "NAME [N|KIND] OUT [--strings LISTING] (journal-back, note, board-back, encyclopaedia-back, "
-                       "prism, lens, key: JPEG, or PPM when OUT ends in .ppm; journal-frame, journal-button "
+                       "prism, lens, key, cabinet: JPEG, or PPM when OUT ends in .ppm; journal-frame, journal-button "
                        "start|prev|next|end, cover 1..16, marks, "
                        "clues-small, clues-large, clue-frame: sheets; words from the language's string listing)",
                        DocArt);

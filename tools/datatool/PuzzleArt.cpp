@@ -16,10 +16,10 @@
 //                                                         d div 5 bars under d mod 5 dots; 0 a
 //                                                         shell), 56 x 50 around their point
 //   SC_focus.SPR, SC_annuler.SPR, SC_valider.SPR,         the keypad's focus mark (frame 0 on the
-//   SC_bouton01.SPR, SC_bouton05.SPR, SC_diode.SPR        twenties, 1 on the units), clear,
-//                                                         submit, point and bar buttons (frame 0
-//                                                         released, 1 pressed), diode (0 right,
-//                                                         1 wrong)
+//   SC_bouton01.SPR, SC_bouton05.SPR, SC_diode.SPR        twenties, 1 on the units), clear (its
+//                                                         mark and word), submit, point and bar
+//                                                         buttons (frame 0 released, 1 pressed),
+//                                                         diode (0 right, 1 wrong)
 //   PT_formes.jpg                                         the shapes panel
 //   PT_Formes_w04.SPR, PT_Formes2_w04.SPR                 its ten shapes, plain and numbered (in
 //                                                         base-20 digits): frame 2i released, 2i+1
@@ -31,7 +31,8 @@
 //   SV_educateur_fond.jpg                                 the harmonic educator
 //   SV_boutons_lunaires.SPR, SV_boutons_ideogrammes.SPR   its two keyboards: frame 3k + state on
 //                                                         key k (idle, lit, solved)
-//   SV_bouton_valider.SPR, SV_barre_etat.SPR              its restart button, its error gauge
+//   SV_bouton_valider.SPR, SV_barre_etat.SPR              its restart button (a turning arrow over
+//                                                         its word), its error gauge
 //   SV_diode_blanche.SPR (off, on), SV_diode_bleue.SPR    its lights: white, the four level lights
 //   (frame i light i), SV_diode_rouge.SPR,                (one a frame), failure, success
 //   SV_diode_verte.SPR
@@ -48,7 +49,8 @@
 //   E_B1E1025040.SPR                                      the figure before it, 8 frames of a wave
 //   E_Porteouverte_w40.SPR                                its door open
 //   SL_balance.jpg, SL_annuler.SPR, SL_bouton.SPR,        the scale: cells, counter, pans; its
-//   SL_ecran.SPR                                          clear and weigh buttons, its screen (0
+//   SL_ecran.SPR                                          restart (as the educator's) and weigh
+//                                                         buttons, its screen (0
 //                                                         dark, 1 right heavier, 2 left heavier,
 //                                                         3 balanced), around their point
 //   L_Isotopeleger_N.spr, _V.spr, _X.spr                  an isotope undecided, found, excluded
@@ -72,6 +74,7 @@
 #include "platform/spr/SprWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -416,6 +419,60 @@ std::vector<spr::SheetFrameSource> Button(const Place& at, Colour face, const st
         frames.push_back({ToSprite(c), int16_t(at.x), int16_t(at.y)});
     }
     return frames;
+}
+
+// The words under a button's mark, in the bottom of its face (shift: the pressed frame's).
+void ButtonWord(Canvas& c, PictureWordId word, int shift)
+{
+    constexpr int WORD_HEIGHT = 13;
+    DrawWords(c.image, PictureWord(word), c.Width() / 2 + shift, c.Height() - WORD_HEIGHT - 5 + shift, WORD_HEIGHT,
+              PAPER, c.Width() - 8);
+}
+
+// Whether (x, y) lies in the triangle a, b, c.
+bool InTriangle(double x, double y, double ax, double ay, double bx, double by, double cx, double cy)
+{
+    auto side = [&](double px, double py, double qx, double qy) { return (qx - px) * (y - py) - (qy - py) * (x - px); };
+    const double s1 = side(ax, ay, bx, by), s2 = side(bx, by, cx, cy), s3 = side(cx, cy, ax, ay);
+    return (s1 >= 0 && s2 >= 0 && s3 >= 0) || (s1 <= 0 && s2 <= 0 && s3 <= 0);
+}
+
+// A button that starts the puzzle again: a ring turning clockwise round to its arrow's head, over
+// the button's word.
+void RestartLabel(Canvas& c, int shift)
+{
+    const double cx = c.Width() / 2.0 + shift, cy = c.Height() / 2.0 - 7 + shift, r = 12, width = 3.5;
+    // The gap lies at the top right, between these angles counted anticlockwise from the right.
+    constexpr double GAP_FROM = 0.15, GAP_TO = 1.35;
+    c.Shape(
+        [=](double x, double y) {
+            const double dx = x - cx, dy = y - cy, d = std::sqrt(dx * dx + dy * dy), a = std::atan2(-dy, dx);
+            return d <= r && d >= r - width && !(a > GAP_FROM && a < GAP_TO);
+        },
+        PAPER);
+    // The head at the ring's end over the gap, pointing the way it turns.
+    const double mid = r - width / 2, px = cx + mid * std::cos(GAP_TO), py = cy - mid * std::sin(GAP_TO);
+    const double tx = std::sin(GAP_TO), ty = std::cos(GAP_TO), nx = std::cos(GAP_TO), ny = -std::sin(GAP_TO);
+    c.Shape(
+        [=](double x, double y) {
+            return InTriangle(x, y, px + 7 * tx, py + 7 * ty, px + 5.5 * nx, py + 5.5 * ny, px - 5.5 * nx, py - 5.5 * ny);
+        },
+        PAPER);
+    ButtonWord(c, WORD_RESET, shift);
+}
+
+// The keypad's clear button: the mark of a key that rubs out to the left, over the button's word.
+void ClearLabel(Canvas& c, int shift)
+{
+    const double cx = c.Width() / 2.0 + shift, cy = c.Height() / 2.0 - 7 + shift;
+    const double left = cx - 15, joint = cx - 7, right = cx + 14, top = cy - 9, bottom = cy + 9;
+    for (const auto& [ax, ay, bx, by] : {std::array<double, 4>{left, cy, joint, top}, {joint, top, right, top},
+                                         {right, top, right, bottom}, {right, bottom, joint, bottom},
+                                         {joint, bottom, left, cy}})
+        c.Line(ax, ay, bx, by, 2.5, PAPER);
+    c.Line(cx - 2, cy - 4.5, cx + 7, cy + 4.5, 2.5, PAPER);
+    c.Line(cx - 2, cy + 4.5, cx + 7, cy - 4.5, 2.5, PAPER);
+    ButtonWord(c, WORD_CLEAR, shift);
 }
 
 // The focus mark around the edited answer digit: frame 0 the twenties, 1 the units.
@@ -1144,11 +1201,7 @@ const std::vector<Entry>& Entries()
         {"SC_points_barre.SPR", [] { return Centred(Digits(GOLD)); }, nullptr},
         {"SL_points_barre.SPR", [] { return Centred(Digits(BLUE)); }, nullptr},
         {"SC_focus.SPR", Focus, nullptr},
-        {"SC_annuler.SPR",
-         [] {
-             return Button(CLEAR, {200, 80, 60}, [](Canvas& c, int shift) { c.Label("C", 28 + shift, 20 + shift, 1, PAPER); });
-         },
-         nullptr},
+        {"SC_annuler.SPR", [] { return Button(CLEAR, {200, 80, 60}, ClearLabel); }, nullptr},
         {"SC_valider.SPR",
          [] {
              return Button(SUBMIT, {60, 160, 80}, [](Canvas& c, int shift) { c.Label("OK", 41 + shift, 16 + shift, 1, PAPER); });
@@ -1168,11 +1221,7 @@ const std::vector<Entry>& Entries()
         {"PT_Diodes_bleues_w04.SPR", LevelLights, nullptr},
         {"PT_Volet_terre_w04.SPR", Shutter, nullptr},
         {"SV_educateur_fond.jpg", nullptr, EducatorBackground},
-        {"SV_bouton_valider.SPR",
-         [] {
-             return Button(EH_CANCEL, {200, 80, 60}, [](Canvas& c, int shift) { c.Label("C", 29 + shift, 24 + shift, 1, PAPER); });
-         },
-         nullptr},
+        {"SV_bouton_valider.SPR", [] { return Button(EH_CANCEL, {200, 80, 60}, RestartLabel); }, nullptr},
         {"SV_boutons_lunaires.SPR", [] { return EducatorKeys(true); }, nullptr},
         {"SV_boutons_ideogrammes.SPR", [] { return EducatorKeys(false); }, nullptr},
         {"SV_barre_etat.SPR", ErrorGauge, nullptr},
@@ -1194,12 +1243,7 @@ const std::vector<Entry>& Entries()
         {"E_B1E1025040.SPR", Figure, nullptr},
         {"E_Porteouverte_w40.SPR", OpenDoor, nullptr},
         {"SL_balance.jpg", nullptr, ScaleBackground},
-        {"SL_annuler.SPR",
-         [] {
-             return Centred(Button(SCALE_CANCEL, {200, 80, 60},
-                                   [](Canvas& c, int shift) { c.Label("C", 28 + shift, 20 + shift, 1, PAPER); }));
-         },
-         nullptr},
+        {"SL_annuler.SPR", [] { return Centred(Button(SCALE_CANCEL, {200, 80, 60}, RestartLabel)); }, nullptr},
         {"SL_bouton.SPR",
          [] {
              return Centred(

@@ -8,8 +8,9 @@
 //                         corner, the last frame the scrap that is left
 //   LivresFormules.jpg    the uncle's bookcase close up, 1024 x 768 (the page's hot spots reach
 //                         the screen's edges): where the hot spots of the shelf that the workshop
-//                         opens lie, two books shown face out and four gilt spines among plain
-//                         books, and jars on the middle shelf
+//                         opens lie, two books shown face out and four spines among plain books,
+//                         each filling its spot, raised on a stand or a pile of books lying flat;
+//                         jars on the middle shelf
 //   LettreDechiree.jpg    the torn letter from the chest on the chest's boards, 800 x 600
 // The pictures carry no words: what the player reads comes from the string table.
 #include "tools/datatool/Datatool.h"
@@ -195,17 +196,46 @@ struct Spot
 // The boards the books stand on (their tops), from the top shelf down.
 constexpr int kShelves[3] = {200, 360, 520};
 // The page's hot spots of the shelf table that the workshop opens, in pixels of the 1024 x 768
-// layout, each with the board its book stands on: two books shown face out and four gilt spines.
+// layout, each with the board under it: two books shown face out and four spines. Each book fills
+// its spot, from its top to its bottom, and stands on what brings it up from the board (a stand,
+// a pile of books lying flat), so that the whole of it answers the pointer. The three volumes of
+// the old book of formulas share their binding and their mark, as they share their title; the
+// other books have bindings of their own.
 struct Book
 {
     Spot spot;
     int shelf;
+    Colour binding;
+    bool gilt;   // gilt bands (and, face out, a gilt frame)
+    bool volume; // one of the old book's volumes, with its ringed mark
 };
-const Book kFaceOut[2] = {{{110, 141, 60, 52}, 200}, {{156, 252, 69, 52}, 360}};
-const Book kGiltSpines[4] = {{{625, 104, 28, 41}, 200}, {{654, 104, 28, 41}, 200}, {{601, 406, 28, 41}, 520},
-                             {{630, 406, 28, 41}, 520}};
+const Colour kOldBook = {25, 105, 105}, kSalts = {40, 70, 130}, kNotebook = {125, 72, 36}, kWaters = {110, 30, 30};
+const Book kFaceOut[2] = {{{110, 141, 60, 52}, 200, kOldBook, true, true}, {{156, 252, 69, 52}, 360, kSalts, true, false}};
+const Book kSpines[4] = {{{625, 104, 28, 41}, 200, kNotebook, false, false},
+                         {{654, 104, 28, 41}, 200, kOldBook, true, true},
+                         {{601, 406, 28, 41}, 520, kOldBook, true, true},
+                         {{630, 406, 28, 41}, 520, kWaters, true, false}};
+const Colour kGilt = {214, 182, 96};
 
 const Colour kBookColours[] = {{140, 40, 40}, {40, 70, 130}, {50, 100, 60}, {150, 120, 50}, {90, 50, 100}, {150, 90, 50}, {60, 60, 70}};
+
+// Books lying flat, one on the other, from the board up to `top`, from x0 to x1; their spines face
+// the viewer, each with the light edge of its pages.
+void Pile(Image& image, int x0, int x1, int top, int shelf, int seed)
+{
+    const Colour colours[] = {{60, 60, 70}, {150, 120, 50}, {90, 50, 100}, {170, 150, 110}};
+    int y = shelf;
+    for (int k = 0; y > top; ++k)
+    {
+        const int thickness = std::min(y - top, 11 + int(6 * Hash(k, seed)));
+        const int shift = int(8 * Hash(seed, k)) - 4;
+        const Colour c = colours[(k + seed) % 4];
+        Fill(image, x0 + shift, y - thickness, x1 + shift, y, c);
+        Fill(image, x0 + shift + 3, y - thickness + 2, x1 + shift - 3, y - thickness + 4, Scale(c, 1.4));
+        Fill(image, x0 + shift, y - 1, x1 + shift, y, Scale(c, 0.6));
+        y -= thickness;
+    }
+}
 
 // Whether a plain spine from left to right on the shelf would stand in the book's place.
 bool InPlaceOf(const Book& book, int shelf, int left, int right)
@@ -221,7 +251,7 @@ void Spines(Image& image, int x0, int x1, int shelf, int seed)
         for (const Book& book : kFaceOut)
             if (InPlaceOf(book, shelf, left, right))
                 return false;
-        for (const Book& book : kGiltSpines)
+        for (const Book& book : kSpines)
             if (InPlaceOf(book, shelf, left, right))
                 return false;
         return true;
@@ -269,35 +299,60 @@ Image Bookcase()
         Fill(image, int(x - 4), int(kShelves[1] - h - 12), int(x + 64), int(kShelves[1] - h), {90, 70, 50});
         Fill(image, int(x + 8), int(kShelves[1] - h + 10), int(x + 16), kShelves[1] - 10, Mix(glass, {255, 255, 255}, 50));
     }
-    // The books shown face out, each with its own gilt mark.
+    // The books shown face out, each on what brings its cover's bottom to its spot's: the first on
+    // a low stand, the second on a pile.
     for (int i = 0; i < 2; ++i)
     {
-        const Spot& s = kFaceOut[i].spot;
-        const int shelf = kFaceOut[i].shelf;
-        const Colour cover = kBookColours[(i * 2 + 1) % 7];
-        // The book stands on the shelf leaning back: its cover fills the spot, down to the shelf.
-        Fill(image, s.x + 6, s.y + 6, s.x + s.w + 6, shelf, {30, 20, 12});
-        Fill(image, s.x, s.y, s.x + s.w, shelf, cover);
-        draw::Frame(image, s.x + 6, s.y + 6, s.x + s.w - 6, shelf - 6, 3, {214, 182, 96});
-        const double cx = s.x + s.w / 2.0, cy = s.y + (shelf - s.y) / 2.0;
+        const Book& book = kFaceOut[i];
+        const Spot& s = book.spot;
+        const int bottom = s.y + s.h;
         if (i == 0)
         {
-            draw::Disc(image, cx, cy, 12, {214, 182, 96});
-            draw::Disc(image, cx, cy, 7, cover);
+            Fill(image, s.x - 4, bottom, s.x + s.w + 8, book.shelf, {90, 60, 34});
+            Fill(image, s.x - 4, bottom, s.x + s.w + 8, bottom + 2, {130, 92, 56});
         }
         else
-            draw::Polygon(image, {{cx, cy - 16}, {cx + 14, cy + 10}, {cx - 14, cy + 10}}, {214, 182, 96});
+            Pile(image, s.x - 6, s.x + s.w + 10, bottom, book.shelf, 3);
+        // The book leans back a little: its shadow on the wall behind, its cover the whole spot.
+        Fill(image, s.x + 6, s.y + 6, s.x + s.w + 6, bottom, {30, 20, 12});
+        Fill(image, s.x, s.y, s.x + s.w, bottom, book.binding);
+        draw::Frame(image, s.x + 6, s.y + 6, s.x + s.w - 6, bottom - 6, 3, kGilt);
+        const double cx = s.x + s.w / 2.0, cy = s.y + s.h / 2.0;
+        if (book.volume)
+        {
+            draw::Disc(image, cx, cy, 12, kGilt);
+            draw::Disc(image, cx, cy, 7, book.binding);
+        }
+        else
+            draw::Polygon(image, {{cx, cy - 14}, {cx + 13, cy + 9}, {cx - 13, cy + 9}}, kGilt);
     }
-    // The gilt spines, standing among the plain ones.
-    for (int i = 0; i < 4; ++i)
+    // The spines, each pair on a pile of its own: the volumes of the old book with the same gilt
+    // bands and mark as its cover, the waters' with bands only, the notebook with its paper label.
+    for (int pair = 0; pair < 2; ++pair)
     {
-        const Spot& s = kGiltSpines[i].spot;
-        const int shelf = kGiltSpines[i].shelf;
-        const Colour c = i % 2 ? Colour{110, 30, 30} : Colour{30, 50, 100};
-        Fill(image, s.x, s.y, s.x + s.w - 2, shelf, c);
-        for (int band : {s.y + 10, s.y + 16, shelf - 14})
-            Fill(image, s.x + 3, band, s.x + s.w - 5, band + 3, {226, 190, 100});
-        draw::Disc(image, s.x + s.w / 2.0 - 1, s.y + s.h / 2.0 + 2, 6, {226, 190, 100});
+        const Spot& first = kSpines[2 * pair].spot;
+        const Spot& second = kSpines[2 * pair + 1].spot;
+        Pile(image, first.x - 6, second.x + second.w + 6, first.y + first.h, kSpines[2 * pair].shelf, 5 + pair);
+    }
+    for (const Book& book : kSpines)
+    {
+        const Spot& s = book.spot;
+        const int bottom = s.y + s.h;
+        Fill(image, s.x, s.y, s.x + s.w - 2, bottom, book.binding);
+        if (!book.gilt)
+        {
+            // The notebook's paper label, a line written on it.
+            Fill(image, s.x + 4, s.y + 8, s.x + s.w - 6, s.y + 24, {225, 212, 180});
+            Fill(image, s.x + 7, s.y + 15, s.x + s.w - 9, s.y + 17, {70, 50, 40});
+            continue;
+        }
+        for (int band : {s.y + 5, s.y + 10, bottom - 9})
+            Fill(image, s.x + 3, band, s.x + s.w - 5, band + 3, kGilt);
+        if (book.volume)
+        {
+            draw::Disc(image, s.x + s.w / 2.0 - 1, s.y + s.h / 2.0 + 1, 6, kGilt);
+            draw::Disc(image, s.x + s.w / 2.0 - 1, s.y + s.h / 2.0 + 1, 3, book.binding);
+        }
     }
     // Below the shelves: closed doors.
     for (int door = 0; door < 2; ++door)

@@ -31,6 +31,7 @@ protected:
     void TearDown() override
     {
         ResetWindowsForTest();
+        SetWindowlessRefreshRate(0);
         SetSleepHandler({});
         SetClockSource({});
     }
@@ -64,6 +65,9 @@ TEST(PresentPace, WaitsForTheNextRefreshOfTheRate)
         {130 * MS, 116 * MS, 60, 0, 130 * MS + 16666666},     // late: at once, the refreshes restart
         {116 * MS, 116 * MS, 60, 0, 116 * MS + 16666666},     // just on time
         {100 * MS, 900 * MS, 60, 0, 100 * MS + 16666666},     // due further than a period: at once
+        {1033 * MS, 1050 * MS, 60, 17, 1066666666},          // woken by a wait rounded down: waits on
+        {116 * MS, 133 * MS, 60, 17, 149666666},             // under half a millisecond over a period
+        {116 * MS, 134 * MS, 60, 0, 132666666},              // more: the clock went back, at once
         {105 * MS, 116 * MS, 0, 0, 0},                        // no pacing
     };
     for (const Case& c : cases)
@@ -74,14 +78,29 @@ TEST(PresentPace, WaitsForTheNextRefreshOfTheRate)
     }
 }
 
-TEST_F(PacingTest, WithoutADisplayPresentsDoNotWait)
+TEST_F(PacingTest, WithoutADisplayPresentsWaitOnlyAtTheRateTheProgramSets)
 {
-    // The tests run under the offscreen driver.
+    // The tests run under the offscreen driver: by default its presents do not wait.
     EXPECT_EQ(GetPresentRefreshRate(m_Window), 0);
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(Present());
     EXPECT_TRUE(m_Sleeps.empty());
     EXPECT_EQ(GetPresentCount(m_Window), 5);
+    // The program's headless run: an idle screen presents back to back, and each present waits
+    // for the next refresh of a display that does not say its rate.
+    SetWindowlessRefreshRate(DEFAULT_REFRESH_RATE);
+    EXPECT_EQ(GetPresentRefreshRate(m_Window), 60);
+    const uint64_t start = m_Now;
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(Present());
+    EXPECT_EQ(m_Sleeps, (std::vector<uint32_t>{17, 16, 17}));
+    EXPECT_EQ(m_Now - start, 50 * MS);
+    // Given back, the presents go at once again.
+    SetWindowlessRefreshRate(0);
+    m_Sleeps.clear();
+    ASSERT_TRUE(Present());
+    ASSERT_TRUE(Present());
+    EXPECT_TRUE(m_Sleeps.empty());
 }
 
 TEST_F(PacingTest, PresentsFollowTheRefreshRate)

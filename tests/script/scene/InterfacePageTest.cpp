@@ -310,7 +310,8 @@ TEST_F(PageTest, TheMessageBoxTakesTheMouseAndItsButtonsCallTheEndFunction)
         CMsgBox::SetButton(slot, 10 + slot % 3, "Spr\\MsgButton.SPR");
     AddWidget(*page, "Under", 0.0f, 0.0f, 1.0f, 1.0f);
 
-    // Buttons by layout: the literal box of layout 0 has none, the string-table one has one.
+    // Buttons by layout: the literal box of layout 0 has none, the string-table one has one, in
+    // the middle.
     auto anchors = [] {
         std::vector<int32_t> v;
         for (const char* name : {"MsgBox_Button1", "MsgBox_Button2", "MsgBox_Button3"})
@@ -321,7 +322,7 @@ TEST_F(PageTest, TheMessageBoxTakesTheMouseAndItsButtonsCallTheEndFunction)
     page->ShowMessageBoxText(1, 0, "Hello", 0, 0, &RecordEnd, nullptr, -1);
     EXPECT_TRUE(anchors().empty());
     page->ShowMessageBox(1, 0, 13, 0, 0, &RecordEnd, nullptr, -1);
-    EXPECT_EQ(anchors(), (std::vector<int32_t>{ANCHOR_BOTTOM_LEFT}));
+    EXPECT_EQ(anchors(), (std::vector<int32_t>{ANCHOR_BOTTOM_CENTRE}));
     EXPECT_EQ(page->m_MessageText, "Really?");
     page->ShowMessageBoxText(1, 2, "Two", 0, 0, &RecordEnd, nullptr, -1);
     EXPECT_EQ(anchors(), (std::vector<int32_t>{ANCHOR_BOTTOM_LEFT, ANCHOR_BOTTOM_RIGHT}));

@@ -178,7 +178,7 @@ TEST_F(ScreenTest, ThePageDrawsItsItemsAndAnswersTheMouse)
     // The box's background sheet is drawn around its point: centred on the screen.
     EXPECT_EQ(Pixel(170, 170), 0xC0C0C0u);
     EXPECT_EQ(Pixel(470, 310), 0xC0C0C0u);
-    // The first button sits at the box's bottom-left.
+    // The box's only button.
     CWidget* ok = CMsgBox::GetBox()->FindByName("MsgBox_Button1");
     ASSERT_NE(ok, nullptr);
     page.OnEvent(ok, WIDGET_RELEASE, 1);

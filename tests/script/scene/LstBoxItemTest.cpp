@@ -8,7 +8,9 @@
 #include "scene/SliderItem.h"
 #include "scene/SprItem.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 using pagetest::InterfaceTest;
 using pagetest::MouseFrame;
@@ -346,11 +348,10 @@ TEST_F(LstBoxTest, DrawsTheLinesInTheirColoursOverTheBackground)
         list->AddLine(line);
     list->SetLstPos(1);
     list->SetShadow(true);
-    // The mouse over the third line's box.
+    // The mouse over the third line's box, as the list's update saw it.
     const int left = int(640 * list->m_fTextLeft), top = int(480 * list->m_fTextTop);
     const int right = int(640 * list->m_fTextRight);
-    MouseX = left + 10;
-    MouseY = top + 2 * 30 + 5;
+    Frame(*list, {left + 10, top + 2 * 30 + 5});
     Clear(GetBackBuffer(), 0xFF102030u);
     list->Draw();
     Shot("listbox");
@@ -384,6 +385,104 @@ TEST_F(LstBoxTest, DrawsTheLinesInTheirColoursOverTheBackground)
     list->Draw();
     EXPECT_EQ(CountColour(kSelected, left, right, top + 30, 30), 0);
     EXPECT_GT(CountColour(kDisabled, left, right, top + 30, 30), 20);
+}
+
+// A list that its page no longer updates (a message box over the page has the mouse, another
+// page lies over it) lights no line under the pointer; nor does one whose update found the
+// pointer hidden or elsewhere.
+TEST_F(LstBoxTest, TheLineUnderThePointerLightsOnlyInAListItsPageUpdates)
+{
+    auto list = MakeList(12, -1, 1); // the larger, bold font
+    const int left = int(640 * list->m_fTextLeft), top = int(480 * list->m_fTextTop);
+    const int right = int(640 * list->m_fTextRight);
+    const MouseFrame overThird{left + 10, top + 2 * 30 + 5};
+    struct Case
+    {
+        const char* name;
+        std::function<void()> before;
+        bool lit;
+    } cases[] = {
+        {"updated, then drawn", [&] { Frame(*list, overThird); }, true},
+        {"drawn again without its update",
+         [&] {
+             Frame(*list, overThird);
+             list->Draw();
+         },
+         false},
+        {"updated with the pointer elsewhere, drawn with it over the line",
+         [&] {
+             Frame(*list, {5, 5});
+             MouseX = overThird.x, MouseY = overThird.y;
+         },
+         false},
+        {"updated with the cursor hidden",
+         [&] {
+             core->EnableCursor(false);
+             Frame(*list, overThird);
+             core->EnableCursor(true);
+         },
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Frame(*list, {5, 5});
+        list->Draw();
+        c.before();
+        Clear(GetBackBuffer(), 0xFF102030u);
+        list->Draw();
+        EXPECT_EQ(CountColour(kHover, left, right, top + 60, 30) > 20, c.lit);
+        EXPECT_GT(CountColour(c.lit ? kHover : kNormal, left, right, top + 60, 30), 20);
+    }
+}
+
+// The wheel, turned over the list or its bar, scrolls a line a notch (away from the player: up),
+// within the list's ends; a turn elsewhere, or made while the page did not update the list,
+// scrolls nothing.
+TEST_F(LstBoxTest, TheWheelScrollsTheLinesUnderThePointer)
+{
+    auto list = MakeList(0);
+    list->SetScrollBar(MakeBar());
+    for (int32_t i = 0; i < 20; ++i)
+        list->AddLine("line");
+    const MouseFrame overList{200, 200}, overBar{int(640 * 0.565f), 200}, beside{600, 200};
+    struct Case
+    {
+        const char* name;
+        int32_t firstBefore;
+        MouseFrame mouse;
+        std::vector<int32_t> turns; // the wheel's turn before each frame
+        bool missedUpdate;          // the list drawn twice between the turn's frames
+        int32_t firstAfter;
+    } cases[] = {
+        {"a notch down", 0, overList, {-120}, false, 1},
+        {"two notches up", 5, overList, {240}, false, 3},
+        {"notch by notch over frames", 5, overList, {-120, -120, 120}, false, 6},
+        {"half notches add up", 5, overList, {-60, -60}, false, 6},
+        {"over the scroll bar", 5, overBar, {-120}, false, 6},
+        {"up past the first line", 1, overList, {360}, false, 0},
+        {"down past the last window", 11, overList, {-360}, false, 12},
+        {"beside the list", 5, beside, {-120}, false, 5},
+        {"while the page did not update it", 5, overList, {-120}, true, 5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        list->SetFirstVisible(c.firstBefore);
+        Frame(*list, c.mouse);
+        list->Draw();
+        for (int32_t turn : c.turns)
+        {
+            if (c.missedUpdate)
+                list->Draw();
+            MouseWheel += turn;
+            Frame(*list, c.mouse);
+            list->Draw();
+        }
+        EXPECT_EQ(list->GetFirstVisible(), c.firstAfter);
+        EXPECT_EQ(list->GetScrollBar()->GetPosition(), c.firstAfter);
+        EXPECT_EQ(list->GetLstPos(), 0); // the wheel selects nothing
+    }
 }
 
 TEST_F(LstBoxTest, AListWithoutRoomForALineShowsNone)
