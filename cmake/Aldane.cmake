@@ -13,7 +13,9 @@ function(aldane_library name)
 endfunction()
 
 # aldane_test(NAME [DEPS lib...] [LABELS label...] [SOURCES ...])
-# One GoogleTest executable, its cases discovered by ctest. Tests run headless.
+# One GoogleTest executable, its cases discovered by ctest. Tests run headless. Their time limit
+# is the test preset's (CMakePresets.json: longer for the sanitizer builds, which run several
+# times slower): a limit set on each test would override it.
 function(aldane_test name)
   cmake_parse_arguments(A "" "" "DEPS;LABELS;SOURCES" ${ARGN})
   if(NOT A_SOURCES)
@@ -24,8 +26,7 @@ function(aldane_test name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    TEST_LIST ${name}_TESTS
-    PROPERTIES TIMEOUT 300)
+    TEST_LIST ${name}_TESTS)
   # List-valued properties do not survive gtest_discover_tests' own PROPERTIES: a file that ctest
   # reads after the discovered tests sets them on each test.
   set(labels unit ${A_LABELS})
@@ -74,7 +75,7 @@ function(aldane_fuzz name)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/driver.cpp)
     if(ALDANE_TESTS AND A_SEEDS)
       add_test(NAME fuzz-seeds-${name} COMMAND ${name} ${A_SEEDS})
-      set_tests_properties(fuzz-seeds-${name} PROPERTIES LABELS "fuzz;unit" TIMEOUT 300)
+      set_tests_properties(fuzz-seeds-${name} PROPERTIES LABELS "fuzz;unit")
     endif()
   endif()
 endfunction()

@@ -3,9 +3,11 @@
 // the chest's story with "PlayComics". The panels show one after another over a black screen
 // (screenshots: the second panel fading in over the first; three panels with the caption under
 // them), a click moves to the next panel and the story's sound with it, the story waits for the
-// last panel's spoken line to end, and "ComicsEnd" reaches the scene's script, which opens the torn
-// letter lying in the chest; once the letter is put away, the player is back in the attic at once,
-// where the guardian does not greet again (the player never left the attic).
+// last panel's spoken line to end (the line, four seconds of sound, is heard whole while the story
+// stays open: at rest it outlasts its panel; on a loaded machine, where the game's time runs slower
+// than the sound's, it may end before), and "ComicsEnd" reaches the scene's script, which opens
+// the torn letter lying in the chest; once the letter is put away, the player is back in the attic
+// at once, where the guardian does not greet again (the player never left the attic).
 #include "core/Core.h"
 #include "display/DirectDrawSurface.h"
 #include "display/Input.h"
@@ -38,7 +40,15 @@ constexpr const char* STORY_SOUND = "WAV\\Comics_Coffre.wav";
 // The story's sound is 16-bit mono at 22050 Hz; its second panel ends 5000 ms in.
 constexpr uint32_t SOUND_BYTES_PER_SECOND = 44100;
 constexpr uint32_t SECOND_PANEL_END_MS = 5000;
+// The last panel's spoken line: its sound lasts four seconds (sample/comics.cmake); heard for less
+// than this, it was cut (the driver sees its start and end a frame late at most).
+constexpr const char* LAST_LINE = "5261";
+constexpr double LAST_LINE_HEARD_SECONDS = 3.0;
 bool g_letterPutAway = false;
+// When the driver saw the last line start and end (real seconds), and whether the story was still
+// open at its end.
+double g_lineStart = -1, g_lineEnd = -1;
+bool g_openAtLineEnd = false;
 
 int g_step = 0;
 e2e::Mark g_mark;
@@ -127,12 +137,33 @@ uint32_t StorySoundPlace(CComicsInterface* page)
     return place;
 }
 
+// Whether the story's last line is being spoken (asked without naming a sound that is gone, which
+// the log would report).
+bool LastLineSpeaking(CComicsInterface* page)
+{
+    CSoundManagerEx* sounds = page ? page->GetSoundManager() : nullptr;
+    return sounds && sounds->IsSndExist(LAST_LINE) && sounds->IsSndPlaying(LAST_LINE);
+}
+
+// The last line's start and end as the driver sees them, at every pass.
+void FollowLastLine(CComicsInterface* page)
+{
+    if (g_lineStart < 0 && page && page->m_nCurrentLine == std::atoi(LAST_LINE) && LastLineSpeaking(page))
+        g_lineStart = e2e::RealSeconds();
+    else if (g_lineStart >= 0 && g_lineEnd < 0 && !LastLineSpeaking(page))
+    {
+        g_lineEnd = e2e::RealSeconds();
+        g_openAtLineEnd = page != nullptr;
+    }
+}
+
 void Drive(CTimedTask*)
 {
     CCore* core = Core();
     if (!core || !Hud())
         return;
     CComicsInterface* page = Story();
+    FollowLastLine(page);
     switch (g_step)
     {
     case 0:
@@ -197,11 +228,9 @@ void Drive(CTimedTask*)
         break;
     }
     case 7:
-        // Past the last panel the story waits for the spoken line.
+        // Past the last panel the story waits for the spoken line, and ends with it.
         if (!page || page->m_nPanel < 4)
             return;
-        std::fprintf(stderr, "after the last panel: line %d still speaking %d\n", page->m_nCurrentLine,
-                     page->GetSoundManager()->IsSndPlaying("5261"));
         g_step = 8;
         break;
     case 8:
@@ -223,6 +252,9 @@ void Drive(CTimedTask*)
         const char* scene = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
         if (page || !scene || std::string(scene) != "Warp_3" || core->IsTransitionRunning())
             return;
+        std::fprintf(stderr, "the last line heard %s, the story %s\n",
+                     g_lineEnd - g_lineStart >= LAST_LINE_HEARD_SECONDS ? "whole" : "cut short",
+                     g_openAtLineEnd ? "open until its end" : "closed before its end");
         std::fprintf(stderr, "back in the attic %s, the guardian %s\n",
                      g_mark.Waited(1000) ? "a second or more later" : "at once",
                      Hud()->IsDialogPlaying() ? "greeting again" : "silent");
@@ -250,7 +282,7 @@ TEST(EndToEnd, ComicsTellsTheChestsStoryPanelByPanel)
                 "second panel fading in: of\\.\\.\n"
                 "click: panel 3, story sound just past the second panel's end\n"
                 "third panel: ooo\\., caption on screen: Une cl\xE9 de laiton, froide et lourde\\.\n"
-                "after the last panel: line 5261 still speaking 1\n"
+                "the last line heard whole, the story open until its end\n"
                 "back in the attic at once, the guardian silent\n"
                 "ended");
     // The log tells the same story from the scripts' side, in order.

@@ -1,11 +1,14 @@
 // The hall as it is heard: the game starts in a process of its own on a copy of the sample data,
-// straight into the hall, its sound written by SDL's disk audio driver to a file. The player stays
-// long enough for the ambiences to loop twice, then clicks the fan, which starts with its sound
-// and its hum. Measured in the file afterwards: the ambiences run on through their loops without
-// a stretch of silence, nothing hisses above what the hall's sounds hold, and the fan's start
-// over the ambiences stays below full scale.
+// straight into the hall, its sound written by SDL's disk audio driver to a file. Once the hall's
+// ambiences play, the player stays long enough for them to loop twice, then clicks the fan, which
+// starts with its sound and its hum. Measured in the file afterwards, from the moment the mixer
+// had the ambiences: they run on through their loops without a stretch of silence, nothing hisses
+// above what the hall's sounds hold, and the fan's start over the ambiences stays below full
+// scale.
 #include "core/Core.h"
 #include "display/Input.h"
+#include "scene/Decor.h"
+#include "sound/SoundManager.h"
 #include "platform/input/InputEvents.h"
 #include "platform/sound/SoftMixer.h"
 #include "platform/system/Process.h"
@@ -47,6 +50,18 @@ void Next()
     ++g_step;
 }
 
+// Whether the level's sound manager plays both of the hall's ambiences: the house's and the
+// hall's own.
+bool AmbiencesPlay()
+{
+    CDecor* decor = Core()->GetCurDecorPtr();
+    CSoundManagerEx* sounds = decor ? decor->GetSoundManager() : nullptr;
+    for (const char* name : {"snd\\amb\\house.apc", "snd\\amb\\hall.apc"})
+        if (!sounds || !sounds->IsSndExist(name) || !sounds->IsSndPlaying(name))
+            return false;
+    return true;
+}
+
 void Drive(CTimedTask*)
 {
     CCore* core = Core();
@@ -60,32 +75,50 @@ void Drive(CTimedTask*)
         break;
     case 1:
     {
+        // The mouse onto the fan at once, where it holds the view.
         const char* scene = core->IsCurLevel() ? core->GetCurSceneName() : nullptr;
-        if (!scene || std::string(scene) != "Warp_1" || !g_mark.Waited(500))
+        if (!scene || std::string(scene) != "Warp_1")
             return;
         int x = 0, y = 0;
         if (!e2e::SpritePoint("Fan", x, y))
             Fail("the fan is not on the screen");
         e2e::MoveMouseTo(x, y);
-        Mark("hall");
         Next();
         break;
     }
     case 2:
+        // What is heard is measured from the moment the mixer has the ambiences, and a render of
+        // its own after it: before, the file holds what came before them, however long a loaded
+        // machine takes to bring the level.
+        if (!AmbiencesPlay())
+        {
+            if (g_mark.Waited(e2e::HANG_MS))
+                Fail("the hall's ambiences do not play");
+            return;
+        }
+        Next();
+        break;
+    case 3:
+        if (!g_mark.Waited(500))
+            return;
+        Mark("hall");
+        Next();
+        break;
+    case 4:
         if (!g_mark.Waited(kHallMs))
             return;
         Mark("hall-end");
         InjectMouseButton(0, true);
         Next();
         break;
-    case 3:
+    case 5:
         if (!g_mark.Waited(60))
             return;
         InjectMouseButton(0, false);
         Mark("fan");
         Next();
         break;
-    case 4:
+    case 6:
         if (!g_mark.Waited(kFanMs))
             return;
         Mark("fan-end");
@@ -101,7 +134,7 @@ void Drive(CTimedTask*)
 {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", soundFile.c_str(), 1);
-    e2e::RunGameApp({{"hall sound e2e failed", &g_step, 5, &Drive, DRIVER_LIMIT_SECONDS}});
+    e2e::RunGameApp({{"hall sound e2e failed", &g_step, 7, &Drive, DRIVER_LIMIT_SECONDS}});
 }
 
 // The longest run of frames in [from, to) whose two samples are both 0.

@@ -2,9 +2,10 @@
 // sample data folder with the hardware option, a script loads Level1 and shows its hall
 // (Warp_1), the view is turned as the mouse would turn it towards the patch that each face
 // carries near its top-left corner (the sample's rooms are drawn without them: the run's copy
-// gets its panoramas drawn anew with the patches, by the same datatool), and screenshots of the back buffer taken right after each
-// scene draw show that face's colour in the middle; then the workshop (Warp_2) shows its own
-// faces, and its room differs from the hall's. ExitGame ends the run.
+// gets panoramas drawn with the patches by the same datatool, which the build draws once:
+// tests/e2e/CMakeLists.txt), and screenshots of the back buffer taken right after each scene draw
+// show that face's colour in the middle; then the workshop (Warp_2) shows its own faces, and its
+// room differs from the hall's. ExitGame ends the run.
 //
 // ALDANE_E2E_PICTURES=<folder> writes the screenshots there as PPM pictures.
 #include "core/Core.h"
@@ -180,19 +181,11 @@ void OnEnd(void*)
 } // namespace
 
 // The run's copy of a scene's panorama: the room's faces with their numbered patches.
-void DrawMarkedPanorama(const test::TempDir& dir, const std::string& scene, const std::string& room)
+void UseMarkedPanorama(const std::string& scene)
 {
-    std::string faces;
-    for (int face = 0; face < 6; ++face)
-    {
-        const std::string out = dir / (scene + "_" + std::to_string(face) + ".ppm");
-        const test::ToolRun run =
-            test::Datatool(dir, "face-draw " + out + " " + std::to_string(face) + " --size 768 --room " + room);
-        ASSERT_EQ(run.code, 0) << run.err;
-        faces += " " + out;
-    }
-    const test::ToolRun run = test::Datatool(dir, "jp6-build " + g_dataFolder + "CMN/CMN/Pano/" + scene + ".jp6" + faces);
-    ASSERT_EQ(run.code, 0) << run.err;
+    std::filesystem::copy_file(std::string(ALDANE_MARKED_PANORAMAS) + "/" + scene + ".jp6",
+                               g_dataFolder + "CMN/CMN/Pano/" + scene + ".jp6",
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 TEST(EndToEnd, ThePanoramaScenesShowTheirFacesWhereTheViewPoints)
@@ -201,8 +194,8 @@ TEST(EndToEnd, ThePanoramaScenesShowTheirFacesWhereTheViewPoints)
     ASSERT_NE(sample, nullptr);
     test::TempDir dir;
     g_dataFolder = e2e::PrepareRun(dir, sample, "bUseHardware=1\r\nbUse32BitsScreen=1\r\nbScreenResolution=2\r\n");
-    DrawMarkedPanorama(dir, "Warp_1", "hall");
-    DrawMarkedPanorama(dir, "Warp_2", "workshop");
+    UseMarkedPanorama("Warp_1");
+    UseMarkedPanorama("Warp_2");
     EXPECT_EXIT(RunGame(), ::testing::ExitedWithCode(0),
                 "Warp_1-front shows its face\n(.*\n)*Warp_2-ahead shows its face\nend hook ran");
     SetProgramPath("");

@@ -8,6 +8,7 @@
 #include "platform/files/Files.h"
 #include "platform/system/Debug.h"
 #include "platform/system/Process.h"
+#include "support/OwnTime.h"
 #include "support/TestSupport.h"
 #include "support/TextCount.h"
 
@@ -329,12 +330,13 @@ const StopState STOP_STATES[] = {
      nullptr, nullptr},
 };
 
-// Past this the program is taken for one that goes on (it ends in well under a second on a
-// machine at rest; the limit leaves room for a loaded one and the sanitizers' builds).
+// Past this the program is taken for one that goes on or waits (it ends in well under a second on
+// a machine at rest, spending a fraction of that on the processor; the sanitizers' builds run
+// several times slower). The wall time of a loaded machine does not count.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int END_LIMIT_MS = 10000;
+const test::EndAllowance END_ALLOWANCE{10000};
 #else
-constexpr int END_LIMIT_MS = 5000;
+const test::EndAllowance END_ALLOWANCE{5000};
 #endif
 } // namespace
 
@@ -344,7 +346,6 @@ constexpr int END_LIMIT_MS = 5000;
 // of a normal end.
 TEST(GameProgram, AStopSignalEndsTheProgramAtOnceInEveryState)
 {
-    using Clock = std::chrono::steady_clock;
     for (const StopState& state : STOP_STATES)
     {
         SCOPED_TRACE(state.name);
@@ -363,19 +364,15 @@ TEST(GameProgram, AStopSignalEndsTheProgramAtOnceInEveryState)
             FAIL() << "not reached; " << Log(dir.Path());
         }
         kill(pid, state.signal);
-        const Clock::time_point sent = Clock::now();
-        int status = 0;
-        bool ended = false;
-        while (!(ended = waitpid(pid, &status, WNOHANG) == pid) &&
-               Clock::now() - sent < std::chrono::milliseconds(END_LIMIT_MS))
-            usleep(5000);
-        if (!ended)
+        const test::ProcessEnd end = test::WaitForEnd(pid, END_ALLOWANCE);
+        std::fprintf(stderr, "%s: ended after %d ms, %d ms of its own, %d ms of lag\n", state.name, end.wallMs,
+                     end.ownMs, end.lagMs);
+        if (!end.why.empty())
         {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            ADD_FAILURE() << "the program did not end; " << Log(dir.Path());
+            ADD_FAILURE() << "the program did not end: " << end.why << "; " << Log(dir.Path());
             continue;
         }
+        const int status = end.status;
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 0) << test::ReadFile(dir / "out");
         const std::string log = Log(dir.Path());

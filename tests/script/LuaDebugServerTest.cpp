@@ -7,6 +7,7 @@
 #include "platform/system/Debug.h"
 #include "platform/window/Window.h"
 #include "script/lua40/Lua40.h"
+#include "support/OwnTime.h"
 #include "support/TestSupport.h"
 
 extern "C" {
@@ -288,10 +289,10 @@ TEST_F(LuaDebugServerTest, AProgramAskedToEndAtABreakpointRunsOnAndWaitsForNoAns
 
         // The client hears the break record and never sends the resume.
         g_onBreak = c.onBreak;
-        const uint32_t start = timeGetTime();
+        test::OwnTimer run;
         EXPECT_EQ(lua40::DoFile(L, path.c_str()), 0);
         g_onBreak = nullptr;
-        EXPECT_LT(timeGetTime() - start, 1000u);
+        EXPECT_LT(run.OwnMs(), 1000) << "besides " << run.LagMs() << " ms of lag";
         bool stopped = false;
         for (const Message& m : g_messages)
             stopped = stopped || m.kind == LUADEBUG_ENGINE_BREAK;
@@ -303,10 +304,10 @@ TEST_F(LuaDebugServerTest, AProgramAskedToEndAtABreakpointRunsOnAndWaitsForNoAns
 
         // The closing message reaches the client; no answer is waited for.
         g_server = nullptr;
-        const uint32_t closing = timeGetTime();
+        test::OwnTimer closing;
         server.Send(LUADEBUG_ENGINE_CLOSE, 0, nullptr);
         EXPECT_EQ(g_messages.back().kind, LUADEBUG_ENGINE_CLOSE);
-        EXPECT_LT(timeGetTime() - closing, 1000u);
+        EXPECT_LT(closing.OwnMs(), 1000) << "besides " << closing.LagMs() << " ms of lag";
         EXPECT_TRUE(boxes.empty());
         EXPECT_EQ(IsWindow(s_engine) == 0, c.windowGone);
         MSG msg{};

@@ -564,7 +564,9 @@ TEST_F(GameSaveTest, AFailedSaveShowsThePictureOnDisc)
         SetReplaceFileFailureAfter(-1);
         EXPECT_EQ(saves->IsThumbnailLoaded(), c.picture);
         if (c.picture)
+        {
             EXPECT_EQ(pixel(), 0xFF2040A0u);
+        }
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
@@ -114,8 +116,9 @@ TEST_F(DatatoolCommandLineTest, AMissingFileAndADamagedOneAreToldApart)
 
 // What is not a regular file is refused unread, at once: a pipe (which would wait for a writer
 // and then never end) and a device that never ends. A pipe still waited on is given a writer
-// after 10 s and a reader of /dev/zero runs out of its memory bound, so that a wait or an endless
-// read fails the test instead of holding it.
+// after 30 s, which leaves a mark; a reader of /dev/zero runs out of its memory bound or of its
+// 5 s of processor time. So a wait or a read fails the test instead of holding it, measured on
+// the tool and not on the clock of a machine that may be loaded.
 TEST_F(DatatoolCommandLineTest, WhatIsNotARegularFileIsRefusedUnread)
 {
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
@@ -129,11 +132,17 @@ TEST_F(DatatoolCommandLineTest, WhatIsNotARegularFileIsRefusedUnread)
         {
             const std::string name = command.substr(0, command.find(' '));
             SCOPED_TRACE(command + " on " + file);
-            const auto start = std::chrono::steady_clock::now();
-            const std::string rescue = "; { (sleep 10; exec 3<>" + Q("pipe") + ") >/dev/null 2>&1 & }";
-            const test::ToolRun run =
-                Run(With(command, file), test::ChildMemoryLimit(4000) + (file == std::string("pipe") ? rescue : ""));
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+            const std::string rescue = "; { (sleep 30; : >" + Q("writer") + "; exec 3<>" + Q("pipe") +
+                                       ") >/dev/null 2>&1 & echo $! >" + Q("writer.pid") + "; }";
+            const test::ToolRun run = Run(With(command, file), test::ChildMemoryLimit(4000) + "; ulimit -t 5" +
+                                                                   (file == std::string("pipe") ? rescue : ""));
+            if (file == std::string("pipe"))
+            {
+                // The writer is not needed once the tool has ended.
+                kill(std::atoi(test::ReadFile(dir / "writer.pid").c_str()), SIGKILL);
+                EXPECT_FALSE(test::Exists(dir / "writer")) << "the tool waited for a writer";
+                std::remove((dir / "writer").c_str());
+            }
             EXPECT_EQ(run.code, 1);
             EXPECT_NE(run.err.find("datatool " + name + ": cannot read " + dir / file + ": not a regular file"),
                       std::string::npos)

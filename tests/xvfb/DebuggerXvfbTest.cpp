@@ -1,5 +1,5 @@
 // The sample debugged end to end: `luadebug` starts first with a private windows folder; `game`
-// starts under xvfb-run on a copy of the sample with "DEBUGGER" and "DEVMODE" on, and its menu
+// starts under Xvfb on a copy of the sample with "DEBUGGER" and "DEVMODE" on, and its menu
 // starts a new game at once. The client puts a breakpoint on a line of the hall's Initialize;
 // loading the level stops there; the client reads a local and a global, sets the global, steps
 // over the line that logs it and runs. The game goes on into the hall, drawn in its window (a
@@ -51,8 +51,8 @@ std::string NextEvent(test::Child& client, int seconds)
 
 TEST(DebuggerXvfb, TheHallStopsAtABreakpointAndTheGameGoesOnWithTheValueSet)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v import >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run or import is missing";
+    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v import >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb or import is missing";
     const char* sample = std::getenv("ALDANE_DATA_DIR");
     const char* bin = std::getenv("ALDANE_BIN_DIR");
     ASSERT_TRUE(sample && bin);

@@ -1,9 +1,10 @@
 // The game loses its display: its X server is killed under it on the main menu, or another program
 // destroys its window (xdotool windowclose, as a desktop does with a window that does not answer)
-// on the main menu and in the hall. Each time the game ends within five seconds, by itself (no
-// signal) and with a failure status, says on standard error and in its log that the display was
-// lost, and leaves its settings whole. The debugger client, whose window is never drawn (its loss
-// is only told by the window's destruction event), ends the same way.
+// on the main menu and in the hall. Each time the game ends within five seconds of its own time
+// (a loaded machine's lag aside), by itself (no signal) and with a failure status, says on
+// standard error and in its log that the display was lost, and leaves its settings whole. The
+// debugger client, whose window is never drawn (its loss is only told by the window's destruction
+// event), ends the same way.
 #include "support/TestSupport.h"
 #include "XvfbRun.h"
 
@@ -23,25 +24,29 @@ struct LostRun
     bool temporaryLeft = false;
 };
 
-// The script's end once it has made the program lose its display: waits at most five seconds for
-// it to end, and ends it when it does not.
+// The script's end once it has made the program lose its display: waits for it to end, allowing it
+// five seconds of its own time whatever the machine's load (own_wait), and ends it when it does
+// not.
 std::string EndOfLoss(const test::TempDir& dir)
 {
-    return "if ended 50; then touch '" + (dir / "ended") + "'; else kill -KILL $pid; fi\n" + xvfb::WaitForGame(dir);
+    const char* bin = std::getenv("ALDANE_BIN_DIR");
+    return "if '" + std::string(bin ? bin : ".") + "/own_wait' $pid 5000 2>'" + (dir / "own_wait") +
+           "'; then touch '" + (dir / "ended") + "'; else kill -KILL $pid; fi\n" + xvfb::WaitForGame(dir);
 }
 
 // What the script's end wrote.
 void ReadEnd(const test::TempDir& dir, bool xvfbEnded, LostRun& run)
 {
     if (!xvfbEnded)
-        run.failed = "xvfb-run did not end: " + test::ReadFile(dir / "xvfb.out");
+        run.failed = "the X server's runner did not end: " + test::ReadFile(dir / "xvfb.out");
     run.out = test::ReadFile(dir / "out");
     run.rc = test::ReadFile(dir / "rc");
-    run.ended = std::filesystem::exists(dir / "ended") ? "yes" : "no";
+    run.ended = std::filesystem::exists(dir / "ended") ? "yes" : "no: " + test::ReadFile(dir / "own_wait");
 }
 
-// Plays the sample under xvfb-run until the game logs `until`, then runs `lose` (shell, with $pid
-// the game's), then waits at most five seconds for the game to end (ending it when it does not).
+// Plays the sample on an X server of its own until the game logs `until`, then runs `lose` (shell,
+// with $pid the game's), then waits at most five seconds for the game to end (ending it when it
+// does not).
 // In the hall the intro has played: the menu starts a new game as soon as it is shown.
 LostRun RunAndLose(const std::string& until, const std::string& lose, bool inTheHall)
 {
@@ -90,7 +95,7 @@ LostRun RunAndLose(const std::string& until, const std::string& lose, bool inThe
 void ExpectEndAtOnce(const LostRun& run, const std::string& why)
 {
     ASSERT_EQ(run.failed, "");
-    EXPECT_EQ(run.ended, "yes") << "still running five seconds later\n" << run.out;
+    EXPECT_EQ(run.ended, "yes") << run.out;
     ASSERT_FALSE(run.rc.empty());
     const int rc = std::atoi(run.rc.c_str());
     EXPECT_GT(rc, 0) << run.out;
@@ -112,15 +117,11 @@ void ExpectLostDisplayEnd(const LostRun& run, const std::string& why)
 
 TEST(GameDisplayLost, TheGameEndsWhenItsXServerIsKilledUnderIt)
 {
-    if (!xvfb::HaveCommands("xvfb-run pgrep"))
-        GTEST_SKIP() << "xvfb-run or pgrep is missing";
-    // The script's parent is xvfb-run, whose other child is the X server: ended as xvfb-run ends
-    // it, and killed as a crash would end it (its lock and socket then left to be removed).
-    const std::string server = "server=$(pgrep -P $PPID -x Xvfb); ";
-    const std::string number = "${DISPLAY#:}";
-    for (const std::string& kill :
-         {server + "kill -TERM $server",
-          server + "kill -KILL $server; rm -f /tmp/.X" + number + "-lock /tmp/.X11-unix/X" + number})
+    if (!xvfb::HaveCommands("Xvfb"))
+        GTEST_SKIP() << "Xvfb is missing";
+    // The script's X server (its runner names it): ended as the runner ends it, and killed as a
+    // crash would end it.
+    for (const char* kill : {"kill -TERM $XVFB_PID", "kill -KILL $XVFB_PID"})
     {
         SCOPED_TRACE(kill);
         const LostRun run = RunAndLose("Player: menu shown", kill, false);
@@ -130,8 +131,8 @@ TEST(GameDisplayLost, TheGameEndsWhenItsXServerIsKilledUnderIt)
 
 TEST(GameDisplayLost, TheGameEndsWhenItsWindowIsDestroyedFromOutside)
 {
-    if (!xvfb::HaveCommands("xvfb-run xdotool"))
-        GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    if (!xvfb::HaveCommands("Xvfb xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is missing";
     const std::string close = "xdotool windowclose $(xdotool search --pid $pid | head -n 1)";
     const struct
     {
@@ -156,8 +157,8 @@ TEST(GameDisplayLost, TheGameEndsWhenItsWindowIsDestroyedFromOutside)
 
 TEST(DebuggerDisplayLost, TheClientEndsWhenItsXServerOrItsWindowGoes)
 {
-    if (!xvfb::HaveCommands("xvfb-run xdotool pgrep mkfifo"))
-        GTEST_SKIP() << "xvfb-run, xdotool, pgrep or mkfifo is missing";
+    if (!xvfb::HaveCommands("Xvfb xdotool mkfifo"))
+        GTEST_SKIP() << "Xvfb, xdotool or mkfifo is missing";
     const char* bin = std::getenv("ALDANE_BIN_DIR");
     ASSERT_TRUE(bin);
     const struct
@@ -165,7 +166,7 @@ TEST(DebuggerDisplayLost, TheClientEndsWhenItsXServerOrItsWindowGoes)
         const char* lose;
         const char* why;
     } cases[] = {
-        {"kill -TERM $(pgrep -P $PPID -x Xvfb)", "the connection to the X server broke"},
+        {"kill -TERM $XVFB_PID", "the connection to the X server broke"},
         {"xdotool windowclose $(xdotool search --pid $pid | head -n 1)", "the program's window was destroyed from outside"},
     };
     for (const auto& c : cases)

@@ -1,4 +1,4 @@
-// The program itself, end to end in a real X window: `game` starts under xvfb-run on a copy of the sample;
+// The program itself, end to end in a real X window: `game` starts under Xvfb on a copy of the sample;
 // after the logo movies and the menu's opening, a player written in the game's own scripts picks up an avatar
 // and puts it down in the large frame for the profile, starts a new game, clicks the hall's door into the
 // workshop, where the main menu opens over the game, and quits from it (saying yes when the message box asks
@@ -122,8 +122,8 @@ std::string PlayerScript(const std::string& doneFolder)
 
 TEST(GameUnderX, GoesFromTheMenuIntoTheLevelAndQuitsFromTheMenu)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v import >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run or import is missing";
+    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v import >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb or import is missing";
     test::TempDir dir;
     ASSERT_TRUE(xvfb::PrepareSampleGame(dir, "DEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n"));
     auto writeRecording = [&](const std::string& name, const std::vector<InputRecord>& records) {

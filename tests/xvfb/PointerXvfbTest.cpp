@@ -65,8 +65,8 @@ double ChangedShare(const xvfb::Shot& a, const xvfb::Shot& b)
 
 TEST(GameUnderXPointer, AbsoluteMovesPlaceTheCursorAndRelativeMotionGoesOnFromThere)
 {
-    if (!xvfb::HaveCommands("xvfb-run xdotool xte import"))
-        GTEST_SKIP() << "xvfb-run, xdotool, xte or import is missing";
+    if (!xvfb::HaveCommands("Xvfb xdotool xte import"))
+        GTEST_SKIP() << "Xvfb, xdotool, xte or import is missing";
     test::TempDir dir;
     ASSERT_TRUE(xvfb::PrepareSampleGame(dir, "DEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n"));
     const std::string menu = dir / "Datas/CMN/CMN/Scp/Interface/MenusInterface2.scp";
@@ -94,8 +94,8 @@ TEST(GameUnderXPointer, AbsoluteMovesPlaceTheCursorAndRelativeMotionGoesOnFromTh
 
 TEST(GameUnderXPointer, AClickAfterAScreenClosesLandsWhereThePointerRestsAndTheOutermostPixelsTurnTheView)
 {
-    if (!xvfb::HaveCommands("xvfb-run xdotool import"))
-        GTEST_SKIP() << "xvfb-run, xdotool or import is missing";
+    if (!xvfb::HaveCommands("Xvfb xdotool import"))
+        GTEST_SKIP() << "Xvfb, xdotool or import is missing";
     test::TempDir dir;
     ASSERT_TRUE(xvfb::PrepareSampleGame(dir, "DEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n"));
     const std::string menu = dir / "Datas/CMN/CMN/Scp/Interface/MenusInterface2.scp";
@@ -157,8 +157,8 @@ TEST(GameUnderXPointer, AClickAfterAScreenClosesLandsWhereThePointerRestsAndTheO
 
 TEST(GameUnderXPointer, AViewComingBackHoldsWhileThePointerRestsAndTurnsOnceItMoves)
 {
-    if (!xvfb::HaveCommands("xvfb-run xdotool import"))
-        GTEST_SKIP() << "xvfb-run, xdotool or import is missing";
+    if (!xvfb::HaveCommands("Xvfb xdotool import"))
+        GTEST_SKIP() << "Xvfb, xdotool or import is missing";
     test::TempDir dir;
     ASSERT_TRUE(xvfb::PrepareSampleGame(dir, "DEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n"));
     const std::string menu = dir / "Datas/CMN/CMN/Scp/Interface/MenusInterface2.scp";

@@ -1,6 +1,6 @@
 // A start-up that the program refuses, in a real X window: a player who starts the game from a desktop sees
 // no standard error, so the reason shows in a message box that waits for the player. `game` starts under
-// xvfb-run with a config.ini that names no data folder, and again with a file where the users folder would be
+// Xvfb with a config.ini that names no data folder, and again with a file where the users folder would be
 // made (the game's window is open by then). Each time the box "Aldane" comes, is still there a second later
 // with the program waiting, and the program ends with 1 once the player closes it (Return, then a click on
 // its button). The test reads the exit codes, the standard error and screenshots of the box.
@@ -17,9 +17,9 @@
 
 TEST(GameUnderX, AStartUpRefusalShowsItsReasonInABoxThatWaitsForThePlayer)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v import >/dev/null 2>&1 && "
+    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v import >/dev/null 2>&1 && "
                     "command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run, import or xdotool is missing";
+        GTEST_SKIP() << "Xvfb, import or xdotool is missing";
     const char* sample = std::getenv("ALDANE_DATA_DIR");
     const char* bin = std::getenv("ALDANE_BIN_DIR");
     ASSERT_TRUE(sample && bin);
@@ -72,6 +72,8 @@ TEST(GameUnderX, AStartUpRefusalShowsItsReasonInABoxThatWaitsForThePlayer)
     const std::string command = xvfb::Command(dir / "run.sh") + " >'" + (dir / "xvfb.out") + "' 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << test::ReadFile(dir / "xvfb.out");
+    const std::string notes = xvfb::ServerNotes(test::ReadFile(dir / "xvfb.out"));
+    SCOPED_TRACE(notes.empty() ? "the X server stayed up" : notes);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.stderrLine);

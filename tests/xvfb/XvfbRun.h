@@ -1,6 +1,6 @@
-// What the runs of the program under xvfb-run share: the program's folder beside a copy of the
-// sample, the shell command that runs a script under xvfb-run, and the screenshots the script
-// takes of the X screen with `import`.
+// What the runs of the program under Xvfb share: the program's folder beside a copy of the
+// sample, the shell command that runs a script on an X server of its own, and the screenshots the
+// script takes of the X screen with `import`.
 #pragma once
 #include "support/TestSupport.h"
 
@@ -40,18 +40,30 @@ inline bool PrepareSampleGame(const test::TempDir& dir, const std::string& optio
     return true;
 }
 
-// The command that runs the shell script under xvfb-run on a 1280 x 1024 screen (room for the
-// game's 1024 x 768 window), with the real X display (not the tests' offscreen driver) and no
-// sound. Under the sanitizer builds, the leaks that the system's session-bus library keeps to the
-// end of the process by design (SDL's X11 input method loads it) are not the program's.
+// The command that runs the shell script on an X server of its own (tests/support/with-xvfb.sh:
+// a display that no other run can be given) with a 1280 x 1024 screen (room for the game's
+// 1024 x 768 window), with the real X display (not the tests' offscreen driver) and no sound; the
+// script finds the server's process in $XVFB_PID. Under the sanitizer builds, the leaks that the
+// system's session-bus library keeps to the end of the process by design (SDL's X11 input method
+// loads it) are not the program's.
 inline std::string Command(const std::string& script)
 {
     const char* source = std::getenv("ALDANE_SOURCE_DIR");
-    const std::string suppressions = source ? std::string(" LSAN_OPTIONS=suppressions='") + source +
-                                                  "/tests/display/xvfb/lsan.supp'"
-                                            : "";
-    return "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy" + suppressions +
-           " xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script + "'";
+    const std::string root = source ? source : ".";
+    return "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions='" + root +
+           "/tests/display/xvfb/lsan.supp' '" + root +
+           "/tests/support/with-xvfb.sh' -s '-screen 0 1280x1024x24' sh '" + script + "'";
+}
+
+// What the runner said about its X server in the output of a run (the lines of with-xvfb.sh: a
+// server that did not start or went away while the script ran); empty when it said nothing.
+inline std::string ServerNotes(const std::string& output)
+{
+    std::string notes;
+    for (size_t at = output.find("with-xvfb:"); at != std::string::npos; at = output.find("with-xvfb:", at + 1))
+        if (at == 0 || output[at - 1] == '\n')
+            notes += output.substr(at, output.find('\n', at) - at) + "\n";
+    return notes;
 }
 
 // Whether every command of the blank-separated list is installed.
@@ -131,13 +143,15 @@ inline void ExpectInOrder(const std::string& log, const std::vector<const char*>
 // The end of a script of StartGame: waits for the game and writes its exit status into dir/rc.
 inline std::string WaitForGame(const test::TempDir& dir) { return "wait $pid\necho $? >'" + (dir / "rc") + "'\n"; }
 
-// Writes the script as dir/run.sh and runs it under xvfb-run, the output of xvfb-run and the
-// script into dir/xvfb.out; false when xvfb-run did not end by itself.
+// Writes the script as dir/run.sh and runs it by Command, the output of the runner and the
+// script into dir/xvfb.out; false when the runner did not end by itself. What the runner said
+// about its server goes to the test's output.
 inline bool RunScript(const test::TempDir& dir, const std::string& script)
 {
     test::WriteFile(dir / "run.sh", script);
     const std::string command = Command(dir / "run.sh") + " >'" + (dir / "xvfb.out") + "' 2>&1";
     const int status = std::system(command.c_str());
+    std::fputs(ServerNotes(test::ReadFile(dir / "xvfb.out")).c_str(), stderr);
     return WIFEXITED(status);
 }
 

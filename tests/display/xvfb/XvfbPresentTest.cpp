@@ -156,8 +156,8 @@ int main()
     // The window would fall back to a window without a screen, and the screenshots see nothing.
     if (const char* display = std::getenv("DISPLAY"); !display || !*display)
     {
-        std::fprintf(stderr, "FAILED: needs an X display: run it under xvfb-run -a -s \"-screen 0 1024x768x24\" "
-                             "with SDL_VIDEODRIVER=x11 (ctest test display-xvfb-present)\n");
+        std::fprintf(stderr, "FAILED: needs an X display: run it under tests/support/with-xvfb.sh -s "
+                             "\"-screen 0 1024x768x24\" with SDL_VIDEODRIVER=x11 (ctest test display-xvfb-present)\n");
         return 1;
     }
     SetQuitHandler(&QuitRecorded);

@@ -10,6 +10,7 @@
 #include "platform/sound/SoftMixer.h"
 #include "sound/library/SoundManager.h"
 #include "support/AllocationLimit.h"
+#include "support/OwnTime.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -228,9 +229,9 @@ TEST_F(VmvPlayerTest, FramesThatCannotBeDecodedEndPlaybackAndReleaseEveryWaiter)
         EXPECT_EQ(player.GetLastError(), c.error);
         // The application waiting for a frame is woken.
         EXPECT_TRUE(frame->Wait(0));
-        const auto before = std::chrono::steady_clock::now();
+        test::OwnTimer stop;
         player.Stop();
-        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+        EXPECT_LT(stop.OwnMs(), 2000) << "besides " << stop.LagMs() << " ms of lag";
         EXPECT_FALSE(player.IsOpened());
     }
 }
@@ -593,9 +594,9 @@ TEST_F(VmvPlayerTest, ALoopingMovieWhoseFirstSoundChunkCannotBeSavedEndsWithErro
     EXPECT_EQ(player.GetLastError(), VMV_ERROR_MEMORY);
     EXPECT_TRUE(WaitForEnd(player));
     EXPECT_TRUE(frame->Wait(0));
-    const auto before = std::chrono::steady_clock::now();
+    test::OwnTimer stop;
     player.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    EXPECT_LT(stop.OwnMs(), 2000) << "besides " << stop.LagMs() << " ms of lag";
     EXPECT_FALSE(player.IsOpened());
 }
 

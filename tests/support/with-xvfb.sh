@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Runs a command on an X server (Xvfb) of its own and answers the command's exit status.
+#   with-xvfb.sh [-s 'SERVER ARGUMENTS'] COMMAND [ARGUMENT...]
+#
+# The server picks a free display number itself (-displayfd): it takes the first number whose
+# socket it can bind, which only one server can do, and tells it once it accepts clients. No
+# two runs can meet on one display however many start at once (a number guessed from the lock
+# files in /tmp, as xvfb-run -a does, can be guessed by two runs at the same moment).
+#
+# The command gets DISPLAY and XVFB_PID (the server's process, for a test that ends it). When
+# the server ends while the command runs, standard error says so ("with-xvfb: the X server :N
+# ... went away"), with how it ended and when; a server that does not start is said likewise
+# (exit status 125), with its own output.
+set -u
+
+server_args='-screen 0 1280x1024x24'
+if [ "${1:-}" = -s ]; then
+    server_args="${2:-}"
+    shift 2
+fi
+if [ $# -eq 0 ]; then
+    echo "usage: with-xvfb.sh [-s 'SERVER ARGUMENTS'] COMMAND [ARGUMENT...]" >&2
+    exit 2
+fi
+if ! command -v Xvfb >/dev/null 2>&1; then
+    echo "with-xvfb: Xvfb is not installed" >&2
+    exit 125
+fi
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/with-xvfb.XXXXXX") || exit 125
+server=
+command_pid=
+finish() {
+    [ -n "$command_pid" ] && kill "$command_pid" 2>/dev/null
+    if [ -n "$server" ] && kill -0 "$server" 2>/dev/null; then
+        kill "$server" 2>/dev/null
+        wait "$server" 2>/dev/null
+    fi
+    rm -rf "$dir"
+}
+trap finish EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# How a process ended, from the status the shell gives (128 + the signal's number for a signal).
+ending() {
+    if [ "$1" -gt 128 ]; then
+        echo "by signal $(($1 - 128)) ($(kill -l "$1" 2>/dev/null || echo "?"))"
+    else
+        echo "with status $1"
+    fi
+}
+
+# The server writes its display number into the pipe once it accepts clients; the pipe ends
+# empty when the server ends first.
+mkfifo "$dir/display" || exit 125
+# shellcheck disable=SC2086 # the server's arguments are words
+Xvfb -displayfd 3 -nolisten tcp $server_args 3>"$dir/display" >"$dir/server.log" 2>&1 &
+server=$!
+number=
+read -r number <"$dir/display"
+if ! [[ "$number" =~ ^[0-9]+$ ]]; then
+    status=0
+    wait "$server" 2>/dev/null || status=$?
+    server=
+    echo "with-xvfb: the X server did not start (it ended $(ending $status)):" >&2
+    cat "$dir/server.log" >&2
+    exit 125
+fi
+started=$SECONDS
+
+# The command in the background, with the script's standard input, so that this shell can see
+# the server end while the command runs.
+exec 4<&0
+DISPLAY=":$number" XVFB_PID=$server "$@" <&4 4<&- &
+command_pid=$!
+exec 4<&-
+status=
+while [ -z "$status" ]; do
+    ended=
+    code=0
+    # (bash's own word on a job that a signal ended is left out: the note below says it)
+    wait -n -p ended "$command_pid" "${server:-$command_pid}" 2>/dev/null || code=$?
+    if [ "$ended" = "$command_pid" ]; then
+        status=$code
+        command_pid=
+    elif [ -n "$server" ] && [ "$ended" = "$server" ]; then
+        echo "with-xvfb: the X server :$number (process $server) went away $((SECONDS - started)) s after it" \
+             "started, while the command ran: it ended $(ending $code)" >&2
+        [ -s "$dir/server.log" ] && sed 's/^/with-xvfb: server: /' "$dir/server.log" >&2
+        server=
+        # A server that was killed leaves its socket file behind; it goes unless another server
+        # has taken the number since.
+        grep -q "@/tmp/.X11-unix/X$number\$" /proc/net/unix 2>/dev/null || rm -f "/tmp/.X11-unix/X$number"
+    fi
+done
+exit "$status"
