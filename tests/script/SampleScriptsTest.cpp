@@ -221,6 +221,8 @@ TEST_F(SampleStoryTest, EveryGlobalTheScriptsSetIsTheStorysOrTheProgramsOwn)
     const std::string data = std::string(ALDANE_SOURCE_TREE) + "/sample/data";
     core->GetFileManager()->SetRootPath(data.c_str());
     ASSERT_TRUE(manager->Create("Scp\\Global.scp")) << LogText();
+    // The scripts run in a state of their own, made again with the file.
+    L = manager->GetLuaState();
     Run("E2E = '' for i = 1, getn(STORY) do E2E = E2E .. STORY[i] .. ' ' end");
     std::set<std::string> story;
     std::istringstream listed(Global("E2E"));
