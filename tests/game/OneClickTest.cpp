@@ -98,7 +98,13 @@ protected:
     void Click()
     {
         if (CSoundManagerEx* sounds = hud->GetSoundManager())
+        {
             sounds->StopSound(BACK_SOUND);
+            // Played a hundred times slower, the short back sound outlasts the click's frames
+            // however slowly a loaded machine runs them.
+            if (sounds->IsSndExist(BACK_SOUND))
+                sounds->SetSoundFrequency(BACK_SOUND, 441);
+        }
         const int x = MouseX, y = MouseY;
         MouseButtons = 1;
         for (int i = 0; i < 3; ++i)
