@@ -18,17 +18,6 @@
 
 namespace
 {
-// The seed after which the program's rand first answers the value.
-unsigned SeedFor(int value)
-{
-    // x1 = seed * 214013 + 2531011 must carry the value in its bits 16 to 30.
-    uint32_t inverse = 214013u; // Newton's iteration for the inverse modulo 2^32
-    for (int i = 0; i < 5; ++i)
-        inverse *= 2u - 214013u * inverse;
-    const uint32_t x1 = uint32_t(value) << 16;
-    return (x1 - 2531011u) * inverse;
-}
-
 class BalanceScreen : public gametest::SampleHall
 {
 protected:
@@ -38,7 +27,7 @@ protected:
     // The scale opened with the light isotope drawn in the given cell.
     CBalanceInterface* Open(int light)
     {
-        CrtSrand(SeedFor(light * 3641 + 100));
+        CrtSrand(gametest::SeedFor(light * 3641 + 100));
         Lua("StartPuzzle('Balance')");
         Step();
         auto* page = dynamic_cast<CBalanceInterface*>(game->GetCurrentInterface());
@@ -91,20 +80,20 @@ TEST(BalanceDraw, TheLightIsotopeStaysWithinTheNineCells)
         SCOPED_TRACE(c.rand);
         EXPECT_EQ(CBalanceInterface::LightIsotopeFor(c.rand), c.cell);
     }
-    CrtSrand(SeedFor(32767));
+    CrtSrand(gametest::SeedFor(32767));
     EXPECT_EQ(CrtRand(), 32767);
 }
 
 TEST_F(BalanceScreen, ARandomStreamAnswering32767MakesTheLastIsotopeLight)
 {
-    CrtSrand(SeedFor(32767));
+    CrtSrand(gametest::SeedFor(32767));
     Lua("StartPuzzle('Balance')");
     Step();
     auto* page = dynamic_cast<CBalanceInterface*>(game->GetCurrentInterface());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->GetLightIsotope(), 8);
     // The clear button draws again from the same stream.
-    CrtSrand(SeedFor(32767));
+    CrtSrand(gametest::SeedFor(32767));
     page->OnEvent(Widget("CANCEL"), WIDGET_CLIC, 1);
     EXPECT_EQ(page->GetLightIsotope(), 8);
     EXPECT_EQ(States(*page), "000000000");

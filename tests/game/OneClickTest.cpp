@@ -190,25 +190,13 @@ TEST_F(OneClick, AScreenLeftDuringALineKeepsItsClickAndSoundsAsAClickAtRest)
     }
 }
 
-namespace
-{
-// The seed after which the program's rand first answers the value.
-unsigned SeedFor(int value)
-{
-    uint32_t inverse = 214013u; // Newton's iteration for the inverse modulo 2^32
-    for (int i = 0; i < 5; ++i)
-        inverse *= 2u - 214013u * inverse;
-    const uint32_t x1 = uint32_t(value) << 16;
-    return (x1 - 2531011u) * inverse;
-}
-} // namespace
 
 // The scale found in one weighing: the insect speaks its last words, and a click on the close
 // button then leaves the scale solved, as the end of the words would: the scene hears the
 // success, nothing asks whether to give the attempt up, and the release reaches nothing under it.
 TEST_F(OneClick, TheScaleLeftDuringItsLastWordsLeavesSolved)
 {
-    CrtSrand(SeedFor(2 * 3641 + 100));
+    CrtSrand(gametest::SeedFor(2 * 3641 + 100));
     ASSERT_TRUE(Open("StartPuzzle('Balance')"));
     auto* page = dynamic_cast<CBalanceInterface*>(Screen());
     ASSERT_NE(page, nullptr);

@@ -12,10 +12,22 @@
 #include "script/ScriptManager.h"
 #include "views/WarpItem.h"
 
+#include <cstdint>
 #include <string>
 
 namespace gametest
 {
+// The seed after which the program's rand (CrtSrand/CrtRand) first answers the value.
+inline unsigned SeedFor(int value)
+{
+    // x1 = seed * 214013 + 2531011 must carry the value in its bits 16 to 30.
+    uint32_t inverse = 214013u; // Newton's iteration for the inverse modulo 2^32
+    for (int i = 0; i < 5; ++i)
+        inverse *= 2u - 214013u * inverse;
+    const uint32_t x1 = uint32_t(value) << 16;
+    return (x1 - 2531011u) * inverse;
+}
+
 class SampleHall : public StartedGame
 {
 protected:
