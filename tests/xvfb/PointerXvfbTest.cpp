@@ -23,6 +23,16 @@
 
 namespace
 {
+// The sample in French, logged, in a window, its main menu telling the log when it shows.
+bool PrepareFrenchGame(const test::TempDir& dir)
+{
+    if (!xvfb::PrepareSampleGame(dir, "DEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n"))
+        return false;
+    const std::string menu = dir / "Datas/CMN/CMN/Scp/Interface/MenusInterface2.scp";
+    test::WriteFile(menu, test::ReadFile(menu) + xvfb::MenuShownScript());
+    return true;
+}
+
 // The script's start: the game on its main menu, its window focused, and the pointer's moves.
 std::string StartOnTheMenu(const test::TempDir& dir)
 {
@@ -68,9 +78,7 @@ TEST(GameUnderXPointer, AbsoluteMovesPlaceTheCursorAndRelativeMotionGoesOnFromTh
     if (!xvfb::HaveCommands("Xvfb xdotool xte import"))
         GTEST_SKIP() << "Xvfb, xdotool, xte or import is missing";
     test::TempDir dir;
-    ASSERT_TRUE(xvfb::PrepareSampleGame(dir, "DEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n"));
-    const std::string menu = dir / "Datas/CMN/CMN/Scp/Interface/MenusInterface2.scp";
-    test::WriteFile(menu, test::ReadFile(menu) + xvfb::MenuShownScript());
+    ASSERT_TRUE(PrepareFrenchGame(dir));
 
     // The menu's buttons (Menus.scp: 300 x 56, "Crédits" at 660, 422, "A propos" at 64, 422,
     // "Charger une partie" at 64, 346), aimed at their middles in the window's own pixels. Each
@@ -97,9 +105,7 @@ TEST(GameUnderXPointer, AClickAfterAScreenClosesLandsWhereThePointerRestsAndTheO
     if (!xvfb::HaveCommands("Xvfb xdotool import"))
         GTEST_SKIP() << "Xvfb, xdotool or import is missing";
     test::TempDir dir;
-    ASSERT_TRUE(xvfb::PrepareSampleGame(dir, "DEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n"));
-    const std::string menu = dir / "Datas/CMN/CMN/Scp/Interface/MenusInterface2.scp";
-    test::WriteFile(menu, test::ReadFile(menu) + xvfb::MenuShownScript());
+    ASSERT_TRUE(PrepareFrenchGame(dir));
 
     // A new game ("Nouvelle partie" at 64, 270 on the menu); in the hall's first view the notice
     // board lies left of the door. The board's close button and the hall's menu button share the
@@ -160,9 +166,7 @@ TEST(GameUnderXPointer, AViewComingBackHoldsWhileThePointerRestsAndTurnsOnceItMo
     if (!xvfb::HaveCommands("Xvfb xdotool import"))
         GTEST_SKIP() << "Xvfb, xdotool or import is missing";
     test::TempDir dir;
-    ASSERT_TRUE(xvfb::PrepareSampleGame(dir, "DEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\n"));
-    const std::string menu = dir / "Datas/CMN/CMN/Scp/Interface/MenusInterface2.scp";
-    test::WriteFile(menu, test::ReadFile(menu) + xvfb::MenuShownScript());
+    ASSERT_TRUE(PrepareFrenchGame(dir));
     // The hall's notice board leads to the desk (the hall's door counted as opened, so that the
     // workshop's door leads back), then to the attic (its greeting left out), in place of the way
     // there.
