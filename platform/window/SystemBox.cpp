@@ -96,9 +96,15 @@ public:
         Draw();
         for (;;)
         {
+            // Polled rather than waited for: SDL's wait is woken by a message another thread sends
+            // to a window of ours, which may reach the box's window as it is destroyed (an X error
+            // on the way out).
             SDL_Event event;
-            if (!SDL_WaitEventTimeout(&event, 250))
+            if (!SDL_PollEvent(&event))
+            {
+                SDL_Delay(10);
                 continue;
+            }
             const bool ours = event.window.windowID == SDL_GetWindowID(m_pWindow);
             switch (event.type)
             {

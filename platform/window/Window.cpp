@@ -990,10 +990,9 @@ int GetMessageA(MSG* msg, HWND window, UINT first, UINT last)
             start = timeGetTime();
         if (timeGetTime() - start > 1000.0)
             return -1;
-        if (g_videoReady)
-            SDL_WaitEventTimeout(nullptr, 10);
-        else
-            Sleep(10);
+        // PeekMessageA pumps the system's events; SDL's own wait is not used, as its wake-up
+        // (a message another thread sends to a window of ours) can reach a window being destroyed.
+        Sleep(10);
     }
     if (msg)
         *msg = m;
