@@ -2,10 +2,19 @@
 # Runs a command on an X server (Xvfb) of its own and answers the command's exit status.
 #   with-xvfb.sh [-s 'SERVER ARGUMENTS'] COMMAND [ARGUMENT...]
 #
-# The server picks a free display number itself (-displayfd): it takes the first number whose
-# socket it can bind, which only one server can do, and tells it once it accepts clients. No
-# two runs can meet on one display however many start at once (a number guessed from the lock
-# files in /tmp, as xvfb-run -a does, can be guessed by two runs at the same moment).
+# Each run's server has a display number of its own, however many runs start at once. The
+# number is chosen under a lock that every run holds until its server accepts clients (Xvfb
+# tells it on -displayfd): the first from 10 up with neither a lock file, nor a socket file, nor
+# an abstract socket, then given to the server; a server that cannot take it all the same (a
+# server started by other means) ends at once, and the next number is tried. Xvfb's own search
+# (-displayfd without a number) is not used: servers searching at once can each bind one of a
+# number's two sockets, a client then reaches the one that is leaving the number, and a server
+# that met a taken number keeps the sockets of its failed tries, which it then polls without
+# end, a processor's worth for as long as it runs.
+#
+# The server does not start afresh when its last client leaves (-noreset): a client that
+# connects while the server resets is refused, and a run's programs come and go (a program that
+# ends while the next one connects).
 #
 # The command gets DISPLAY and XVFB_PID (the server's process, for a test that ends it). When
 # the server ends while the command runs, standard error says so ("with-xvfb: the X server :N
@@ -55,16 +64,34 @@ ending() {
 # The server writes its display number into the pipe once it accepts clients; the pipe ends
 # empty when the server ends first.
 mkfifo "$dir/display" || exit 125
-# shellcheck disable=SC2086 # the server's arguments are words
-Xvfb -displayfd 3 -nolisten tcp $server_args 3>"$dir/display" >"$dir/server.log" 2>&1 &
-server=$!
+exec 5>>"${TMPDIR:-/tmp}/with-xvfb.lock" && flock 5 || exit 125
+taken() {
+    [ -e "/tmp/.X$1-lock" ] || [ -e "/tmp/.X11-unix/X$1" ] || grep -q "@/tmp/.X11-unix/X$1\$" /proc/net/unix 2>/dev/null
+}
 number=
-read -r number <"$dir/display"
-if ! [[ "$number" =~ ^[0-9]+$ ]]; then
-    status=0
-    wait "$server" 2>/dev/null || status=$?
-    server=
-    echo "with-xvfb: the X server did not start (it ended $(ending $status)):" >&2
+candidate=10
+tries=0
+while [ -z "$number" ] && [ "$candidate" -lt 1000 ] && [ "$tries" -lt 5 ]; do
+    if taken "$candidate"; then
+        candidate=$((candidate + 1))
+        continue
+    fi
+    # shellcheck disable=SC2086 # the server's arguments are words
+    Xvfb ":$candidate" -displayfd 3 -nolisten tcp -noreset $server_args 3>"$dir/display" 5>&- >"$dir/server.log" 2>&1 &
+    server=$!
+    read -r number <"$dir/display"
+    if ! [[ "$number" =~ ^[0-9]+$ ]]; then
+        number=
+        status=0
+        wait "$server" 2>/dev/null || status=$?
+        server=
+        tries=$((tries + 1))
+        candidate=$((candidate + 1))
+    fi
+done
+exec 5>&-
+if [ -z "$number" ]; then
+    echo "with-xvfb: the X server did not start (it ended $(ending "${status:-0}")):" >&2
     cat "$dir/server.log" >&2
     exit 125
 fi

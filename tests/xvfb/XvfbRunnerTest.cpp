@@ -21,9 +21,8 @@ TEST(XvfbRunner, RunsStartedAtOnceEachHaveADisplayOfTheirOwn)
         GTEST_SKIP() << "Xvfb or xdotool is missing";
     constexpr int RUNS = 6;
     test::TempDir dir;
-    // Each run puts the pointer at a place of its own and keeps that client connected (a server
-    // whose last client leaves starts afresh), waits until every run has placed its pointer (two
-    // minutes at most), and reads the pointer's place back.
+    // Each run puts the pointer at a place of its own and keeps that client connected, waits until
+    // every run has placed its pointer (two minutes at most), and reads the pointer's place back.
     const std::string at = dir.Path() + "/";
     test::WriteFile(dir / "run.sh",
                     "n=$1\n"
