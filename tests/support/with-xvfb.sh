@@ -64,7 +64,8 @@ ending() {
 # The server writes its display number into the pipe once it accepts clients; the pipe ends
 # empty when the server ends first.
 mkfifo "$dir/display" || exit 125
-exec 5>>"${TMPDIR:-/tmp}/with-xvfb.lock" && flock 5 || exit 125
+# The lock lies beside the servers' sockets, in /tmp whatever TMPDIR says.
+exec 5>>/tmp/with-xvfb.lock && flock 5 || exit 125
 taken() {
     [ -e "/tmp/.X$1-lock" ] || [ -e "/tmp/.X11-unix/X$1" ] || grep -q "@/tmp/.X11-unix/X$1\$" /proc/net/unix 2>/dev/null
 }
@@ -90,8 +91,12 @@ while [ -z "$number" ] && [ "$candidate" -lt 1000 ] && [ "$tries" -lt 5 ]; do
     fi
 done
 exec 5>&-
+if [ -z "$number" ] && [ "$tries" -eq 0 ]; then
+    echo "with-xvfb: no free display number from 10 to 999" >&2
+    exit 125
+fi
 if [ -z "$number" ]; then
-    echo "with-xvfb: the X server did not start (it ended $(ending "${status:-0}")):" >&2
+    echo "with-xvfb: the X server did not start (it ended $(ending "$status")):" >&2
     cat "$dir/server.log" >&2
     exit 125
 fi
