@@ -56,6 +56,9 @@ public:
     // ---- Saved games: the scripts' record of a global table on the open save file.
     virtual bool LoadGlobalArray(FILE* stream) = 0;
     virtual bool SaveGlobalArray(FILE* stream, const char* tableName) = 0;
+    // Once every record of a saved game is read: whether the scripts can go on with the game they
+    // were given (a story missing or of the wrong shape cannot). Scripts that do not say take it.
+    virtual bool AcceptLoadedGame() { return true; }
 
     // ---- Script globals read and written by engine code (a missing global reads as 0, "" or
     //      false; a truth value reads as Lua 4.0 had it). The writes answer true.

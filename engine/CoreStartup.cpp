@@ -44,6 +44,7 @@
 #include <exception>
 #include <new>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -492,11 +493,14 @@ bool CCore::RecreateDisplay()
     if (m_b3D)
         ReleaseTextureBuffers();
 
+    // The game is carried across in memory: the player's quick save is his own.
     CScene* scene = PeekCurScene();
+    std::vector<unsigned char> carried;
+    bool gameKept = false;
     if (IsCurLevel())
     {
         if (m_pSaveManager)
-            m_pSaveManager->Save(0, nullptr, 0);
+            gameKept = m_pSaveManager->KeepGame(carried);
         CWarpItem::ReleaseFaces();
         if (scene)
             scene->UnActivate();
@@ -546,8 +550,8 @@ bool CCore::RecreateDisplay()
     {
         if (scene && scene == PeekCurScene())
             scene->Activate();
-        if (m_pSaveManager)
-            m_pSaveManager->Load(-1, 0);
+        if (m_pSaveManager && gameKept && !m_pSaveManager->PutGameBack(carried))
+            LogPrintf("Erreur( CCore \\ RecreateDisplay ) : la partie n'a pas pu être reprise !\n");
     }
 
     if (m_b3D)

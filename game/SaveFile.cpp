@@ -5,7 +5,9 @@
 #include "game/inventory/CombiHistory.h"
 #include "game/inventory/IdeogramBook.h"
 
+#include "core/Core.h"
 #include "core/Log.h"
+#include "core/ScriptHost.h"
 #include "platform/files/Files.h"
 #include "platform/files/Reader.h"
 #include "platform/system/Clock.h"
@@ -119,7 +121,7 @@ bool CGameSaveManager::Save(int32_t slot, const char* name, int32_t user)
         path = GetQuickSavePath();
         slot = -1;
     }
-    if (path.empty() || !(slot == -1 ? MakeQuickSaveFolder() : MakeProfileFolder()))
+    if (path.empty() || !MakeProfileFolder())
         return false;
     save::COutput out;
     if (!BuildBytes(name, user, slot >= 0, out) || !WriteSaveFile(path, out))
@@ -302,6 +304,27 @@ bool CGameSaveManager::HeaderReads(const std::vector<unsigned char>& bytes, bool
     return in.Ok() && width >= 0 && height >= 0 && in.Skip(uint64_t(width) * uint64_t(height) * 4);
 }
 
+bool CGameSaveManager::ScriptsAcceptLoadedGame()
+{
+    CCore* core = CCore::GetCore();
+    CScriptHost* scripts = core ? core->GetScriptHost() : nullptr;
+    return !scripts || scripts->AcceptLoadedGame();
+}
+
+bool CGameSaveManager::KeepGame(std::vector<unsigned char>& bytes)
+{
+    save::COutput out;
+    if (!BuildBytes(nullptr, 0, false, out))
+        return false;
+    bytes = out.Data();
+    return true;
+}
+
+bool CGameSaveManager::PutGameBack(const std::vector<unsigned char>& bytes)
+{
+    return LoadBytes(bytes.data(), bytes.size(), false);
+}
+
 bool CGameSaveManager::Load(int32_t slot, int32_t index)
 {
     std::string path;
@@ -327,10 +350,11 @@ bool CGameSaveManager::Load(int32_t slot, int32_t index)
         return false;
     }
     // The records change the game one after the other: the game as it is now is kept, and given
-    // back when the file stops part-way, so that a damaged save leaves no half-loaded game behind.
+    // back when the file stops part-way, or when the scripts cannot go on with what it held, so
+    // that a damaged save leaves no half-loaded game behind.
     save::COutput before;
     const bool kept = BuildBytes(nullptr, 0, false, before);
-    if (LoadBytes(bytes.data(), bytes.size(), thumbnail))
+    if (LoadBytes(bytes.data(), bytes.size(), thumbnail) && ScriptsAcceptLoadedGame())
         return true;
     m_Damaged.insert(path);
     LogPrintf("Erreur( CGameSaveManager \\ Load ) : sauvegarde %s endommagée, la partie reprend comme avant.\n",

@@ -96,6 +96,9 @@ public:
     // Entry 0 is "Save.000"; then every numbered save present, by number, a damaged one with an
     // empty text and the user value -1.
     void ListSaves(const char* profile) override;
+    // The game in memory as a save without a thumbnail holds it.
+    bool KeepGame(std::vector<unsigned char>& bytes) override;
+    bool PutGameBack(const std::vector<unsigned char>& bytes) override;
     int32_t WriteGameData(save::COutput& out) override;
     int32_t ReadGameData(CReader& in) override;
 
@@ -128,6 +131,8 @@ private:
     // without showing anything.
     static bool HeaderReads(const std::vector<unsigned char>& bytes, bool thumbnail, std::string* name, int32_t* user);
     bool IsDamaged(const std::string& path) const { return m_Damaged.count(path) != 0; }
+    // Whether the scripts go on with the game a load gave them (true without scripts).
+    static bool ScriptsAcceptLoadedGame();
     bool WritePart(SavePart part, save::COutput& out);
     bool ReadPart(SavePart part, CReader& in);
 

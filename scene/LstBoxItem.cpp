@@ -63,6 +63,9 @@ void CLstBoxItem::LineAdded()
 {
     ++m_nLineCount;
     UpdateScrollRange();
+    // The scroll bar takes the place too, now that its range holds it.
+    if (m_nRefillFirst > 0)
+        SetFirstVisible(m_nRefillFirst);
 }
 
 int32_t CLstBoxItem::AddLine(const char* text) { return InsertLine(m_nLineCount, text); }
@@ -133,6 +136,13 @@ void CLstBoxItem::ScrollIntoView()
         SetFirstVisible(m_nSelected);
     if (m_nSelected > m_nFirstVisible + m_nVisibleLines - 1)
         SetFirstVisible(m_nSelected - m_nVisibleLines + 1);
+}
+
+void CLstBoxItem::RefillLines()
+{
+    const int32_t first = m_nFirstVisible;
+    ClearLines();
+    m_nRefillFirst = first;
 }
 
 void CLstBoxItem::SetLstPos(int32_t index)
@@ -238,6 +248,7 @@ void CLstBoxItem::Update(int32_t time)
     const bool followed = m_nDrawsSinceUpdate <= 1;
     m_nDrawsSinceUpdate = 0;
     m_bPointerOver = false;
+    m_nRefillFirst = 0;
     if (!m_bEnabled)
     {
         m_bWheelSeen = false;

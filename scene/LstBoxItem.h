@@ -85,6 +85,10 @@ public:
     int32_t FindLine(const char* text) const;
     // Selects the line (clamped to the list) and scrolls it into view.
     void SetLstPos(int32_t index);
+    // Empties the lines as ClearLines does; the lines added again before the next update show
+    // from the line first shown before, as far as they reach: a page that fills its list again in
+    // place (a save found damaged, a save added) keeps the player's place in it.
+    void RefillLines();
 
     int32_t GetFirstVisible() const { return m_nFirstVisible; }
     int32_t GetVisibleLines() const { return m_nVisibleLines; }
@@ -115,6 +119,8 @@ public:
     bool m_bWheelSeen = false;
     int32_t m_nWheelSeen = 0;
     int32_t m_nWheelRest = 0;
+    // The first line shown before RefillLines, until the next update; 0 otherwise.
+    int32_t m_nRefillFirst = 0;
 
 private:
     // The text area from the rectangle and the margins, the visible lines, the bar's range.

@@ -115,13 +115,28 @@ std::string CSaveManager::GetQuickSavePath()
     // Each player's own, beside the profile's other saves: one quick save shared by every profile
     // (and every copy of the game) would overwrite another player's game.
     const std::string folder = GetProfileFolder();
-    return (folder.empty() ? GetUsersFolder() : folder) + "/Save.tmp";
+    return folder.empty() ? folder : folder + "/Save.tmp";
 }
 
-bool CSaveManager::MakeQuickSaveFolder()
+void CSaveManager::SetProfile(const char* profile)
+{
+    ListSaves(profile);
+    TakeStrayQuickSave();
+}
+
+void CSaveManager::TakeStrayQuickSave()
 {
     const std::string folder = GetProfileFolder();
-    return folder.empty() ? CreateDirectories(GetUsersFolder()) : CreateDirectories(folder);
+    const std::string stray = GetUsersFolder() + "/Save.tmp";
+    if (folder.empty() || GetFileWriteTime(stray) < 0)
+        return;
+    const std::string own = GetQuickSavePath();
+    if (GetFileWriteTime(own) >= GetFileWriteTime(stray))
+        return;
+    if (MakeProfileFolder() && MoveFileReplace(stray, own))
+        LogPrintf("Sauvegarde rapide %s reprise dans %s.\n", stray.c_str(), own.c_str());
+    else
+        LogPrintf("Erreur( CSaveManager \\ SetProfile ) : sauvegarde rapide %s laissée en place.\n", stray.c_str());
 }
 
 bool CSaveManager::MakeProfileFolder()
@@ -243,7 +258,7 @@ bool CSaveManager::Save(int32_t slot, const char* name, int32_t)
     if (slot >= 0 && !name)
         slot = -1;
     const std::string path = SlotPath(slot, true);
-    if (path.empty() || !(slot == -1 ? MakeQuickSaveFolder() : MakeProfileFolder()))
+    if (path.empty() || !MakeProfileFolder())
         return false;
 
     save::COutput out;
@@ -265,13 +280,17 @@ bool CSaveManager::Load(int32_t slot, int32_t)
         return false;
 
     std::vector<unsigned char> bytes;
-    if (!ReadSaveFile(path, bytes))
-        return false;
+    return ReadSaveFile(path, bytes) && ReadSaveBytes(bytes, slot >= 0);
+}
+
+bool CSaveManager::ReadSaveBytes(const std::vector<unsigned char>& bytes, bool thumbnail)
+{
+    m_bFirstInventoryRecord = true;
     CReader in(bytes.data(), bytes.size());
     int32_t count = 0;
     if (!ReadHeaderStart(in, count, nullptr) || count < 0)
         return false;
-    if (slot >= 0 && !ReadThumbnail(in))
+    if (thumbnail && !ReadThumbnail(in))
         return false;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -282,6 +301,20 @@ bool CSaveManager::Load(int32_t slot, int32_t)
     }
     return true;
 }
+
+bool CSaveManager::KeepGame(std::vector<unsigned char>& bytes)
+{
+    save::COutput out;
+    const size_t countPosition = WriteHeaderStart(out, nullptr);
+    const int32_t count = WriteGameData(out);
+    if (count < 0)
+        return false;
+    out.PatchI32(countPosition, count);
+    bytes = out.Data();
+    return true;
+}
+
+bool CSaveManager::PutGameBack(const std::vector<unsigned char>& bytes) { return ReadSaveBytes(bytes, false); }
 
 bool CSaveManager::LoadThumbnail(int32_t slot)
 {

@@ -61,7 +61,13 @@ public:
     // The user value of a listed save; none in the engine's own files.
     virtual bool GetUserValue(int32_t index, int32_t& value);
     // Lists the saves of a profile: entry 0 is "Save.000", then every "Save.NNN" present, by number.
+    // The profile listed is the one that plays from then on.
     virtual void ListSaves(const char* profile);
+    // The game carried across a re-creation of the display, kept in memory: the player's own
+    // files (the quick save above all) are not the core's to overwrite. False when the game
+    // could not be kept, or put back.
+    virtual bool KeepGame(std::vector<unsigned char>& bytes);
+    virtual bool PutGameBack(const std::vector<unsigned char>& bytes);
     // Writes one record per registered variable (an inventory one per item), in name order;
     // answers the number of records, or -1.
     virtual int32_t WriteGameData(save::COutput& out);
@@ -80,9 +86,14 @@ public:
     const std::string& GetUsersFolder();
     // Whether a profile name stays inside the users folder (no separators, no "..", not empty).
     static bool IsSafeProfileName(const std::string& profile);
-    // The folder of the last listed profile; empty when no valid profile was listed.
+    // The profile that plays, set by the game as it selects one (before any page lists saves):
+    // its saves are listed, and a quick save that an earlier version left in the users folder
+    // itself comes into its folder when it is newer than the profile's own (TakeStrayQuickSave).
+    void SetProfile(const char* profile);
+    // The folder of the profile that plays (the one set or last listed); empty without a valid one.
     std::string GetProfileFolder();
-    // "Save.tmp" in the folder of the last listed profile; in the users folder before any.
+    // "Save.tmp" in the folder of the profile that plays; empty without one, so that a quick save
+    // never lands where the quick load of a profile would not look.
     std::string GetQuickSavePath();
     const std::string& GetProfile() const { return m_Profile; }
 
@@ -140,8 +151,9 @@ protected:
     std::string NewSlotPath(int32_t slot);
     // The profile folder, created when missing.
     bool MakeProfileFolder();
-    // The folder of the quick save, created when missing.
-    bool MakeQuickSaveFolder();
+    // Reads a whole file of the engine's container from memory: the header, the thumbnail when
+    // it has one, the records.
+    bool ReadSaveBytes(const std::vector<unsigned char>& bytes, bool thumbnail);
     // Listing helpers for the game's own listing.
     void ClearListing();
     void AddListEntry(const std::string& text, const std::string& path);
@@ -160,6 +172,11 @@ private:
     // list gets a new numbered file when saving and none when loading. Empty when there is none
     // (or the profile's name is not safe).
     std::string SlotPath(int32_t slot, bool saving);
+    // Until the quick save had a profile's folder whatever page was opened, a quick save made
+    // before any save page was written into the users folder itself ("Users/Save.tmp"), where no
+    // quick load looks any more: the profile that plays takes it when it is newer than its own
+    // quick save (or has none). An older one is left where it is.
+    void TakeStrayQuickSave();
     bool CreateDisplaySurfaces();
     bool WriteRecord(save::COutput& out, const std::string& name, int32_t type, int32_t& count);
 

@@ -88,7 +88,7 @@ int CScriptFunction::ClearLstLines(const char* name)
     CLstBoxItem* list = FindList(name);
     if (!list)
         return -1;
-    list->ClearLines();
+    list->RefillLines();
     return 0;
 }
 

@@ -693,6 +693,21 @@ bool CScriptManager::CallArray(FILE* stream, const char* function, const char* t
 
 bool CScriptManager::LoadGlobalArray(FILE* stream) { return CallArray(stream, "LoadGlobalArray", nullptr); }
 
+bool CScriptManager::AcceptLoadedGame()
+{
+    if (!m_pLuaState)
+        return true;
+    const std::vector<NotifyArgument> none;
+    NotifyCall call{nullptr, "AcceptLoadedGame", &none};
+    int top = lua_gettop(m_pLuaState);
+    int status = lua40::CProtectedCall(m_pLuaState, CallNotify, &call);
+    lua_settop(m_pLuaState, top);
+    if (!call.isFunction && status == lua40::STATUS_OK)
+        return true;
+    // An error inside the function refuses the game (the interpreter logged it).
+    return status == lua40::STATUS_OK && call.status == lua40::STATUS_OK && call.answer;
+}
+
 bool CScriptManager::SaveGlobalArray(FILE* stream, const char* tableName)
 {
     return CallArray(stream, "SaveGlobalArray", tableName ? tableName : "");

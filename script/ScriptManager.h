@@ -94,6 +94,8 @@ public:
     // functions read and write it on the open file with the save-stream commands.
     bool LoadGlobalArray(FILE* stream) override;
     bool SaveGlobalArray(FILE* stream, const char* tableName) override;
+    // The scripts' global function AcceptLoadedGame answers (a Lua truth); without one, true.
+    bool AcceptLoadedGame() override;
 
     // The host's globals and commands are the script commands of those names (ScriptFunction.h),
     // run on the core's script manager.

@@ -7,6 +7,7 @@
 #include "platform/files/Ini.h"
 #include "resources/FileManager.h"
 #include "resources/StringManager.h"
+#include "scene/SaveManager.h"
 #include "scene/Interface.h"
 #include "script/ScriptFunction.h"
 #include "sound/SoundStartup.h"
@@ -164,6 +165,10 @@ int32_t CGameApp::CountProfileFolders()
 void CGameApp::ApplyProfile(const std::string& name)
 {
     m_ProfileName = name;
+    // The saves are the profile's from now on, the quick save first of all, whether or not a page
+    // has listed them yet.
+    if (CSaveManager* saves = GetSaveManager())
+        saves->SetProfile(name.c_str());
     // Each option keeps the engine's setting when the profile has no value for it.
     std::string use32, hardware, resolution;
     GetOption("bUse32BitsScreen", use32);

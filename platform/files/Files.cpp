@@ -192,6 +192,14 @@ int64_t GetFileSize(const std::string& path)
     return static_cast<int64_t>(st.st_size);
 }
 
+int64_t GetFileWriteTime(const std::string& path)
+{
+    struct stat st;
+    if (stat(ResolvePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 bool CreateDirectoryA(const std::string& path)
 {
     std::string native = ResolvePath(path);

@@ -24,6 +24,8 @@ FILE* OpenFile(const std::string& path, const char* mode);
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 int64_t GetFileSize(const std::string& path); // -1 when missing
+// The time a regular file was last written, in nanoseconds since 1970; -1 when missing.
+int64_t GetFileWriteTime(const std::string& path);
 bool CreateDirectoryA(const std::string& path);  // one level; true when it exists afterwards
 bool CreateDirectories(const std::string& path); // every missing level
 bool DeleteFileA(const std::string& path);

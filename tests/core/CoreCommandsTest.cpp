@@ -5,6 +5,7 @@
 #include "math3d/Camera.h"
 #include "scene/Decor.h"
 #include "scene/Level.h"
+#include "scene/SaveManager.h"
 #include "scene/Scene.h"
 #include "script/ScriptFunction.h"
 #include "sound/SoundManager.h"
@@ -206,6 +207,29 @@ TEST_F(FrameTest, ALevelIsLoadedSelectedAndPlacedOnItsWarpFrame)
     // The scene built its view items; they are views, not items that FindItem answers.
     EXPECT_EQ(core->PeekCurScene()->m_Views.count("Front"), 1u);
     EXPECT_EQ(core->PeekCurScene()->FindItem("Front"), nullptr);
+}
+
+// A re-creation of the display while a level is current carries the game across in memory: the
+// player's quick save is his own, neither written over nor loaded back in its place.
+TEST_F(FrameTest, ARecreatedDisplayCarriesTheGameAndLeavesThePlayersQuickSave)
+{
+    FrameCore* core = MakeSampleCore();
+    EnterSampleLevel(core, "Warp_1");
+    CSaveManager* saves = core->GetSaveManager();
+    ASSERT_NE(saves, nullptr);
+    saves->SetUsersFolder(dir / "Users");
+    saves->SetProfile("Ada");
+    test::MakeDirs(dir / "Users/Ada");
+    test::WriteFile(dir / "Users/Ada/Save.tmp", "the player's own");
+    ASSERT_TRUE(saves->AddVariable("Room", SAVE_NUMBER));
+    CScriptFunction::SetGlobalNumber("Room", 7.0f);
+    ASSERT_TRUE(core->RecreateDisplay()) << capture.Text();
+    EXPECT_EQ(test::ReadFile(dir / "Users/Ada/Save.tmp"), "the player's own");
+    float room = 0.0f;
+    ASSERT_TRUE(CScriptFunction::GetGlobalNumber("Room", room));
+    EXPECT_EQ(room, 7.0f);
+    EXPECT_TRUE(core->IsCurLevel());
+    EXPECT_FALSE(Logged("la partie n'a pas pu"));
 }
 
 TEST_F(FrameTest, LevelFailuresAndDestruction)

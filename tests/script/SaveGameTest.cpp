@@ -6,6 +6,7 @@
 #include "display/Surface.h"
 #include "game/SaveFile.h"
 #include "game/SaveListing.h"
+#include "platform/files/Files.h"
 #include "platform/files/Reader.h"
 #include "platform/files/ReplaceFile.h"
 #include "platform/system/KeyboardLanguage.h"
@@ -16,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <chrono>
+#include <filesystem>
 
 namespace
 {
@@ -368,20 +371,29 @@ TEST_F(GameSaveTest, SaveChangeSceneVariablesAndLoadBringsThemBack)
     EXPECT_NE(listing.find("chunk 6 journal\n  page 0 0\nchunk 7 bytes="), std::string::npos) << listing;
 }
 
-TEST_F(GameSaveTest, QuickLoadReadsWhatQuickSaveWrote)
+// The quick save is the profile's that plays, whether or not a page has listed its saves: the game
+// sets the profile as it selects it, and the quick load looks where the quick save wrote. Without
+// a profile there is none (nothing lands in the users folder itself).
+TEST_F(GameSaveTest, TheQuickSaveIsTheProfilesThatPlaysWhateverPageWasOpened)
 {
     RegisterVariables();
-    // Before any profile is listed, the quick save lies in the users folder.
+    EXPECT_EQ(CScriptFunction::QuickSaveSav(), -1);
+    EXPECT_FALSE(test::Exists(dir / "Users/Save.tmp"));
+    saves->SetProfile("Ada");
     ASSERT_EQ(CScriptFunction::QuickSaveSav(), 0);
-    EXPECT_TRUE(test::Exists(dir / "Users/Save.tmp"));
+    EXPECT_TRUE(test::Exists(Profile() + "/Save.tmp"));
+    EXPECT_FALSE(test::Exists(dir / "Users/Save.tmp"));
+    // A page lists the saves: the quick load reads the same file.
+    Scramble();
+    saves->ListSaves("Ada");
+    ASSERT_EQ(CScriptFunction::QuickLoadSav(), 0);
+    ExpectRestored();
     // Each profile has its own, named "temporaire", without a thumbnail: a quick save of one
     // player is not another's.
-    saves->ListSaves("Ada");
-    ASSERT_EQ(CScriptFunction::QuickSaveSav(), 0);
     Run("Room = 9");
-    saves->ListSaves("Bob");
+    saves->SetProfile("Bob");
     ASSERT_EQ(CScriptFunction::QuickSaveSav(), 0);
-    saves->ListSaves("Ada");
+    saves->SetProfile("Ada");
     std::vector<unsigned char> bytes = Bytes(test::ReadFile(Profile() + "/Save.tmp"));
     std::string listing, error;
     ASSERT_TRUE(save::ListSaveFile(bytes.data(), bytes.size(), false, listing, error)) << error;
@@ -389,6 +401,52 @@ TEST_F(GameSaveTest, QuickLoadReadsWhatQuickSaveWrote)
     Scramble();
     ASSERT_EQ(CScriptFunction::QuickLoadSav(), 0);
     ExpectRestored();
+}
+
+// Until the quick save had its profile's folder from the start, one made before any save page was
+// opened went into the users folder itself. The profile that plays takes it when it is newer than
+// its own quick save (or has none); an older one is left where it is, and so is the profile's.
+TEST_F(GameSaveTest, AQuickSaveLeftInTheUsersFolderComesIntoTheProfileWhenNewer)
+{
+    namespace fs = std::filesystem;
+    struct Case
+    {
+        const char* what;
+        bool stray, own;
+        int strayAge, ownAge; // seconds before now
+        const char* quick;    // the profile's quick save afterwards ("" for none)
+        bool strayLeft;
+    } cases[] = {
+        {"only the users folder's", true, false, 10, 0, "stray", false},
+        {"the users folder's newer", true, true, 10, 20, "stray", false},
+        {"the profile's newer", true, true, 20, 10, "own", true},
+        {"only the profile's", false, true, 0, 10, "own", false},
+        {"none", false, false, 0, 0, "", false},
+    };
+    const std::string stray = dir / "Users/Save.tmp";
+    const std::string own = Profile() + "/Save.tmp";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "Users");
+        test::MakeDirs(dir / "Users");
+        const auto now = fs::file_time_type::clock::now();
+        if (c.stray)
+        {
+            test::WriteFile(stray, "stray");
+            fs::last_write_time(stray, now - std::chrono::seconds(c.strayAge));
+        }
+        if (c.own)
+        {
+            test::MakeDirs(Profile());
+            test::WriteFile(own, "own");
+            fs::last_write_time(own, now - std::chrono::seconds(c.ownAge));
+        }
+        FlushPathCache();
+        saves->SetProfile("Ada");
+        EXPECT_EQ(test::Exists(own) ? test::ReadFile(own) : std::string(), c.quick);
+        EXPECT_EQ(test::Exists(stray), c.strayLeft);
+    }
 }
 
 TEST_F(GameSaveTest, AnInterruptedSaveLeavesThePreviousOneLoadable)
@@ -521,6 +579,43 @@ TEST_F(GameSaveTest, DamagedSavesAreListedAsDamagedAndLeaveTheGameAsItWas)
     EXPECT_EQ(CScriptFunction::IsEmptySav(6), 0);
     ASSERT_EQ(CScriptFunction::RestaureGameSav(1), 0);
     ExpectRestored();
+}
+
+// Once its records are read, a save whose game the scripts cannot go on with (their
+// AcceptLoadedGame answers nil, or fails) is refused as a damaged one: the game is as it was
+// before the load. Scripts without the function take every game.
+TEST_F(GameSaveTest, AGameTheScriptsRefuseLeavesTheGameAsItWas)
+{
+    RegisterVariables();
+    saves->ListSaves("Ada");
+    Run("Room = 13");
+    ASSERT_TRUE(saves->Save(1, "Treize", 0));
+    saves->ListSaves("Ada");
+    struct Case
+    {
+        const char* what;
+        const char* accept;
+        int answer;
+    } cases[] = {
+        {"no function", "AcceptLoadedGame = nil", 0},
+        {"a game it takes", "function AcceptLoadedGame() return Name == 'Ada' end", 0},
+        {"a game it refuses", "function AcceptLoadedGame() if Room ~= 13 then return 1 end end", -1},
+        {"a function that fails", "function AcceptLoadedGame() return nil + 1 end", -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Run(c.accept);
+        Scramble();
+        EXPECT_EQ(CScriptFunction::RestaureGameSav(1), c.answer);
+        EXPECT_EQ(Global("Room"), c.answer == 0 ? "13" : "1");
+        EXPECT_EQ(Global("Name"), c.answer == 0 ? "Ada" : "x");
+        EXPECT_EQ(inventory.items, c.answer == 0 ? std::vector<std::string>{"Key", "Lamp", "Map"}
+                                                 : std::vector<std::string>{"Stone"});
+    }
+    // Refused, the save lists as damaged.
+    saves->ListSaves("Ada");
+    EXPECT_EQ(CScriptFunction::IsEmptySav(1), 1);
 }
 
 // A save that could not be written (a full disc) leaves the picture of what is on disc: the

@@ -294,6 +294,50 @@ TEST_F(LstBoxTest, SetLstPosClampsAndScrollsTheLineIntoView)
     EXPECT_EQ(list->GetFirstVisible(), 0);
 }
 
+// A page that fills its list again in place (a save found damaged on its line, a save added) keeps
+// the player's place in it: the lines added before the next update show from the line first shown
+// before, as far as they reach; the lines filled after an update, or after a plain clear, start
+// at the top.
+TEST_F(LstBoxTest, AListFilledAgainInPlaceKeepsItsPlace)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t first, lines;
+        bool updated;
+        int32_t wantFirst;
+    } cases[] = {
+        {"the same lines", 5, 20, false, 5},
+        {"fewer lines", 10, 12, false, 4},
+        {"no window's worth", 5, 6, false, 0},
+        {"filled after an update", 5, 20, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto list = MakeList(20);
+        list->SetScrollBar(MakeBar());
+        list->SetFirstVisible(c.first);
+        list->RefillLines();
+        EXPECT_EQ(list->GetCount(), 0);
+        if (c.updated)
+            Frame(*list, MouseFrame{});
+        for (int32_t i = 0; i < c.lines; ++i)
+            list->AddLine(("again " + std::to_string(i)).c_str());
+        // The list and its scroll bar agree at the next update.
+        Frame(*list, MouseFrame{});
+        EXPECT_EQ(list->GetFirstVisible(), c.wantFirst);
+        // The line picked on screen stays where it was.
+        list->SetLstPos(c.wantFirst + 2);
+        EXPECT_EQ(list->GetFirstVisible(), c.wantFirst);
+    }
+    auto list = MakeList(20);
+    list->SetFirstVisible(5);
+    list->ClearLines();
+    list->AddLine("a");
+    EXPECT_EQ(list->GetFirstVisible(), 0);
+}
+
 TEST_F(LstBoxTest, TheScrollBarFollowsTheListAndScrollsIt)
 {
     auto list = MakeList(0);
