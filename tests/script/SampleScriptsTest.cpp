@@ -249,6 +249,33 @@ TEST_F(SampleStoryTest, EveryGlobalTheScriptsSetIsTheStorysOrTheProgramsOwn)
     EXPECT_EQ(strays, "") << "set by the scripts, neither in STORY nor the program's own";
 }
 
+// A saved game whose place is not one of the house's is refused as damaged (GLOBAL.IsStoryWhole):
+// every scene of the sample's level is a place a save names, so that none of the player's saves is
+// refused for where it was made.
+TEST_F(SampleStoryTest, EverySceneOfTheLevelIsAPlaceASaveCanBeIn)
+{
+    const std::string data = std::string(ALDANE_SOURCE_TREE) + "/sample/data";
+    core->GetFileManager()->SetRootPath(data.c_str());
+    ASSERT_TRUE(manager->Create("Scp\\Global.scp")) << LogText();
+    L = manager->GetLuaState();
+    static const std::regex scene(R"(^\s*scene\s+(\w+)\s)");
+    std::istringstream lines(test::ReadFile(std::string(ALDANE_SOURCE_TREE) + "/sample/levels/Level1.txt"));
+    std::string missing;
+    int scenes = 0;
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::smatch match;
+        if (!std::regex_search(line, match, scene))
+            continue;
+        ++scenes;
+        Run(("E2E = SLOTS.PLACES['" + match[1].str() + "'] and 1 or 0").c_str());
+        if (Global("E2E") != "1")
+            missing += match[1].str() + " ";
+    }
+    EXPECT_GE(scenes, 7);
+    EXPECT_EQ(missing, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, SampleScriptsTest,
                          ::testing::Values(Source::LooseSources, Source::DevelopmentMode, Source::BuiltDataFolder),
                          [](const ::testing::TestParamInfo<Source>& info) {
