@@ -610,8 +610,9 @@ TEST_F(GameSaveTest, AGameTheScriptsRefuseLeavesTheGameAsItWas)
         EXPECT_EQ(CScriptFunction::RestaureGameSav(1), c.answer);
         EXPECT_EQ(Global("Room"), c.answer == 0 ? "13" : "1");
         EXPECT_EQ(Global("Name"), c.answer == 0 ? "Ada" : "x");
-        EXPECT_EQ(inventory.items, c.answer == 0 ? std::vector<std::string>{"Key", "Lamp", "Map"}
-                                                 : std::vector<std::string>{"Stone"});
+        const std::vector<std::string> items =
+            c.answer == 0 ? std::vector<std::string>{"Key", "Lamp", "Map"} : std::vector<std::string>{"Stone"};
+        EXPECT_EQ(inventory.items, items);
     }
     // Refused, the save lists as damaged.
     saves->ListSaves("Ada");
