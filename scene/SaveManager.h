@@ -142,6 +142,10 @@ protected:
     bool MakeProfileFolder();
     // The folder of the quick save, created when missing.
     bool MakeQuickSaveFolder();
+    // After the last record of a load that read whole: an inventory registered among the
+    // variables and saved empty has no record, and is emptied all the same (the first inventory
+    // record of a load empties it otherwise).
+    void EndLoadRecords();
     // Listing helpers for the game's own listing.
     void ClearListing();
     void AddListEntry(const std::string& text, const std::string& path);
