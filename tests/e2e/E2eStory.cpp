@@ -167,14 +167,13 @@ bool BackAfterTheLoad(const char* scene)
     return InPlayerScene(scene) && !CCore::PeekCore()->IsDialogMode() && Evaluate("GLOBAL.returningTo") == "nil";
 }
 
-void QuickLoad(StepList& run, const char* scene, uint32_t settleMs)
+void QuickLoad(StepList& run, const char* scene)
 {
     GameMenuLink(run, 5, "the quick load link");
     run.Until("the game after the quick load", [scene] { return BackAfterTheLoad(scene); }, 60000);
-    run.Wait(settleMs);
 }
 
-void LoadTheLastSave(StepList& run, const char* scene, uint32_t settleMs)
+void LoadTheLastSave(StepList& run, const char* scene)
 {
     GameMenuLink(run, 3, "the load link");
     run.Until("the load page", [] { return MenuPageName() == "Load"; });
@@ -186,7 +185,6 @@ void LoadTheLastSave(StepList& run, const char* scene, uint32_t settleMs)
     run.Wait(300);
     run.Click("the load page's load link", StepList::Link("LoadLinks", 1));
     run.Until("the game after the load", [scene] { return BackAfterTheLoad(scene); }, 60000);
-    run.Wait(settleMs);
 }
 
 void KnockACanDown(StepList& run, uint32_t settleMs)

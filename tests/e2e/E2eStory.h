@@ -62,8 +62,8 @@ void SaveIntoANewSave(StepList& run, std::function<void()> atTheSave, uint32_t s
 bool BackAfterTheLoad(const char* scene);
 // The quick load of the game's menu, and the load of the last save listed on the load page, until
 // the game is back in the scene where it was saved.
-void QuickLoad(StepList& run, const char* scene, uint32_t settleMs);
-void LoadTheLastSave(StepList& run, const char* scene, uint32_t settleMs);
+void QuickLoad(StepList& run, const char* scene);
+void LoadTheLastSave(StepList& run, const char* scene);
 
 // The shooter's next standing can knocked down: the view turned onto it, then a click on the ball
 // under the shelf, which flies to the middle of the view.

@@ -18,6 +18,7 @@
 #include "E2eDriver.h"
 #include "E2eGame.h"
 #include "E2eGameState.h"
+#include "E2eScene.h"
 #include "E2eSteps.h"
 #include "E2eStory.h"
 
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -79,8 +81,8 @@ void TheScriptsAsTheyAre()
     g_run.Do([] { e2e::RunOrFail("SAVEARRAYS.Story = E2E_STORY E2E_STORY = nil"); });
 }
 
-// The steps to the place of the save (from where the case before left the game), and the change
-// played after the save.
+// The steps to the place of the save (from where the case before left the game), the change
+// played after the save, and what is looked at as soon as the game is back (when anything is).
 struct Case
 {
     const char* what;
@@ -88,9 +90,54 @@ struct Case
     const char* scene;
     void (*before)();
     void (*change)();
+    void (*atTheReturn)() = nullptr;
 };
 
 void Nothing() {}
+
+// The log the game writes, as it is now.
+std::string GameLog()
+{
+    const char* log = std::getenv("ALDANE_E2E_LOG");
+    return log ? test::ReadFile(log) : std::string();
+}
+
+// The view turned from a can that stands as far again as the next one stands from it: onto the
+// place of a can knocked down, or past the row. A ball thrown there misses and flies its whole way.
+void AimPastTheCans()
+{
+    g_run.Do([] {
+        std::vector<std::pair<float, float>> standing;
+        for (const char* can : {"CanA", "CanB", "CanC"})
+        {
+            C3DVector direction;
+            float yaw = 0, pitchDown = 0;
+            if (e2e::SpriteDirection(can, direction))
+            {
+                e2e::HeadingOf(direction, yaw, pitchDown);
+                standing.emplace_back(yaw, pitchDown);
+            }
+        }
+        if (standing.size() < 2)
+            e2e::Fail("fewer than two cans stand to aim past");
+        e2e::Look(2 * standing[0].first - standing[1].first, standing[0].second);
+    });
+    g_run.Wait(SETTLE_MS);
+}
+
+// The ball thrown just before the game's menu opens waits in its flight while the menu shows; the
+// load puts it back at rest under the shelf, so that no miss of the game left is told after the
+// load (the ball's flight lasts well under two seconds).
+void NoBallFallsAfterTheLoad()
+{
+    g_run.Wait(2000);
+    g_run.Do([] {
+        const std::string log = GameLog();
+        const size_t load = log.rfind("Slots: quick load: 0");
+        if (load != std::string::npos && log.find("Warp_1: the ball fell", load) != std::string::npos)
+            std::fprintf(stderr, "the ball thrown before the load fell after it\n");
+    });
+}
 
 const Case kHallAndBench[] = {
     {"a record of the story without the shooter", false, "Warp_1", &SaveWithoutTheShooter,
@@ -100,6 +147,8 @@ const Case kHallAndBench[] = {
      }},
     {"a can knocked down", true, "Warp_1", [] { e2e::KnockACanDown(g_run, SETTLE_MS); },
      [] { e2e::KnockACanDown(g_run, SETTLE_MS); }},
+    {"a ball in flight", true, "Warp_1", &AimPastTheCans,
+     [] { g_run.Click("the ball", StepList::SceneItem("Throw")); }, &NoBallFallsAfterTheLoad},
     {"the workshop's help", false, "Warp_1", &Nothing,
      [] {
          OpenWorkshop();
@@ -196,9 +245,12 @@ void PlayCase(const Case& c)
         e2e::SaveIntoANewSave(g_run, &ReadTheSave, SETTLE_MS);
     c.change();
     if (c.quick)
-        e2e::QuickLoad(g_run, c.scene, SETTLE_MS);
+        e2e::QuickLoad(g_run, c.scene);
     else
-        e2e::LoadTheLastSave(g_run, c.scene, SETTLE_MS);
+        e2e::LoadTheLastSave(g_run, c.scene);
+    if (c.atTheReturn)
+        c.atTheReturn();
+    g_run.Wait(SETTLE_MS);
     g_run.Do([c] {
         const std::string differences =
             e2e::GameStateDifferences(g_saved, e2e::ReadGameState(), &e2e::LoadsMayDiffer);

@@ -298,7 +298,8 @@ void LoadAndFinish()
         return Hud()->GetDraggedItem() && Hud()->GetDraggedItem()->GetName() == "Plume";
     });
     BenchToHall();
-    e2e::QuickLoad(g_run, "Warp_1", SETTLE_MS);
+    e2e::QuickLoad(g_run, "Warp_1");
+    g_run.Wait(SETTLE_MS);
     CompareWithTheSave("quick loaded in the same run", ".quick");
 
     Finish(g_score);
