@@ -2,11 +2,13 @@
 // application starts in a process of its own on a copy of the sample data, and a new game is
 // played. At each case of the table the game is saved (by the quick save of the game's menu, or
 // into a new save of the save page) and its state read (every variable of the scripts, the parts
-// of a saved game, the objects and the seals the scenes show, the cans standing: E2eGameState.h);
-// then the case's change is played, the save loaded again (the quick load, or the last save of the
-// load page), and the state read once the game is back where it was saved must be the one read at
-// the save. The first case is a game saved as a game made before the story held the shooter
-// (its record of the story lacks SHOOTER): the shooter comes back as a new game has it.
+// of a saved game, the objects the scenes show, the cabinet's seals, the cans standing, the
+// ideogram book: E2eGameState.h); then the case's change is played, the save loaded again (the
+// quick load, or the last save of the load page), and the state read once the game is back where
+// it was saved must be the one read at the save. The first case is a game saved as a game made
+// before the story held the shooter (its record of the story lacks SHOOTER): the shooter comes
+// back as a new game has it. A ball thrown just before the game's menu opens is at rest after the
+// load, and no miss of it is told.
 //
 // Two programs play the table, each from a new game: the hall and the bench, then the cabinet,
 // the desk and the attic. Every click is made where the thing is drawn (E2eStory.h).
