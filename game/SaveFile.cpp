@@ -287,6 +287,7 @@ bool CGameSaveManager::LoadBytes(const unsigned char* data, size_t size, bool th
     for (int32_t i = 0; i < count; ++i)
         if (ReadGameData(in) < 1)
             return false;
+    EndLoadRecords();
     return true;
 }
 

@@ -299,6 +299,7 @@ bool CSaveManager::ReadSaveBytes(const std::vector<unsigned char>& bytes, bool t
         if (type < SAVE_NUMBER || type > SAVE_TABLE)
             return false;
     }
+    EndLoadRecords();
     return true;
 }
 
@@ -539,6 +540,21 @@ int32_t CSaveManager::ReadGameData(CReader& in)
     default:
         return type;
     }
+}
+
+void CSaveManager::EndLoadRecords()
+{
+    // A game saved with nothing in its inventory gives none of the items of the game played
+    // before the load.
+    if (!m_bFirstInventoryRecord || !m_pInventory)
+        return;
+    for (const auto& variable : m_Variables)
+        if (variable.second == SAVE_INVENTORY)
+        {
+            m_pInventory->Clear();
+            break;
+        }
+    m_bFirstInventoryRecord = false;
 }
 
 // --- Dates

@@ -154,6 +154,10 @@ protected:
     // Reads a whole file of the engine's container from memory: the header, the thumbnail when
     // it has one, the records.
     bool ReadSaveBytes(const std::vector<unsigned char>& bytes, bool thumbnail);
+    // After the last record of a load that read whole: an inventory registered among the
+    // variables and saved empty has no record, and is emptied all the same (the first inventory
+    // record of a load empties it otherwise).
+    void EndLoadRecords();
     // Listing helpers for the game's own listing.
     void ClearListing();
     void AddListEntry(const std::string& text, const std::string& path);

@@ -11,8 +11,10 @@
 #include "script/ScriptManager.h"
 
 #include <lua.h>
+#include <string>
 #include <utility>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -39,9 +41,11 @@ bool ReadLittle32(FILE* file, uint32_t& value)
     return true;
 }
 
-constexpr size_t STREAM_TEXT_SIZE = 4096;
+// The pieces a text is read in: a length read from a damaged file asks for no more memory than
+// the stream holds.
+constexpr size_t STREAM_READ_PIECE = 4096;
 char g_typeBuffer[2];
-char g_streamBuffer[STREAM_TEXT_SIZE];
+std::string g_streamText;
 } // namespace
 
 namespace
@@ -260,16 +264,23 @@ const char* CScriptFunction::ReadString(void* stream)
     FILE* file = LiveStream(stream);
     if (!file)
         return nullptr;
-    g_streamBuffer[0] = '\0';
+    g_streamText.clear();
     uint32_t bits;
     if (!ReadLittle32(file, bits))
-        return g_streamBuffer;
+        return g_streamText.c_str();
     int32_t length = static_cast<int32_t>(bits);
-    // At most 4095 characters: the rest of a longer text stays in the stream.
+    // The whole text, however long WriteString wrote it: a text cut short would leave its rest in
+    // the stream to be read as the records after it, and the saved game would not load. A length
+    // past the end of the stream reads what is left.
     size_t wanted = length <= 0 ? 0 : static_cast<size_t>(length);
-    if (wanted > STREAM_TEXT_SIZE - 1)
-        wanted = STREAM_TEXT_SIZE - 1;
-    size_t got = std::fread(g_streamBuffer, 1, wanted, file);
-    g_streamBuffer[got] = '\0';
-    return g_streamBuffer;
+    char piece[STREAM_READ_PIECE];
+    while (wanted > 0)
+    {
+        const size_t got = std::fread(piece, 1, std::min(wanted, sizeof piece), file);
+        g_streamText.append(piece, got);
+        if (got == 0)
+            break;
+        wanted -= got;
+    }
+    return g_streamText.c_str();
 }

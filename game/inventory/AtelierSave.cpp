@@ -248,6 +248,11 @@ bool ReadAtelier(CReader& in, SAtelierChunk& chunk, CCombiManager& combis, uint3
 void RestoreAtelier(const SAtelierChunk& chunk)
 {
     CInventoryStore& store = GetInventory();
+    // The store becomes the saved one whole: a game loaded while another is played keeps nothing
+    // of that game, neither the objects of a tab the body does not hold nor a flag it does not
+    // name (the workshop's first-opening help, a combination's once-only reward).
+    for (auto& tab : store.m_Tabs)
+        tab.clear();
     for (const auto& tab : chunk.tabs)
         store.m_Tabs[tab.first] = tab.second;
     store.m_Arrivals = chunk.arrivals;
@@ -255,6 +260,7 @@ void RestoreAtelier(const SAtelierChunk& chunk)
     store.m_nPendingDismantling = chunk.pendingDismantling;
     store.m_nCurrentTab = chunk.currentTab;
     RestoreObjectives(chunk.objective, chunk.priorityObjective);
+    store.m_Flags.clear();
     for (const auto& flag : chunk.flags)
         SetAtelierFlag(flag.first.c_str(), flag.second);
     store.m_PerformedRules = chunk.performedRules;

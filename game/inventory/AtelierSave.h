@@ -60,9 +60,9 @@ bool SaveAtelier(save::COutput& out);
 // outside the 6 x 3 grid, a negative count or one the rest cannot hold, a text above 255 bytes,
 // a block the manager refuses); combis is then unchanged.
 bool ReadAtelier(CReader& in, SAtelierChunk& chunk, CCombiManager& combis, uint32_t now);
-// Puts what was read into the store and the objectives, the drag aside: the tabs read are
-// emptied and filled, the arrival queue and the performed rules replaced, the flags merged into
-// the store's (flags the body does not name stay).
+// Puts what was read into the store and the objectives, the drag aside: every tab is emptied and
+// those read are filled, the arrival queue, the flags and the performed rules are replaced (a tab
+// or a flag the body does not hold is not kept from the game played before the load).
 void RestoreAtelier(const SAtelierChunk& chunk);
 
 // The game's loader: reads the body, then changes the store, the objectives and the in-game

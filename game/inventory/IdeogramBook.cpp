@@ -194,6 +194,9 @@ bool LoadIdeogramBook(CReader& in)
         order = in.I32();
     if (!in.Ok())
         return false;
+    // The book as a game loaded at the program's start has it: its introduction, then the signs
+    // the saved game had learned. A sign learned in the game played before the load is not kept.
+    FillIdeogramBook();
     Book().orders = orders;
     for (int32_t i = 0; i < IDEOGRAM_COUNT; ++i)
         if (orders[size_t(i)] != NOT_LEARNED)

@@ -69,6 +69,7 @@ int32_t& BookPageCount();
 // The 22 order numbers, little-endian int32, in index order.
 bool SaveIdeogramBook(save::COutput& out);
 // Reads the 22 numbers; the table changes only once all are read (a short read fails and
-// changes nothing). Each learned one is added to the book, which is not emptied. Orders from the
-// file are taken as they are; a later learning after the highest int32 order gets that order.
+// changes nothing). The book is then made again: its introduction (FillIdeogramBook), then each
+// learned one, by index. Orders from the file are taken as they are; a later learning after the
+// highest int32 order gets that order.
 bool LoadIdeogramBook(CReader& in);

@@ -4,6 +4,8 @@
 #include "platform/files/Reader.h"
 #include "scene/SaveFormat.h"
 
+#include <set>
+
 DistribMap& DistribRegistry()
 {
     static DistribMap registry;
@@ -95,6 +97,7 @@ bool SaveDistributeur(save::COutput& out)
 bool LoadDistributeur(CReader& in)
 {
     const int32_t count = in.I32();
+    std::set<std::string> named;
     for (int32_t i = 0; i < count && in.Ok(); ++i)
     {
         std::string name;
@@ -102,8 +105,17 @@ bool LoadDistributeur(CReader& in)
             break;
         const int32_t stock = in.I32();
         if (in.Ok())
+        {
             DistribSetObjectStock(name, stock);
+            named.insert(name);
+        }
     }
+    // A good the saved game does not name (declared since it was saved) holds nothing, as in a
+    // game loaded at the program's start: the stock of the game played before the load goes.
+    if (in.Ok())
+        for (auto& [name, entry] : DistribRegistry())
+            if (!named.count(name))
+                entry.m_stock = 0;
     return true;
 }
 

@@ -50,8 +50,8 @@ void DistribReInit();
 // (32-bit length and bytes) and the stock. Always true.
 bool SaveDistributeur(save::COutput& out);
 // Sets the stocks of the objects already declared; stored names not declared are skipped, so a
-// load never creates entries. True; a short read leaves the reader failed and the stocks read so
-// far in place.
+// load never creates entries, and a declared object the block does not name is emptied (stock
+// 0). True; a short read leaves the reader failed and the stocks read so far in place.
 bool LoadDistributeur(CReader& in);
 
 class ISaveChunkOwner;

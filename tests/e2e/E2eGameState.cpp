@@ -10,6 +10,7 @@
 #include "game/hud/GameInterface.h"
 #include "game/inventory/CombiManager.h"
 #include "game/inventory/CombiHistory.h"
+#include "game/inventory/IdeogramBook.h"
 #include "game/inventory/InGamePage.h"
 #include "game/inventory/Inventory.h"
 #include "game/inventory/Objectives.h"
@@ -17,6 +18,7 @@
 #include "scene/SaveFormat.h"
 #include "scene/Item.h"
 #include "scene/Scene.h"
+#include "script/ScriptFunction.h"
 #include "script/ScriptManager.h"
 
 extern "C" {
@@ -181,6 +183,22 @@ constexpr const char* TAKEN_FROM_SCENES[] = {
     "BenchPlume",       "BenchCaillou",
 };
 
+// The seals of the cabinet's drawers, each shown once its puzzle is solved: the cabinet sets them
+// as it is built, so they are read while it is the scene.
+constexpr const char* SEALS[] = {"SealTaps", "SealGrid", "SealLevers", "SealScale", "SealShapes", "SealEducator"};
+
+// The hall's cans: shown while they stand.
+constexpr const char* CANS[] = {"CanA", "CanB", "CanC"};
+
+// The ideogram book's entries in order: a text's id, a picture's file.
+std::string BookEntries()
+{
+    std::string entries;
+    for (const CBookEntry& entry : GetBookEntries())
+        entries += (entry.m_nKind == BOOK_TEXT ? std::to_string(entry.m_nTextId) : entry.m_SpriteFile) + " ";
+    return entries;
+}
+
 void ReadGameParts(GameState& state)
 {
     CCore* core = CCore::PeekCore();
@@ -226,6 +244,13 @@ void ReadGameParts(GameState& state)
     for (const auto& target : static_cast<CGameApp*>(core)->GetShooter().m_targets)
         targets += target.first + " ";
     state["game.shooter.targets"] = targets;
+    const char* sceneName = core->GetCurSceneName();
+    if (sceneName && std::string(sceneName) == "Cabinet")
+        for (const char* seal : SEALS)
+            state[std::string("game.cabinet.") + seal] = core->IsIgnoredItem(seal) ? "hidden" : "shown";
+    for (const char* can : CANS)
+        state[std::string("game.shown.") + can] = std::to_string(CScriptFunction::IsVisibleItem(can));
+    state["game.ideograms.book"] = BookEntries();
     // The view of a panorama; a fixed view has none of its own (the way out of it names the view
     // the panorama then shows).
     CScene* scene = core->PeekCurScene();
@@ -280,6 +305,12 @@ GameState ReadGameState()
 bool StartsMayDiffer(const std::string& name)
 {
     return name == "WARP_1.elapsed" || name == "INTERFACE.lastEvent" || name == "INTERFACE.cursor";
+}
+
+bool LoadsMayDiffer(const std::string& name)
+{
+    return StartsMayDiffer(name) || name.rfind("SLOTS.", 0) == 0 || name.rfind("LOAD.", 0) == 0 ||
+           name.rfind("SAVE.", 0) == 0 || name.rfind("GAME.", 0) == 0;
 }
 
 namespace

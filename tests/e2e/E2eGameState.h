@@ -3,7 +3,8 @@
 // parts of a saved game that the game's subsystems write (the journal, the workshop, the
 // conversations, the signs learned, the vending machine, the combinations made), and what the
 // game's page and the core keep outside them (the counters, the objectives, the hand, the objects
-// taken from the scenes, the shooter's targets, the view).
+// taken from the scenes, the cabinet's seals, the cans standing and the shooter's
+// targets, the ideogram book's pages, the view).
 #pragma once
 #include <map>
 #include <string>
@@ -19,6 +20,9 @@ GameState ReadGameState();
 // The names whose values may differ between two starts of a game without being the game's: how
 // long the hall has been on screen, and the last event and pointer that the game's page saw.
 bool StartsMayDiffer(const std::string& name);
+// What a load gives back that is not the game's: what StartsMayDiffer names, and the save and load
+// pages' own bookkeeping.
+bool LoadsMayDiffer(const std::string& name);
 
 // The names whose values differ between the two, one "name: first -> second" a line (a name
 // missing on one side shows as "nil"), leaving out the names that ignore accepts and the tables of

@@ -1,6 +1,7 @@
 #include "E2eStory.h"
 
 #include "E2eGame.h"
+#include "E2eScene.h"
 #include "game/app/Menus.h"
 #include "game/atelier/AtelierInterface.h"
 #include "game/hud/GameInterface.h"
@@ -15,6 +16,7 @@
 #include "game/puzzles/PorteNez.h"
 #include "game/puzzles/Robinet.h"
 #include "platform/input/InputEvents.h"
+#include "scene/LstBoxItem.h"
 #include "scene/SprItem.h"
 #include "scene/Widget.h"
 #include "sound/SoundManager.h"
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace e2e
@@ -101,6 +104,109 @@ bool WorkshopIdle()
 {
     CAtelierInterface* page = Current<CAtelierInterface>();
     return page && page->m_bReady && page->m_nCombiState == 0 && !page->IsBusy();
+}
+
+void OpenWorkshop(StepList& run, uint32_t settleMs)
+{
+    run.Do([] { MoveMouseTo(ScreenWidth() / 2, ScreenHeight() / 3); });
+    run.RightClick();
+    run.Until("the workshop", [] { return WorkshopIdle(); });
+    run.Wait(settleMs);
+}
+
+void CloseWorkshop(StepList& run, const char* scene, uint32_t settleMs)
+{
+    run.Do([] { MoveMouseTo(ScreenWidth() / 2, ScreenHeight() / 3); });
+    run.RightClick();
+    run.Until(scene, [scene] { return InPlayerScene(scene); });
+    run.Wait(settleMs);
+}
+
+void GameMenuLink(StepList& run, int link, const char* what)
+{
+    run.Click("the game's menu button", BackToGame());
+    run.Until("the game's menu", [] { return MenuPageName() == "Game"; });
+    run.Wait(300);
+    run.Click(what, StepList::Link("GameLinks", link));
+}
+
+void QuickSave(StepList& run, const char* scene, std::function<void()> atTheSave, uint32_t settleMs)
+{
+    GameMenuLink(run, 4, "the quick save link");
+    run.Until("the game after the quick save", [scene] { return InPlayerScene(scene); });
+    run.Do(std::move(atTheSave));
+    run.Wait(settleMs);
+}
+
+void SaveIntoANewSave(StepList& run, std::function<void()> atTheSave, uint32_t settleMs)
+{
+    auto listed = std::make_shared<int32_t>(0);
+    GameMenuLink(run, 2, "the save link");
+    run.Until("the save page", [] { return MenuPageName() == "Save"; });
+    run.Wait(300);
+    run.Do([listed] {
+        auto* list = dynamic_cast<CLstBoxItem*>(CCore::PeekCore()->FindItem("SaveList"));
+        *listed = list ? list->GetCount() : 0;
+    });
+    run.Click("the save page's save link", StepList::Link("SaveLinks", 1));
+    run.Until("the save", [listed] {
+        auto* list = dynamic_cast<CLstBoxItem*>(CCore::PeekCore()->FindItem("SaveList"));
+        return list && list->GetCount() == *listed + 1;
+    });
+    run.Do(std::move(atTheSave));
+    run.Click("the save page's back link", StepList::Link("SaveLinks", 2));
+    run.Until("the game's menu", [] { return MenuPageName() == "Game"; });
+    run.Wait(300);
+    run.Click("the game's menu back link", StepList::Link("GameLinks", 1));
+    run.Until("the game", [] { return MenuPageName().empty() && !CCore::PeekCore()->IsDialogMode(); });
+    run.Wait(settleMs);
+}
+
+bool BackAfterTheLoad(const char* scene)
+{
+    return InPlayerScene(scene) && !CCore::PeekCore()->IsDialogMode() && Evaluate("GLOBAL.returningTo") == "nil";
+}
+
+void QuickLoad(StepList& run, const char* scene)
+{
+    GameMenuLink(run, 5, "the quick load link");
+    run.Until("the game after the quick load", [scene] { return BackAfterTheLoad(scene); }, 60000);
+}
+
+void LoadTheLastSave(StepList& run, const char* scene)
+{
+    GameMenuLink(run, 3, "the load link");
+    run.Until("the load page", [] { return MenuPageName() == "Load"; });
+    run.Wait(300);
+    run.Click("the last save's line", [](Point& point) {
+        auto* list = dynamic_cast<CLstBoxItem*>(CCore::PeekCore()->FindItem("LoadList"));
+        return list && list->GetCount() > 0 && StepList::ListLine("LoadList", int(list->GetCount()) - 1)(point);
+    });
+    run.Wait(300);
+    run.Click("the load page's load link", StepList::Link("LoadLinks", 1));
+    run.Until("the game after the load", [scene] { return BackAfterTheLoad(scene); }, 60000);
+}
+
+void KnockACanDown(StepList& run, uint32_t settleMs)
+{
+    auto before = std::make_shared<std::string>();
+    run.Do([before] {
+        for (const char* can : {"CanA", "CanB", "CanC"})
+        {
+            C3DVector direction;
+            if (SpriteDirection(can, direction))
+            {
+                *before = Evaluate("SHOOTER.count");
+                LookAlong(direction);
+                return;
+            }
+        }
+        Fail("no can stands after " + Evaluate("SHOOTER.count") + " down");
+    });
+    run.Wait(settleMs);
+    run.Click("the ball", StepList::SceneItem("Throw"));
+    run.Until("the can down", [before] { return Evaluate("SHOOTER.count") != *before; }, 8000);
+    run.Until("the ball back", [] { return Evaluate("WARP_1.ballFlying") == "nil"; });
 }
 
 void LookThroughTheTelescope(StepList& run, uint32_t settleMs)

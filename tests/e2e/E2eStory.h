@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 
 class CGameInterface;
@@ -44,6 +45,29 @@ StepList::Where BenchPlace(int k);
 
 // Whether the workshop is open and waits for the player.
 bool WorkshopIdle();
+// A right click where the pointer rests in the middle of the view opens the workshop, or closes
+// it back onto the scene.
+void OpenWorkshop(StepList& run, uint32_t settleMs);
+void CloseWorkshop(StepList& run, const char* scene, uint32_t settleMs);
+
+// The game's menu opened with its button, then its link.
+void GameMenuLink(StepList& run, int link, const char* what);
+// The quick save of the game's menu; atTheSave runs once the game is back in the scene.
+void QuickSave(StepList& run, const char* scene, std::function<void()> atTheSave, uint32_t settleMs);
+// A new save made on the save page (its last line); atTheSave runs while the page lists it, then
+// the page and the game's menu lead back to the game.
+void SaveIntoANewSave(StepList& run, std::function<void()> atTheSave, uint32_t settleMs);
+// Back in the scene after a load: the scene has been entered again (it took the return, which the
+// load asked for, GLOBAL.Visit), and the player has it.
+bool BackAfterTheLoad(const char* scene);
+// The quick load of the game's menu, and the load of the last save listed on the load page, until
+// the game is back in the scene where it was saved.
+void QuickLoad(StepList& run, const char* scene);
+void LoadTheLastSave(StepList& run, const char* scene);
+
+// The shooter's next standing can knocked down: the view turned onto it, then a click on the ball
+// under the shelf, which flies to the middle of the view.
+void KnockACanDown(StepList& run, uint32_t settleMs);
 
 // The telescope at the attic's window looked through until its comments end, then left.
 void LookThroughTheTelescope(StepList& run, uint32_t settleMs);

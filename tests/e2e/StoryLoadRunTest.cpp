@@ -61,13 +61,6 @@ CCore* Core() { return CCore::PeekCore(); }
 
 bool InScene(const char* scene) { return e2e::InPlayerScene(scene); }
 
-// Back in the scene after a load: the scene has been entered again (it took the return, which the
-// load asked for, GLOBAL.Visit), and the player has it.
-bool BackAfterTheLoad(const char* scene)
-{
-    return InScene(scene) && !Core()->IsDialogMode() && e2e::Evaluate("GLOBAL.returningTo") == "nil";
-}
-
 void TurnTo(const char* zone, bool right) { g_run.TurnTo(zone, right, SETTLE_MS); }
 
 void GoThrough(const char* zone, const char* scene) { g_run.GoThrough(zone, scene, SETTLE_MS); }
@@ -113,40 +106,11 @@ e2e::GameState Read(const std::string& text)
     return state;
 }
 
-// What a load gives back that is not the game's: what the pages last saw and showed (the last
-// event, the pointer), the save pages' own bookkeeping, and how long the hall has been on screen.
-bool LoadsMayDiffer(const std::string& name)
-{
-    return e2e::StartsMayDiffer(name) || name.rfind("SLOTS.", 0) == 0 || name.rfind("LOAD.", 0) == 0 ||
-           name.rfind("SAVE.", 0) == 0 || name.rfind("GAME.", 0) == 0;
-}
-
-// The shooter's cans knocked down one after the other: the view turned onto a can that stands,
-// then a click on the ball under the shelf, which flies to the middle of the view; a throw that
-// falls short is made again.
+// The shooter's three cans knocked down one after the other.
 void KnockTheCansDown()
 {
-    const char* const cans[] = {"CanA", "CanB", "CanC"};
     for (int k = 0; k < 3; ++k)
-    {
-        auto aimed = std::make_shared<bool>(false);
-        g_run.Do([k, cans] {
-            for (const char* can : cans)
-            {
-                C3DVector direction;
-                if (e2e::SpriteDirection(can, direction))
-                {
-                    e2e::LookAlong(direction);
-                    return;
-                }
-            }
-            Fail("no can stands after " + std::to_string(k) + " down");
-        });
-        g_run.Wait(SETTLE_MS);
-        g_run.Click("the ball", StepList::SceneItem("Throw"));
-        g_run.Until("the can down", [k] { return e2e::Evaluate("SHOOTER.count") == std::to_string(k + 1); }, 8000);
-        g_run.Until("the ball back", [] { return e2e::Evaluate("WARP_1.ballFlying") == "nil"; });
-    }
+        e2e::KnockACanDown(g_run, SETTLE_MS);
     g_run.Do([] { std::fprintf(stderr, "the cans: %s down\n", e2e::Evaluate("SHOOTER.count").c_str()); });
 }
 
@@ -190,23 +154,9 @@ void TheCabinetAndTheBench()
     GoThrough("ToBench", "Bench");
 }
 
-// A right click where the pointer rests in the middle of the view opens the workshop, or closes it
-// back onto the scene.
-void OpenWorkshop()
-{
-    g_run.Do([] { e2e::MoveMouseTo(e2e::ScreenWidth() / 2, e2e::ScreenHeight() / 3); });
-    g_run.RightClick();
-    g_run.Until("the workshop", [] { return e2e::WorkshopIdle(); });
-    g_run.Wait(SETTLE_MS);
-}
+void OpenWorkshop() { e2e::OpenWorkshop(g_run, SETTLE_MS); }
 
-void CloseWorkshop(const char* scene)
-{
-    g_run.Do([] { e2e::MoveMouseTo(e2e::ScreenWidth() / 2, e2e::ScreenHeight() / 3); });
-    g_run.RightClick();
-    g_run.Until(scene, [scene] { return InScene(scene); });
-    g_run.Wait(SETTLE_MS);
-}
+void CloseWorkshop(const char* scene) { e2e::CloseWorkshop(g_run, scene, SETTLE_MS); }
 
 // The straps taken and made into the long strap, stored in the workshop; then the pebble taken,
 // which stays in the hand.
@@ -234,46 +184,25 @@ void TheStrapsAndThePebble()
     g_run.Wait(SETTLE_MS);
 }
 
-// The game's menu opened with its button, then its link.
-void GameMenuLink(int link, const char* page)
-{
-    g_run.Click("the game's menu button", BackToGame());
-    g_run.Until("the game's menu", [] { return e2e::MenuPageName() == "Game"; });
-    g_run.Wait(300);
-    g_run.Click(page, StepList::Link("GameLinks", link));
-}
+void GameMenuLink(int link, const char* page) { e2e::GameMenuLink(g_run, link, page); }
 
 // Saved into a new save from the save page; the state is read once the save is listed.
 void SaveIntoANewSave(e2e::GameState& saved)
 {
-    GameMenuLink(2, "the save link");
-    g_run.Until("the save page", [] { return e2e::MenuPageName() == "Save"; });
-    g_run.Wait(300);
-    g_run.Click("the save page's save link", StepList::Link("SaveLinks", 1));
-    g_run.Until("the save", [] {
-        auto* list = dynamic_cast<CLstBoxItem*>(Core()->FindItem("SaveList"));
-        return list && list->GetCount() == 2;
-    });
-    g_run.Do([&saved] {
-        saved = e2e::ReadGameState();
-        auto* list = dynamic_cast<CLstBoxItem*>(Core()->FindItem("SaveList"));
-        std::fprintf(stderr, "saved as \"%s\"\n", std::string(list->GetLine(0)).substr(0, 9).c_str());
-    });
-    g_run.Click("the save page's back link", StepList::Link("SaveLinks", 2));
-    g_run.Until("the game's menu", [] { return e2e::MenuPageName() == "Game"; });
-    g_run.Wait(300);
-    g_run.Click("the game's menu back link", StepList::Link("GameLinks", 1));
-    g_run.Until("the game", [] { return e2e::MenuPageName().empty() && !Core()->IsDialogMode(); });
-    g_run.Wait(SETTLE_MS);
+    e2e::SaveIntoANewSave(
+        g_run,
+        [&saved] {
+            saved = e2e::ReadGameState();
+            auto* list = dynamic_cast<CLstBoxItem*>(Core()->FindItem("SaveList"));
+            std::fprintf(stderr, "saved as \"%s\"\n", std::string(list->GetLine(0)).substr(0, 9).c_str());
+        },
+        SETTLE_MS);
 }
 
 // The quick save of the game's menu; the state is read once it is done.
 void QuickSave(const char* scene, e2e::GameState& saved)
 {
-    GameMenuLink(4, "the quick save link");
-    g_run.Until("the game after the quick save", [scene] { return InScene(scene); });
-    g_run.Do([&saved] { saved = e2e::ReadGameState(); });
-    g_run.Wait(SETTLE_MS);
+    e2e::QuickSave(g_run, scene, [&saved] { saved = e2e::ReadGameState(); }, SETTLE_MS);
 }
 
 // From the bench to the hall, through the workshop.
@@ -339,7 +268,7 @@ void CompareWithTheSave(const char* when, const char* suffix)
 {
     g_run.Do([when, suffix] {
         const std::string differences = e2e::GameStateDifferences(Read(test::ReadFile(g_stateFile + suffix)),
-                                                                   e2e::ReadGameState(), &LoadsMayDiffer);
+                                                                   e2e::ReadGameState(), &e2e::LoadsMayDiffer);
         std::fprintf(stderr, "%s: %s\n", when,
                      differences.empty() ? "as saved" : ("unlike the save in\n" + differences).c_str());
     });
@@ -358,7 +287,7 @@ void LoadAndFinish()
                      list && list->GetCount() > 0 ? std::string(list->GetLine(0)).substr(0, 9).c_str() : "nothing");
     });
     g_run.Click("the load link", StepList::Link("LoadLinks", 1));
-    g_run.Until("the bench", [] { return BackAfterTheLoad("Bench"); }, 60000);
+    g_run.Until("the bench", [] { return e2e::BackAfterTheLoad("Bench"); }, 60000);
     g_run.Wait(SETTLE_MS);
     CompareWithTheSave("loaded from the main menu", "");
 
@@ -369,8 +298,7 @@ void LoadAndFinish()
         return Hud()->GetDraggedItem() && Hud()->GetDraggedItem()->GetName() == "Plume";
     });
     BenchToHall();
-    GameMenuLink(5, "the quick load link");
-    g_run.Until("the hall after the quick load", [] { return BackAfterTheLoad("Warp_1"); }, 60000);
+    e2e::QuickLoad(g_run, "Warp_1");
     g_run.Wait(SETTLE_MS);
     CompareWithTheSave("quick loaded in the same run", ".quick");
 
@@ -411,7 +339,7 @@ void LoadAnOlderSave()
     g_run.Until("the load page", [] { return e2e::MenuPageName() == "Load"; });
     g_run.Wait(300);
     g_run.Click("the load page's load link", StepList::Link("LoadLinks", 1));
-    g_run.Until("the hall after the load", [] { return BackAfterTheLoad("Warp_1"); }, 60000);
+    g_run.Until("the hall after the load", [] { return e2e::BackAfterTheLoad("Warp_1"); }, 60000);
     g_run.Wait(SETTLE_MS);
     g_run.Do([] {
         std::fprintf(stderr, "loaded: door %s, desk key %s, educator level %s, cans down %s, score %s (%d shown)\n",

@@ -80,14 +80,19 @@ TEST_F(DistribRegistryTest, SavesStocksAndLoadsOnlyDeclaredNames)
     EXPECT_EQ(out.Data(), (std::vector<unsigned char>{2, 0, 0, 0, 3, 0, 0, 0, 'K', 'e', 'y', 0, 0, 0, 0,
                                                       4, 0, 0, 0, 'R', 'o', 'p', 'e', 3, 0, 0, 0}));
 
-    // Loading sets the stocks of declared names and never creates one.
+    // Loading sets the stocks of declared names and never creates one; a declared name the block
+    // does not hold (an object declared since the game was saved) keeps nothing of the game
+    // played before the load.
     DistribRegistry().clear();
     DistribSetObjectPrice("Rope", 5, 2, 1);
+    DistribSetObjectPrice("Lamp", 5, 2, 1);
+    DistribSetObjectStock("Lamp", 2);
     CReader in(out.Data().data(), out.Data().size());
     EXPECT_TRUE(LoadDistributeur(in));
     EXPECT_TRUE(in.Ok());
     EXPECT_EQ(DistribGetObjectStock("Rope"), 3);
-    EXPECT_EQ(Names(), (std::vector<std::string>{"Rope"}));
+    EXPECT_EQ(DistribGetObjectStock("Lamp"), 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Lamp", "Rope"}));
 
     // A short block fails the reader and keeps what was read; a name longer than 255 bytes
     // fails it before anything is written past it.

@@ -9,6 +9,8 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 
 using scripttest::ScriptFixture;
@@ -114,14 +116,26 @@ TEST_P(SampleScriptsTest, LoadAndReceiveTheirNotifications)
     EXPECT_EQ(Global("R"), "doorOpen=1;lastScene=Warp_2;puzzleSolved=1;sceneVisits={Warp_1=1;Warp_2=1;};visits=2;");
 
     // The whole story, its tables within tables and their numbered fields: what was saved comes
-    // back, and a variable that had no value when the game was saved has none after the load.
-    Run("SHOOTER.down.Ca1 = 1 SHOOTER.count = 1 nQI = 12 nAiguilleG = 7 GameState.list = {'a', 'b'}"
-        " sObjectInHand = 'Caillou'");
-    saveAndLoad("STORY", "GLOBAL.NewStory() nAiguilleD = 4");
-    Run("R = GLOBAL.Describe(GameState) .. ' ' .. GLOBAL.Describe(SHOOTER) .. ' ' .. nQI .. ' ' .. nAiguilleG"
-        " .. ' ' .. type(nAiguilleD) .. ' ' .. sObjectInHand .. ' ' .. GameState.list[1] .. nEducateurHarmoniqueLevel");
-    EXPECT_EQ(Global("R"), "doorOpen=1;lastScene=Warp_2;list={1=a;2=b;};puzzleSolved=1;"
-                           "sceneVisits={Warp_1=1;Warp_2=1;};visits=2; count=1;down={Ca1=1;}; 12 7 nil Caillou a0");
+    // back. A load starts from a new game's story (SLOTS.LoadStory): a variable that had no value
+    // when the game was saved has none after the load, and one the record does not hold (added to
+    // the story since the game was saved, as SHOOTER is here) has a new game's value.
+    const std::vector<std::pair<const char*, const char*>> stories = {
+        {"", "count=1;down={Ca1=1;};"},
+        {"tremove(STORY, 2)", "count=0;down={};"},
+    };
+    for (const auto& [before, shooter] : stories)
+    {
+        Run("SHOOTER.down.Ca1 = 1 SHOOTER.count = 1 nQI = 12 nAiguilleG = 7 GameState.list = {'a', 'b'}"
+            " sObjectInHand = 'Caillou' nAiguilleD = nil");
+        Run(before);
+        saveAndLoad("STORY", "if STORY[2] ~= 'SHOOTER' then tinsert(STORY, 2, 'SHOOTER') end GLOBAL.NewStory()");
+        Run("R = GLOBAL.Describe(GameState) .. ' ' .. GLOBAL.Describe(SHOOTER) .. ' ' .. nQI .. ' ' .. nAiguilleG"
+            " .. ' ' .. type(nAiguilleD) .. ' ' .. sObjectInHand .. ' ' .. GameState.list[1] .. nEducateurHarmoniqueLevel");
+        EXPECT_EQ(Global("R"), std::string("doorOpen=1;lastScene=Warp_2;list={1=a;2=b;};puzzleSolved=1;"
+                                           "sceneVisits={Warp_1=1;Warp_2=1;};visits=2; ") +
+                                   shooter + " 12 7 nil Caillou a0")
+            << before;
+    }
 
     EXPECT_TRUE(manager->DestroyScript(room));
     EXPECT_TRUE(manager->DestroyScript(hall));

@@ -346,6 +346,41 @@ TYPED_TEST(SlotZeroSaveTest, TheFirstSlotIsSavedAndLoadedWithItsThumbnail)
     EXPECT_EQ(this->Pixel(3, 2), 0xFF10200Bu);
 }
 
+// A load gives the inventory back as it was saved, an empty one too (its save holds no item
+// record): nothing of the game played before the load stays. Without the inventory among the
+// variables a save says nothing of it, and a load leaves it.
+template <typename Manager>
+class InventoryLoadTest : public SaveTestBase<Manager>
+{
+};
+TYPED_TEST_SUITE(InventoryLoadTest, SaveManagers);
+
+TYPED_TEST(InventoryLoadTest, ALoadGivesTheInventoryBackAsSavedEvenEmpty)
+{
+    const struct
+    {
+        bool registered;
+        std::vector<std::string> saved, loaded;
+    } cases[] = {
+        {true, {"Key", "Lamp"}, {"Key", "Lamp"}},
+        {true, {}, {}},
+        {false, {"Key"}, {"Stone"}},
+    };
+    this->Run("Room = 2");
+    for (const auto& c : cases)
+    {
+        this->saves->ClearVariables();
+        ASSERT_EQ(CScriptFunction::AddVariableSav(c.registered ? "Inventory" : "Room"), 0);
+        this->saves->ListSaves("Ada");
+        this->inventory.items = c.saved;
+        ASSERT_EQ(CScriptFunction::SaveGameSav(int(this->saves->GetListSize()), "Inventaire"), 0);
+        this->inventory.items = {"Stone"};
+        this->saves->ListSaves("Ada");
+        ASSERT_EQ(CScriptFunction::RestaureGameSav(int(this->saves->GetListSize()) - 1), 0) << this->LogText();
+        EXPECT_EQ(this->inventory.items, c.loaded) << c.registered << " " << c.saved.size();
+    }
+}
+
 TEST_F(GameSaveTest, SaveChangeSceneVariablesAndLoadBringsThemBack)
 {
     RegisterVariables();

@@ -498,16 +498,26 @@ Inventory = { gold = 12.5, key = "iron" }
 
 TEST_F(SaveStreamTest, LongStringsAndEndOfStream)
 {
+    // A text longer than any buffer reads back whole, and the number after it is where it was
+    // written; past the end a type is empty, a number 0, a text empty. A length longer than what
+    // is left (a damaged file) reads what is left.
     Load("Long.scp", R"lua(
 LONG = {}
-function SaveGlobalArray(stream, name) WriteString(stream, strrep("a", 4095) .. "bcdefg") end
+function SaveGlobalArray(stream, name)
+    WriteString(stream, strrep("a", 4095) .. "bcdefg" .. strrep("z", 9000))
+    WriteNumber(stream, 7)
+    WriteString(stream, "")
+end
 function LoadGlobalArray(stream)
     FIRST = ReadType(stream)
-    PART = ReadString(stream)
+    WHOLE = ReadString(stream)
     NEXT = ReadType(stream)
-    REST = ReadString(stream)
+    SEVEN = ReadNumber(stream)
+    ReadType(stream)
+    EMPTY = ReadString(stream)
     AFTER = ReadType(stream)
     NUMBER = ReadNumber(stream)
+    REST = ReadString(stream)
 end
 )lua");
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -517,11 +527,27 @@ end
     ASSERT_TRUE(manager->LoadGlobalArray(file));
     std::fclose(file);
     EXPECT_EQ(Global("FIRST"), "s");
-    EXPECT_EQ(Global("PART").size(), 4095u);
-    EXPECT_EQ(Global("NEXT"), "b"); // the 4096th character is still in the stream
-    EXPECT_EQ(Global("REST"), "g"); // "cdef" read as a length, cut to what is left
+    EXPECT_EQ(Global("WHOLE"), std::string(4095, 'a') + "bcdefg" + std::string(9000, 'z'));
+    EXPECT_EQ(Global("NEXT"), "n");
+    EXPECT_EQ(Global("SEVEN"), "7");
+    EXPECT_EQ(Global("EMPTY"), "");
     EXPECT_EQ(Global("AFTER"), "");
     EXPECT_EQ(Global("NUMBER"), "0");
+    EXPECT_EQ(Global("REST"), "");
+
+    const std::string cut = std::string("s\x10\x27\x00\x00", 5) + "only this";
+    test::WriteFile(path, cut);
+    Load("Cut.scp", R"lua(
+CUT = {}
+function LoadGlobalArray(stream)
+    ReadType(stream)
+    LEFT = ReadString(stream)
+end
+)lua");
+    file = std::fopen(path.c_str(), "rb");
+    ASSERT_TRUE(manager->LoadGlobalArray(file));
+    std::fclose(file);
+    EXPECT_EQ(Global("LEFT"), "only this");
 }
 
 TEST_F(SaveStreamTest, StreamIsOnlyUsableDuringTheCall)

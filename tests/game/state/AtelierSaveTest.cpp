@@ -214,7 +214,7 @@ TEST_F(AtelierSaveTest, TheStoreComesBackWithItsAgesAcrossClocks)
 
         ResetInventory();
         RestoreObjectives(-1, -1);
-        SetAtelierFlag("AlreadySet", 3); // flags merge: one the file does not name stays
+        SetAtelierFlag("AlreadySet", 3); // a flag the file does not name goes
         SetClockMs(loadMs);
         const uint32_t now = timeGetTime();
         CReader in(out.Data().data(), out.Size());
@@ -239,10 +239,51 @@ TEST_F(AtelierSaveTest, TheStoreComesBackWithItsAgesAcrossClocks)
         EXPECT_EQ(GetObjective(), 120);
         EXPECT_EQ(GetPriorityObjective(), 121);
         EXPECT_EQ(GetAtelierFlag("ChlorureDeSodiumAlreadyOwned"), 1);
-        EXPECT_EQ(GetAtelierFlag("AlreadySet"), 3);
+        EXPECT_EQ(GetAtelierFlag("AlreadySet"), 0);
+        EXPECT_EQ(store.m_Flags.size(), 1u);
         EXPECT_EQ(store.m_PerformedRules, (std::set<std::string>{"Combi003", "Combi010"}));
         EXPECT_TRUE(store.m_Carried.IsEmpty());
         EXPECT_FALSE(store.m_bReattach);
+    }
+}
+
+// A load in a game under way keeps nothing of it: the objects of a tab the body does not hold
+// (a body may hold fewer than twelve tab blocks), the flags it does not name (the workshop's
+// first-opening help, a combination's once-only reward).
+TEST_F(AtelierSaveTest, ALoadKeepsNoTabOrFlagOfTheGameBefore)
+{
+    save::COutput whole;
+    Fill();
+    ASSERT_TRUE(SaveAtelier(whole));
+    save::COutput oneTab;
+    oneTab.I32(1);
+    oneTab.I32(11);
+    oneTab.I32(1);
+    oneTab.I32(5);
+    oneTab.I32(2);
+    Object(oneTab, "Clef", 0, 4);
+    for (int32_t value : {0, 0, -1, -1, 0, -1, -1, 0, 0}) // no arrival, no drag, the state, no flag or rule
+        oneTab.I32(value);
+    CCombiManager fresh;
+    ASSERT_TRUE(fresh.Save(oneTab));
+
+    for (const save::COutput* body : {&whole, &oneTab})
+    {
+        ResetInventory();
+        CInventoryStore& store = GetInventory();
+        store.Cell(4, 1, 1) = CInventoryObject("SangleLongue", 7, 0);
+        store.Cell(0, 0, 0) = CInventoryObject("Plume", 8, 0);
+        SetAtelierFlag("HelpMessage3784", 1);
+        SetAtelierFlag("Combi130", 1);
+        CReader in(body->Data().data(), body->Size());
+        ASSERT_TRUE(LoadAtelier(in));
+        const bool isWhole = body == &whole;
+        EXPECT_TRUE(store.Cell(4, 1, 1).IsEmpty()) << isWhole;
+        EXPECT_EQ(store.Cell(0, 0, 0).m_Name, isWhole ? "Champignon" : "") << isWhole;
+        EXPECT_EQ(store.Cell(11, 5, 2).m_Name, "Clef") << isWhole;
+        EXPECT_EQ(GetAtelierFlag("HelpMessage3784"), 0) << isWhole;
+        EXPECT_EQ(GetAtelierFlag("Combi130"), 0) << isWhole;
+        EXPECT_EQ(GetAtelierFlag("ChlorureDeSodiumAlreadyOwned"), isWhole ? 1 : 0) << isWhole;
     }
 }
 

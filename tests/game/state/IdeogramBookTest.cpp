@@ -1,6 +1,7 @@
 // The ideogram book's learned table and entries: the start state, learning orders and the
-// entries learning adds, by table; its part of a saved game coming back whole, short parts
-// refused with the table as it was, and orders from a file that reach the end of the int32 range.
+// entries learning adds, by table; its part of a saved game coming back whole (the book made
+// again from it), short parts refused with the table as it was, and orders from a file that
+// reach the end of the int32 range.
 #include "game/inventory/IdeogramBook.h"
 #include "platform/files/Reader.h"
 #include "scene/SaveFormat.h"
@@ -123,7 +124,7 @@ TEST_F(IdeogramBook, LearningOrdersAndTheEntriesTheyAdd)
     EXPECT_EQ(Entries(), STANDARD);
 }
 
-TEST_F(IdeogramBook, SavedPartComesBackAndAddsToTheBook)
+TEST_F(IdeogramBook, SavedPartComesBackAndMakesTheBookAgain)
 {
     AddKnownIdeogram(8);
     AddKnownIdeogram(3);
@@ -132,8 +133,13 @@ TEST_F(IdeogramBook, SavedPartComesBackAndAddsToTheBook)
     ASSERT_EQ(out.Size(), size_t(IDEOGRAM_SAVE_SIZE));
     const std::vector<int32_t> saved = Orders();
 
+    // The game played before the load learned another sign and turned the book's pages: the book
+    // is the saved game's, as a load at the program's start makes it (the signs by index).
     ResetIdeogramBook();
     AddKnownIdeogram(3); // already in the book before the load: not added twice
+    AddKnownIdeogram(20);
+    BookCurrentPage() = 3;
+    BookPageCount() = 4;
     CReader in(out.Data().data(), out.Size());
     ASSERT_TRUE(LoadIdeogramBook(in));
     EXPECT_EQ(in.Remaining(), 0u);
@@ -142,6 +148,8 @@ TEST_F(IdeogramBook, SavedPartComesBackAndAddsToTheBook)
     for (const char* entry : {"SSPR\\I_alphabet_eau.SPR", "T2080/0", "SSPR\\I_alphabet_lumiere.SPR", "T2085/0"})
         expected.push_back(entry);
     EXPECT_EQ(Entries(), expected);
+    EXPECT_EQ(BookCurrentPage(), 1);
+    EXPECT_EQ(BookPageCount(), 1);
 }
 
 TEST_F(IdeogramBook, ShortPartFailsAndLeavesTheTableAsItWas)
