@@ -350,9 +350,10 @@ void CGameInterface::Update(int32_t time)
     const bool left = (MouseButtons & MOUSE_LEFT) != 0;
     const bool right = (MouseButtons & MOUSE_RIGHT) != 0;
     m_bSkipHeld = left || KeyState[KEY_SPACE] != 0;
-    // A message box over the page has the mouse to itself.
+    // A message box over the page has the mouse to itself. A press that another page saw (the
+    // workshop closed by it, the button still held) is not this page's.
     if (right && !m_bRightWasDown && !left && !m_bLeftWasDown && !m_bDialoguePlaying && !m_bMultipleChoiceShown &&
-        m_bCursorEnabled && !IsMessageBoxShown())
+        m_bCursorEnabled && !IsMessageBoxShown() && m_bPressSeen[1])
         OpenWorkshop();
     m_bLeftWasDown = left;
     m_bRightWasDown = right;

@@ -300,15 +300,32 @@ TEST_F(MediaViewerScreen, AComicsEntryReturnsToTheGallery)
     EXPECT_EQ(Thumbnails(page), "Item0 - - - - - - - -");
 }
 
+// The way back leads to the main menu, from an empty gallery and from one whose music plays: the
+// music goes with the gallery's sounds, which tell no script that is gone.
 TEST_F(MediaViewerScreen, TheWayBackToTheGameLeadsToTheMainMenu)
 {
-    WriteList("");
-    CMediaViewerInterface* page = Open();
-    ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(page->GetEntries().empty());
-    page->OnEvent(hud->m_pBackToGame, WIDGET_RELEASE, 1);
-    Step(3);
-    EXPECT_NE(dynamic_cast<CMenus*>(game->GetOpenPage()), nullptr);
+    for (const char* list : {"", "Sound WAV\\M_Bonus.WAV Pics\\Bonus_Music_Mini.jpg 3\n"})
+    {
+        SCOPED_TRACE(list);
+        if (game->GetOpenPage())
+        {
+            game->ClosePage();
+            Step(3);
+        }
+        WriteList(list);
+        CMediaViewerInterface* page = Open();
+        ASSERT_NE(page, nullptr);
+        if (!page->GetEntries().empty())
+        {
+            Click(page, page->GetThumbnail(0));
+            ASSERT_TRUE(page->GetSoundManager()->IsSndPlaying("Musique"));
+        }
+        capture.Clear();
+        page->OnEvent(hud->m_pBackToGame, WIDGET_RELEASE, 1);
+        Step(3);
+        EXPECT_NE(dynamic_cast<CMenus*>(game->GetOpenPage()), nullptr);
+        EXPECT_EQ(capture.Text().find("Script introuvable"), std::string::npos) << capture.Text();
+    }
 }
 
 // Every entry closes back to the gallery: the close button over an open picture brings the grid
