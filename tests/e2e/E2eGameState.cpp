@@ -279,7 +279,8 @@ GameState ReadGameState()
 
 bool StartsMayDiffer(const std::string& name)
 {
-    return name == "WARP_1.elapsed" || name == "INTERFACE.lastEvent" || name == "INTERFACE.cursor";
+    return name == "WARP_1.elapsed" || name == "INTERFACE.controlsUntil" || name == "INTERFACE.lastEvent" ||
+           name == "INTERFACE.cursor";
 }
 
 namespace
