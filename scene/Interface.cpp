@@ -23,8 +23,10 @@ void CInterface::Release()
     CScriptObject::Release();
     if (m_pSoundManager)
     {
-        m_pSoundManager->SetNotifyScript(0);
-        m_pSoundManager->StopAllSounds();
+        // The page's sounds go with it, heard by no script: its own is gone, and nothing of the
+        // page is left to answer their ends (a line cut short by a click that closes the page
+        // was ended before, while its scripts could hear it).
+        m_pSoundManager->DestroyAllSounds();
         if (CCore* core = CCore::PeekCore())
             core->UnRegisterSoundManager(m_pSoundManager);
         delete m_pSoundManager;

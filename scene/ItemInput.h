@@ -1,7 +1,7 @@
 // What interface items read of the mouse each frame: its position in screen fractions and the
 // core's click latches (the left, right and middle buttons of this frame, then the same three
 // of the previous frame, written by the game's pre-frame hook). An item that takes a click
-// clears this frame's left latch, so that no item updated after it in the frame sees it.
+// clears this frame's latch of its button, so that no item updated after it in the frame sees it.
 #pragma once
 #include "core/Core.h"
 #include "display/Input.h"
@@ -34,6 +34,11 @@ inline void TakeLeft(CCore* core)
 {
     if (core)
         core->GetClickLatches()[LEFT] = 0;
+}
+inline void TakeRight(CCore* core)
+{
+    if (core)
+        core->GetClickLatches()[RIGHT] = 0;
 }
 inline bool CursorOn(const CCore* core) { return !core || core->GetFlags().m_bCursorShown != 0; }
 // px(v, S): a fraction of the screen in pixels, rounded.

@@ -9,6 +9,7 @@
 #include "movie/MovieItem.h"
 #include "resources/FileManager.h"
 #include "scene/ButtonItem.h"
+#include "scene/ItemInput.h"
 #include "scene/JpegItem.h"
 #include "scene/SprItem.h"
 #include "scene/Widget.h"
@@ -34,6 +35,9 @@ constexpr int32_t CURSOR_ENTRY = 9;
 constexpr int32_t CURSOR_DEFAULT = 14;
 constexpr int32_t THUMBNAIL_HINT = 54;
 constexpr uintptr_t FIRST_BUTTON = 1;
+// After a movie ends by itself, a press within this time was aimed at the movie: the player cannot
+// have seen the grid come back and aimed at it.
+constexpr int32_t MOVIE_END_PRESS_MS = 400;
 
 // Screen fractions of the reference screen's pixels.
 constexpr float X(float pixels) { return pixels / 1024.0f; }
@@ -498,7 +502,14 @@ void CMediaViewerInterface::Update(int32_t ms)
             ReleaseMovie();
             Refresh(true);
             core->EnableCursor(true);
+            m_MovieEnd = ms;
         }
+    }
+    // A press that comes as the movie ends by itself is the movie's too: it stops nothing more.
+    if (m_MovieEnd && ms - *m_MovieEnd >= 0 && ms - *m_MovieEnd < MOVIE_END_PRESS_MS && iteminput::LeftClick(core))
+    {
+        iteminput::TakeLeft(core);
+        skipped = true;
     }
     CInterface::Update(ms);
     // The press that stopped the movie was the movie's: its release, over the grid that comes

@@ -15,6 +15,7 @@
 #include "scene/Interface.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,8 @@ private:
     CWidget* m_pFullScreen = nullptr;
     CWidget* m_pButtons[4] = {};
     bool m_bMoviePlaying = false;
+    // The page's time when the last movie ended by itself; none before.
+    std::optional<int32_t> m_MovieEnd;
     bool m_bReturnPending = false;
     CMovieItem* m_pMovie = nullptr;
     CSprItem* m_pFrameSprites[THUMBNAILS] = {};

@@ -716,6 +716,20 @@ CWidget* CAtelierInterface::ArrivalTop() const
     return m_pFirstArrivalSlot ? m_pFirstArrivalSlot : Lookup(GetInventory().m_ArrivalSlots, 0);
 }
 
+bool CAtelierInterface::IsCombinationUnderWay() const
+{
+    switch (m_nCombiState)
+    {
+    case 0:
+        return m_CombiTime.has_value();
+    case 7:
+    case 8:
+        return false;
+    default:
+        return true;
+    }
+}
+
 bool CAtelierInterface::IsBusy() const
 {
     return m_nCombiState != 0 || m_nDecombiState != 0 || m_CombiTime.has_value() || m_DecombiTime.has_value();

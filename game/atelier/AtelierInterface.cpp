@@ -15,6 +15,7 @@
 #include "resources/StringManager.h"
 #include "scene/ButtonItem.h"
 #include "scene/Decor.h"
+#include "scene/ItemInput.h"
 #include "scene/JpegItem.h"
 #include "scene/Scene.h"
 #include "scene/SprItem.h"
@@ -882,15 +883,17 @@ void CAtelierInterface::Update(int32_t time)
     if (m_pGame)
     {
         m_pGame->UpdateTimedText(now);
-        // A press on the close button while a line is spoken leaves at once, the line going
-        // with the workshop: also a scripted line, which holds the page until its end and leaves
-        // it as it was, and a combination's voice-over, whose combination first ends as the end
-        // of its line would let it end.
-        const bool leavable = m_bReady || m_nCombiState == 8 || m_nCombiState == 9;
-        if (leavable && m_pGame->TakeClosePressDuringLine(*this))
+        // A press on the close button, or a right one, while a line is spoken leaves at once,
+        // the line going with the workshop: also a scripted line, which holds the page until its
+        // end and leaves it as it was, and a combination under way, its voice-over or the moment
+        // after it, which first ends as the end of its course would let it end. The close button
+        // sounds as at rest; a right click, as at rest, does not.
+        const LeavingPress press = TakeLeavingPress();
+        if (press != LeavingPress::NONE)
         {
-            m_pGame->PlayBackSound();
-            if (m_nCombiState == 9)
+            if (press == LeavingPress::CLOSE_BUTTON)
+                m_pGame->PlayBackSound();
+            if (IsCombinationUnderWay())
                 FinishCombination();
             if (m_TargetScreen.empty())
                 QuitWorkshop(m_pGame->m_pBackToGame);
@@ -925,6 +928,35 @@ void CAtelierInterface::Update(int32_t time)
     CScriptFunction::ChangeCursor(m_nCursorIndex);
     if (m_pScriptManager && m_nScript != -1)
         m_pScriptManager->ScriptUpdate(m_nScript, uint32_t(time));
+}
+
+CAtelierInterface::LeavingPress CAtelierInterface::TakeLeavingPress()
+{
+    const bool underWay = IsCombinationUnderWay();
+    if (!m_pGame || !(m_bReady || m_nCombiState == 8 || underWay))
+        return LeavingPress::NONE;
+    // Over a line the cursor is off and the page hears nothing of the mouse.
+    if (m_pGame->TakeClosePressDuringLine(*this))
+        return LeavingPress::CLOSE_BUTTON;
+    if (m_pGame->TakeRightPressDuringLine(*this))
+        return LeavingPress::RIGHT_BUTTON;
+    // After a combination's line, until its results have landed, the page takes no events.
+    CCore* core = CCore::PeekCore();
+    if (!underWay || !core || !m_pRoot || m_pGame->IsDialogPlaying())
+        return LeavingPress::NONE;
+    if (iteminput::Pressed(core, iteminput::RIGHT, iteminput::RIGHT_BEFORE))
+    {
+        iteminput::TakeRight(core);
+        return LeavingPress::RIGHT_BUTTON;
+    }
+    CWidget* back = m_pGame->m_pBackToGame;
+    if (back && back->m_bVisible && iteminput::LeftClick(core) &&
+        m_pRoot->HitTest(iteminput::MouseFx(core), iteminput::MouseFy(core)) == back)
+    {
+        iteminput::TakeLeft(core);
+        return LeavingPress::CLOSE_BUTTON;
+    }
+    return LeavingPress::NONE;
 }
 
 bool CAtelierInterface::IsShowingDraggedObject() const

@@ -34,6 +34,8 @@ namespace
 constexpr float REF_W = 1024.0f, REF_H = 768.0f;
 constexpr float PANEL_W = 105.0f, PANEL_H = 139.0f;
 constexpr float QI_PANEL_W = 102.0f, QI_PANEL_H = 128.0f;
+// The money counter's picture, which holds its four digits closely.
+constexpr float MONEY_PANEL_W = 101.0f, MONEY_PANEL_H = 49.0f;
 
 constexpr uint32_t MOUSE_LEFT = 1u << 0;
 constexpr uint32_t MOUSE_RIGHT = 1u << 1;
@@ -194,8 +196,9 @@ bool CGameInterface::BuildCounters()
         std::snprintf(name, sizeof name, "Argent%d", i + 1);
         std::snprintf(item, sizeof item, "SPR_Argent%d", i + 1);
         std::snprintf(file, sizeof file, "Spr\\I_Argent%d.spr", i + 1);
-        m_Argent.m_pDigits[i] = Place(m_Argent.m_pPanel, MakeWidget<CWidget>(name, moneyX[i], 13, 20, 29, PANEL_W, PANEL_H),
-                                      MakeSprite(item, file), true, false);
+        m_Argent.m_pDigits[i] =
+            Place(m_Argent.m_pPanel, MakeWidget<CWidget>(name, moneyX[i], 13, 20, 29, MONEY_PANEL_W, MONEY_PANEL_H),
+                  MakeSprite(item, file), true, false);
     }
 
     m_QI.m_pPanel = Place(root, MakeWidget<CGaugePanel>("QI", 11, 601, 102, 128, REF_W, REF_H, 2957),
@@ -350,9 +353,10 @@ void CGameInterface::Update(int32_t time)
     const bool left = (MouseButtons & MOUSE_LEFT) != 0;
     const bool right = (MouseButtons & MOUSE_RIGHT) != 0;
     m_bSkipHeld = left || KeyState[KEY_SPACE] != 0;
-    // A message box over the page has the mouse to itself.
+    // A message box over the page has the mouse to itself. A press that another page saw (the
+    // workshop closed by it, the button still held) is not this page's.
     if (right && !m_bRightWasDown && !left && !m_bLeftWasDown && !m_bDialoguePlaying && !m_bMultipleChoiceShown &&
-        m_bCursorEnabled && !IsMessageBoxShown())
+        m_bCursorEnabled && !IsMessageBoxShown() && m_bPressSeen[1])
         OpenWorkshop();
     m_bLeftWasDown = left;
     m_bRightWasDown = right;

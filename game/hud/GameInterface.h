@@ -220,10 +220,17 @@ public:
     // the line stopped, and the screen leaves as the button's release would: a click on a close
     // button closes, whatever line is playing.
     bool TakeClosePressDuringLine(CInterface& screen);
+    // The same for a press of the second button anywhere on the screen (the workshop's way out).
+    bool TakeRightPressDuringLine(CInterface& screen);
     // Takes that press as above, and the screen hears it as a whole click on its close button,
     // the press then the release: it leaves with the sound of a click at rest. True when taken.
     bool LeaveScreenDuringLine(CInterface& screen);
     void StopVoiceOver();
+    // Whether a line is spoken over the screen (its own or this page's), the cursor off.
+    bool IsLineOver(CInterface& screen, bool& screenSpeaks) const;
+    // A press that leaves the screen cuts its line: the line stops, the cursor comes back, and
+    // the scripts hear the line end at once, before the screen's sounds go with it.
+    void CutLineForLeaving(CInterface& screen, bool screenSpeaks);
     // The sound manager of the current voice-over while it lives; null once the page that owned
     // it has closed (the voice went with it).
     CSoundManagerEx* VoiceSounds();

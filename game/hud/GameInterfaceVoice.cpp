@@ -345,23 +345,50 @@ bool CGameInterface::CheckSkip()
     return held;
 }
 
+bool CGameInterface::IsLineOver(CInterface& screen, bool& screenSpeaks) const
+{
+    CCore* core = CCore::PeekCore();
+    screenSpeaks = &screen != this && screen.IsDialogPlaying();
+    return core && (screenSpeaks || m_bDialoguePlaying) && !iteminput::CursorOn(core);
+}
+
 bool CGameInterface::TakeClosePressDuringLine(CInterface& screen)
 {
     CCore* core = CCore::PeekCore();
     CWidget* back = m_pBackToGame;
     CWidgetGroup* root = screen.GetRoot();
-    const bool screenSpeaks = &screen != this && screen.IsDialogPlaying();
-    if (!core || !back || !root || !back->m_bVisible || !(screenSpeaks || m_bDialoguePlaying) ||
-        iteminput::CursorOn(core) || !iteminput::LeftClick(core))
+    bool screenSpeaks = false;
+    if (!IsLineOver(screen, screenSpeaks) || !back || !root || !back->m_bVisible || !iteminput::LeftClick(core))
         return false;
     if (root->HitTest(iteminput::MouseFx(core), iteminput::MouseFy(core)) != back)
         return false;
     iteminput::TakeLeft(core);
+    CutLineForLeaving(screen, screenSpeaks);
+    return true;
+}
+
+bool CGameInterface::TakeRightPressDuringLine(CInterface& screen)
+{
+    CCore* core = CCore::PeekCore();
+    bool screenSpeaks = false;
+    if (!IsLineOver(screen, screenSpeaks) || !iteminput::Pressed(core, iteminput::RIGHT, iteminput::RIGHT_BEFORE))
+        return false;
+    iteminput::TakeRight(core);
+    CutLineForLeaving(screen, screenSpeaks);
+    return true;
+}
+
+void CGameInterface::CutLineForLeaving(CInterface& screen, bool screenSpeaks)
+{
     // The line goes with the screen, and the cursor comes back.
     if (screenSpeaks)
         screen.StopDialog();
     SkipVoiceOver();
-    return true;
+    // The screen's sounds go with it unheard: its scripts hear the line end now, while they are
+    // there, as its own end would tell them.
+    CSoundManagerEx* sounds = VoiceSounds();
+    if (sounds && sounds->IsSndExist(m_DialogueSound))
+        sounds->StopSound(m_DialogueSound);
 }
 
 bool CGameInterface::LeaveScreenDuringLine(CInterface& screen)

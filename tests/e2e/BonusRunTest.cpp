@@ -3,8 +3,9 @@
 // movie), the hall's fan clicked (the gallery's music), the attic (its picture story). From the
 // main menu, "Bonus" shows their thumbnails, each a picture of its entry (no plain test picture);
 // the picture opens full screen and its close button brings the grid back (the gallery stays,
-// as after the comics); the video plays with a subtitle on
-// screen and the grid comes back at its end; the music starts the "Musique" stream; the comics
+// as after the comics); the video plays with a subtitle on screen and the grid comes back at its
+// end, a click where the close button stands as it ends leaving it there; the music starts the
+// "Musique" stream; the comics
 // entry opens the comics screen and the gallery shows again when it closes, with its way back to
 // the main menu, which a click takes. Screenshots of the back buffer show the grid, the picture and
 // the video; the clicks go where these are drawn.
@@ -279,6 +280,10 @@ void Drive(CTimedTask*)
             if (c != '\r')
                 lines += c == '\n' ? '|' : c;
         std::fprintf(stderr, "video: subtitle \"%s\" %s\n", lines.c_str(), light > 50 ? "on screen" : "not drawn");
+        // The player goes for where the close button stands (it is not drawn over the video).
+        if (auto* hud = dynamic_cast<CGameInterface*>(Core()->GetMainInterface()))
+            if (hud->m_pBackToGame)
+                MoveTo(hud->m_pBackToGame);
         Next();
         break;
     }
@@ -290,15 +295,34 @@ void Drive(CTimedTask*)
             return;
         }
         std::fprintf(stderr, "video ended: grid\n");
-        MoveTo(gallery->GetThumbnail(2));
+        // A press there as the video ends by itself: it was meant for the video.
+        g_pressed = true;
+        InjectMouseButton(0, true);
         Next();
         break;
     case 16:
-        if (!Waited(300) || !ClickDone())
+        if (!ClickDone())
             return;
         Next();
         break;
     case 17:
+        if (!Waited(500))
+            return;
+        std::fprintf(stderr, "a click where the close button stands as the video ends: %s\n",
+                     Current<CMediaViewerInterface>() != gallery ? "the gallery left"
+                     : gallery->GetGallery().m_bGrid        ? "grid"
+                                                             : "an entry");
+        if (Current<CMediaViewerInterface>() != gallery)
+            Fail("the gallery left");
+        MoveTo(gallery->GetThumbnail(2));
+        Next();
+        break;
+    case 18:
+        if (!Waited(300) || !ClickDone())
+            return;
+        Next();
+        break;
+    case 19:
         if (!Waited(300))
             return;
         std::fprintf(stderr, "sound: Musique %s, %s\n",
@@ -307,12 +331,12 @@ void Drive(CTimedTask*)
         MoveTo(gallery->GetThumbnail(3));
         Next();
         break;
-    case 18:
+    case 20:
         if (!ClickDone())
             return;
         Next();
         break;
-    case 19:
+    case 21:
     {
         // The comics screen opens, and the gallery shows again once it has closed.
         CMediaViewerInterface* back = Current<CMediaViewerInterface>();
@@ -334,7 +358,7 @@ void Drive(CTimedTask*)
         Next();
         break;
     }
-    case 20:
+    case 22:
         // The game holds the mouse buttons as they are while a transition runs (the comics' end
         // starts one).
         if (!g_pressed && core->IsTransitionRunning())
@@ -343,7 +367,7 @@ void Drive(CTimedTask*)
             return;
         Next();
         break;
-    case 21:
+    case 23:
     {
         CMenuInterface* menu = Current<CMenuInterface>();
         if (!menu || !menu->IsDisplayed())
@@ -361,7 +385,7 @@ void Drive(CTimedTask*)
     }
 }
 
-[[noreturn]] void RunGame() { e2e::RunGameApp({{"bonus e2e failed", &g_step, 22, &Drive, DRIVER_LIMIT_SECONDS}}); }
+[[noreturn]] void RunGame() { e2e::RunGameApp({{"bonus e2e failed", &g_step, 24, &Drive, DRIVER_LIMIT_SECONDS}}); }
 } // namespace
 
 TEST(EndToEnd, TheBonusGalleryOpensWhatThePlayUnlocked)
@@ -377,6 +401,7 @@ TEST(EndToEnd, TheBonusGalleryOpensWhatThePlayUnlocked)
                 "after the close button: grid\n"
                 "video: subtitle \"Aldane\\|pr\xE9sente\" on screen\n"
                 "video ended: grid\n"
+                "a click where the close button stands as the video ends: grid\n"
                 "sound: Musique playing, grid\n"
                 "comics: the gallery is back, thumbnails shown\n"
                 "back on the main menu\n"

@@ -6,8 +6,10 @@
 // (the board and the history have none); the click's release reaches nothing of the game's page,
 // whose menu button lies under the close button. Then the scale found in one
 // weighing, closed during the insect's last words, leaves solved without asking anything; and the
-// workshop, closed during the player's line after the keg was broken open, closes at once with the
-// gunpowder and the bar in the inventory.
+// workshop, left during the player's line after the keg was broken open or once the line is over
+// and the results have still to come, by its close button or a right click, closes at once with
+// the gunpowder and the bar in the inventory, the line no longer waited for. No screen's sound
+// tells a script that is gone ("Script introuvable" in the log).
 #include "core/Core.h"
 #include "game/atelier/AtelierInterface.h"
 #include "game/hud/GameInterface.h"
@@ -90,21 +92,27 @@ void HearBackSound()
     g_backSound = g_backSound || (sounds && sounds->IsSndPlaying("MI_SndBack"));
 }
 
-// A click on the close button as a player makes it, then CLOSE_MS: from the press on, the back
-// sound is listened for.
-void ClickTheCloseButton()
+// A click on the close button as a player makes it (or, for button 1, a right click in the middle
+// of the screen), then CLOSE_MS: from the press on, the back sound is listened for.
+void ClickTheCloseButton(int button = 0)
 {
-    g_run.MoveTo("the close button", CloseButton);
+    if (button == 0)
+        g_run.MoveTo("the close button", CloseButton);
+    else
+        g_run.MoveTo("the middle of the screen", [](Point& point) {
+            point = {e2e::ScreenWidth() / 2, e2e::ScreenHeight() / 2};
+            return true;
+        });
     g_run.Wait(150);
-    g_run.Do([] {
+    g_run.Do([button] {
         g_backSound = false;
-        InjectMouseButton(0, true);
+        InjectMouseButton(button, true);
     });
     g_run.Add([] {
         HearBackSound();
         return g_run.Waited(150);
     });
-    g_run.Do([] { InjectMouseButton(0, false); });
+    g_run.Do([button] { InjectMouseButton(button, false); });
     g_run.Add([] {
         HearBackSound();
         return g_run.Waited(CLOSE_MS);
@@ -192,11 +200,14 @@ void CloseTheScaleDuringItsLastWords()
 }
 
 // The keg broken open with the iron bar in the workshop: the player says what came of it, and a
-// click on the close button during the line.
-void CloseTheWorkshopDuringTheKegsLine()
+// click that leaves, on the close button or a right one, during the line or once it has ended,
+// before the results have landed.
+void CloseTheWorkshopDuringTheKegsLine(const char* name, int button, bool afterTheLine)
 {
     g_run.Until("the hall", [] { return e2e::InPlayerScene("Warp_1") && !Core()->GetOpenPage(); });
     g_run.Do([] {
+        // (The workshop refuses a fourth copy of an object: each run starts afresh.)
+        ResetInventory();
         e2e::RunOrFail("SendCommandInterface('AddItemToInventory', 'TonneletDePoudre') "
                        "SendCommandInterface('AddItemToInventory', 'BarreDeFer') "
                        "SendCommandInterface('OpenInventory', '')");
@@ -222,13 +233,22 @@ void CloseTheWorkshopDuringTheKegsLine()
         return workshop && workshop->m_nCombiState == 9 && Hud()->m_bDialoguePlaying;
     });
     g_run.Wait(300);
-    ClickTheCloseButton();
-    g_run.Do([] {
+    if (afterTheLine)
+        g_run.Until("the line's end", [] { return !Hud()->m_bDialoguePlaying; }, LINE_MS);
+    g_run.Do([name] {
+        auto* workshop = dynamic_cast<CAtelierInterface*>(Page());
+        if (!workshop || !workshop->IsBusy())
+            e2e::Fail(std::string(name) + ": the combination is over before the click");
+    });
+    ClickTheCloseButton(button);
+    g_run.Do([name] {
         std::fprintf(stderr,
-                     "workshop during the keg's line: %s, the line %s, gunpowder %d, keg %d, bar %d, %s, under it %s\n",
-                     Page() ? "still open" : "closed", Speaking() ? "goes on" : "stopped",
+                     "workshop, %s: %s, the line %s, gunpowder %d, keg %d, bar %d, %s, under it %s, the line "
+                     "waited for: %s\n",
+                     name, Page() ? "still open" : "closed", Speaking() ? "goes on" : "stopped",
                      int(CountObject("PoudreAFusil")), int(CountObject("TonneletDePoudre")),
-                     int(CountObject("BarreDeFer")), BackSound(), MenuButtonHeard().c_str());
+                     int(CountObject("BarreDeFer")), BackSound(), MenuButtonHeard().c_str(),
+                     e2e::Evaluate("AtelierWaitEndOfVoixOff or 'nothing'").c_str());
         if (Page())
             e2e::RunOrFail("SendCommandInterface('QuitAtelier', '')");
     });
@@ -270,7 +290,10 @@ void Script()
     for (const auto& screen : screens)
         CloseDuringLine(screen.name, screen.open, screen.speaks, screen.shut);
     CloseTheScaleDuringItsLastWords();
-    CloseTheWorkshopDuringTheKegsLine();
+    CloseTheWorkshopDuringTheKegsLine("the close button during the line", 0, false);
+    CloseTheWorkshopDuringTheKegsLine("a right click during the line", 1, false);
+    CloseTheWorkshopDuringTheKegsLine("the close button after the line", 0, true);
+    CloseTheWorkshopDuringTheKegsLine("a right click after the line", 1, true);
     g_run.EndGame();
 }
 
@@ -300,8 +323,17 @@ TEST(EndToEnd, OneClickOnAScreensCloseButtonLeavesItWhileALineIsSpoken)
                 "vending: closed, the line stopped, the pointer back, the back sound, under it nothing\n"
                 "scale: closed, the line stopped, the pointer back, the back sound, under it nothing\n"
                 "solved scale: closed, nothing over the game, QI history 2, the back sound, under it nothing\n"
-                "workshop during the keg's line: closed, the line stopped, gunpowder 1, keg 0, bar 1, the back sound, "
-                "under it nothing\n"
+                "workshop, the close button during the line: closed, the line stopped, gunpowder 1, keg 0, bar 1, "
+                "the back sound, under it nothing, the line waited for: nothing\n"
+                "workshop, a right click during the line: closed, the line stopped, gunpowder 1, keg 0, bar 1, "
+                "no sound, under it nothing, the line waited for: nothing\n"
+                "workshop, the close button after the line: closed, the line stopped, gunpowder 1, keg 0, bar 1, "
+                "the back sound, under it nothing, the line waited for: nothing\n"
+                "workshop, a right click after the line: closed, the line stopped, gunpowder 1, keg 0, bar 1, "
+                "no sound, under it nothing, the line waited for: nothing\n"
                 "ended");
     SetProgramPath("");
+    // The screens' sounds went with them, telling no script that was gone.
+    const std::string log = test::ReadFile(dir / "inst/bin/report.log");
+    EXPECT_EQ(log.find("Script introuvable"), std::string::npos) << log;
 }

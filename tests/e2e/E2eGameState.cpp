@@ -304,7 +304,8 @@ GameState ReadGameState()
 
 bool StartsMayDiffer(const std::string& name)
 {
-    return name == "WARP_1.elapsed" || name == "INTERFACE.lastEvent" || name == "INTERFACE.cursor";
+    return name == "WARP_1.elapsed" || name == "INTERFACE.controlsUntil" || name == "INTERFACE.lastEvent" ||
+           name == "INTERFACE.cursor";
 }
 
 bool LoadsMayDiffer(const std::string& name)

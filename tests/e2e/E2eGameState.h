@@ -18,7 +18,8 @@ using GameState = std::map<std::string, std::string>;
 GameState ReadGameState();
 
 // The names whose values may differ between two starts of a game without being the game's: how
-// long the hall has been on screen, and the last event and pointer that the game's page saw.
+// long the hall has been on screen, the game's time at which the newcomer's controls leave the
+// text area, and the last event and pointer that the game's page saw.
 bool StartsMayDiffer(const std::string& name);
 // What a load gives back that is not the game's: what StartsMayDiffer names, and the save and load
 // pages' own bookkeeping.

@@ -386,3 +386,32 @@ TEST(GameProgram, AStopSignalEndsTheProgramAtOnceInEveryState)
         }
     }
 }
+
+// Without a display the program paces its frames as a window on a display does, at the refresh
+// rate a display gives when it does not say: on its main menu, doing nothing, it spends a small
+// part of its own time on a processor (a twentieth of it on a machine at rest, a few times more
+// under the sanitizers), where frames drawn back to back take some forty hundredths of it.
+TEST(GameProgram, WithoutADisplayItsIdleMenuWaitsForTheRefreshes)
+{
+    test::TempDir dir;
+    LayOut(dir, "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\nbScreenResolution=0\r\n");
+    std::filesystem::copy(std::string(std::getenv("ALDANE_BIN_DIR")) + "/game", dir / "inst/bin/game");
+    const pid_t pid = Spawn(dir / "inst/bin/game", dir / "out");
+    ASSERT_GT(pid, 0);
+    auto atMenu = [&] { return Log(dir.Path()).find("MenusInterface2: Enter") != std::string::npos; };
+    for (int i = 0; i < 6000 && !atMenu(); ++i)
+        usleep(10000);
+    bool reached = atMenu();
+    test::OwnTimeMeter meter(pid, pid);
+    for (int i = 0; reached && meter.OwnMs() < 3000 && meter.WallMs() < 120000; ++i)
+    {
+        usleep(5000);
+        meter.Sample();
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(reached) << "the main menu did not show; " << Log(dir.Path());
+    std::fprintf(stderr, "idle menu: %d ms on a processor of %d ms of its own time (%d ms of lag)\n", meter.RanMs(),
+                 meter.OwnMs(), meter.LagMs());
+    EXPECT_LT(meter.RanMs() * 4, meter.OwnMs()) << "the frames do not wait for the refreshes";
+}

@@ -300,29 +300,50 @@ TEST_F(MediaViewerScreen, AComicsEntryReturnsToTheGallery)
     EXPECT_EQ(Thumbnails(page), "Item0 - - - - - - - -");
 }
 
+// The way back leads to the main menu, from an empty gallery and from one whose music plays: the
+// music goes with the gallery's sounds, which tell no script that is gone.
 TEST_F(MediaViewerScreen, TheWayBackToTheGameLeadsToTheMainMenu)
 {
-    WriteList("");
-    CMediaViewerInterface* page = Open();
-    ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(page->GetEntries().empty());
-    page->OnEvent(hud->m_pBackToGame, WIDGET_RELEASE, 1);
-    Step(3);
-    EXPECT_NE(dynamic_cast<CMenus*>(game->GetOpenPage()), nullptr);
+    for (const char* list : {"", "Sound WAV\\M_Bonus.WAV Pics\\Bonus_Music_Mini.jpg 3\n"})
+    {
+        SCOPED_TRACE(list);
+        if (game->GetOpenPage())
+        {
+            game->ClosePage();
+            Step(3);
+        }
+        WriteList(list);
+        CMediaViewerInterface* page = Open();
+        ASSERT_NE(page, nullptr);
+        if (!page->GetEntries().empty())
+        {
+            Click(page, page->GetThumbnail(0));
+            ASSERT_TRUE(page->GetSoundManager()->IsSndPlaying("Musique"));
+        }
+        capture.Clear();
+        page->OnEvent(hud->m_pBackToGame, WIDGET_RELEASE, 1);
+        Step(3);
+        EXPECT_NE(dynamic_cast<CMenus*>(game->GetOpenPage()), nullptr);
+        EXPECT_EQ(capture.Text().find("Script introuvable"), std::string::npos) << capture.Text();
+    }
 }
 
 // Every entry closes back to the gallery: the close button over an open picture brings the grid
 // back, as the end of a story does; a click that stops a movie leaves the grid, its release
-// heard by nothing, even over the close button. From the grid the close button leaves.
+// heard by nothing, even over the close button, and so does a click that comes as the movie ends
+// by itself, aimed at the movie before the grid could be seen. From the grid the close button
+// leaves.
 TEST_F(MediaViewerScreen, EveryEntryClosesBackToTheGallery)
 {
     const struct
     {
         const char* name;
         const char* line;
+        bool clickAsTheMovieEnds;
     } cases[] = {
-        {"picture", "Picture Pics\\Bonus_Hall.jpg Pics\\Bonus_Hall_Mini.jpg 1\n"},
-        {"video", "Video vid\\qov.qmv Pics\\Bonus_Logo_Mini.jpg 2\n"},
+        {"picture", "Picture Pics\\Bonus_Hall.jpg Pics\\Bonus_Hall_Mini.jpg 1\n", false},
+        {"video", "Video vid\\qov.qmv Pics\\Bonus_Logo_Mini.jpg 2\n", false},
+        {"video at its end", "Video vid\\qov.qmv Pics\\Bonus_Logo_Mini.jpg 2\n", true},
     };
     CMediaViewerInterface* page = nullptr;
     for (const auto& c : cases)
@@ -338,6 +359,9 @@ TEST_F(MediaViewerScreen, EveryEntryClosesBackToTheGallery)
         ASSERT_NE(page, nullptr);
         PlayerClick(page->GetThumbnail(0));
         ASSERT_TRUE(!page->GetGallery().m_bGrid || page->IsMoviePlaying());
+        // (The movie runs on the real clock.)
+        for (int i = 0; c.clickAsTheMovieEnds && i < 1000 && page->IsMoviePlaying(); ++i)
+            Frame();
         PlayerClick(hud->m_pBackToGame);
         // A gallery left behind is gone, and the page with it.
         ASSERT_EQ(game->GetCurrentInterface(), page) << "the gallery was left";
@@ -348,3 +372,4 @@ TEST_F(MediaViewerScreen, EveryEntryClosesBackToTheGallery)
     PlayerClick(hud->m_pBackToGame);
     EXPECT_NE(dynamic_cast<CMenus*>(game->GetOpenPage()), nullptr) << "the grid's way out";
 }
+

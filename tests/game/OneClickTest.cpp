@@ -1,8 +1,10 @@
 // One click does one thing. Every screen that leaves on a press of its close button while a line
 // is spoken over it (the cursor off) owns that press and its release: the release reaches
 // nothing of the game's page under it, whose menu button lies where the close button was, and
-// the screen plays the back sound that a click at rest plays as it closes. The scale left during
-// the insect's last words leaves solved.
+// the screen plays the back sound that a click at rest plays as it closes; the line goes with the
+// screen's sounds, which tell no script that is gone. The scale left during the insect's last
+// words leaves solved. The workshop closes at the first click, of its close button or a right one,
+// during a combination's line and the moment after it.
 #include "SampleHall.h"
 #include "game/atelier/AtelierInterface.h"
 #include "game/inventory/Inventory.h"
@@ -94,8 +96,9 @@ protected:
         return nullptr;
     }
 
-    // A click as a player makes it: the press, frames with the button held, the release.
-    void Click()
+    // A click as a player makes it: the press, frames with the button held, the release (the
+    // first button, or 2 the second).
+    void Click(int button = 1)
     {
         if (CSoundManagerEx* sounds = hud->GetSoundManager())
         {
@@ -106,7 +109,7 @@ protected:
                 sounds->SetSoundFrequency(BACK_SOUND, 441);
         }
         const int x = MouseX, y = MouseY;
-        MouseButtons = 1;
+        MouseButtons = button == 2 ? 2 : 1;
         for (int i = 0; i < 3; ++i)
         {
             Step();
@@ -142,6 +145,7 @@ const Case kScreens[] = {
     {"vending machine", "StartPuzzle('Distributeur')", true},
     {"scale", "StartPuzzle('Balance')", true},
     {"control box", "StartPuzzle('BoitierDeCommande')", true},
+    {"telescope", "StartPuzzle('LongueVue')", true},
 };
 } // namespace
 
@@ -158,8 +162,10 @@ TEST_F(OneClick, AScreenLeftDuringALineKeepsItsClickAndSoundsAsAClickAtRest)
         const bool soundAtRest = backSound;
         EXPECT_EQ(TakeLog("MENU_BUTTON"), "");
 
-        // During a line: the press closes it, the release reaches nothing under it.
+        // During a line: the press closes it, the release reaches nothing under it, and the
+        // line goes with the screen's sounds without a word in the log.
         ASSERT_TRUE(Open(c.open));
+        capture.Clear();
         if (c.speaks)
             Lua("PlayDialog('Player', 0, 2025, 255, 255, 255)");
         else
@@ -179,6 +185,8 @@ TEST_F(OneClick, AScreenLeftDuringALineKeepsItsClickAndSoundsAsAClickAtRest)
         EXPECT_EQ(TakeLog("MENU_BUTTON"), "") << "the release went on to the game's menu button";
         EXPECT_FALSE(game->IsDialogMode());
         EXPECT_EQ(backSound, soundAtRest);
+        Step(3);
+        EXPECT_EQ(capture.Text().find("Script introuvable"), std::string::npos) << capture.Text();
         for (int i = 0; i < 3 && Screen(); ++i)
         {
             Lua("StopPuzzle()");
@@ -224,17 +232,38 @@ TEST_F(OneClick, TheScaleLeftDuringItsLastWordsLeavesSolved)
 }
 
 // The keg broken open by the iron bar: the player says what came of it, and the combination's
-// results go to the pile once the line is over. Left to its end, or cut short by a click on the
-// close button, which then closes the workshop at once: the same objects are in the inventory
-// afterwards.
+// results go to the pile a moment after the line is over. Left to its end and the workshop then
+// closed, or left at the first click, the close button's or a right one anywhere, during the line
+// or in the moment after it: the workshop closes at once, and the same objects are in the
+// inventory afterwards; the scripts heard the line end as its own end tells them.
 TEST_F(OneClick, TheWorkshopLeftDuringACombinationsLineClosesWithTheCombinationDone)
 {
-    Lua("SendCommandInterface('AddItemToInventory', 'BarreDeFer')");
-    for (const bool leaveDuringLine : {false, true})
+    enum When
     {
-        SCOPED_TRACE(leaveDuringLine ? "left during the line" : "the line to its end");
-        Lua("SendCommandInterface('AddItemToInventory', 'TonneletDePoudre')");
-        const int32_t powder = CountObject("PoudreAFusil");
+        AT_REST,
+        DURING_THE_LINE,
+        AS_THE_RESULTS_WAIT,
+    };
+    const struct
+    {
+        const char* name;
+        When when;
+        bool rightButton;
+    } cases[] = {
+        {"the close button once all is done", AT_REST, false},
+        {"a right click once all is done", AT_REST, true},
+        {"the close button during the line", DURING_THE_LINE, false},
+        {"a right click during the line", DURING_THE_LINE, true},
+        {"the close button as the results wait", AS_THE_RESULTS_WAIT, false},
+        {"a right click as the results wait", AS_THE_RESULTS_WAIT, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // (The workshop refuses a fourth copy of an object: each case starts afresh.)
+        ResetInventory();
+        Lua("SendCommandInterface('AddItemToInventory', 'BarreDeFer') "
+            "SendCommandInterface('AddItemToInventory', 'TonneletDePoudre')");
         ASSERT_TRUE(Open("SendCommandInterface('OpenInventory', '')"));
         auto* workshop = dynamic_cast<CAtelierInterface*>(Screen());
         ASSERT_NE(workshop, nullptr);
@@ -245,33 +274,43 @@ TEST_F(OneClick, TheWorkshopLeftDuringACombinationsLineClosesWithTheCombinationD
             Step();
         ASSERT_TRUE(hud->IsDialogPlaying()) << "no line after the combination";
         ASSERT_EQ(workshop->m_nCombiState, 9);
-        if (leaveDuringLine)
-        {
-            PointAtTheCloseButton();
-            Click();
-            EXPECT_EQ(Screen(), nullptr) << "the click left the workshop open";
-            EXPECT_FALSE(Speaking());
-            EXPECT_TRUE(CursorOn());
-            EXPECT_TRUE(backSound);
-        }
-        else
+        capture.Clear();
+        if (c.when != DURING_THE_LINE)
         {
             // The line ends (a skip away from the close button ends it as its sound's end does).
             MouseX = MouseY = 384;
             SkipLine();
-            for (int i = 0; i < 200 && !(workshop->m_bReady && !workshop->IsBusy()); ++i)
+            ASSERT_FALSE(hud->IsDialogPlaying());
+            for (int i = 0; i < 200 && c.when == AT_REST && !(workshop->m_bReady && !workshop->IsBusy()); ++i)
                 Step();
-            ASSERT_TRUE(workshop->m_bReady && !workshop->IsBusy());
-            PointAtTheCloseButton();
-            Click();
-            EXPECT_EQ(Screen(), nullptr);
+            ASSERT_EQ(workshop->m_bReady && !workshop->IsBusy(), c.when == AT_REST);
         }
+        PointAtTheCloseButton();
+        if (c.rightButton)
+            MouseX = MouseY = 384;
+        Click(c.rightButton ? 2 : 1);
+        EXPECT_EQ(Screen(), nullptr) << "the click left the workshop open";
+        EXPECT_FALSE(Speaking());
+        EXPECT_TRUE(CursorOn());
+        EXPECT_EQ(backSound, !c.rightButton) << "a right click closes without the back sound, as at rest";
         EXPECT_EQ(TakeLog("MENU_BUTTON"), "");
-        EXPECT_EQ(CountObject("PoudreAFusil"), powder + 1);
+        EXPECT_EQ(CountObject("PoudreAFusil"), 1);
         EXPECT_EQ(CountObject("TonneletDePoudre"), 0);
         EXPECT_EQ(CountObject("BarreDeFer"), 1) << "the tool is not back";
         EXPECT_EQ(GetInventory().m_nPendingFormula, -1);
         EXPECT_TRUE(GetInventory().m_Carried.IsEmpty());
+        Lua("LINE_WAITED = AtelierWaitEndOfVoixOff or 'nothing'");
+        EXPECT_EQ(TakeLog("LINE_WAITED"), "nothing") << "the line is still waited for";
+        EXPECT_NE(capture.Text().find("AtelierInterface: line 2977 ended"), std::string::npos) << capture.Text();
+        EXPECT_EQ(capture.Text().find("Script introuvable"), std::string::npos) << capture.Text();
+        for (int i = 0; i < 3 && Screen(); ++i)
+        {
+            Lua("SendCommandInterface('QuitAtelier', '')");
+            Step(2);
+        }
+        if (hud->IsDialogPlaying())
+            hud->StopDialog();
+        Step(3);
     }
 }
 

@@ -1,6 +1,6 @@
 // The sample as a newcomer meets it, in French and in English, on the sample's own scripts: the
-// hall's first arrival tells the mouse's controls and the first object taken recalls the right
-// click; every puzzle screen says in the text area what it asks, from the language's string
+// hall's first arrival tells the mouse's controls, which go as the player leaves the hall, and the
+// first object taken recalls the right click; every puzzle screen says in the text area what it asks, from the language's string
 // table, and the whole of it fits there; every document shows all it says at once, with nothing
 // behind the text area's arrow; the signs its clues name read as unknown under the pointer until
 // the uncle's notebook teaches them, then as learned, with their meaning; the books on the
@@ -101,9 +101,12 @@ protected:
 
 TEST_P(SampleClues, TheHallTellsTheControlsAndTheFirstObjectTakenRecallsTheRightClick)
 {
-    // The hall is the first scene of the game: once on screen it tells the controls.
+    // The hall is the first scene of the game: once on screen it tells the controls, until the
+    // player walks out of it.
     ASSERT_FALSE(String(7430).empty());
     EXPECT_EQ(TextArea(), String(7430));
+    GoTo("Warp_2", "Front");
+    EXPECT_EQ(TextArea(), "") << "the hall's words in the workshop";
     Lua("INTERFACE.TakeObject('Key')");
     Step();
     ASSERT_FALSE(String(7431).empty());

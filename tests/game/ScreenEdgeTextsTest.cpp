@@ -1,7 +1,8 @@
 // Texts the sample's pages show near the screen's edges, in French and in English: the hints of
 // buttons at the right edge (the in-game page's menu button, the workshop's "store" button) stay
 // a few pixels inside the screen, and the information line ("You take: ...") leaves the vending
-// machine's tabs clear while the machine shows, and goes back to the top right after it.
+// machine's tabs clear while the machine shows, and goes back to the top right after it; the
+// machine's money counter keeps a border from the screen's right edge.
 #include "SampleHall.h"
 #include "game/puzzles/Distributeur.h"
 #include "game/hud/GameWidgets.h"
@@ -124,6 +125,32 @@ TEST_P(ScreenEdgeTexts, TheInformationLineLeavesTheVendingMachinesTabsClear)
     const PixelRect back = Pixels(hud->m_pTxtInfo);
     EXPECT_NEAR(back.top, 5.0f, 0.5f);
     EXPECT_NEAR(back.right, 1019.0f, 1.0f);
+}
+
+// The money counter that the vending machine shows at the right of the screen keeps a border from
+// the screen's edge, and its frame holds its four digits closely.
+TEST_P(ScreenEdgeTexts, TheVendingMachinesMoneyCounterKeepsABorderFromTheScreensEdge)
+{
+    ASSERT_EQ(Lua("StockVendingMachine() GameState.money = 200 StartPuzzle('Distributeur')"), 0);
+    Step(5);
+    ASSERT_NE(dynamic_cast<CDistributeurInterface*>(game->GetCurrentInterface()), nullptr);
+    CWidget* counter = hud->m_Argent.m_pPanel;
+    ASSERT_TRUE(counter && counter->m_bVisible);
+    const PixelRect panel = Pixels(counter);
+    EXPECT_LE(panel.right, 1024.0f - 4.0f) << "the counter ends at " << panel.right;
+    for (CWidget* digit : hud->m_Argent.m_pDigits)
+    {
+        ASSERT_NE(digit, nullptr);
+        // (A panel's children stand at fractions of the panel.)
+        const float w = panel.right - panel.left, h = panel.bottom - panel.top;
+        const PixelRect place = {panel.left + digit->m_X * w, panel.top + digit->m_Y * h,
+                                 panel.left + (digit->m_X + digit->m_W) * w, panel.top + (digit->m_Y + digit->m_H) * h};
+        EXPECT_GE(place.left, panel.left);
+        EXPECT_LE(place.right, panel.right);
+        EXPECT_GE(place.top, panel.top);
+        // No tall empty panel under the digits.
+        EXPECT_GE(place.bottom, panel.bottom - 12.0f) << "the counter runs on below its digits";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, ScreenEdgeTexts, ::testing::Values("FR", "UK"));

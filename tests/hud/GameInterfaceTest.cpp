@@ -33,7 +33,7 @@ TEST_F(GameInterfaceTest, BuildMakesEveryPartInItsPlaceAndState)
     {
         const char* name;
         const char* parent;
-        float x, y, w, h; // pixels of the parent (the reference screen or a 105 x 139 / 102 x 128 panel)
+        float x, y, w, h; // pixels of the parent (the reference screen, or a 105 x 139, 101 x 49 or 102 x 128 panel)
         bool visible, enabled;
     };
     const Row rows[] = {
@@ -45,7 +45,7 @@ TEST_F(GameInterfaceTest, BuildMakesEveryPartInItsPlaceAndState)
         {"AltimetreCursor", "Altimetre", 20, 5, 60, 120, true, false},
         {"CapsuleSpeed", "Root", 919, 442, 105, 139, false, true},
         {"CapsuleSpeedCursor", "CapsuleSpeed", 5, 5, 95, 120, true, false},
-        {"Argent", "Root", 919, 442, 105, 139, false, true},
+        {"Argent", "Root", 919, 442, 101, 49, false, true},
         {"Argent3", "Argent", 55, 13, 20, 29, true, false},
         {"QI", "Root", 11, 601, 102, 128, false, true},
         {"QIUnit", "QI", 58, 4, 20, 29, true, false},
@@ -68,7 +68,9 @@ TEST_F(GameInterfaceTest, BuildMakesEveryPartInItsPlaceAndState)
         EXPECT_EQ(widget->m_pParent->m_Name, row.parent) << row.name;
         const bool inRoot = std::string(row.parent) == "Root";
         const bool qi = std::string(row.parent) == "QI";
-        const float pw = inRoot ? 1024.0f : qi ? 102.0f : 105.0f, ph = inRoot ? 768.0f : qi ? 128.0f : 139.0f;
+        const bool money = std::string(row.parent) == "Argent";
+        const float pw = inRoot ? 1024.0f : qi ? 102.0f : money ? 101.0f : 105.0f;
+        const float ph = inRoot ? 768.0f : qi ? 128.0f : money ? 49.0f : 139.0f;
         EXPECT_NEAR(widget->m_X * pw, row.x, 0.01f) << row.name;
         EXPECT_NEAR(widget->m_Y * ph, row.y, 0.01f) << row.name;
         EXPECT_NEAR(widget->m_W * pw, row.w, 0.01f) << row.name;
@@ -293,7 +295,7 @@ TEST_F(GameInterfaceTest, HiddenAreasAndPanelsLetTheMouseThrough)
     };
     const Row rows[] = {
         {page->m_pDialogue3, (133 + 100) / 1024.0f, (608 + 70) / 768.0f},
-        {page->m_Argent.m_pPanel, (919 + 50) / 1024.0f, (442 + 70) / 768.0f},
+        {page->m_Argent.m_pPanel, (919 + 50) / 1024.0f, (442 + 25) / 768.0f},
         {page->m_Bidon.m_pPanel, (919 + 50) / 1024.0f, (296 + 70) / 768.0f},
     };
     for (const Row& row : rows)

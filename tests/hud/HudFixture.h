@@ -39,7 +39,7 @@ inline const SheetSpec kPageSheets[] = {
     {"Spr\\I_Atelier_Altimetre_slider.SPR", 50, 6, 1, 0xFFFF4040u},
     {"Spr\\I_Atelier_vitesse_fond.SPR", 105, 139, 1, 0xFF603060u},
     {"Spr\\I_Atelier_vitesse_aiguille.SPR", 60, 60, 5, 0xFFFF80FFu},
-    {"Spr\\I_Argent.spr", 105, 139, 1, 0xFF806000u},
+    {"Spr\\I_Argent.spr", 101, 49, 1, 0xFF806000u},
     {"Spr\\I_Argent1.spr", 20, 29, 10, 0xFFFFD000u},
     {"Spr\\I_Argent2.spr", 20, 29, 10, 0xFFFFD000u},
     {"Spr\\I_Argent3.spr", 20, 29, 10, 0xFFFFD000u},

@@ -112,12 +112,15 @@ public:
             ran = std::min(double(main->second.ranNs - was->second.ranNs) / 1e6, stretch);
         const char state = main != now.end() ? main->second.state : 'X';
         const bool lagged = state == 'R' || state == 'D' || state == 'Z' || state == 'X' || anyWaits;
+        m_Ran += ran;
         m_Own += ran + (lagged ? 0 : stretch - ran);
         m_Lag += lagged ? stretch - ran : 0;
         m_Before = now;
     }
 
     int OwnMs() const { return int(m_Own); }
+    // Of the program's time, what the main thread spent on a processor.
+    int RanMs() const { return int(m_Ran); }
     int LagMs() const { return int(m_Lag); }
     int WallMs() const { return int(Ms(m_Last - m_Start)); }
 
@@ -128,7 +131,7 @@ private:
     pid_t m_Pid, m_Main;
     std::map<int, ThreadActivity> m_Before;
     Clock::time_point m_Start = Clock::now(), m_Last = m_Start;
-    double m_Own = 0, m_Lag = 0;
+    double m_Own = 0, m_Lag = 0, m_Ran = 0;
 };
 
 // Whether a process that is not this one's child has ended (it is gone, or waits to be taken by

@@ -16,6 +16,10 @@
 # connects while the server resets is refused, and a run's programs come and go (a program that
 # ends while the next one connects).
 #
+# A server that does not answer within XVFB_START_SECONDS (30 by default) is ended and the run
+# gives up (exit status 125), so that a server that hangs before it answers holds the lock, and
+# every run waiting behind it, no longer than that.
+#
 # The command gets DISPLAY and XVFB_PID (the server's process, for a test that ends it). When
 # the server ends while the command runs, standard error says so ("with-xvfb: the X server :N
 # ... went away"), with how it ended and when; a server that does not start is said likewise
@@ -23,6 +27,7 @@
 set -u
 
 server_args='-screen 0 1280x1024x24'
+start_seconds=${XVFB_START_SECONDS:-30}
 if [ "${1:-}" = -s ]; then
     server_args="${2:-}"
     shift 2
@@ -80,7 +85,17 @@ while [ -z "$number" ] && [ "$candidate" -lt 1000 ] && [ "$tries" -lt 5 ]; do
     # shellcheck disable=SC2086 # the server's arguments are words
     Xvfb ":$candidate" -displayfd 3 -nolisten tcp -noreset $server_args 3>"$dir/display" 5>&- >"$dir/server.log" 2>&1 &
     server=$!
-    read -r number <"$dir/display"
+    answered=0
+    read -r -t "$start_seconds" number <"$dir/display" || answered=$?
+    if [ "$answered" -gt 128 ]; then
+        kill -KILL "$server" 2>/dev/null
+        wait "$server" 2>/dev/null
+        server=
+        exec 5>&-
+        echo "with-xvfb: the X server :$candidate did not answer within $start_seconds s" >&2
+        [ -s "$dir/server.log" ] && sed 's/^/with-xvfb: server: /' "$dir/server.log" >&2
+        exit 125
+    fi
     if ! [[ "$number" =~ ^[0-9]+$ ]]; then
         number=
         status=0

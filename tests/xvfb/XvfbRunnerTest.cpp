@@ -2,7 +2,8 @@
 // the same moment each get a display that no other run shares. A server that goes away while its
 // script runs is said in the run's output, and its end takes no other process with it, not even
 // one that the system has given the server's process number since (a system with few numbers to
-// give, 32768 on many, gives them out again within minutes on a busy machine).
+// give, 32768 on many, gives them out again within minutes on a busy machine). A server that does
+// not answer as it starts is given up after a time limit.
 #include "support/TestSupport.h"
 #include "XvfbRun.h"
 
@@ -13,6 +14,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 TEST(XvfbRunner, RunsStartedAtOnceEachHaveADisplayOfTheirOwn)
@@ -97,4 +100,25 @@ TEST(XvfbRunner, AServerThatGoesAwayIsSaidAndItsEndTakesNoOtherProcessWithIt)
         return;
     }
     GTEST_SKIP() << "other programs took the server's process number first";
+}
+
+// A server that never says it accepts clients (one that hangs as it starts) is ended after the
+// runner's time limit, and the run gives up saying so: the lock on the display numbers, which the
+// run holds until its server answers, is not held for ever.
+TEST(XvfbRunner, AServerThatDoesNotAnswerIsGivenUpAfterItsTimeLimit)
+{
+    test::TempDir dir;
+    test::MakeDirs(dir / "bin");
+    test::WriteFile(dir / "bin/Xvfb", "#!/bin/sh\nexec sleep 600\n");
+    ASSERT_EQ(chmod((dir / "bin/Xvfb").c_str(), 0755), 0);
+    const char* source = std::getenv("ALDANE_SOURCE_DIR");
+    const std::string runner = std::string(source ? source : ".") + "/tests/support/with-xvfb.sh";
+    // (timeout ends a runner that waits on: its status is then 124)
+    const std::string command = "PATH='" + (dir / "bin") + "':\"$PATH\" XVFB_START_SECONDS=1 timeout 60 '" + runner +
+                                "' true >'" + (dir / "out") + "' 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string out = test::ReadFile(dir / "out");
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 125) << out;
+    EXPECT_NE(out.find("did not answer within 1 s"), std::string::npos) << out;
 }

@@ -2,6 +2,9 @@
 // and seven-segment digits, at the sizes the page's layout gives them on the 1024 x 768 screen the
 // sample plays on:
 //   panel              105 x 139  the background of a gauge or counter panel
+//   money              101 x 49   the money counter's frame, close round its four digits (17 to
+//                                 94 across, 13 to 42 down) and 4 pixels short of the screen's
+//                                 right edge where the counter stands (x 919)
 //   qi N               102 x 128  the QI panel, frame N of 4 (its frame brightens as it blinks)
 //   bar-water, bar-sand, bar-jump  the level bars of the water can, the hourglass and the jump
 //   slider             30 x 8     the cursor of the jump gauge and the altimeter
@@ -171,6 +174,12 @@ spr::Picture DrawHudArt(const std::string& name, int frame)
     {
         CPainter p(105, 139);
         p.Framed(0, 0, 105, 139, 3, EDGE, PANEL);
+        return p.Picture();
+    }
+    if (name == "money")
+    {
+        CPainter p(101, 49);
+        p.Framed(10, 6, 101, 49, 3, EDGE, PANEL);
         return p.Picture();
     }
     if (name == "qi" && frame >= 0 && frame < 4)
