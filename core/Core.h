@@ -435,6 +435,12 @@ public:
     // Whether the last frame offered its latches to anyone (a playing video's skip, the pages,
     // the scene): one that ended in the level phase, applying a change, offered them to no one.
     bool AreClickLatchesHeard() const { return m_bClickLatchesHeard; }
+    // What the player sees, as a serial that moves whenever it changes: a scene or a view, a page,
+    // the menu, a transition, a movie, a message box (CMsgBox's serial), and what the pages and the
+    // game tell (NoteSightChange): a load or a save, a line, a conversation, the object in hand.
+    // The game's click path drops the second press of a double click when the first moved it.
+    uint32_t GetSightSerial() const;
+    void NoteSightChange() { ++m_nSightChanges; }
     float GetCursorX() const { return m_fCursorX; }
     float GetCursorY() const { return m_fCursorY; }
     CCursorEntry* GetCursors() const { return m_pCursors; }
@@ -470,7 +476,9 @@ public:
 
     // Pages and the dialogue mode.
     bool IsDialogMode() const { return m_bDialogMode; }
-    void SetDialogMode(bool on) { m_bDialogMode = on; }
+    // The menu dialogue over the current page, or the page back from under it: a button held as
+    // it comes or goes was pressed for the other one, and its release reaches nothing on the page.
+    void SetDialogMode(bool on);
     bool IsPageShown() const { return m_bPageShown; }
     bool IsPageSuspended() const { return m_bPageSuspended; }
     const std::vector<CScriptObject*>& GetPageStack() const { return m_PageStack; }
@@ -621,6 +629,10 @@ protected:
     // The game's frame latches the buttons itself.
     uint8_t m_ClickLatches[6] = {};
     bool m_bClickLatchesHeard = true;
+
+private:
+    // The changes of what the player sees counted by the core and told by the others.
+    uint32_t m_nSightChanges = 0;
 
 private:
     CLevel* m_pLevelToDeactivate = nullptr;

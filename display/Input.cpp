@@ -37,6 +37,9 @@ int32_t g_pointerX = 0, g_pointerY = 0;
 // of a button or press of a key.
 uint32_t g_pointerMoves = 0;
 uint32_t g_pointerMovesAtInput = 0;
+// The engine's own moves of the mouse (SetMousePosition) added up since an absolute pointer last
+// placed it.
+int32_t g_engineMoveX = 0, g_engineMoveY = 0;
 
 // Messages dispatched in one pass at most, so that a procedure that keeps posting cannot hold
 // the loop; the rest wait for the next pass.
@@ -122,6 +125,7 @@ void ReadMouse(IDirectInputDevice2A* mouse)
         return;
     if (placed)
     {
+        g_engineMoveX = g_engineMoveY = 0;
         MouseX = placement.x + static_cast<int32_t>(MouseSensitivityX * static_cast<float>(placement.afterX));
         MouseY = placement.y + static_cast<int32_t>(MouseSensitivityY * static_cast<float>(placement.afterY));
     }
@@ -227,8 +231,17 @@ bool GetAbsolutePointer(int32_t& x, int32_t& y)
 
 void SetMousePosition(int32_t x, int32_t y)
 {
+    const int32_t oldX = MouseX, oldY = MouseY;
     MouseX = g_pointerAbsolute ? g_pointerX : x;
     MouseY = g_pointerAbsolute ? g_pointerY : y;
+    g_engineMoveX += MouseX - oldX;
+    g_engineMoveY += MouseY - oldY;
+}
+
+void GetPlayerPointer(int32_t& x, int32_t& y)
+{
+    x = MouseX - g_engineMoveX;
+    y = MouseY - g_engineMoveY;
 }
 
 bool IsPointerStillSinceInput() { return g_pointerMoves == g_pointerMovesAtInput; }
@@ -246,6 +259,7 @@ void ResetInputStateForTest()
     g_pointerAbsolute = false;
     g_pointerX = g_pointerY = 0;
     g_pointerMoves = g_pointerMovesAtInput = 0;
+    g_engineMoveX = g_engineMoveY = 0;
     for (CInputListener** slot :
          {&KeyDownListener, &KeyUpListener, &MouseMoveListener, &MousePressListener, &MouseReleaseListener})
         SetInputListener(*slot, nullptr);

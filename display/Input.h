@@ -58,6 +58,10 @@ bool IsPointerStillSinceInput();
 // was before a line): MouseX and MouseY become (x, y). The engine cannot move an absolute pointer:
 // while there is one, the mouse stays where that pointer rests.
 void SetMousePosition(int32_t x, int32_t y);
+// Where the player's hand put the pointer: MouseX and MouseY less the engine's own moves of the
+// mouse since an absolute pointer last placed it. Two presses made without moving the mouse are
+// at the same place here, whatever the engine did with the mouse between them.
+void GetPlayerPointer(int32_t& x, int32_t& y);
 
 // What WM_QUIT does: ExitApplication by default. Tests install their own; null restores it.
 void SetQuitHandler(void (*handler)(int code));

@@ -227,6 +227,7 @@ bool CCore::PlayVideo(const CCoreCommand& command)
         m_bMusicPausedByVideo = false;
 
     m_bVideoPlaying = m_pVideo->Play();
+    NoteSightChange();
     // A movie that does not play (its file could not be opened) leaves the level as it was, as
     // a failed creation does: restoring the saved place would reload the level and its scripts.
     if (!m_bVideoPlaying && levelSaved)
@@ -238,6 +239,7 @@ void CCore::EndVideo()
 {
     if (m_bVideoPlaying)
     {
+        NoteSightChange();
         m_bVideoPlaying = false;
         if (m_pVideo)
         {

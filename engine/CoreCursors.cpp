@@ -142,6 +142,9 @@ void CCore::SetCenterMouse(bool on) { m_bCenterMouse = on && m_bCenterMouseOptio
 
 void CCore::AttachCursorItem(CItem* item, float offsetX, float offsetY)
 {
+    // The object carried at the pointer is the object in hand: what the player sees changes.
+    if (item != m_pAttachedItem)
+        NoteSightChange();
     m_pAttachedItem = item;
     m_fAttachedOffsetX = offsetX;
     m_fAttachedOffsetY = offsetY;

@@ -53,6 +53,8 @@ bool CCore::SetCameraView(const char* view, bool noTransition)
 
 void CCore::SetPendingDecorScene(const char* decor, const char* scene, const char* camera)
 {
+    // The scene the player sees is on its way out.
+    NoteSightChange();
     m_bLevelChangePending = true;
     CLevel* level = GetCurLevel();
     const char* previousDecor = level ? level->GetCurDecorName() : nullptr;

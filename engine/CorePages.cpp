@@ -71,6 +71,7 @@ bool CCore::OpenPage(int32_t commandIndex)
 
 void CCore::PushPage()
 {
+    NoteSightChange();
     m_bPageOpening = false;
     if (m_PageStack.empty())
         return;
@@ -107,6 +108,7 @@ void CCore::ClosePage()
             it = it->second == m_pPage ? m_PostedPages.erase(it) : std::next(it);
         delete m_pPage;
     };
+    NoteSightChange();
     if (m_pPage && m_PageStack.size() >= 2)
     {
         restoreCentreMouse();
@@ -147,10 +149,24 @@ void CCore::SetCurrentInterface(CInterface* page)
     // page that saw its press.
     if (page && page != m_pCurInterface)
         page->ForgetPresses();
+    if (page != m_pCurInterface)
+        NoteSightChange();
     m_pCurInterface = page;
     if (page)
         page->SetDragEnabled(m_Flags.m_bCursorShown != 0);
 }
+
+void CCore::SetDialogMode(bool on)
+{
+    if (on == m_bDialogMode)
+        return;
+    m_bDialogMode = on;
+    NoteSightChange();
+    if (m_pCurInterface)
+        m_pCurInterface->ForgetPresses();
+}
+
+uint32_t CCore::GetSightSerial() const { return m_nSightChanges + CMsgBox::GetBoxSerial(); }
 
 // ---------------------------------------------------------------------------------------------
 // The menu dialogue

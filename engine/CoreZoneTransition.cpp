@@ -18,6 +18,8 @@ int32_t GetZoneTransitionStepForTest() { return g_zoneStep; }
 void CCore::SetZoneTransition(const char* decor, const char* scene, const char* camera, const char* video,
                               const char* view)
 {
+    // The view starts turning towards the way: what the player sees changes.
+    NoteSightChange();
     m_bZoneTransition = true;
     m_ZoneDecor = decor ? decor : "";
     m_ZoneScene = scene ? scene : "";
@@ -72,6 +74,7 @@ int32_t CCore::UpdateZoneTransition()
 void CCore::StartTransition(int32_t code)
 {
     // A running effect is replaced without being finished.
+    NoteSightChange();
     m_pTransition = CreateTransition(code);
     if (m_pTransition)
         m_pTransition->Start();

@@ -286,6 +286,10 @@ void CInterface::Drag(CItem* item)
 {
     if (item && GetDraggedItem())
         return;
+    // The object in hand changes what the player sees.
+    if (item != GetDraggedItem())
+        if (CCore* core = CCore::PeekCore())
+            core->NoteSightChange();
     if (!item)
     {
         if (m_pDragged)
@@ -428,6 +432,7 @@ bool CInterface::PlayDialog(const char*, int32_t, int32_t lineId, uint32_t, CSou
     CCore* core = CCore::PeekCore();
     if (core)
     {
+        core->NoteSightChange();
         core->EnableCursor(false);
         core->GetFlags().SetInverse(false);
     }
@@ -471,6 +476,9 @@ bool CInterface::PlayDialogText(const char*, int32_t, int32_t, int32_t, int32_t,
 
 void CInterface::StopDialog()
 {
+    if (m_bDialoguePlaying)
+        if (CCore* core = CCore::PeekCore())
+            core->NoteSightChange();
     m_bDialoguePlaying = false;
     CZoneItem::EnableZones(true);
     CSpwItem::EnableSprites(true);

@@ -58,6 +58,14 @@ CSaveManager* Saves()
 
 int Answer(CSaveManager* saves, bool ok) { return saves && ok ? 0 : -1; }
 
+// A game saved or loaded changes what the player sees: the list of saves, or the game itself.
+int SavedOrLoaded(CSaveManager* saves, bool ok)
+{
+    if (CCore* core = CCore::PeekCore())
+        core->NoteSightChange();
+    return Answer(saves, ok);
+}
+
 int AccessGlobalType(lua_State* L)
 {
     auto* request = static_cast<std::pair<const char*, int>*>(lua_touserdata(L, 1));
@@ -94,7 +102,7 @@ int CScriptFunction::SaveGameSav(int slot, const char* text) { return SaveGameSa
 int CScriptFunction::SaveGameSavUserdata(int slot, const char* text, int userdata)
 {
     CSaveManager* saves = Saves();
-    return Answer(saves, saves && saves->Save(slot, text, userdata));
+    return SavedOrLoaded(saves, saves && saves->Save(slot, text, userdata));
 }
 
 int CScriptFunction::RestaureGameSav(int slot) { return RestaureGameSavUserdata(slot, 0); }
@@ -102,20 +110,20 @@ int CScriptFunction::RestaureGameSav(int slot) { return RestaureGameSavUserdata(
 int CScriptFunction::RestaureGameSavUserdata(int slot, int userdata)
 {
     CSaveManager* saves = Saves();
-    return Answer(saves, saves && saves->Load(slot, userdata));
+    return SavedOrLoaded(saves, saves && saves->Load(slot, userdata));
 }
 
 int CScriptFunction::QuickSaveSav()
 {
     CSaveManager* saves = Saves();
-    return Answer(saves, saves && saves->Save(0, nullptr, 0));
+    return SavedOrLoaded(saves, saves && saves->Save(0, nullptr, 0));
 }
 
 // The quick save is the file without a name that QuickSaveSav writes (slot -1 on loading).
 int CScriptFunction::QuickLoadSav()
 {
     CSaveManager* saves = Saves();
-    return Answer(saves, saves && saves->Load(-1, 0));
+    return SavedOrLoaded(saves, saves && saves->Load(-1, 0));
 }
 
 int CScriptFunction::SelectGameSav(int slot)

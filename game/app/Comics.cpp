@@ -273,6 +273,9 @@ void CComicsInterface::Update(int32_t time)
 
 void CComicsInterface::Advance(int32_t time)
 {
+    // A new panel: what the player sees changes.
+    if (CCore* core = CCore::PeekCore())
+        core->NoteSightChange();
     m_nPanelStart = m_nFadeStepTime = time;
     m_nFade = 0;
     m_nFadeClock = 0;

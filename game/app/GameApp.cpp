@@ -16,6 +16,7 @@
 #include "game/inventory/IdeogramBook.h"
 #include "game/puzzles/DistribRegistry.h"
 #include "platform/files/Files.h"
+#include "platform/system/Clock.h"
 #include "platform/system/Debug.h"
 #include "platform/system/Process.h"
 #include "platform/window/Window.h"
@@ -329,18 +330,43 @@ void CGameApp::PreFrame()
     // ended before the pages and the scene leaves it to be shown again.
     const bool settle = m_bShownPending && AreClickLatchesHeard();
     const bool transition = IsTransitionRunning();
+    const uint32_t sight = GetSightSerial();
+    int32_t x = 0, y = 0;
+    GetPlayerPointer(x, y);
+    const uint32_t since = m_nLastReadMs;
+    m_nLastReadMs = timeGetTime();
     for (int button = 0; button < 3; ++button)
     {
         if (settle)
         {
             m_PrevButtons[button] = m_ShownButtons[button];
             if (m_PressShown[button])
+            {
                 m_PressWaiting[button] = 0;
+                m_DoubleClicks[button].Heard(m_nShownSight);
+            }
         }
-        const uint8_t down = (MouseButtons >> button) & 1u;
+        const uint32_t bit = 1u << button;
+        uint8_t down = (MouseButtons & bit) ? 1 : 0;
         if (down && !m_ReadButtons[button])
+        {
             m_PressWaiting[button] = 1;
+            m_DoubleClicks[button].Read(since, m_nLastReadMs, x, y);
+        }
         m_ReadButtons[button] = down;
+        // The second press of a double click whose first changed what the player sees is dropped
+        // before anyone hears it; the button reads up for everyone until it is let go.
+        if (m_PressWaiting[button] && m_DoubleClicks[button].IsRepeat(sight))
+        {
+            m_PressWaiting[button] = 0;
+            m_PressDropped[button] = 1;
+        }
+        m_PressDropped[button] = m_PressDropped[button] && down;
+        if (m_PressDropped[button])
+        {
+            MouseButtons &= ~bit;
+            down = 0;
+        }
         // While a transition runs the latches hold still: no press, no release.
         if (transition)
         {
@@ -356,6 +382,8 @@ void CGameApp::PreFrame()
         m_PressShown[button] = waiting;
     }
     m_bShownPending = !transition;
+    if (!transition)
+        m_nShownSight = sight;
 }
 
 bool CGameApp::IsSkipRequested(const char*, int32_t)

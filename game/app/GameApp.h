@@ -2,6 +2,7 @@
 // process hooks and the game's parts of the frame (click latches, skip requests, colour filter).
 #pragma once
 #include "core/Core.h"
+#include "core/DoubleClick.h"
 #include "game/puzzles/Shooter.h"
 
 #include <cstddef>
@@ -107,7 +108,9 @@ public:
     // Latches the mouse buttons for the frame. A press is shown to the first frame that offers
     // the latches to the pages and the scene: one made while a transition runs, or shown to a
     // frame that ended before anyone heard it, waits for the next such frame instead of being
-    // lost; while a transition runs the latches show nothing new.
+    // lost; while a transition runs the latches show nothing new. A press that waits and is the
+    // second of a double click whose first changed what the player sees is dropped, and its
+    // button reads up (in MouseButtons too) until it is let go.
     void PreFrame() override;
     void Destroy() override;
     bool IsSkipRequested(const char* text, int32_t flag) override;
@@ -159,6 +162,13 @@ protected:
     uint8_t m_ReadButtons[3] = {};
     uint8_t m_PressWaiting[3] = {};
     uint8_t m_PressShown[3] = {};
+    // Each button's presses measured against the one heard before (a double click is one click),
+    // the clock at the last latching, what the player saw when the pending showing was made, and
+    // the presses dropped as the second of a double click, until their buttons are let go.
+    CDoubleClick m_DoubleClicks[3];
+    uint32_t m_nLastReadMs = 0;
+    uint32_t m_nShownSight = 0;
+    uint8_t m_PressDropped[3] = {};
     bool m_bColorFilterOn = false;
     uint32_t m_nColorFilterColor = 0x80000000u;
     bool m_bSkipLatch = false;

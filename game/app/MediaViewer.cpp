@@ -482,6 +482,10 @@ void CMediaViewerInterface::UpdatePageButtons()
 
 void CMediaViewerInterface::Refresh(bool grid)
 {
+    // An entry opens, or the grid comes back from one: what the player sees changes (the grid's
+    // page buttons turn its pages without it).
+    if (CCore* core = CCore::PeekCore())
+        core->NoteSightChange();
     m_Gallery.m_bGrid = grid;
     m_bRefresh = true;
 }

@@ -91,11 +91,20 @@ void ShowSubtitle(CGameInterface& page, const char* speaker, int32_t textId, con
     area->SetVisible(true);
 }
 
+// The conversation's list comes or goes: what the player sees changes.
+void NoteChoices(CGameInterface& page, bool shown)
+{
+    if (page.m_bMultipleChoiceShown != shown)
+        if (CCore* core = CCore::PeekCore())
+            core->NoteSightChange();
+    page.m_bMultipleChoiceShown = shown;
+}
+
 // What a dialogue line and a list both do first: the page stops taking events and the lists go.
 void LeaveLists(CGameInterface& page)
 {
     page.SetRootEnabled(false);
-    page.m_bMultipleChoiceShown = false;
+    NoteChoices(page, false);
     if (page.m_nInfoMode == INFO_MODE_CHOICES)
         page.SetInfoMode(INFO_MODE_DIALOGUE);
 }
@@ -106,7 +115,7 @@ void OpenList(CGameInterface& page)
 {
     page.SetRootEnabled(false);
     page.m_bSubjectsProposed = true;
-    page.m_bMultipleChoiceShown = true;
+    NoteChoices(page, true);
     page.SetInfoMode(INFO_MODE_CHOICES);
     CScriptFunction::ChangeCursor(8);
     if (CCore* core = CCore::PeekCore())
@@ -129,6 +138,9 @@ void ShowList(CGameInterface& page, const voice::CLinkList& list, int32_t hAlign
 bool CGameInterface::PlayVoiceOver(const char*, int32_t, int32_t textId, const uint32_t&, CSoundManagerEx* sounds)
 {
     m_bDialoguePlaying = true;
+    // A line comes: what the player sees changes.
+    if (CCore* core = CCore::PeekCore())
+        core->NoteSightChange();
     std::string text, soundName;
     if (!GetLineEntry(textId, text, soundName))
     {
@@ -317,7 +329,7 @@ void CGameInterface::StopDialog()
         if (core)
             core->SetCenterMouse(true);
     }
-    m_bMultipleChoiceShown = false;
+    NoteChoices(*this, false);
     m_bSubjectsProposed = false;
     m_bDialoguePlaying = false;
     SetRootEnabled(true);

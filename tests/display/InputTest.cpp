@@ -173,7 +173,7 @@ TEST_F(DisplayTest, TheEnginesMovesOfTheMouseLeaveItWhereAnAbsolutePointerRests)
     // ('R', dx, dy), clicks ('B': the press; the release comes with the next pass) and key presses
     // ('K') in order. Then: where the pointer rests while it is an absolute one, whether it has
     // stayed still since the last click or key, and where the mouse is once the engine centres it
-    // (as on a change of screen).
+    // (as on a change of screen), the player's hand still where it put the pointer.
     struct Move
     {
         char kind;
@@ -242,6 +242,7 @@ TEST_F(DisplayTest, TheEnginesMovesOfTheMouseLeaveItWhereAnAbsolutePointerRests)
             EXPECT_EQ(y, c.y) << c.name;
         }
         EXPECT_EQ(IsPointerStillSinceInput(), c.still) << c.name;
+        const int32_t handX = MouseX, handY = MouseY;
         SetMousePosition(320, 240);
         EXPECT_EQ(MouseX, c.x) << c.name;
         EXPECT_EQ(MouseY, c.y) << c.name;
@@ -249,6 +250,9 @@ TEST_F(DisplayTest, TheEnginesMovesOfTheMouseLeaveItWhereAnAbsolutePointerRests)
         SetMousePosition(320, 240);
         EXPECT_EQ(MouseX, c.x) << c.name;
         EXPECT_EQ(MouseY, c.y) << c.name;
+        GetPlayerPointer(x, y);
+        EXPECT_EQ(x, handX) << c.name;
+        EXPECT_EQ(y, handY) << c.name;
     }
 }
 

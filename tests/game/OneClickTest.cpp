@@ -393,3 +393,23 @@ TEST_F(OneClick, AClickOnTheRoomAsItFadesInIsTakenOnceItIsThere)
         EXPECT_STREQ(game->GetCurSceneName(), "Desk");
     }
 }
+
+// The game's menu opened by its button, then closed by a press made on it (as "Reprendre la
+// partie" closes it) with the pointer where the menu button lies: the press and its release
+// belong to the menu, and the game's page under it hears nothing of them.
+TEST_F(OneClick, APressThatClosesTheGamesMenuReleasesNothingOnTheGamesPage)
+{
+    Step(3);
+    PointAtTheCloseButton();
+    Click();
+    ASSERT_TRUE(game->IsDialogMode()) << "the menu button opened no menu";
+    EXPECT_EQ(TakeLog("MENU_BUTTON"), "Clic;menu;");
+    MouseButtons = 1;
+    Step();
+    Lua("DisplayMenu(0)");
+    Step(2);
+    MouseButtons = 0;
+    Step(3);
+    EXPECT_FALSE(game->IsDialogMode());
+    EXPECT_EQ(TakeLog("MENU_BUTTON"), "") << "the release went on to the game's menu button";
+}
