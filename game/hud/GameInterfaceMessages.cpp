@@ -133,6 +133,13 @@ void CGameInterface::UpdateTimedText(int32_t time)
     m_nTimedTextStart = NOT_RUNNING;
     m_nTimedTextDuration = NOT_RUNNING;
     DisplayTimedMessage("", WHITE, 2);
+    // A message told over the subjects proposed (a quick save during a conversation) gives them
+    // back as it goes: the conversation waits for the player's choice.
+    if (m_bMultipleChoiceShown)
+    {
+        SetInfoMode(INFO_MODE_CHOICES);
+        Show(m_pDialogue3, true);
+    }
 }
 
 // ---- The information line.

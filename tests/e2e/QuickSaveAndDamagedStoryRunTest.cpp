@@ -13,7 +13,8 @@
 // own quick save. Each is loaded from the game's menu (the load page scrolled to it by the wheel):
 // the message box says the save is damaged, its line then reads damaged, the list keeps the place
 // it was scrolled to, and back in the game nothing of the game has changed and the guardian still
-// waits with his subjects. A good save then loads.
+// waits with his subjects. A quick save made then tells so over his subjects, which come back as
+// the message goes. A good save then loads.
 #include "core/Core.h"
 #include "game/hud/GameInterface.h"
 #include "platform/input/InputEvents.h"
@@ -300,6 +301,16 @@ void DamagedStories()
     g_run.Click("the resume link", StepList::Link("GameLinks", RESUME_LINK));
     ExpectTheGameAsBefore("a quick save without a story");
 
+    // A quick save while the guardian waits: "Partie sauvegardée." is told over his subjects, and
+    // they come back as it goes.
+    GameMenuLink(QUICK_SAVE_LINK, "the quick save link");
+    g_run.Until("the attic after the quick save", [] { return InGame("Warp_3"); });
+    g_run.Wait(4000);
+    g_run.Do([] {
+        std::fprintf(stderr, "a quick save during the talk: %s\n",
+                     e2e::ChoiceTexts() == g_subjects ? "the guardian's subjects back" : e2e::ChoiceTexts().c_str());
+    });
+
     // A good save loads: the attic, where it was made, the guardian greeting the player anew.
     GameMenuLink(LOAD_LINK, "the load link");
     g_run.Until("the load page", [] { return OnPage("Load"); });
@@ -355,6 +366,7 @@ TEST(EndToEnd, ASaveWhoseStoryIsDamagedIsRefusedAndTheGameGoesOnAsBefore)
                     ": the game as before; the guardian's subjects kept\n";
     expected += "a quick save without a story: refused\n"
                 "a quick save without a story: the game as before; the guardian's subjects kept\n"
+                "a quick save during the talk: the guardian's subjects back\n"
                 "a good save: loaded in the attic\n"
                 "ended";
     EXPECT_EXIT(RunGame(&DamagedStories), ::testing::ExitedWithCode(0), expected);

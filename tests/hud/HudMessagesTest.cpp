@@ -61,6 +61,27 @@ TEST_F(HudMessagesTest, ATimedMessageShowsForItsTimeThenGoes)
     EXPECT_FALSE(page->m_pDialogue1->m_bVisible); // an empty text hides the area
 }
 
+// "Partie sauvegardée." told while the guardian's subjects wait for a choice: the subjects come
+// back with the message's end, or the conversation would wait for a choice nobody can make.
+TEST_F(HudMessagesTest, ATimedMessageOverTheSubjectsGivesThemBackAsItGoes)
+{
+    for (const bool proposed : {true, false})
+    {
+        SCOPED_TRACE(proposed ? "subjects proposed" : "no subjects");
+        // The subjects' list as a conversation shows it.
+        page->m_bMultipleChoiceShown = proposed;
+        page->SetInfoMode(INFO_MODE_CHOICES);
+        page->m_pDialogue3->SetVisible(true);
+        page->DisplayTimedText("Partie sauvegardée.", 3000, WHITE);
+        EXPECT_EQ(page->m_nInfoMode, INFO_MODE_DIALOGUE);
+        EXPECT_FALSE(page->m_pDialogue3->m_bVisible);
+        After(3001);
+        EXPECT_EQ(page->m_nInfoMode, proposed ? INFO_MODE_CHOICES : INFO_MODE_DIALOGUE);
+        EXPECT_EQ(page->m_pDialogue3->m_bVisible, proposed);
+        EXPECT_FALSE(page->m_pDialogue1->m_bVisible);
+    }
+}
+
 TEST_F(HudMessagesTest, TimersRunThroughAWrapOfTheClock)
 {
     clock.Set(4294966.0); // 1296 ms before timeGetTime wraps
