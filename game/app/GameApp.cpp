@@ -356,7 +356,7 @@ void CGameApp::PreFrame()
         m_ReadButtons[button] = down;
         // The second press of a double click whose first changed what the player sees is dropped
         // before anyone hears it; the button reads up for everyone until it is let go.
-        if (m_PressWaiting[button] && m_DoubleClicks[button].IsRepeat(sight))
+        if (m_bDoubleClickIsOneClick && m_PressWaiting[button] && m_DoubleClicks[button].IsRepeat(sight))
         {
             m_PressWaiting[button] = 0;
             m_PressDropped[button] = 1;

@@ -112,6 +112,9 @@ public:
     // second of a double click whose first changed what the player sees is dropped, and its
     // button reads up (in MouseButtons too) until it is let go.
     void PreFrame() override;
+    // Whether the second press of a double click can be dropped (on by default). Off, every press
+    // is heard, as a replay that drives the frames press by press expects.
+    void SetDoubleClickIsOneClick(bool on) { m_bDoubleClickIsOneClick = on; }
     void Destroy() override;
     bool IsSkipRequested(const char* text, int32_t flag) override;
     std::string GetDiscPromptText(int32_t disc) override;
@@ -169,6 +172,7 @@ protected:
     uint32_t m_nLastReadMs = 0;
     uint32_t m_nShownSight = 0;
     uint8_t m_PressDropped[3] = {};
+    bool m_bDoubleClickIsOneClick = true;
     bool m_bColorFilterOn = false;
     uint32_t m_nColorFilterColor = 0x80000000u;
     bool m_bSkipLatch = false;

@@ -19,6 +19,7 @@
 //
 // ALDANE_E2E_SHOTS=<folder> keeps a PNG screenshot of each box and of the loaded game there.
 #include "core/Core.h"
+#include "core/DoubleClick.h"
 #include "game/app/Menus.h"
 #include "game/hud/GameInterface.h"
 #include "game/hud/GameWidgets.h"
@@ -319,6 +320,8 @@ void Script()
         g_saveInode = Inode("Save.004");
         std::fprintf(stderr, "saved: line %d picked\n", List("SaveList")->GetLstPos());
     });
+    // The same button again, a click of its own once the double-click time is over.
+    g_run.Wait(CDoubleClick::DOUBLE_CLICK_MS + 200);
     g_run.Click("save over it", StepList::Link("SaveLinks", 1));
     Answer("a save over another", OVERWRITE, "MsgBox_Button2");
     Closed("Save");

@@ -50,6 +50,9 @@ protected:
         if (HasFatalFailure())
             return;
         UseFakeClock();
+        // The presses come frame by frame, a tenth of a second apart: each is heard (the second
+        // press of a double click is the double-click tests' matter).
+        game->SetDoubleClickIsOneClick(false);
         MouseX = MouseY = 0;
         MouseButtons = 0;
         Step(10);

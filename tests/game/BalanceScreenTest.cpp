@@ -21,6 +21,14 @@ namespace
 class BalanceScreen : public gametest::SampleHall
 {
 protected:
+    void SetUp() override
+    {
+        gametest::SampleHall::SetUp();
+        // The lines are skipped press after press, a few frames apart: each press is heard (the
+        // second press of a double click is the double-click tests' matter).
+        if (game)
+            game->SetDoubleClickIsOneClick(false);
+    }
     // Whether the scene's script heard the scale's "EndPuzzle" since the last look.
     bool Ended() { return TakeLog("SCENE_LOG").find("Balance:EndPuzzle:1;") != std::string::npos; }
 

@@ -111,7 +111,8 @@ TEST(GameUnderXPointer, AClickAfterAScreenClosesLandsWhereThePointerRestsAndTheO
     // board lies left of the door. The board's close button and the hall's menu button share the
     // corner at 986, 681; "Reprendre la partie" heads the game menu's links. Then, for each edge,
     // a screenshot with the pointer at rest in the middle of the view, and one with the pointer
-    // on the window's outermost pixels of that edge.
+    // on the window's outermost pixels of that edge. The click after the board closed comes past
+    // the double-click time: a click of its own, not the second of a double click.
     const std::string shots = dir / "";
     const bool ended = xvfb::RunScript(dir, StartOnTheMenu(dir) +
                                                 "place warp 214 298 'Enter NewGame'\n"
@@ -121,7 +122,7 @@ TEST(GameUnderXPointer, AClickAfterAScreenClosesLandsWhereThePointerRestsAndTheO
                                                 "click 'Enquete: open'\n"
                                                 "xdotool mousemove --window $window 986 681; sleep 0.5\n"
                                                 "click 'Enquete: closed'\n"
-                                                "sleep 0.3; xdotool click 1\n"
+                                                "sleep 0.8; xdotool click 1\n"
                                                 "until_log 'Interface: game menu' 50\n"
                                                 "xdotool mousemove --window $window 470 207; sleep 0.5\n"
                                                 "click 'Game: link 1'\n"

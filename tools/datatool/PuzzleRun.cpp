@@ -418,6 +418,8 @@ bool Run::Setup(const std::string& data, std::string& why)
         return false;
     }
     m_game->SetOption("bSubTitles", "0");
+    // The events drive the frames press by press, tens of milliseconds apart: each press is heard.
+    m_game->SetDoubleClickIsOneClick(false);
     auto step = [this] {
         g_clockNs += 100000000ull;
         m_game->FrameTask(&m_game->GetFrameTask());
