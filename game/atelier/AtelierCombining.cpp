@@ -723,6 +723,8 @@ bool CAtelierInterface::IsCombinationUnderWay() const
     case 0:
         return m_CombiTime.has_value();
     case 7:
+        // Objects still fly into the formula: a formula they fill is performed as they land.
+        return true;
     case 8:
         return false;
     default:
@@ -1001,10 +1003,18 @@ void CAtelierInterface::LandFlyingObjects()
 
 void CAtelierInterface::FinishCombination()
 {
-    // The voice-over is over, as its end would say ("EndVoixOff").
+    // Objects flying into the formula land now, and a formula they fill is performed.
+    if (m_nCombiState == 7)
+    {
+        LandFlyingObjects();
+        UpdateCombination();
+    }
+    // The voice-over is over, as its end would say ("EndVoixOff"); one that has not begun yet is
+    // not spoken at all.
     if (m_nCombiState == 9)
     {
         StopDialog();
+        m_nVoiceTextId = -1;
         m_nCombiState = 4;
     }
     // The rest of the course at once: the wait for the results is over and every object lands

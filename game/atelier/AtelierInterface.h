@@ -200,8 +200,9 @@ public:
     // A combination whose voice-over the player cut short by leaving: its course runs to its end
     // at once (the wait over, the flights landed), so that it leaves what its own end leaves.
     void FinishCombination();
-    // Whether a performed combination runs its course: its voice-over, the steps after it, the
-    // wait for the results and their flights. The page takes no events meanwhile.
+    // Whether a combination runs its course: the objects flying into the formula, the voice-over
+    // of a performed one, the steps after it, the wait for the results and their flights. The page
+    // takes no events meanwhile.
     bool IsCombinationUnderWay() const;
     // The press that leaves the workshop while it takes no events (a line spoken over it, a
     // combination under way): the close button's, or the second button's anywhere. Taken, so

@@ -233,14 +233,16 @@ TEST_F(OneClick, TheScaleLeftDuringItsLastWordsLeavesSolved)
 
 // The keg broken open by the iron bar: the player says what came of it, and the combination's
 // results go to the pile a moment after the line is over. Left to its end and the workshop then
-// closed, or left at the first click, the close button's or a right one anywhere, during the line
-// or in the moment after it: the workshop closes at once, and the same objects are in the
-// inventory afterwards; the scripts heard the line end as its own end tells them.
+// closed, or left at the first click, the close button's or a right one anywhere, while the bar
+// still flies into the formula, during the line or in the moment after it: the workshop closes at
+// once, and the same objects are in the inventory afterwards; the scripts heard the line end as its
+// own end tells them, or heard of no line when it had not begun.
 TEST_F(OneClick, TheWorkshopLeftDuringACombinationsLineClosesWithTheCombinationDone)
 {
     enum When
     {
         AT_REST,
+        AS_THE_OBJECTS_FLY,
         DURING_THE_LINE,
         AS_THE_RESULTS_WAIT,
     };
@@ -252,6 +254,8 @@ TEST_F(OneClick, TheWorkshopLeftDuringACombinationsLineClosesWithTheCombinationD
     } cases[] = {
         {"the close button once all is done", AT_REST, false},
         {"a right click once all is done", AT_REST, true},
+        {"the close button as the bar flies into the formula", AS_THE_OBJECTS_FLY, false},
+        {"a right click as the bar flies into the formula", AS_THE_OBJECTS_FLY, true},
         {"the close button during the line", DURING_THE_LINE, false},
         {"a right click during the line", DURING_THE_LINE, true},
         {"the close button as the results wait", AS_THE_RESULTS_WAIT, false},
@@ -269,13 +273,29 @@ TEST_F(OneClick, TheWorkshopLeftDuringACombinationsLineClosesWithTheCombinationD
         ASSERT_NE(workshop, nullptr);
         ClickOn("StoreAll");
         ClickOn("objinv(TonneletDePoudre ");
-        ClickOn("objinv(BarreDeFer ");
-        for (int i = 0; i < 100 && !hud->IsDialogPlaying(); ++i)
+        const bool flying = c.when == AS_THE_OBJECTS_FLY;
+        if (flying)
+        {
+            // A quick click on the bar: the close comes while it still flies.
+            CWidget* bar = Find(workshop->GetRoot(), "objinv(BarreDeFer ");
+            ASSERT_NE(bar, nullptr);
+            MouseX = int((bar->m_X + bar->m_W * 0.5f) * 1024.0f);
+            MouseY = int((bar->m_Y + bar->m_H * 0.5f) * 768.0f);
+            Step(2);
+            MouseButtons = 1;
             Step();
-        ASSERT_TRUE(hud->IsDialogPlaying()) << "no line after the combination";
-        ASSERT_EQ(workshop->m_nCombiState, 9);
+            MouseButtons = 0;
+            Step();
+            ASSERT_EQ(workshop->m_nCombiState, 7) << "the bar is already in the formula";
+        }
+        else
+            ClickOn("objinv(BarreDeFer ");
+        for (int i = 0; i < 100 && !flying && !hud->IsDialogPlaying(); ++i)
+            Step();
+        ASSERT_EQ(hud->IsDialogPlaying(), !flying) << "no line after the combination";
+        ASSERT_EQ(workshop->m_nCombiState, flying ? 7 : 9);
         capture.Clear();
-        if (c.when != DURING_THE_LINE)
+        if (c.when == AT_REST || c.when == AS_THE_RESULTS_WAIT)
         {
             // The line ends (a skip away from the close button ends it as its sound's end does).
             MouseX = MouseY = 384;
@@ -301,8 +321,11 @@ TEST_F(OneClick, TheWorkshopLeftDuringACombinationsLineClosesWithTheCombinationD
         EXPECT_TRUE(GetInventory().m_Carried.IsEmpty());
         Lua("LINE_WAITED = AtelierWaitEndOfVoixOff or 'nothing'");
         EXPECT_EQ(TakeLog("LINE_WAITED"), "nothing") << "the line is still waited for";
-        EXPECT_NE(capture.Text().find("AtelierInterface: line 2977 ended"), std::string::npos) << capture.Text();
+        EXPECT_EQ(capture.Text().find("AtelierInterface: line 2977 ended") != std::string::npos, !flying)
+            << capture.Text();
         EXPECT_EQ(capture.Text().find("Script introuvable"), std::string::npos) << capture.Text();
+        Step(3);
+        EXPECT_FALSE(Speaking()) << "the line began after the workshop closed";
         for (int i = 0; i < 3 && Screen(); ++i)
         {
             Lua("SendCommandInterface('QuitAtelier', '')");
