@@ -389,10 +389,14 @@ TEST(GameProgram, AStopSignalEndsTheProgramAtOnceInEveryState)
 
 // Without a display the program paces its frames as a window on a display does, at the refresh
 // rate a display gives when it does not say: on its main menu, doing nothing, it spends a small
-// part of its own time on a processor (a twentieth of it on a machine at rest, a few times more
-// under the sanitizers), where frames drawn back to back take some forty hundredths of it.
+// part of its own time on a processor (a twentieth of it on a machine at rest), where frames drawn
+// back to back take some forty hundredths of it. Under the address sanitizer a frame alone costs
+// most of a refresh (seven tenths of the time measured on a loaded machine): the wait cannot show.
 TEST(GameProgram, WithoutADisplayItsIdleMenuWaitsForTheRefreshes)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under the address sanitizer a frame costs most of a refresh";
+#endif
     test::TempDir dir;
     LayOut(dir, "[OPTION]\r\nDEVMODE=1\r\nLOG=1\r\nLOC=FR\r\nbFullScreen=0\r\nbScreenResolution=0\r\n");
     std::filesystem::copy(std::string(std::getenv("ALDANE_BIN_DIR")) + "/game", dir / "inst/bin/game");
