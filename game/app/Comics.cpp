@@ -243,8 +243,9 @@ void CComicsInterface::Update(int32_t time)
     if (iteminput::LeftClick(core))
     {
         advance = true;
-        // The story's sound moves on to the end of the panel left.
-        if (m_nPanel != -1 && !sound.empty() && m_pSoundManager)
+        // The story's sound moves on to the end of the panel left; once it has played to its end
+        // it is gone.
+        if (m_nPanel != -1 && !sound.empty() && m_pSoundManager && m_pSoundManager->IsSndExist(sound.c_str()))
         {
             const auto end = m_pModule->m_FrameEndTimes.find(m_nPanel);
             m_pSoundManager->SetPlayPositionSnd(sound.c_str(),

@@ -212,8 +212,12 @@ TEST_F(ComicsScreen, PanelsMoveOnByTimeAndByClickAndTheSoundFollowsTheClicks)
     }
     EXPECT_EQ(Global("EVENTS"), "");
     // A click past the last panel ends the story: "ComicsEnd" with the comics name, and the
-    // screen closes at the next frame.
+    // screen closes at the next frame. The story's sound has played to its end meanwhile and is
+    // gone, as its end makes it go: the click has no sound to move.
+    page->GetSoundManager()->DestroySound(SOUND);
+    capture.Clear();
     Tick(1, true);
+    EXPECT_EQ(capture.Text().find("Son introuvable"), std::string::npos) << capture.Text();
     EXPECT_EQ(Global("EVENTS"), "page:Scp\\Comics\\T.scp:ComicsEnd;");
     At(0);
     EXPECT_EQ(game->GetOpenPage(), nullptr);
