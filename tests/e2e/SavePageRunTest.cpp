@@ -162,11 +162,14 @@ void Try(const Case& c)
         const std::string text = list->GetLine(line);
         const bool listed = list->GetCount() == SavesOnDisc() + 1 && !text.empty() && text != Text(NEW_SLOT) &&
                             text != Text(DAMAGED_LINE);
-        std::fprintf(stderr, "; %s, %d %s, %s\n", replaced ? "the save replaced" : made ? "a new save" : "nothing saved",
+        std::fprintf(stderr, "; %s, %d %s, %s\n",
+                     replaced ? "the save replaced"
+                     : made   ? "a new save"
+                              : "nothing saved",
                      SavesOnDisc(), listed ? "listed" : "not listed",
-                     list->GetLstPos() == line && PickedInView(list) ? "picked in view"
-                                                                     : ("line " + std::to_string(list->GetLstPos()) +
-                                                                        " picked").c_str());
+                     list->GetLstPos() == line && PickedInView(list)
+                         ? "picked in view"
+                         : ("line " + std::to_string(list->GetLstPos()) + " picked").c_str());
     });
     g_run.Click("back", StepList::Link("SaveLinks", 2));
     g_run.Until("the game's menu", [] { return OnPage("Game") && !Core()->IsTransitionRunning(); });
@@ -177,7 +180,8 @@ void Script()
 {
     g_run.Until("the main menu", [] { return e2e::MainMenu() != nullptr; });
     g_run.Do([] { e2e::RunOrFail("MENUSINTERFACE2.NewGame()"); });
-    g_run.Until("the hall", [] { return e2e::InPlayerScene("Warp_1"); }, 60000);
+    g_run.Until(
+        "the hall", [] { return e2e::InPlayerScene("Warp_1"); }, 60000);
     g_run.Wait(600);
     g_run.Click("the game's menu button", e2e::BackToGame());
     g_run.Until("the game's menu", [] { return OnPage("Game") && !Core()->IsTransitionRunning(); });
