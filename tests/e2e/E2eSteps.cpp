@@ -88,6 +88,23 @@ StepList::Where StepList::ListLine(const char* item, int line)
     };
 }
 
+StepList::Where StepList::ListBelowTheLines(const char* item)
+{
+    return [item](Point& point) {
+        auto* list = NamedItem<CLstBoxItem>(item);
+        if (!list)
+            return false;
+        const int shown = std::max(0, std::min(list->GetCount() - list->GetFirstVisible(), list->GetVisibleLines()));
+        const int top = int(list->m_fTextTop * float(ScreenHeight())) +
+                        shown * int(list->m_fLineHeight * float(ScreenHeight()));
+        const int bottom = int(list->m_fTextBottom * float(ScreenHeight()));
+        if (bottom - top < 6)
+            return false;
+        point = {int((list->m_fTextLeft + 0.05f) * float(ScreenWidth())), (top + bottom) / 2};
+        return true;
+    };
+}
+
 StepList::Where StepList::MessageBoxButton(const char* name)
 {
     return [name](Point& point) {

@@ -83,6 +83,9 @@ public:
     static Where Link(const char* item, int card);
     // Where the line of a list box is drawn (from 0, the first line of the list).
     static Where ListLine(const char* item, int line);
+    // Where a click in a list box's text area lands on no line: below the last line shown, while
+    // the text area reaches a few pixels further.
+    static Where ListBelowTheLines(const char* item);
     // Where a button of the engine's message box is drawn ("MsgBox_Button1" ...), while it shows.
     static Where MessageBoxButton(const char* name);
     // Turns the view, the mouse at the screen's edge on that side, until the zone is in the still

@@ -10,9 +10,11 @@
 // it faced when it was saved; before that, an overwrite of the save on a full disc leaves the
 // picture of the save on disc beside its line, not the game that could not be saved. The save is
 // then damaged on disc: its load is told, its line reads damaged, without a picture, and the game
-// goes on as it was. With 26 saves the load list stays inside its frame and scrolls; a save
-// deleted while the load page is open is told as gone, with no line picked and no picture; the
-// save page opens with its new save's line in view. A setting on a full disc is told. Every page
+// goes on as it was; the two damaged files, and the save again, are refused in the same way,
+// each named in the log.
+// With 26 saves the load list stays inside its frame and scrolls; a save deleted while the load
+// page is open is told as gone, with no line picked and no picture; the save page opens with its
+// new save's line in view. A setting on a full disc is told. Every page
 // lies on the main menu's backdrop, and the hint of the game's menu button does not follow the
 // pointer onto them. Going back to the main menu asks first ("no" stays), and so does the menu's
 // new way out, whose "yes" ends the program.
@@ -408,9 +410,21 @@ void Script()
                      Line("LoadList", 3) == Text(DAMAGED_LINE) ? "damaged" : Line("LoadList", 3).c_str(),
                      Core()->GetSaveManager()->IsThumbnailLoaded() ? "shown" : "none",
                      e2e::Evaluate("GameState.doorOpen").c_str());
-        // Good saves after the damaged ones: 26 in all.
-        e2e::RunOrFail("SLOTS.Register() for i = 1, 22 do SaveGameSav(5, 'Partie ' .. i) end");
     });
+    // The files whose header cannot be read are refused in the same way, each named in the log,
+    // and so is the damaged save tried again; the game goes on as it was.
+    for (int line : {0, 1, 3})
+    {
+        g_run.Click("a damaged line", StepList::ListLine("LoadList", line));
+        g_run.Click("load", StepList::Link("LoadLinks", 1));
+        Answer("a damaged save again", LOAD_DAMAGED, "MsgBox_Button1");
+        Closed("Load");
+    }
+    g_run.Do([] {
+        std::fprintf(stderr, "damaged saves refused: door %s\n", e2e::Evaluate("GameState.doorOpen").c_str());
+    });
+    // Good saves after the damaged ones: 26 in all.
+    g_run.Do([] { e2e::RunOrFail("SLOTS.Register() for i = 1, 22 do SaveGameSav(5, 'Partie ' .. i) end"); });
 
     // With 26 saves the list keeps its lines inside its frame and scrolls.
     g_run.Click("back", StepList::Link("LoadLinks", 2));
@@ -520,6 +534,10 @@ TEST(EndToEnd, SavesThatFailAndDamagedSavesAreToldAndLeavingAGameAsksFirst)
                 "loaded: faces as saved\n"
                 "a damaged save: the message box tells the player, answered yes\n"
                 "damaged save: line damaged, picture none, door 7\n"
+                "a damaged save again: the message box tells the player, answered yes\n"
+                "a damaged save again: the message box tells the player, answered yes\n"
+                "a damaged save again: the message box tells the player, answered yes\n"
+                "damaged saves refused: door 7\n"
                 "load page: 26 saves, the lines inside their frame, scrolling\n"
                 "a save deleted meanwhile: the message box tells the player, answered yes\n"
                 "deleted save: line none, picture none, 25 saves\n"
@@ -532,5 +550,8 @@ TEST(EndToEnd, SavesThatFailAndDamagedSavesAreToldAndLeavingAGameAsksFirst)
                 "ended");
     const std::string log = test::ReadFile(dir / "inst/bin/report.log");
     EXPECT_EQ(log.find("LUA ERROR"), std::string::npos) << log;
+    for (const char* file : {"Profile1/Save.001 illisible", "Profile1/Save.002 illisible",
+                             "Profile1/Save.004 endommagée"})
+        EXPECT_NE(log.find(file), std::string::npos) << "the refused save named in the log: " << file;
     EXPECT_FALSE(test::Exists(dir / "Users/Save.tmp")) << "the quick save stays in the profile";
 }
