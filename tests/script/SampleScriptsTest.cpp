@@ -305,7 +305,8 @@ TEST_F(SampleStoryTest, ASavedStoryWithAnyVariableOfTheWrongKindIsRefused)
     {
         Run("E2E = GLOBAL.STORY_KINDS['" + name + "'] or 'none'");
         const std::string kind = Global("E2E");
-        const char* wrong = kind == "number" ? "'beaucoup'" : kind == "string" ? "12" : kind == "table" ? "12" : nullptr;
+        // A text where a number belongs, a number where a text or a table does.
+        const char* wrong = kind == "number" ? "'beaucoup'" : kind == "string" || kind == "table" ? "12" : nullptr;
         if (!wrong)
             taken += name + " (kind " + kind + ") ";
         else if (loadAnswer(name + " = " + wrong) != "refused")
