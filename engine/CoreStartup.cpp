@@ -497,6 +497,10 @@ bool CCore::RecreateDisplay()
     CScene* scene = PeekCurScene();
     std::vector<unsigned char> carried;
     bool gameKept = false;
+    auto putGameBack = [&] {
+        if (m_pSaveManager && gameKept && !m_pSaveManager->PutGameBack(carried))
+            LogPrintf("Erreur( CCore \\ RecreateDisplay ) : la partie n'a pas pu être reprise !\n");
+    };
     if (IsCurLevel())
     {
         if (m_pSaveManager)
@@ -525,6 +529,9 @@ bool CCore::RecreateDisplay()
         if (!CreateWindow())
         {
             LogPrintf("Erreur( CCore \\ Create ) : Erreur creation fenetre !\n");
+            // Without a display the game carried across is not lost: it is put back as it was
+            // (whatever leaving the scene changed), and the display opened later carries it on.
+            putGameBack();
             return false;
         }
     }
@@ -550,8 +557,7 @@ bool CCore::RecreateDisplay()
     {
         if (scene && scene == PeekCurScene())
             scene->Activate();
-        if (m_pSaveManager && gameKept && !m_pSaveManager->PutGameBack(carried))
-            LogPrintf("Erreur( CCore \\ RecreateDisplay ) : la partie n'a pas pu être reprise !\n");
+        putGameBack();
     }
 
     if (m_b3D)

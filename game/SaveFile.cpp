@@ -318,12 +318,20 @@ bool CGameSaveManager::KeepGame(std::vector<unsigned char>& bytes)
     if (!BuildBytes(nullptr, 0, false, out))
         return false;
     bytes = out.Data();
+    m_KeptBook = CopyIdeogramBook();
     return true;
 }
 
 bool CGameSaveManager::PutGameBack(const std::vector<unsigned char>& bytes)
 {
-    return LoadBytes(bytes.data(), bytes.size(), false);
+    const std::optional<CIdeogramBookCopy> book = std::move(m_KeptBook);
+    m_KeptBook.reset();
+    if (!LoadBytes(bytes.data(), bytes.size(), false))
+        return false;
+    // The load made the book again by index at its first page: the player's comes back.
+    if (book)
+        RestoreIdeogramBook(*book);
+    return true;
 }
 
 bool CGameSaveManager::Load(int32_t slot, int32_t index)
@@ -355,6 +363,7 @@ bool CGameSaveManager::Load(int32_t slot, int32_t index)
     // that a damaged save leaves no half-loaded game behind.
     save::COutput before;
     const bool kept = BuildBytes(nullptr, 0, false, before);
+    const CIdeogramBookCopy book = CopyIdeogramBook();
     if (LoadBytes(bytes.data(), bytes.size(), thumbnail) && ScriptsAcceptLoadedGame())
         return true;
     m_Damaged.insert(path);
@@ -362,6 +371,8 @@ bool CGameSaveManager::Load(int32_t slot, int32_t index)
               path.c_str());
     if (!kept || !LoadBytes(before.Data().data(), before.Size(), false))
         LogPrintf("Erreur( CGameSaveManager \\ Load ) : la partie d'avant n'a pas pu être reprise.\n");
+    else
+        RestoreIdeogramBook(book); // in the order learned, at its page, as the save cannot hold it
     return false;
 }
 

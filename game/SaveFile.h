@@ -16,9 +16,11 @@
 // no thumbnail), and a load that fails part-way puts the game back as it was before the load and
 // marks that file damaged for the listings that follow.
 #pragma once
+#include "game/inventory/IdeogramBook.h"
 #include "scene/SaveManager.h"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -96,7 +98,9 @@ public:
     // Entry 0 is "Save.000"; then every numbered save present, by number, a damaged one with an
     // empty text and the user value -1.
     void ListSaves(const char* profile) override;
-    // The game in memory as a save without a thumbnail holds it.
+    // The game in memory as a save without a thumbnail holds it, and the ideogram book as the
+    // player has it (its order and page, which a save does not hold): PutGameBack puts back the
+    // game of the last KeepGame, its book with it.
     bool KeepGame(std::vector<unsigned char>& bytes) override;
     bool PutGameBack(const std::vector<unsigned char>& bytes) override;
     int32_t WriteGameData(save::COutput& out) override;
@@ -141,4 +145,5 @@ private:
     ISaveChunkOwner* m_Owners[size_t(SavePart::Count)] = {};
     SJournalState m_OwnJournal;
     SJournalState* m_pJournal = &m_OwnJournal;
+    std::optional<CIdeogramBookCopy> m_KeptBook; // the book of the game KeepGame kept
 };

@@ -178,6 +178,28 @@ const std::vector<CBookEntry>& GetBookEntries()
 int32_t& BookCurrentPage() { return Book().currentPage; }
 int32_t& BookPageCount() { return Book().pageCount; }
 
+CIdeogramBookCopy CopyIdeogramBook()
+{
+    EnsureInitialised();
+    const SBook& book = Book();
+    CIdeogramBookCopy copy;
+    copy.m_Orders = book.orders;
+    copy.m_Entries = book.entries;
+    copy.m_nCurrentPage = book.currentPage;
+    copy.m_nPageCount = book.pageCount;
+    return copy;
+}
+
+void RestoreIdeogramBook(const CIdeogramBookCopy& copy)
+{
+    EnsureInitialised();
+    SBook& book = Book();
+    book.orders = copy.m_Orders;
+    book.entries = copy.m_Entries;
+    book.currentPage = copy.m_nCurrentPage;
+    book.pageCount = copy.m_nPageCount;
+}
+
 bool SaveIdeogramBook(save::COutput& out)
 {
     EnsureInitialised();

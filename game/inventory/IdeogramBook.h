@@ -7,6 +7,7 @@
 // book is a list of entries in insertion order: texts (a string-table id) and pictures (a sprite
 // file), each possibly ending its page side; the screen lays them out over double pages.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -65,6 +66,20 @@ void ResetIdeogramBook();
 const std::vector<CBookEntry>& GetBookEntries();
 int32_t& BookCurrentPage();
 int32_t& BookPageCount();
+
+// The book as the player has it: the learned table, the entries in the order they came (the order
+// of learning) and the page it is open at. A saved game holds only the table, from which a load
+// makes the book again by index; a game put back as it was (a refused load, a re-created display)
+// takes the rest from a copy made with it.
+struct CIdeogramBookCopy
+{
+    std::array<int32_t, IDEOGRAM_COUNT> m_Orders{};
+    std::vector<CBookEntry> m_Entries;
+    int32_t m_nCurrentPage = 1;
+    int32_t m_nPageCount = 1;
+};
+CIdeogramBookCopy CopyIdeogramBook();
+void RestoreIdeogramBook(const CIdeogramBookCopy& copy);
 
 // The 22 order numbers, little-endian int32, in index order.
 bool SaveIdeogramBook(save::COutput& out);

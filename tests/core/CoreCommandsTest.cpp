@@ -8,6 +8,7 @@
 #include "scene/SaveManager.h"
 #include "scene/Scene.h"
 #include "script/ScriptFunction.h"
+#include "script/ScriptManager.h"
 #include "sound/SoundManager.h"
 #include "views/WarpItem.h"
 
@@ -229,6 +230,43 @@ TEST_F(FrameTest, ARecreatedDisplayCarriesTheGameAndLeavesThePlayersQuickSave)
     ASSERT_TRUE(CScriptFunction::GetGlobalNumber("Room", room));
     EXPECT_EQ(room, 7.0f);
     EXPECT_TRUE(core->IsCurLevel());
+    EXPECT_FALSE(Logged("la partie n'a pas pu"));
+}
+
+// A re-creation whose window does not open (the platform cannot start its display) still gives
+// back the game it carried: what leaving the scene changed is undone at once, and the display
+// that opens later carries that game into the scene again.
+TEST_F(FrameTest, ARecreationWhoseWindowFailsPutsTheCarriedGameBack)
+{
+    FrameCore* core = MakeSampleCore();
+    EnterSampleLevel(core, "Warp_1");
+    CSaveManager* saves = core->GetSaveManager();
+    ASSERT_NE(saves, nullptr);
+    ASSERT_TRUE(saves->AddVariable("Room", SAVE_NUMBER));
+    CScriptFunction::SetGlobalNumber("Room", 7.0f);
+    // Leaving the hall changes the story, as a scene's leaving may.
+    ASSERT_EQ(core->GetScriptManager()->ExecuteString(
+                  "local leave = WARP_1.UnInitialize WARP_1.UnInitialize = function() Room = 8 %leave() end"),
+              0);
+    auto room = [] {
+        float value = 0.0f;
+        return CScriptFunction::GetGlobalNumber("Room", value) ? value : -1.0f;
+    };
+
+    SetDirectDrawAvailableForTest(false);
+    core->PostRecreateDisplay();
+    Frame(core);
+    ASSERT_TRUE(Logged("Erreur( CCore \\ Create ) : Erreur creation fenetre !\n")) << capture.Text();
+    EXPECT_FALSE(core->IsActive());
+    EXPECT_EQ(room(), 7.0f);
+
+    SetDirectDrawAvailableForTest(true);
+    capture.Clear();
+    ASSERT_TRUE(core->RecreateDisplay()) << capture.Text();
+    EXPECT_TRUE(core->IsActive());
+    EXPECT_EQ(room(), 7.0f);
+    ASSERT_NE(core->PeekCurScene(), nullptr);
+    EXPECT_TRUE(core->PeekCurScene()->IsActive());
     EXPECT_FALSE(Logged("la partie n'a pas pu"));
 }
 

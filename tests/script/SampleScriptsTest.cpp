@@ -4,6 +4,7 @@
 #include "resources/FileManager.h"
 #include "script/Script.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -261,6 +262,58 @@ TEST_F(SampleStoryTest, EveryGlobalTheScriptsSetIsTheStorysOrTheProgramsOwn)
             if (!story.count(global) && !tables.count(global) && !kProgramsOwn.count(global))
                 strays += global + " (" + std::filesystem::path(file).filename().string() + ") ";
     EXPECT_EQ(strays, "") << "set by the scripts, neither in STORY nor the program's own";
+}
+
+// The story check at a load (AcceptLoadedGame, GLOBAL.IsStoryWhole) looks at every variable the
+// story lists: a saved story in which any one of them, the last too, has a value of another kind
+// than its own (GLOBAL.STORY_KINDS) is refused, through the save stream and back as a load reads
+// it. Each variable has a kind to be checked against.
+TEST_F(SampleStoryTest, ASavedStoryWithAnyVariableOfTheWrongKindIsRefused)
+{
+    const std::string data = std::string(ALDANE_SOURCE_TREE) + "/sample/data";
+    core->GetFileManager()->SetRootPath(data.c_str());
+    ASSERT_TRUE(manager->Create("Scp\\Global.scp")) << LogText();
+    L = manager->GetLuaState();
+    Run("E2E = '' for i = 1, getn(STORY) do E2E = E2E .. STORY[i] .. ' ' end");
+    std::vector<std::string> story;
+    std::istringstream listed(Global("E2E"));
+    for (std::string name; listed >> name;)
+        story.push_back(name);
+    ASSERT_GT(story.size(), 10u);
+
+    // The story changed as told, saved, a new game's story read back from it (as the loads start),
+    // then the check's answer; the story as it was is put back for the next case.
+    const std::string path = dir / "story.sav";
+    auto loadAnswer = [&](const std::string& change) {
+        Run("E2E_KEPT = GLOBAL.KeepStory() " + change);
+        FILE* file = std::fopen(path.c_str(), "wb");
+        const bool saved = file && manager->SaveGlobalArray(file, "STORY");
+        if (file)
+            std::fclose(file);
+        Run("GLOBAL.NewStory()");
+        file = saved ? std::fopen(path.c_str(), "rb") : nullptr;
+        const bool loaded = file && manager->LoadGlobalArray(file);
+        if (file)
+            std::fclose(file);
+        Run("E2E = AcceptLoadedGame() and 'taken' or 'refused' GLOBAL.PutStory(E2E_KEPT)");
+        return saved && loaded ? Global("E2E") : "not saved and loaded";
+    };
+    ASSERT_EQ(loadAnswer("GameState.lastScene = 'Warp_2' nQI = 3"), "taken") << LogText();
+
+    std::string taken;
+    for (const std::string& name : story)
+    {
+        Run("E2E = GLOBAL.STORY_KINDS['" + name + "'] or 'none'");
+        const std::string kind = Global("E2E");
+        // A text where a number belongs, a number where a text or a table does.
+        const char* wrong = kind == "number" ? "'beaucoup'" : kind == "string" || kind == "table" ? "12" : nullptr;
+        if (!wrong)
+            taken += name + " (kind " + kind + ") ";
+        else if (loadAnswer(name + " = " + wrong) != "refused")
+            taken += name + " ";
+    }
+    EXPECT_EQ(taken, "") << "taken with a value of the wrong kind";
+    EXPECT_EQ(LogText().find("LUA ERROR"), std::string::npos) << LogText();
 }
 
 // A saved game whose place is not one of the house's is refused as damaged (GLOBAL.IsStoryWhole):

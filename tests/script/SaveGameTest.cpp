@@ -6,6 +6,7 @@
 #include "display/Surface.h"
 #include "game/SaveFile.h"
 #include "game/SaveListing.h"
+#include "game/inventory/IdeogramBook.h"
 #include "platform/files/Files.h"
 #include "platform/files/Reader.h"
 #include "platform/files/ReplaceFile.h"
@@ -19,6 +20,7 @@
 #include <dirent.h>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 namespace
 {
@@ -652,6 +654,69 @@ TEST_F(GameSaveTest, AGameTheScriptsRefuseLeavesTheGameAsItWas)
     // Refused, the save lists as damaged.
     saves->ListSaves("Ada");
     EXPECT_EQ(CScriptFunction::IsEmptySav(1), 1);
+}
+
+// The ideogram book as the player has it, its signs in the order learned and open at a page, is
+// more than a save holds (the learned table, from which a load makes the book by index at its
+// first page): a refused load, and the game kept and put back across a re-created display, give
+// the book back as it was.
+TEST_F(GameSaveTest, TheGamePutBackHasTheIdeogramBookAsThePlayerHadIt)
+{
+    // "T2080" for a text, "S<file>" for a picture; then the learned table and the page.
+    auto book = [] {
+        const CIdeogramBookCopy copy = CopyIdeogramBook();
+        std::string text;
+        for (const CBookEntry& e : copy.m_Entries)
+            text += (e.m_nKind == BOOK_TEXT ? "T" + std::to_string(e.m_nTextId) : "S" + e.m_SpriteFile) + " ";
+        for (int32_t order : copy.m_Orders)
+            text += std::to_string(order) + ",";
+        return text + " page " + std::to_string(copy.m_nCurrentPage) + " of " + std::to_string(copy.m_nPageCount);
+    };
+    RegisterVariables();
+    saves->ListSaves("Ada");
+    // A good save with a book of its own, and the same save cut after its ideograms were read.
+    ResetIdeogramBook();
+    AddKnownIdeogram(1);
+    AddKnownIdeogram(2);
+    ASSERT_TRUE(saves->Save(1, "Bonne", 0));
+    const std::string good = test::ReadFile(Profile() + "/Save.001");
+    test::WriteFile(Profile() + "/Save.002", good.substr(0, good.size() - 2));
+    saves->ListSaves("Ada");
+    ASSERT_EQ(saves->GetListSize(), 3u);
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> putBack;
+    } cases[] = {
+        {"a save cut in its last chunk", [&] { return CScriptFunction::RestaureGameSav(2) == -1; }},
+        {"a game the scripts refuse",
+         [&] {
+             Run("function AcceptLoadedGame() return nil end");
+             const bool refused = CScriptFunction::RestaureGameSav(1) == -1;
+             Run("AcceptLoadedGame = nil");
+             return refused;
+         }},
+        {"a re-created display",
+         [&] {
+             std::vector<unsigned char> kept;
+             return saves->KeepGame(kept) && saves->PutGameBack(kept);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // Signs learned out of their order, the book turned back to its second page of three.
+        ResetIdeogramBook();
+        for (int32_t sign : {8, 3, 15, 0})
+            AddKnownIdeogram(sign);
+        BookCurrentPage() = 2;
+        BookPageCount() = 3;
+        const std::string before = book();
+        ASSERT_TRUE(c.putBack()) << LogText();
+        EXPECT_EQ(book(), before);
+    }
+    ResetIdeogramBook();
 }
 
 // A save that could not be written (a full disc) leaves the picture of what is on disc: the
