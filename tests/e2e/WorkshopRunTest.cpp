@@ -9,7 +9,8 @@
 // scene's script hears "ObjectInHandChanged", and in the attic the strap opens the door's keypad.
 //
 // A second run plays the hand on the desk with the mouse: the note taken (it is read in the
-// journal) is in the hand, and the workshop opened then carries it; closed, the note is in the hand
+// journal) is in the hand, and the workshop opened then carries it, and names it once the first
+// opening's help has been shown; closed, the note is in the hand
 // again. The key then taken goes into the hand in its place, and the workshop opened again carries
 // the key and names it, with the note in its pile (screenshots).
 #include "core/Core.h"
@@ -389,6 +390,10 @@ void HandScript()
     g_hand.Wait(SETTLE_MS);
     g_hand.Do([] { std::fprintf(stderr, "the note taken: in the hand %s\n", InHand().c_str()); });
     e2e::OpenWorkshop(g_hand, SETTLE_MS);
+    g_hand.Do([] {
+        Shot("hand-help");
+        std::fprintf(stderr, "the first opening's help: %s\n", Message() == Text(3784) ? "shown" : Message().c_str());
+    });
     TellTheWorkshop("the workshop", "hand-note", 5131);
     e2e::CloseWorkshop(g_hand, "Desk", SETTLE_MS);
     g_hand.Do([] { std::fprintf(stderr, "closed: in the hand %s\n", InHand().c_str()); });
@@ -468,6 +473,7 @@ TEST(EndToEnd, TheWorkshopCarriesTheObjectInTheHand)
     e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\n");
     EXPECT_EXIT(RunHand(), ::testing::ExitedWithCode(0),
                 "the note taken: in the hand Note\n"
+                "the first opening's help: shown\n"
                 "the workshop: pile; carried Note; tab; the text names it\n"
                 "closed: in the hand Note\n"
                 "the key taken: in the hand Key\n"
