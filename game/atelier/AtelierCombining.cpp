@@ -229,6 +229,15 @@ const CombinationEffect* FindEffect(const std::string& ruleId)
     return nullptr;
 }
 
+// Whether the rule's line is spoken once only: its flag, set as the rule is performed, says that
+// the line has been heard.
+bool HasOnceOnlyLine(const std::string& ruleId)
+{
+    const CombinationEffect* effect = FindEffect(ruleId);
+    return effect && (effect->kind == EFFECT_ONCE_VOICE || effect->kind == EFFECT_SOUND_ONCE ||
+                      effect->kind == EFFECT_GLOBAL_ONCE);
+}
+
 // The flights to the avatar: these objects change the avatar and never enter the inventory.
 bool GoesToAvatar(const std::string& name) { return name == "ConqueDeBelbaab" || name == "Flute"; }
 } // namespace
@@ -1010,10 +1019,18 @@ void CAtelierInterface::FinishCombination()
         UpdateCombination();
     }
     // The voice-over is over, as its end would say ("EndVoixOff"); one that has not begun yet is
-    // not spoken at all.
+    // not spoken at all, and a line spoken once only has then not been heard: its flag is unset
+    // again, so that the rule's next performance speaks it.
     if (m_nCombiState == 9)
     {
         StopDialog();
+        if (m_nVoiceTextId != -1)
+            if (CCombiManager* combis = Manager())
+            {
+                const std::string ruleId = combis->GetPendingRuleId(GetInventory().m_nPendingFormula);
+                if (HasOnceOnlyLine(ruleId))
+                    GetInventory().m_Flags.erase(ruleId);
+            }
         m_nVoiceTextId = -1;
         m_nCombiState = 4;
     }

@@ -496,6 +496,8 @@ constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kButtonOverColour = 0xFF202020u;
 // The carried object's text shows seven lines at a time.
 constexpr int32_t kInfoVisibleLines = 7;
+// How long the first opening's help holds the text area over the text of an object carried in.
+constexpr int32_t kFirstHelpOverCarriedMs = 6000;
 // The shutter's states.
 enum ShutterState : int32_t
 {
@@ -635,7 +637,12 @@ bool CAtelierInterface::Create(const char* scriptFile)
         else
         {
             SetAtelierFlag("HelpMessage3784", 1);
-            m_pGame->DisplayTimedMessageById(3784, kWhite, 2);
+            // The text of an object carried in takes the area while no timed text shows: the help
+            // is given its time first.
+            if (store.m_pDragSprite)
+                m_pGame->DisplayTimedTextById(3784, kFirstHelpOverCarriedMs, kWhite);
+            else
+                m_pGame->DisplayTimedMessageById(3784, kWhite, 2);
         }
     }
     if (m_pScriptManager && m_nScript != -1)

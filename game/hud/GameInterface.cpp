@@ -371,6 +371,9 @@ void CGameInterface::OpenWorkshop()
     if (core && core->GetSaveManager())
         core->GetSaveManager()->CaptureThumbnail();
     ClearInfo();
+    // The workshop carries what the hand holds: a script may have put in it an object just taken
+    // in a scene, or emptied it, since the workshop last handed it what it carried.
+    CarryObjectInHand(m_pHeldObject);
     // The hand lets go, and its frame with it: the workshop hands back what the player carries
     // out of it, and an object it used up (or left in a cell) is no longer in the hand.
     Drag(nullptr);

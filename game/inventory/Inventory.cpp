@@ -290,6 +290,60 @@ void ReturnDraggedItem()
     DeleteCursorItem();
 }
 
+namespace
+{
+// Takes the object of that name out of the store, an arrival from the front or else a cell tab
+// by tab; false when the store has none.
+bool TakeStoredObject(const std::string& name, CInventoryObject& taken)
+{
+    CInventoryStore& store = GetInventory();
+    for (auto it = store.m_Arrivals.begin(); it != store.m_Arrivals.end(); ++it)
+        if (it->m_Name == name)
+        {
+            taken = *it;
+            store.m_Arrivals.erase(it);
+            return true;
+        }
+    for (auto& tab : store.m_Tabs)
+        for (auto& cell : tab)
+            if (cell.second.m_Name == name)
+            {
+                taken = cell.second;
+                cell.second = CInventoryObject();
+                return true;
+            }
+    return false;
+}
+} // namespace
+
+void CarryObjectInHand(const CItem* held)
+{
+    CInventoryStore& store = GetInventory();
+    const std::string name = held ? held->GetName() : std::string();
+    if (name == store.m_Carried.m_Name)
+        return;
+    // The hand let go of the carried object: it stays in the inventory.
+    if (!store.m_Carried.IsEmpty())
+    {
+        store.m_Arrivals.push_front(store.m_Carried);
+        DropDragSprite();
+        store.m_Carried = CInventoryObject();
+    }
+    if (name.empty())
+        return;
+    CSprItem* sprite = CopyCoreSprite(name, name.c_str());
+    if (!sprite)
+        return;
+    if (!TakeStoredObject(name, store.m_Carried))
+    {
+        delete sprite;
+        return;
+    }
+    // Only its copy under the mouse shows in the workshop.
+    sprite->SetVisible(false);
+    store.m_pDragSprite = sprite;
+}
+
 void LeaveDraggedItem()
 {
     CInventoryStore& store = GetInventory();

@@ -85,6 +85,13 @@ bool HasObject(const char* name, bool withPending);
 int32_t CountObject(const char* name);
 // The carried object goes back to the front of the arrival queue; the drag ends.
 void ReturnDraggedItem();
+// The workshop opens on what the in-game page holds in its hand (held: the item its frame shows,
+// or null). A carried object that the hand no longer holds (a script gave the hand another, or
+// emptied it) stays in the inventory, at the front of the arrival queue; an object of the store
+// that bears the held item's name, an arrival from the front or else a cell, leaves its place to
+// be carried, drawn by a copy of the core item of its name. Nothing more when the store has no
+// such object or the core no such item.
+void CarryObjectInHand(const CItem* held);
 // The carried object is dropped and gone.
 void LeaveDraggedItem();
 // As LeaveDraggedItem, and the core's cursor item is deleted and detached in every case.

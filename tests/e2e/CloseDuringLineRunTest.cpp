@@ -8,8 +8,11 @@
 // weighing, closed during the insect's last words, leaves solved without asking anything; and the
 // workshop, left during the player's line after the keg was broken open or once the line is over
 // and the results have still to come, by its close button or a right click, closes at once with
-// the gunpowder and the bar in the inventory, the line no longer waited for. No screen's sound
-// tells a script that is gone ("Script introuvable" in the log).
+// the gunpowder and the bar in the inventory, the line no longer waited for. Left by a right click
+// as the last object still flies into the formula, the workshop closes with the combination done
+// and no line spoken: the keg's line, spoken at every performance, and the insect's line over the
+// glue, spoken once only, whose flag then stays unset, so that the glue made again is told. No
+// screen's sound tells a script that is gone ("Script introuvable" in the log).
 #include "core/Core.h"
 #include "game/atelier/AtelierInterface.h"
 #include "game/hud/GameInterface.h"
@@ -254,6 +257,87 @@ void CloseTheWorkshopDuringTheKegsLine(const char* name, int button, bool afterT
     });
 }
 
+// The workshop given the two objects of a rule and opened; both stored, the first clicked.
+void OpenTheWorkshopOn(const char* first, const char* second)
+{
+    g_run.Until("the hall", [] { return e2e::InPlayerScene("Warp_1") && !Core()->GetOpenPage(); });
+    g_run.Do([first, second] {
+        e2e::RunOrFail((std::string("SendCommandInterface('AddItemToInventory', '") + first +
+                        "') SendCommandInterface('AddItemToInventory', '" + second +
+                        "') SendCommandInterface('OpenInventory', '')")
+                           .c_str());
+    });
+    g_run.Until("the workshop", [] {
+        auto* workshop = dynamic_cast<CAtelierInterface*>(Page());
+        return workshop && workshop->m_bReady;
+    });
+    g_run.Wait(SETTLE_MS);
+    auto widget = [](std::string prefix) {
+        return [prefix](Point& point) {
+            CWidget* found = Page() ? e2e::FindWidgetByPrefix(Page()->GetRoot(), prefix) : nullptr;
+            if (found)
+                point = e2e::WidgetPoint(found);
+            return found != nullptr;
+        };
+    };
+    g_run.Click("the workshop's store-all", widget("StoreAll"));
+    g_run.Click("the first object", widget(std::string("objinv(") + first + " "));
+    g_run.MoveTo("the second object", widget(std::string("objinv(") + second + " "));
+    g_run.Wait(150);
+}
+
+// The second object clicked, and a right click as it flies into the formula: the workshop
+// closes with the combination done; said is whether a line was spoken since.
+void LeaveAsTheSecondObjectFlies(const char* name, const char* result, const char* rule)
+{
+    g_run.Do([] { InjectMouseButton(0, true); });
+    g_run.Until("the object's flight", [] {
+        auto* workshop = dynamic_cast<CAtelierInterface*>(Page());
+        return workshop && workshop->m_nCombiState == 7 && !workshop->m_FlyingObjects.empty();
+    });
+    g_run.Do([] { InjectMouseButton(0, false); });
+    g_run.Do([] {
+        auto* workshop = dynamic_cast<CAtelierInterface*>(Page());
+        if (!workshop || workshop->m_nCombiState != 7 || workshop->m_FlyingObjects.empty())
+            e2e::Fail("the objects landed before the right click");
+        e2e::RunOrFail("VoixOffLine = 'none'");
+        InjectMouseButton(1, true);
+    });
+    g_run.Wait(150);
+    g_run.Do([] { InjectMouseButton(1, false); });
+    g_run.Wait(CLOSE_MS);
+    g_run.Do([name, result, rule] {
+        std::fprintf(stderr, "workshop, a right click as the %s flies: %s, the line %s, %s %d, flag %d\n", name,
+                     Page() ? "still open" : "closed", Speaking() ? "spoken" : e2e::Evaluate("VoixOffLine").c_str(),
+                     result, int(CountObject(result)), int(GetAtelierFlag(rule)));
+        if (Page())
+            e2e::RunOrFail("SendCommandInterface('QuitAtelier', '')");
+    });
+}
+
+// The glue made again: the insect's line is spoken, its flag set.
+void TheGlueMadeAgain()
+{
+    OpenTheWorkshopOn("ConcentreDYrsagtt", "SecretionVisqueuse");
+    g_run.Do([] { InjectMouseButton(0, true); });
+    g_run.Wait(150);
+    g_run.Do([] { InjectMouseButton(0, false); });
+    g_run.Until("the insect's line", [] {
+        auto* workshop = dynamic_cast<CAtelierInterface*>(Page());
+        return workshop && workshop->m_nCombiState == 9 && Hud()->m_bDialoguePlaying;
+    });
+    g_run.Do([] {
+        std::fprintf(stderr, "the glue made again: line %s spoken, flag %d\n", e2e::Evaluate("VoixOffLine").c_str(),
+                     int(GetAtelierFlag("Combi112")));
+    });
+    g_run.Until("the line's end", [] { return !Hud()->m_bDialoguePlaying; }, LINE_MS);
+    g_run.Until("the glue", [] {
+        auto* workshop = dynamic_cast<CAtelierInterface*>(Page());
+        return workshop && workshop->m_bReady && !workshop->IsBusy();
+    });
+    g_run.Do([] { e2e::RunOrFail("SendCommandInterface('QuitAtelier', '')"); });
+}
+
 void Script()
 {
     g_run.Do([] {
@@ -294,6 +378,12 @@ void Script()
     CloseTheWorkshopDuringTheKegsLine("a right click during the line", 1, false);
     CloseTheWorkshopDuringTheKegsLine("the close button after the line", 0, true);
     CloseTheWorkshopDuringTheKegsLine("a right click after the line", 1, true);
+    g_run.Do([] { ResetInventory(); });
+    OpenTheWorkshopOn("TonneletDePoudre", "BarreDeFer");
+    LeaveAsTheSecondObjectFlies("bar", "PoudreAFusil", "Combi070");
+    OpenTheWorkshopOn("ConcentreDYrsagtt", "SecretionVisqueuse");
+    LeaveAsTheSecondObjectFlies("secretion", "GluanceDYrshnouff", "Combi112");
+    TheGlueMadeAgain();
     g_run.EndGame();
 }
 
@@ -331,6 +421,9 @@ TEST(EndToEnd, OneClickOnAScreensCloseButtonLeavesItWhileALineIsSpoken)
                 "the back sound, under it nothing, the line waited for: nothing\n"
                 "workshop, a right click after the line: closed, the line stopped, gunpowder 1, keg 0, bar 1, "
                 "no sound, under it nothing, the line waited for: nothing\n"
+                "workshop, a right click as the bar flies: closed, the line none, PoudreAFusil 1, flag 0\n"
+                "workshop, a right click as the secretion flies: closed, the line none, GluanceDYrshnouff 1, flag 0\n"
+                "the glue made again: line 2199 spoken, flag 1\n"
                 "ended");
     SetProgramPath("");
     // The screens' sounds went with them, telling no script that was gone.

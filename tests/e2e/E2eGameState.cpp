@@ -305,7 +305,7 @@ GameState ReadGameState()
 bool StartsMayDiffer(const std::string& name)
 {
     return name == "WARP_1.elapsed" || name == "INTERFACE.controlsUntil" || name == "INTERFACE.lastEvent" ||
-           name == "INTERFACE.cursor";
+           name == "INTERFACE.cursor" || name == "GLOBAL.objectInHand";
 }
 
 bool LoadsMayDiffer(const std::string& name)

@@ -19,7 +19,8 @@ GameState ReadGameState();
 
 // The names whose values may differ between two starts of a game without being the game's: how
 // long the hall has been on screen, the game's time at which the newcomer's controls leave the
-// text area, and the last event and pointer that the game's page saw.
+// text area, the last event and pointer that the game's page saw, and the last object the scenes
+// heard come into the hand.
 bool StartsMayDiffer(const std::string& name);
 // What a load gives back that is not the game's: what StartsMayDiffer names, and the save and load
 // pages' own bookkeeping.

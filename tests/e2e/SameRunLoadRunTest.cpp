@@ -178,11 +178,12 @@ const Case kHallAndBench[] = {
          StoreAll();
          CloseWorkshop("Bench");
      }},
+    // The middle strap, in hand when the workshop opened before, was carried out of it.
     {"a once-only combination", true, "Bench", &Nothing,
      [] {
          OpenWorkshop();
-         g_run.Click("the short strap's cell", e2e::PageWidgetStarting("objinv(SangleCourte "));
-         g_run.Click("the middle strap's cell", e2e::PageWidgetStarting("objinv(SangleMoyenne "));
+         g_run.Click("the short strap's cell, the middle strap carried",
+                     e2e::PageWidgetStarting("objinv(SangleCourte "));
          g_run.Until("the long strap", [] { return e2e::WorkshopIdle() && !GetInventory().m_Arrivals.empty(); });
          g_run.Wait(SETTLE_MS);
          StoreAll();

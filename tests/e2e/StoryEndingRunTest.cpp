@@ -298,15 +298,15 @@ void Script()
     g_run.Wait(SETTLE_MS);
 
     // The workshop: one strap on the other makes the long strap. The middle strap, in hand when
-    // the workshop opened, is used up: back on the bench, the hand holds nothing.
+    // the workshop opens, is carried there: dropped on the short strap, it is used up, and back on
+    // the bench the hand holds nothing.
     g_run.Do([] { e2e::MoveMouseTo(e2e::ScreenWidth() / 2, e2e::ScreenHeight() / 3); });
     RightClick();
     g_run.Until("the workshop", [] { return WorkshopIdle(); });
     g_run.Wait(SETTLE_MS);
     g_run.Click("the store-all button", e2e::PageWidgetStarting("StoreAll"));
     g_run.Until("the workshop's pile stored", [] { return WorkshopIdle() && GetInventory().m_Arrivals.empty(); });
-    g_run.Click("the short strap's cell", e2e::PageWidgetStarting("objinv(SangleCourte "));
-    g_run.Click("the middle strap's cell", e2e::PageWidgetStarting("objinv(SangleMoyenne "));
+    g_run.Click("the short strap's cell, the middle strap carried", e2e::PageWidgetStarting("objinv(SangleCourte "));
     g_run.Until("the long strap", [] { return WorkshopIdle() && !GetInventory().m_Arrivals.empty(); });
     g_run.Wait(SETTLE_MS);
     g_run.Do([] { e2e::MoveMouseTo(e2e::ScreenWidth() / 2, e2e::ScreenHeight() / 3); });

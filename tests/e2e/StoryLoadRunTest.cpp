@@ -158,8 +158,9 @@ void OpenWorkshop() { e2e::OpenWorkshop(g_run, SETTLE_MS); }
 
 void CloseWorkshop(const char* scene) { e2e::CloseWorkshop(g_run, scene, SETTLE_MS); }
 
-// The straps taken and made into the long strap, stored in the workshop; then the pebble taken,
-// which stays in the hand.
+// The straps taken and made into the long strap (the middle strap, in hand, is carried into the
+// workshop and dropped on the short one), stored in the workshop; then the pebble taken, which
+// stays in the hand.
 void TheStrapsAndThePebble()
 {
     g_run.Click("the short strap", e2e::BenchPlace(0));
@@ -170,8 +171,7 @@ void TheStrapsAndThePebble()
     OpenWorkshop();
     g_run.Click("the store-all button", e2e::PageWidgetStarting("StoreAll"));
     g_run.Until("the pile stored", [] { return e2e::WorkshopIdle() && GetInventory().m_Arrivals.empty(); });
-    g_run.Click("the short strap's cell", e2e::PageWidgetStarting("objinv(SangleCourte "));
-    g_run.Click("the middle strap's cell", e2e::PageWidgetStarting("objinv(SangleMoyenne "));
+    g_run.Click("the short strap's cell, the middle strap carried", e2e::PageWidgetStarting("objinv(SangleCourte "));
     g_run.Until("the long strap", [] { return e2e::WorkshopIdle() && !GetInventory().m_Arrivals.empty(); });
     g_run.Wait(SETTLE_MS);
     g_run.Click("the store-all button", e2e::PageWidgetStarting("StoreAll"));
@@ -213,11 +213,14 @@ void BenchToHall()
     GoThrough("ToWarp1", "Warp_1");
 }
 
-// From the hall to the credits: the long strap out of the workshop into the hand, up to the attic
-// door, the keypad, the ending; the score the credits show is kept.
+// From the hall to the credits: the pebble in the hand, carried into the workshop, put down in a
+// cell, and the long strap out of the workshop into the hand, up to the attic door, the keypad, the
+// ending; the score the credits show is kept.
 void Finish(int& score)
 {
     OpenWorkshop();
+    g_run.Click("an empty cell, the pebble carried", e2e::PageWidgetStarting("voidinv("));
+    g_run.Until("the pebble put down", [] { return GetInventory().m_Carried.IsEmpty(); });
     g_run.Click("the long strap's cell", e2e::PageWidgetStarting("objinv(SangleLongue "));
     g_run.Until("the long strap carried", [] { return GetInventory().m_Carried.m_Name == "SangleLongue"; });
     g_run.Wait(SETTLE_MS);

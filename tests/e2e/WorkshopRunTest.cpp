@@ -7,6 +7,12 @@
 // plays its voice-over and gives the tool back; the pair that no rule takes shows text 91; a
 // right click while carrying the long strap closes the workshop with the strap still carried, the
 // scene's script hears "ObjectInHandChanged", and in the attic the strap opens the door's keypad.
+//
+// A second run plays the hand on the desk with the mouse: the note taken (it is read in the
+// journal) is in the hand, and the workshop opened then carries it, and names it once the first
+// opening's help has been shown; closed, the note is in the hand
+// again. The key then taken goes into the hand in its place, and the workshop opened again carries
+// the key and names it, with the note in its pile (screenshots).
 #include "core/Core.h"
 #include "display/DirectDrawSurface.h"
 #include "display/Input.h"
@@ -27,6 +33,7 @@
 #include "E2eDriver.h"
 #include "E2eSteps.h"
 #include "E2eGame.h"
+#include "E2eStory.h"
 
 #include <gtest/gtest.h>
 
@@ -347,6 +354,64 @@ void Script()
     });
 }
 
+// ---- The hand on the desk.
+
+e2e::StepList g_hand;
+
+// What the hand's frame shows.
+std::string InHand()
+{
+    CItem* held = Hud()->m_pInHand && Hud()->m_pInHand->m_bVisible ? Hud()->m_pInHand->GetObject() : nullptr;
+    return held ? held->GetName() : "nothing";
+}
+
+// The workshop opened on the desk, as the player sees it: what it carries and says, its pile.
+void TellTheWorkshop(const char* when, const char* shot, int32_t objectText)
+{
+    g_hand.Until("the carried object's text", [objectText] { return Message() == Text(105) + Text(objectText); });
+    g_hand.Do([when, shot, objectText] {
+        Shot(shot);
+        std::fprintf(stderr, "%s: %s; the text names %s\n", when, Store().c_str(),
+                     Message() == Text(105) + Text(objectText) ? "it" : Message().c_str());
+    });
+}
+
+void HandScript()
+{
+    g_hand.Do([] { Run("LoadLevel('Lvl\\\\Level1.lvl') SetStateLevel('Level1', 'Level1', 'Desk', '')"); });
+    g_hand.Until("the desk", [] { return e2e::InPlayerScene("Desk"); });
+    g_hand.Wait(SETTLE_MS);
+    // The note, read in the journal as it is taken.
+    g_hand.Click("the note", e2e::StepList::SceneItem("DeskNote"));
+    g_hand.Until("the journal", [] { return HasObject("Note", true) && Core()->GetCurrentInterface() != Hud(); });
+    g_hand.Wait(SETTLE_MS);
+    g_hand.Click("the journal's back button", e2e::BackToGame());
+    g_hand.Until("the desk again", [] { return e2e::InPlayerScene("Desk"); });
+    g_hand.Wait(SETTLE_MS);
+    g_hand.Do([] { std::fprintf(stderr, "the note taken: in the hand %s\n", InHand().c_str()); });
+    e2e::OpenWorkshop(g_hand, SETTLE_MS);
+    g_hand.Do([] {
+        Shot("hand-help");
+        std::fprintf(stderr, "the first opening's help: %s\n", Message() == Text(3784) ? "shown" : Message().c_str());
+    });
+    TellTheWorkshop("the workshop", "hand-note", 5131);
+    e2e::CloseWorkshop(g_hand, "Desk", SETTLE_MS);
+    g_hand.Do([] { std::fprintf(stderr, "closed: in the hand %s\n", InHand().c_str()); });
+    // The key, taken into the hand in the note's place.
+    g_hand.Click("the key", e2e::StepList::SceneItem("DeskKey"));
+    g_hand.Until("the key in the hand", [] { return InHand() == "Key"; });
+    g_hand.Wait(SETTLE_MS);
+    g_hand.Do([] {
+        Shot("hand-key-taken");
+        std::fprintf(stderr, "the key taken: in the hand %s\n", InHand().c_str());
+    });
+    e2e::OpenWorkshop(g_hand, SETTLE_MS);
+    TellTheWorkshop("the workshop again", "hand-key", 5130);
+    e2e::CloseWorkshop(g_hand, "Desk", SETTLE_MS);
+    g_hand.Do([] { std::fprintf(stderr, "closed again: in the hand %s\n", InHand().c_str()); });
+    g_hand.EndGame();
+}
+
 void Drive(CTimedTask*)
 {
     if (!Core() || !Hud() || g_next >= g_steps.size())
@@ -359,6 +424,12 @@ void Drive(CTimedTask*)
 {
     Script();
     e2e::RunGameApp({{"workshop e2e failed", &g_step, 1, &Drive, DRIVER_LIMIT_SECONDS}});
+}
+
+[[noreturn]] void RunHand()
+{
+    HandScript();
+    e2e::RunSteps(g_hand, "workshop hand e2e failed", DRIVER_LIMIT_SECONDS);
 }
 } // namespace
 
@@ -390,6 +461,24 @@ TEST(EndToEnd, TheWorkshopCombinesTheBenchsObjects)
                 "closed: carried SangleLongue on the HUD; the scene heard SangleLongue\n"
                 "the long strap opens the keypad\n"
                 "loaded: as saved\n"
+                "ended");
+    SetProgramPath("");
+}
+
+TEST(EndToEnd, TheWorkshopCarriesTheObjectInTheHand)
+{
+    const char* sample = std::getenv("ALDANE_DATA_DIR");
+    ASSERT_NE(sample, nullptr);
+    test::TempDir dir;
+    e2e::PrepareGameRun(dir, sample, "sLoadAndSet=Save.001\r\n");
+    EXPECT_EXIT(RunHand(), ::testing::ExitedWithCode(0),
+                "the note taken: in the hand Note\n"
+                "the first opening's help: shown\n"
+                "the workshop: pile; carried Note; tab; the text names it\n"
+                "closed: in the hand Note\n"
+                "the key taken: in the hand Key\n"
+                "the workshop again: pile Note; carried Key; tab; the text names it\n"
+                "closed again: in the hand Key\n"
                 "ended");
     SetProgramPath("");
 }

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 extern "C"
 {
@@ -189,5 +190,66 @@ TEST_F(AtelierScreen, AnObjectTakenInTheWorkshopStaysCarriedAndTheSceneHearsOfIt
     RightClick();
     ASSERT_EQ(game->GetCurrentInterface(), hud);
     EXPECT_EQ(Changed(), "Pince;");
+}
+
+// The workshop opens on the object in the hand. The note carried out of the workshop is in the
+// hand; a scene's script may since have put another object there (the key, just taken) or emptied
+// the hand: the workshop then carries the hand's object, taken out of the pile, and an object the
+// hand let go of stays in the inventory, at the front of the pile. Closed again, the hand holds
+// what the workshop carried.
+TEST_F(AtelierScreen, TheWorkshopOpensOnTheObjectInTheHand)
+{
+    CInventoryStore& store = GetInventory();
+    RightClick();
+    CAtelierInterface* workshop = Workshop();
+    ASSERT_NE(workshop, nullptr);
+    AddObjectToInventory("Note", -1);
+    Step();
+    workshop->OnClickArrival(store.m_ArrivalSlots.at(0));
+    RightClick();
+    ASSERT_EQ(game->GetCurrentInterface(), hud);
+    ASSERT_EQ(store.m_Carried.m_Name, "Note");
+
+    const struct
+    {
+        const char* what;
+        const char* script;
+        const char* carried; // also what the hand shows before the workshop opens
+        std::vector<std::string> pile;
+    } steps[] = {
+        {"the key taken in the scene", "INTERFACE.TakeObject('Key')", "Key", {"Note"}},
+        {"nothing done in the scene", "", "Key", {"Note"}},
+        {"the hand emptied by a script", "RemDraggedItem('')", "", {"Key", "Note"}},
+        {"the feather taken, nothing in the hand", "INTERFACE.TakeObject('Plume')", "Plume", {"Key", "Note"}},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        ASSERT_EQ(game->GetCurrentInterface(), hud);
+        game->GetScriptManager()->ExecuteString(step.script);
+        Step();
+        ASSERT_EQ(hud->m_pHeldObject ? hud->m_pHeldObject->GetName() : std::string(), step.carried);
+
+        RightClick();
+        ASSERT_NE(Workshop(), nullptr);
+        EXPECT_EQ(store.m_Carried.m_Name, step.carried);
+        std::vector<std::string> pile;
+        for (const CInventoryObject& arrival : store.m_Arrivals)
+            pile.push_back(arrival.m_Name);
+        EXPECT_EQ(pile, step.pile);
+        if (*step.carried)
+        {
+            EXPECT_EQ(CountObject(step.carried), 1);
+            ASSERT_NE(store.m_pDragSprite, nullptr);
+            EXPECT_EQ(store.m_pDragSprite->GetName(), step.carried);
+            EXPECT_NE(game->GetAttachedItem(), nullptr) << "nothing under the mouse";
+        }
+        else
+            EXPECT_EQ(store.m_pDragSprite, nullptr);
+
+        RightClick();
+        ASSERT_EQ(game->GetCurrentInterface(), hud);
+        EXPECT_EQ(hud->GetDraggedItem(), static_cast<CItem*>(store.m_pDragSprite));
+    }
 }
 } // namespace

@@ -646,6 +646,72 @@ TEST_F(AtelierCombiningTest, AVoiceOverHoldsTheMachineInStates9And8)
     EXPECT_EQ(Slot(0), "voidcmb(0)");
 }
 
+// The workshop left as the last object flies into the formula performs the combination without
+// its line. A line spoken once only has then not been heard: its flag stays unset, and the rule's
+// next performance speaks it. A line cut short once begun has been heard; a line spoken at every
+// performance has no flag.
+TEST_F(AtelierCombiningTest, ALineDroppedBeforeItBeganIsSpokenAtTheNextPerformance)
+{
+    CInventoryStore& store = GetInventory();
+    combis->AddCombi("Combi016", nullptr, "Fruit1", "Barre", "=", "Soupe", nullptr, nullptr);
+    combis->AddCombi("Combi085", nullptr, "Fruit2", "Barre", "=", "Soupe", nullptr, nullptr);
+    ASSERT_TRUE(CScriptFunction::SetGlobalNumber("bDejaVenuEn2L", 1.0f));
+    const struct
+    {
+        const char* carried;
+        const char* rule;
+        int32_t voice;
+        bool begun; // the line had begun when the workshop was left
+        int32_t flagAfter;
+    } cases[] = {
+        {"Fruit1", "Combi016", 2192, false, 0},
+        {"Fruit2", "Combi085", 2193, false, 0},
+        {"Fruit1", "Combi016", 2192, true, 1},
+        {"Tonnelet", "Combi070", 2977, false, 0},
+    };
+    // The carried object dropped on the bar: the machine's state once both have landed.
+    auto combine = [&](const char* carried) {
+        CWidget* cell = PutInCell("Barre", 0, 0);
+        Carry(carried);
+        EXPECT_TRUE(page->CombineDraggedWith(store.Cell(0, 0, 0), cell, "voidinv(0 0)"));
+        EXPECT_EQ(page->m_nCombiState, 7);
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.rule) + (c.begun ? " during the line" : " as the objects fly"));
+        store.m_Flags.erase(c.rule);
+        store.m_Arrivals.clear();
+        combine(c.carried);
+        if (c.begun)
+        {
+            ASSERT_TRUE(RunUntilState(9));
+            page->m_nVoiceTextId = -1; // the page's update started the line
+        }
+        else
+        {
+            Frame();
+            ASSERT_EQ(page->m_nCombiState, 7) << "the objects have landed already";
+        }
+        page->FinishCombination();
+        EXPECT_EQ(page->m_nCombiState, 0);
+        EXPECT_FALSE(page->IsBusy());
+        EXPECT_EQ(page->m_nVoiceTextId, -1) << "the line is still to be spoken";
+        EXPECT_EQ(store.m_Flags.count(c.rule), size_t(c.flagAfter));
+        EXPECT_EQ(GetAtelierFlag(c.rule), c.flagAfter);
+
+        // The rule performed again: its line, unless it was heard.
+        store.m_Arrivals.clear();
+        combine(c.carried);
+        for (int32_t i = 0; i < 400 && page->m_nCombiState == 7; ++i)
+            Frame();
+        EXPECT_EQ(page->m_nCombiState, c.flagAfter ? 4 : 9);
+        EXPECT_EQ(page->m_nVoiceTextId, c.flagAfter ? -1 : c.voice);
+        page->m_nVoiceTextId = -1;
+        page->FinishCombination();
+        ASSERT_EQ(page->m_nCombiState, 0);
+    }
+}
+
 TEST_F(AtelierCombiningTest, TheWaitHoldsAcrossTheClocksHighBitAndWrap)
 {
     // The results' wait starts at a time past 2^31 ms and ends across the wrap of the clock.

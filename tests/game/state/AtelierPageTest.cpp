@@ -123,6 +123,23 @@ TEST_F(AtelierPageTest, TheHelpTextShowsOnTheFirstOpeningOnly)
     EXPECT_EQ(ShownText(), " ");
 }
 
+// An object in the hand is carried into the workshop and its text takes the area; at the first
+// opening the help is shown first, for its time.
+TEST_F(AtelierPageTest, TheFirstOpeningsHelpComesBeforeTheTextOfAnObjectCarriedIn)
+{
+    LoadStrings({{3784, "", "Bienvenue dans l'atelier"}, {105, "", "Objet : "}, {501, "", "Pince"}});
+    MakeObject("Pince", 501);
+    Carry("Pince");
+    OpenPage();
+    Step(16);
+    EXPECT_EQ(ShownText(), "Bienvenue dans l'atelier");
+    Step(5900);
+    EXPECT_EQ(ShownText(), "Bienvenue dans l'atelier");
+    Step(200);
+    Step(16);
+    EXPECT_EQ(ShownText(), "Objet : Pince");
+}
+
 TEST_F(AtelierPageTest, ClosingGivesThePartsBackAndDropsWhatThePageMade)
 {
     OpenPage();
