@@ -234,6 +234,10 @@ public:
     // ---- Engine time: (clock - activation time + offset) x 1000, in whole ms.
     int32_t ComputeTime();
     int32_t GetTime() const { return m_nTime; }
+    // The game's time in ms (unsigned, wrapping): the engine time less the time the game spent
+    // paused, that is with the menu dialogue shown in place of the level. It stands still while
+    // the game is paused and while the application is inactive; what ages in play reads it.
+    uint32_t GetGameTime() const;
 
     // ---- The frame and the command queue (CoreFrame.cpp, CoreCommands.cpp).
     void FrameTask(CTimedTask* task);
@@ -543,6 +547,8 @@ private:
     CTextureBuffer (&m_TextureBuffers)[5]; // 256, 128, 64, 32 and 16 pixels
     double m_ActivationTime = 0.0;
     double m_EngineTimeOffset = 0.0;
+    double m_PausedTime = 0.0; // seconds of engine time the game spent paused before the current pause
+    double m_PauseStart = 0.0; // engine time in seconds when the current pause began
     CDirectDrawWindow& m_Window;
     bool m_bLog = false; // option "LOG" is "1"
     bool m_bAmbianceDuringVideo = true;
@@ -633,6 +639,11 @@ protected:
 private:
     // The changes of what the player sees counted by the core and told by the others.
     uint32_t m_nSightChanges = 0;
+
+    // Engine time in seconds, read from the clock now.
+    double GetEngineSeconds() const;
+    // Dialogue mode on or off: the game's time stops with the pause and goes on after it.
+    void SwitchDialogMode(bool on);
 
 private:
     CLevel* m_pLevelToDeactivate = nullptr;

@@ -10,6 +10,7 @@
 #include "scene/Item.h"
 #include "sound/SoundManager.h"
 
+#include <cmath>
 #include <new>
 
 // The plain core that CCore::GetCore builds when none is installed, made here with the
@@ -78,10 +79,33 @@ const char* CCore::SendCommand(const char*, const char*) { return nullptr; }
 // ---------------------------------------------------------------------------------------------
 // Engine time
 
+double CCore::GetEngineSeconds() const { return GetClockSeconds() - m_ActivationTime + m_EngineTimeOffset; }
+
 int32_t CCore::ComputeTime()
 {
-    m_nTime = static_cast<int32_t>((GetClockSeconds() - m_ActivationTime + m_EngineTimeOffset) * 1000.0);
+    m_nTime = static_cast<int32_t>(GetEngineSeconds() * 1000.0);
     return m_nTime;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The game's time
+
+uint32_t CCore::GetGameTime() const
+{
+    const double seconds = (m_bDialogMode ? m_PauseStart : GetEngineSeconds()) - m_PausedTime;
+    // To the nearest ms, so that a clock set to a whole ms reads that ms; modulo 2^32.
+    return static_cast<uint32_t>(std::llround(seconds * 1000.0));
+}
+
+void CCore::SwitchDialogMode(bool on)
+{
+    if (on == m_bDialogMode)
+        return;
+    if (on)
+        m_PauseStart = GetEngineSeconds();
+    else
+        m_PausedTime += GetEngineSeconds() - m_PauseStart;
+    m_bDialogMode = on;
 }
 
 // ---------------------------------------------------------------------------------------------

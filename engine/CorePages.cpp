@@ -55,7 +55,7 @@ bool CCore::OpenPage(int32_t commandIndex)
         return false;
 
     LockCursor();
-    m_bDialogMode = false;
+    SwitchDialogMode(false);
     m_bForcedCursor = false;
     if (m_pPage)
     {
@@ -160,7 +160,7 @@ void CCore::SetDialogMode(bool on)
 {
     if (on == m_bDialogMode)
         return;
-    m_bDialogMode = on;
+    SwitchDialogMode(on);
     NoteSightChange();
     if (m_pCurInterface)
         m_pCurInterface->ForgetPresses();

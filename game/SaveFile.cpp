@@ -4,13 +4,13 @@
 #include "game/inventory/AtelierSave.h"
 #include "game/inventory/CombiHistory.h"
 #include "game/inventory/IdeogramBook.h"
+#include "game/inventory/Inventory.h"
 
 #include "core/Core.h"
 #include "core/Log.h"
 #include "core/ScriptHost.h"
 #include "platform/files/Files.h"
 #include "platform/files/Reader.h"
-#include "platform/system/Clock.h"
 
 #include <cstdio>
 #include <cstring>
@@ -38,8 +38,8 @@ public:
 class CHistorySaveOwner : public ISaveChunkOwner
 {
 public:
-    bool SaveChunk(save::COutput& out) override { return SaveCombiHistory(out, timeGetTime()); }
-    bool LoadChunk(CReader& in) override { return LoadCombiHistory(in, timeGetTime()); }
+    bool SaveChunk(save::COutput& out) override { return SaveCombiHistory(out, InventoryNow()); }
+    bool LoadChunk(CReader& in) override { return LoadCombiHistory(in, InventoryNow()); }
 };
 } // namespace
 

@@ -2,9 +2,9 @@
 
 #include "game/inventory/CombiManager.h"
 #include "game/inventory/InGamePage.h"
+#include "game/inventory/Inventory.h"
 #include "game/inventory/Objectives.h"
 #include "platform/files/Reader.h"
-#include "platform/system/Clock.h"
 #include "resources/FileManager.h"
 #include "scene/Interface.h"
 #include "scene/SprItem.h"
@@ -233,9 +233,9 @@ bool SaveAtelier(save::COutput& out)
     const std::string dragFile = store.m_pDragSprite ? store.m_pDragSprite->GetFile() : std::string();
     IInGamePage* page = GetInGamePage();
     if (const CCombiManager* combis = page ? page->GetCombiManager() : nullptr)
-        return WriteAtelier(out, store, dragFile, *combis, timeGetTime());
+        return WriteAtelier(out, store, dragFile, *combis, InventoryNow());
     const CCombiManager fresh;
-    return WriteAtelier(out, store, dragFile, fresh, timeGetTime());
+    return WriteAtelier(out, store, dragFile, fresh, InventoryNow());
 }
 
 bool ReadAtelier(CReader& in, SAtelierChunk& chunk, CCombiManager& combis, uint32_t now)
@@ -278,7 +278,7 @@ bool LoadAtelier(CReader& in)
         combis = scratch.get();
     }
     auto chunk = std::make_unique<SAtelierChunk>();
-    if (!ReadAtelier(in, *chunk, *combis, timeGetTime()))
+    if (!ReadAtelier(in, *chunk, *combis, InventoryNow()))
         return false;
 
     CInventoryStore& store = GetInventory();

@@ -188,8 +188,8 @@ public:
 
     // --- Saved games (CombiSave.cpp) ---
 
-    // Appends the manager block at timeGetTime: bracketed names, rules, pending and performed
-    // combinations, the id counter. False when a text is longer than 255 bytes.
+    // Appends the manager block at the game's time (InventoryNow): bracketed names, rules, pending
+    // and performed combinations, the id counter. False when a text is longer than 255 bytes.
     bool Save(save::COutput& out) const;
     // Reads a block that Save wrote. False on a short or damaged block: a negative count, one
     // larger than the bytes left can hold, a text longer than 255 bytes. The whole block is read

@@ -6,9 +6,9 @@
 // takes no more, and a text is cut at its first zero byte). An object stores its age at the time
 // of writing, so it has the same age when read back, however long the game lay on disk.
 #include "game/inventory/CombiManager.h"
+#include "game/inventory/Inventory.h"
 
 #include "platform/files/Reader.h"
-#include "platform/system/Clock.h"
 #include "scene/SaveFormat.h"
 
 namespace
@@ -181,7 +181,7 @@ bool CCombiManager::ReadCombiRecord(CReader& in, CCombiRecord& record, uint32_t 
 
 bool CCombiManager::Save(save::COutput& out) const
 {
-    const uint32_t now = timeGetTime();
+    const uint32_t now = InventoryNow();
     out.I32(int32_t(m_BracketedResults.size()));
     for (const auto& name : m_BracketedResults)
         if (!WriteText(out, name.first))
@@ -198,7 +198,7 @@ bool CCombiManager::Save(save::COutput& out) const
 
 bool CCombiManager::Load(CReader& in)
 {
-    const uint32_t now = timeGetTime();
+    const uint32_t now = InventoryNow();
     SManagerBlock block;
     // The rules come before the combinations that refer to them.
     if (!LoadBracketedResults(in, block.bracketedResults) || !LoadRules(in, block.rules, now) ||

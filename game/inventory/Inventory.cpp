@@ -196,7 +196,7 @@ void ResetInventory()
 CItem* AddObjectToInventory(const char* name, int32_t value)
 {
     const std::string objectName = name ? name : "";
-    GetInventory().m_Arrivals.emplace_front(objectName, value, timeGetTime());
+    GetInventory().m_Arrivals.emplace_front(objectName, value, InventoryNow());
 
     if (objectName == "ChlorureDeSodium")
         SetAtelierFlag("ChlorureDeSodiumAlreadyOwned", 1);
@@ -361,7 +361,7 @@ void DiscardDraggedItem()
 
 void ReplaceObject(const char* widgetName, CInventoryObject& record, const char* newName, CWidget* widget)
 {
-    record = CInventoryObject(newName ? newName : "", NewCombiId(), timeGetTime());
+    record = CInventoryObject(newName ? newName : "", NewCombiId(), InventoryNow());
     if (!widget)
         return;
     const char* name = widgetName ? widgetName : "";
@@ -377,7 +377,7 @@ bool ReplaceAgedObjects(const char* oldName, const char* newName, uint32_t age, 
     if (!oldName)
         return false;
     CInventoryStore& store = GetInventory();
-    const uint32_t now = timeGetTime();
+    const uint32_t now = InventoryNow();
     const bool vanish = !newName || !*newName;
     bool aged = false;
 
@@ -458,6 +458,12 @@ bool ReplaceAgedObjects(const char* oldName, const char* newName, uint32_t age, 
         core->SetDrawCursorAfterItem(true);
     }
     return true;
+}
+
+uint32_t InventoryNow()
+{
+    CCore* core = CCore::PeekCore();
+    return core ? core->GetGameTime() : timeGetTime();
 }
 
 void UpdateAgingObjects(uint32_t, IAtelierPage* page)

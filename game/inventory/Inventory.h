@@ -7,7 +7,8 @@
 // held and how many copies, and hands the carried object back to it; the workshop shows it and
 // moves objects within it. Two objects age wherever they are kept, every frame: a mushroom
 // vanishes after 8 s, a can of fresh paint dries after 3 min. Ages are unsigned differences of
-// timeGetTime, so they stay right when the clock wraps.
+// the game's time (InventoryNow), so they stay right when the clock wraps, and nothing ages while
+// the game is paused.
 #pragma once
 #include "game/inventory/InventoryObject.h"
 
@@ -103,8 +104,13 @@ void ReplaceObject(const char* widgetName, CInventoryObject& record, const char*
 // Objects of oldName held for more than age ms become newName (an empty newName: they vanish);
 // true when one did. Objects placed in a pending combination do not age.
 bool ReplaceAgedObjects(const char* oldName, const char* newName, uint32_t age, IAtelierPage* page);
-// Ages the mushroom and the paint can at the clock's time and tells the in-game page's script.
+// Ages the mushroom and the paint can at the game's time (InventoryNow; the time given is not
+// read) and tells the in-game page's script.
 void UpdateAgingObjects(uint32_t time, IAtelierPage* page);
+// The time in ms that the objects are stamped, aged and saved with: the core's game time, which
+// stands still while the game is paused (the menu over the level) or the application inactive;
+// the millisecond clock without a core.
+uint32_t InventoryNow();
 // The first, second and third text id of the in-game interface's item of the object's name;
 // -1 for a name without an item.
 int32_t GetObjectTextId(const CInventoryObject& object);

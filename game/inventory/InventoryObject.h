@@ -1,8 +1,8 @@
 // One object the player holds: its name (also the name of the core item that draws it), a value
 // (-1 for an object taken in a scene, the id of the combination that made it, or a fresh
 // combination id for an object that replaced an aged one) and the time it entered the store, in
-// the unsigned, wrapping milliseconds of timeGetTime. The empty object (empty name, -1, -1)
-// stands for an empty place.
+// the unsigned, wrapping milliseconds of the game's time (InventoryNow). The empty object (empty
+// name, -1, -1) stands for an empty place.
 #pragma once
 #include <cstdint>
 #include <string>

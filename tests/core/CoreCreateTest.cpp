@@ -393,13 +393,16 @@ TEST_F(CoreTest, EngineTimeStandsStillWhileInactive)
     EXPECT_TRUE(core->IsActive());
     clock.Advance(2.0);
     int32_t before = core->ComputeTime();
+    const uint32_t gameBefore = core->GetGameTime();
     SetApplicationActive(false);
     EXPECT_FALSE(core->IsActive());
     clock.Advance(10.0);
     SetApplicationActive(true);
     EXPECT_NEAR(core->ComputeTime(), before, 1);
+    EXPECT_EQ(core->GetGameTime(), gameBefore); // the game's time follows
     clock.Advance(0.25);
     EXPECT_NEAR(core->ComputeTime(), before + 250, 1);
+    EXPECT_EQ(core->GetGameTime(), gameBefore + 250);
 }
 
 TEST_F(CoreTest, WindowProcedureSwallowsTheMenuKeyAndPassesTheRest)

@@ -58,6 +58,38 @@ TEST_F(FrameTest, APageOpenedOverAnotherGivesItBackWhenItCloses)
     EXPECT_NE(std::find(g_events.begin(), g_events.end(), "A deleted"), g_events.end());
 }
 
+// The game's time stands still while the menu dialogue is shown in place of the level, from the
+// scripts' DisplayMenu(1) until DisplayMenu(0) or a page opened from the menu; the engine time
+// goes on meanwhile, as the menu's own sounds and pictures need.
+TEST_F(FrameTest, TheGamesTimeStandsStillWhileTheMenuIsShown)
+{
+    FrameCore* core = MakeSampleCore();
+    test::ManualClock clock(100.0);
+    const uint32_t start = core->GetGameTime();
+    const int32_t engineStart = core->ComputeTime();
+    clock.Advance(2.0);
+    EXPECT_EQ(core->GetGameTime(), start + 2000);
+
+    core->SetDialogMode(true);
+    clock.Advance(10.0);
+    EXPECT_EQ(core->GetGameTime(), start + 2000);
+    EXPECT_NEAR(core->ComputeTime(), engineStart + 12000, 1);
+    core->SetDialogMode(true); // already paused: the pause keeps its start
+    clock.Advance(1.0);
+    core->SetDialogMode(false);
+    EXPECT_EQ(core->GetGameTime(), start + 2000);
+    clock.Advance(0.25);
+    EXPECT_EQ(core->GetGameTime(), start + 2250);
+
+    core->SetDialogMode(true);
+    clock.Advance(3.0);
+    core->PostOpenPage(new FakePage("A"));
+    Frame(core);
+    EXPECT_FALSE(core->IsDialogMode());
+    clock.Advance(0.5);
+    EXPECT_EQ(core->GetGameTime(), start + 2750);
+}
+
 namespace
 {
 // A page that, as a screen module does, makes an interface of its own current while it is open

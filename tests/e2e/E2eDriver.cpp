@@ -91,6 +91,12 @@ void UsePacedClock()
     SetClockSource(&PacedNs);
 }
 
+void SkipPacedClock(double seconds)
+{
+    std::lock_guard<std::mutex> lock(g_pacedMutex);
+    g_pacedNs += uint64_t(seconds * 1e9);
+}
+
 void SetFailureReport(const char* prefix, const int* step, bool dumpLog)
 {
     g_prefix = prefix;

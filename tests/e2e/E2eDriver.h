@@ -125,6 +125,9 @@ double RealSeconds();
 // count the engine's time.
 constexpr uint64_t kMaxFrameStepNs = 33'333'333;
 void UsePacedClock();
+// Moves that clock on at once by seconds, so that a run does not wait for what the game waits
+// for (the driver's time limit counts them).
+void SkipPacedClock(double seconds);
 
 // The engine's clock driven by hand, for the runs that need exact frame times: every reading
 // adds a nanosecond, so that the scheduler sees time pass and runs its due tasks. Until

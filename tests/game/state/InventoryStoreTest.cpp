@@ -1,9 +1,10 @@
 // The inventory store: arrivals, lookups and counts over every place an object can be, the
 // carried object's ends, the objects that do more when taken, and ageing over time (also across
-// the wrap of the millisecond clock).
+// the wrap of the millisecond clock, and held while the game is paused).
 #include "GameStateFixture.h"
 
 #include "game/atelier/AtelierInterface.h"
+#include "game/inventory/AtelierSave.h"
 #include "platform/files/Reader.h"
 #include "platform/system/Clock.h"
 #include "scene/SaveFormat.h"
@@ -250,6 +251,45 @@ TEST_F(InventoryStoreTest, ObjectsAgeByTheClockAlsoAcrossItsWrap)
         EXPECT_GT(dried.m_nValue, 0);
         EXPECT_EQ(dried.m_nTimeAcquired, uint32_t(start + 180001u));
     }
+}
+
+// The game paused (the menu in place of the level) holds the ageing: a mushroom taken 5 s before
+// a pause of 20 s goes 3 s into play after it, not at once. A save made during the pause gives
+// it back with those 3 s whenever it is loaded: at once, or after the mushroom had gone.
+TEST_F(InventoryStoreTest, NothingAgesWhileTheGameIsPaused)
+{
+    SetClockMs(100000);
+    AddObjectToInventory("Champignon", -1);
+    save::COutput saved;
+    struct Step
+    {
+        const char* what;
+        uint32_t advance; // ms, before the step's look
+        int32_t mushrooms;
+    } steps[] = {
+        {"play", 5000, 1}, {"pause", 20000, 1}, {"save", 0, 1},    {"load", 0, 1}, {"resume", 2999, 1},
+        {"play", 2, 0},    {"load", 1000, 1},   {"play", 3000, 1}, {"play", 1, 0},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        const std::string what = step.what;
+        if (what == "pause" || what == "resume")
+            core->SetDialogMode(what == "pause");
+        AdvanceMs(step.advance);
+        if (what == "save")
+        {
+            ASSERT_TRUE(SaveAtelier(saved));
+        }
+        if (what == "load")
+        {
+            CReader in(saved.Data().data(), saved.Size());
+            ASSERT_TRUE(LoadAtelier(in));
+        }
+        UpdateAgingObjects(timeGetTime(), nullptr);
+        EXPECT_EQ(CountObject("Champignon"), step.mushrooms);
+    }
+    EXPECT_EQ(page.events, std::vector<std::string>(2, "SoundEvent MushroomExplosion 0"));
 }
 
 TEST_F(InventoryStoreTest, AgedObjectsUpdateTheWorkshopsWidgets)
