@@ -695,6 +695,15 @@ private:
     void DestroyLevels(const CCoreCommand& command);
     // The development keys of the input recorder (Alt+F10, Alt+F11, Alt+F12).
     void InputRecorderKeys();
+    // Whether Escape was pressed since the last frame looked: a press read from the keyboard's
+    // buffer, or the key down now and up at the last frame (a replayed key). Held, it is one press.
+    bool TakeEscapePress();
+    // Gives the Escape key, as ("Keyboard", "Esc") at the end of the frame, to the script of the
+    // page the player is looking at: the menu's current page while the menu is shown, else the
+    // current interface page (the in-game page, or a module's: a close-up, a puzzle, the main
+    // menu). A message box waiting for its answer keeps it from the page under it.
+    void PostEscapeKey();
+    bool m_bEscapeDown = false; // Escape as the last frame read it
     // Forgets every reference of the cursor table and the attached item to an item that goes.
     void ForgetItem(CItem* item);
     void ReadConfiguration();

@@ -41,6 +41,9 @@ uint32_t g_pointerMovesAtInput = 0;
 // placed it.
 int32_t g_engineMoveX = 0, g_engineMoveY = 0;
 
+// The keys pressed since TakeKeyPress last asked for them, by scan code.
+uint8_t g_keyPresses[256] = {};
+
 // Messages dispatched in one pass at most, so that a procedure that keeps posting cannot hold
 // the loop; the rest wait for the next pass.
 constexpr int kMessagesPerPass = 4096;
@@ -87,10 +90,13 @@ void ReadKeyboard(IDirectInputDevice2A* keyboard)
     for (DWORD i = 0; i < count && i < 256; ++i)
     {
         uint32_t code = events[i].dwOfs & 0xFF;
+        const bool wasDown = KeyState[code] != 0;
         KeyState[code] = events[i].dwData ? 1 : 0;
         LastScanCode = code;
         if (events[i].dwData & 0x80)
         {
+            if (!wasDown)
+                g_keyPresses[code] = 1;
             g_pointerMovesAtInput = g_pointerMoves;
             Notify(KeyDownListener);
         }
@@ -244,11 +250,22 @@ void GetPlayerPointer(int32_t& x, int32_t& y)
     y = MouseY - g_engineMoveY;
 }
 
+bool TakeKeyPress(int index)
+{
+    if (index <= 0 || index >= KEY_INDEX_COUNT || !KeyCodes)
+        return false;
+    uint8_t& pressed = g_keyPresses[KeyCodes[index]];
+    const bool answer = pressed != 0;
+    pressed = 0;
+    return answer;
+}
+
 bool IsPointerStillSinceInput() { return g_pointerMoves == g_pointerMovesAtInput; }
 
 void ResetInputStateForTest()
 {
     std::memset(KeyState, 0, sizeof(KeyState));
+    std::memset(g_keyPresses, 0, sizeof(g_keyPresses));
     LastScanCode = 0;
     MouseDeltaX = MouseDeltaY = MouseDeltaZ = 0;
     MouseX = MouseY = MouseWheel = 0;

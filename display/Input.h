@@ -50,6 +50,11 @@ void DXDispatch();
 // remote desktop's pointer, which places the mouse rather than moving it): true with the place the
 // pump gave MouseX and MouseY, until relative motion comes after it.
 bool GetAbsolutePointer(int32_t& x, int32_t& y);
+// Whether the key of that engine index (display/DirectInput.h) was pressed since the last call for
+// it: a press read from the keyboard's buffer, also one let go again within the same read, so that
+// a tap shorter than a pass of the pump is not lost. Each press is answered once; a key held down
+// is one press.
+bool TakeKeyPress(int index);
 // Whether the pointer has not moved (no relative motion, no new place on either axis) since the
 // player last pressed or let go a mouse button or pressed a key: it rests where it was when the
 // player last did something. True before any input.

@@ -40,6 +40,8 @@ namespace
 CFrameRateRecord g_frameRate;
 bool g_frameRateStarted = false;
 
+// Engine key of Escape.
+constexpr int KEY_ESCAPE = 1;
 // Engine keys of the development keys.
 constexpr int KEY_S = 31;
 constexpr int KEY_F10 = 68;
@@ -73,6 +75,9 @@ void CCore::FrameTask(CTimedTask* task)
     if (!m_bCreated || !m_Window.IsActive() || !m_bActive)
         return;
     CountFrame();
+    // Read at every frame: a press made while a movie plays or a change is applied acts neither
+    // then nor afterwards.
+    const bool escape = TakeEscapePress();
 
     // The disc prompt runs frames from inside a file request: no command, video, level or zone
     // phase then.
@@ -93,6 +98,8 @@ void CCore::FrameTask(CTimedTask* task)
     }
     // The pages, then the menu dialogue or the scene, hear this frame's latches.
     m_bClickLatchesHeard = true;
+    if (escape && !m_bDiscPromptRunning)
+        PostEscapeKey();
 
     InputRecorderKeys();
     m_Flags.ClearChanged();
@@ -153,6 +160,30 @@ void CCore::InputRecorderKeys()
         const std::string path = m_FileManager.GetRootPath() + "cmn/cmn/scp/sequence.rec";
         m_pInputRecorder->Save(path.c_str());
     }
+}
+
+bool CCore::TakeEscapePress()
+{
+    const bool down = IsKeyDown(KEY_ESCAPE);
+    const bool pressed = TakeKeyPress(KEY_ESCAPE) || (down && !m_bEscapeDown);
+    m_bEscapeDown = down;
+    return pressed;
+}
+
+void CCore::PostEscapeKey()
+{
+    if (m_pCurInterface && m_pCurInterface->IsMessageBoxShown())
+        return;
+    // The page phase shows a module's page (a close-up, a puzzle, the main menu) before the menu.
+    const bool moduleShown = m_bPageShown && m_pPage && !m_bPageSuspended;
+    if (m_bDialogMode && !moduleShown)
+    {
+        if (m_pDialog)
+            m_pDialog->Keyboard();
+        return;
+    }
+    if (m_pCurInterface && m_pCurInterface->GetScript() != -1 && m_pScriptHost)
+        m_pScriptHost->PostActionNotify(m_pCurInterface->GetScript(), "Keyboard", "Esc", nullptr, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -34,12 +34,15 @@ public:
     void OnCommand(int32_t script, const char* item, const char* action, void* data, int32_t value) override
     {
         g_events.push_back(std::string("action ") + item + ":" + action);
+        if (std::string(item) == "Keyboard" && std::string(action) == "Esc")
+            escapes.push_back(script);
         CCore::OnCommand(script, item, action, data, value);
     }
     void OnVideoEnd() override { ++videoEnds; }
 
     std::vector<int32_t> transitions;
     std::vector<bool> frameEnds;
+    std::vector<int32_t> escapes; // the scripts that heard Escape, in order
     CTransition* transitionToGive = nullptr;
     bool skip = false;
     int videoStarts = 0, videoEnds = 0;

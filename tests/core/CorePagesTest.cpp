@@ -1,11 +1,13 @@
-// Pages and the page stack, message boxes, the quit request, the cursor table, the core's items,
-// ignored items, the mask and GetRandom.
+// Pages and the page stack, message boxes, the quit request, the Escape key, the cursor table, the
+// core's items, ignored items, the mask and GetRandom.
 #include "CoreFrameFixture.h"
 
 #include "platform/system/Random.h"
 #include "scene/Interface.h"
 #include "scene/MsgBox.h"
+#include "scene/Page.h"
 #include "scene/Scene.h"
+#include "scene/Screen.h"
 #include "scene/SprItem.h"
 #include "scene/TgaItem.h"
 #include "script/ScriptFunction.h"
@@ -180,6 +182,131 @@ TEST_F(FrameTest, MessageBoxesAndTheQuitRequest)
     EXPECT_EQ(g_quitCount, 0);
     DXDispatch();
     EXPECT_EQ(g_quitCount, 1);
+}
+
+namespace
+{
+constexpr uint8_t SC_ESCAPE = 0x01;
+
+// Escape pressed and let go again before the pump reads the keyboard (a quick tap), then a frame.
+void TapEscape(CCore* core)
+{
+    InjectKeyboardKey(SC_ESCAPE, true);
+    InjectKeyboardKey(SC_ESCAPE, false);
+    DXDispatch();
+    core->FrameTask(&core->GetFrameTask());
+}
+} // namespace
+
+TEST_F(FrameTest, EscapeReachesTheScriptOfThePageThePlayerLooksAt)
+{
+    FrameCore* core = MakeSampleCore();
+    ASSERT_TRUE(core->BuildMenu());
+    CScreen* menu = core->GetDialog();
+    ASSERT_TRUE(menu->ActivePage("Save"));
+    CInterface* gamePage = core->GetMainInterface();
+    const int32_t menuPage = menu->GetCurrentPage()->GetScript();
+    // A module's page (a close-up, a puzzle, the main menu) with a script of its own.
+    struct ModulePage : CInterface
+    {
+        ModulePage() : CInterface(640, 480) { m_nScript = 4242; }
+    } modulePage;
+    ASSERT_NE(gamePage->GetScript(), -1);
+    ASSERT_NE(menuPage, -1);
+    ASSERT_NE(gamePage->GetScript(), menuPage);
+    struct Case
+    {
+        const char* name;
+        bool module, moduleSuspended, menuShown, boxShown;
+        std::vector<int32_t> heard;
+    };
+    const Case cases[] = {
+        {"the game's page", false, false, false, false, {gamePage->GetScript()}},
+        {"the menu over it", false, false, true, false, {menuPage}},
+        {"a message box over the game's page", false, false, false, true, {}},
+        {"a message box over the menu", false, false, true, true, {}},
+        {"a module's page", true, false, false, false, {4242}},
+        {"a module's page shown while the menu is on", true, false, true, false, {4242}},
+        {"the menu over a module's page held under it", true, true, true, false, {menuPage}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.module)
+        {
+            core->PostOpenPage(new FakePage("Module"));
+            Frame(core);
+            ASSERT_TRUE(core->IsPageShown());
+            core->SetCurrentInterface(&modulePage);
+            if (c.moduleSuspended)
+                core->SuspendPage();
+        }
+        if (c.boxShown)
+            core->ShowMessageHBox(nullptr, 1, 0, 0, 0);
+        // Set last: opening a module's page takes the menu down.
+        core->SetDialogMode(c.menuShown);
+        core->escapes.clear();
+        TapEscape(core);
+        EXPECT_EQ(core->escapes, c.heard);
+        // The menu stays on the page it showed, whatever the page's script did with the key.
+        ASSERT_TRUE(menu->ActivePage("Save"));
+        core->CloseMessageBox();
+        if (c.module)
+        {
+            core->SetDialogMode(false);
+            core->ResumePage();
+            core->SetCurrentInterface(gamePage);
+            core->PostClosePage();
+            Frame(core);
+        }
+    }
+}
+
+TEST_F(FrameTest, EscapeActsOncePerPressAndNotForAMovie)
+{
+    SetMovieItemFactory(&FakeMovie::Make);
+    FrameCore* core = MakeSampleCore();
+    const int32_t gamePage = core->GetMainInterface()->GetScript();
+    ASSERT_NE(gamePage, -1);
+
+    // A tap shorter than a read of the keyboard acts, once.
+    TapEscape(core);
+    Frame(core, 2);
+    EXPECT_EQ(core->escapes, std::vector<int32_t>{gamePage});
+
+    // Held over many frames it acts once; let go and pressed again, once more.
+    core->escapes.clear();
+    InjectKeyboardKey(SC_ESCAPE, true);
+    for (int i = 0; i < 5; ++i)
+    {
+        DXDispatch();
+        Frame(core);
+    }
+    InjectKeyboardKey(SC_ESCAPE, false);
+    DXDispatch();
+    Frame(core);
+    TapEscape(core);
+    EXPECT_EQ(core->escapes, (std::vector<int32_t>{gamePage, gamePage}));
+
+    // A replayed key is the key table alone: down for a few frames, it acts once.
+    core->escapes.clear();
+    KeyState[KeyCodes[1]] = 1;
+    Frame(core, 3);
+    KeyState[KeyCodes[1]] = 0;
+    Frame(core);
+    EXPECT_EQ(core->escapes, std::vector<int32_t>{gamePage});
+
+    // Escape does not skip a movie, and a press made while it plays is not kept for afterwards.
+    core->escapes.clear();
+    core->StartVideo("intro.vmv", 0, 0, -1, -1, "");
+    Frame(core);
+    ASSERT_TRUE(core->IsVideoPlaying());
+    TapEscape(core);
+    EXPECT_TRUE(core->IsVideoPlaying());
+    FakeMovie::state = MOVIE_ENDED;
+    Frame(core, 3);
+    ASSERT_FALSE(core->IsVideoPlaying());
+    EXPECT_TRUE(core->escapes.empty());
 }
 
 namespace

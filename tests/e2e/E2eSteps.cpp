@@ -44,7 +44,9 @@ std::string MenuPageName()
     CCore* core = CCore::PeekCore();
     CScreen* menu = core ? core->GetDialog() : nullptr;
     CPage* page = menu ? menu->GetCurrentPage() : nullptr;
-    if (!core || !core->IsDialogMode() || !page || !page->IsOpen() || core->GetOpenPage())
+    // A module's page is shown in place of the menu, unless it is held under it.
+    if (!core || !core->IsDialogMode() || !page || !page->IsOpen() ||
+        (core->GetOpenPage() && !core->IsPageSuspended()))
         return "";
     return page->GetName();
 }

@@ -48,7 +48,7 @@ bool ScenePoint(const char* item, Point& point);
 bool InPlayerScene(const char* scene);
 
 // The page of the menu object on screen (the in-game menu and its save, load and options pages),
-// "" when none shows.
+// "" when none shows (a module's page shows in its place, unless the module is held under it).
 std::string MenuPageName();
 
 // The engine's message box over the current page: its text while it is shown, "" otherwise.
