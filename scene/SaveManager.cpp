@@ -195,7 +195,9 @@ bool CSaveManager::WriteSaveFile(const std::string& path, const save::COutput& o
 {
     if (path.empty())
         return false;
-    return ReplaceFileContents(path, out.Data().data(), out.Size());
+    // The player's own file, whatever stood at its place: a link is replaced, not written
+    // through, and bits that kept the old file from being read are not given to the new one.
+    return ReplaceFileContents(path, out.Data().data(), out.Size(), ReplaceMode::OwnFile);
 }
 
 size_t CSaveManager::WriteHeaderStart(save::COutput& out, const char* name)

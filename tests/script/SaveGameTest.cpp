@@ -7,6 +7,7 @@
 #include "game/SaveFile.h"
 #include "game/SaveListing.h"
 #include "platform/files/Files.h"
+#include "platform/files/HostFile.h"
 #include "platform/files/Reader.h"
 #include "platform/files/ReplaceFile.h"
 #include "platform/system/KeyboardLanguage.h"
@@ -19,6 +20,8 @@
 #include <dirent.h>
 #include <chrono>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -481,6 +484,43 @@ TEST_F(GameSaveTest, AQuickSaveLeftInTheUsersFolderComesIntoTheProfileWhenNewer)
         saves->SetProfile("Ada");
         EXPECT_EQ(test::Exists(own) ? test::ReadFile(own) : std::string(), c.quick);
         EXPECT_EQ(test::Exists(stray), c.strayLeft);
+    }
+}
+
+// Whatever stands at the quick save's place is replaced by the player's own file: a link is not
+// written through (the file it leads to stays as it was), and the bits that kept an old quick save
+// from being read are not given to the new one.
+TEST_F(GameSaveTest, AQuickSaveReplacesWhatStandsAtItsPlaceWithAFileItsOwnerReads)
+{
+    RegisterVariables();
+    saves->SetProfile("Ada");
+    const std::string own = Profile() + "/Save.tmp";
+    const std::string outside = dir / "Elsewhere/notes.txt";
+    test::MakeDirs(dir / "Elsewhere");
+    for (bool link : {true, false})
+    {
+        SCOPED_TRACE(link ? "a link to a file outside the users folder" : "a quick save of mode 0");
+        test::WriteFile(outside, "the player's notes");
+        std::remove(own.c_str());
+        test::MakeDirs(Profile());
+        if (link)
+            ASSERT_EQ(symlink(outside.c_str(), own.c_str()), 0);
+        else
+        {
+            test::WriteFile(own, "old");
+            ASSERT_EQ(chmod(own.c_str(), 0), 0);
+        }
+        test::PermissionsHeld held;
+        ASSERT_EQ(CScriptFunction::QuickSaveSav(), 0);
+        EXPECT_EQ(GetHostEntryKind(own), HostPathKind::File);
+        struct stat st;
+        ASSERT_EQ(stat(own.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0600, 0600u);
+        EXPECT_EQ(test::ReadFile(outside), "the player's notes");
+        EXPECT_EQ(FolderNames(Profile()), std::vector<std::string>{"Save.tmp"});
+        Scramble();
+        EXPECT_EQ(CScriptFunction::QuickLoadSav(), 0);
+        ExpectRestored();
     }
 }
 
