@@ -192,10 +192,10 @@ bool CAtomicFile::Open(const std::string& path, ReplaceMode mode)
     }
     // A umask that takes the owner's own rights away would make a file the program cannot read
     // back.
+    const mode_t ownerBits = S_IRUSR | S_IWUSR;
     struct stat made;
-    if (own && (fstat(m_nFile, &made) != 0 ||
-                ((made.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR) &&
-                 fchmod(m_nFile, (made.st_mode & 07777) | S_IRUSR | S_IWUSR) != 0)))
+    if (own && (fstat(m_nFile, &made) != 0 || ((made.st_mode & ownerBits) != ownerBits &&
+                                               fchmod(m_nFile, (made.st_mode & 07777) | ownerBits) != 0)))
     {
         error = errno;
         Abandon();

@@ -12,10 +12,10 @@
 enum class HostPathKind
 {
     Missing,
-    File,   // a regular file
+    File, // a regular file
     Folder,
-    Other,  // a device, a socket, ...
-    Link,   // a symbolic link (GetHostEntryKind only)
+    Other, // a device, a socket, ...
+    Link,  // a symbolic link (GetHostEntryKind only)
 };
 // What a native path leads to, its links followed.
 HostPathKind GetHostPathKind(const std::string& path);

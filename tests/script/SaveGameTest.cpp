@@ -472,10 +472,10 @@ TEST_F(GameSaveTest, AStrayQuickSaveIsTakenOnlyWholeAndNeverOverTheProfilesOwn)
         Link,       // to the save outside the users folder
         Unreadable, // the stray's game, mode 0
         Random,
-        CutShort,   // the first half of the stray's game
-        Refused,    // a story the scripts refuse
+        CutShort, // the first half of the stray's game
+        Refused,  // a story the scripts refuse
         Folder,
-        Save,       // the stray's game
+        Save, // the stray's game
     };
     struct Case
     {
