@@ -346,11 +346,21 @@ bool CGameSaveManager::Load(int32_t slot, int32_t index)
     else if (slot < -1)
         path = GetTemporaryPath(slot, index);
     else
-        path = GetQuickSavePath();
+    {
+        // The quick save, or a stray one the profile may take once it loads whole.
+        path = GetQuickLoadPath();
+        const bool loaded = LoadFile(path, false);
+        EndQuickLoad(path, loaded);
+        return loaded;
+    }
+    return LoadFile(path, slot >= 0);
+}
+
+bool CGameSaveManager::LoadFile(const std::string& path, bool thumbnail)
+{
     std::vector<unsigned char> bytes;
     if (path.empty() || !ReadSaveFile(path, bytes))
         return false;
-    const bool thumbnail = slot >= 0;
     // A header that does not read changes nothing of the game.
     if (!HeaderReads(bytes, thumbnail, nullptr, nullptr))
     {

@@ -135,6 +135,9 @@ private:
     // without showing anything.
     static bool HeaderReads(const std::vector<unsigned char>& bytes, bool thumbnail, std::string* name, int32_t* user);
     bool IsDamaged(const std::string& path) const { return m_Damaged.count(path) != 0; }
+    // Loads a save file (with its thumbnail for a listed save): what Load does once the file is
+    // chosen.
+    bool LoadFile(const std::string& path, bool thumbnail);
     // Whether the scripts go on with the game a load gave them (true without scripts).
     static bool ScriptsAcceptLoadedGame();
     bool WritePart(SavePart part, save::COutput& out);

@@ -121,22 +121,46 @@ std::string CSaveManager::GetQuickSavePath()
 void CSaveManager::SetProfile(const char* profile)
 {
     ListSaves(profile);
-    TakeStrayQuickSave();
+    StrayQuickSave(true);
 }
 
-void CSaveManager::TakeStrayQuickSave()
+std::string CSaveManager::StrayQuickSave(bool log)
 {
-    const std::string folder = GetProfileFolder();
-    const std::string stray = GetUsersFolder() + "/Save.tmp";
-    if (folder.empty() || GetFileWriteTime(stray) < 0)
-        return;
     const std::string own = GetQuickSavePath();
-    if (GetFileWriteTime(own) >= GetFileWriteTime(stray))
+    const std::string stray = GetUsersFolder() + "/Save.tmp";
+    const HostPathKind kind = GetHostEntryKind(ResolvePath(stray));
+    if (own.empty() || kind == HostPathKind::Missing)
+        return std::string();
+    const char* why = nullptr;
+    // A link would bring whatever file it leads to into the profile, and the next quick save
+    // would be written there.
+    if (kind != HostPathKind::File)
+        why = kind == HostPathKind::Link ? "c'est un lien" : "ce n'est pas un fichier";
+    else if (GetHostEntryKind(ResolvePath(own)) != HostPathKind::Missing)
+        why = "le profil a la sienne";
+    if (!why)
+        return stray;
+    if (log)
+        LogPrintf("Sauvegarde rapide %s laissée en place : %s.\n", stray.c_str(), why);
+    return std::string();
+}
+
+std::string CSaveManager::GetQuickLoadPath()
+{
+    const std::string stray = StrayQuickSave(false);
+    return stray.empty() ? GetQuickSavePath() : stray;
+}
+
+void CSaveManager::EndQuickLoad(const std::string& path, bool loaded)
+{
+    const std::string own = GetQuickSavePath();
+    if (path.empty() || path == own)
         return;
-    if (MakeProfileFolder() && MoveFileReplace(stray, own))
-        LogPrintf("Sauvegarde rapide %s reprise dans %s.\n", stray.c_str(), own.c_str());
+    // Never over a quick save the profile got meanwhile (another copy of the game).
+    if (loaded && MakeProfileFolder() && MoveFileNoReplace(path, own))
+        LogPrintf("Sauvegarde rapide %s reprise dans %s.\n", path.c_str(), own.c_str());
     else
-        LogPrintf("Erreur( CSaveManager \\ SetProfile ) : sauvegarde rapide %s laissée en place.\n", stray.c_str());
+        LogPrintf("Erreur( CSaveManager \\ Load ) : sauvegarde rapide %s laissée en place.\n", path.c_str());
 }
 
 bool CSaveManager::MakeProfileFolder()
@@ -195,7 +219,9 @@ bool CSaveManager::WriteSaveFile(const std::string& path, const save::COutput& o
 {
     if (path.empty())
         return false;
-    return ReplaceFileContents(path, out.Data().data(), out.Size());
+    // The player's own file, whatever stood at its place: a link is replaced, not written
+    // through, and bits that kept the old file from being read are not given to the new one.
+    return ReplaceFileContents(path, out.Data().data(), out.Size(), ReplaceMode::OwnFile);
 }
 
 size_t CSaveManager::WriteHeaderStart(save::COutput& out, const char* name)
@@ -275,12 +301,15 @@ bool CSaveManager::Save(int32_t slot, const char* name, int32_t)
 bool CSaveManager::Load(int32_t slot, int32_t)
 {
     m_bFirstInventoryRecord = true;
-    const std::string path = SlotPath(slot, false);
+    const std::string path = slot == -1 ? GetQuickLoadPath() : SlotPath(slot, false);
     if (path.empty())
         return false;
 
     std::vector<unsigned char> bytes;
-    return ReadSaveFile(path, bytes) && ReadSaveBytes(bytes, slot >= 0);
+    const bool loaded = ReadSaveFile(path, bytes) && ReadSaveBytes(bytes, slot >= 0);
+    if (slot == -1)
+        EndQuickLoad(path, loaded);
+    return loaded;
 }
 
 bool CSaveManager::ReadSaveBytes(const std::vector<unsigned char>& bytes, bool thumbnail)

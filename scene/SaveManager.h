@@ -88,13 +88,18 @@ public:
     static bool IsSafeProfileName(const std::string& profile);
     // The profile that plays, set by the game as it selects one (before any page lists saves):
     // its saves are listed, and a quick save that an earlier version left in the users folder
-    // itself comes into its folder when it is newer than the profile's own (TakeStrayQuickSave).
+    // itself is looked at (see GetQuickLoadPath): one the profile will never take is logged.
     void SetProfile(const char* profile);
     // The folder of the profile that plays (the one set or last listed); empty without a valid one.
     std::string GetProfileFolder();
     // "Save.tmp" in the folder of the profile that plays; empty without one, so that a quick save
     // never lands where the quick load of a profile would not look.
     std::string GetQuickSavePath();
+    // The file a quick load reads: the profile's quick save; when nothing at all stands at its
+    // place, the stray quick save of the users folder if it is a regular file (a link, a folder
+    // or anything else there is never read nor taken). A stray that loads whole becomes the
+    // profile's quick save (EndQuickLoad).
+    std::string GetQuickLoadPath();
     const std::string& GetProfile() const { return m_Profile; }
 
     // Listing.
@@ -151,6 +156,10 @@ protected:
     std::string NewSlotPath(int32_t slot);
     // The profile folder, created when missing.
     bool MakeProfileFolder();
+    // After a quick load from the file GetQuickLoadPath gave: a stray that loaded whole (the
+    // game's own reader and story check took it) comes into the profile as its quick save; one
+    // that did not stays where it is, logged.
+    void EndQuickLoad(const std::string& path, bool loaded);
     // Reads a whole file of the engine's container from memory: the header, the thumbnail when
     // it has one, the records.
     bool ReadSaveBytes(const std::vector<unsigned char>& bytes, bool thumbnail);
@@ -177,10 +186,12 @@ private:
     // (or the profile's name is not safe).
     std::string SlotPath(int32_t slot, bool saving);
     // Until the quick save had a profile's folder whatever page was opened, a quick save made
-    // before any save page was written into the users folder itself ("Users/Save.tmp"), where no
-    // quick load looks any more: the profile that plays takes it when it is newer than its own
-    // quick save (or has none). An older one is left where it is.
-    void TakeStrayQuickSave();
+    // before any save page was written into the users folder itself ("Users/Save.tmp"). Nothing
+    // tells whose it was: a profile without a quick save of its own may take it, at its first
+    // quick load and only once it loaded whole, and a profile's own quick save is never replaced
+    // by it. The stray's path when it is a regular file and the profile that plays has no quick
+    // save; empty otherwise, and with log, why it stays where it is.
+    std::string StrayQuickSave(bool log);
     bool CreateDisplaySurfaces();
     bool WriteRecord(save::COutput& out, const std::string& name, int32_t type, int32_t& count);
 

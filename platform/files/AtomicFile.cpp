@@ -151,27 +151,30 @@ bool CAtomicFile::Fail(const std::string& what, int error)
     return false;
 }
 
-bool CAtomicFile::Open(const std::string& path)
+bool CAtomicFile::Open(const std::string& path, ReplaceMode mode)
 {
     Abandon();
     m_Error.clear();
     m_nWritten = 0;
     int error = 0;
-    if (!FollowLinks(path, m_Target, error))
+    const bool own = mode == ReplaceMode::OwnFile;
+    if (own)
+        m_Target = path;
+    else if (!FollowLinks(path, m_Target, error))
         return Fail("cannot follow the link '" + path + "'", error);
     struct stat st;
-    const bool exists = stat(m_Target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode))
+    const bool exists = (own ? lstat(m_Target.c_str(), &st) : stat(m_Target.c_str(), &st)) == 0;
+    if (exists && !S_ISREG(st.st_mode) && !(own && S_ISLNK(st.st_mode)))
         return Fail("cannot replace '" + m_Target + "'", S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
 
-    // An existing file's bits are set before any byte is written; a new file gets the default
-    // bits of the process (its umask applies to 0666).
-    const mode_t mode = exists ? 0600 : 0666;
+    // An existing file's bits are set before any byte is written; a new file (and every file of
+    // the program's own) gets the default bits of the process (its umask applies to 0666).
+    const bool keepBits = exists && !own;
     RemoveLeftovers(FolderOf(m_Target));
     for (int attempt = 0; attempt < MAX_NAME_TRIES && m_nFile < 0; ++attempt)
     {
         m_Temporary = m_Target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(g_nameCounter++);
-        m_nFile = open(m_Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        m_nFile = open(m_Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keepBits ? 0600 : 0666);
         if (m_nFile < 0 && errno != EEXIST)
             break;
     }
@@ -181,11 +184,22 @@ bool CAtomicFile::Open(const std::string& path)
         m_Temporary.clear();
         return Fail("cannot create a file beside '" + m_Target + "'", error);
     }
-    if (exists && fchmod(m_nFile, st.st_mode & 07777) != 0)
+    if (keepBits && fchmod(m_nFile, st.st_mode & 07777) != 0)
     {
         error = errno;
         Abandon();
         return Fail("cannot give '" + m_Temporary + "' the permissions of '" + m_Target + "'", error);
+    }
+    // A umask that takes the owner's own rights away would make a file the program cannot read
+    // back.
+    const mode_t ownerBits = S_IRUSR | S_IWUSR;
+    struct stat made;
+    if (own && (fstat(m_nFile, &made) != 0 || ((made.st_mode & ownerBits) != ownerBits &&
+                                               fchmod(m_nFile, (made.st_mode & 07777) | ownerBits) != 0)))
+    {
+        error = errno;
+        Abandon();
+        return Fail("cannot make '" + m_Temporary + "' readable and writable by its owner", error);
     }
     m_Buffer.reserve(BUFFER_SIZE);
     return true;
@@ -272,10 +286,10 @@ void CAtomicFile::Abandon()
     m_Buffer.clear();
 }
 
-bool ReplaceFile(const std::string& path, const void* data, size_t size, std::string* error)
+bool ReplaceFile(const std::string& path, const void* data, size_t size, std::string* error, ReplaceMode mode)
 {
     CAtomicFile file;
-    bool ok = file.Open(path) && file.Write(data, size) && file.Commit();
+    bool ok = file.Open(path, mode) && file.Write(data, size) && file.Commit();
     if (!ok && error)
         *error = file.GetError();
     return ok;

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -243,6 +246,19 @@ bool MoveFileReplace(const std::string& from, const std::string& to)
 {
     std::string a = ResolvePath(from), b = ResolvePath(to);
     bool ok = std::rename(a.c_str(), b.c_str()) == 0;
+    Forget(a);
+    Forget(b);
+    return ok;
+}
+
+bool MoveFileNoReplace(const std::string& from, const std::string& to)
+{
+    std::string a = ResolvePath(from), b = ResolvePath(to);
+    bool ok = renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0;
+    // A file system that cannot refuse to replace in the rename itself: a second name, which
+    // cannot replace either, then the first one goes.
+    if (!ok && (errno == EINVAL || errno == ENOSYS))
+        ok = link(a.c_str(), b.c_str()) == 0 && unlink(a.c_str()) == 0;
     Forget(a);
     Forget(b);
     return ok;

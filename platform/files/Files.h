@@ -32,6 +32,8 @@ bool DeleteFileA(const std::string& path);
 bool RemoveDirectoryA(const std::string& path);
 // Renames, replacing the destination.
 bool MoveFileReplace(const std::string& from, const std::string& to);
+// Renames only when nothing stands at the destination (false then, both left as they were).
+bool MoveFileNoReplace(const std::string& from, const std::string& to);
 // Names of the entries of a folder that match a pattern with '*' and '?' (case-insensitive),
 // without "." and "..", sorted byte-wise.
 std::vector<std::string> ListFolder(const std::string& folder, const std::string& pattern = "*");

@@ -44,16 +44,30 @@ int64_t WriteDescriptorAt(int fd, uint64_t position, const void* data, size_t si
 }
 } // namespace
 
-HostPathKind GetHostPathKind(const std::string& path)
+namespace
 {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
-        return HostPathKind::Missing;
+HostPathKind KindOf(const struct stat& st)
+{
     if (S_ISREG(st.st_mode))
         return HostPathKind::File;
     if (S_ISDIR(st.st_mode))
         return HostPathKind::Folder;
+    if (S_ISLNK(st.st_mode))
+        return HostPathKind::Link;
     return HostPathKind::Other;
+}
+} // namespace
+
+HostPathKind GetHostPathKind(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? KindOf(st) : HostPathKind::Missing;
+}
+
+HostPathKind GetHostEntryKind(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? KindOf(st) : HostPathKind::Missing;
 }
 
 bool ListHostFolder(const std::string& folder, std::vector<std::string>& names)

@@ -12,11 +12,15 @@
 enum class HostPathKind
 {
     Missing,
-    File,   // a regular file
+    File, // a regular file
     Folder,
-    Other,  // a device, a socket, ...
+    Other, // a device, a socket, ...
+    Link,  // a symbolic link (GetHostEntryKind only)
 };
+// What a native path leads to, its links followed.
 HostPathKind GetHostPathKind(const std::string& path);
+// The entry a native path names itself: a symbolic link is a Link, wherever it leads.
+HostPathKind GetHostEntryKind(const std::string& path);
 
 // The entries of a native folder, without "." and "..", sorted byte-wise; false (and no names)
 // when the folder cannot be listed.

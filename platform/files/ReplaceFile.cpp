@@ -2,9 +2,9 @@
 
 #include "platform/files/Files.h"
 
-bool ReplaceFileContents(const std::string& path, const void* data, size_t size)
+bool ReplaceFileContents(const std::string& path, const void* data, size_t size, ReplaceMode mode)
 {
-    const bool ok = ReplaceFile(ResolvePath(path), data, size);
+    const bool ok = ReplaceFile(ResolvePath(path), data, size, nullptr, mode);
     FlushPathCache();
     return ok;
 }

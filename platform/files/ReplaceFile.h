@@ -8,4 +8,5 @@
 #include <string>
 
 // Paths as Files.h takes them (Windows separators, components matched without regard to case).
-bool ReplaceFileContents(const std::string& path, const void* data, size_t size);
+bool ReplaceFileContents(const std::string& path, const void* data, size_t size,
+                         ReplaceMode mode = ReplaceMode::KeepLinkAndBits);

@@ -5,11 +5,13 @@
 #include "platform/files/Ini.h"
 #include "platform/system/Process.h"
 #include "scene/Interface.h"
+#include "script/ScriptManager.h"
 #include "sound/SoundStartup.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -237,4 +239,61 @@ TEST_F(GameProfiles, TheSearchListsEveryEntryOfUsersWithoutItsExtension)
     EXPECT_FALSE(game->FindFirstProfile(name));
     EXPECT_FALSE(game->FindNextProfile(name));
     EXPECT_EQ(name, "kept");
+}
+
+// The quick save an earlier version left in the users folder itself, met by the game's own start:
+// the profile it selects takes it at its first quick load when it has no quick save of its own,
+// and keeps its own (the stray staying where it is) when it has one, even an older one.
+TEST_F(GameProfiles, AtStartTheProfileTakesAStrayQuickSaveOnlyWithoutOneOfItsOwn)
+{
+    namespace fs = std::filesystem;
+    auto lua = [this](const std::string& code) { return game->GetScriptManager()->ExecuteString(code.c_str()); };
+    auto text = [this](const char* name) {
+        CScriptValue value{};
+        int kind = 0;
+        const bool found = game->GetScriptManager()->GetValueWithName(name, &kind, &value);
+        return found && kind == SCRIPT_VALUE_STRING ? std::string(value.m_pText) : std::string("<none>");
+    };
+    const std::string own = dir / "Users/Profile1/Save.tmp";
+    const std::string stray = dir / "Users/Save.tmp";
+    // Two games of the sample's story, quick saved by the game's own command.
+    auto quickSave = [&](const char* marker) {
+        lua(std::string("GLOBAL.NewStory() SLOTS.Register() GameState.marker = '") + marker +
+            "' answer = tostring(QuickSaveSav())");
+        EXPECT_EQ(text("answer"), "0");
+        return test::ReadFile(own);
+    };
+    const std::string strayBytes = quickSave("stray");
+    const std::string ownBytes = quickSave("own");
+    ASSERT_NE(strayBytes, ownBytes);
+
+    for (bool hasOwn : {false, true})
+    {
+        SCOPED_TRACE(hasOwn ? "an older quick save in the profile" : "none in the profile");
+        fs::remove(own);
+        const auto now = fs::file_time_type::clock::now();
+        if (hasOwn)
+        {
+            test::WriteFile(own, ownBytes);
+            fs::last_write_time(own, now - std::chrono::hours(1));
+        }
+        test::WriteFile(stray, strayBytes);
+        fs::last_write_time(stray, now - std::chrono::seconds(10));
+        // The game starts again on the same folders and selects its profile.
+        CCore::SetCore(nullptr);
+        capture.Clear();
+        ASSERT_TRUE(CGameApp::Startup());
+        game = dynamic_cast<CGameApp*>(CCore::PeekCore());
+        ASSERT_NE(game, nullptr);
+        ASSERT_EQ(game->GetProfileName(), "Profile1");
+
+        lua("GLOBAL.NewStory() answer = tostring(SLOTS.LoadStory(QuickLoadSav)) marker = GameState.marker");
+        EXPECT_EQ(text("answer"), "0") << capture.Text();
+        EXPECT_EQ(text("marker"), hasOwn ? "own" : "stray");
+        EXPECT_EQ(test::ReadFile(own), hasOwn ? ownBytes : strayBytes);
+        EXPECT_EQ(test::Exists(stray), hasOwn);
+        EXPECT_NE(capture.Text().find(hasOwn ? "laissée en place : le profil a la sienne" : "reprise dans"),
+                  std::string::npos)
+            << capture.Text();
+    }
 }

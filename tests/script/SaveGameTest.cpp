@@ -8,6 +8,7 @@
 #include "game/SaveListing.h"
 #include "game/inventory/IdeogramBook.h"
 #include "platform/files/Files.h"
+#include "platform/files/HostFile.h"
 #include "platform/files/Reader.h"
 #include "platform/files/ReplaceFile.h"
 #include "platform/system/KeyboardLanguage.h"
@@ -21,6 +22,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -441,48 +444,186 @@ TEST_F(GameSaveTest, TheQuickSaveIsTheProfilesThatPlaysWhateverPageWasOpened)
 }
 
 // Until the quick save had its profile's folder from the start, one made before any save page was
-// opened went into the users folder itself. The profile that plays takes it when it is newer than
-// its own quick save (or has none); an older one is left where it is, and so is the profile's.
-TEST_F(GameSaveTest, AQuickSaveLeftInTheUsersFolderComesIntoTheProfileWhenNewer)
+// opened went into the users folder itself. Nothing tells whose it was: a profile without a quick
+// save of its own takes it at its first quick load, once it loaded whole (header, records and the
+// scripts' story check); anything else stays where it was, logged. Through that quick load and the
+// quick save after it, the profile's own quick save and the save outside the users folder that a
+// link leads to stay as they were, and the quick save written is one its owner can read back.
+TEST_F(GameSaveTest, AStrayQuickSaveIsTakenOnlyWholeAndNeverOverTheProfilesOwn)
 {
     namespace fs = std::filesystem;
+    RegisterVariables();
+    Run("function AcceptLoadedGame() if Room ~= 13 then return 1 end end");
+    // The games, quick saved by the game's own writer: the profile's own (room 2), the one a stray
+    // holds (room 7), one whose story the scripts refuse (room 13), and one outside the users
+    // folder (room 9).
+    saves->SetProfile("Ada");
+    auto quickSave = [&](int room) {
+        Run("Room = " + std::to_string(room));
+        EXPECT_EQ(CScriptFunction::QuickSaveSav(), 0);
+        return test::ReadFile(Profile() + "/Save.tmp");
+    };
+    const std::string refusedBytes = quickSave(13), outsideBytes = quickSave(9), strayBytes = quickSave(7),
+                      ownBytes = quickSave(2);
+    std::string randomBytes;
+    for (uint32_t x = 1; randomBytes.size() < strayBytes.size(); x = x * 1103515245u + 12345u)
+        randomBytes += char(x >> 24);
+
+    enum class Stray
+    {
+        Link,       // to the save outside the users folder
+        Unreadable, // the stray's game, mode 0
+        Random,
+        CutShort, // the first half of the stray's game
+        Refused,  // a story the scripts refuse
+        Folder,
+        Save, // the stray's game
+    };
     struct Case
     {
         const char* what;
-        bool stray, own;
-        int strayAge, ownAge; // seconds before now
-        const char* quick;    // the profile's quick save afterwards ("" for none)
-        bool strayLeft;
+        Stray stray;
+        int strayAge; // seconds before now; the profile's own is an hour old
+        bool own;
+        const char* room; // after the quick load: 2 the profile's own, 7 the stray's, 1 as before
     } cases[] = {
-        {"only the users folder's", true, false, 10, 0, "stray", false},
-        {"the users folder's newer", true, true, 10, 20, "stray", false},
-        {"the profile's newer", true, true, 20, 10, "own", true},
-        {"only the profile's", false, true, 0, 10, "own", false},
-        {"none", false, false, 0, 0, "", false},
+        {"a link, newer than the profile's", Stray::Link, 10, true, "2"},
+        {"a link, none in the profile", Stray::Link, 10, false, "1"},
+        {"unreadable, newer", Stray::Unreadable, 10, true, "2"},
+        {"unreadable, none in the profile", Stray::Unreadable, 10, false, "1"},
+        {"random bytes, newer", Stray::Random, 10, true, "2"},
+        {"random bytes, none in the profile", Stray::Random, 10, false, "1"},
+        {"cut short, none in the profile", Stray::CutShort, 10, false, "1"},
+        {"a refused story, none in the profile", Stray::Refused, 10, false, "1"},
+        {"a folder", Stray::Folder, 10, true, "2"},
+        {"a folder, none in the profile", Stray::Folder, 10, false, "1"},
+        {"a save older than the profile's", Stray::Save, 7200, true, "2"},
+        {"a save newer than the profile's", Stray::Save, 10, true, "2"},
+        {"a save, none in the profile", Stray::Save, 10, false, "7"},
     };
     const std::string stray = dir / "Users/Save.tmp";
     const std::string own = Profile() + "/Save.tmp";
+    const std::string outside = dir / "Elsewhere/Save.tmp";
+    auto entry = [](const std::string& path) { return GetHostEntryKind(path); };
+    auto mode = [](const std::string& path) {
+        struct stat st;
+        return lstat(path.c_str(), &st) == 0 ? st.st_mode : mode_t(0);
+    };
+    // Which of the games a file holds.
+    auto game = [&](const std::string& path) -> std::string {
+        if (GetHostPathKind(path) != HostPathKind::File)
+            return "none";
+        const std::string bytes = test::ReadFile(path);
+        return bytes == ownBytes       ? "own"
+               : bytes == strayBytes   ? "stray"
+               : bytes == outsideBytes ? "outside"
+                                       : "another";
+    };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         fs::remove_all(dir / "Users");
         test::MakeDirs(dir / "Users");
+        test::MakeDirs(dir / "Elsewhere");
+        test::WriteFile(outside, outsideBytes);
         const auto now = fs::file_time_type::clock::now();
-        if (c.stray)
+        fs::last_write_time(outside, now - std::chrono::seconds(c.strayAge));
+        switch (c.stray)
         {
-            test::WriteFile(stray, "stray");
+        case Stray::Link:
+            ASSERT_EQ(symlink(outside.c_str(), stray.c_str()), 0);
+            break;
+        case Stray::Folder:
+            test::MakeDirs(stray);
+            break;
+        default:
+            test::WriteFile(stray, c.stray == Stray::Random     ? randomBytes
+                                   : c.stray == Stray::CutShort ? strayBytes.substr(0, strayBytes.size() / 2)
+                                   : c.stray == Stray::Refused  ? refusedBytes
+                                                                : strayBytes);
             fs::last_write_time(stray, now - std::chrono::seconds(c.strayAge));
+            if (c.stray == Stray::Unreadable)
+            {
+                ASSERT_EQ(chmod(stray.c_str(), 0), 0);
+            }
         }
         if (c.own)
         {
             test::MakeDirs(Profile());
-            test::WriteFile(own, "own");
-            fs::last_write_time(own, now - std::chrono::seconds(c.ownAge));
+            test::WriteFile(own, ownBytes);
+            fs::last_write_time(own, now - std::chrono::hours(1));
         }
+        const HostPathKind strayKind = entry(stray);
+        const mode_t strayMode = mode(stray);
         FlushPathCache();
-        saves->SetProfile("Ada");
-        EXPECT_EQ(test::Exists(own) ? test::ReadFile(own) : std::string(), c.quick);
-        EXPECT_EQ(test::Exists(stray), c.strayLeft);
+        capture.Clear();
+        const bool taken = std::string(c.room) == "7";
+        {
+            test::PermissionsHeld held;
+            if (c.stray == Stray::Unreadable)
+            {
+                ASSERT_EQ(fopen(stray.c_str(), "rb"), nullptr) << "the unreadable stray reads all the same";
+            }
+            saves->SetProfile("Ada");
+            Scramble();
+            EXPECT_EQ(CScriptFunction::QuickLoadSav(), std::string(c.room) == "1" ? -1 : 0);
+            EXPECT_EQ(Global("Room"), c.room);
+            // The profile's quick save: its own as it was, the stray's game once taken, or none.
+            EXPECT_EQ(entry(own), c.own || taken ? HostPathKind::File : HostPathKind::Missing);
+            EXPECT_EQ(game(own), c.own ? "own" : taken ? "stray" : "none");
+            EXPECT_EQ(entry(stray), taken ? HostPathKind::Missing : strayKind);
+            EXPECT_EQ(mode(stray), taken ? mode_t(0) : strayMode);
+            EXPECT_NE(LogText().find(taken ? "reprise dans" : "Save.tmp laissée en place"), std::string::npos)
+                << LogText();
+
+            // A quick save then: the profile's own file, which its owner reads back.
+            Run("Room = 11");
+            ASSERT_EQ(CScriptFunction::QuickSaveSav(), 0);
+            EXPECT_EQ(entry(own), HostPathKind::File);
+            EXPECT_EQ(mode(own) & 0600, 0600u);
+            Scramble();
+            EXPECT_EQ(CScriptFunction::QuickLoadSav(), 0);
+            EXPECT_EQ(Global("Room"), "11");
+        }
+        EXPECT_EQ(game(outside), "outside");
+        EXPECT_EQ(entry(stray), taken ? HostPathKind::Missing : strayKind);
+    }
+}
+
+// Whatever stands at the quick save's place is replaced by the player's own file: a link is not
+// written through (the file it leads to stays as it was), and the bits that kept an old quick save
+// from being read are not given to the new one.
+TEST_F(GameSaveTest, AQuickSaveReplacesWhatStandsAtItsPlaceWithAFileItsOwnerReads)
+{
+    RegisterVariables();
+    saves->SetProfile("Ada");
+    const std::string own = Profile() + "/Save.tmp";
+    const std::string outside = dir / "Elsewhere/notes.txt";
+    test::MakeDirs(dir / "Elsewhere");
+    for (bool link : {true, false})
+    {
+        SCOPED_TRACE(link ? "a link to a file outside the users folder" : "a quick save of mode 0");
+        test::WriteFile(outside, "the player's notes");
+        std::remove(own.c_str());
+        test::MakeDirs(Profile());
+        if (link)
+            ASSERT_EQ(symlink(outside.c_str(), own.c_str()), 0);
+        else
+        {
+            test::WriteFile(own, "old");
+            ASSERT_EQ(chmod(own.c_str(), 0), 0);
+        }
+        test::PermissionsHeld held;
+        ASSERT_EQ(CScriptFunction::QuickSaveSav(), 0);
+        EXPECT_EQ(GetHostEntryKind(own), HostPathKind::File);
+        struct stat st;
+        ASSERT_EQ(stat(own.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0600, 0600u);
+        EXPECT_EQ(test::ReadFile(outside), "the player's notes");
+        EXPECT_EQ(FolderNames(Profile()), std::vector<std::string>{"Save.tmp"});
+        Scramble();
+        EXPECT_EQ(CScriptFunction::QuickLoadSav(), 0);
+        ExpectRestored();
     }
 }
 

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -124,6 +126,31 @@ void DebugCapture::Clear()
 {
     std::lock_guard<std::mutex> guard(g_captureLock);
     g_pieces.clear();
+}
+
+// The capabilities are the calling thread's own when set through the system call itself (the C
+// library's set-id calls would change every thread's).
+PermissionsHeld::PermissionsHeld()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return;
+    m_nEffective = data[0].effective;
+    data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    m_bChanged = data[0].effective != m_nEffective && syscall(SYS_capset, &header, data) == 0;
+}
+
+PermissionsHeld::~PermissionsHeld()
+{
+    if (!m_bChanged)
+        return;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return;
+    data[0].effective = m_nEffective;
+    syscall(SYS_capset, &header, data);
 }
 
 void WriteFile(const std::string& path, const std::string& bytes)

@@ -38,6 +38,23 @@ private:
     std::atomic<uint64_t> m_Nanoseconds;
 };
 
+// While alive, the calling thread is held to the files' permission bits also when the tests run
+// as the super-user, who otherwise reads and writes a file of mode 0 all the same: a file made
+// unreadable by chmod then fails to open as it does for a player. Other threads keep their
+// rights.
+class PermissionsHeld
+{
+public:
+    PermissionsHeld();
+    ~PermissionsHeld();
+    PermissionsHeld(const PermissionsHeld&) = delete;
+    PermissionsHeld& operator=(const PermissionsHeld&) = delete;
+
+private:
+    uint32_t m_nEffective = 0; // the thread's effective capabilities before (the first word)
+    bool m_bChanged = false;
+};
+
 // Collects the debugger output while alive.
 class DebugCapture
 {

@@ -128,6 +128,44 @@ TEST(AtomicFile, KeepsALinkAndThePermissions)
     EXPECT_EQ(test::ReadFile(dir / "real/later.ini"), "made");
 }
 
+// A file of the program's own replaces whatever entry stands at its path and is always its
+// owner's to read and write.
+TEST(AtomicFile, AnOwnFileReplacesALinkAndIsReadableAndWritableByItsOwner)
+{
+    test::TempDir dir;
+    test::MakeDirs(dir / "outside");
+    const std::string outside = dir / "outside/notes.txt";
+    test::WriteFile(outside, "notes");
+    ASSERT_EQ(symlink(outside.c_str(), (dir / "Save.tmp").c_str()), 0);
+    EXPECT_EQ(GetHostEntryKind(dir / "Save.tmp"), HostPathKind::Link);
+    ASSERT_TRUE(ReplaceFile(dir / "Save.tmp", "save", 4, nullptr, ReplaceMode::OwnFile));
+    EXPECT_EQ(GetHostEntryKind(dir / "Save.tmp"), HostPathKind::File);
+    EXPECT_EQ(test::ReadFile(dir / "Save.tmp"), "save");
+    EXPECT_EQ(test::ReadFile(outside), "notes");
+    EXPECT_EQ(Names(dir / "outside"), std::vector<std::string>{"notes.txt"});
+
+    // The old file's bits are not kept; the umask applies, but never takes the owner's rights.
+    struct Case
+    {
+        unsigned oldBits, mask, bits;
+    } cases[] = {{0, 022, 0644}, {0755, 077, 0600}, {0600, 0277, 0600}, {0644, 0777, 0600}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mask);
+        ASSERT_EQ(chmod((dir / "Save.tmp").c_str(), c.oldBits), 0);
+        const mode_t mask = umask(c.mask);
+        const bool replaced = ReplaceFile(dir / "Save.tmp", "again", 5, nullptr, ReplaceMode::OwnFile);
+        umask(mask);
+        ASSERT_TRUE(replaced);
+        EXPECT_EQ(ModeOf(dir / "Save.tmp"), c.bits);
+    }
+    // A folder in its place stays.
+    test::MakeDirs(dir / "folder");
+    EXPECT_FALSE(ReplaceFile(dir / "folder", "x", 1, nullptr, ReplaceMode::OwnFile));
+    EXPECT_EQ(GetHostEntryKind(dir / "folder"), HostPathKind::Folder);
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"Save.tmp", "folder", "outside"}));
+}
+
 TEST(AtomicFile, FailuresAreReportedAndLeaveTheTargetAlone)
 {
     test::TempDir dir;

@@ -41,6 +41,13 @@ TEST(Files, OpenCreateDeleteAndList)
               (std::vector<std::string>{"Save.001", "Save.002"}));
     EXPECT_TRUE(MoveFileReplace(dir.Path() + "/users/profile1/save.002", dir.Path() + "/users/profile1/Save.001"));
     EXPECT_EQ(GetFileSize(dir.Path() + "/users/profile1/save.001"), 0);
+    // Without replacing: refused over a file, both kept; done where nothing stands.
+    test::WriteFile(dir / "Users/Save.tmp", "stray");
+    EXPECT_FALSE(MoveFileNoReplace(dir.Path() + "/users/save.tmp", dir.Path() + "/users/profile1/Save.001"));
+    EXPECT_EQ(GetFileSize(dir.Path() + "/users/profile1/save.001"), 0);
+    EXPECT_TRUE(MoveFileNoReplace(dir.Path() + "/users/save.tmp", dir.Path() + "/users/profile1/Save.tmp"));
+    EXPECT_FALSE(FileExists(dir.Path() + "/users/save.tmp"));
+    EXPECT_EQ(GetFileSize(dir.Path() + "/users/profile1/save.tmp"), 5);
     EXPECT_TRUE(DeleteFileA(dir.Path() + "/users/profile1/SAVE.001"));
     EXPECT_FALSE(FileExists(dir.Path() + "/users/profile1/save.001"));
 }
