@@ -440,9 +440,10 @@ public:
     // the scene): one that ended in the level phase, applying a change, offered them to no one.
     bool AreClickLatchesHeard() const { return m_bClickLatchesHeard; }
     // What the player sees, as a serial that moves whenever it changes: a scene or a view, a page,
-    // the menu, a transition, a movie, a message box (CMsgBox's serial), and what the pages and the
-    // game tell (NoteSightChange): a load or a save, a line, a conversation, the object in hand.
-    // The game's click path drops the second press of a double click when the first moved it.
+    // the menu, a transition, a movie, a message box built (CMsgBox's serial), and what the pages
+    // and the game tell (NoteSightChange): a box closed, a load or a save, a line, a conversation,
+    // the object in hand. The game's click path drops the second press of a double click when the
+    // first click moved it.
     uint32_t GetSightSerial() const;
     void NoteSightChange() { ++m_nSightChanges; }
     float GetCursorX() const { return m_fCursorX; }

@@ -207,6 +207,11 @@ void CInterface::ForgetLostMessageBox()
 
 void CInterface::CloseMessageBox()
 {
+    // The box goes from the player's sight, though it stays built (its serial stays): a second
+    // press of the click that closed it must not reach what was under it.
+    if (m_bMessageBoxShown)
+        if (CCore* core = CCore::PeekCore())
+            core->NoteSightChange();
     m_bMessageBoxShown = false;
     m_MessageText.clear();
     if (CWidgetGroup* box = CMsgBox::GetBox())

@@ -339,12 +339,17 @@ void CGameApp::PreFrame()
     {
         if (settle)
         {
+            const bool released = m_PrevButtons[button] && !m_ShownButtons[button];
             m_PrevButtons[button] = m_ShownButtons[button];
             if (m_PressShown[button])
             {
                 m_PressWaiting[button] = 0;
                 m_DoubleClicks[button].Heard(m_nShownSight);
             }
+            // The frame that showed the release has done what it does, and the commands it left
+            // have run: the click's change, if it makes one, is made.
+            else if (released)
+                m_DoubleClicks[button].Released(sight);
         }
         const uint32_t bit = 1u << button;
         uint8_t down = (MouseButtons & bit) ? 1 : 0;
@@ -354,8 +359,8 @@ void CGameApp::PreFrame()
             m_DoubleClicks[button].Read(since, m_nLastReadMs, x, y);
         }
         m_ReadButtons[button] = down;
-        // The second press of a double click whose first changed what the player sees is dropped
-        // before anyone hears it; the button reads up for everyone until it is let go.
+        // The second press of a double click whose first click changed what the player sees is
+        // dropped before anyone hears it; the button reads up for everyone until it is let go.
         if (m_bDoubleClickIsOneClick && m_PressWaiting[button] && m_DoubleClicks[button].IsRepeat(sight))
         {
             m_PressWaiting[button] = 0;

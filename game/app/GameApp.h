@@ -109,8 +109,8 @@ public:
     // the latches to the pages and the scene: one made while a transition runs, or shown to a
     // frame that ended before anyone heard it, waits for the next such frame instead of being
     // lost; while a transition runs the latches show nothing new. A press that waits and is the
-    // second of a double click whose first changed what the player sees is dropped, and its
-    // button reads up (in MouseButtons too) until it is let go.
+    // second of a double click whose first click (its press or its release) changed what the
+    // player sees is dropped, and its button reads up (in MouseButtons too) until it is let go.
     void PreFrame() override;
     // Whether the second press of a double click can be dropped (on by default). Off, every press
     // is heard, as a replay that drives the frames press by press expects.

@@ -12,6 +12,7 @@
 #include "scene/ButtonItem.h"
 #include "scene/Decor.h"
 #include "scene/Item.h"
+#include "scene/ItemInput.h"
 #include "scene/LstBoxItem.h"
 #include "scene/Scene.h"
 #include "scene/SprItem.h"
@@ -204,6 +205,14 @@ void CMenuInterface::Update(int32_t ms)
         MouseX = MouseX < VOLUME_LEFT ? VOLUME_LEFT : MouseX > VOLUME_RIGHT ? VOLUME_RIGHT : MouseX;
         MouseY = m_nHeldRow;
     }
+    // The pointer is off while the buttons open, and the page hears no press without it. A press
+    // on the page then (the logo movies over, nothing fading; one made during the cross-fade is
+    // shown once it is over) opens them at once and is the page's: the button under the pointer
+    // is lit and hears it in this very update.
+    if (!m_bDisplayed && m_pMenuGroup && IntroCounter() < 0 && !core->IsTransitionRunning() &&
+        iteminput::LeftClick(core) && m_pRoot &&
+        (m_pCapture ? m_pCapture : m_pRoot)->HitTest(iteminput::MouseFx(core), iteminput::MouseFy(core)))
+        FinishOpening(ms);
     CInterface::Update(ms);
     if (m_pScriptManager && m_nScript != -1)
         m_pScriptManager->ScriptUpdate(m_nScript, uint32_t(ms));
@@ -415,10 +424,7 @@ void CMenuInterface::OnEvent(CWidget* widget, int32_t code, uintptr_t button)
     CCore* core = CCore::PeekCore();
     if (!widget || !core || core->GetCurrentInterface() != this)
         return;
-    // A press while the buttons open (the logo movies over, nothing fading) opens them at once
-    // and counts: the button under the pointer is lit and shows its hint already.
-    if (!m_bDisplayed && code == WIDGET_CLIC && m_pMenuGroup && IntroCounter() < 0 && !core->IsTransitionRunning())
-        FinishOpening(core->ComputeTime());
+    // Until the buttons have opened (a press opens them at once: Update), nothing counts.
     if (!m_bDisplayed)
         return;
     if (code < WIDGET_ENTER || code > WIDGET_RELEASE || widget == m_pMenuGroup)

@@ -65,3 +65,52 @@ TEST(DoubleClick, PressesAreMeasuredAgainstTheLastOneHeard)
     EXPECT_FALSE(click.IsRepeat(4));
     EXPECT_TRUE(click.IsRepeat(5));
 }
+
+// Whose change it is. A press read at 100000 ms and heard at serial 7, then its release heard, or
+// not yet, with what the player saw then; a second press at the same place 200 ms later, what the
+// player sees then being at serial now. Only a change the first click made (by its press or by
+// its release) drops the second press; one made after its release was heard (a script starting a
+// line or a page in the half second) leaves the second press to act.
+TEST(DoubleClick, OnlyAChangeTheFirstClickMadeDropsTheSecondPress)
+{
+    struct Case
+    {
+        const char* name;
+        bool released;
+        uint32_t serialAtRelease, serialNow;
+        bool repeat;
+    };
+    const Case cases[] = {
+        {"the click changed it", true, 8, 8, true},
+        {"the click changed it, then something else", true, 8, 9, true},
+        {"something else changed it after the release", true, 7, 8, false},
+        {"nothing changed it", true, 7, 7, false},
+        {"changed before the release was heard", false, 0, 8, true},
+        {"unchanged before the release was heard", false, 0, 7, false},
+    };
+    const uint32_t read = 100000;
+    for (const Case& c : cases)
+    {
+        CDoubleClick click;
+        click.Read(read - 16, read, 300, 200);
+        click.Heard(7);
+        if (c.released)
+        {
+            click.Released(c.serialAtRelease);
+            // A release heard again (a frame shown twice) says nothing new.
+            click.Released(c.serialNow);
+        }
+        click.Read(read + 184, read + 200, 300, 200);
+        EXPECT_EQ(click.IsRepeat(c.serialNow), c.repeat) << c.name;
+    }
+    // The next press heard starts a click of its own: its release is waited for again.
+    CDoubleClick click;
+    click.Read(984, 1000, 10, 10);
+    click.Heard(3);
+    click.Released(3);
+    click.Read(1984, 2000, 10, 10);
+    click.Heard(4);
+    click.Read(2184, 2200, 10, 10);
+    EXPECT_TRUE(click.IsRepeat(5));
+    EXPECT_FALSE(click.IsRepeat(4));
+}

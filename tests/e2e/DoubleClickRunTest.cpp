@@ -1,19 +1,23 @@
 // A double click acts once, end to end: the game application starts in a process of its own on a
 // copy of the sample data, and at each place of one table (the ways in and out of the scenes, the
 // menu's pages that close or load on the press, the close buttons where the game's menu button
-// stands, the save page's "Sauvegarder", the skips, the conversation, the workshop's objects) the
-// player clicks once, then, from the same start, twice in a row as an impatient player does (the
-// second press 0.1 to 0.35 s after the first, the pointer still, through the real input path).
-// What the game shows afterwards and what it did (the zones clicked, the menu's links followed,
-// the saves written and loaded) must be the same. Where a control is meant to be pressed again and
-// again (the keypad's keys, the shooter's throw, the load list's own double click), and for a
-// second click after the double-click time, the second press acts: the outcome differs. The
-// pointer is an absolute one, as the X server's is under xdotool's moves: the engine's own moves
-// of the mouse (centring it as a scene is left) leave it where the player put it.
+// stands, the save page's "Sauvegarder", the skips, the conversation, the workshop's objects, the
+// main menu's "About" box, which any click closes, over the menu's buttons) the player clicks
+// once, then, from the same start, twice in a row as an impatient player does (the second press
+// 0.1 to 0.35 s after the first, the pointer still, through the real input path). What the game
+// shows afterwards and what it did (the zones clicked, the menu's links followed, the saves
+// written and loaded) must be the same. Where a control is meant to be pressed again and again
+// (the keypad's keys, the shooter's throw, the load list's own double click), also when something
+// the click did not do changes what the player sees between the presses (the game saved by a
+// script), and for a second click after the double-click time, the second press acts: the
+// outcome differs. The pointer is an absolute one, as the X server's is under xdotool's moves:
+// the engine's own moves of the mouse (centring it as a scene is left) leave it where the player
+// put it.
 #include "core/Core.h"
 #include "display/Input.h"
 #include "game/app/Comics.h"
 #include "game/app/MediaViewer.h"
+#include "game/app/Menus.h"
 #include "game/atelier/AtelierInterface.h"
 #include "game/hud/GameInterface.h"
 #include "game/inventory/Inventory.h"
@@ -22,6 +26,7 @@
 #include "platform/system/Process.h"
 #include "scene/Interface.h"
 #include "scene/Item.h"
+#include "scene/MsgBox.h"
 #include "scene/Scene.h"
 #include "scene/Widget.h"
 #include "support/TestSupport.h"
@@ -35,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -213,6 +219,36 @@ void Gallery()
     g_run.Wait(SETTLE_MS);
 }
 
+// The main menu's "About" box, which any click closes.
+void AboutBox()
+{
+    MainMenu();
+    ClickOn("À propos", e2e::MenuButton("About"));
+    g_run.Until("the About box", [] { return !e2e::MessageBoxText().empty(); });
+    g_run.Wait(SETTLE_MS);
+}
+
+// The middle of where the box lies over the main menu's button of that name.
+StepList::Where BoxOverMenuButton(const char* name)
+{
+    return [name](Point& point) {
+        CWidget* box = CMsgBox::GetBox();
+        CMenuInterface* menu = e2e::MainMenu();
+        CWidget* widget = menu && menu->GetMenuGroup() ? menu->GetMenuGroup()->FindByName(name) : nullptr;
+        if (!box || !widget)
+            return false;
+        const float w = float(e2e::ScreenWidth()), h = float(e2e::ScreenHeight());
+        const int left = int(std::max(box->m_X, widget->m_X) * w) + 1;
+        const int right = int(std::min(box->m_X + box->m_W, widget->m_X + widget->m_W) * w);
+        const int top = int(std::max(box->m_Y, widget->m_Y) * h) + 1;
+        const int bottom = int(std::min(box->m_Y + box->m_H, widget->m_Y + widget->m_H) * h);
+        if (left >= right || top >= bottom)
+            e2e::Fail(std::string("the About box lies beside ") + name);
+        point = {(left + right) / 2, (top + bottom) / 2};
+        return true;
+    };
+}
+
 // Where the gallery's thumbnail of the first entry of that type is drawn.
 StepList::Where Thumbnail(int32_t type)
 {
@@ -354,6 +390,8 @@ struct Place
     bool again = false;
     // What else the click changes there.
     std::string (*more)() = nullptr;
+    // A script the game runs of itself between the first click's release and the second press.
+    const char* meanwhile = nullptr;
 };
 
 enum Run
@@ -365,6 +403,12 @@ enum Run
     TALK,
     FRONT,
 };
+
+std::string KeypadUnits()
+{
+    auto* keypad = e2e::Current<CClavierNumeriqueInterface>();
+    return keypad ? "keypad " + std::to_string(keypad->GetAnswerUnits()) : std::string("no keypad");
+}
 
 const Place kPlaces[] = {
     // The ways in and out of the scenes: the next scene's way lies under the pointer.
@@ -431,11 +475,11 @@ const Place kPlaces[] = {
      },
      At(581, 655), 200},
     {"the keypad's dot", SCREENS, [] { Screen("nPuzzle6SC = 6 StartPuzzle('ClavierNumerique')"); },
-     e2e::PageControl("POINT"), 200, true,
-     [] {
-         auto* keypad = e2e::Current<CClavierNumeriqueInterface>();
-         return keypad ? "keypad " + std::to_string(keypad->GetAnswerUnits()) : std::string("no keypad");
-     }},
+     e2e::PageControl("POINT"), 200, true, &KeypadUnits},
+    // What changes between the presses, the click did not change: the second press acts.
+    {"the keypad's dot, the game saved by a script between the presses", SCREENS,
+     [] { Screen("nPuzzle6SC = 6 StartPuzzle('ClavierNumerique')"); }, e2e::PageControl("POINT"), 250, true,
+     &KeypadUnits, "SLOTS.QuickSave()"},
     // The conversation and the workshop's objects.
     {"the guardian's answer", TALK, [] { Conversation(); }, Subject("INTERFACE.ATTIC_SUBJECTS[1][2]"), 200},
     {"Au revoir", TALK, [] { Conversation(); }, Subject("INTERFACE.SUBJECT_LEAVE"), 250},
@@ -462,6 +506,10 @@ const Place kPlaces[] = {
          g_run.Until("the workshop", e2e::WorkshopIdle);
      },
      At(220, 115), 350},
+    // The About box, which any click closes, over the menu's buttons.
+    {"the About box over Charger une partie", FRONT, &AboutBox, BoxOverMenuButton("Load"), 150},
+    {"the About box over Crédits", FRONT, &AboutBox, BoxOverMenuButton("Credits"), 250},
+    {"the About box over Nouvelle partie", FRONT, &AboutBox, BoxOverMenuButton("NewGame"), 150},
     // What the main menu starts.
     {"Nouvelle partie", FRONT, &MainMenu, e2e::MenuButton("NewGame"), 200},
     {"Crédits", FRONT, &MainMenu, e2e::MenuButton("Credits"), 150},
@@ -515,6 +563,12 @@ void Try(const Place& place, bool twice)
         InjectMouseButton(0, true);
     });
     g_run.Do([] { InjectMouseButton(0, false); });
+    if (place.meanwhile)
+    {
+        // Once the game has heard the release.
+        g_run.Add([] { return firstPress.Waited(100); });
+        g_run.Do([&place] { e2e::RunOrFail(place.meanwhile); });
+    }
     if (twice)
     {
         g_run.Add([gap = place.gapMs] { return firstPress.Waited(gap); });

@@ -5,7 +5,10 @@
 #include "display/DirectDrawSurface.h"
 #include "display/Input.h"
 #include "platform/system/Clock.h"
+#include "game/app/Credits.h"
+#include "game/app/MediaViewer.h"
 #include "game/app/Menus.h"
+#include "game/hud/GameInterface.h"
 #include "game/app/MusicManager.h"
 #include "platform/files/AtomicFile.h"
 #include "resources/StringManager.h"
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -567,9 +571,9 @@ TEST_F(MenuPage, EventsWaitForTheOpeningAndReleasesPostClic)
     EXPECT_EQ(Global("LastAction"), "Play:Clic");
 }
 
-// A press on a button while the buttons open (the button lit under the pointer, its hint shown)
-// opens them at once and counts: its release posts "Clic". Under the logo movies or the opening
-// cross-fade a press is nothing.
+// A press on a button while the buttons open opens them at once and counts, though the pointer is
+// off until they have opened: the button is lit, its release posts "Clic". Under the logo movies
+// or the opening cross-fade a press is nothing.
 TEST_F(MenuPage, APressWhileTheButtonsOpenOpensThemAndCounts)
 {
     Command("AddBouton2", "Play " + BUTTON + " 5001 64 96 0 1 -1 0 0");
@@ -587,19 +591,28 @@ TEST_F(MenuPage, APressWhileTheButtonsOpenOpensThemAndCounts)
         {"under the cross-fade", -1, true, false},
         {"while the buttons open", -1, false, true},
     };
+    uint8_t* latches = game->GetClickLatches();
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.when);
-        // The buttons a tenth of a second into their opening, then the case's moment.
+        // The buttons a tenth of a second into their opening, the pointer off, then the case's
+        // moment.
         game->EndTransition();
         page->Update(1000);
         page->Update(1100);
         ASSERT_FALSE(page->IsDisplayed());
+        ASSERT_EQ(game->GetFlags().m_bCursorShown, 0);
         game->SetIntroCounter(c.introCounter);
         if (c.crossFade)
             game->StartTransition(25);
-        page->OnEvent(play, WIDGET_CLIC, 1);
-        page->OnEvent(play, WIDGET_RELEASE, 1);
+        // A press on the button, then its release, as the game's latches show them.
+        MouseX = int((play->m_X + play->m_W * 0.5f) * float(game->GetScreenWidth()));
+        MouseY = int((play->m_Y + play->m_H * 0.5f) * float(game->GetScreenHeight()));
+        latches[0] = 1, latches[3] = 0;
+        page->Update(1150);
+        latches[0] = 0, latches[3] = 1;
+        page->Update(1200);
+        latches[3] = 0;
         game->GetScriptManager()->FlushActionNotify();
         EXPECT_EQ(page->IsDisplayed(), c.counts);
         EXPECT_EQ(Global("LastAction"), c.counts ? "Play:Clic" : "nil");
@@ -769,6 +782,84 @@ TEST_F(SampleMenu, ItsMusicFadesOutWhenTheMenuClosesIntoTheGame)
     Step(25);
     EXPECT_EQ(dynamic_cast<CMenuInterface*>(game->GetCurrentInterface()), nullptr);
     EXPECT_FALSE(music->IsMusicPlaying()) << "the menu music plays on";
+}
+
+// The main menu comes back after the credits and after the gallery, closed by a click elsewhere
+// than its buttons. A click on one of its buttons at any moment once the menu is there (as it
+// fades in, while its buttons open with the pointer off, once they are open), the pointer moved
+// there in the frame of the press, is taken: the credits open. Frames of 40 ms, and of a tenth of
+// a second as on a loaded machine.
+TEST_F(SampleMenu, AClickOnAButtonOfTheMenuThatComesBackIsTaken)
+{
+    game->SetIntroCounter(-1);
+    UseFakeClock();
+    MouseButtons = 0;
+    uint64_t frameNs = 100000000ull;
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            s_Now += frameNs;
+            Frame();
+        }
+    };
+    auto until = [&](const std::function<bool()>& what) {
+        for (int i = 0; i < 200 && !what(); ++i)
+            frames(1);
+        return what();
+    };
+    auto menu = [&] { return dynamic_cast<CMenuInterface*>(game->GetCurrentInterface()); };
+    auto open = [&] { return menu() && menu()->IsDisplayed() && !game->IsTransitionRunning(); };
+    auto credits = [&] { return dynamic_cast<CCreditsInterface*>(game->GetCurrentInterface()) != nullptr; };
+    auto gallery = [&] { return dynamic_cast<CMediaViewerInterface*>(game->GetCurrentInterface()); };
+    // A press and its release a frame later, the pointer put there in the frame of the press.
+    auto click = [&](CWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        MouseX = int((widget->m_X + widget->m_W * 0.5f) * 1024.0f);
+        MouseY = int((widget->m_Y + widget->m_H * 0.5f) * 768.0f);
+        MouseButtons = 1;
+        frames(1);
+        MouseButtons = 0;
+        frames(1);
+    };
+    ASSERT_TRUE(until(open));
+    for (const uint64_t ms : {100ull, 40ull})
+        for (const char* from : {"Credits", "Bonus"})
+            for (int wait = 0; wait <= int(1500 / ms); wait += ms == 100 ? 1 : 3)
+            {
+                SCOPED_TRACE(std::string(from) + ", frames of " + std::to_string(ms) + " ms, pressed " +
+                             std::to_string(wait) + " frames after the menu came");
+                frameNs = ms * 1000000ull;
+                ASSERT_TRUE(until(open));
+                click(menu()->FindMenuChild(from));
+                if (std::string(from) == "Credits")
+                {
+                    ASSERT_TRUE(until([&] { return credits() && !game->IsTransitionRunning(); }));
+                    frames(10);
+                    // Anywhere but the menu's buttons closes the credits.
+                    MouseX = 512, MouseY = 200;
+                    MouseButtons = 1;
+                    frames(1);
+                    MouseButtons = 0;
+                    frames(1);
+                }
+                else
+                {
+                    ASSERT_TRUE(until([&] { return gallery() && !game->IsTransitionRunning(); }));
+                    frames(10);
+                    // Its way back: the game's page's button, which the gallery shows.
+                    auto* hud = dynamic_cast<CGameInterface*>(game->GetMainInterface());
+                    ASSERT_NE(hud, nullptr);
+                    click(hud->m_pBackToGame);
+                }
+                ASSERT_TRUE(until([&] { return menu() != nullptr; }));
+                frames(wait);
+                ASSERT_NE(menu(), nullptr);
+                click(menu()->FindMenuChild("Credits"));
+                EXPECT_TRUE(until(credits)) << "the press was dropped";
+                // Back to the menu for the next try.
+                if (credits())
+                    game->GetScriptManager()->ExecuteString("StopPuzzle()");
+            }
 }
 
 TEST_F(SampleMenu, DrawsTheSampleMenu)

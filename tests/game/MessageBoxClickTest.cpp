@@ -3,10 +3,11 @@
 // puzzle page). For each page of the sample a box is opened, then the player clicks as a player
 // does, at the sample's 1024 x 768: with either button on the box away from its buttons, over
 // whatever the page shows there, and beside the box; then with the left button on the box's
-// answering button, where it lies over a part of the page when one lies under it. Only the box
-// hears the clicks: no script of the page under it or of its scene hears anything but the box's
-// answer, and the game stays where it was. The buttons are drawn inside the box, clear of its
-// frame, in French and in English.
+// answering button, where it lies over a part of the page when one lies under it, once and then
+// twice in a row. Only the box hears the clicks: no script of the page under it or of its scene
+// hears anything but the box's answer, and the game stays where it was; so too with a double click
+// on the main menu's "About" box, which any click closes, over each of the menu's buttons. The
+// buttons are drawn inside the box, clear of its frame, in French and in English.
 #include "SampleHall.h"
 #include "display/DirectDrawSurface.h"
 #include "game/app/Menus.h"
@@ -18,6 +19,7 @@
 #include "scene/SprItem.h"
 #include "scene/TxtItem.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -170,6 +172,23 @@ protected:
         Step(3);
     }
 
+    // Two clicks of the left button at the pixel, the second press two frames (0.2 s) after the
+    // first, as an impatient player makes them.
+    void DoubleClick(int x, int y)
+    {
+        MouseX = x;
+        MouseY = y;
+        Step(2);
+        for (int i = 0; i < 2; ++i)
+        {
+            MouseButtons = 1;
+            Step();
+            MouseButtons = 0;
+            Step();
+        }
+        Step(2);
+    }
+
     bool MenuShown()
     {
         auto* menu = dynamic_cast<CMenuInterface*>(game->GetCurrentInterface());
@@ -179,6 +198,18 @@ protected:
     // The middle of a top widget of the page, in pixels.
     static int PixelX(const CWidget* widget) { return int((widget->m_X + widget->m_W * 0.5f) * 1024.0f); }
     static int PixelY(const CWidget* widget) { return int((widget->m_Y + widget->m_H * 0.5f) * 768.0f); }
+
+    // A top widget's rectangle, and where two rectangles overlap, in pixels.
+    static Rect WidgetRect(const CWidget* widget)
+    {
+        return {int(widget->m_X * 1024.0f + 0.5f), int(widget->m_Y * 768.0f + 0.5f),
+                int((widget->m_X + widget->m_W) * 1024.0f), int((widget->m_Y + widget->m_H) * 768.0f)};
+    }
+    static Rect Overlap(const Rect& a, const Rect& b)
+    {
+        return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+    }
 
     // The widget of the page under the box at the pixel (the box left out), or null.
     CWidget* Under(CInterface* page, int x, int y)
@@ -290,13 +321,27 @@ protected:
         EXPECT_EQ(PageReactions(TakeLog("REACTIONS")), "") << "clicks at " << x << ", " << y << " and " << ox << ", "
                                                            << oy;
 
-        // The answer, over what the page shows under it when anything does.
+        // The answer, over what the page shows under it when anything does; then, the box opened
+        // again, the answer in a double click: its second press reaches nothing under the box.
         Pick(button, [&](int px, int py) { return onButton(px, py) && Under(under, px, py); }, x, y);
-        Click(x, y, 1);
-        Step(3);
-        EXPECT_EQ(Box().tree, nullptr) << "the box answered at " << x << ", " << y;
-        EXPECT_TRUE(Here() == before) << "the game moved on";
-        EXPECT_EQ(PageReactions(TakeLog("REACTIONS")), "") << "the answer at " << x << ", " << y;
+        for (bool twice : {false, true})
+        {
+            SCOPED_TRACE(twice ? "a double click" : "a click");
+            if (twice)
+            {
+                Lua(c.openBox);
+                Step(3);
+                ASSERT_NE(Box().tree, nullptr);
+                TakeLog("REACTIONS");
+                DoubleClick(x, y);
+            }
+            else
+                Click(x, y, 1);
+            Step(3);
+            EXPECT_EQ(Box().tree, nullptr) << "the box answered at " << x << ", " << y;
+            EXPECT_TRUE(Here() == before) << "the game moved on";
+            EXPECT_EQ(PageReactions(TakeLog("REACTIONS")), "") << "the answer at " << x << ", " << y;
+        }
     }
 };
 
@@ -342,6 +387,40 @@ TEST_F(MessageBoxClicks, OnlyTheBoxHearsTheMouse)
             Lua("DisplayMenu(0) StopPuzzle()");
             Step(3);
         }
+    }
+}
+
+TEST_F(MessageBoxClicks, ADoubleClickOnTheAboutBoxOverAMenuButtonOnlyClosesIt)
+{
+    game->SetIntroCounter(-1);
+    Lua("SLOTS.MainMenu()");
+    for (int i = 0; i < 50 && !MenuShown(); ++i)
+        Step();
+    ASSERT_TRUE(MenuShown());
+    // Leaving the program is only written down.
+    Lua("ExitGame = function() Log('exit asked\\n') end");
+    auto* menu = dynamic_cast<CMenuInterface*>(game->GetCurrentInterface());
+    const Place before = Here();
+    // The buttons the box lies over; the new game last: it would take the menu away.
+    for (const char* name : {"Load", "About", "Quit", "Credits", "Bonus", "NewGame"})
+    {
+        SCOPED_TRACE(name);
+        CWidget* about = menu->FindMenuChild("About");
+        CWidget* button = menu->FindMenuChild(name);
+        ASSERT_TRUE(about && button);
+        Click(PixelX(about), PixelY(about), 1);
+        Step(3);
+        ASSERT_TRUE(menu->IsMessageBoxShown()) << "no box";
+        Lua(RECORD_REACTIONS);
+        // Where the box lies over the button.
+        const Rect over = Overlap(WidgetRect(CMsgBox::GetBox()), WidgetRect(button));
+        ASSERT_TRUE(over.left < over.right && over.top < over.bottom) << "the box lies beside the button";
+        DoubleClick((over.left + over.right) / 2, (over.top + over.bottom) / 2);
+        Step(3);
+        EXPECT_FALSE(menu->IsMessageBoxShown()) << "the box is there";
+        ASSERT_TRUE(Here() == before) << "the menu went";
+        EXPECT_EQ(PageReactions(TakeLog("REACTIONS")), "");
+        EXPECT_EQ(menu->GetDraggedItem(), nullptr);
     }
 }
 
