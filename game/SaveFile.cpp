@@ -359,8 +359,16 @@ bool CGameSaveManager::Load(int32_t slot, int32_t index)
 bool CGameSaveManager::LoadFile(const std::string& path, bool thumbnail)
 {
     std::vector<unsigned char> bytes;
-    if (path.empty() || !ReadSaveFile(path, bytes))
+    if (path.empty())
         return false;
+    if (!ReadSaveFile(path, bytes))
+    {
+        // A save that is there but cannot be read (its rights, a folder in its place) is named; no
+        // save at all is only a quick load with nothing to load.
+        if (FileExists(path) || DirectoryExists(path))
+            LogPrintf("Erreur( CGameSaveManager \\ Load ) : sauvegarde %s illisible.\n", path.c_str());
+        return false;
+    }
     // A header that does not read changes nothing of the game.
     if (!HeaderReads(bytes, thumbnail, nullptr, nullptr))
     {

@@ -614,6 +614,13 @@ TEST_F(GameSaveTest, AQuickSaveReplacesWhatStandsAtItsPlaceWithAFileItsOwnerRead
             ASSERT_EQ(chmod(own.c_str(), 0), 0);
         }
         test::PermissionsHeld held;
+        if (!link)
+        {
+            // Refused, and named: the player's file is there, it only cannot be read.
+            capture.Clear();
+            EXPECT_EQ(CScriptFunction::QuickLoadSav(), -1);
+            EXPECT_NE(LogText().find("Save.tmp illisible"), std::string::npos) << LogText();
+        }
         ASSERT_EQ(CScriptFunction::QuickSaveSav(), 0);
         EXPECT_EQ(GetHostEntryKind(own), HostPathKind::File);
         struct stat st;
