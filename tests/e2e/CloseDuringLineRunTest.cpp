@@ -202,35 +202,46 @@ void CloseTheScaleDuringItsLastWords()
     });
 }
 
-// The keg broken open with the iron bar in the workshop: the player says what came of it, and a
-// click that leaves, on the close button or a right one, during the line or once it has ended,
-// before the results have landed.
-void CloseTheWorkshopDuringTheKegsLine(const char* name, int button, bool afterTheLine)
+// Where the workshop's widget whose name starts with the prefix is drawn.
+auto WorkshopWidget(std::string prefix)
+{
+    return [prefix](Point& point) {
+        CWidget* found = Page() ? e2e::FindWidgetByPrefix(Page()->GetRoot(), prefix) : nullptr;
+        if (found)
+            point = e2e::WidgetPoint(found);
+        return found != nullptr;
+    };
+}
+
+// The workshop given the two objects of a rule and opened from the hall, every object stored.
+// Afresh, the inventory is emptied first (the workshop refuses a fourth copy of an object).
+void OpenTheWorkshopWith(const char* first, const char* second, bool afresh)
 {
     g_run.Until("the hall", [] { return e2e::InPlayerScene("Warp_1") && !Core()->GetOpenPage(); });
-    g_run.Do([] {
-        // (The workshop refuses a fourth copy of an object: each run starts afresh.)
-        ResetInventory();
-        e2e::RunOrFail("SendCommandInterface('AddItemToInventory', 'TonneletDePoudre') "
-                       "SendCommandInterface('AddItemToInventory', 'BarreDeFer') "
-                       "SendCommandInterface('OpenInventory', '')");
+    g_run.Do([first, second, afresh] {
+        if (afresh)
+            ResetInventory();
+        e2e::RunOrFail((std::string("SendCommandInterface('AddItemToInventory', '") + first +
+                        "') SendCommandInterface('AddItemToInventory', '" + second +
+                        "') SendCommandInterface('OpenInventory', '')")
+                           .c_str());
     });
     g_run.Until("the workshop", [] {
         auto* workshop = dynamic_cast<CAtelierInterface*>(Page());
         return workshop && workshop->m_bReady;
     });
     g_run.Wait(SETTLE_MS);
-    auto widget = [](const char* prefix) {
-        return [prefix](Point& point) {
-            CWidget* found = Page() ? e2e::FindWidgetByPrefix(Page()->GetRoot(), prefix) : nullptr;
-            if (found)
-                point = e2e::WidgetPoint(found);
-            return found != nullptr;
-        };
-    };
-    g_run.Click("the workshop's store-all", widget("StoreAll"));
-    g_run.Click("the keg", widget("objinv(TonneletDePoudre "));
-    g_run.Click("the iron bar", widget("objinv(BarreDeFer "));
+    g_run.Click("the workshop's store-all", WorkshopWidget("StoreAll"));
+}
+
+// The keg broken open with the iron bar in the workshop: the player says what came of it, and a
+// click that leaves, on the close button or a right one, during the line or once it has ended,
+// before the results have landed.
+void CloseTheWorkshopDuringTheKegsLine(const char* name, int button, bool afterTheLine)
+{
+    OpenTheWorkshopWith("TonneletDePoudre", "BarreDeFer", true);
+    g_run.Click("the keg", WorkshopWidget("objinv(TonneletDePoudre "));
+    g_run.Click("the iron bar", WorkshopWidget("objinv(BarreDeFer "));
     g_run.Until("the player's line", [] {
         auto* workshop = dynamic_cast<CAtelierInterface*>(Page());
         return workshop && workshop->m_nCombiState == 9 && Hud()->m_bDialoguePlaying;
@@ -260,29 +271,9 @@ void CloseTheWorkshopDuringTheKegsLine(const char* name, int button, bool afterT
 // The workshop given the two objects of a rule and opened; both stored, the first clicked.
 void OpenTheWorkshopOn(const char* first, const char* second)
 {
-    g_run.Until("the hall", [] { return e2e::InPlayerScene("Warp_1") && !Core()->GetOpenPage(); });
-    g_run.Do([first, second] {
-        e2e::RunOrFail((std::string("SendCommandInterface('AddItemToInventory', '") + first +
-                        "') SendCommandInterface('AddItemToInventory', '" + second +
-                        "') SendCommandInterface('OpenInventory', '')")
-                           .c_str());
-    });
-    g_run.Until("the workshop", [] {
-        auto* workshop = dynamic_cast<CAtelierInterface*>(Page());
-        return workshop && workshop->m_bReady;
-    });
-    g_run.Wait(SETTLE_MS);
-    auto widget = [](std::string prefix) {
-        return [prefix](Point& point) {
-            CWidget* found = Page() ? e2e::FindWidgetByPrefix(Page()->GetRoot(), prefix) : nullptr;
-            if (found)
-                point = e2e::WidgetPoint(found);
-            return found != nullptr;
-        };
-    };
-    g_run.Click("the workshop's store-all", widget("StoreAll"));
-    g_run.Click("the first object", widget(std::string("objinv(") + first + " "));
-    g_run.MoveTo("the second object", widget(std::string("objinv(") + second + " "));
+    OpenTheWorkshopWith(first, second, false);
+    g_run.Click("the first object", WorkshopWidget(std::string("objinv(") + first + " "));
+    g_run.MoveTo("the second object", WorkshopWidget(std::string("objinv(") + second + " "));
     g_run.Wait(150);
 }
 
