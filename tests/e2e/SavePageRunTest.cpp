@@ -4,7 +4,8 @@
 // seventeen, more lines than the list shows at once) and whatever the player did in the list
 // (nothing, a click below its lines, which picks none, or a save picked to replace), the page
 // opens with its picked line in view and the button makes or replaces a save that the list then
-// shows, picked and in view.
+// shows, picked and in view. On the load page a click below the lines keeps the picked line, and
+// "Charger" loads it.
 #include "core/Core.h"
 #include "platform/system/Process.h"
 #include "resources/StringManager.h"
@@ -48,6 +49,7 @@ std::string Text(int id)
 }
 
 CLstBoxItem* SaveList() { return dynamic_cast<CLstBoxItem*>(Core()->FindItem("SaveList")); }
+CLstBoxItem* LoadList() { return dynamic_cast<CLstBoxItem*>(Core()->FindItem("LoadList")); }
 
 bool OnPage(const char* page) { return e2e::MenuPageName() == page && e2e::MessageBoxText().empty(); }
 
@@ -176,6 +178,31 @@ void Try(const Case& c)
     g_run.Wait(300);
 }
 
+// Two saves; the second picked, then a click below the lines; "Charger".
+void TryTheLoadPage()
+{
+    g_run.Do([] {
+        for (int number = 1; std::filesystem::exists(SaveFile(number)); ++number)
+            std::filesystem::remove(SaveFile(number));
+        e2e::RunOrFail("SLOTS.Register() SLOTS.List() for i = 1, 2 do SaveGameSav(i, 'Partie ' .. i) end");
+    });
+    g_run.Click("the load link", StepList::Link("GameLinks", 3));
+    g_run.Until("the load page", [] { return OnPage("Load") && !Core()->IsTransitionRunning(); });
+    g_run.Wait(300);
+    g_run.Click("the second save", StepList::ListLine("LoadList", 1));
+    g_run.Click("below the lines", StepList::ListBelowTheLines("LoadList"));
+    g_run.Do([] {
+        const int picked = LoadList()->GetLstPos();
+        std::fprintf(stderr, "the load page: a click below the lines keeps %s",
+                     picked < 0 ? "none" : ("line " + std::to_string(picked + 1) + " picked").c_str());
+    });
+    g_run.Click("Charger", StepList::Link("LoadLinks", 1));
+    g_run.Add([] { return (e2e::MenuPageName().empty() && e2e::InPlayerScene("Warp_1")) || g_run.Waited(SAVE_MS); });
+    g_run.Do([] {
+        std::fprintf(stderr, "; %s\n", e2e::MenuPageName().empty() ? "the save loaded" : "nothing loaded");
+    });
+}
+
 void Script()
 {
     g_run.Until("the main menu", [] { return e2e::MainMenu() != nullptr; });
@@ -188,6 +215,7 @@ void Script()
     g_run.Wait(300);
     for (const Case& c : kCases)
         Try(c);
+    TryTheLoadPage();
     g_run.EndGame();
 }
 
@@ -218,6 +246,7 @@ TEST(EndToEnd, EverySaveOnTheSavePageMakesOrReplacesASaveTheListShows)
                 "picked in view\n"
                 "17 saves, a click below the lines: opens with \"Nouvelle sauvegarde\" picked in view; a click below "
                 "the lines picks none; a new save, 18 listed, picked in view\n"
+                "the load page: a click below the lines keeps line 2 picked; the save loaded\n"
                 "ended");
     SetProgramPath("");
 }
