@@ -178,13 +178,15 @@ void Try(const Case& c)
     g_run.Wait(300);
 }
 
-// Two saves; the second picked, then a click below the lines; "Charger".
+// Two saves, told apart by the money each holds; the second picked, then a click below the lines;
+// "Charger".
 void TryTheLoadPage()
 {
     g_run.Do([] {
         for (int number = 1; std::filesystem::exists(SaveFile(number)); ++number)
             std::filesystem::remove(SaveFile(number));
-        e2e::RunOrFail("SLOTS.Register() SLOTS.List() for i = 1, 2 do SaveGameSav(i, 'Partie ' .. i) end");
+        e2e::RunOrFail("SLOTS.Register() SLOTS.List() for i = 1, 2 do GameState.money = 100 + i SaveGameSav(i, 'Partie ' .. i) end "
+                       "GameState.money = 0");
     });
     g_run.Click("the load link", StepList::Link("GameLinks", 3));
     g_run.Until("the load page", [] { return OnPage("Load") && !Core()->IsTransitionRunning(); });
@@ -199,7 +201,10 @@ void TryTheLoadPage()
     g_run.Click("Charger", StepList::Link("LoadLinks", 1));
     g_run.Add([] { return (e2e::MenuPageName().empty() && e2e::InPlayerScene("Warp_1")) || g_run.Waited(SAVE_MS); });
     g_run.Do([] {
-        std::fprintf(stderr, "; %s\n", e2e::MenuPageName().empty() ? "the save loaded" : "nothing loaded");
+        if (e2e::MenuPageName().empty())
+            std::fprintf(stderr, "; the save with money %s loaded\n", e2e::Evaluate("GameState.money").c_str());
+        else
+            std::fprintf(stderr, "; nothing loaded\n");
     });
 }
 
@@ -246,7 +251,7 @@ TEST(EndToEnd, EverySaveOnTheSavePageMakesOrReplacesASaveTheListShows)
                 "picked in view\n"
                 "17 saves, a click below the lines: opens with \"Nouvelle sauvegarde\" picked in view; a click below "
                 "the lines picks none; a new save, 18 listed, picked in view\n"
-                "the load page: a click below the lines keeps line 2 picked; the save loaded\n"
+                "the load page: a click below the lines keeps line 2 picked; the save with money 102 loaded\n"
                 "ended");
     SetProgramPath("");
 }
