@@ -30,6 +30,9 @@ protected:
     void SetUp() override
     {
         gametest::SampleHall::SetUp();
+        // The registry lives as long as the program: the goods a case declares go with it, so
+        // that the cases run after it in the same program save and load the sample's own.
+        m_Registry = DistribRegistry();
         // The sample declares its three goods at start: rope 25, lamp 45, lens 130.
         ASSERT_EQ(DistribGetObjectBuyPrice("Corde"), 25);
         ASSERT_EQ(DistribGetObjectBuyPrice("Lampe"), 45);
@@ -37,7 +40,7 @@ protected:
     }
     void TearDown() override
     {
-        DistribReInit();
+        DistribRegistry() = m_Registry;
         gametest::SampleHall::TearDown();
     }
 
@@ -58,6 +61,8 @@ protected:
         CSprItem* sprite = CPuzzlePage::SpriteOf(widget);
         return sprite ? sprite->GetCurrentFrame() : -1;
     }
+
+    DistribMap m_Registry;
 };
 } // namespace
 
