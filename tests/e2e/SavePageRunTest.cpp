@@ -5,8 +5,9 @@
 // (nothing, a click below its lines, which picks none, or a save picked to replace), the page
 // opens with its picked line in view and the button makes or replaces a save that the list then
 // shows, picked and in view. On the load page a click below the lines keeps the picked line, and
-// "Charger" loads it.
+// "Charger" loads it; opened again from the main menu, the page opens as at first.
 #include "core/Core.h"
+#include "game/app/Menus.h"
 #include "platform/system/Process.h"
 #include "resources/StringManager.h"
 #include "scene/LstBoxItem.h"
@@ -185,7 +186,8 @@ void TryTheLoadPage()
     g_run.Do([] {
         for (int number = 1; std::filesystem::exists(SaveFile(number)); ++number)
             std::filesystem::remove(SaveFile(number));
-        e2e::RunOrFail("SLOTS.Register() SLOTS.List() for i = 1, 2 do GameState.money = 100 + i SaveGameSav(i, 'Partie ' .. i) end "
+        e2e::RunOrFail("SLOTS.Register() SLOTS.List() "
+                       "for i = 1, 2 do GameState.money = 100 + i SaveGameSav(i, 'Partie ' .. i) end "
                        "GameState.money = 0");
     });
     g_run.Click("the load link", StepList::Link("GameLinks", 3));
@@ -208,6 +210,59 @@ void TryTheLoadPage()
     });
 }
 
+bool MainMenuShown()
+{
+    return e2e::MainMenuPage() && e2e::MainMenuPage()->IsDisplayed() && !Core()->IsTransitionRunning();
+}
+
+// The main menu's "Charger une partie" button, once the menu shows.
+bool LoadButton(e2e::Point& point)
+{
+    if (!MainMenuShown())
+        return false;
+    point = e2e::WidgetPoint(e2e::MainMenuWidget("Load"));
+    return true;
+}
+
+// The load page left for the main menu by its way back and opened again from it: it opens as at
+// first, and "Charger" after a click below the lines loads the first save.
+void TryTheLoadPageAgainFromTheMainMenu()
+{
+    g_run.Click("the game's menu button", e2e::BackToGame());
+    g_run.Until("the game's menu", [] { return OnPage("Game") && !Core()->IsTransitionRunning(); });
+    g_run.Wait(300);
+    g_run.Click("the main menu link", StepList::Link("GameLinks", 7));
+    g_run.Until("the question", [] { return !e2e::MessageBoxText().empty(); });
+    g_run.Wait(300);
+    g_run.Click("yes", StepList::MessageBoxButton("MsgBox_Button1"));
+    for (const char* opening : {"first", "again"})
+    {
+        g_run.Wait(300);
+        g_run.Click("the main menu's load button", LoadButton);
+        g_run.Until("the load page", [] { return OnPage("Load") && !Core()->IsTransitionRunning(); });
+        g_run.Wait(300);
+        g_run.Do([opening] {
+            const int picked = LoadList()->GetLstPos();
+            std::fprintf(stderr, "the load page from the main menu, %s: opens with %s\n", opening,
+                         picked < 0 ? "none picked" : ("line " + std::to_string(picked + 1) + " picked").c_str());
+        });
+        if (std::string(opening) == "first")
+        {
+            g_run.Click("back", StepList::Link("LoadLinks", 2));
+            g_run.Until("the main menu", MainMenuShown);
+        }
+    }
+    g_run.Click("below the lines", StepList::ListBelowTheLines("LoadList"));
+    g_run.Click("Charger", StepList::Link("LoadLinks", 1));
+    g_run.Add([] { return (e2e::MenuPageName().empty() && e2e::InPlayerScene("Warp_1")) || g_run.Waited(SAVE_MS); });
+    g_run.Do([] {
+        if (e2e::MenuPageName().empty())
+            std::fprintf(stderr, "the save with money %s loaded\n", e2e::Evaluate("GameState.money").c_str());
+        else
+            std::fprintf(stderr, "nothing loaded\n");
+    });
+}
+
 void Script()
 {
     g_run.Until("the main menu", [] { return e2e::MainMenu() != nullptr; });
@@ -221,6 +276,7 @@ void Script()
     for (const Case& c : kCases)
         Try(c);
     TryTheLoadPage();
+    TryTheLoadPageAgainFromTheMainMenu();
     g_run.EndGame();
 }
 
@@ -252,6 +308,9 @@ TEST(EndToEnd, EverySaveOnTheSavePageMakesOrReplacesASaveTheListShows)
                 "17 saves, a click below the lines: opens with \"Nouvelle sauvegarde\" picked in view; a click below "
                 "the lines picks none; a new save, 18 listed, picked in view\n"
                 "the load page: a click below the lines keeps line 2 picked; the save with money 102 loaded\n"
+                "the load page from the main menu, first: opens with line 1 picked\n"
+                "the load page from the main menu, again: opens with line 1 picked\n"
+                "the save with money 101 loaded\n"
                 "ended");
     SetProgramPath("");
 }
