@@ -142,7 +142,7 @@ bool CGameSaveManager::WritePart(SavePart part, save::COutput& out)
     return !owner || owner->SaveChunk(out);
 }
 
-void CGameSaveManager::WriteJournal(save::COutput& out, const SJournalState& journal)
+bool CGameSaveManager::WriteJournal(save::COutput& out, const SJournalState& journal)
 {
     out.I32(int32_t(journal.entries.size()));
     for (const SJournalEntry& entry : journal.entries)
@@ -150,12 +150,15 @@ void CGameSaveManager::WriteJournal(save::COutput& out, const SJournalState& jou
         out.I32(entry.kind);
         if (entry.kind < 0 || entry.kind > 4)
             continue;
+        if (entry.text1.size() > save::MAX_NAME_LENGTH || entry.text2.size() > save::MAX_NAME_LENGTH)
+            return false;
         out.I32(entry.id);
         out.String(entry.text1);
         out.String(entry.text2);
     }
     out.I32(journal.currentPage);
     out.I32(journal.pageCount);
+    return true;
 }
 
 int32_t CGameSaveManager::WriteGameData(save::COutput& out)
@@ -164,7 +167,8 @@ int32_t CGameSaveManager::WriteGameData(save::COutput& out)
     if (count < 0)
         return count;
     out.U8(SAVE_CHUNK_JOURNAL);
-    WriteJournal(out, *m_pJournal);
+    if (!WriteJournal(out, *m_pJournal))
+        return -1;
     out.U8(SAVE_CHUNK_WORKSHOP);
     if (!WritePart(SavePart::Workshop, out))
         return -1;

@@ -124,8 +124,9 @@ public:
 
     std::string GetTemporaryPath(int32_t slot, int32_t index);
 
-    // The chunk 6 body (after its tag) and its reader.
-    static void WriteJournal(save::COutput& out, const SJournalState& journal);
+    // The chunk 6 body (after its tag) and its reader. The writer fails on a text longer than the
+    // reader takes (save::MAX_NAME_LENGTH), which would make the whole game refused at its load.
+    static bool WriteJournal(save::COutput& out, const SJournalState& journal);
     static bool ReadJournal(CReader& in, SJournalState& journal);
 
 private:

@@ -88,6 +88,8 @@ bool SaveDistributeur(save::COutput& out)
     out.I32(int32_t(DistribRegistry().size()));
     for (const auto& [name, entry] : DistribRegistry())
     {
+        if (name.size() > DISTRIB_MAX_NAME)
+            return false;
         out.String(name);
         out.I32(entry.m_stock);
     }

@@ -47,7 +47,8 @@ bool DistribSetObjectStock(const std::string& name, int32_t count);
 void DistribReInit();
 
 // The registry's part of a saved game: the entry count, then per entry in key order the name
-// (32-bit length and bytes) and the stock. Always true.
+// (32-bit length and bytes) and the stock. False, for a save that fails, when a name is longer
+// than DISTRIB_MAX_NAME: the load would refuse the block, and the whole game with it.
 bool SaveDistributeur(save::COutput& out);
 // Sets the stocks of the objects already declared; stored names not declared are skipped, so a
 // load never creates entries, and a declared object the block does not name is emptied (stock

@@ -117,6 +117,26 @@ TEST_F(DistribRegistryTest, SavesStocksAndLoadsOnlyDeclaredNames)
     CReader none(negative.Data().data(), negative.Data().size());
     EXPECT_TRUE(LoadDistributeur(none));
     EXPECT_TRUE(none.Ok());
+
+    // A declared name the load would refuse fails the save instead of writing a block, and the
+    // game with it, that no load takes; 255 bytes are saved and loaded back.
+    for (size_t length : {size_t(255), size_t(256), size_t(1000)})
+    {
+        SCOPED_TRACE(length);
+        DistribRegistry().clear();
+        DistribSetObjectPrice("Rope", 5, 2, 1);
+        DistribSetObjectPrice(std::string(length, 'x'), 5, 2, 1);
+        DistribSetObjectStock(std::string(length, 'x'), 4);
+        save::COutput block;
+        ASSERT_EQ(SaveDistributeur(block), length <= 255);
+        if (length > 255)
+            continue;
+        DistribSetObjectStock(std::string(length, 'x'), 0);
+        CReader back(block.Data().data(), block.Data().size());
+        EXPECT_TRUE(LoadDistributeur(back));
+        EXPECT_TRUE(back.Ok());
+        EXPECT_EQ(DistribGetObjectStock(std::string(length, 'x')), 4);
+    }
 }
 
 namespace

@@ -1151,6 +1151,33 @@ TEST_F(GameSaveTest, ChunkOwnersWriteAndReadTheirOwnParts)
     EXPECT_FALSE(saves->LoadBytes(out.Data().data(), out.Size(), false));
 }
 
+// The journal's texts are read back up to 255 bytes: a longer one fails the save instead of
+// writing a game that no load would take.
+TEST_F(GameSaveTest, AJournalTextTheLoadWouldRefuseFailsTheSave)
+{
+    SJournalState& journal = saves->GetJournal();
+    for (int text = 1; text <= 2; ++text)
+    {
+        for (size_t length : {size_t(255), size_t(256), size_t(1000)})
+        {
+            SCOPED_TRACE("text " + std::to_string(text) + " of " + std::to_string(length) + " bytes");
+            const std::string long_(length, 'a');
+            journal = SJournalState();
+            journal.entries = {{0, 1, "Lettre", ""}, {3, 2, text == 1 ? long_ : "Video", text == 2 ? long_ : ""}};
+            save::COutput out;
+            const bool built = saves->BuildBytes("n", 0, false, out);
+            EXPECT_EQ(built, length <= 255);
+            if (built)
+            {
+                journal = SJournalState();
+                EXPECT_TRUE(saves->LoadBytes(out.Data().data(), out.Size(), false));
+                EXPECT_EQ(journal.entries.size(), 2u);
+            }
+        }
+    }
+    journal = SJournalState();
+}
+
 TEST_F(GameSaveTest, AddVariableSavChecksTheGlobal)
 {
     Run("Number = 1 Table = {}");
