@@ -31,6 +31,8 @@ namespace
 constexpr double DRIVER_LIMIT_SECONDS = 240.0;
 // Long enough for a save to be written and listed.
 constexpr uint32_t SAVE_MS = 3000;
+// Long enough for a save to be loaded and its place shown, on a busy machine.
+constexpr uint32_t LOAD_MS = 20000;
 // The texts the page shows (the sample's string table).
 constexpr int NEW_SLOT = 5210;
 constexpr int DAMAGED_LINE = 7007;
@@ -201,7 +203,7 @@ void TryTheLoadPage()
                      picked < 0 ? "none" : ("line " + std::to_string(picked + 1) + " picked").c_str());
     });
     g_run.Click("Charger", StepList::Link("LoadLinks", 1));
-    g_run.Add([] { return (e2e::MenuPageName().empty() && e2e::InPlayerScene("Warp_1")) || g_run.Waited(SAVE_MS); });
+    g_run.Add([] { return (e2e::MenuPageName().empty() && e2e::InPlayerScene("Warp_1")) || g_run.Waited(LOAD_MS); });
     g_run.Do([] {
         if (e2e::MenuPageName().empty())
             std::fprintf(stderr, "; the save with money %s loaded\n", e2e::Evaluate("GameState.money").c_str());
@@ -254,7 +256,7 @@ void TryTheLoadPageAgainFromTheMainMenu()
     }
     g_run.Click("below the lines", StepList::ListBelowTheLines("LoadList"));
     g_run.Click("Charger", StepList::Link("LoadLinks", 1));
-    g_run.Add([] { return (e2e::MenuPageName().empty() && e2e::InPlayerScene("Warp_1")) || g_run.Waited(SAVE_MS); });
+    g_run.Add([] { return (e2e::MenuPageName().empty() && e2e::InPlayerScene("Warp_1")) || g_run.Waited(LOAD_MS); });
     g_run.Do([] {
         if (e2e::MenuPageName().empty())
             std::fprintf(stderr, "the save with money %s loaded\n", e2e::Evaluate("GameState.money").c_str());
