@@ -181,6 +181,20 @@ void Try(const Case& c)
     g_run.Wait(300);
 }
 
+// "Charger", then which save came back (each holds its own money), or that none did.
+void LoadAndTell(const char* before)
+{
+    g_run.Click("Charger", StepList::Link("LoadLinks", 1));
+    g_run.Add([] { return (e2e::MenuPageName().empty() && e2e::InPlayerScene("Warp_1")) || g_run.Waited(LOAD_MS); });
+    g_run.Do([before] {
+        if (e2e::MenuPageName().empty())
+            std::fprintf(stderr, "%sthe save with money %s loaded\n", before,
+                         e2e::Evaluate("GameState.money").c_str());
+        else
+            std::fprintf(stderr, "%snothing loaded\n", before);
+    });
+}
+
 // Two saves, told apart by the money each holds; the second picked, then a click below the lines;
 // "Charger".
 void TryTheLoadPage()
@@ -202,14 +216,7 @@ void TryTheLoadPage()
         std::fprintf(stderr, "the load page: a click below the lines keeps %s",
                      picked < 0 ? "none" : ("line " + std::to_string(picked + 1) + " picked").c_str());
     });
-    g_run.Click("Charger", StepList::Link("LoadLinks", 1));
-    g_run.Add([] { return (e2e::MenuPageName().empty() && e2e::InPlayerScene("Warp_1")) || g_run.Waited(LOAD_MS); });
-    g_run.Do([] {
-        if (e2e::MenuPageName().empty())
-            std::fprintf(stderr, "; the save with money %s loaded\n", e2e::Evaluate("GameState.money").c_str());
-        else
-            std::fprintf(stderr, "; nothing loaded\n");
-    });
+    LoadAndTell("; ");
 }
 
 bool MainMenuShown()
@@ -255,14 +262,7 @@ void TryTheLoadPageAgainFromTheMainMenu()
         }
     }
     g_run.Click("below the lines", StepList::ListBelowTheLines("LoadList"));
-    g_run.Click("Charger", StepList::Link("LoadLinks", 1));
-    g_run.Add([] { return (e2e::MenuPageName().empty() && e2e::InPlayerScene("Warp_1")) || g_run.Waited(LOAD_MS); });
-    g_run.Do([] {
-        if (e2e::MenuPageName().empty())
-            std::fprintf(stderr, "the save with money %s loaded\n", e2e::Evaluate("GameState.money").c_str());
-        else
-            std::fprintf(stderr, "nothing loaded\n");
-    });
+    LoadAndTell("");
 }
 
 void Script()
